@@ -1,0 +1,31 @@
+# Compiler settings shared by every target of the project.
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+endif()
+
+find_program(KORVALIN_CCACHE ccache)
+if(KORVALIN_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KORVALIN_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${KORVALIN_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+if(KORVALIN_SANITIZE)
+  # Undefined behaviour is fatal: a sanitizer report fails the test that caused it.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+if(KORVALIN_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "KORVALIN_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+endif()
+
+# Each subsystem folder is one static library named korvalin_<folder>.
+function(korvalin_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(korvalin_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(korvalin_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(korvalin_${name} PUBLIC ${ARG_DEPENDS})
+endfunction()

@@ -1,0 +1,34 @@
+# Test and fuzz helpers.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# korvalin_test(<name> SOURCES ... DEPENDS ... [ENVIRONMENT ...])
+# One GoogleTest executable per subsystem; every TEST becomes a CTest entry.
+function(korvalin_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE KORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             KORVALIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# korvalin_fuzz_target(<name> SOURCE <file defining LLVMFuzzerTestOneInput> DEPENDS ... CORPUS <dir>)
+# Always builds a replay program that feeds every corpus file through the target, registered
+# as a CTest, so that whatever fuzzing once found stays fixed. With KORVALIN_FUZZ=ON (clang)
+# it also builds the libFuzzer binary <name>_fuzzer.
+function(korvalin_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "DEPENDS" ${ARGN})
+  add_executable(${name}_replay ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${ARG_DEPENDS})
+  add_test(NAME ${name}_corpus COMMAND ${name}_replay ${ARG_CORPUS})
+  if(KORVALIN_FUZZ)
+    add_executable(${name}_fuzzer ${ARG_SOURCE})
+    target_link_libraries(${name}_fuzzer PRIVATE ${ARG_DEPENDS})
+    target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

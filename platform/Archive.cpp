@@ -1,0 +1,332 @@
+#include "platform/Archive.h"
+
+#include <algorithm>
+
+namespace korvalin::platform {
+
+namespace {
+constexpr std::uint16_t kNullTag = 0;
+constexpr std::uint16_t kNewClassTag = 0xFFFF;
+constexpr std::uint16_t kClassTag = 0x8000;
+constexpr std::uint16_t kBigObjectTag = 0x7FFF;
+constexpr std::uint32_t kBigClassTag = 0x80000000u;
+constexpr std::uint32_t kMaxMapCount = 0x3FFFFFFEu;
+}  // namespace
+
+Archive::Archive(File& file, Mode mode, std::size_t bufferSize, ArchiveDocument* document)
+    : file_(file), mode_(mode), document_(document), buffer_(std::max<std::size_t>(bufferSize, 64))
+{
+}
+
+Archive::~Archive()
+{
+    if (!closed_) {
+        try {
+            Flush();
+        } catch (...) {
+            // A destructor cannot report; writers that care call Close().
+        }
+    }
+}
+
+void Archive::FlushStore()
+{
+    if (bufferUsed_ > 0) {
+        file_.Write(buffer_.data(), bufferUsed_);
+        bufferUsed_ = 0;
+    }
+}
+
+void Archive::Flush()
+{
+    if (IsStoring()) {
+        FlushStore();
+        file_.Flush();
+    } else if (bufferPos_ < bufferUsed_) {
+        file_.Seek(-static_cast<std::int64_t>(bufferUsed_ - bufferPos_), File::SeekFrom::Current);
+        bufferPos_ = bufferUsed_ = 0;
+    } else {
+        bufferPos_ = bufferUsed_ = 0;
+    }
+}
+
+void Archive::Close()
+{
+    if (!closed_) {
+        Flush();
+        closed_ = true;
+    }
+}
+
+std::uint64_t Archive::GetPosition()
+{
+    Flush();
+    return file_.GetPosition();
+}
+
+std::uint64_t Archive::BytesRemaining() const
+{
+    std::uint64_t logical = file_.GetPosition() - (bufferUsed_ - bufferPos_);
+    std::uint64_t length = file_.GetLength();
+    return length > logical ? length - logical : 0;
+}
+
+void Archive::RequireAvailable(std::uint64_t n) const
+{
+    if (n > BytesRemaining())
+        throw ArchiveException(ArchiveException::Cause::BadFormat,
+                               "stored length of " + std::to_string(n) + " bytes runs past the end of the file");
+}
+
+void Archive::Write(const void* data, std::size_t n)
+{
+    if (n >= buffer_.size()) {
+        FlushStore();
+        file_.Write(data, n);
+        return;
+    }
+    StoreLittleEndian(data, n);
+}
+
+bool Archive::FillBuffer()
+{
+    bufferPos_ = 0;
+    bufferUsed_ = file_.Read(buffer_.data(), buffer_.size());
+    return bufferUsed_ > 0;
+}
+
+std::size_t Archive::Read(void* data, std::size_t n)
+{
+    auto* out = static_cast<std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < n) {
+        if (bufferPos_ == bufferUsed_) {
+            std::size_t rest = n - done;
+            if (rest >= buffer_.size()) {
+                // Large reads go straight to the file, past the buffer.
+                std::size_t got = file_.Read(out + done, rest);
+                done += got;
+                break;
+            }
+            if (!FillBuffer())
+                break;
+        }
+        std::size_t take = std::min(n - done, bufferUsed_ - bufferPos_);
+        std::memcpy(out + done, buffer_.data() + bufferPos_, take);
+        bufferPos_ += take;
+        done += take;
+    }
+    return done;
+}
+
+void Archive::ReadExact(void* data, std::size_t n)
+{
+    if (Read(data, n) != n)
+        throw ArchiveException(ArchiveException::Cause::EndOfFile, "unexpected end of file");
+}
+
+void Archive::WriteString(const std::string& text)
+{
+    std::size_t n = text.size();
+    if (n < 0xFF) {
+        *this << static_cast<std::uint8_t>(n);
+    } else if (n < 0xFFFE) {
+        *this << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(n);
+    } else {
+        *this << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(0xFFFF)
+              << static_cast<std::uint32_t>(n);
+    }
+    Write(text.data(), n);
+}
+
+std::string Archive::ReadString()
+{
+    std::uint8_t b = 0;
+    *this >> b;
+    std::uint32_t n = b;
+    if (b == 0xFF) {
+        std::uint16_t w = 0;
+        *this >> w;
+        n = w;
+        if (w == 0xFFFF)
+            *this >> n;
+    }
+    RequireAvailable(n);
+    std::string text(n, '\0');
+    ReadExact(text.data(), n);
+    return text;
+}
+
+void Archive::MapStoredIndex(const void* key)
+{
+    std::uint32_t index = static_cast<std::uint32_t>(storeMap_.size()) + 1;
+    if (index > kMaxMapCount)
+        throw ArchiveException(ArchiveException::Cause::BadIndex, "too many objects in one archive");
+    storeMap_.emplace(key, index);
+}
+
+void Archive::WriteClass(const RuntimeClass& c)
+{
+    auto it = storeMap_.find(&c);
+    if (it != storeMap_.end()) {
+        if (it->second < kBigObjectTag)
+            *this << static_cast<std::uint16_t>(kClassTag | it->second);
+        else
+            *this << kBigObjectTag << (kBigClassTag | it->second);
+        return;
+    }
+    *this << kNewClassTag << c.schema << static_cast<std::uint16_t>(c.name.size());
+    Write(c.name.data(), c.name.size());
+    MapStoredIndex(&c);
+}
+
+void Archive::WriteObject(const Object* object)
+{
+    if (!object) {
+        *this << kNullTag;
+        return;
+    }
+    auto it = storeMap_.find(object);
+    if (it != storeMap_.end()) {
+        if (it->second < kBigObjectTag)
+            *this << static_cast<std::uint16_t>(it->second);
+        else
+            *this << kBigObjectTag << it->second;
+        return;
+    }
+    WriteClass(object->GetRuntimeClass());
+    MapStoredIndex(object);
+    // Serialize is logically const for a storing archive.
+    const_cast<Object*>(object)->Serialize(*this);
+}
+
+std::uint32_t Archive::ReadTag(bool& isClass, bool& isNewClass)
+{
+    std::uint16_t tag = 0;
+    *this >> tag;
+    isNewClass = tag == kNewClassTag;
+    if (isNewClass) {
+        isClass = true;
+        return 0;
+    }
+    if (tag == kBigObjectTag) {
+        std::uint32_t big = 0;
+        *this >> big;
+        isClass = (big & kBigClassTag) != 0;
+        return big & ~kBigClassTag;
+    }
+    isClass = (tag & kClassTag) != 0;
+    return tag & ~kClassTag;
+}
+
+namespace {
+const RuntimeClass* CheckExpected(const RuntimeClass* c, const RuntimeClass* expected)
+{
+    if (expected && !c->IsDerivedFrom(*expected))
+        throw ArchiveException(ArchiveException::Cause::BadClass,
+                               "found an object of class " + c->name + " where " + expected->name + " belongs");
+    return c;
+}
+}  // namespace
+
+const RuntimeClass* Archive::ReadClass(const RuntimeClass* expected, std::uint16_t* schema)
+{
+    bool isClass = false;
+    bool isNew = false;
+    std::uint32_t index = ReadTag(isClass, isNew);
+    if (!isClass)
+        throw ArchiveException(ArchiveException::Cause::BadClass, "expected a class record");
+    if (!isNew) {
+        if (index >= loadMap_.size() || !loadMap_[index].cls || loadMap_[index].object)
+            throw ArchiveException(ArchiveException::Cause::BadIndex, "reference to an unknown class record");
+        if (schema)
+            *schema = loadMap_[index].schema;
+        return CheckExpected(loadMap_[index].cls, expected);
+    }
+    std::uint16_t storedSchema = 0;
+    const RuntimeClass* c = ReadNewClassRecord(storedSchema);
+    if (schema)
+        *schema = storedSchema;
+    return CheckExpected(c, expected);
+}
+
+const RuntimeClass* Archive::ReadNewClassRecord(std::uint16_t& schema)
+{
+    std::uint16_t nameLength = 0;
+    *this >> schema >> nameLength;
+    RequireAvailable(nameLength);
+    std::string name(nameLength, '\0');
+    ReadExact(name.data(), nameLength);
+    const RuntimeClass* c = ClassRegistry::Instance().Find(name);
+    if (!c || !c->create)
+        throw ArchiveException(ArchiveException::Cause::BadClass, "unknown class \"" + name + "\"");
+    if (schema > c->schema)
+        throw ArchiveException(ArchiveException::Cause::BadSchema,
+                               "class " + name + " stored with a newer schema " + std::to_string(schema));
+    if (loadMap_.size() > kMaxMapCount)
+        throw ArchiveException(ArchiveException::Cause::BadIndex, "too many objects in one archive");
+    loadMap_.push_back(LoadEntry{c, schema, nullptr});
+    return c;
+}
+
+Object* Archive::ReadObject(const RuntimeClass* expected)
+{
+    // Peek at the tag: objects seen before are answered from the map.
+    std::uint16_t tag = 0;
+    *this >> tag;
+    if (tag == kNullTag)
+        return nullptr;
+    bool repeated = false;
+    std::uint32_t index = 0;
+    if (tag == kBigObjectTag) {
+        std::uint32_t big = 0;
+        *this >> big;
+        if (!(big & kBigClassTag)) {
+            repeated = true;
+            index = big;
+        } else {
+            index = big & ~kBigClassTag;
+        }
+    } else if (tag != kNewClassTag && !(tag & kClassTag)) {
+        repeated = true;
+        index = tag;
+    }
+    if (repeated) {
+        if (index >= loadMap_.size() || !loadMap_[index].object)
+            throw ArchiveException(ArchiveException::Cause::BadIndex, "reference to an unknown object");
+        CheckExpected(&loadMap_[index].object->GetRuntimeClass(), expected);
+        return loadMap_[index].object;
+    }
+
+    const RuntimeClass* c = nullptr;
+    std::uint16_t schema = 0;
+    if (tag == kNewClassTag) {
+        c = ReadNewClassRecord(schema);
+    } else {
+        if (tag != kBigObjectTag)
+            index = tag & ~kClassTag;
+        if (index >= loadMap_.size() || !loadMap_[index].cls || loadMap_[index].object)
+            throw ArchiveException(ArchiveException::Cause::BadIndex, "reference to an unknown class record");
+        c = loadMap_[index].cls;
+        schema = loadMap_[index].schema;
+    }
+    CheckExpected(c, expected);
+
+    Object* object = c->create();
+    std::size_t slot = loadMap_.size();
+    loadMap_.push_back(LoadEntry{nullptr, 0, object});
+    std::uint16_t outerSchema = currentSchema_;
+    currentSchema_ = schema;
+    try {
+        object->Serialize(*this);
+    } catch (...) {
+        loadMap_[slot].object = nullptr;
+        delete object;
+        currentSchema_ = outerSchema;
+        throw;
+    }
+    currentSchema_ = outerSchema;
+    return object;
+}
+
+}  // namespace korvalin::platform

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "platform/File.h"
+#include "platform/RuntimeClass.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace korvalin::platform {
+
+/// @brief Failure while reading or writing an archive.
+class ArchiveException : public std::runtime_error {
+public:
+    enum class Cause {
+        EndOfFile,   ///< the stream ended inside a value
+        BadFormat,   ///< bytes that cannot be what the reader expects
+        BadClass,    ///< an object of an unknown or unexpected class
+        BadSchema,   ///< a class stored with a schema this program does not read
+        BadIndex,    ///< a back reference to an object or class never seen
+    };
+    ArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), cause_(cause) {}
+    Cause GetCause() const { return cause_; }
+
+private:
+    Cause cause_;
+};
+
+/// @brief What a reader may ask of the document being read or written.
+class ArchiveDocument {
+public:
+    virtual ~ArchiveDocument() = default;
+    /// The version of the file being read (or the current one when writing).
+    virtual int GetFileVersion() const = 0;
+};
+
+/// @brief The framework archive: a buffered, one-direction stream over a File, numbers stored
+/// little-endian, with the framework's string form and object tagging.
+///
+/// Object tagging (16-bit words unless said): 0 is a null object; 0xFFFF introduces a class not
+/// yet seen (schema, name length, name bytes); 0x8000 | index names a class seen before; a plain
+/// index (< 0x7FFF) names an object seen before; 0x7FFF escapes to a 32-bit value for large
+/// indexes (0x80000000 | index for classes). Classes and objects share one index sequence
+/// counting from 1 in order of first appearance, the class before its object.
+class Archive {
+public:
+    enum class Mode { Load, Store };
+
+    Archive(File& file, Mode mode, std::size_t bufferSize = 4096, ArchiveDocument* document = nullptr);
+    /// A storing archive writes what it buffered; errors there are lost, so call Close.
+    virtual ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    bool IsLoading() const { return mode_ == Mode::Load; }
+    bool IsStoring() const { return mode_ == Mode::Store; }
+    File& GetFile() { return file_; }
+    ArchiveDocument* GetDocument() const { return document_; }
+    void SetDocument(ArchiveDocument* document) { document_ = document; }
+
+    /// Storing: writes the buffer out. Loading: gives unread buffered bytes back to the file,
+    /// so that the file position is the archive's logical position.
+    void Flush();
+    /// Flushes and detaches from the file; the archive is unusable afterwards.
+    void Close();
+    /// The logical position (the file's position after Flush).
+    std::uint64_t GetPosition();
+    /// Bytes between the logical position and the end of the file (loading).
+    std::uint64_t BytesRemaining() const;
+    /// Throws BadFormat when fewer than n bytes remain: call before trusting a stored length.
+    void RequireAvailable(std::uint64_t n) const;
+
+    void Write(const void* data, std::size_t n);
+    /// Reads up to n bytes; returns how many were read.
+    std::size_t Read(void* data, std::size_t n);
+    /// Reads exactly n bytes or throws EndOfFile.
+    void ReadExact(void* data, std::size_t n);
+
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    Archive& operator<<(T value)
+    {
+        StoreLittleEndian(&value, sizeof value);
+        return *this;
+    }
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    Archive& operator>>(T& value)
+    {
+        LoadLittleEndian(&value, sizeof value);
+        return *this;
+    }
+
+    /// The framework string form: one length byte, or 0xFF + 16 bits, or 0xFF 0xFFFF + 32 bits.
+    void WriteString(const std::string& text);
+    std::string ReadString();
+
+    void WriteObject(const Object* object);
+    /// Reads an object. A new object is created and belongs to the caller; a repeated one is
+    /// the pointer returned before. When `expected` is given, an object of another class is
+    /// BadClass. Returns null for the null tag.
+    Object* ReadObject(const RuntimeClass* expected = nullptr);
+    /// The schema of the class of the object being read (valid inside its Serialize).
+    std::uint16_t GetObjectSchema() const { return currentSchema_; }
+
+    void WriteClass(const RuntimeClass& c);
+    const RuntimeClass* ReadClass(const RuntimeClass* expected = nullptr, std::uint16_t* schema = nullptr);
+
+private:
+    void StoreLittleEndian(const void* value, std::size_t n)
+    {
+        if (bufferUsed_ + n > buffer_.size())
+            FlushStore();
+        std::memcpy(buffer_.data() + bufferUsed_, value, n);  // the hosts are little-endian
+        bufferUsed_ += n;
+    }
+    void LoadLittleEndian(void* value, std::size_t n)
+    {
+        if (bufferPos_ + n <= bufferUsed_) {
+            std::memcpy(value, buffer_.data() + bufferPos_, n);
+            bufferPos_ += n;
+        } else {
+            ReadExact(value, n);
+        }
+    }
+    void FlushStore();
+    bool FillBuffer();
+    void MapStoredIndex(const void* key);
+    std::uint32_t ReadTag(bool& isClass, bool& isNewClass);
+    const RuntimeClass* ReadNewClassRecord(std::uint16_t& schema);
+
+    File& file_;
+    Mode mode_;
+    ArchiveDocument* document_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t bufferUsed_ = 0;  // bytes in the buffer (storing: written; loading: filled)
+    std::size_t bufferPos_ = 0;   // loading: next byte to hand out
+    bool closed_ = false;
+
+    // Storing: index of each class record and object written. Loading: what each index names.
+    std::unordered_map<const void*, std::uint32_t> storeMap_;
+    struct LoadEntry {
+        const RuntimeClass* cls = nullptr;
+        std::uint16_t schema = 0;
+        Object* object = nullptr;
+    };
+    std::vector<LoadEntry> loadMap_{LoadEntry{}};  // index 0 is the null object
+    std::uint16_t currentSchema_ = 0;
+};
+
+}  // namespace korvalin::platform

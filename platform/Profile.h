@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvalin::platform {
+
+/// @brief A private profile (.INI) file: [Section] headers and key=value lines.
+///
+/// Sections and keys match without regard to case. Values are written as passed; on reading,
+/// surrounding blanks and one pair of surrounding double quotes are removed. Every write goes
+/// to the file at once (through a temporary file renamed over it, so a crash never leaves half
+/// a file), as the programs expect their settings to survive a crash.
+class Profile {
+public:
+    explicit Profile(std::string path);
+
+    const std::string& GetPath() const { return path_; }
+    std::string GetString(const std::string& section, const std::string& key, const std::string& fallback = {}) const;
+    int GetInt(const std::string& section, const std::string& key, int fallback) const;
+    /// Returns false when the file could not be written.
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    bool WriteInt(const std::string& section, const std::string& key, int value);
+    /// Removes a key; returns false when the file could not be written.
+    bool DeleteKey(const std::string& section, const std::string& key);
+    std::vector<std::string> GetKeys(const std::string& section) const;
+
+private:
+    std::vector<std::string> ReadLines() const;
+    bool WriteLines(const std::vector<std::string>& lines) const;
+
+    std::string path_;
+};
+
+}  // namespace korvalin::platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/UiServices.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace korvalin::platform {
+
+/// @brief UI services that record what the model asked for, answer message boxes from a
+/// script, and run posted work and timers only when a test says so.
+class RecordingUiServices : public UiServices {
+public:
+    struct Box {
+        std::string title;
+        std::string text;
+        unsigned style;
+    };
+
+    MessageBoxResult MessageBox(const std::string& text, unsigned style = kMbOk) override;
+    void SetStatusText(const std::string& text) override;
+    void PumpPendingMessages() override;
+    void BeginWaitCursor() override { ++waitCursorDepth_; }
+    void EndWaitCursor() override { --waitCursorDepth_; }
+    void PostToUiThread(std::function<void()> task) override;
+    TimerId StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
+    void StopTimer(TimerId id) override;
+
+    /// Answers for the next message boxes, in order; when none is left a box answers Ok.
+    void QueueAnswer(MessageBoxResult answer) { answers_.push_back(answer); }
+    const std::vector<Box>& Boxes() const { return boxes_; }
+    const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
+    int WaitCursorDepth() const { return waitCursorDepth_; }
+    int PumpCount() const { return pumps_; }
+
+    /// Runs the posted tasks (including ones posted while running); returns how many ran.
+    int RunPosted();
+    /// Number of posted tasks waiting.
+    std::size_t PendingPosts() const;
+    /// Fires every running timer once.
+    void FireTimers();
+    std::size_t ActiveTimers() const { return timers_.size(); }
+    void Clear();
+
+private:
+    std::vector<Box> boxes_;
+    std::deque<MessageBoxResult> answers_;
+    std::vector<std::string> statusTexts_;
+    int waitCursorDepth_ = 0;
+    int pumps_ = 0;
+    mutable std::mutex postMutex_;
+    std::deque<std::function<void()>> posted_;
+    std::map<TimerId, std::function<void()>> timers_;
+    TimerId nextTimer_ = 1;
+};
+
+}  // namespace korvalin::platform

@@ -1,0 +1,237 @@
+// Guards the framework archive's byte forms: number order, the string length escapes, object
+// tagging with repeated classes and objects, and clean failures on truncated or corrupt input.
+#include "platform/Archive.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvalin::platform;
+
+namespace {
+
+struct Point : Object {
+    std::int32_t x = 0, y = 0;
+    static const RuntimeClass& Class()
+    {
+        static const RuntimeClass c = MakeRuntimeClass<Point>("TestPoint", 2);
+        return c;
+    }
+    const RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(Archive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << x << y;
+        else
+            ar >> x >> y;
+    }
+};
+
+// Holds two references, which may be the same object.
+struct Pair : Object {
+    Object* first = nullptr;
+    Object* second = nullptr;
+    bool owns = false;
+    ~Pair() override
+    {
+        if (owns) {
+            if (second != first)
+                delete second;
+            delete first;
+        }
+    }
+    static const RuntimeClass& Class()
+    {
+        static const RuntimeClass c = MakeRuntimeClass<Pair>("TestPair", 1);
+        return c;
+    }
+    const RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(Archive& ar) override
+    {
+        if (ar.IsStoring()) {
+            ar.WriteObject(first);
+            ar.WriteObject(second);
+        } else {
+            owns = true;
+            first = ar.ReadObject();
+            second = ar.ReadObject();
+        }
+    }
+};
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClassRegistry::Instance().Register(Point::Class());
+        ClassRegistry::Instance().Register(Pair::Class());
+    }
+
+    template <class F>
+    std::vector<std::uint8_t> Store(F&& write)
+    {
+        MemFile file;
+        {
+            Archive ar(file, Archive::Mode::Store);
+            write(ar);
+            ar.Close();
+        }
+        return file.Detach();
+    }
+};
+
+TEST_F(ArchiveTest, NumbersAreLittleEndian)
+{
+    auto bytes = Store([](Archive& ar) { ar << std::uint16_t{0x1234} << std::int32_t{-2} << 1.5f; });
+    std::vector<std::uint8_t> expected{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x3F};
+    EXPECT_EQ(bytes, expected);
+
+    MemFile file(bytes);
+    Archive ar(file, Archive::Mode::Load);
+    std::uint16_t w = 0;
+    std::int32_t l = 0;
+    float f = 0;
+    ar >> w >> l >> f;
+    EXPECT_EQ(w, 0x1234);
+    EXPECT_EQ(l, -2);
+    EXPECT_EQ(f, 1.5f);
+}
+
+TEST_F(ArchiveTest, FrameworkStringLengthForms)
+{
+    struct Case {
+        std::size_t length;
+        std::vector<std::uint8_t> prefix;
+    };
+    const Case cases[] = {
+        {0, {0x00}},
+        {254, {0xFE}},
+        {255, {0xFF, 0xFF, 0x00}},
+        {300, {0xFF, 0x2C, 0x01}},
+        {65533, {0xFF, 0xFD, 0xFF}},
+        {70000, {0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}},
+    };
+    for (const auto& c : cases) {
+        std::string text(c.length, 'k');
+        auto bytes = Store([&](Archive& ar) { ar.WriteString(text); });
+        ASSERT_EQ(bytes.size(), c.prefix.size() + c.length) << c.length;
+        EXPECT_TRUE(std::equal(c.prefix.begin(), c.prefix.end(), bytes.begin())) << c.length;
+        MemFile file(bytes);
+        Archive ar(file, Archive::Mode::Load);
+        EXPECT_EQ(ar.ReadString(), text);
+    }
+}
+
+TEST_F(ArchiveTest, ObjectsRoundTripWithRepeatedClassAndObject)
+{
+    Point shared;
+    shared.x = 7;
+    shared.y = -1;
+    Point other;
+    other.x = 3;
+    Pair pair;
+    pair.first = &shared;
+    pair.second = &shared;
+    Pair outer;
+    outer.first = &pair;
+    outer.second = &other;
+
+    auto bytes = Store([&](Archive& ar) { ar.WriteObject(&outer); });
+    // outer: new class TestPair (index 1), object 2; pair: known class 0x8001, object 3;
+    // shared: new class TestPoint (4), object 5; repeated shared: 0x0005; other: 0x8004.
+    std::vector<std::uint8_t> head{0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'T', 'e', 's', 't', 'P', 'a', 'i', 'r',
+                                   0x01, 0x80};
+    ASSERT_GT(bytes.size(), head.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+
+    MemFile file(bytes);
+    Archive ar(file, Archive::Mode::Load);
+    std::unique_ptr<Object> read(ar.ReadObject(&Pair::Class()));
+    auto* o = dynamic_cast<Pair*>(read.get());
+    ASSERT_NE(o, nullptr);
+    auto* p = dynamic_cast<Pair*>(o->first);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->first, p->second) << "a repeated object must read back as the same object";
+    EXPECT_EQ(static_cast<Point*>(p->first)->x, 7);
+    EXPECT_EQ(static_cast<Point*>(o->second)->x, 3);
+    EXPECT_EQ(ar.BytesRemaining(), 0u);
+}
+
+TEST_F(ArchiveTest, LargeIndexesUseTheEscape)
+{
+    // More than 0x7FFF objects force the 0x7FFF + 32-bit forms for classes and objects.
+    std::vector<std::unique_ptr<Point>> points;
+    for (int i = 0; i < 0x8000; ++i) {
+        points.push_back(std::make_unique<Point>());
+        points.back()->x = i;
+    }
+    auto bytes = Store([&](Archive& ar) {
+        for (auto& p : points)
+            ar.WriteObject(p.get());
+        ar.WriteObject(points.back().get());  // repeated, index above 0x7FFF
+    });
+    MemFile file(bytes);
+    Archive ar(file, Archive::Mode::Load);
+    std::vector<std::unique_ptr<Object>> read;
+    for (int i = 0; i < 0x8000; ++i)
+        read.emplace_back(ar.ReadObject(&Point::Class()));
+    EXPECT_EQ(ar.ReadObject(), read.back().get());
+    EXPECT_EQ(static_cast<Point*>(read.back().get())->x, 0x7FFF);
+}
+
+TEST_F(ArchiveTest, CorruptAndTruncatedInputFailsCleanly)
+{
+    Point p;
+    auto good = Store([&](Archive& ar) { ar.WriteObject(&p); });
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        ArchiveException::Cause cause;
+    };
+    const Case cases[] = {
+        {"truncated object", {good.begin(), good.end() - 2}, ArchiveException::Cause::EndOfFile},
+        {"truncated class name", {good.begin(), good.begin() + 8}, ArchiveException::Cause::BadFormat},
+        {"unknown class", {0xFF, 0xFF, 0x01, 0x00, 0x02, 0x00, 'Z', 'z'}, ArchiveException::Cause::BadClass},
+        {"newer schema", {0xFF, 0xFF, 0x09, 0x00, 0x09, 0x00, 'T', 'e', 's', 't', 'P', 'o', 'i', 'n', 't'},
+         ArchiveException::Cause::BadSchema},
+        {"object never seen", {0x05, 0x00}, ArchiveException::Cause::BadIndex},
+        {"class never seen", {0x03, 0x80}, ArchiveException::Cause::BadIndex},
+        {"string longer than file", {0xFF, 0x00, 0x10, 'a'}, ArchiveException::Cause::BadFormat},
+        {"empty", {}, ArchiveException::Cause::EndOfFile},
+    };
+    for (const auto& c : cases) {
+        MemFile file(c.bytes);
+        Archive ar(file, Archive::Mode::Load);
+        try {
+            if (std::string(c.name) == "string longer than file")
+                ar.ReadString();
+            else
+                delete ar.ReadObject();
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const ArchiveException& e) {
+            EXPECT_EQ(e.GetCause(), c.cause) << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(ArchiveTest, WrongClassIsRejected)
+{
+    Point p;
+    auto bytes = Store([&](Archive& ar) { ar.WriteObject(&p); });
+    MemFile file(bytes);
+    Archive ar(file, Archive::Mode::Load);
+    EXPECT_THROW(ar.ReadObject(&Pair::Class()), ArchiveException);
+}
+
+TEST_F(ArchiveTest, FlushGivesUnreadBytesBackToTheFile)
+{
+    MemFile file(std::vector<std::uint8_t>(100, 0xAB));
+    Archive ar(file, Archive::Mode::Load, 64);
+    std::uint32_t v = 0;
+    ar >> v;
+    EXPECT_EQ(ar.GetPosition(), 4u);
+    EXPECT_EQ(file.GetPosition(), 4u);
+    EXPECT_EQ(ar.BytesRemaining(), 96u);
+    ar >> v;
+    EXPECT_EQ(ar.GetPosition(), 8u);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "ui/QtUiServices.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace korvalin::ui {
+
+using platform::MessageBoxResult;
+
+QtUiServices::QtUiServices(QMainWindow* mainWindow) : mainWindow_(mainWindow) {}
+
+MessageBoxResult QtUiServices::MessageBox(const std::string& text, unsigned style)
+{
+    QMessageBox box(mainWindow_);
+    box.setWindowTitle(QString::fromStdString(ProductTitle()));
+    box.setText(QString::fromStdString(text));
+    switch (style & 0xF0) {
+    case platform::kMbIconError: box.setIcon(QMessageBox::Critical); break;
+    case platform::kMbIconQuestion: box.setIcon(QMessageBox::Question); break;
+    case platform::kMbIconWarning: box.setIcon(QMessageBox::Warning); break;
+    case platform::kMbIconInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    switch (style & 0x0F) {
+    case platform::kMbOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case platform::kMbYesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case platform::kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Cancel: return MessageBoxResult::Cancel;
+    case QMessageBox::Yes: return MessageBoxResult::Yes;
+    case QMessageBox::No: return MessageBoxResult::No;
+    default: return MessageBoxResult::Ok;
+    }
+}
+
+void QtUiServices::SetStatusText(const std::string& text)
+{
+    if (mainWindow_)
+        mainWindow_->statusBar()->showMessage(QString::fromStdString(text));
+}
+
+void QtUiServices::PumpPendingMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void QtUiServices::BeginWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtUiServices::EndWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+void QtUiServices::PostToUiThread(std::function<void()> task)
+{
+    QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+platform::UiServices::TimerId QtUiServices::StartTimer(std::chrono::milliseconds interval,
+                                                      std::function<void()> tick)
+{
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [tick = std::move(tick)] { tick(); });
+    timer->start(interval);
+    TimerId id = nextTimer_++;
+    timers_[id] = timer;
+    return id;
+}
+
+void QtUiServices::StopTimer(TimerId id)
+{
+    auto it = timers_.find(id);
+    if (it == timers_.end())
+        return;
+    it->second->stop();
+    it->second->deleteLater();
+    timers_.erase(it);
+}
+
+}  // namespace korvalin::ui
