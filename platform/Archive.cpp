@@ -80,6 +80,8 @@ void Archive::RequireAvailable(std::uint64_t n) const
 
 void Archive::Write(const void* data, std::size_t n)
 {
+    if (n == 0)
+        return;
     if (n >= buffer_.size()) {
         FlushStore();
         file_.Write(data, n);
