@@ -1,7 +1,6 @@
 #include "model/ArchiveText.h"
 
 #include <cstring>
-#include <vector>
 
 namespace korvalin {
 
@@ -24,9 +23,9 @@ void SerializeCountedString(platform::Archive& archive, std::string& text)
     if (length <= 0)
         return;
     archive.RequireAvailable(static_cast<std::uint32_t>(length));
-    std::vector<char> bytes(static_cast<std::size_t>(length));
-    archive.ReadExact(bytes.data(), bytes.size());
-    text.assign(bytes.data(), strnlen(bytes.data(), bytes.size()));
+    text.resize(static_cast<std::size_t>(length));
+    archive.ReadExact(text.data(), text.size());
+    text.resize(strnlen(text.data(), text.size()));
 }
 
 }  // namespace korvalin

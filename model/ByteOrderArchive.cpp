@@ -64,7 +64,7 @@ void ByteOrderArchive::WriteLongDirect(std::uint32_t value)
 
 void ByteOrderArchive::Seek(std::int64_t offset, File::SeekFrom from)
 {
-    GetFile().Seek(offset, from);
+    Archive::Seek(offset, from);
 }
 
 // The closing operations also run from the destructors, so a record is closed when an

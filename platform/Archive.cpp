@@ -39,6 +39,8 @@ void Archive::FlushStore()
 
 void Archive::Flush()
 {
+    // The file may be moved by its owner after a flush: ask it again next time.
+    positionKnown_ = false;
     if (IsStoring()) {
         FlushStore();
         file_.Flush();
@@ -66,9 +68,17 @@ std::uint64_t Archive::GetPosition()
 
 std::uint64_t Archive::BytesRemaining() const
 {
-    std::uint64_t logical = file_.GetPosition() - (bufferUsed_ - bufferPos_);
-    std::uint64_t length = file_.GetLength();
-    return length > logical ? length - logical : 0;
+    // A file being loaded does not change length, and asking a disk file is a system call.
+    if (!lengthKnown_) {
+        fileLength_ = file_.GetLength();
+        lengthKnown_ = IsLoading();
+    }
+    if (!positionKnown_) {
+        filePosition_ = file_.GetPosition();
+        positionKnown_ = IsLoading();
+    }
+    std::uint64_t logical = filePosition_ - (bufferUsed_ - bufferPos_);
+    return fileLength_ > logical ? fileLength_ - logical : 0;
 }
 
 void Archive::RequireAvailable(std::uint64_t n) const
@@ -94,7 +104,14 @@ bool Archive::FillBuffer()
 {
     bufferPos_ = 0;
     bufferUsed_ = file_.Read(buffer_.data(), buffer_.size());
+    filePosition_ += bufferUsed_;
     return bufferUsed_ > 0;
+}
+
+void Archive::Seek(std::int64_t offset, File::SeekFrom from)
+{
+    Flush();
+    file_.Seek(offset, from);
 }
 
 std::size_t Archive::Read(void* data, std::size_t n)
@@ -107,6 +124,7 @@ std::size_t Archive::Read(void* data, std::size_t n)
             if (rest >= buffer_.size()) {
                 // Large reads go straight to the file, past the buffer.
                 std::size_t got = file_.Read(out + done, rest);
+                filePosition_ += got;
                 done += got;
                 break;
             }

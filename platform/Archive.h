@@ -69,6 +69,8 @@ public:
     void Close();
     /// The logical position (the file's position after Flush).
     std::uint64_t GetPosition();
+    /// Empties the buffer and moves the file.
+    void Seek(std::int64_t offset, File::SeekFrom from);
     /// Bytes between the logical position and the end of the file (loading).
     std::uint64_t BytesRemaining() const;
     /// Throws BadFormat when fewer than n bytes remain: call before trusting a stored length.
@@ -140,6 +142,10 @@ private:
     std::size_t bufferUsed_ = 0;  // bytes in the buffer (storing: written; loading: filled)
     std::size_t bufferPos_ = 0;   // loading: next byte to hand out
     bool closed_ = false;
+    mutable bool lengthKnown_ = false;
+    mutable std::uint64_t fileLength_ = 0;
+    mutable bool positionKnown_ = false;
+    mutable std::uint64_t filePosition_ = 0;  // loading: the file's position while known
 
     // Storing: index of each class record and object written. Loading: what each index names.
     std::unordered_map<const void*, std::uint32_t> storeMap_;
