@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/Archive.h"
+
+#include <cstdint>
+
+namespace korvalin {
+
+/// Huge values that stand for "off" or "infinite" at the ends of a control's travel; they are
+/// never shown as numbers and never rounded to a step.
+namespace detent {
+inline constexpr double kGainOff = -1.7e308;
+inline constexpr double kNotchOff = -1.7e307;
+inline constexpr double kInfiniteRatio = 1.7e308;
+inline constexpr double kThresholdOff = 1.7e307;
+inline constexpr double kInfiniteRelease = 1.7e306;
+/// Bounds beyond this magnitude given to SetLimits mean "keep the detent".
+inline constexpr double kThreshold = 1.7e300;
+}  // namespace detent
+
+/// The nine curves of a law; the numbers are stored in method scripts and design files.
+enum LawType : std::int32_t {
+    kLawLinear = 0,
+    kLawLog = 1,
+    kLawGain = 2,
+    kLawFreq = 3,
+    kLawThreshold = 4,
+    kLawRatio = 5,
+    kLawRelease = 6,
+    kLawNotch = 7,
+    kLawGainLinear = 8,
+};
+
+/// The script name of a law type ("LAW_LINEAR" ...); null outside 0 to 8.
+const char* LawTypeName(std::int32_t type);
+
+/// 2^0.05: twenty frequency-law steps per octave, computed once.
+double FrequencyStepRatio();
+
+/// @brief Maps a control's position to a continuous parameter's value and back by one of nine
+/// curves, with detents at the ends of the travel, narrowing limits and an optional step.
+class ValueLaw {
+public:
+    ValueLaw() = default;
+    ValueLaw(const ValueLaw& other) { *this = other; }
+    /// Copies every field except the position and the step, then takes the other's value
+    /// through SetValue so that the position follows this law's own curve.
+    ValueLaw& operator=(const ValueLaw& other);
+
+    void SetLawType(std::int32_t type);
+    std::int32_t GetLawType() const { return lawType; }
+    void SetPosition(double p);
+    void SetValue(double v);
+    double GetPosition() const { return position; }
+    double GetValue() const { return value; }
+    void SetValueRange(double min, double max);
+    void GetValueRange(double& min, double& max) const { min = valueMin, max = valueMax; }
+    void SetPositionRange(double min, double max);
+    void GetPositionRange(double& min, double& max) const { min = positionMin, max = positionMax; }
+    void GetLimitRange(double& min, double& max) const { min = limitMin, max = limitMax; }
+    void SetLimits(double lower, double upper);
+    void SetStep(double stepSize) { stepping = stepSize != 0.0, step = stepSize; }
+    void SnapToStep();
+    void ApplyTopDetent(double& p, int direction) const;
+    void RecomputeLogCoefficients();
+    /// The design-file form; loading reads the step only from files of version 2 on.
+    void Serialize(platform::Archive& ar);
+
+    double logSlope = 0.0;
+    double logOffset = 0.0;
+    std::int32_t lawType = kLawLinear;
+    std::int32_t hasBottomDetent = 0;
+    double bottomDetent = 0.0;
+    std::int32_t hasTopDetent = 0;
+    double topDetent = 0.0;
+    double positionMin = -100.0;
+    double positionMax = 100.0;
+    double position = 0.0;
+    double limitMin = 0.0;
+    double limitMax = 255.0;
+    double valueMin = 0.0;
+    double valueMax = 255.0;
+    double value = 0.0;
+    double savedLimitMin = 0.0;
+    double savedLimitMax = 0.0;
+    double savedValueMin = 0.0;
+    double savedValueMax = 0.0;
+    std::int32_t savedLawType = 0;
+    std::int32_t stepping = 0;
+    double step = 0.0;
+    std::int32_t limited = 0;
+
+private:
+    void ComputeValue(double p);
+    void ComputePosition();
+};
+
+/// Linear interpolation held to the ends of [x0, x1] (either order); y0 when x1 equals x0.
+double LinearMap(double x0, double x1, double y0, double y1, double x);
+/// Interpolation over log10 of x; ranges reaching 0 or below are shifted to start at 2.
+double LogMap(double x0, double x1, double y0, double y1, double x);
+/// The inverse of LogMap: the x that LogMap takes to y.
+double InverseLogMap(double x0, double x1, double y0, double y1, double y);
+
+}  // namespace korvalin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvalin {
+
+/// Data types of continuous values, which decide how a value travels to and from a device.
+enum WireDataType : int {
+    kWireDecibels = 128,     ///< 16-bit Q8.8
+    kWireSeconds = 129,      ///< 32-bit microseconds
+    kWireHertz = 130,        ///< 16-bit log10 × 10000
+    kWireScalar = 131,       ///< 16-bit Q8.8, read back within the law's limit range
+    kWireCoefficient = 132,  ///< 32-bit IEEE single
+    kWireInteger = 133,      ///< 16-bit integer
+};
+
+/// The decoded form of the "off" code 0x8000.
+inline constexpr double kQ8Off = -1.7e308;
+
+std::uint32_t RealToFloatBits(double x);
+double FloatToReal(std::uint32_t bits);
+/// x × 1000000 truncated toward zero, as a 32-bit number (held to the 32-bit range).
+std::uint32_t RealToMicroUnits(double x);
+/// log10(x) × 10000 truncated toward zero; only the low 16 bits travel.
+std::uint16_t RealToLogUnits(double x);
+/// 0x8000 below -128, 0x7FFF above 127, else x × 256 truncated toward zero.
+std::int16_t RealToQ8(double x);
+
+/// The inverses: the direct inverse when the forward conversion gives the code back, else a
+/// real found by bisection whose forward conversion gives it, else 0.0.
+double Q8ToReal(std::int16_t code);
+double Q8ToRealInRange(std::int16_t code, double min, double max);
+double MicroUnitsToReal(std::uint32_t code);
+double LogUnitsToReal(std::uint32_t code);
+
+/// Width code of a data type in a value key: 1 for 16-bit, 2 for 32-bit; 1 for unknown types.
+int WireWidthCode(int dataType);
+/// The code sent to a device for a continuous value of that data type.
+std::uint32_t EncodeWireValue(int dataType, double value);
+/// The real a device's code stands for; limits are the law's limit range (scalars only).
+double DecodeWireValue(int dataType, std::uint32_t code, double limitMin, double limitMax);
+
+}  // namespace korvalin
