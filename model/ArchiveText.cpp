@@ -1,5 +1,11 @@
 #include "model/ArchiveText.h"
 
+#include "model/CStringList.h"
+#include "model/String.h"
+
+#include <memory>
+#include <unordered_set>
+
 #include <cstring>
 
 namespace korvalin {
@@ -26,6 +32,75 @@ void SerializeCountedString(platform::Archive& archive, std::string& text)
     text.resize(static_cast<std::size_t>(length));
     archive.ReadExact(text.data(), text.size());
     text.resize(strnlen(text.data(), text.size()));
+}
+
+namespace {
+
+int DesignVersion(const platform::Archive& archive)
+{
+    // Without a document the archive is one of ours in memory: the current form.
+    return archive.GetDocument() ? archive.GetDocument()->GetFileVersion() : kFirstCountedStringListVersion;
+}
+
+// The old form: an object list whose objects are texts. With onlyStrings, any other class is a
+// format error; otherwise another class reads as an empty text (it has none to give).
+void LoadOldStringList(CStringList& list, platform::Archive& archive, bool onlyStrings)
+{
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative text count");
+    std::vector<std::unique_ptr<platform::Object>> temporaries;
+    std::unordered_set<platform::Object*> seen;
+    for (std::int32_t i = 0; i < count; ++i) {
+        platform::Object* object = archive.ReadObject(onlyStrings ? &String::Class() : nullptr);
+        if (object && seen.insert(object).second)
+            temporaries.emplace_back(object);
+        auto* text = dynamic_cast<String*>(object);
+        list.AddTail(text ? text->Text() : std::string());
+    }
+}
+
+void SerializeTexts(CStringList& list, platform::Archive& archive, bool onlyStrings)
+{
+    if (archive.IsStoring()) {
+        archive << static_cast<std::int32_t>(list.GetCount());
+        CListNode* saved = list.GetCurrentNode();
+        for (list.First(); list.IsValid(); list.Next()) {
+            std::string text = list.GetCurrent();
+            SerializeCountedString(archive, text);
+        }
+        list.SetCurrentNode(saved);
+        return;
+    }
+    list.RemoveAll(kListFree);
+    if (DesignVersion(archive) < kFirstCountedStringListVersion) {
+        LoadOldStringList(list, archive, onlyStrings);
+        return;
+    }
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative text count");
+    // Each text takes at least its 4-byte length: a count beyond that is corrupt.
+    archive.RequireAvailable(static_cast<std::uint64_t>(count) * 4);
+    std::string text;
+    for (std::int32_t i = 0; i < count; ++i) {
+        SerializeCountedString(archive, text);
+        list.AddTail(text);
+    }
+}
+
+}  // namespace
+
+void SerializeStringList(CStringList& list, platform::Archive& archive)
+{
+    SerializeTexts(list, archive, false);
+}
+
+void SerializeTextList(CStringList& list, platform::Archive& archive)
+{
+    SerializeTexts(list, archive, true);
 }
 
 }  // namespace korvalin

@@ -6,9 +6,24 @@
 
 namespace korvalin {
 
+class CStringList;
+
+/// The first design-file version whose string lists are a count and counted strings; older
+/// files hold an object list of `String` objects.
+inline constexpr int kFirstCountedStringListVersion = 21;
+
 /// The design file's text form: a 32-bit length counting the terminating NUL, then the
 /// characters and the NUL; an empty text is a 32-bit 0 alone. Loading takes the text up to its
 /// NUL, never beyond the bytes the length names; a length of 0 or below is an empty text.
 void SerializeCountedString(platform::Archive& archive, std::string& text);
+
+/// A list of texts as a 32-bit count, then each text as a counted string. Loading empties the
+/// list first and reads the old form (an object list of `String`) from design files of
+/// version 20 and below, accepting any class there and taking each object as a `String`.
+void SerializeStringList(CStringList& list, platform::Archive& archive);
+
+/// The same, but the old form admits objects of the class `String` only: another class there
+/// is a format error.
+void SerializeTextList(CStringList& list, platform::Archive& archive);
 
 }  // namespace korvalin

@@ -47,3 +47,88 @@ TEST(CountedString, LoadingOddInput)
 }
 
 }  // namespace
+
+// String lists: the current form round trips, and design files of version 20 and below hold
+// the old object-list form, whose foreign classes must never be taken for texts.
+#include "model/ArchivedObjectList.h"
+#include "model/CStringList.h"
+#include "model/ModelClasses.h"
+#include "model/String.h"
+
+namespace {
+
+struct Version : platform::ArchiveDocument {
+    int version;
+    explicit Version(int v) : version(v) {}
+    int GetFileVersion() const override { return version; }
+};
+
+std::vector<std::string> Texts(CStringList& list)
+{
+    std::vector<std::string> out;
+    for (list.First(); list.IsValid(); list.Next())
+        out.push_back(list.GetCurrent());
+    return out;
+}
+
+TEST(StringList, CurrentFormRoundTrips)
+{
+    CStringList list;
+    list.AddTail("Main");
+    list.AddTail("");
+    list.AddTail("Foyer");
+    MemFile file;
+    {
+        Archive ar(file, Archive::Mode::Store);
+        SerializeStringList(list, ar);
+    }
+    EXPECT_EQ(file.Data().size(), 4u + 9 + 4 + 10);
+    file.SeekToBegin();
+    Version v46(46);
+    Archive ar(file, Archive::Mode::Load, 4096, &v46);
+    CStringList read;
+    read.AddTail("stale");
+    SerializeStringList(read, ar);
+    EXPECT_EQ(Texts(read), (std::vector<std::string>{"Main", "", "Foyer"}));
+}
+
+TEST(StringList, OldFormFromVersion20)
+{
+    RegisterModelClasses();
+    String a("Left"), b("Right");
+    ArchivedObjectList foreign;  // any framework object that is not a String
+    MemFile file;
+    {
+        Archive ar(file, Archive::Mode::Store);
+        ar << std::int32_t{4};
+        ar.WriteObject(&a);
+        ar.WriteObject(&b);
+        ar.WriteObject(&a);  // the same object twice reads as the same text twice
+        ar.WriteObject(&foreign);
+    }
+    Version v20(20);
+    {
+        file.SeekToBegin();
+        Archive ar(file, Archive::Mode::Load, 4096, &v20);
+        CStringList list;
+        SerializeStringList(list, ar);
+        EXPECT_EQ(Texts(list), (std::vector<std::string>{"Left", "Right", "Left", ""}));
+    }
+    {
+        file.SeekToBegin();
+        Archive ar(file, Archive::Mode::Load, 4096, &v20);
+        CStringList list;
+        EXPECT_THROW(SerializeTextList(list, ar), platform::ArchiveException);
+        EXPECT_EQ(Texts(list), (std::vector<std::string>{"Left", "Right", "Left"}));
+    }
+}
+
+TEST(StringList, CountBeyondTheFileIsRejected)
+{
+    MemFile file(Bytes{0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00, 0x00});
+    Archive ar(file, Archive::Mode::Load);
+    CStringList list;
+    EXPECT_THROW(SerializeStringList(list, ar), platform::ArchiveException);
+}
+
+}  // namespace

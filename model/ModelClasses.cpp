@@ -1,0 +1,15 @@
+#include "model/ModelClasses.h"
+
+#include "model/ArchivedObjectList.h"
+#include "model/String.h"
+
+namespace korvalin {
+
+void RegisterModelClasses()
+{
+    auto& registry = platform::ClassRegistry::Instance();
+    registry.Register(ArchivedObjectList::Class());
+    registry.Register(String::Class());
+}
+
+}  // namespace korvalin
