@@ -1,0 +1,115 @@
+#include "classlib/ClassLibReader.h"
+
+#include "classlib/StringTable.h"
+
+#include <cstring>
+#include <exception>
+
+namespace korvalin {
+
+ClassLibReader::ClassLibReader(ByteOrderArchive& archive, StringTable& strings, OptionCondition& condition)
+    : archive_(archive), strings_(strings), condition_(condition), length_(archive.GetFile().GetLength())
+{
+}
+
+void ClassLibReader::SeekTo(std::uint64_t position)
+{
+    std::uint64_t here = Position();
+    if (position >= here && position - here <= 4096) {
+        // Short skips read through the buffer instead of emptying it.
+        std::uint8_t scratch[512];
+        std::uint64_t rest = position - here;
+        while (rest > 0) {
+            std::size_t n = rest < sizeof scratch ? static_cast<std::size_t>(rest) : sizeof scratch;
+            std::size_t got = archive_.Read(scratch, n);
+            if (got == 0)
+                break;
+            rest -= got;
+        }
+        if (rest == 0)
+            return;
+    }
+    archive_.Seek(static_cast<std::int64_t>(position), platform::File::SeekFrom::Begin);
+}
+
+std::uint16_t ClassLibReader::ReadU16()
+{
+    std::uint16_t v = 0;
+    archive_.ReadWord(v);
+    return v;
+}
+
+std::uint32_t ClassLibReader::ReadU32()
+{
+    std::uint32_t v = 0;
+    archive_.ReadLong(v);
+    return v;
+}
+
+float ClassLibReader::ReadFloatLE()
+{
+    float v = 0;
+    archive_ >> v;
+    return v;
+}
+
+double ClassLibReader::ReadDoubleLE()
+{
+    double v = 0;
+    archive_ >> v;
+    return v;
+}
+
+void ClassLibReader::ReadBytes(void* data, std::size_t n)
+{
+    archive_.ReadExact(data, n);
+}
+
+std::string ClassLibReader::ReadCountedString()
+{
+    std::uint16_t count = ReadU16();
+    if (count == 0)
+        return {};
+    archive_.RequireAvailable(count);  // never allocate for bytes the file does not hold
+    std::string text(count, '\0');
+    archive_.ReadExact(text.data(), count);
+    text.resize(strnlen(text.data(), count));
+    return text;
+}
+
+std::uint16_t ClassLibReader::ReadStringId()
+{
+    return strings_.MapFileNumber(ReadU16());
+}
+
+ClassLibRect ClassLibReader::ReadRect()
+{
+    std::int32_t x = ReadI16(), y = ReadI16(), w = ReadI16(), h = ReadI16();
+    return ClassLibRect{x, y, x + w, y + h};
+}
+
+SubRecord::SubRecord(ClassLibReader& in) : in_(in), exceptionsAtStart_(std::uncaught_exceptions())
+{
+    kind_ = in.ReadU16();
+    length_ = in.ReadU16();
+    end_ = in.Position() + length_;
+}
+
+SubRecord::~SubRecord()
+{
+    // While an error passes the position no longer matters: the file is abandoned.
+    if (finished_ || std::uncaught_exceptions() != exceptionsAtStart_)
+        return;
+    try {
+        in_.SeekTo(end_);
+    } catch (...) {
+    }
+}
+
+void SubRecord::Finish()
+{
+    finished_ = true;
+    in_.SeekTo(end_);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "classlib/OptionCondition.h"
+#include "model/ByteOrderArchive.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvalin {
+
+class StringTable;
+
+/// A rectangle of the class-library files, held as left, top, right and bottom.
+struct ClassLibRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+/// @brief The stream readers shared by every class-library record reader: big-endian numbers,
+/// the little-endian floats, counted strings, string numbers translated into the library's
+/// numbering, and positions for the frame-end seeks.
+///
+/// Positions are worked out from the archive's buffer, so asking for one costs no file call
+/// and a seek forward within the buffer costs no refill.
+class ClassLibReader {
+public:
+    /// `archive` is loading with the swap flag set; `strings` translates string numbers and
+    /// `condition` is the reader-wide current condition.
+    ClassLibReader(ByteOrderArchive& archive, StringTable& strings, OptionCondition& condition);
+
+    ByteOrderArchive& Archive() { return archive_; }
+    StringTable& Strings() { return strings_; }
+    OptionCondition& CurrentCondition() { return condition_; }
+
+    std::uint64_t Position() const { return length_ - archive_.BytesRemaining(); }
+    std::uint64_t Length() const { return length_; }
+    /// Moves to an absolute position (also past the end, where the next read fails).
+    void SeekTo(std::uint64_t position);
+
+    std::uint16_t ReadU16();
+    std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
+    std::uint32_t ReadU32();
+    std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+    /// Floating-point fields are stored least significant byte first even in big-endian files.
+    float ReadFloatLE();
+    double ReadDoubleLE();
+    void ReadBytes(void* data, std::size_t n);
+
+    /// A 16-bit byte count, then the bytes; the text ends at the first NUL within them.
+    std::string ReadCountedString();
+    /// A 16-bit string number of the file, translated into the library's numbering.
+    std::uint16_t ReadStringId();
+    /// x, y, width and height as signed 16-bit numbers.
+    ClassLibRect ReadRect();
+
+private:
+    ByteOrderArchive& archive_;
+    StringTable& strings_;
+    OptionCondition& condition_;
+    std::uint64_t length_;
+};
+
+/// @brief One sub-record frame {16-bit kind, 16-bit length, body}: reads the header and, when it
+/// goes out of scope normally, moves to the end its length gives, so that bytes a reader does
+/// not know are skipped and a reader that read too far does not upset the next record.
+class SubRecord {
+public:
+    explicit SubRecord(ClassLibReader& in);
+    ~SubRecord();
+    SubRecord(const SubRecord&) = delete;
+    SubRecord& operator=(const SubRecord&) = delete;
+
+    std::uint16_t Kind() const { return kind_; }
+    std::uint16_t Length() const { return length_; }
+    std::uint64_t End() const { return end_; }
+    /// Moves to the frame's end now; the destructor then does nothing.
+    void Finish();
+
+private:
+    ClassLibReader& in_;
+    std::uint16_t kind_ = 0;
+    std::uint16_t length_ = 0;
+    std::uint64_t end_ = 0;
+    int exceptionsAtStart_;
+    bool finished_ = false;
+};
+
+}  // namespace korvalin

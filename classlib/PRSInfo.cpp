@@ -1,0 +1,212 @@
+#include "classlib/PRSInfo.h"
+
+#include "classlib/MacroDescriptor.h"
+
+#include <strings.h>
+
+namespace korvalin {
+
+namespace {
+LibraryLoadFeedback& NoFeedback()
+{
+    static LibraryLoadFeedback none;
+    return none;
+}
+
+constexpr std::uint16_t kNullText = 0;
+constexpr std::uint16_t kTotalConfigurationText = 1;
+}  // namespace
+
+PRSInfo::PRSInfo() : feedback_(&NoFeedback())
+{
+    Strings.BeginFile();
+    AddBuiltInTexts();
+}
+
+PRSInfo::~PRSInfo()
+{
+    RemoveAll();
+}
+
+void PRSInfo::AddBuiltInTexts()
+{
+    Strings.Add(kNullText, "NULL");
+    Strings.Add(kTotalConfigurationText, "Total Configuration");
+}
+
+void PRSInfo::SetFeedback(LibraryLoadFeedback* feedback)
+{
+    feedback_ = feedback ? feedback : &NoFeedback();
+}
+
+void PRSInfo::RemoveAll()
+{
+    Strings.Clear();
+    // The built-in texts come back at once: a reloaded library needs "Total Configuration"
+    // as much as the first load did, and a text never read again must not vanish.
+    AddBuiltInTexts();
+    ClassList.clear();
+    BoxList.clear();
+    GeneralInfoList.clear();
+    GroupList.clear();
+    reloadPending_ = reloadPending_ || completed_;
+    completed_ = false;
+}
+
+void PRSInfo::CompleteLoad()
+{
+    if (completed_)
+        return;  // a second all-classes device type would show every class twice
+    ResolveDuplicateMacros();
+    std::vector<const ClassDescriptor*> plain;
+    for (const auto& cls : ClassList)
+        if (!cls->IsMacro())
+            plain.push_back(cls.get());
+    for (const auto& box : BoxList)
+        box->AddLibraryClassesToConfigurations(plain);
+    for (const auto& cls : ClassList)
+        if (cls->IsMacro())
+            for (const auto& box : BoxList)
+                box->AddMacroToConfigurations(static_cast<const MacroDescriptor&>(*cls));
+
+    auto all = std::make_unique<ConfigurationDescriptorRecord>();
+    all->NameId = kTotalConfigurationText;
+    for (const auto& cls : ClassList)
+        if ((cls->DescriptorFlags & 1) == 0)
+            all->AddUsableClass(cls->Id);
+    auto box = std::make_unique<BoxDescriptorRecord>();
+    box->Id = 0;
+    box->Configurations.push_back(std::move(all));
+    BoxList.push_back(std::move(box));
+    completed_ = true;
+    reloadPending_ = false;
+}
+
+void PRSInfo::ResolveDuplicateMacros()
+{
+    // One pass; only macros later in the list than the one at the cursor are compared with it.
+    std::size_t at = 0;
+    while (at < ClassList.size()) {
+        ClassDescriptor* m = ClassList[at].get();
+        std::size_t dup = at + 1;
+        if (m->IsMacro())
+            while (dup < ClassList.size() && !(ClassList[dup]->IsMacro() && ClassList[dup]->NameId == m->NameId))
+                ++dup;
+        if (!m->IsMacro() || dup >= ClassList.size()) {
+            ++at;
+            continue;
+        }
+        auto& first = static_cast<MacroDescriptor&>(*m);
+        auto& second = static_cast<MacroDescriptor&>(*ClassList[dup]);
+        DuplicateChoice choice = chooseDuplicate_ ? chooseDuplicate_(GetString(m->NameId), first.FileName, second.FileName)
+                                                  : DuplicateChoice::None;
+        switch (choice) {
+        case DuplicateChoice::First:  // the first is dropped; its successor is next
+            ClassList.erase(ClassList.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case DuplicateChoice::Second:
+            ClassList.erase(ClassList.begin() + static_cast<std::ptrdiff_t>(dup));
+            ++at;
+            break;
+        case DuplicateChoice::None:  // both stay; the pass goes on at the later one
+            at = dup;
+            break;
+        }
+    }
+}
+
+ClassDescriptor* PRSInfo::FindClass(std::uint32_t id) const
+{
+    for (const auto& cls : ClassList)
+        if (cls->Id == id)
+            return cls.get();
+    return nullptr;
+}
+
+BoxDescriptorRecord* PRSInfo::FindBox(std::uint32_t id) const
+{
+    for (const auto& box : BoxList)
+        if (box->Id == id)
+            return box.get();
+    return nullptr;
+}
+
+PRSDescriptor* PRSInfo::FindDescriptor(std::uint32_t id) const
+{
+    if (PRSDescriptor* box = FindBox(id))
+        return box;
+    return FindClass(id);
+}
+
+std::vector<BoxDescriptorRecord*> PRSInfo::GetBoxes() const
+{
+    std::vector<BoxDescriptorRecord*> boxes;
+    for (const auto& box : BoxList)
+        if (box->Id != 0)
+            boxes.push_back(box.get());
+    return boxes;
+}
+
+std::vector<ClassDescriptor*> PRSInfo::GetClasses(bool includeMacros) const
+{
+    std::vector<ClassDescriptor*> classes;
+    for (const auto& cls : ClassList)
+        if (includeMacros || !cls->IsMacro())
+            classes.push_back(cls.get());
+    return classes;
+}
+
+ConfigurationDescriptorRecord* PRSInfo::FindConfiguration(const std::string& name) const
+{
+    for (const auto& box : BoxList) {
+        for (const auto& configuration : box->Configurations) {
+            const std::string* text = Strings.Get(configuration->NameId);
+            if (!text)
+                return nullptr;  // a nameless configuration ends the search
+            if (*text == name)
+                return configuration.get();
+        }
+    }
+    return nullptr;
+}
+
+GroupRecord* PRSInfo::FindGroup(std::uint16_t nameId) const
+{
+    for (const auto& group : GroupList)
+        if (group->NameId == nameId)
+            return group.get();
+    return nullptr;
+}
+
+std::vector<GroupRecord*> PRSInfo::GetGroups() const
+{
+    std::vector<GroupRecord*> groups;
+    for (const auto& group : GroupList)
+        groups.push_back(group.get());
+    return groups;
+}
+
+std::uint32_t PRSInfo::FindMacroIdByName(const std::string& name) const
+{
+    for (const auto& cls : ClassList)
+        if (cls->IsMacro() && GetString(cls->NameId) == name)
+            return cls->Id;
+    return 0;
+}
+
+std::string PRSInfo::GetString(std::uint16_t number, const std::string& defaultText) const
+{
+    const std::string* text = Strings.Get(number);
+    return text ? *text : defaultText;
+}
+
+std::vector<std::pair<std::string, std::string>> PRSInfo::FileListRows() const
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& info : GeneralInfoList)
+        if (strcasecmp(info->Name.c_str(), "Korvalin") != 0)
+            rows.emplace_back(info->Name, std::to_string(info->Version));
+    return rows;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "classlib/ClassDescriptor.h"
+#include "classlib/GeneralInfoRecord.h"
+#include "classlib/GroupRecord.h"
+#include "classlib/LibraryLoadFeedback.h"
+#include "classlib/OptionCondition.h"
+#include "classlib/StringTable.h"
+#include "model/ByteOrderArchive.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+class ClassLibReader;
+class MacroDescriptor;
+
+/// @brief The class library in memory: what the class-library files hold (general
+/// information, classes and macros, device types, groups, texts), the reader of those files,
+/// and the look-ups the rest of the designer asks of it.
+class PRSInfo {
+public:
+    /// The answer of the "Duplicate macro found" dialog.
+    enum class DuplicateChoice { None, First, Second };
+    using DuplicateMacroChooser = std::function<DuplicateChoice(
+        const std::string& name, const std::string& firstFile, const std::string& secondFile)>;
+
+    /// What stopped the last file read.
+    struct ReadError {
+        int code = -1;        ///< the class-library code, or -1 for a file or archive failure
+        std::string message;  ///< the text shown (empty for codes without a message)
+    };
+
+    PRSInfo();
+    ~PRSInfo();
+    PRSInfo(const PRSInfo&) = delete;
+    PRSInfo& operator=(const PRSInfo&) = delete;
+
+    // Loading.
+    /// Reads one whole file from an archive loading from the file's start with its swap flag
+    /// set. True when the end block was reached; on an error shows its message and returns
+    /// false, keeping what the file's earlier blocks added.
+    bool ReadFile(ByteOrderArchive& archive);
+    /// Creates and reads the record(s) of one block body.
+    void ReadBlock(const std::string& tag, ClassLibReader& in);
+    const std::optional<ReadError>& LastReadError() const { return lastError_; }
+
+    std::uint32_t NextMacroId() { return ++macroIdCounter_; }
+    std::uint32_t CurrentMacroId() const { return macroIdCounter_; }
+    static bool IsMacroId(std::uint32_t id) { return id >= 0x10000; }
+
+    /// Settles duplicate macros, tells every configuration which classes it can hold and adds
+    /// the all-classes device type. Runs once per load: a second call does nothing.
+    void CompleteLoad();
+    /// True once RemoveAll has emptied a completed library: the next load must complete it
+    /// again.
+    bool NeedsCompleting() const { return reloadPending_; }
+    /// Empties the library and restores the built-in texts.
+    void RemoveAll();
+
+    // Look-ups; nothing found gives null, 0 or an empty result.
+    ClassDescriptor* FindClass(std::uint32_t id) const;
+    BoxDescriptorRecord* FindBox(std::uint32_t id) const;
+    PRSDescriptor* FindDescriptor(std::uint32_t id) const;
+    /// Every device type except the all-classes one.
+    std::vector<BoxDescriptorRecord*> GetBoxes() const;
+    std::vector<ClassDescriptor*> GetClasses(bool includeMacros) const;
+    ConfigurationDescriptorRecord* FindConfiguration(const std::string& name) const;
+    GroupRecord* FindGroup(std::uint16_t nameId) const;
+    std::vector<GroupRecord*> GetGroups() const;
+    std::uint32_t FindMacroIdByName(const std::string& name) const;
+    std::string GetString(std::uint16_t number, const std::string& defaultText = {}) const;
+    std::uint16_t FindString(const std::string& text) const { return Strings.Find(text); }
+    std::uint16_t AddString(const std::string& text) { return Strings.AddOrFind(text); }
+    std::uint16_t MapFileNumber(std::uint16_t number) const { return Strings.MapFileNumber(number); }
+    /// The rows of the About box's file list: name and version of every loaded file except
+    /// the program's own ("Korvalin", any case).
+    std::vector<std::pair<std::string, std::string>> FileListRows() const;
+
+    // Host hooks.
+    void SetFeedback(LibraryLoadFeedback* feedback);
+    void SetDuplicateMacroChooser(DuplicateMacroChooser chooser) { chooseDuplicate_ = std::move(chooser); }
+
+    // Reader state.
+    std::string ExpectedFirstTag = "GENR";
+    std::string FileName;
+    OptionCondition CurrentCondition;
+
+    // Contents, in load order; the lists own their records.
+    std::vector<std::unique_ptr<GeneralInfoRecord>> GeneralInfoList;
+    std::vector<std::unique_ptr<ClassDescriptor>> ClassList;
+    std::vector<std::unique_ptr<BoxDescriptorRecord>> BoxList;
+    std::vector<std::unique_ptr<GroupRecord>> GroupList;
+    StringTable Strings;
+
+private:
+    void AddBuiltInTexts();
+    void ResolveDuplicateMacros();
+    void ReadGeneralInfoBlock(ClassLibReader& in);
+    void ReadGroupBlock(ClassLibReader& in);
+    void ReadStringBlock(ClassLibReader& in);
+    void ShowReadError(int code, std::string message);
+    void ReportProgress(int percent);
+
+    std::uint32_t macroIdCounter_ = 0xFFFF;
+    bool completed_ = false;
+    bool reloadPending_ = false;
+    LibraryLoadFeedback* feedback_;
+    DuplicateMacroChooser chooseDuplicate_;
+    std::optional<ReadError> lastError_;
+};
+
+}  // namespace korvalin

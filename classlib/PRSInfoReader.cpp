@@ -1,0 +1,145 @@
+// Reading class-library files: the block loop with its progress and error reporting, and the
+// block table that decides what each block creates.
+#include "classlib/CPRSException.h"
+#include "classlib/ClassLibReader.h"
+#include "classlib/PRSInfo.h"
+#include "platform/UiServices.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace korvalin {
+
+namespace {
+constexpr const char* kModule = "PRSInfo";
+constexpr std::uint16_t kStringSelector = 1;
+
+using BlockReader = void (PRSInfo::*)(ClassLibReader&);
+
+// Tags of blocks whose records this program does not build yet: dispatched, and skipped by
+// their length.
+constexpr const char* kSkippedTags[] = {"BOX", "PROC", "CLS", "MACR", "STYL", "RGN",
+                                        "DBD", "CLSI", "BOXI", "PRIM", "RES"};
+}  // namespace
+
+void PRSInfo::ReadBlock(const std::string& tag, ClassLibReader& in)
+{
+    try {
+        if (tag == "GENR")
+            return ReadGeneralInfoBlock(in);
+        if (tag == "FILE")
+            return;  // ignored; the block-end seek skips it
+        if (tag == "STD")
+            return ReadStringBlock(in);
+        for (const char* skipped : kSkippedTags)
+            if (tag == skipped)
+                return;
+        if (tag == "GROP")
+            return ReadGroupBlock(in);
+    } catch (const std::bad_alloc&) {
+        KORVALIN_PRS_THROW(kPrsOutOfMemory, kModule);
+    }
+    KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+}
+
+void PRSInfo::ReadGeneralInfoBlock(ClassLibReader& in)
+{
+    auto record = std::make_unique<GeneralInfoRecord>();
+    record->Read(in);
+    for (const auto& known : GeneralInfoList)
+        if (known->IsSameFile(*record))
+            KORVALIN_PRS_THROW(kPrsFileReadTwice, kModule);
+    GeneralInfoList.push_back(std::move(record));
+}
+
+void PRSInfo::ReadGroupBlock(ClassLibReader& in)
+{
+    auto group = std::make_unique<GroupRecord>();
+    group->FirstId = in.ReadU16();
+    group->NameId = in.ReadStringId();
+    if (!FindGroup(group->NameId))
+        GroupList.push_back(std::move(group));
+}
+
+void PRSInfo::ReadStringBlock(ClassLibReader& in)
+{
+    Strings.ReadStdBlock(in, kStringSelector);
+}
+
+void PRSInfo::ShowReadError(int code, std::string message)
+{
+    lastError_ = ReadError{code, message};
+    if (!message.empty())
+        platform::Ui().MessageBox(message, platform::kMbOk);
+}
+
+void PRSInfo::ReportProgress(int percent)
+{
+    if (feedback_->IsStartupLoading()) {
+        feedback_->SetSplashProgress(percent);
+    } else {
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "%3d", percent);
+        feedback_->SetMainCaption("Reading '" + FileName + "' " + caption + " % done");
+    }
+    platform::Ui().PumpPendingMessages();
+}
+
+bool PRSInfo::ReadFile(ByteOrderArchive& archive)
+{
+    lastError_.reset();
+    ExpectedFirstTag = feedback_->GetOemInfoText(1).value_or("GENR");
+    platform::Ui().PumpPendingMessages();
+    Strings.BeginFile();
+    // A file that stopped between a condition's start and end must not hand its condition to
+    // the records of the next file.
+    CurrentCondition = OptionCondition{};
+
+    try {
+        ClassLibReader in(archive, Strings, CurrentCondition);
+        std::uint64_t length = in.Length();
+        int shown = 0;
+        for (bool first = true;; first = false) {
+            char raw[5] = {};
+            in.ReadBytes(raw, 4);
+            std::string tag(raw);
+            std::uint64_t blockEnd = 0;
+            if (tag != "END")
+                blockEnd = in.Position() + in.ReadU32() + 4;
+            if (first) {
+                // The first tag may be any part of the expected one, but not nothing at all:
+                // four NUL bytes do not identify a class-library file.
+                if (tag.empty() || ExpectedFirstTag.find(tag) == std::string::npos)
+                    KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+                tag = "GENR";
+            }
+            if (tag == "END")
+                break;
+            ReadBlock(tag, in);
+            if (length > 0) {
+                auto percent = static_cast<int>(in.Position() * 100 / length);
+                if (percent != shown) {
+                    shown = percent;
+                    ReportProgress(percent);
+                }
+            }
+            in.SeekTo(blockEnd);
+        }
+    } catch (const CPRSException& e) {
+        ShowReadError(e.Code, CPRSException::MessageFor(e.Code, FileName).value_or(std::string()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        ShowReadError(kPrsOutOfMemory, *CPRSException::MessageFor(kPrsOutOfMemory, FileName));
+        return false;
+    } catch (const std::exception&) {
+        // An unexpected end of the file, a read error, a length past the end.
+        ShowReadError(-1, "General error reading " + FileName);
+        return false;
+    }
+    if (!feedback_->IsStartupLoading())
+        feedback_->SetMainCaption(std::string());
+    return true;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "classlib/OptionCondition.h"
+
+#include <memory>
+
+namespace korvalin {
+
+class ClassLibReader;
+class ClassLibWriter;
+
+/// Sub-record kinds that set and clear the reader-wide current condition.
+inline constexpr std::uint16_t kConditionStartKind = 22;
+inline constexpr std::uint16_t kConditionEndKind = 23;
+
+/// @brief Root of the class-library records that can depend on an option of their instance:
+/// the record applies while its condition holds.
+class PRSRecord {
+public:
+    PRSRecord() = default;
+    /// A record read from a file takes the reader's current condition when it is made.
+    explicit PRSRecord(const OptionCondition& current) : Condition(current) {}
+    virtual ~PRSRecord() = default;
+    virtual std::unique_ptr<PRSRecord> Clone() const { return std::make_unique<PRSRecord>(*this); }
+
+    std::uint16_t ConditionOption() const { return Condition.option; }
+    std::int16_t ConditionValue() const { return Condition.value; }
+
+    /// For readers that reuse a record object.
+    void TakeCurrentCondition(ClassLibReader& in);
+    /// A kind-22 record with this record's condition (also when it is unconditional).
+    void WriteConditionStart(ClassLibWriter& out) const;
+    static void WriteConditionEnd(ClassLibWriter& out);
+
+    /// Unconditional a: target takes b's condition; otherwise target takes a's when b is
+    /// unconditional or equal to a; two different conditions leave target as it was.
+    static void MergeCondition(PRSRecord& target, const PRSRecord& a, const PRSRecord& b);
+    static bool ConditionsCompatible(const PRSRecord& a, const PRSRecord& b);
+
+    OptionCondition Condition;
+};
+
+/// Reads the body of a kind-22 record into the current condition (the option through the
+/// file's string mapping).
+void ReadConditionStart(ClassLibReader& in);
+/// A kind-23 record: the current condition becomes unconditional.
+void ReadConditionEnd(ClassLibReader& in);
+
+}  // namespace korvalin
