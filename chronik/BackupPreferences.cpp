@@ -1,0 +1,54 @@
+#include "chronik/BackupPreferences.h"
+
+#include "chronik/ChronikSettings.h"
+#include "chronik/ChronikTexts.h"
+
+namespace korvalin {
+
+namespace {
+
+std::int32_t LoadOne(ChronikSettings& settings, const char* name, std::int32_t fallback)
+{
+    if (auto value = settings.ReadInt(name))
+        return *value;
+    settings.WriteInt(name, fallback);
+    return fallback;
+}
+
+std::string RangeMessage(std::int32_t low, std::int32_t high)
+{
+    std::string text = chronik_texts::kIntegerRange;
+    text.replace(text.find("%1"), 2, std::to_string(low));
+    text.replace(text.find("%2"), 2, std::to_string(high));
+    return text;
+}
+
+}  // namespace
+
+BackupPreferences BackupPreferences::Load(ChronikSettings& settings)
+{
+    BackupPreferences prefs;
+    prefs.daysTillBackup = LoadOne(settings, kDaysTillBackupName, prefs.daysTillBackup);
+    prefs.fileMaxDaysOld = LoadOne(settings, kFileMaxDaysOldName, prefs.fileMaxDaysOld);
+    prefs.backupInform = LoadOne(settings, kBackupInformName, prefs.backupInform);
+    return prefs;
+}
+
+bool BackupPreferences::Save(ChronikSettings& settings) const
+{
+    bool ok = settings.WriteInt(kDaysTillBackupName, daysTillBackup);
+    ok = settings.WriteInt(kFileMaxDaysOldName, fileMaxDaysOld) && ok;
+    ok = settings.WriteInt(kBackupInformName, backupInform) && ok;
+    return ok;
+}
+
+std::optional<std::string> BackupPreferences::Validate() const
+{
+    if (daysTillBackup < kMinDaysTillBackup || daysTillBackup > kMaxDaysTillBackup)
+        return RangeMessage(kMinDaysTillBackup, kMaxDaysTillBackup);
+    if (fileMaxDaysOld < kMinFileMaxDaysOld || fileMaxDaysOld > kMaxFileMaxDaysOld)
+        return RangeMessage(kMinFileMaxDaysOld, kMaxFileMaxDaysOld);
+    return std::nullopt;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,300 @@
+#include "chronik/CChronikDoc.h"
+
+#include "chronik/BackupFiles.h"
+#include "chronik/ChronikBusy.h"
+#include "chronik/ChronikClock.h"
+#include "chronik/ChronikTexts.h"
+#include "chronik/DatabaseError.h"
+#include "chronik/TextLimits.h"
+#include "chronik/detail/Transaction.h"
+#include "platform/UiServices.h"
+
+namespace korvalin {
+
+namespace texts = chronik_texts;
+using detail::Transaction;
+
+namespace {
+
+void Box(const char* text)
+{
+    platform::Ui().MessageBox(text, platform::kMbOk);
+}
+
+bool IsNoSuchIndex(const DatabaseError& e)
+{
+    return e.Number() == DatabaseError::kNoSuchIndex;
+}
+
+template <class Recordset>
+void OpenTable(std::unique_ptr<Recordset>& recordset, ChronikDatabase& database)
+{
+    if (!recordset)
+        recordset = std::make_unique<Recordset>(database);
+    else
+        recordset->Close();
+    recordset->Open();
+}
+
+}  // namespace
+
+CChronikDoc::CChronikDoc(ChronikSettings& settings, const ChronikClock& clock, std::string defaultDatabasePath)
+    : settings_(settings), clock_(clock), defaultPath_(std::move(defaultDatabasePath)), copy_(&BackupFiles::CopyFile),
+      creationTime_(&FileCreationTime)
+{
+}
+
+CChronikDoc::~CChronikDoc()
+{
+    CloseDatabase();
+}
+
+bool CChronikDoc::OnNewDocument()
+{
+    LoadPreferences();
+    const bool backedUp = BackupDatabase();
+    dayOpened_ = clock_.LocalTime(clock_.Now()).tm_mday;
+
+    std::optional<int> openError;
+    try {
+        database_.Open(defaultPath_);
+    } catch (const DatabaseError& e) {
+        openError = e.Number();
+        if (e.Number()) {
+            const int n = *e.Number();
+            Box(n == DatabaseError::kInUse || n == DatabaseError::kInUseElsewhere ? texts::kDefaultInUse
+                : n == DatabaseError::kWriteProtected                             ? texts::kDefaultWriteProtected
+                                                                                   : texts::kDefaultMissingOrCorrupt);
+        }
+        unusable_ = true;
+    }
+    try {
+        OpenRecordsets();
+    } catch (const DatabaseError&) {
+        Box(openError.has_value() ? texts::kCouldNotOpen : texts::kDefaultInvalid);
+        unusable_ = true;
+    }
+    if (!unusable_) {
+        if (backedUp)
+            DeleteAllEvents();
+        PurgeUnusedKDFs();
+        MarkAllRead();
+    }
+    return true;
+}
+
+void CChronikDoc::OpenRecordsets()
+{
+    ResetDeclaredSizes();
+    OpenTable(events_, database_);
+    OpenTable(classes_, database_);
+    if (classes_->GetRecordCount() == 0)
+        Box(texts::kNoClasses);
+    OpenTable(subtypes_, database_);
+    if (subtypes_->GetRecordCount() == 0)
+        Box(texts::kNoSubtypes);
+    OpenTable(stringGroups_, database_);
+    if (stringGroups_->GetRecordCount() == 0)
+        Box(texts::kNoStringGroups);
+    OpenTable(kdfs_, database_);
+    if (kdfs_->GetRecordCount() == 0)
+        Box(texts::kNoKdfs);
+}
+
+void CChronikDoc::CloseDatabase()
+{
+    // The recordsets' statements must go before the connection, or the file stays locked.
+    for (TableRecordset* rs : {static_cast<TableRecordset*>(events_.get()), static_cast<TableRecordset*>(classes_.get()),
+                               static_cast<TableRecordset*>(subtypes_.get()),
+                               static_cast<TableRecordset*>(stringGroups_.get()), static_cast<TableRecordset*>(kdfs_.get())})
+        if (rs)
+            rs->Close();
+    database_.Close();
+}
+
+void CChronikDoc::OpenDatabase(const std::string& path)
+{
+    std::string previous;
+    if (database_.IsOpen()) {
+        previous = database_.GetName();
+        CloseDatabase();
+    }
+    // Back to the file that worked, when there was one.
+    auto reopenPrevious = [&]() -> bool {
+        try {
+            CloseDatabase();
+            database_.Open(previous);
+            OpenRecordsets();
+            return true;
+        } catch (const DatabaseError&) {
+            CloseDatabase();
+            unusable_ = true;
+            return false;
+        }
+    };
+
+    try {
+        database_.Open(path);
+    } catch (const DatabaseError& e) {
+        if (e.Number()) {
+            const int n = *e.Number();
+            Box(n == DatabaseError::kInUse || n == DatabaseError::kInUseElsewhere ? texts::kOtherInUse
+                : n == DatabaseError::kWriteProtected                             ? texts::kOtherWriteProtected
+                                                                                   : texts::kOtherMissingOrCorrupt);
+        }
+        if (unusable_ || previous.empty() || !reopenPrevious())
+            return;
+        MarkAllRead();
+        return;
+    }
+    try {
+        OpenRecordsets();
+    } catch (const DatabaseError&) {
+        Box(texts::kOtherInvalid);
+        if (unusable_ || previous.empty() || !reopenPrevious())
+            return;
+    }
+    unusable_ = false;
+    MarkAllRead();
+}
+
+void CChronikDoc::ResetDeclaredSizes()
+{
+    deviceSize_ = detailsSize_ = notesSize_ = kdfNameSize_ = -1;
+}
+
+bool CChronikDoc::EventsEmpty() const
+{
+    return !events_ || !events_->IsOpen() || events_->GetRecordCount() == 0;
+}
+
+bool CChronikDoc::SeekEvent(std::int32_t logId)
+{
+    if (unusable_ || EventsEmpty())
+        return false;
+    try {
+        if (events_->GetCurrentIndex() != "idxLogId")
+            events_->SetCurrentIndex("idxLogId");
+        return events_->Seek(logId);
+    } catch (const DatabaseError& e) {
+        if (!IsNoSuchIndex(e))
+            throw;
+    }
+    for (events_->MoveFirst(); !events_->IsEOF(); events_->MoveNext())
+        if (events_->m_LogId == logId)
+            return true;
+    return false;
+}
+
+bool CChronikDoc::SetEventFlag(std::int32_t logId, bool CEventsEditRS::*flag)
+{
+    if (!SeekEvent(logId))
+        return false;
+    events_->Edit();
+    (*events_).*flag = true;
+    events_->Update();
+    return true;
+}
+
+bool CChronikDoc::MarkEventDeleted(std::int32_t logId)
+{
+    return SetEventFlag(logId, &CEventsEditRS::m_Deleted);
+}
+
+bool CChronikDoc::MarkEventRead(std::int32_t logId)
+{
+    return SetEventFlag(logId, &CEventsEditRS::m_Read);
+}
+
+std::string CChronikDoc::GetEventNotes(std::int32_t logId)
+{
+    if (!SeekEvent(logId))
+        return {};
+    return events_->m_Notes.value_or("");
+}
+
+void CChronikDoc::SetEventNotes(std::int32_t logId, const std::string& notes)
+{
+    if (!SeekEvent(logId))
+        return;
+    if (notesSize_ < 0)
+        notesSize_ = events_->GetFieldSize("Notes");
+    events_->Edit();
+    events_->m_Notes = KeepFirstChars(notes, notesSize_);
+    events_->Update();
+}
+
+void CChronikDoc::PurgeDeleted()
+{
+    if (unusable_ || IsChronikBusy() || EventsEmpty())
+        return;
+    // One transaction for the whole walk: SQLite would otherwise make every deletion durable
+    // on its own, which takes a disk flush per row.
+    Transaction transaction(database_);
+    for (events_->MoveFirst(); !events_->IsEOF(); events_->MoveNext()) {
+        if (events_->m_Deleted)
+            events_->Delete();
+        PumpChronikMessages();
+    }
+    transaction.Commit();
+}
+
+void CChronikDoc::DeleteAllEvents()
+{
+    if (unusable_ || IsChronikBusy() || EventsEmpty())
+        return;
+    Transaction transaction(database_);
+    for (events_->MoveFirst(); !events_->IsEOF(); events_->MoveNext())
+        events_->Delete();
+    transaction.Commit();
+}
+
+void CChronikDoc::PurgeUnusedKDFs()
+{
+    if (unusable_ || IsChronikBusy() || !kdfs_ || kdfs_->GetRecordCount() == 0 || EventsEmpty())
+        return;
+    bool indexed = true;
+    try {
+        events_->SetCurrentIndex("idxKDFId");
+    } catch (const DatabaseError& e) {
+        if (!IsNoSuchIndex(e))
+            throw;
+        indexed = false;
+    }
+    if (!indexed)
+        Box(texts::kNoKdfIndex);
+    // The design-file row 0 stands for all design files in the list's filter and always stays.
+    for (kdfs_->MoveFirst(); !kdfs_->IsEOF(); kdfs_->MoveNext()) {
+        const std::int32_t id = kdfs_->m_KDFId;
+        bool used = false;
+        if (indexed) {
+            used = id == 0 || events_->Seek(id);
+        } else {
+            for (events_->MoveFirst(); !events_->IsEOF() && !used; events_->MoveNext())
+                used = events_->m_KDFId == id;
+            used = used || id == 0;
+        }
+        if (!used)
+            kdfs_->Delete();
+        if (!indexed)
+            PumpChronikMessages();
+    }
+}
+
+void CChronikDoc::MarkAllRead()
+{
+    if (unusable_ || IsChronikBusy() || EventsEmpty())
+        return;
+    Transaction transaction(database_);
+    for (events_->MoveFirst(); !events_->IsEOF(); events_->MoveNext()) {
+        if (!events_->m_Read) {
+            events_->Edit();
+            events_->m_Read = true;
+            events_->Update();
+        }
+        PumpChronikMessages();
+    }
+    transaction.Commit();
+}
+
+}  // namespace korvalin

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "chronik/BackupPreferences.h"
+#include "chronik/CClassesViewRS.h"
+#include "chronik/CEventsEditRS.h"
+#include "chronik/CKDFRS.h"
+#include "chronik/CStringGroupsViewRS.h"
+#include "chronik/CSubtypesViewRS.h"
+#include "chronik/ChronikDatabase.h"
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvalin {
+
+class ChronikClock;
+class ChronikSettings;
+
+/// The texts of the notice shown after a backup.
+struct BackupNotice {
+    std::string caption;
+    std::string heading;
+    std::string fileName;  ///< "File Name: " and the backup file's name
+    std::string time;  ///< "Time: " and the time of the backup
+};
+
+/// What one run of the daily backup did.
+enum class BackupOutcome { NotDue, Made, Failed };
+
+/// @brief The event-log document without its windows: the open event database with its five
+/// table recordsets, and every change of stored events (opening with the table checks, marking
+/// read or deleted, notes, purging, deleting all, the daily backup and its preferences).
+///
+/// The Qt program hosts it; message boxes go through the program's UI services.
+class CChronikDoc {
+public:
+    /// Copies one file to another; true on success. Replaceable so that tests can make it fail.
+    using CopyFunction = std::function<bool(const std::string& source, const std::string& destination)>;
+    /// The creation time of a file, empty when it cannot be found.
+    using CreationTimeFunction = std::function<std::optional<std::time_t>(const std::string& path)>;
+
+    CChronikDoc(ChronikSettings& settings, const ChronikClock& clock, std::string defaultDatabasePath);
+    ~CChronikDoc();
+    CChronikDoc(const CChronikDoc&) = delete;
+    CChronikDoc& operator=(const CChronikDoc&) = delete;
+
+    // Creation and databases.
+    /// Reads the preferences, runs the daily backup and opens the default database with its
+    /// checks; always true: the document exists, usable or not.
+    bool OnNewDocument();
+    /// Opens or reopens the five table recordsets; throws DatabaseError when a table cannot be
+    /// opened. Empty reference tables are reported but do not fail.
+    void OpenRecordsets();
+    /// Switches to another database file, keeping the current one when the new one fails.
+    void OpenDatabase(const std::string& path);
+    /// Closes the recordsets and the database.
+    void CloseDatabase();
+
+    // Events.
+    bool MarkEventDeleted(std::int32_t logId);
+    bool MarkEventRead(std::int32_t logId);
+    std::string GetEventNotes(std::int32_t logId);
+    void SetEventNotes(std::int32_t logId, const std::string& notes);
+    void PurgeDeleted();
+    void DeleteAllEvents();
+    void PurgeUnusedKDFs();
+    void MarkAllRead();
+
+    /// Stores one event from the designer; texts longer than their columns are cut.
+    void AddEvent(std::int32_t subtypeId, double timeDate, std::int32_t milliseconds, const std::string& device,
+                  const std::string& details, std::int32_t kdfId);
+    /// Adds a design-file row, or renames the row of that id.
+    void AddKDF(const std::string& name, std::int32_t kdfId);
+
+    // Daily backup.
+    /// Makes the backup when it is due; true when it made one. The caller then deletes all
+    /// events of the reopened database.
+    bool BackupDatabase();
+    BackupOutcome RunBackup();
+    /// The Preferences dialog's OK: empty and stored when valid, else the range message and
+    /// nothing changes.
+    std::optional<std::string> ApplyPreferences(const BackupPreferences& prefs);
+    const BackupPreferences& GetPreferences() const { return prefs_; }
+    void LoadPreferences();
+
+    // State.
+    bool IsUnusable() const { return unusable_; }
+    bool HasNewEvents() const { return newEvents_; }
+    void ClearNewEvents() { newEvents_ = false; }
+    int GetDayOpened() const { return dayOpened_; }
+    void SetDayOpened(int day) { dayOpened_ = day; }
+    const std::string& GetDefaultDatabasePath() const { return defaultPath_; }
+    void SetDefaultDatabasePath(std::string path) { defaultPath_ = std::move(path); }
+    ChronikDatabase& GetDatabase() { return database_; }
+    CEventsEditRS* GetEvents() { return events_.get(); }
+    CClassesViewRS* GetClasses() { return classes_.get(); }
+    CSubtypesViewRS* GetSubtypes() { return subtypes_.get(); }
+    CStringGroupsViewRS* GetStringGroups() { return stringGroups_.get(); }
+    CKDFRS* GetKDFs() { return kdfs_.get(); }
+
+    // Seams for the backup.
+    void SetCopyFunction(CopyFunction copy) { copy_ = std::move(copy); }
+    void SetCreationTimeFunction(CreationTimeFunction creationTime) { creationTime_ = std::move(creationTime); }
+    /// Receives the notice after each backup when BackupInform is 1 (the viewer shows it).
+    void SetBackupNoticeSink(std::function<void(const BackupNotice&)> sink) { noticeSink_ = std::move(sink); }
+
+private:
+    /// Positions the events recordset on the event; false when there is none.
+    bool SeekEvent(std::int32_t logId);
+    /// Sets Read or Deleted of the event; false when there is no such event.
+    bool SetEventFlag(std::int32_t logId, bool CEventsEditRS::*flag);
+    bool EventsEmpty() const;
+    void ResetDeclaredSizes();
+    /// Compacts the default database into the backup file and puts a checked copy of it in place.
+    bool RotateDefaultDatabase(const std::string& backupPath, std::string& failure);
+
+    ChronikSettings& settings_;
+    const ChronikClock& clock_;
+    std::string defaultPath_;
+
+    ChronikDatabase database_;
+    bool newEvents_ = false;
+    bool unusable_ = false;
+    std::unique_ptr<CEventsEditRS> events_;
+    std::unique_ptr<CClassesViewRS> classes_;
+    std::unique_ptr<CSubtypesViewRS> subtypes_;
+    std::unique_ptr<CStringGroupsViewRS> stringGroups_;
+    std::unique_ptr<CKDFRS> kdfs_;
+    std::optional<double> lastEventTime_;
+    std::int32_t lastMilliseconds_ = -1;
+    std::int32_t orderCounter_ = 0;
+    BackupPreferences prefs_;
+    int dayOpened_ = 0;
+
+    // Declared sizes of the texts from the designer, read once per opened database.
+    int deviceSize_ = -1;
+    int detailsSize_ = -1;
+    int notesSize_ = -1;
+    int kdfNameSize_ = -1;
+
+    CopyFunction copy_;
+    CreationTimeFunction creationTime_;
+    std::function<void(const BackupNotice&)> noticeSink_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "chronik/FieldExchange.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+class ChronikDatabase;
+
+/// What the list can be sorted by; Time stands for TimeDate, Milliseconds and Order together.
+enum class ViewSortKey { Time, TypePriority, SubtypePriority, Device, Details };
+
+/// One key of the list's sort.
+struct ViewSortTerm {
+    ViewSortKey key;
+    bool descending = false;
+};
+
+/// @brief The list's query: the events joined with their subtype, type, class and design-file
+/// rows, filtered and sorted, walked as a dynamic set.
+///
+/// Requery runs the query and keeps the matching LogIds in order; moving to a record reads that
+/// event's row afresh, so the members show the stored data as it is now. Filter and sort are
+/// chosen from fixed terms, so the query text is always the program's own.
+class CChronikViewRS {
+public:
+    explicit CChronikViewRS(ChronikDatabase& database);
+    ~CChronikViewRS();
+    CChronikViewRS(const CChronikViewRS&) = delete;
+    CChronikViewRS& operator=(const CChronikViewRS&) = delete;
+
+    /// The join alone, or with the deleted events left out.
+    void SetUndeletedOnly(bool undeletedOnly) { undeletedOnly_ = undeletedOnly; }
+    bool GetUndeletedOnly() const { return undeletedOnly_; }
+    /// The sort, highest key first; the default is Time ascending.
+    void SetSort(std::vector<ViewSortTerm> sort) { sort_ = std::move(sort); }
+    const std::vector<ViewSortTerm>& GetSort() const { return sort_; }
+
+    /// Runs the query with the filter and sort as they stand and moves to the first record.
+    void Open();
+    void Close();
+    bool IsOpen() const { return open_; }
+    /// Runs the query again with the filter and sort as they stand now.
+    void Requery();
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrev();
+    // Both are true for an empty set.
+    bool IsBOF() const { return keys_.empty() || position_ < 0; }
+    bool IsEOF() const { return keys_.empty() || position_ >= static_cast<std::int64_t>(keys_.size()); }
+    /// Moves to the first record of the set with this LogId; false (position kept) when none.
+    bool FindFirst(std::int32_t logId);
+    std::int64_t GetRecordCount() const { return static_cast<std::int64_t>(keys_.size()); }
+    /// True when the current record's event was deleted from the table after the last requery.
+    bool IsRecordGone() const { return gone_; }
+
+    /// The SQL of the query as it would run now.
+    std::string QueryText() const;
+    /// The engine's plan for the query, one line a step.
+    std::vector<std::string> QueryPlan() const;
+
+    std::int32_t m_LogId = 0;
+    std::string m_Device;
+    double m_TimeDate = 0.0;
+    std::int16_t m_Milliseconds = 0;
+    std::int16_t m_Order = 0;
+    std::string m_Details;
+    std::string m_Notes;
+    bool m_Read = false;
+    bool m_Deleted = false;
+    std::string m_Description;
+    std::string m_Help;
+    std::int32_t m_IconIndex = 0;
+    std::string m_ClassName;
+    std::string m_SubtypeName;
+    std::int32_t m_SubtypePriority = 0;
+    std::string m_TypeName;
+    std::int32_t m_TypePriority = 0;
+    std::string m_KDFName;
+    std::int32_t m_KDFsKDFId = 0;
+    std::int32_t m_ClassesClassId = 0;
+    std::int32_t m_EventsKDFId = 0;
+    std::int32_t m_EventsSubtypeId = 0;
+    std::string m_FormatString;
+    bool m_On4700 = false;
+    bool m_On4730 = false;
+    bool m_On4760 = false;
+    std::int32_t m_SubtypesClassId = 0;
+    std::int32_t m_SubtypesSubtypeId = 0;
+    std::int32_t m_SubtypesTypeId = 0;
+    std::int32_t m_TypesTypeId = 0;
+
+private:
+    void DoFieldExchange(FieldExchange& fx);
+    void ReadCurrent();
+    std::string WhereClause() const;
+
+    ChronikDatabase& database_;
+    bool undeletedOnly_ = false;
+    std::vector<ViewSortTerm> sort_{{ViewSortKey::Time, false}};
+    bool open_ = false;
+    std::vector<std::int32_t> keys_;
+    std::int64_t position_ = 0;
+    bool gone_ = false;
+
+    struct Statements;
+    std::unique_ptr<Statements> sql_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,182 @@
+#include "chronik/ChronikDatabase.h"
+
+#include "chronik/ChronikSchema.h"
+#include "chronik/DatabaseError.h"
+#include "chronik/detail/Statement.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+
+namespace korvalin {
+
+using detail::Statement;
+
+ChronikDatabase::~ChronikDatabase()
+{
+    Close();
+}
+
+void ChronikDatabase::Open(const std::string& path)
+{
+    Close();
+    sqlite3* db = nullptr;
+    // No SQLITE_OPEN_CREATE: a missing file is an error, never a new empty database. No URI
+    // flag either, so a path is only ever a path.
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const int sysErr = db ? sqlite3_system_errno(db) : errno;
+        std::string what = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw DatabaseError(EngineErrorNumber(rc, sysErr), "open " + path + ": " + what);
+    }
+    auto fail = [&](int number, const std::string& what) {
+        sqlite3_close(db);
+        throw DatabaseError(number, "open " + path + ": " + what);
+    };
+    if (sqlite3_db_readonly(db, "main") == 1)
+        fail(DatabaseError::kWriteProtected, "the file is write protected");
+    // The journal is written beside the file, so its folder must be writable as well.
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        fail(DatabaseError::kWriteProtected, "the folder is write protected");
+
+    try {
+        Statement(db, "PRAGMA locking_mode = EXCLUSIVE").Run();
+        // Take the exclusive lock now; in exclusive locking mode it stays until the close.
+        Statement(db, "BEGIN EXCLUSIVE").Run();
+        Statement(db, "COMMIT").Run();
+        // Reading the schema proves that the file is a database at all.
+        Statement(db, "SELECT count(*) FROM sqlite_master").Run();
+    } catch (const DatabaseError& e) {
+        fail(e.Number().value_or(DatabaseError::kGeneral), e.what());
+    }
+    db_ = db;
+    path_ = path;
+}
+
+void ChronikDatabase::Close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        path_.clear();
+    }
+}
+
+sqlite3* ChronikDatabase::Handle() const
+{
+    if (!db_)
+        throw DatabaseError(DatabaseError::kGeneral, "the event database is not open");
+    return db_;
+}
+
+void ChronikDatabase::BeginTrans()
+{
+    Statement(Handle(), "BEGIN").Run();
+}
+
+void ChronikDatabase::CommitTrans()
+{
+    Statement(Handle(), "COMMIT").Run();
+}
+
+void ChronikDatabase::Rollback()
+{
+    if (InTransaction())
+        Statement(Handle(), "ROLLBACK").Run();
+}
+
+bool ChronikDatabase::InTransaction() const
+{
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+bool ChronikDatabase::HasTable(const std::string& table) const
+{
+    Statement st(Handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    st.BindText(1, table);
+    return st.Step();
+}
+
+int ChronikDatabase::ColumnCount(const std::string& table) const
+{
+    Statement st(Handle(), "SELECT count(*) FROM pragma_table_info(?1)");
+    st.BindText(1, table);
+    return st.Step() ? static_cast<int>(st.Int(0)) : 0;
+}
+
+int ChronikDatabase::DeclaredTextSize(const std::string& table, const std::string& column) const
+{
+    Statement st(Handle(), "SELECT type FROM pragma_table_info(?1) WHERE name = ?2");
+    st.BindText(1, table);
+    st.BindText(2, column);
+    if (!st.Step())
+        throw DatabaseError(DatabaseError::kGeneral, "no column " + table + "." + column);
+    const std::string type = st.Text(0);
+    const auto open = type.find('(');
+    if (open == std::string::npos)
+        return kMaxTextSize;
+    int size = 0;
+    const char* first = type.data() + open + 1;
+    const auto [end, ec] = std::from_chars(first, type.data() + type.size(), size);
+    if (ec != std::errc() || end == first || size <= 0 || size > kMaxTextSize)
+        return kMaxTextSize;
+    return size;
+}
+
+std::string ChronikDatabase::IndexColumn(const std::string& table, const std::string& index) const
+{
+    Statement owner(Handle(), "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 AND tbl_name = ?2");
+    const std::string stored = ChronikSchema::StoredIndexName(table, index);
+    owner.BindText(1, stored);
+    owner.BindText(2, table);
+    if (!owner.Step())
+        throw DatabaseError(DatabaseError::kNoSuchIndex, index + " is not an index of " + table);
+    Statement st(Handle(), "SELECT name FROM pragma_index_info(?1) WHERE seqno = 0");
+    st.BindText(1, stored);
+    if (!st.Step())
+        throw DatabaseError(DatabaseError::kNoSuchIndex, index + " has no column");
+    return st.Text(0);
+}
+
+void ChronikDatabase::CompactInto(const std::string& destination)
+{
+    Statement st(Handle(), "VACUUM INTO ?1");
+    st.BindText(1, destination);
+    st.Run();
+}
+
+std::int64_t ChronikDatabase::EventCount() const
+{
+    if (!HasTable("Events"))
+        return -1;
+    Statement st(Handle(), R"(SELECT count(*) FROM "Events")");
+    return st.Step() ? st.Int(0) : 0;
+}
+
+bool ChronikDatabase::CheckFile(const std::string& path, std::int64_t expectedEvents)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    bool ok = rc == SQLITE_OK;
+    try {
+        if (ok) {
+            Statement check(db, "PRAGMA integrity_check");
+            ok = check.Step() && check.Text(0) == "ok";
+        }
+        if (ok && expectedEvents >= 0) {
+            Statement count(db, R"(SELECT count(*) FROM "Events")");
+            ok = count.Step() && count.Int(0) == expectedEvents;
+        }
+    } catch (const DatabaseError&) {
+        ok = false;
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+
+namespace korvalin {
+
+/// @brief The one open event database: an SQLite file opened exclusively and read-write.
+///
+/// Opening never creates a file. The exclusive lock is taken at once and held until Close, so
+/// a second program opening the same file fails with the "in use" number instead of sharing it.
+/// Every failure throws DatabaseError with an engine number.
+class ChronikDatabase {
+public:
+    ChronikDatabase() = default;
+    ~ChronikDatabase();
+    ChronikDatabase(const ChronikDatabase&) = delete;
+    ChronikDatabase& operator=(const ChronikDatabase&) = delete;
+
+    /// Opens an existing database file exclusively for reading and writing.
+    void Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    /// The path of the open file ("" when closed).
+    const std::string& GetName() const { return path_; }
+
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    bool InTransaction() const;
+
+    bool HasTable(const std::string& table) const;
+    /// Number of columns of a table (0 when there is no such table).
+    int ColumnCount(const std::string& table) const;
+    /// Declared size of a text column ("VARCHAR(50)" gives 50); 255 when the declaration names
+    /// none or a larger one, since no text column holds more.
+    int DeclaredTextSize(const std::string& table, const std::string& column) const;
+    /// First column of the named index of the table; throws DatabaseError when the table has
+    /// no index of that name.
+    std::string IndexColumn(const std::string& table, const std::string& index) const;
+
+    /// Writes a compacted copy of the open database into a new file, which must not exist.
+    void CompactInto(const std::string& destination);
+
+    /// Number of rows of the Events table; -1 when the database has none.
+    std::int64_t EventCount() const;
+    /// Opens a database file read-only and checks it: the engine's integrity check passes and,
+    /// unless expectedEvents is -1, Events holds that many rows.
+    static bool CheckFile(const std::string& path, std::int64_t expectedEvents);
+
+    /// The engine handle, for the recordsets of this database.
+    sqlite3* Handle() const;
+
+    static constexpr int kMaxTextSize = 255;
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace korvalin

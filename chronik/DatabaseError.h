@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace korvalin {
+
+/// @brief An error of the event database, carrying the engine's error number when the engine
+/// gave one.
+///
+/// The numbers that the document tells apart keep the values the program has always used:
+/// `kInUse` and `kInUseElsewhere` for a file another program holds, `kWriteProtected` for a
+/// file or folder that cannot be written; every other failure carries a number of its own.
+class DatabaseError : public std::runtime_error {
+public:
+    static constexpr int kInUse = 3045;
+    static constexpr int kInUseElsewhere = 3356;
+    static constexpr int kWriteProtected = 3051;
+    static constexpr int kNotFound = 3024;
+    static constexpr int kCorrupt = 3343;
+    static constexpr int kNoSuchIndex = 3800;
+    static constexpr int kGeneral = 3000;
+
+    DatabaseError(std::optional<int> number, const std::string& what)
+        : std::runtime_error(what), number_(number)
+    {
+    }
+    /// The engine's error number; empty for a failure that did not come from the engine.
+    std::optional<int> Number() const { return number_; }
+
+private:
+    std::optional<int> number_;
+};
+
+/// The engine error number for an SQLite result code and the system error behind it.
+int EngineErrorNumber(int sqliteCode, int systemErrno);
+
+}  // namespace korvalin
