@@ -1,0 +1,235 @@
+// Guards against the encoder writing a wrong distribution file, cutting an image short without
+// a word, accepting a wrong command line, or reading option files that name each other for ever.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "loader/DistributionFile.h"
+#include "loader/EncoderCommandLine.h"
+#include "loader/EncoderMain.h"
+#include "platform/File.h"
+#include "tests/loader/SRecordText.h"
+#include "tests/loader/TestFolder.h"
+
+namespace korvalin {
+namespace {
+
+using testing::RecordSpec;
+using testing::TestFolder;
+
+const std::vector<RecordSpec> kRecords = {
+    {'0', 0, {'f', 'w'}},
+    {'1', 0x4000, {1, 2, 3, 4}},
+    {'2', 0x012345, {0xAA, 0xBB}},
+    {'5', 0, {0x00, 0x02}},
+    {'9', 0x4000, {}},
+};
+
+struct EncoderRun {
+    int result;
+    std::string printed;
+};
+
+EncoderRun Encode(std::vector<std::string> arguments)
+{
+    std::vector<const char*> argv = {"encoder"};
+    for (const std::string& a : arguments)
+        argv.push_back(a.c_str());
+    std::ostringstream out;
+    int result = EncoderMain(static_cast<int>(argv.size()), argv.data(), out);
+    return {result, out.str()};
+}
+
+class Encoder : public ::testing::Test {
+protected:
+    std::vector<std::string> Arguments(const std::string& input)
+    {
+        return {"-i", input, "-o", folder_.File("out.dis"), "-p", "0x1A3", "-f", "4760", "-v", "1.05", "-s", "2.5"};
+    }
+
+    TestFolder folder_;
+};
+
+TEST_F(Encoder, WritesTheFileByteForByte)
+{
+    const std::string input = folder_.Write("fw.a21", testing::TextImage(kRecords, "\r\n") + "\r\n");
+    EncoderRun run = Encode(Arguments(input));
+    ASSERT_EQ(run.result, 0) << run.printed;
+    EXPECT_EQ(run.printed, "\nMardel Encoder\nversion 0.01\n\n"
+                           "Creating distribution file using:\n"
+                           "Unit Type:                    4760\n"
+                           "Reading S-Record source from: " + input + "\n"
+                           "Distribution Filename:        " + folder_.File("out.dis") + "\n"
+                           "Product code:                 01A3\n"
+                           "Version of Application:       1.05\n"
+                           "Required Korvalin Version:    2.50\n"
+                           "\nSuccessfully produced output file: \"" + folder_.File("out.dis") + "\"\n");
+
+    std::vector<std::uint8_t> image = testing::BinaryImage(kRecords);
+    std::vector<std::uint8_t> expected = {'Q', 'M', 'X', ' '};
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put32(static_cast<std::uint32_t>(image.size() + 34));
+    expected.insert(expected.end(), {'i', 'n', 'f', 'o'});
+    put32(18);
+    put32(4760);
+    expected.insert(expected.end(), {0, 0, '0', '1', 'A', '3'});
+    put32(105);
+    put32(250);
+    expected.insert(expected.end(), {'d', 'a', 't', 'a'});
+    put32(static_cast<std::uint32_t>(image.size()));
+    expected.insert(expected.end(), image.begin(), image.end());
+    EXPECT_EQ(folder_.Read("out.dis"), expected);
+}
+
+TEST_F(Encoder, VersionsRoundToHundredths)
+{
+    const std::pair<const char*, std::uint32_t> cases[] = {{"1.05", 105}, {"1.004", 100}, {"2.995", 300},
+                                                           {"0", 0},      {"12", 1200}};
+    for (auto [text, value] : cases) {
+        std::uint32_t parsed = 0;
+        ASSERT_TRUE(ParseEncoderVersion(text, parsed)) << text;
+        EXPECT_EQ(parsed, value) << text;
+    }
+    std::uint32_t parsed = 0;
+    EXPECT_FALSE(ParseEncoderVersion("-1", parsed));
+    EXPECT_FALSE(ParseEncoderVersion("1e12", parsed));
+    EXPECT_FALSE(ParseEncoderVersion("nan", parsed));
+}
+
+TEST_F(Encoder, WrongCommandLinesPrintTheUsage)
+{
+    const std::string input = folder_.Write("fw.a21", testing::TextImage(kRecords));
+    auto without = [&](const std::string& option) {
+        std::vector<std::string> args = Arguments(input);
+        auto at = std::find(args.begin(), args.end(), option);
+        args.erase(at, at + 2);
+        return args;
+    };
+    std::vector<std::string> unknown = Arguments(input);
+    unknown.push_back("-x");
+    unknown.push_back("1");
+    std::vector<std::string> noValue = Arguments(input);
+    noValue.push_back("-v");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"no arguments", {}, nullptr},
+        {"unknown option", unknown, "Unknown option type \"x\"\n"},
+        {"option without value", noValue, nullptr},
+        {"no unit type", without("-f"), nullptr},
+        {"no product code", without("-p"), nullptr},
+        {"no output", without("-o"), nullptr},
+        {"unit type 0xFFFF counts as missing", {"-o", "x", "-p", "1", "-f", "65535", "-v", "1", "-s", "1"}, nullptr},
+        {"negative version", {"-o", "x", "-p", "1", "-f", "1", "-v", "-3", "-s", "1"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        EncoderRun run = Encode(c.args);
+        EXPECT_EQ(run.result, 1) << c.name;
+        EXPECT_NE(run.printed.find("Command Line is wrong!\nOptions are:\n\t-i infile:\t\tinput filename\n"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_NE(run.printed.find("\t@filename:\t\tfile containing above options, one per line\n"), std::string::npos);
+        if (c.message) {
+            EXPECT_NE(run.printed.find(c.message), std::string::npos) << c.name << run.printed;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("out.dis")));
+}
+
+TEST_F(Encoder, OptionFilesNestButNeverWithoutEnd)
+{
+    const std::string input = folder_.Write("fw.a21", testing::TextImage(kRecords));
+    folder_.Write("inner.opt", "-v 1.05\r\n-s\t 2\r\n");
+    const std::string outer =
+        folder_.Write("outer.opt", "-i " + input + "\r\n-o " + folder_.File("out.dis") + "\n@" +
+                                       folder_.File("inner.opt") + "\n-p 1A3\n");
+    EncoderRun run = Encode({"@" + outer, "-f", "4760"});
+    ASSERT_EQ(run.result, 0) << run.printed;
+    DistributionInfo info;
+    ASSERT_EQ(ReadDistributionHeader(folder_.File("out.dis"), info), 0);
+    EXPECT_EQ(info.applicationVersion, 105u);
+    EXPECT_EQ(info.designerVersion, 200u);  // the tab is not printable and is dropped
+    EXPECT_EQ(info.productCode, 0x1A3);
+
+    // A file that names itself, through another or directly.
+    folder_.Write("a.opt", "@" + folder_.File("b.opt"));
+    folder_.Write("b.opt", "@" + folder_.File("a.opt"));
+    run = Encode({"@" + folder_.File("a.opt")});
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.printed.find("Option File \"" + folder_.File("a.opt") + "\" includes itself\n"), std::string::npos)
+        << run.printed;
+    EXPECT_NE(run.printed.find("Option File \"" + folder_.File("b.opt") + "\" is invalid\n"), std::string::npos);
+
+    // A chain deeper than the bound, without any loop.
+    for (std::size_t i = 0; i <= kMaxOptionFileDepth; ++i)
+        folder_.Write("chain" + std::to_string(i) + ".opt", "@" + folder_.File("chain" + std::to_string(i + 1) + ".opt"));
+    folder_.Write("chain" + std::to_string(kMaxOptionFileDepth + 1) + ".opt", "-f 1");
+    run = Encode({"@" + folder_.File("chain0.opt")});
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.printed.find("Option Files nest deeper than"), std::string::npos) << run.printed;
+
+    std::string twenty;
+    for (int i = 0; i < 10; ++i)
+        twenty += "-f 1\n";
+    const std::pair<std::string, const char*> invalid[] = {
+        {folder_.Write("many.opt", twenty), nullptr},
+        {folder_.Write("long.opt", "-i " + std::string(80, 'a')), nullptr},
+        {folder_.Write("bad.opt", "-q 1"), "Unknown option type \"q\"\n"},
+        {folder_.File("none.opt"), "Could not open option file"},
+    };
+    for (const auto& [file, message] : invalid) {
+        run = Encode({"@" + file});
+        EXPECT_EQ(run.result, 1) << file;
+        EXPECT_NE(run.printed.find("Option File \"" + file + "\" is invalid\n"), std::string::npos) << run.printed;
+        if (message) {
+            EXPECT_NE(run.printed.find(message), std::string::npos) << run.printed;
+        }
+    }
+}
+
+TEST_F(Encoder, InputProblemsAreReported)
+{
+    EncoderRun run = Encode(Arguments(folder_.File("missing.a21")));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.printed.find("Could not open Input File \"" + folder_.File("missing.a21") + "\"\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("out.dis")));
+
+    std::vector<std::string> args = Arguments(folder_.Write("fw.a21", testing::TextImage(kRecords)));
+    args[3] = folder_.File("no/such/folder/out.dis");
+    run = Encode(args);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.printed.find("Could not open Output File"), std::string::npos);
+}
+
+TEST_F(Encoder, ABlankLineBeforeTheEndRecordIsRefusedNotTruncated)
+{
+    std::string text = testing::TextImage({kRecords[0], kRecords[1]}) + "\n" +
+                       testing::TextImage({kRecords[2], kRecords[3], kRecords[4]});
+    EncoderRun run = Encode(Arguments(folder_.Write("gap.a21", text)));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.printed.find("Input File Error: a line that is not an S-Record stands before the end"),
+              std::string::npos)
+        << run.printed;
+
+    // After the end record, or with only blank lines left, the conversion ends quietly.
+    text = testing::TextImage(kRecords) + "\n  \n" + "trailing words\n";
+    run = Encode(Arguments(folder_.Write("after.a21", text)));
+    EXPECT_EQ(run.result, 0) << run.printed;
+    text = testing::TextImage({kRecords[0], kRecords[1]}) + "\r\n\r\n";
+    run = Encode(Arguments(folder_.Write("noend.a21", text)));
+    EXPECT_EQ(run.result, 0) << run.printed;
+    platform::DiskFile in(folder_.File("out.dis"), platform::DiskFile::Mode::Read);
+    platform::MemFile image;
+    ASSERT_EQ(ExtractDataChunk(in, image), 0);
+    EXPECT_EQ(image.Data(), testing::BinaryImage({kRecords[0], kRecords[1]}));
+}
+
+}  // namespace
+}  // namespace korvalin
