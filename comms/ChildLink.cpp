@@ -1,0 +1,161 @@
+#include "comms/ChildLink.h"
+
+#include "online/WireBytes.h"
+#include "platform/ChildProcess.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace korvalin::comms {
+
+namespace {
+using namespace std::chrono_literals;
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t length)
+{
+    while (length > 0) {
+        ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+}  // namespace
+
+ChildLink::ChildLink(int inputFd, int outputFd) : input_(inputFd), output_(outputFd)
+{
+    reader_ = std::make_unique<FrameReader>(input_, kMaxOutgoingFrameBody, &stop_);
+}
+
+ChildLink::~ChildLink()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
+}
+
+bool ChildLink::Open(std::string& error)
+{
+    static constexpr const char* kNames[kEventCount] = {kEventKVtoCommsDataToRead, kEventKVtoCommsDataRead,
+                                                        kEventCommsToKVDataToRead, kEventCommsToKVDataRead};
+    const char* prefix = std::getenv(kLinkEventsVariable);
+    for (int i = 0; i < kEventCount; ++i) {
+        events_[i] = platform::NamedEvent::Open(std::string(prefix ? prefix : "") + kNames[i], &error);
+        if (!events_[i])
+            return false;
+    }
+    writer_ = std::thread([this] { WriterThread(); });
+    return true;
+}
+
+void ChildLink::SignalReady()
+{
+    events_[kToProcessRead]->Set();
+}
+
+bool ChildLink::ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload)
+{
+    for (;;) {
+        // The program announces each frame; a program that has gone closes our input instead.
+        while (!events_[kToProcessToRead]->Wait(100ms))
+            if (platform::WaitReadable(input_, 0ms))
+                break;
+        std::size_t length = 0;
+        FrameReader::Result result = reader_->Read(body_.data(), length);
+        if (result != FrameReader::Result::Frame)
+            return false;
+        events_[kToProcessToRead]->Reset();
+        events_[kToProcessRead]->Set();
+        if (length < kFrameWordsBytes)
+            continue;
+        word2 = wire::GetLe32(body_.data() + 4);
+        payload.assign(body_.begin() + kFrameWordsBytes, body_.begin() + static_cast<long>(length));
+        return true;
+    }
+}
+
+void ChildLink::SendDeviceMessage(const DeviceMessage& message)
+{
+    Send(0, kFrameDeviceMessage, message.Bytes());
+}
+
+void ChildLink::SendStatus(std::uint32_t code)
+{
+    std::uint8_t bytes[4];
+    wire::PutLe32(bytes, code);
+    Send(1, kFrameStatusCode, bytes);
+}
+
+void ChildLink::SendErrorReport(const std::string& text)
+{
+    auto size = std::min(text.size(), kMaxIncomingFrameBody - kFrameWordsBytes);
+    Send(1, kFrameErrorReport, {reinterpret_cast<const std::uint8_t*>(text.data()), size});
+}
+
+void ChildLink::Send(std::uint32_t endpoint, std::uint32_t word2, std::span<const std::uint8_t> payload)
+{
+    EncodedFrame frame = EncodeFrame(endpoint, word2, payload);
+    if (frame.size > 0)
+        SendBytes(std::vector<std::uint8_t>(frame.bytes.begin(), frame.bytes.begin() + static_cast<long>(frame.size)));
+}
+
+void ChildLink::SendBytes(std::vector<std::uint8_t> bytes)
+{
+    std::lock_guard lock(mutex_);
+    if (broken_)
+        return;
+    // Straight out when nothing is waiting ahead of it and the program took the last frame.
+    if (pending_.empty() && events_[kFromProcessRead]->IsSet()) {
+        WriteLocked(bytes);
+        return;
+    }
+    pending_.push_back(std::move(bytes));
+    changed_.notify_all();
+}
+
+void ChildLink::WriteLocked(const std::vector<std::uint8_t>& bytes)
+{
+    events_[kFromProcessRead]->Reset();
+    if (!WriteAll(output_, bytes.data(), bytes.size()))
+        broken_ = true;
+    events_[kFromProcessToRead]->Set();
+}
+
+void ChildLink::WriterThread()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+        if (stop_)
+            return;
+        // Only this thread and the fast path (which needs an empty queue) write, so the front
+        // stays ours while we wait for the program without the lock.
+        lock.unlock();
+        while (!events_[kFromProcessRead]->Wait(100ms))
+            if (stop_)
+                return;
+        lock.lock();
+        WriteLocked(pending_.front());
+        pending_.pop_front();
+        if (broken_)
+            pending_.clear();
+        changed_.notify_all();
+    }
+}
+
+bool ChildLink::Flush(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return pending_.empty(); });
+}
+
+}  // namespace korvalin::comms

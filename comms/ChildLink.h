@@ -1,0 +1,71 @@
+#pragma once
+
+#include "online/DeviceMessage.h"
+#include "online/LinkFrame.h"
+#include "platform/NamedEvent.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvalin::comms {
+
+/// @brief The communications process's end of the link: frames from standard input and to
+/// standard output, paced by the four named events the program created.
+///
+/// Reading runs on the caller's thread. Frames to the program go through a writer thread so
+/// that reading never waits for the program to take a frame; when nothing is waiting and the
+/// program has read the previous frame, a frame is written at once on the sender's thread.
+class ChildLink {
+public:
+    ChildLink(int inputFd, int outputFd);
+    ~ChildLink();
+    ChildLink(const ChildLink&) = delete;
+    ChildLink& operator=(const ChildLink&) = delete;
+
+    /// Opens the events named by the prefix in the environment; false with `error` set.
+    bool Open(std::string& error);
+    /// Tells the program that frames can be sent (its start waits for this).
+    void SignalReady();
+
+    /// Waits for the next frame from the program; false when its input has ended.
+    bool ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload);
+
+    void SendDeviceMessage(const DeviceMessage& message);
+    void SendStatus(std::uint32_t code);
+    void SendErrorReport(const std::string& text);
+    /// Queues a frame to endpoint `endpoint` (0 device messages, 1 status, -1 both).
+    void Send(std::uint32_t endpoint, std::uint32_t word2, std::span<const std::uint8_t> payload);
+    /// Queues bytes exactly as given, as one paced write (for test programs that misbehave).
+    void SendBytes(std::vector<std::uint8_t> bytes);
+    /// Waits until every queued frame is written or `timeout` passes.
+    bool Flush(std::chrono::milliseconds timeout);
+
+private:
+    enum EventIndex { kToProcessToRead, kToProcessRead, kFromProcessToRead, kFromProcessRead, kEventCount };
+
+    void WriterThread();
+    void WriteLocked(const std::vector<std::uint8_t>& bytes);
+
+    int input_;
+    int output_;
+    std::array<std::unique_ptr<platform::NamedEvent>, kEventCount> events_;
+    std::unique_ptr<FrameReader> reader_;
+    std::array<std::uint8_t, kMaxOutgoingFrameBody> body_{};
+    std::atomic<bool> stop_{false};
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::uint8_t>> pending_;
+    bool broken_ = false;
+    std::thread writer_;
+};
+
+}  // namespace korvalin::comms

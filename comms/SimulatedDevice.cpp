@@ -1,0 +1,130 @@
+#include "comms/SimulatedDevice.h"
+
+#include "online/DeviceMessageTypes.h"
+#include "online/WireBytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvalin::comms {
+
+namespace {
+constexpr std::size_t kIdBytes = 8;
+constexpr std::size_t kNameField = 22;      // in the announcement, NUL included
+constexpr std::size_t kSetNameField = 32;   // in a set-name message
+
+void PutText(std::vector<std::uint8_t>& out, std::size_t offset, const std::string& text, std::size_t field)
+{
+    std::size_t count = std::min(text.size(), field - 1);  // always NUL-terminated
+    std::memcpy(out.data() + offset, text.data(), count);
+}
+}  // namespace
+
+SimulatedDevice::SimulatedDevice(DeviceSettings settings) : settings_(std::move(settings))
+{
+    On(kMsgSearch, [this](const DeviceMessage& m, DeviceContext& c) { OnSearch(m, c); });
+    On(kMsgSetHandle, [this](const DeviceMessage& m, DeviceContext& c) { OnSetHandle(m, c); });
+    On(kMsgSetName, [this](const DeviceMessage& m, DeviceContext& c) { OnSetName(m, c); });
+}
+
+void SimulatedDevice::On(std::uint32_t type, Handler handler)
+{
+    handlers_[type] = std::move(handler);
+}
+
+void SimulatedDevice::Receive(const DeviceMessage& message, DeviceContext& context)
+{
+    if (IsValueKeyType(message.Type())) {
+        if (message.Destination() != kBroadcastHandle)
+            OnValueSet(message, context);
+        return;
+    }
+    if (auto handler = handlers_.find(message.Type()); handler != handlers_.end())
+        handler->second(message, context);
+}
+
+bool SimulatedDevice::OwnsHandle(std::uint32_t handle) const
+{
+    return baseHandle_ != kNoHandle && handle >= baseHandle_ && handle - baseHandle_ < kHandleRange;
+}
+
+void SimulatedDevice::Reply(DeviceContext& context, std::uint32_t type, const std::vector<std::uint8_t>& payload) const
+{
+    context.outbox.Send(DeviceMessage(context.pcHandle, baseHandle_, type, payload.data(), payload.size()));
+}
+
+std::vector<std::uint8_t> SimulatedDevice::Announcement() const
+{
+    std::vector<std::uint8_t> out(kAnnouncementBytes, 0);
+    wire::PutBe16(out.data() + 0, settings_.version);
+    wire::PutBe16(out.data() + 2, settings_.typeCode);
+    PutText(out, 4, settings_.name, kNameField);
+    std::memcpy(out.data() + 26, settings_.id.data(), kIdBytes);
+    wire::PutBe16(out.data() + 34, settings_.dataCheckWord);
+    wire::PutBe16(out.data() + 36, settings_.parameterChecksum);
+    wire::PutBe16(out.data() + 38, settings_.option1);
+    wire::PutBe16(out.data() + 40, settings_.option2);
+    wire::PutBe16(out.data() + 42, settings_.hardware);
+    if (HasDesignerVersionField())
+        wire::PutBe16(out.data() + 44, settings_.designerVersion);
+    if (HasConfigurationFields()) {
+        wire::PutBe16(out.data() + 46, settings_.configuration);
+        PutText(out, 48, settings_.text1, 12);
+        PutText(out, 60, settings_.text2, 10);
+    }
+    if (HasLoadCounterField())
+        wire::PutBe16(out.data() + 70, settings_.loadCounter);
+    return out;
+}
+
+std::vector<std::uint8_t> SimulatedDevice::Value(std::uint32_t handle, std::uint32_t key) const
+{
+    auto found = values_.find({handle, key});
+    return found == values_.end() ? std::vector<std::uint8_t>{} : found->second;
+}
+
+bool SimulatedDevice::IsMyId(const DeviceMessage& message) const
+{
+    auto payload = message.Payload();
+    return payload.size() >= kIdBytes && std::equal(settings_.id.begin(), settings_.id.end(), payload.begin());
+}
+
+void SimulatedDevice::OnSearch(const DeviceMessage&, DeviceContext& context)
+{
+    Reply(context, kMsgAnnouncement, Announcement());
+}
+
+void SimulatedDevice::OnSetHandle(const DeviceMessage& message, DeviceContext& context)
+{
+    if (!IsMyId(message) || message.Payload().size() < kIdBytes + 4)
+        return;
+    baseHandle_ = wire::GetBe32(message.Payload().data() + kIdBytes);
+    Reply(context, kMsgHandleAck, {});
+}
+
+void SimulatedDevice::OnSetName(const DeviceMessage& message, DeviceContext& context)
+{
+    if (!IsMyId(message))
+        return;
+    auto field = message.Payload().subspan(kIdBytes);
+    field = field.first(std::min(field.size(), kSetNameField));
+    auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    std::string name(field.begin(), end);
+    settings_.name = name.substr(0, kNameField - 1);
+    Reply(context, kMsgHandleAck, {});
+}
+
+void SimulatedDevice::OnValueSet(const DeviceMessage& message, DeviceContext& context)
+{
+    auto data = message.Payload();
+    values_[{message.Destination(), message.Type()}].assign(data.begin(), data.end());
+    if (!settings_.echoValues)
+        return;
+    std::vector<std::uint8_t> report(8 + data.size());
+    wire::PutBe32(report.data(), message.Destination());
+    wire::PutBe32(report.data() + 4, message.Type());
+    std::copy(data.begin(), data.end(), report.begin() + 8);
+    Reply(context, kMsgValueReport, report);
+}
+
+}  // namespace korvalin::comms

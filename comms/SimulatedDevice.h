@@ -1,0 +1,84 @@
+#pragma once
+
+#include "comms/DeviceSettings.h"
+#include "online/DeviceMessage.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace korvalin::comms {
+
+/// @brief Where devices send their messages: the link to the program.
+class Outbox {
+public:
+    virtual ~Outbox() = default;
+    virtual void Send(const DeviceMessage& message) = 0;
+};
+
+/// @brief What a device knows of the network while it handles a message.
+struct DeviceContext {
+    std::uint32_t pcHandle;
+    Outbox& outbox;
+};
+
+/// @brief One simulated device of the network: it answers the messages addressed to it or to
+/// every device, with one handler per message type.
+///
+/// Device types derive from it and say which announcement fields their software has; later
+/// additions (loading, file transfer, event logs, firmware) register further handlers.
+class SimulatedDevice {
+public:
+    /// A device that has not been given a handle answers from this one.
+    static constexpr std::uint32_t kNoHandle = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kHandleRange = 0x100000;
+    static constexpr std::size_t kAnnouncementBytes = 72;
+
+    explicit SimulatedDevice(DeviceSettings settings);
+    virtual ~SimulatedDevice() = default;
+
+    /// Handles one message for this device (or for every device).
+    void Receive(const DeviceMessage& message, DeviceContext& context);
+    /// True when `handle` lies in the device's range of handles.
+    bool OwnsHandle(std::uint32_t handle) const;
+
+    const DeviceSettings& Settings() const { return settings_; }
+    std::uint32_t BaseHandle() const { return baseHandle_; }
+    /// The last value set for a parameter handle and value key (empty when none).
+    std::vector<std::uint8_t> Value(std::uint32_t handle, std::uint32_t key) const;
+    /// The device's answer to a search (all numbers big-endian).
+    std::vector<std::uint8_t> Announcement() const;
+
+protected:
+    using Handler = std::function<void(const DeviceMessage&, DeviceContext&)>;
+
+    /// Registers the handler of one message type.
+    void On(std::uint32_t type, Handler handler);
+    /// Sends a message from this device to the PC.
+    void Reply(DeviceContext& context, std::uint32_t type, const std::vector<std::uint8_t>& payload) const;
+
+    // Which announcement fields this device's software fills: the designer version it needs,
+    // its configuration and texts, and its load counter.
+    virtual bool HasDesignerVersionField() const = 0;
+    virtual bool HasConfigurationFields() const = 0;
+    virtual bool HasLoadCounterField() const = 0;
+
+    DeviceSettings settings_;
+
+private:
+    bool IsMyId(const DeviceMessage& message) const;
+    void OnSearch(const DeviceMessage& message, DeviceContext& context);
+    void OnSetHandle(const DeviceMessage& message, DeviceContext& context);
+    void OnSetName(const DeviceMessage& message, DeviceContext& context);
+    void OnValueSet(const DeviceMessage& message, DeviceContext& context);
+
+    std::uint32_t baseHandle_ = kNoHandle;
+    std::map<std::uint32_t, Handler> handlers_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> values_;
+};
+
+/// Makes the device class of a type code (4760, 4700, 4730, 4780); null for an unknown type.
+std::unique_ptr<SimulatedDevice> MakeSimulatedDevice(const DeviceSettings& settings);
+
+}  // namespace korvalin::comms

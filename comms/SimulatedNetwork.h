@@ -1,0 +1,30 @@
+#pragma once
+
+#include "comms/NetworkDescription.h"
+#include "comms/SimulatedDevice.h"
+
+#include <memory>
+#include <vector>
+
+namespace korvalin::comms {
+
+/// @brief The devices behind the communications process: a message to every device reaches
+/// each of them, a message to a handle reaches the device whose range holds it.
+class SimulatedNetwork {
+public:
+    SimulatedNetwork(std::uint32_t pcHandle, Outbox& outbox);
+
+    /// Builds the devices of a description; false with `error` for an unknown device type.
+    bool Build(const NetworkDescription& description, std::string& error);
+    void Add(std::unique_ptr<SimulatedDevice> device);
+    /// Hands a message from the program to the devices it is addressed to.
+    void Receive(const DeviceMessage& message);
+
+    const std::vector<std::unique_ptr<SimulatedDevice>>& Devices() const { return devices_; }
+
+private:
+    DeviceContext context_;
+    std::vector<std::unique_ptr<SimulatedDevice>> devices_;
+};
+
+}  // namespace korvalin::comms

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "online/CommsEndpoint.h"
+#include "platform/ChildProcess.h"
+#include "platform/NamedEvent.h"
+#include "platform/Threading.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvalin {
+
+/// @brief How a program's build of the link behaves; the defaults are the designer's.
+struct LinkOptions {
+    /// Longest wait for the process's first ready signal; the start fails after it.
+    std::chrono::milliseconds startWait{5000};
+    /// The program signals the process's ready event itself, so the start does not wait.
+    bool presignalReady = false;
+    /// Longest wait for the process to have read the previous frame; the frame is dropped after.
+    std::chrono::milliseconds frameWait{1000};
+    /// Also creates the (unused) running event.
+    bool createRunningEvent = true;
+    platform::ThreadPriority readerPriority = platform::ThreadPriority::AboveNormal;
+    /// Folder the process starts in; empty keeps the program's.
+    std::string workingDirectory = "/";
+    /// How long a stopping link waits for the process to end before it kills it.
+    std::chrono::milliseconds exitGrace{2000};
+};
+
+/// Why a running link failed on its own.
+enum class LinkFailure { ProcessGone, OversizeFrame };
+
+/// @brief The link endpoint (id 2): owns the communications process, the two pipes, the
+/// pacing events and the reader thread; every message routed to it is written to the process.
+///
+/// The process is started by the constructor. The reader thread delivers the frames the
+/// process writes to endpoints 0 and 1; a frame of length 0 ends it quietly, while a process
+/// that goes away or a frame longer than 256 bytes ends it and is reported through the failure
+/// handler (called on the reader thread). Destruction stops the reader, closes the pipes and
+/// reaps the process, killing it when it does not end in time.
+class CommsClient : public CommsEndpoint {
+public:
+    enum class StartOutcome { Started, CouldNotStart, NoAnswer };
+    using FailureHandler = std::function<void(LinkFailure)>;
+
+    /// `argv` is the program's words (argv[0] first); `program` is what is run.
+    CommsClient(std::string program, std::vector<std::string> argv, LinkOptions options,
+                std::shared_ptr<platform::Event> ready, FailureHandler onFailure);
+    ~CommsClient() override;
+
+    StartOutcome Outcome() const { return outcome_; }
+    /// The system's text for a start that could not be made.
+    const std::string& StartError() const { return startError_; }
+    /// The prefix of this link's event names.
+    const std::string& EventPrefix() const { return prefix_; }
+    pid_t ProcessId() const { return child_.Pid(); }
+
+    /// Writes one frame: word 2 is 0 for a device message and 1 for a raw message.
+    void Deliver(const CommsMessage& message) override;
+
+    /// The link's ready event: set by status code 2, reset by code 3 and by every frame written.
+    platform::Event& Ready() { return *ready_; }
+    /// Resets the ready event and waits up to `timeout` for the process to set it again.
+    bool ResetAndWaitReady(std::chrono::milliseconds timeout);
+
+private:
+    enum EventIndex { kToProcessToRead, kToProcessRead, kFromProcessToRead, kFromProcessRead, kRunning, kEventCount };
+
+    void StartCommsProcess(const std::string& program, const std::vector<std::string>& argv);
+    bool CreateEvents();
+    bool WaitForFirstReady();
+    void PipeReaderThread();
+
+    LinkOptions options_;
+    std::shared_ptr<platform::Event> ready_;
+    FailureHandler onFailure_;
+    platform::ChildProcess child_;
+    std::array<std::unique_ptr<platform::NamedEvent>, kEventCount> events_;
+    std::string prefix_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> stopping_{false};
+    bool readerStarted_ = false;
+    StartOutcome outcome_ = StartOutcome::CouldNotStart;
+    std::string startError_;
+};
+
+}  // namespace korvalin

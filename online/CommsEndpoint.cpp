@@ -1,0 +1,92 @@
+#include "online/CommsEndpoint.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvalin {
+
+namespace {
+struct Registry {
+    std::timed_mutex mutex;
+    std::vector<CommsEndpoint*> endpoints;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+std::atomic<long long> g_routeWaitMs{2000};
+std::atomic<long long> g_retirePauseMs{500};
+}  // namespace
+
+CommsEndpoint::CommsEndpoint()
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    int highest = -1;
+    for (auto* endpoint : registry.endpoints)
+        highest = std::max(highest, endpoint->id_);
+    id_ = highest + 1;
+    registry.endpoints.push_back(this);
+    registered_ = true;
+}
+
+CommsEndpoint::~CommsEndpoint()
+{
+    Retire();
+}
+
+void CommsEndpoint::Retire()
+{
+    if (!registered_)
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_retirePauseMs.load()));
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    std::erase(registry.endpoints, this);
+    registered_ = false;
+}
+
+bool CommsEndpoint::Route(int id, const CommsMessage& message)
+{
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex, std::chrono::milliseconds(g_routeWaitMs.load()));
+    if (!lock.owns_lock())
+        return false;
+    for (auto* endpoint : registry.endpoints) {
+        if (endpoint->id_ == id) {
+            endpoint->Deliver(message);
+            break;
+        }
+    }
+    return true;
+}
+
+bool CommsEndpoint::DeliverToAllExcept(const CommsEndpoint* except, const CommsMessage& message)
+{
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex, std::chrono::milliseconds(g_routeWaitMs.load()));
+    if (!lock.owns_lock())
+        return false;
+    for (auto* endpoint : registry.endpoints)
+        if (endpoint != except)
+            endpoint->Deliver(message);
+    return true;
+}
+
+void CommsEndpoint::SetRouteWait(std::chrono::milliseconds wait)
+{
+    g_routeWaitMs = wait.count();
+}
+
+void CommsEndpoint::SetRetirePause(std::chrono::milliseconds pause)
+{
+    g_retirePauseMs = pause.count();
+}
+
+}  // namespace korvalin

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "online/CommsMessage.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace korvalin {
+
+/// @brief An endpoint of the communications link, entered in the one process-wide registry.
+///
+/// An endpoint takes as id one more than the highest id registered (0 for the first), so the
+/// designer's three endpoints, made in a fixed order, are always 0 (device messages), 1
+/// (status) and 2 (the link itself). Messages reach an endpoint by id through `Route`.
+class CommsEndpoint {
+public:
+    /// Id of the link endpoint, to which every sender routes.
+    static constexpr int kLinkId = 2;
+
+    CommsEndpoint();
+    virtual ~CommsEndpoint();
+    CommsEndpoint(const CommsEndpoint&) = delete;
+    CommsEndpoint& operator=(const CommsEndpoint&) = delete;
+
+    int Id() const { return id_; }
+
+    /// Handles a message routed to this endpoint; runs while the registry is locked.
+    virtual void Deliver(const CommsMessage& message) = 0;
+
+    /// Hands `message` to the first endpoint registered with `id`; nothing happens when there
+    /// is none (so a message routed while offline is dropped). Waits at most the route wait
+    /// for the registry; false when it was not obtained (the message is then dropped).
+    static bool Route(int id, const CommsMessage& message);
+    /// Hands `message` to every registered endpoint except `except`, in registry order.
+    static bool DeliverToAllExcept(const CommsEndpoint* except, const CommsMessage& message);
+
+    /// How long `Route` waits for the registry (2000 ms unless a program sets otherwise).
+    static void SetRouteWait(std::chrono::milliseconds wait);
+    /// How long an endpoint pauses before it leaves the registry (500 ms unless set otherwise),
+    /// which gives the communications process time to act on the stop message.
+    static void SetRetirePause(std::chrono::milliseconds pause);
+
+protected:
+    /// Pauses, then leaves the registry; after it no message reaches this endpoint. Derived
+    /// classes call it first in their destructors, before they tear down what Deliver uses.
+    void Retire();
+
+private:
+    int id_ = 0;
+    bool registered_ = false;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,183 @@
+#include "online/CommsSession.h"
+
+#include "platform/ProgramPath.h"
+#include "platform/UiServices.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace korvalin {
+
+namespace {
+// The raw stop message: the last frame the process receives.
+const CommsMessage& StopMessage()
+{
+    static const std::uint8_t kZero[4] = {0, 0, 0, 0};
+    static const CommsMessage message(kZero, sizeof kZero);
+    return message;
+}
+}  // namespace
+
+std::string CommsSessionHost::ProgramDirectory()
+{
+    return platform::ExecutableDirectory();
+}
+
+std::string CommsSessionHost::LogDirectory()
+{
+    // The user's state folder rather than whatever the current folder happens to be.
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+        return std::string(state) + "/korvalin";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/state/korvalin";
+    return {};
+}
+
+CommsSession::CommsSession(CommsSessionHost& host, LinkOptions options)
+    : host_(host), options_(std::move(options)), alive_(std::make_shared<CommsSession*>(this))
+{
+}
+
+CommsSession::~CommsSession()
+{
+    alive_.reset();
+    if (client_)
+        CommsEndpoint::Route(CommsEndpoint::kLinkId, StopMessage());
+    TearDown();
+}
+
+void CommsSession::OpenLog()
+{
+    CloseLog();
+    std::string folder = host_.LogDirectory();
+    if (folder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    logPath_ = folder + "/KVLog.txt";
+    log_ = std::fopen(logPath_.c_str(), "w");
+}
+
+void CommsSession::CloseLog()
+{
+    if (log_)
+        std::fclose(log_);
+    log_ = nullptr;
+}
+
+bool CommsSession::StartComms()
+{
+    if (client_)
+        StopComms();
+    std::optional<std::uint32_t> pcHandle = host_.PcHandle();
+    if (!pcHandle)
+        return false;
+    OpenLog();
+
+    const unsigned generation = ++generation_;
+    std::weak_ptr<CommsSession*> alive = alive_;
+    deviceEndpoint_ = std::make_unique<DeviceMessageEndpoint>([this, alive] {
+        if (!host_.HasMainWindow())
+            return;
+        messagesPosted_ = true;
+        platform::Ui().PostToUiThread([alive] {
+            if (auto self = alive.lock())
+                (*self)->host_.OnDeviceMessagesPosted();
+        });
+    });
+    auto ready = std::make_shared<platform::Event>(true, true);
+    statusEndpoint_ = std::make_unique<CommsStatusEndpoint>(ready, [this, generation] { PostLinkError(generation); });
+
+    commandLine_ = CommsCommandLine::FromProfile(host_.Profile(), *pcHandle);
+    std::string program = FindCommsProgram(commandLine_.program, host_.ProgramDirectory());
+    client_ = std::make_unique<CommsClient>(program, commandLine_.Argv(), options_, ready,
+                                            [this, generation](LinkFailure) { PostLinkError(generation); });
+
+    switch (client_->Outcome()) {
+    case CommsClient::StartOutcome::Started:
+        break;
+    case CommsClient::StartOutcome::CouldNotStart: {
+        std::string reason = client_->StartError();
+        TearDown();
+        platform::Ui().MessageBox("Could not start comms\n" + reason, platform::kMbOk | platform::kMbIconWarning);
+        return false;
+    }
+    case CommsClient::StartOutcome::NoAnswer:
+        TearDown();
+        platform::Ui().MessageBox("Could not start comms.", platform::kMbOk | platform::kMbIconWarning);
+        return false;
+    }
+    host_.FocusMainWindow();
+    host_.OnCommsStarted();
+    return true;
+}
+
+void CommsSession::StopComms()
+{
+    if (!client_)
+        return;
+    const bool designOpen = host_.PcHandle().has_value();
+    if (designOpen)
+        host_.OnCommsStopped();
+    CloseLog();
+    CommsEndpoint::Route(CommsEndpoint::kLinkId, StopMessage());
+    TearDown();
+    if (designOpen)
+        host_.UpdateAllViews();
+}
+
+void CommsSession::TearDown()
+{
+    // Offline from the moment the link endpoint is gone; queued messages go with endpoint 0.
+    if (auto client = std::move(client_))
+        client.reset();
+    if (auto endpoint = std::move(deviceEndpoint_))
+        endpoint.reset();
+    if (auto endpoint = std::move(statusEndpoint_))
+        endpoint.reset();
+    CloseLog();
+    ++generation_;
+}
+
+void CommsSession::GoOffline()
+{
+    if (!client_)
+        return;
+    platform::Ui().MessageBox("Going offline\n", platform::kMbOk);
+    StopComms();
+}
+
+void CommsSession::OnCommsError()
+{
+    StopComms();
+    platform::Ui().MessageBox("Could not start comms.", platform::kMbOk | platform::kMbIconWarning);
+}
+
+void CommsSession::PostLinkError(unsigned generation)
+{
+    std::weak_ptr<CommsSession*> alive = alive_;
+    platform::Ui().PostToUiThread([alive, generation] {
+        auto self = alive.lock();
+        // A report from a link that is no longer the running one is stale.
+        if (self && (*self)->client_ && (*self)->generation_ == generation)
+            (*self)->OnCommsError();
+    });
+}
+
+int CommsSession::DrainDeviceMessages(const std::function<bool(const DeviceMessage&)>& dispatch, bool stopWhenRefused)
+{
+    messagesPosted_ = false;
+    int handed = 0;
+    // The dispatcher may stop the link, which deletes the endpoint: test it every time.
+    while (deviceEndpoint_) {
+        std::unique_ptr<DeviceMessage> message = deviceEndpoint_->Queue().Pop();
+        if (!message)
+            break;
+        ++handed;
+        if (!dispatch(*message) && stopWhenRefused)
+            break;
+    }
+    return handed;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "online/CommsClient.h"
+#include "online/CommsCommandLine.h"
+#include "online/CommsSessionHost.h"
+#include "online/CommsStatusEndpoint.h"
+#include "online/DeviceMessageEndpoint.h"
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace korvalin {
+
+/// @brief The application's hold on the communications link: while it holds the three
+/// endpoints the designer is online.
+///
+/// All operations run on the user-interface thread. Link failures found on the reader thread
+/// (an error report of the process, the process gone, a frame too long) are posted to the
+/// user-interface thread and end that link with "Could not start comms."; reports of a link
+/// that has already been stopped are dropped.
+class CommsSession {
+public:
+    explicit CommsSession(CommsSessionHost& host, LinkOptions options = {});
+    ~CommsSession();
+    CommsSession(const CommsSession&) = delete;
+    CommsSession& operator=(const CommsSession&) = delete;
+
+    /// Starts the link (stopping a running one first). Needs an open design. When the process
+    /// cannot be started or does not get ready in time the user is told and the designer
+    /// stays offline; returns whether it is online.
+    bool StartComms();
+    /// Sends the stop message and takes the link down; nothing while offline.
+    void StopComms();
+    /// While online tells the user "Going offline\n" and stops the link.
+    void GoOffline();
+    /// Stops the link and reports "Could not start comms.".
+    void OnCommsError();
+
+    bool IsOnline() const { return client_ != nullptr; }
+    CommsClient* Client() { return client_.get(); }
+    /// The incoming queue while online, else null.
+    DeviceMessageQueue* Queue() { return deviceEndpoint_ ? &deviceEndpoint_->Queue() : nullptr; }
+    /// The command line of the running (or last) link.
+    const CommsCommandLine& CommandLine() const { return commandLine_; }
+    const std::string& LogPath() const { return logPath_; }
+    bool LogOpen() const { return log_ != nullptr; }
+
+    /// Set when the queue posted its consumer and not yet drained.
+    bool MessagesPosted() const { return messagesPosted_; }
+    /// Hands queued messages to `dispatch` oldest first, until the queue is empty or the link
+    /// has stopped; with `stopWhenRefused` also stops after a message `dispatch` refuses
+    /// (returns false). Clears the posted flag; returns how many were handed over.
+    int DrainDeviceMessages(const std::function<bool(const DeviceMessage&)>& dispatch, bool stopWhenRefused);
+
+private:
+    void TearDown();
+    void PostLinkError(unsigned generation);
+    void OpenLog();
+    void CloseLog();
+
+    CommsSessionHost& host_;
+    LinkOptions options_;
+    std::unique_ptr<DeviceMessageEndpoint> deviceEndpoint_;
+    std::unique_ptr<CommsStatusEndpoint> statusEndpoint_;
+    std::unique_ptr<CommsClient> client_;
+    CommsCommandLine commandLine_;
+    std::string logPath_;
+    std::FILE* log_ = nullptr;
+    unsigned generation_ = 0;
+    std::atomic<bool> messagesPosted_{false};
+    // Posted work checks this to learn whether the session still exists.
+    std::shared_ptr<CommsSession*> alive_;
+};
+
+}  // namespace korvalin

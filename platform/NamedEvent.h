@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace korvalin::platform {
+
+/// @brief A manual-reset event that several processes share by name.
+///
+/// The event lives in a small shared-memory block holding a process-shared mutex, a condition
+/// variable and the flag. One process creates it (and removes the name when it destroys its
+/// object); others open it by name. The block is readable and writable by the owner only, so
+/// other users cannot signal it. The mutex is robust: a process that dies while holding it
+/// does not leave the event locked for the others.
+class NamedEvent {
+public:
+    ~NamedEvent();
+    NamedEvent(const NamedEvent&) = delete;
+    NamedEvent& operator=(const NamedEvent&) = delete;
+
+    /// Creates a new event, not signalled. Fails when the name exists already. `name` is a
+    /// plain word (no slash); null with `error` filled on failure.
+    static std::unique_ptr<NamedEvent> Create(const std::string& name, std::string* error = nullptr);
+    /// Opens an event another process created; null with `error` filled on failure.
+    static std::unique_ptr<NamedEvent> Open(const std::string& name, std::string* error = nullptr);
+
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    /// Waits until the event is set; returns false on time-out. The event stays set.
+    bool Wait(std::chrono::milliseconds timeout);
+
+    const std::string& Name() const { return name_; }
+
+private:
+    struct Block;
+    NamedEvent(std::string name, Block* block, bool owner);
+
+    std::string name_;
+    Block* block_;
+    bool owner_;
+};
+
+}  // namespace korvalin::platform

@@ -1,0 +1,26 @@
+#include "platform/ProgramPath.h"
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvalin::platform {
+
+std::string ExecutableDirectory()
+{
+    char buffer[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    std::string path(buffer, static_cast<std::size_t>(length));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace korvalin::platform

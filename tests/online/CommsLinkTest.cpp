@@ -1,0 +1,159 @@
+// Guards the whole road through our own comms process: a device search answered by every
+// simulated device, handles and names acknowledged, endpoints numbered 0, 1, 2 on every
+// start, and a stop that leaves no process behind.
+#include "LinkTestSupport.h"
+
+#include "online/DeviceMessageTypes.h"
+#include "online/WireBytes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+constexpr std::uint32_t kPc = 0x100000;
+
+void Send(std::uint32_t destination, std::uint32_t type, const std::vector<std::uint8_t>& payload, std::uint32_t source = kPc)
+{
+    DeviceMessage message(destination, source, type, payload.data(), payload.size());
+    EXPECT_TRUE(CommsEndpoint::Route(CommsEndpoint::kLinkId, message));
+}
+
+std::vector<std::uint8_t> DeviceId(std::uint8_t last)
+{
+    return {0x4B, 0x56, 0, 0, 0, 0, 0, last};
+}
+
+std::string AnnouncedName(const DeviceMessage& announcement)
+{
+    const auto* name = reinterpret_cast<const char*>(announcement.Payload().data() + 4);
+    return std::string(name, strnlen(name, 22));
+}
+
+class CommsLink : public ::testing::Test {
+protected:
+    void SetUp() override { host.session = &session; }
+
+    std::vector<DeviceMessage> WaitFor(std::uint32_t type, std::size_t count)
+    {
+        std::vector<DeviceMessage> found;
+        PumpUntil(installed.ui, [&] {
+            for (auto& message : host.received)
+                if (message.Type() == type)
+                    found.push_back(message);
+            std::erase_if(host.received, [&](const DeviceMessage& m) { return m.Type() == type; });
+            return found.size() >= count;
+        });
+        return found;
+    }
+
+    InstalledUi installed;
+    TestHost host;
+    CommsSession session{host};
+};
+}  // namespace
+
+TEST_F(CommsLink, SearchSetHandleSetNameAndStop)
+{
+    // "Comms" from the empty profile is found beside the running program.
+    ASSERT_TRUE(session.StartComms());
+    EXPECT_EQ(session.CommandLine().Text(), "Comms  38400 2 0x100000");
+    EXPECT_EQ(host.Profile().GetString("Communications", "Port1"), "Comms");
+    ASSERT_NE(session.Client(), nullptr);
+    EXPECT_EQ(session.Client()->Id(), 2);
+    EXPECT_EQ(host.started, 1);
+    EXPECT_TRUE(session.LogOpen());
+    EXPECT_TRUE(std::ifstream(session.LogPath()).good());
+    const pid_t child = session.Client()->ProcessId();
+
+    Send(kBroadcastHandle, kMsgSearch, {});
+    auto announcements = WaitFor(kMsgAnnouncement, 4);
+    ASSERT_EQ(announcements.size(), 4u);
+    std::vector<std::string> names;
+    for (auto& announcement : announcements) {
+        EXPECT_EQ(announcement.Destination(), kPc);
+        ASSERT_GE(announcement.Payload().size(), 72u);
+        names.push_back(AnnouncedName(announcement));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Foyer DSP", "Lobby Panel", "Stage DSP", "Studio DSP"}));
+    auto stage = std::find_if(announcements.begin(), announcements.end(),
+                              [](const DeviceMessage& m) { return AnnouncedName(m) == "Stage DSP"; });
+    const std::uint8_t* fields = stage->Payload().data();
+    EXPECT_EQ(wire::GetBe16(fields), 146);        // software version
+    EXPECT_EQ(wire::GetBe16(fields + 2), 4760);   // type code
+    EXPECT_TRUE(std::equal(fields + 26, fields + 34, DeviceId(1).begin()));
+
+    // Give the stage DSP handle 1; its acknowledgement comes from its new handle.
+    auto setHandle = DeviceId(1);
+    setHandle.insert(setHandle.end(), {0, 0, 0, 1});
+    Send(kBroadcastHandle, kMsgSetHandle, setHandle);
+    auto acks = WaitFor(kMsgHandleAck, 1);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0].Source(), 1u);
+
+    // Rename it and search again: the new name is announced.
+    auto setName = DeviceId(1);
+    setName.resize(8 + 32, 0);
+    std::memcpy(setName.data() + 8, "Balcony DSP", 11);
+    Send(kBroadcastHandle, kMsgSetName, setName);
+    ASSERT_EQ(WaitFor(kMsgHandleAck, 1).size(), 1u);
+    Send(kBroadcastHandle, kMsgSearch, {});
+    announcements = WaitFor(kMsgAnnouncement, 4);
+    EXPECT_TRUE(std::any_of(announcements.begin(), announcements.end(),
+                            [](const DeviceMessage& m) { return AnnouncedName(m) == "Balcony DSP"; }));
+
+    session.StopComms();
+    EXPECT_FALSE(session.IsOnline());
+    EXPECT_EQ(session.Queue(), nullptr);
+    EXPECT_EQ(host.stopped, 1);
+    EXPECT_EQ(host.viewUpdates, 1);
+    EXPECT_TRUE(ProcessGone(child));
+    EXPECT_TRUE(installed.ui.Boxes().empty());
+}
+
+TEST_F(CommsLink, RestartRenumbersEndpointsAndOfflineRoutesGoNowhere)
+{
+    // Offline, a route finds no endpoint and nothing happens.
+    Send(kBroadcastHandle, kMsgSearch, {});
+    EXPECT_FALSE(session.IsOnline());
+
+    host.Profile().WriteString("Communications", "Port1", KORVALIN_COMMS_PATH);
+    ASSERT_TRUE(session.StartComms());
+    const pid_t first = session.Client()->ProcessId();
+    ASSERT_TRUE(session.StartComms());  // stops the running link first
+    EXPECT_TRUE(ProcessGone(first));
+    EXPECT_EQ(session.Client()->Id(), 2);
+    EXPECT_EQ(host.started, 2);
+    EXPECT_EQ(host.stopped, 1);
+    EXPECT_NE(session.Client()->ProcessId(), first);
+
+    // A killed comms ends the link with the error report; the designer works on offline.
+    const pid_t second = session.Client()->ProcessId();
+    ::kill(second, SIGKILL);
+    ASSERT_TRUE(PumpUntil(installed.ui, [&] { return !session.IsOnline(); }));
+    ASSERT_EQ(installed.ui.Boxes().size(), 1u);
+    EXPECT_EQ(installed.ui.Boxes()[0].text, "Could not start comms.");
+    EXPECT_TRUE(ProcessGone(second));
+    session.GoOffline();  // offline: nothing, no box
+    EXPECT_EQ(installed.ui.Boxes().size(), 1u);
+}
+
+TEST_F(CommsLink, GoOfflineTellsTheUserAndStartNeedsADesign)
+{
+    host.pcHandle.reset();
+    EXPECT_FALSE(session.StartComms());
+    EXPECT_FALSE(session.IsOnline());
+
+    host.pcHandle = kPc;
+    ASSERT_TRUE(session.StartComms());
+    session.GoOffline();
+    EXPECT_FALSE(session.IsOnline());
+    ASSERT_EQ(installed.ui.Boxes().size(), 1u);
+    EXPECT_EQ(installed.ui.Boxes()[0].text, "Going offline\n");
+    EXPECT_EQ(installed.ui.Boxes()[0].style, platform::kMbOk);
+}

@@ -1,0 +1,99 @@
+// Guards the byte form of link messages: big-endian header words, the 256-byte payload limit
+// of constructors and parsing, and the raw message's 256-byte limit.
+#include "online/DeviceMessage.h"
+#include "online/DeviceMessageTypes.h"
+#include "online/LinkFrame.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace korvalin;
+
+TEST(DeviceMessage, WireFormIsBigEndianHeaderThenPayload)
+{
+    const std::uint8_t payload[] = {0xFA, 0x00};
+    DeviceMessage message(0x00100005, 0x00100000, 0x01000010, payload, sizeof payload);
+    auto bytes = message.Bytes();
+    const std::vector<std::uint8_t> expected = {0x00, 0x10, 0x00, 0x05, 0x00, 0x10, 0x00, 0x00,
+                                                0x01, 0x00, 0x00, 0x10, 0xFA, 0x00};
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
+    EXPECT_EQ(message.Kind(), 1);
+
+    DeviceMessage back;
+    ASSERT_TRUE(back.Parse(bytes.data(), bytes.size()));
+    EXPECT_EQ(back.Destination(), 0x00100005u);
+    EXPECT_EQ(back.Source(), 0x00100000u);
+    EXPECT_EQ(back.Type(), 0x01000010u);
+    EXPECT_EQ(back.Payload().size(), 2u);
+}
+
+TEST(DeviceMessage, ParseLimits)
+{
+    struct Case {
+        std::size_t count;
+        bool parses;
+        std::size_t payload;
+    };
+    const Case cases[] = {{11, false, 0}, {12, true, 0}, {267, true, 255}, {268, true, 0}, {600, true, 0}};
+    std::vector<std::uint8_t> input(600, 0x5A);
+    for (const auto& c : cases) {
+        DeviceMessage message;
+        EXPECT_EQ(message.Parse(input.data(), c.count), c.parses) << c.count;
+        EXPECT_EQ(message.Payload().size(), c.payload) << c.count;
+        if (c.parses) {
+            EXPECT_EQ(message.Type(), 0x5A5A5A5Au);
+        }
+    }
+}
+
+TEST(DeviceMessage, PayloadOf256OrMoreIsRefused)
+{
+    std::vector<std::uint8_t> big(256, 1);
+    DeviceMessage tooBig(1, 2, 3, big.data(), big.size());
+    EXPECT_TRUE(tooBig.Payload().empty());
+
+    DeviceMessage full(1, 2, 3, big.data(), 255);
+    EXPECT_EQ(full.Bytes().size(), 267u);
+    full.SetPayload(big.data(), 256);  // unchanged
+    EXPECT_EQ(full.Payload().size(), 255u);
+    // The largest device message makes the largest frame to the process: L = 275.
+    EncodedFrame frame = EncodeFrame(0, kFrameDeviceMessage, full.Bytes());
+    EXPECT_EQ(frame.size, 277u);
+    EXPECT_EQ(frame.bytes[0] | (frame.bytes[1] << 8), 275);
+
+    std::vector<std::uint8_t> raw(257, 0);
+    EXPECT_TRUE(CommsMessage(raw.data(), 257).Bytes().empty());
+    EXPECT_EQ(CommsMessage(raw.data(), 256).Bytes().size(), 256u);
+    EXPECT_EQ(CommsMessage(raw.data(), 4).Kind(), 0);
+}
+
+TEST(DeviceMessage, StopMessageFrameBytes)
+{
+    const std::uint8_t zero[4] = {};
+    EncodedFrame frame = EncodeFrame(0, kFrameRawMessage, CommsMessage(zero, 4).Bytes());
+    const std::vector<std::uint8_t> expected = {0x0C, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.size), expected);
+}
+
+TEST(DeviceMessageTypes, WhichIncomingMessagesAreForTheDesigner)
+{
+    constexpr std::uint32_t pc = 0x100000;
+    struct Case {
+        std::uint32_t destination;
+        std::uint32_t type;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {pc, kMsgAnnouncement, true},        {kBroadcastHandle, kMsgAnnouncement, false},
+        {kBroadcastHandle, kMsgValueReport, true}, {0x200000, kMsgValueReport, false},
+        {kStopAddress, kMsgStopLink, true},  {kStopAddress, kMsgValueReport, false},
+    };
+    for (const auto& c : cases) {
+        DeviceMessage message(c.destination, 5, c.type, nullptr, 0);
+        EXPECT_EQ(IsForDesigner(message, pc), c.accepted) << c.destination << " " << c.type;
+    }
+    EXPECT_TRUE(IsValueKeyType(0x01000870));
+    EXPECT_TRUE(IsValueKeyType(0x80010010));
+    EXPECT_FALSE(IsValueKeyType(kMsgStopLink));
+    EXPECT_FALSE(DeviceMessageTypeTable().empty());
+}

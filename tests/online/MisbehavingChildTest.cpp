@@ -1,0 +1,120 @@
+// Guards the designer against a communications process that misbehaves: a frame too long for
+// the reader's buffer, garbage, a crash, an error report, a process that never gets ready or
+// cannot be started. None may crash the designer; each ends the link with its report.
+#include "LinkTestSupport.h"
+
+#include "online/DeviceMessageTypes.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+struct FailureCase {
+    const char* mode;
+    bool startsOnline;     // the start itself succeeds
+    const char* boxText;   // the one message box shown
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out)
+{
+    *out << failure.mode;
+}
+
+class MisbehavingChild : public ::testing::TestWithParam<FailureCase> {
+protected:
+    void SetUp() override
+    {
+        host.session = &session;
+        host.Profile().WriteString("Communications", "Port1", KORVALIN_MISBEHAVING_COMMS_PATH);
+    }
+
+    void StartWithMode(const char* mode) { ::setenv("KORVALIN_TEST_CHILD_MODE", mode, 1); }
+
+    InstalledUi installed;
+    TestHost host;
+    LinkOptions options = [] {
+        LinkOptions shortStart;
+        shortStart.startWait = std::chrono::milliseconds(1500);
+        return shortStart;
+    }();
+    CommsSession session{host, options};
+};
+
+const FailureCase kFailures[] = {
+    {"toolong", true, "Could not start comms."},
+    {"garbage", true, "Could not start comms."},
+    {"crash", true, "Could not start comms."},
+    {"error", true, "Could not start comms."},
+    {"silent", false, "Could not start comms."},
+    {"exit", false, "Could not start comms."},
+};
+}  // namespace
+
+TEST_P(MisbehavingChild, EndsTheLinkWithTheReport)
+{
+    const FailureCase& failure = GetParam();
+    StartWithMode(failure.mode);
+    bool online = session.StartComms();
+    ASSERT_EQ(online, failure.startsOnline);
+    pid_t child = online ? session.Client()->ProcessId() : -1;
+    if (online) {
+        // Something for a process that only acts once spoken to.
+        DeviceMessage search(kBroadcastHandle, 0x100000, kMsgSearch, nullptr, 0);
+        CommsEndpoint::Route(CommsEndpoint::kLinkId, search);
+        ASSERT_TRUE(PumpUntil(installed.ui, [&] { return !session.IsOnline(); }));
+        EXPECT_TRUE(ProcessGone(child));
+        EXPECT_EQ(host.stopped, 1);
+    }
+    EXPECT_FALSE(session.IsOnline());
+    ASSERT_EQ(installed.ui.Boxes().size(), 1u);
+    EXPECT_EQ(installed.ui.Boxes()[0].text, failure.boxText);
+    EXPECT_EQ(installed.ui.Boxes()[0].style, platform::kMbOk | platform::kMbIconWarning);
+    // Later reports of the dead link change nothing.
+    installed.ui.RunPosted();
+    EXPECT_EQ(installed.ui.Boxes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MisbehavingChild, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.mode); });
+
+TEST_F(MisbehavingChild, ProgramThatCannotBeStartedLeavesTheDesignerOffline)
+{
+    host.Profile().WriteString("Communications", "Port1", "/nonexistent/folder/comms");
+    EXPECT_FALSE(session.StartComms());
+    EXPECT_FALSE(session.IsOnline());
+    ASSERT_EQ(installed.ui.Boxes().size(), 1u);
+    EXPECT_EQ(installed.ui.Boxes()[0].text.rfind("Could not start comms\n", 0), 0u);
+    EXPECT_EQ(host.started, 0);
+}
+
+TEST_F(MisbehavingChild, ShortFramesAreIgnoredAndTheLinkGoesOn)
+{
+    StartWithMode("short");
+    ASSERT_TRUE(session.StartComms());
+    ASSERT_TRUE(PumpUntil(installed.ui, [&] { return !host.received.empty(); }));
+    ASSERT_EQ(host.received.size(), 1u);
+    EXPECT_EQ(host.received[0].Type(), 42u);
+    EXPECT_TRUE(session.IsOnline());
+    EXPECT_TRUE(session.Client()->Ready().IsSet());  // code 5 and a missing code change nothing
+    session.StopComms();
+    EXPECT_TRUE(installed.ui.Boxes().empty());
+}
+
+TEST_F(MisbehavingChild, ZeroLengthFrameEndsTheReaderQuietly)
+{
+    StartWithMode("zerolength");
+    ASSERT_TRUE(session.StartComms());
+    ASSERT_TRUE(PumpUntil(installed.ui, [&] { return !host.received.empty(); }));
+    // Whatever follows the zero-length frame is never read; the link stays until stopped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    installed.ui.RunPosted();
+    ASSERT_EQ(host.received.size(), 1u);
+    EXPECT_EQ(host.received[0].Type(), 40u);
+    EXPECT_TRUE(session.IsOnline());
+    const pid_t child = session.Client()->ProcessId();
+    session.StopComms();
+    EXPECT_TRUE(ProcessGone(child));
+    EXPECT_TRUE(installed.ui.Boxes().empty());
+}

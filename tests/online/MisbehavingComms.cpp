@@ -1,0 +1,86 @@
+// A communications process that misbehaves on purpose, in the way the environment variable
+// KORVALIN_TEST_CHILD_MODE names, so that tests can see the designer survive it.
+#include "comms/ChildLink.h"
+#include "online/DeviceMessage.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace korvalin;
+using namespace korvalin::comms;
+
+namespace {
+void DrainUntilEnd(ChildLink& link)
+{
+    std::uint32_t word2 = 0;
+    std::vector<std::uint8_t> payload;
+    while (link.ReadFrame(word2, payload)) {
+    }
+}
+
+void SendHello(ChildLink& link, std::uint32_t type)
+{
+    DeviceMessage hello(0x100000, 7, type, nullptr, 0);
+    link.SendDeviceMessage(hello);
+}
+}  // namespace
+
+int main()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const char* chosen = std::getenv("KORVALIN_TEST_CHILD_MODE");
+    const std::string mode = chosen ? chosen : "";
+    if (mode == "exit")
+        return 3;
+    ChildLink link(STDIN_FILENO, STDOUT_FILENO);
+    std::string error;
+    if (!link.Open(error))
+        return 2;
+    if (mode == "silent") {
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        return 0;
+    }
+    link.SignalReady();
+
+    if (mode == "toolong") {
+        std::vector<std::uint8_t> frame(2 + 300, 0xAB);
+        frame[0] = 300 & 0xFF;
+        frame[1] = 300 >> 8;
+        link.SendBytes(frame);
+    } else if (mode == "garbage") {
+        std::vector<std::uint8_t> junk(600);
+        unsigned seed = 12345;
+        for (auto& byte : junk) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>(seed >> 16);
+        }
+        link.SendBytes(junk);
+        link.Flush(std::chrono::seconds(2));
+        return 0;
+    } else if (mode == "crash") {
+        // Dies as soon as the designer sends it anything.
+        std::uint32_t word2 = 0;
+        std::vector<std::uint8_t> payload;
+        link.ReadFrame(word2, payload);
+        std::abort();
+    } else if (mode == "error") {
+        link.SendErrorReport("serial port missing");
+    } else if (mode == "zerolength") {
+        SendHello(link, 40);
+        link.SendBytes({0, 0});
+        SendHello(link, 41);
+    } else if (mode == "short") {
+        link.SendBytes({4, 0, 1, 2, 3, 4});                    // shorter than its two words
+        link.SendBytes({8, 0, 1, 0, 0, 0, 1, 0, 0, 0});        // status frame without its code
+        link.SendBytes({12, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0});  // unknown status code
+        link.SendBytes({10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9});  // device message of 2 bytes
+        SendHello(link, 42);
+    }
+    link.Flush(std::chrono::seconds(2));
+    DrainUntilEnd(link);
+    return 0;
+}
