@@ -17,9 +17,16 @@ std::int32_t LoadOne(ChronikSettings& settings, const char* name, std::int32_t f
 
 std::string RangeMessage(std::int32_t low, std::int32_t high)
 {
-    std::string text = chronik_texts::kIntegerRange;
-    text.replace(text.find("%1"), 2, std::to_string(low));
-    text.replace(text.find("%2"), 2, std::to_string(high));
+    // Fills the placeholders %1 and %2 of the standard message.
+    std::string text;
+    for (const char* c = chronik_texts::kIntegerRange; *c; ++c) {
+        if (c[0] == '%' && (c[1] == '1' || c[1] == '2')) {
+            text += std::to_string(c[1] == '1' ? low : high);
+            ++c;
+        } else {
+            text += *c;
+        }
+    }
     return text;
 }
 

@@ -85,10 +85,12 @@ std::string CChronikViewRS::WhereClause() const
 std::string CChronikViewRS::QueryText() const
 {
     std::string order;
-    for (const auto& term : sort_)
-        order += (order.empty() ? "" : ", ") + SortColumns(term);
+    for (const auto& term : sort_) {
+        order += SortColumns(term);
+        order += ", ";
+    }
     // Rows equal in every key keep the order in which they were stored.
-    order += std::string(order.empty() ? "" : ", ") + R"("Events"."LogId")";
+    order += R"("Events"."LogId")";
     return R"(SELECT "Events"."LogId")" + WhereClause() + " ORDER BY " + order;
 }
 
@@ -107,8 +109,11 @@ void CChronikViewRS::Open()
     FieldExchange names(FieldExchange::Op::Names);
     DoFieldExchange(names);
     std::string list;
-    for (const auto& c : names.Columns())
-        list += (list.empty() ? "" : ", ") + c.name;
+    for (const auto& c : names.Columns()) {
+        if (!list.empty())
+            list += ", ";
+        list += c.name;
+    }
     auto sql = std::make_unique<Statements>();
     sql->row = std::make_unique<Statement>(database_.Handle(),
                                            "SELECT " + list + kTables + kJoin + R"( AND "Events"."LogId" = ?1)");

@@ -49,17 +49,23 @@ void TableRecordset::Prepare()
     sql->columns = names.Columns();
 
     std::string list, insertNames, insertValues, assignments;
+    auto append = [](std::string& to, const std::string& item) {
+        if (!to.empty())
+            to += ", ";
+        to += item;
+    };
     int parameter = 0;
     for (const auto& c : sql->columns) {
         const std::string q = QuoteIdentifier(c.name);
-        list += (list.empty() ? "" : ", ") + q;
+        append(list, q);
         if (c.counter)
             continue;
         ++parameter;
-        const std::string p = "?" + std::to_string(parameter);
-        insertNames += (insertNames.empty() ? "" : ", ") + q;
-        insertValues += (insertValues.empty() ? "" : ", ") + p;
-        assignments += (assignments.empty() ? "" : ", ") + q + " = " + p;
+        std::string p = "?";
+        p += std::to_string(parameter);
+        append(insertNames, q);
+        append(insertValues, p);
+        append(assignments, q + " = " + p);
     }
     const std::string from = " FROM " + QuoteIdentifier(table_);
     const std::string select = "SELECT rowid, " + list + from;
