@@ -67,10 +67,13 @@ bool CChronikDoc::OnNewDocument()
                                                                                    : texts::kDefaultMissingOrCorrupt);
         }
         unusable_ = true;
+    } catch (const std::exception&) {
+        // A failure that did not come from the engine has no number and no message.
+        unusable_ = true;
     }
     try {
         OpenRecordsets();
-    } catch (const DatabaseError&) {
+    } catch (const std::exception&) {
         Box(openError.has_value() ? texts::kCouldNotOpen : texts::kDefaultInvalid);
         unusable_ = true;
     }
@@ -165,7 +168,7 @@ void CChronikDoc::ResetDeclaredSizes()
 
 bool CChronikDoc::EventsEmpty() const
 {
-    return !events_ || !events_->IsOpen() || events_->GetRecordCount() == 0;
+    return !events_ || !events_->IsOpen() || events_->IsEmpty();
 }
 
 bool CChronikDoc::SeekEvent(std::int32_t logId)
@@ -251,7 +254,7 @@ void CChronikDoc::DeleteAllEvents()
 
 void CChronikDoc::PurgeUnusedKDFs()
 {
-    if (unusable_ || IsChronikBusy() || !kdfs_ || kdfs_->GetRecordCount() == 0 || EventsEmpty())
+    if (unusable_ || IsChronikBusy() || !kdfs_ || !kdfs_->IsOpen() || kdfs_->IsEmpty() || EventsEmpty())
         return;
     bool indexed = true;
     try {

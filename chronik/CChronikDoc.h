@@ -80,6 +80,8 @@ public:
     /// events of the reopened database.
     bool BackupDatabase();
     BackupOutcome RunBackup();
+    /// Copies a file through a 64 KiB buffer; true on success.
+    static bool CopyFile(const std::string& source, const std::string& destination);
     /// The Preferences dialog's OK: empty and stored when valid, else the range message and
     /// nothing changes.
     std::optional<std::string> ApplyPreferences(const BackupPreferences& prefs);

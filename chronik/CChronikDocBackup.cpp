@@ -30,6 +30,11 @@ std::optional<std::string> CChronikDoc::ApplyPreferences(const BackupPreferences
     return std::nullopt;
 }
 
+bool CChronikDoc::CopyFile(const std::string& source, const std::string& destination)
+{
+    return BackupFiles::CopyFile(source, destination);
+}
+
 bool CChronikDoc::BackupDatabase()
 {
     return RunBackup() == BackupOutcome::Made;

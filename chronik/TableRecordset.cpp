@@ -26,7 +26,7 @@ struct TableRecordset::Statements {
     std::vector<FieldExchange::Column> columns;
     std::string select;        // "SELECT rowid, <columns> FROM <table>"
     int updateRowParameter = 0;  // the parameter of the row id in the update
-    std::unique_ptr<Statement> first, last, next, prev, atRow, insert, update, remove, count, seek;
+    std::unique_ptr<Statement> first, last, next, prev, atRow, insert, update, remove, count, any, seek;
 };
 
 TableRecordset::TableRecordset(ChronikDatabase& database, std::string table)
@@ -83,6 +83,7 @@ void TableRecordset::Prepare()
                                                       " WHERE rowid = ?" + std::to_string(parameter + 1));
     sql->remove = std::make_unique<Statement>(db, "DELETE" + from + " WHERE rowid = ?1");
     sql->count = std::make_unique<Statement>(db, "SELECT count(*)" + from);
+    sql->any = std::make_unique<Statement>(db, "SELECT 1" + from + " LIMIT 1");
     sql_ = std::move(sql);
 }
 
@@ -267,6 +268,14 @@ std::int64_t TableRecordset::GetRecordCount() const
     const std::int64_t n = sql_->count->Int(0);
     sql_->count->Reset();
     return n;
+}
+
+bool TableRecordset::IsEmpty() const
+{
+    Statement& st = *RequireStatements().any;
+    const bool any = st.Step();
+    st.Reset();
+    return !any;
 }
 
 int TableRecordset::GetFieldSize(const std::string& column) const

@@ -60,6 +60,8 @@ public:
     bool Seek(std::int32_t key);
 
     std::int64_t GetRecordCount() const;
+    /// True when the table has no rows (cheaper than counting them).
+    bool IsEmpty() const;
     /// Declared size of one of the table's text columns.
     int GetFieldSize(const std::string& column) const;
     int GetColumnCount() const;

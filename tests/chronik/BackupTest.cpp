@@ -287,3 +287,20 @@ TEST_F(BackupTest, ProfileSettingsKeepTheValues)
     EXPECT_EQ(BackupPreferences::Load(store).fileMaxDaysOld, 31);
     EXPECT_EQ(store.ReadInt("FileMaxDaysOld"), 31);
 }
+
+TEST_F(BackupTest, CopyFileCopiesEveryByteOrFails)
+{
+    const std::string to = (folder / "copy.bin").string();
+    for (std::size_t size : {std::size_t{0}, std::size_t{65536}, std::size_t{200'001}}) {
+        const std::string from = (folder / ("source" + std::to_string(size))).string();
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 7);
+        std::ofstream(from, std::ios::binary) << bytes;
+        std::ofstream(to, std::ios::binary) << std::string(300'000, 'z');  // truncated by the copy
+        EXPECT_TRUE(CChronikDoc::CopyFile(from, to)) << size;
+        EXPECT_EQ(ReadAll(to), bytes) << size;
+    }
+    EXPECT_FALSE(CChronikDoc::CopyFile((folder / "missing").string(), to));
+    EXPECT_FALSE(CChronikDoc::CopyFile(to, (folder / "no" / "such" / "folder").string()));
+}
