@@ -53,9 +53,10 @@ int MarkRecord(char type, const std::uint8_t* address, FlashSectorFlags& sectors
     }
 }
 
+/// Scans from the start of the file. The length is taken once and the position counted here:
+/// asking a disk file for either costs a system call, which would dominate the scan.
 int ScanBinaryImage(platform::File& in, FlashSectorFlags& sectors)
 {
-    // The length is taken once: asking a disk file for it flushes and stats on every call.
     const std::uint64_t end = in.GetLength();
     std::uint8_t record[kMaxBinaryRecord];
     int length = 0;
@@ -64,10 +65,12 @@ int ScanBinaryImage(platform::File& in, FlashSectorFlags& sectors)
         return result;
     if (record[1] != '0')
         return kSRecordGood;
-    while (in.GetPosition() < end) {
+    std::uint64_t position = static_cast<std::uint64_t>(length);
+    while (position < end) {
         result = ReadSRecord(in, record, length);
         if (result != kSRecordGood)
             return result;
+        position += static_cast<std::uint64_t>(length);
         if (IsEndType(static_cast<char>(record[1])))
             return kSRecordGood;
         result = MarkRecord(static_cast<char>(record[1]), record + 3, sectors);
