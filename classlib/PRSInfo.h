@@ -83,6 +83,12 @@ public:
     /// the program's own ("Korvalin", any case).
     std::vector<std::pair<std::string, std::string>> FileListRows() const;
 
+    /// Reads or writes a processing object's reference to its class in a design file: a
+    /// plain id, or 0 and the name for a macro, or -1 for none. A class that cannot be found
+    /// is reported once per name or id; with `mustExist` the read then fails.
+    PRSDescriptor* SerializeClassRef(platform::Archive& ar, std::uint32_t& classId, PRSDescriptor* descriptor,
+                                     bool mustExist);
+
     // Host hooks.
     void SetFeedback(LibraryLoadFeedback* feedback);
     void SetDuplicateMacroChooser(DuplicateMacroChooser chooser) { chooseDuplicate_ = std::move(chooser); }
@@ -114,6 +120,8 @@ private:
     LibraryLoadFeedback* feedback_;
     DuplicateMacroChooser chooseDuplicate_;
     std::optional<ReadError> lastError_;
+    std::vector<std::string> reportedNames_;
+    std::vector<std::uint32_t> reportedIds_;
 };
 
 }  // namespace korvalin

@@ -3,6 +3,7 @@
 #include "ClassLibFixture.h"
 
 #include "classlib/MacroDescriptor.h"
+#include "platform/RecordingUiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,64 @@ TEST(ContainerTest, FileListLeavesOutTheProgramsOwnFile)
         library.GeneralInfoList.push_back(std::move(info));
     }
     EXPECT_EQ(library.FileListRows(), (std::vector<std::pair<std::string, std::string>>{{"Mixers", "7"}}));
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+std::vector<std::uint8_t> StoreRef(PRSInfo& library, std::uint32_t id, PRSDescriptor* descriptor)
+{
+    platform::MemFile file;
+    platform::Archive out(file, platform::Archive::Mode::Store);
+    library.SerializeClassRef(out, id, descriptor, false);
+    out.Close();
+    return file.Detach();
+}
+
+PRSDescriptor* LoadRef(PRSInfo& library, const std::vector<std::uint8_t>& bytes, std::uint32_t& id, bool mustExist)
+{
+    platform::MemFile file(bytes);
+    platform::Archive in(file, platform::Archive::Mode::Load);
+    return library.SerializeClassRef(in, id, nullptr, mustExist);
+}
+
+TEST(ClassRefTest, MacrosAreStoredByNameAndMissingClassesReportedOnce)
+{
+    platform::RecordingUiServices ui;
+    platform::SetUi(&ui);
+    PRSInfo before;
+    before.ClassList.push_back(MakeClass(300));
+    before.ClassList.push_back(MakeMacro(before, "Strip", "s.KMC"));
+    auto plain = StoreRef(before, 300, before.ClassList[0].get());
+    auto macro = StoreRef(before, 0x10000, before.ClassList[1].get());
+    auto none = StoreRef(before, 0, nullptr);
+    EXPECT_EQ(plain, (std::vector<std::uint8_t>{0x2C, 0x01, 0, 0}));
+    EXPECT_EQ(none, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+
+    PRSInfo later;  // another run: the macro has another id
+    later.NextMacroId();
+    later.ClassList.push_back(MakeMacro(later, "Strip", "s.KMC"));
+    std::uint32_t id = 0;
+    EXPECT_EQ(LoadRef(later, macro, id, false), later.ClassList[0].get());
+    EXPECT_EQ(id, 0x10001u);
+    EXPECT_EQ(LoadRef(later, none, id, false), nullptr);
+    EXPECT_EQ(id, 0u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(LoadRef(later, plain, id, false), nullptr);
+    EXPECT_THROW(LoadRef(later, plain, id, true), platform::ArchiveException);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text,
+              "Saved file refers to a processing object class (0000012c) which cannot be found\n"
+              "Processing object will be removed");
+    PRSInfo empty;
+    EXPECT_EQ(LoadRef(empty, StoreRef(later, 0x10001, later.ClassList[0].get()), id, false), nullptr);
+    EXPECT_EQ(ui.Boxes().back().text,
+              "Saved file refers to a processing object class \"Strip\" which cannot be found\n"
+              "Processing object will be removed");
+    platform::SetUi(nullptr);
 }
 
 }  // namespace
