@@ -13,6 +13,18 @@
 
 namespace korvalin {
 
+/// Commands and status-bar indicators of the link (no menu item carries the commands).
+inline constexpr int kCmdStartComms = 32910;
+inline constexpr int kCmdStopComms = 32911;
+inline constexpr int kIndicatorOnline = 59143;
+inline constexpr int kIndicatorOffline = 59144;
+
+/// @brief How a command shows: enabled, and with a check mark.
+struct CommsCommandState {
+    bool enabled;
+    bool checked;
+};
+
 /// @brief The application's hold on the communications link: while it holds the three
 /// endpoints the designer is online.
 ///
@@ -39,6 +51,11 @@ public:
     void OnCommsError();
 
     bool IsOnline() const { return client_ != nullptr; }
+    /// Start is checked and disabled while online; stop is checked and disabled while offline.
+    CommsCommandState StartCommandState() const { return {!IsOnline(), IsOnline()}; }
+    CommsCommandState StopCommandState() const { return {IsOnline(), !IsOnline()}; }
+    /// Whether a status-bar indicator (online or offline) is shown.
+    bool IndicatorShown(int indicator) const { return (indicator == kIndicatorOnline) == IsOnline(); }
     CommsClient* Client() { return client_.get(); }
     /// The incoming queue while online, else null.
     DeviceMessageQueue* Queue() { return deviceEndpoint_ ? &deviceEndpoint_->Queue() : nullptr; }

@@ -149,8 +149,17 @@ TEST_F(CommsLink, GoOfflineTellsTheUserAndStartNeedsADesign)
     EXPECT_FALSE(session.StartComms());
     EXPECT_FALSE(session.IsOnline());
 
+    EXPECT_TRUE(session.StartCommandState().enabled);
+    EXPECT_FALSE(session.StopCommandState().enabled);
+    EXPECT_TRUE(session.StopCommandState().checked);
+    EXPECT_TRUE(session.IndicatorShown(kIndicatorOffline));
     host.pcHandle = kPc;
     ASSERT_TRUE(session.StartComms());
+    EXPECT_FALSE(session.StartCommandState().enabled);
+    EXPECT_TRUE(session.StartCommandState().checked);
+    EXPECT_TRUE(session.StopCommandState().enabled);
+    EXPECT_TRUE(session.IndicatorShown(kIndicatorOnline));
+    EXPECT_FALSE(session.IndicatorShown(kIndicatorOffline));
     session.GoOffline();
     EXPECT_FALSE(session.IsOnline());
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);

@@ -97,7 +97,9 @@ TEST_F(MisbehavingChild, ShortFramesAreIgnoredAndTheLinkGoesOn)
     ASSERT_EQ(host.received.size(), 1u);
     EXPECT_EQ(host.received[0].Type(), 42u);
     EXPECT_TRUE(session.IsOnline());
-    EXPECT_TRUE(session.Client()->Ready().IsSet());  // code 5 and a missing code change nothing
+    // The busy code sent to every endpoint reset the ready event (and made no device message);
+    // code 5 and a status frame without a code changed nothing after it.
+    EXPECT_FALSE(session.Client()->Ready().IsSet());
     session.StopComms();
     EXPECT_TRUE(installed.ui.Boxes().empty());
 }

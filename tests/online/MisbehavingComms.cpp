@@ -74,6 +74,7 @@ int main()
         link.SendBytes({0, 0});
         SendHello(link, 41);
     } else if (mode == "short") {
+        link.SendBytes({12, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 3, 0, 0, 0});  // busy, to every endpoint
         link.SendBytes({4, 0, 1, 2, 3, 4});                    // shorter than its two words
         link.SendBytes({8, 0, 1, 0, 0, 0, 1, 0, 0, 0});        // status frame without its code
         link.SendBytes({12, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0});  // unknown status code
