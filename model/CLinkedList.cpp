@@ -35,8 +35,12 @@ int CLinkedList::RemoveAll(int mode)
 {
     mode = ResolveMode(mode);
     First();
-    while (count_ > 0)
+    while (count_ > 0) {
+        // A payload's destructor may move the cursor of this list: start again from the head.
+        if (!current_)
+            current_ = head_;
         RemoveCurrent(mode);
+    }
     return 0;
 }
 
@@ -132,10 +136,12 @@ void CLinkedList::ForgetNodes()
 int CLinkedList::RemoveCurrent(int mode)
 {
     mode = ResolveMode(mode);
-    if (count_ == 0 || !current_) {
+    if (count_ == 0) {
         ForgetNodes();
         return 0;
     }
+    if (!current_)
+        return 0;  // a cursor cleared by SetCurrentNode(nullptr): never lose the nodes
     CListNode* node = current_;
     CListNode* following = node->next ? node->next : node->prev;
     Unlink(node);

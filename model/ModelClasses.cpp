@@ -1,6 +1,7 @@
 #include "model/ModelClasses.h"
 
 #include "model/ArchivedObjectList.h"
+#include "model/Identity.h"
 #include "model/String.h"
 
 namespace korvalin {
@@ -9,6 +10,7 @@ void RegisterModelClasses()
 {
     auto& registry = platform::ClassRegistry::Instance();
     registry.Register(ArchivedObjectList::Class());
+    registry.Register(Identity::Class());
     registry.Register(String::Class());
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Archive.h"
+#include "platform/RuntimeClass.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvalin {
+
+/// @brief The identity of a model object: a kind, a name and a unique number, each of the two
+/// last valid or not.
+///
+/// Two identities are equal only when their kinds are equal; then the numbers decide when both
+/// are valid, else the names (byte for byte) when both are valid; else they are not equal.
+class Identity : public platform::Object {
+public:
+    enum : std::uint32_t { kNumberValid = 1, kNameValid = 2 };
+
+    Identity() = default;
+    /// A name-only identity of kind 0.
+    explicit Identity(std::string name);
+    Identity(const Identity&) = default;
+    Identity& operator=(const Identity&) = default;
+    ~Identity() override = default;
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    /// Counted-string name, 32-bit flags, 32-bit kind, 32-bit number.
+    void Serialize(platform::Archive& archive) override;
+    virtual bool IsEqual(const Identity& other) const;
+
+    /// Becomes number-only with `number`, unless a number is valid already and force is false.
+    void SetNumber(std::uint32_t number, bool force);
+    /// Becomes name-only with `name`, unless a name is valid already and force is false.
+    void SetName(const std::string& name, bool force);
+    void SetNameAndNumber(std::uint32_t number, const std::string& name);
+    void ClearName();
+    /// Copies kind, flags, name and number of `other` (not what a derived class adds).
+    void AssignIdentity(const Identity& other) { Identity::operator=(other); }
+    /// This object's identity part alone.
+    Identity GetIdentity() const { return *this; }
+
+    const std::string& GetName() const { return name_; }
+    std::uint32_t GetNumber() const { return number_; }
+    std::int32_t GetKind() const { return kind_; }
+    void SetKind(std::int32_t kind) { kind_ = kind; }
+    std::uint32_t GetFlags() const { return flags_; }
+    bool HasNumber() const { return flags_ & kNumberValid; }
+    bool HasName() const { return flags_ & kNameValid; }
+    bool IsNameOnly() const { return flags_ == kNameValid; }
+
+private:
+    std::int32_t kind_ = 0;
+    std::uint32_t flags_ = 0;
+    std::string name_;
+    std::uint32_t number_ = 0;
+};
+
+}  // namespace korvalin

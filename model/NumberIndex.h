@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/TLinkedList.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace korvalin {
+
+class Possession;
+
+/// @brief The registry's index of numbered objects: a list sorted by number (compared as
+/// unsigned 32-bit values) with an array of its nodes beside it for binary search.
+///
+/// The array grows and shrinks in steps of 500 entries: it holds (count / 500 + 1) × 500
+/// entries, reallocated when that is more than it holds or more than 500 below it. Each
+/// insertion keeps the array sorted in place, so searches stay O(log n) and a registration
+/// costs one search and one move of pointers, not a walk of the list.
+class NumberIndex {
+public:
+    static constexpr std::int32_t kStep = 500;
+
+    NumberIndex() = default;
+    NumberIndex(const NumberIndex&) = delete;
+    NumberIndex& operator=(const NumberIndex&) = delete;
+
+    /// The indexed object with that number, or null.
+    Possession* Find(std::uint32_t number);
+    /// False when an object with the same number is indexed already (nothing is inserted).
+    bool Insert(Possession* object);
+    /// Removes `object` itself (not another with its number) with the delete mode; false when
+    /// it is not indexed here.
+    bool Remove(Possession* object, int mode);
+    /// Frees the array and removes every object with the delete mode.
+    void RemoveAll(int mode);
+
+    std::int32_t GetCount() const { return list_.GetCount(); }
+    std::int32_t GetCapacity() const { return capacity_; }
+    /// The objects in ascending number; walk it by node, never remove through it.
+    const CLinkedList& List() const { return list_; }
+    static Possession* PayloadOf(const CListNode* node);
+
+private:
+    /// Index of the entry with `number`, or -1; lo and hi are where the search ended.
+    std::int32_t Search(std::uint32_t number, std::int32_t& lo, std::int32_t& hi);
+    std::uint32_t NumberAt(std::int32_t i) const;
+    /// Reallocates to the capacity the count asks for when it must, then refills from the list.
+    void Rebuild();
+    static std::int32_t RequiredCapacity(std::int32_t count) { return (count / kStep + 1) * kStep; }
+
+    std::unique_ptr<CListNode*[]> array_;
+    std::int32_t capacity_ = 0;
+    bool dirty_ = true;
+    TDirectLinkedList<Possession> list_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,381 @@
+#include "model/ObjectRegistry.h"
+
+#include "model/CStringList.h"
+#include "model/PossessionOwner.h"
+#include "model/Possessor.h"
+
+namespace korvalin {
+
+namespace {
+
+Possession* PayloadOf(const CListNode* node)
+{
+    return static_cast<const CObjectNode<Possession>*>(node)->payload;
+}
+
+/// Whether `object` is in `list`, comparing pointers only (the object may be gone).
+bool ListHolds(const CLinkedList& list, const Possession* object)
+{
+    for (CListNode* node = list.GetHeadNode(); node; node = node->next)
+        if (PayloadOf(node) == object)
+            return true;
+    return false;
+}
+
+bool RemoveFromList(CLinkedList& list, Possession* object, int mode)
+{
+    for (CListNode* node = list.GetHeadNode(); node; node = node->next) {
+        if (PayloadOf(node) == object) {
+            list.SetCurrentNode(node);
+            list.RemoveCurrent(mode);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ObjectRegistry::~ObjectRegistry()
+{
+    DeleteAll();
+    DeleteQueuedHolders();
+    pending_.RemoveAll(kListFree);
+}
+
+bool ObjectRegistry::IsRegisteredHere(const Possession* object) const
+{
+    return object->registry_ == this && !object->unregistered_;
+}
+
+Possession* ObjectRegistry::Find(const Identity& identity)
+{
+    if (identity.HasNumber()) {
+        // The index is by number alone; an object of another kind with that number is not
+        // the one asked for.
+        if (Possession* found = numbered_.Find(identity.GetNumber()); found && found->IsEqual(identity))
+            return found;
+        for (CListNode* node = clashes_.GetHeadNode(); node; node = node->next)
+            if (PayloadOf(node)->IsEqual(identity))
+                return PayloadOf(node);
+        return nullptr;
+    }
+    if (identity.IsNameOnly())
+        for (CListNode* node = nameOnly_.GetHeadNode(); node; node = node->next)
+            if (PayloadOf(node)->IsEqual(identity))
+                return PayloadOf(node);
+    return nullptr;
+}
+
+Possession* ObjectRegistry::FindRegistered(Possession* object)
+{
+    return IsRegisteredHere(object) ? object : Find(*object);
+}
+
+void ObjectRegistry::Index(Possession* object)
+{
+    if (object->HasNumber()) {
+        if (!numbered_.Insert(object))
+            clashes_.AddTail(object);
+    } else if (object->IsNameOnly()) {
+        nameOnly_.AddTail(object);
+    } else {
+        unnamed_.AddTail(object);
+    }
+}
+
+void ObjectRegistry::Unindex(Possession* object, int mode)
+{
+    if (object->HasNumber()) {
+        if (!numbered_.Remove(object, mode))
+            RemoveFromList(clashes_, object, mode);
+    } else if (object->IsNameOnly()) {
+        RemoveFromList(nameOnly_, object, mode);
+    } else {
+        RemoveFromList(unnamed_, object, mode);
+    }
+}
+
+void ObjectRegistry::RegisterNew(Possession* object)
+{
+    object->registry_ = this;
+    object->ResetReferences();
+    object->unregistered_ = false;
+    Index(object);
+}
+
+void ObjectRegistry::TakeReference(Possession* object, Possessor* holder)
+{
+    if (object->AddHolder(holder))
+        ++object->referenceCount_;
+}
+
+Possession* ObjectRegistry::Intern(Possession* object, bool lookupOnly, bool& isNew)
+{
+    isNew = false;
+    if (!object)
+        return nullptr;
+    if (Possession* existing = FindRegistered(object)) {
+        if (existing != object)
+            delete object;  // a duplicate read or made by the caller
+        return existing;
+    }
+    if (lookupOnly) {
+        delete object;
+        return nullptr;
+    }
+    RegisterNew(object);
+    isNew = true;
+    return object;
+}
+
+Possession* ObjectRegistry::Register(Possession* object, Possessor* holder, bool lookupOnly)
+{
+    bool isNew = false;
+    Possession* registered = Intern(object, lookupOnly, isNew);
+    if (registered)
+        TakeReference(registered, holder);
+    return registered;
+}
+
+Possession* ObjectRegistry::RegisterOwned(Possession* object, PossessionOwner* owner, bool lookupOnly)
+{
+    bool isNew = false;
+    Possession* registered = Intern(object, lookupOnly, isNew);
+    if (!registered)
+        return nullptr;
+    if (!registered->owner_)
+        registered->owner_ = owner;
+    else if (registered->owner_ != owner && !isNew)
+        return nullptr;
+    return registered;
+}
+
+Possession* ObjectRegistry::Lookup(const Identity& identity, Possessor* holder)
+{
+    return Register(new Possession(identity), holder, true);
+}
+
+void ObjectRegistry::RemoveAndDelete(Possession* object, bool clearOwner)
+{
+    PossessionNotice goingAway(kNoticeGoingAway);
+    object->NotifyHolders(goingAway, nullptr, false, true);
+    PossessionNotice removed(kNoticeRemoved);
+    object->Notify(removed, nullptr, true);
+    if (clearOwner)
+        object->owner_ = nullptr;
+    object->unregistered_ = true;
+    Unindex(object, kListFree);
+}
+
+Possession* ObjectRegistry::TakeRegistered(Possession* object)
+{
+    Possession* registered = FindRegistered(object);
+    if (registered != object)
+        delete object;
+    return registered;
+}
+
+void ObjectRegistry::Release(Possession* object, Possessor* holder)
+{
+    if (!object)
+        return;
+    // An object registered here is released as itself even when no look-up reaches it
+    // (no name and no number, or a number taken by another kind): it may be held by others.
+    Possession* registered = TakeRegistered(object);
+    if (!registered)
+        return;
+    if (registered->ReleaseBy(holder))
+        RemoveAndDelete(registered, false);
+    DeleteQueuedHolders();
+}
+
+void ObjectRegistry::ReleaseAllHeldBy(Possessor* holder)
+{
+    if (shuttingDown_ || !holder)
+        return;
+    holder->ReleaseAllThroughRegistry();
+    DeleteQueuedHolders();
+}
+
+void ObjectRegistry::RemoveOwned(Possession* object, PossessionOwner* owner)
+{
+    if (!object)
+        return;
+    // Given a duplicate of the registered object, handle the registered one instead.
+    Possession* registered = TakeRegistered(object);
+    if (!registered || registered->owner_ != owner)
+        return;
+    RemoveAndDelete(registered, true);
+    DeleteQueuedHolders();
+}
+
+void ObjectRegistry::RemoveAllOwnedBy(PossessionOwner* owner)
+{
+    if (shuttingDown_)
+        return;
+    // Receivers of the notices may register, release and remove objects: each collected
+    // object is checked to be still registered before it is touched.
+    for (const Collected& entry : Snapshot(true, true, true))
+        if (StillRegistered(entry) && entry.object->owner_ == owner)
+            RemoveAndDelete(entry.object, true);
+    DeleteQueuedHolders();
+}
+
+void ObjectRegistry::AddOwned(Possession* object, PossessionOwner* owner)
+{
+    if (!object)
+        return;
+    RegisterNew(object);
+    if (!object->owner_)
+        object->owner_ = owner;
+}
+
+void ObjectRegistry::AddLoaded(Possession* object, bool noLookup)
+{
+    if (!object)
+        return;
+    if (!noLookup && FindRegistered(object))
+        return;
+    object->registry_ = this;
+    object->unregistered_ = false;
+    Index(object);
+}
+
+void ObjectRegistry::NotifyByIdentity(const Identity& identity, PossessionNotice& notice, bool force)
+{
+    if (Possession* object = Find(identity))
+        object->Notify(notice, nullptr, force);
+}
+
+std::vector<ObjectRegistry::Collected> ObjectRegistry::Snapshot(bool numbered, bool nameOnly, bool unreachable) const
+{
+    std::vector<Collected> out;
+    auto add = [&out](const CLinkedList& list, bool isNumbered) {
+        for (CListNode* node = list.GetHeadNode(); node; node = node->next)
+            out.push_back({PayloadOf(node), PayloadOf(node)->GetNumber(), isNumbered});
+    };
+    if (numbered) {
+        add(numbered_.List(), true);
+        add(clashes_, false);
+    }
+    if (nameOnly)
+        add(nameOnly_, false);
+    if (unreachable)
+        add(unnamed_, false);
+    return out;
+}
+
+bool ObjectRegistry::StillRegistered(const Collected& entry)
+{
+    if (entry.numbered)
+        return numbered_.Find(entry.number) == entry.object;
+    return ListHolds(clashes_, entry.object) || ListHolds(nameOnly_, entry.object) ||
+           ListHolds(unnamed_, entry.object);
+}
+
+int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind, const std::function<void(Possession*)>& add)
+{
+    int appended = 0;
+    auto visit = [&](const CLinkedList& list) {
+        for (CListNode* node = list.GetHeadNode(); node; node = node->next) {
+            Possession* object = PayloadOf(node);
+            if (byKind ? object->IsKindOf(classId) : object->GetClassId() == classId) {
+                add(object);
+                ++appended;
+            }
+        }
+    };
+    if (byKind)
+        visit(nameOnly_);
+    visit(numbered_.List());
+    visit(clashes_);
+    if (!byKind)
+        visit(nameOnly_);
+    return appended;
+}
+
+bool ObjectRegistry::NotifyAll(std::int32_t classId, bool byKind, PossessionNotice& notice, bool force)
+{
+    std::vector<Collected> all = byKind ? Snapshot(false, true, false) : Snapshot(true, false, false);
+    std::vector<Collected> rest = byKind ? Snapshot(true, false, false) : Snapshot(false, true, false);
+    all.insert(all.end(), rest.begin(), rest.end());
+    std::vector<Collected> chosen;
+    for (const Collected& entry : all)
+        if (byKind ? entry.object->IsKindOf(classId) : entry.object->GetClassId() == classId)
+            chosen.push_back(entry);
+    for (const Collected& entry : chosen) {
+        if (!StillRegistered(entry))
+            continue;  // deleted by an earlier receiver
+        if (!entry.object->Notify(notice, nullptr, force) && !force)
+            return false;
+    }
+    return true;
+}
+
+bool ObjectRegistry::NotifyAllOfKind(std::int32_t classId, PossessionNotice& notice, bool force)
+{
+    return NotifyAll(classId, true, notice, force);
+}
+
+bool ObjectRegistry::NotifyAllOfClassId(std::int32_t classId, PossessionNotice& notice, bool force)
+{
+    return NotifyAll(classId, false, notice, force);
+}
+
+void ObjectRegistry::AbandonList(const CLinkedList& list)
+{
+    for (CListNode* node = list.GetHeadNode(); node; node = node->next)
+        PayloadOf(node)->Abandon();
+}
+
+void ObjectRegistry::BeginShutdown()
+{
+    shuttingDown_ = true;
+    AbandonList(nameOnly_);
+    AbandonList(numbered_.List());
+    AbandonList(clashes_);
+    AbandonList(unnamed_);
+}
+
+void ObjectRegistry::DeleteAll()
+{
+    // Deleting without the shutdown first would leave holders, owners and link groups pointing
+    // at deleted objects, and let destructors re-enter the registry mid-way.
+    if (!shuttingDown_)
+        BeginShutdown();
+    for (const CLinkedList* list : {&numbered_.List(), static_cast<const CLinkedList*>(&clashes_),
+                                    static_cast<const CLinkedList*>(&unnamed_), static_cast<const CLinkedList*>(&nameOnly_)})
+        for (CListNode* node = list->GetHeadNode(); node; node = node->next)
+            PayloadOf(node)->unregistered_ = true;
+    // Numbered objects first: the network object "DEVICE INFO" is name-only and goes last.
+    numbered_.RemoveAll(kListFree);
+    clashes_.RemoveAll(kListFree);
+    unnamed_.RemoveAll(kListFree);
+    nameOnly_.RemoveAll(kListFree);
+    shuttingDown_ = false;
+}
+
+void ObjectRegistry::QueueForDeletion(Possessor* holder)
+{
+    // Queued once only: a holder told of two objects going away must be deleted once.
+    if (holder && !deferred_.Contains(holder))
+        deferred_.AddTail(holder);
+}
+
+void ObjectRegistry::ForgetQueued(Possessor* holder)
+{
+    deferred_.RemovePayload(holder);
+}
+
+void ObjectRegistry::DeleteQueuedHolders()
+{
+    deferred_.RemoveAll(kListFree);
+}
+
+std::int32_t ObjectRegistry::GetRegisteredCount() const
+{
+    return numbered_.GetCount() + nameOnly_.GetCount() + clashes_.GetCount() + unnamed_.GetCount();
+}
+
+}  // namespace korvalin

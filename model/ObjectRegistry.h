@@ -1,0 +1,160 @@
+#pragma once
+
+#include "model/NumberIndex.h"
+#include "model/PendingReference.h"
+#include "model/Possession.h"
+#include "model/TLinkedList.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace korvalin {
+
+class CStringList;
+class PossessionOwner;
+class Possessor;
+
+/// @brief The one registry of possessions: interns objects by identity, counts their holders,
+/// deletes an object when its last holder lets go and no owner keeps it, resolves references
+/// read from a design file, validates after loading and tears the model down on close.
+///
+/// Numbered objects are found by binary search of their number, name-only objects by a walk.
+/// Beside the two indexes the registry keeps the objects that no look-up can reach but that are
+/// registered all the same (identities with neither name nor number, and objects whose number
+/// was taken by an object of another kind), so that they are released, shut down and deleted
+/// like the others; the validation pass gives the latter a number of their own.
+class ObjectRegistry {
+public:
+    ObjectRegistry() = default;
+    ObjectRegistry(const ObjectRegistry&) = delete;
+    ObjectRegistry& operator=(const ObjectRegistry&) = delete;
+    /// Deletes every object, the queued holders and the pending references.
+    ~ObjectRegistry();
+
+    /// Program-wide: set from BeginShutdown to the end of DeleteAll. Notices, releases and
+    /// holder bookkeeping do nothing meanwhile.
+    static bool IsShuttingDown() { return shuttingDown_; }
+
+    /// The registered object with an equal identity (same kind), or null. Takes no reference.
+    Possession* Find(const Identity& identity);
+    /// Interns `object`: an equal registered object is returned instead (the argument, when a
+    /// different object, is deleted). With lookupOnly nothing new is registered and the
+    /// argument is deleted. The holder, when given, takes a reference.
+    Possession* Register(Possession* object, Possessor* holder, bool lookupOnly = false);
+    /// As Register, with an owner instead of a holder; null when another owner has it.
+    Possession* RegisterOwned(Possession* object, PossessionOwner* owner, bool lookupOnly = false);
+    /// The holder takes a reference to the registered object with that identity, if any.
+    Possession* Lookup(const Identity& identity, Possessor* holder);
+    /// The holder lets go; the object is deleted, after notices 1 and 3, when nothing keeps it.
+    void Release(Possession* object, Possessor* holder);
+    void ReleaseAllHeldBy(Possessor* holder);
+    void RemoveOwned(Possession* object, PossessionOwner* owner);
+    void RemoveAllOwnedBy(PossessionOwner* owner);
+    /// Registers a new object without any look-up.
+    void AddOwned(Possession* object, PossessionOwner* owner);
+    /// Registers an object read from a file: no reference, no ResetReferences. Unless noLookup,
+    /// does nothing when an equal object is registered (the caller keeps its object).
+    void AddLoaded(Possession* object, bool noLookup);
+    void NotifyByIdentity(const Identity& identity, PossessionNotice& notice, bool force);
+
+    /// Appends every object of that kind: name-only objects first, then the numbered ones.
+    template <class List>
+    int CollectByKind(std::int32_t classId, List& list)
+    {
+        return CollectInto(classId, true, [&](Possession* p) { list.AddTail(p); });
+    }
+    /// Appends every object whose own class id is classId: numbered ones first.
+    template <class List>
+    int CollectByClassId(std::int32_t classId, List& list)
+    {
+        return CollectInto(classId, false, [&](Possession* p) { list.AddTail(p); });
+    }
+    bool NotifyAllOfKind(std::int32_t classId, PossessionNotice& notice, bool force);
+    bool NotifyAllOfClassId(std::int32_t classId, PossessionNotice& notice, bool force);
+
+    void SuspendLinks() { --linkSuspension_; }
+    void ResumeLinks()
+    {
+        if (linkSuspension_ < 0)
+            ++linkSuspension_;
+    }
+    std::int32_t GetLinkSuspension() const { return linkSuspension_; }
+
+    /// Storing writes the object's identity; loading reads one and finds it (null when
+    /// absent). No reference is taken.
+    void ReferenceSerialize(Possession*& reference, platform::Archive& archive);
+    void AddPendingReference(const Identity& identity, Possessor* holder, Possession** target);
+    std::int32_t GetPendingCount() const { return pending_.GetCount(); }
+    /// Resolves the pending references and validates every object; true when errors were
+    /// found (and repaired), described in `report`.
+    bool ValidateAfterLoad(CStringList& report);
+
+    void BeginShutdown();
+    /// Deletes every registered object without notices, numbered ones first.
+    void DeleteAll();
+    /// A new pseudo-random number for a unique identity (callers retry while it is in use).
+    std::uint32_t MakeRandomNumber();
+
+    /// Plain holders queue themselves here when what they held goes away.
+    void QueueForDeletion(Possessor* holder);
+    /// Takes a holder off the queue without deleting it.
+    void ForgetQueued(Possessor* holder);
+    void DeleteQueuedHolders();
+    std::int32_t GetQueuedCount() const { return deferred_.GetCount(); }
+
+    NumberIndex& GetNumberIndex() { return numbered_; }
+    /// Every registered object: indexed, name-only and unreachable ones.
+    std::int32_t GetRegisteredCount() const;
+
+private:
+    using PossessionList = TDirectLinkedList<Possession>;
+
+    /// An object collected before a call-out, with what is needed to check, without touching
+    /// it, that it is still registered afterwards.
+    struct Collected {
+        Possession* object;
+        std::uint32_t number;
+        bool numbered;
+    };
+
+    bool IsRegisteredHere(const Possession* object) const;
+    /// The object itself when it is registered here, else the registered one equal to it.
+    Possession* FindRegistered(Possession* object);
+    /// The registered object equal to `object`, or `object` newly registered (isNew); null
+    /// when lookupOnly finds nothing. A different argument is deleted.
+    Possession* Intern(Possession* object, bool lookupOnly, bool& isNew);
+    void RegisterNew(Possession* object);
+    /// The registered object for `object`, or null; the argument is deleted unless it is the
+    /// registered object itself.
+    Possession* TakeRegistered(Possession* object);
+    void TakeReference(Possession* object, Possessor* holder);
+    void Index(Possession* object);
+    void Unindex(Possession* object, int mode);
+    /// Notices 1 and 3, then unregisters and deletes the object.
+    void RemoveAndDelete(Possession* object, bool clearOwner);
+    std::vector<Collected> Snapshot(bool numbered, bool nameOnly, bool unreachable) const;
+    bool StillRegistered(const Collected& entry);
+    int CollectInto(std::int32_t classId, bool byKind, const std::function<void(Possession*)>& add);
+    bool NotifyAll(std::int32_t classId, bool byKind, PossessionNotice& notice, bool force);
+    bool ValidateObject(const Collected& entry, bool honourRemove, CStringList& report);
+    void RenumberClashes(CStringList& report);
+    void ResolvePending();
+    void AbandonList(const CLinkedList& list);
+
+    static inline bool shuttingDown_ = false;
+
+    TDirectLinkedList<PendingReference, CRecordNode<PendingReference>> pending_;
+    NumberIndex numbered_;
+    PossessionList nameOnly_;
+    /// Numbered objects whose number an object of another kind holds in the index.
+    PossessionList clashes_;
+    /// Objects with neither name nor number.
+    PossessionList unnamed_;
+    TDirectLinkedList<Possessor, CHolderNode<Possessor>> deferred_;
+    std::int32_t linkSuspension_ = 0;
+    bool seeded_ = false;
+    std::uint32_t seed_ = 0;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,129 @@
+// The registry's part in loading a design: references stored as identities, the validation
+// pass and new unique numbers.
+#include "model/CStringList.h"
+#include "model/ObjectRegistry.h"
+#include "platform/UiServices.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace korvalin {
+
+void ObjectRegistry::ReferenceSerialize(Possession*& reference, platform::Archive& archive)
+{
+    if (archive.IsStoring()) {
+        // The identity's own form, whatever the referenced object's class stores.
+        Identity identity = reference->GetIdentity();
+        identity.Serialize(archive);
+        return;
+    }
+    Identity identity;
+    identity.Serialize(archive);
+    reference = Find(identity);
+}
+
+void ObjectRegistry::AddPendingReference(const Identity& identity, Possessor* holder, Possession** target)
+{
+    auto* record = new PendingReference{identity, target, holder, nullptr};
+    if (!pending_.AddTail(record))
+        delete record;
+}
+
+void ObjectRegistry::ResolvePending()
+{
+    for (CListNode* node = pending_.GetHeadNode(); node; node = node->next) {
+        const PendingReference& ref = *static_cast<CRecordNode<PendingReference>*>(node)->payload;
+        Possession* found = nullptr;
+        if (ref.holder)
+            found = Register(new Possession(ref.identity), ref.holder, true);
+        else if (ref.owner)
+            found = RegisterOwned(new Possession(ref.identity), ref.owner, true);
+        else
+            found = Find(ref.identity);
+        if (found && ref.target)
+            *ref.target = found;
+    }
+    pending_.RemoveAll(kListFree);
+}
+
+void ObjectRegistry::RenumberClashes(CStringList& report)
+{
+    while (CListNode* node = clashes_.GetHeadNode()) {
+        Possession* object = NumberIndex::PayloadOf(node);
+        clashes_.SetCurrentNode(node);
+        clashes_.RemoveCurrent(kListKeep);
+        std::uint32_t old = object->GetNumber();
+        std::uint32_t fresh = MakeRandomNumber();
+        while (numbered_.Find(fresh))
+            fresh = MakeRandomNumber();
+        if (object->HasName())
+            object->SetNameAndNumber(fresh, object->GetName());
+        else
+            object->SetNumber(fresh, true);
+        char line[128];
+        std::snprintf(line, sizeof line, "Object number %u was used by two objects; one was renumbered %u", old, fresh);
+        report.AddTail(std::string(line));
+        Index(object);
+    }
+}
+
+bool ObjectRegistry::ValidateObject(const Collected& entry, bool honourRemove, CStringList& report)
+{
+    if (!StillRegistered(entry))
+        return false;
+    bool remove = false;
+    bool errors = entry.object->Validate(remove, report);
+    if (remove && honourRemove) {
+        entry.object->unregistered_ = true;
+        Unindex(entry.object, kListFree);
+    }
+    return errors;
+}
+
+bool ObjectRegistry::ValidateAfterLoad(CStringList& report)
+{
+    platform::Ui().SetStatusText("Validating file");
+    platform::Ui().PumpPendingMessages();
+
+    ResolvePending();
+    bool errors = false;
+    if (clashes_.GetCount() > 0) {
+        RenumberClashes(report);
+        errors = true;
+    }
+    for (const Collected& entry : Snapshot(true, false, false))
+        errors |= ValidateObject(entry, true, report);
+
+    Possession* deviceInfo = Find(Identity("DEVICE INFO"));
+    for (const Collected& entry : Snapshot(false, true, false))
+        if (entry.object != deviceInfo)
+            errors |= ValidateObject(entry, true, report);
+    // The network object goes last, and it is never removed.
+    if (deviceInfo && Find(Identity("DEVICE INFO")) == deviceInfo)
+        errors |= ValidateObject({deviceInfo, 0, false}, false, report);
+    return errors;
+}
+
+std::uint32_t ObjectRegistry::MakeRandomNumber()
+{
+    using namespace std::chrono;
+    // Milliseconds since the machine started (the monotonic clock counts from boot on Linux).
+    auto ticks = static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    if (!seeded_) {
+        seed_ = static_cast<std::uint32_t>(::gettid()) + ticks;
+        seeded_ = true;
+    }
+    // Two 15-bit draws, as the generator's classic range: glibc's rand gives 31 bits.
+    std::uint32_t high = static_cast<std::uint32_t>(std::rand() & 0x7FFF);
+    std::uint32_t low = static_cast<std::uint32_t>(std::rand() & 0x7FFF);
+    std::uint32_t n = ((high << 16) | low) + seed_;
+    const std::uint32_t cursorX = 0, cursorY = 0;  // no pointer position in the core
+    n ^= (cursorX << 16) + cursorY;
+    n ^= ticks;
+    std::srand(n);
+    return n;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,224 @@
+#include "model/Possession.h"
+
+#include "model/LinkGroup.h"
+#include "model/ObjectRegistry.h"
+#include "model/PossessionOwner.h"
+#include "model/Possessor.h"
+
+#include <vector>
+
+namespace korvalin {
+
+Possession::Possession() = default;
+
+Possession::Possession(std::string name) : Identity(std::move(name)) {}
+
+Possession::Possession(const Identity& identity) : Identity(identity) {}
+
+Possession::~Possession()
+{
+    if (ObjectRegistry::IsShuttingDown()) {
+        unregistered_ = false;
+        return;
+    }
+    if (unregistered_) {
+        // Holders must not keep pointing at a deleted object.
+        while (CListNode* node = holders_.GetHeadNode()) {
+            Possessor* holder = HolderOf(node);
+            RemoveHolderNode(node);
+            if (holder)
+                holder->held_.RemovePayload(this);
+        }
+    }
+}
+
+Possessor* Possession::HolderOf(CListNode* node)
+{
+    return static_cast<CHolderNode<Possessor>*>(node)->payload;
+}
+
+bool Possession::IsHeldBy(const Possessor* holder) const
+{
+    for (CListNode* node = holders_.GetHeadNode(); node; node = node->next)
+        if (HolderOf(node) == holder)
+            return true;
+    return false;
+}
+
+bool Possession::AddHolder(Possessor* holder)
+{
+    if (!holder || dynamic_cast<const void*>(holder) == dynamic_cast<const void*>(this))
+        return false;
+    if (IsHeldBy(holder))
+        return false;
+    if (!holders_.AddTail(holder))
+        return false;
+    if (!holder->held_.Contains(this))
+        holder->held_.AddTail(this);
+    return true;
+}
+
+bool Possession::RemoveHolder(Possessor* holder)
+{
+    for (CListNode* node = holders_.GetHeadNode(); node; node = node->next) {
+        if (HolderOf(node) == holder) {
+            RemoveHolderNode(node);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Possession::RemoveHolderNode(CListNode* node)
+{
+    // A holder may let go while the holders are being told: walks in progress skip the node.
+    for (HolderWalk* walk = walks_; walk; walk = walk->outer)
+        if (walk->next == node)
+            walk->next = node->next;
+    holders_.SetCurrentNode(node);
+    holders_.RemoveCurrent(kListKeep);
+}
+
+bool Possession::ReleaseBy(Possessor* holder)
+{
+    if (ObjectRegistry::IsShuttingDown()) {
+        RemoveHolder(holder);
+        return false;
+    }
+    if (referenceCount_ == 0)
+        return false;
+    if (holder)
+        holder->held_.RemovePayload(this);
+    if (!RemoveHolder(holder))
+        return false;
+    --referenceCount_;
+    if (referenceCount_ > 0 || owner_) {
+        OnReleasedBy(holder);
+        return false;
+    }
+    return true;
+}
+
+bool Possession::Validate(bool& remove, CStringList& report)
+{
+    (void)remove;
+    (void)report;
+    return false;
+}
+
+void Possession::Abandon()
+{
+    while (CListNode* node = holders_.GetHeadNode()) {
+        Possessor* holder = HolderOf(node);
+        RemoveHolderNode(node);
+        if (holder)
+            holder->DropAll();
+    }
+    if (owner_) {
+        owner_->OnAbandoned();
+        owner_ = nullptr;
+    }
+}
+
+bool Possession::NotifyLinkGroupAndSelf(PossessionNotice& notice, bool force, bool viaLinks)
+{
+    bool linksActive = !registry_ || registry_->GetLinkSuspension() == 0;
+    if (viaLinks && linkGroup_ && !notice.propagated && linksActive) {
+        bool ok = linkGroup_->Propagate(this, notice);
+        if (ok || force) {
+            bool own = OnNotify(notice);
+            ok = ok && own;
+        }
+        return ok;
+    }
+    return OnNotify(notice);
+}
+
+bool Possession::NotifyOwner(PossessionNotice& notice, bool force, bool viaLinks)
+{
+    if (ObjectRegistry::IsShuttingDown())
+        return true;
+    bool ok = NotifyLinkGroupAndSelf(notice, force, viaLinks);
+    if (!ok && !force)
+        return false;
+    if (owner_) {
+        bool owned = owner_->OnNotify(this, notice);
+        return ok && owned;
+    }
+    return ok;
+}
+
+bool Possession::NotifyHolders(PossessionNotice& notice, Possessor* except, bool force, bool viaLinks)
+{
+    if (ObjectRegistry::IsShuttingDown())
+        return true;
+    bool ok = true;
+    // Without via-links the caller (Notify) has run the link group and own handler already.
+    if (viaLinks) {
+        ok = NotifyLinkGroupAndSelf(notice, force, viaLinks);
+        if (!ok && !force)
+            return false;
+    }
+    if (notice.kind == kNoticeGoingAway) {
+        // Holders let go while being told: tell them from a copy of the list.
+        std::vector<Possessor*> told;
+        told.reserve(static_cast<std::size_t>(holders_.GetCount()));
+        for (CListNode* node = holders_.GetHeadNode(); node; node = node->next)
+            told.push_back(HolderOf(node));
+        for (Possessor* holder : told)
+            if (holder)
+                holder->OnNotify(this, notice);
+        return true;
+    }
+    HolderWalk walk{holders_.GetHeadNode(), walks_};
+    walks_ = &walk;
+    struct Restore {
+        Possession* self;
+        HolderWalk* outer;
+        ~Restore() { self->walks_ = outer; }
+    } restore{this, walk.outer};
+    while (CListNode* node = walk.next) {
+        walk.next = node->next;
+        Possessor* holder = HolderOf(node);
+        if (!holder || holder == except)
+            continue;
+        bool accepted = holder->OnNotify(this, notice);
+        ok = ok && accepted;
+        if (!ok && !force)
+            return false;
+    }
+    return ok;
+}
+
+bool Possession::Notify(PossessionNotice& notice, Possessor* except, bool force)
+{
+    if (ObjectRegistry::IsShuttingDown())
+        return true;
+    bool first = NotifyOwner(notice, force, true);
+    if (!first && !force)
+        return false;
+    bool holders = NotifyHolders(notice, except, force, false);
+    return first && holders;
+}
+
+bool Possession::OnNotify(PossessionNotice& notice)
+{
+    switch (notice.kind) {
+    case kNoticeGoingAway:
+        if (LinkGroup* group = linkGroup_; group && group->Remove(this)) {
+            // A link class that cleared the pointer itself while removing keeps its group.
+            if (linkGroup_ && group->GetMemberCount() == 0)
+                delete group;
+            linkGroup_ = nullptr;
+        }
+        return true;
+    case 0:
+    case 2:
+    case kNoticeRemoved:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace korvalin

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "model/ClassId.h"
+#include "model/Identity.h"
+#include "model/PossessionNotice.h"
+#include "model/TLinkedList.h"
+
+namespace korvalin {
+
+class CStringList;
+class LinkGroup;
+class ObjectRegistry;
+class Possessor;
+class PossessionOwner;
+
+/// @brief A registered, reference-counted model object: an Identity interned in the
+/// ObjectRegistry, held by Possessors, optionally owned by a PossessionOwner and optionally a
+/// member of a LinkGroup.
+///
+/// A notice goes to the other members of the link group, then to the object's own OnNotify,
+/// then to its owner, then to its holders; a refusal stops the rest unless the notice is
+/// forced. Possessions are deleted only by the registry. They report Identity's run-time
+/// class and store themselves in the identity's form unless a derived class says otherwise.
+class Possession : public Identity {
+public:
+    Possession();
+    explicit Possession(std::string name);
+    explicit Possession(const Identity& identity);
+    Possession(const Possession&) = delete;
+    Possession& operator=(const Possession&) = delete;
+    ~Possession() override;
+
+    /// Lets `holder` go. True when no reference and no owner remain (the registry then
+    /// deletes the object).
+    virtual bool ReleaseBy(Possessor* holder);
+    /// Checks and repairs after loading; true when errors were found. Set `remove` to have the
+    /// registry delete the object.
+    virtual bool Validate(bool& remove, CStringList& report);
+    /// Registry shutdown: drops every holder and the owner.
+    virtual void Abandon();
+    virtual void OnLinkGroupChanged() {}
+    /// A holder let go while references or an owner remain.
+    virtual void OnReleasedBy(Possessor* holder) { (void)holder; }
+    virtual std::int32_t GetClassIdAt(int level) const { return level == 0 ? kClassIdPossession : kClassIdEnd; }
+    virtual std::int32_t GetClassId() const { return kClassIdPossession; }
+    /// Called by the registry when it registers the object.
+    virtual void ResetReferences() { referenceCount_ = 0; }
+    virtual bool NotifyHolders(PossessionNotice& notice, Possessor* except, bool force, bool viaLinks);
+    virtual bool NotifyOwner(PossessionNotice& notice, bool force, bool viaLinks);
+    /// The usual entry: link group, own handler and owner, then the holders.
+    virtual bool Notify(PossessionNotice& notice, Possessor* except, bool force);
+    /// Accepts kinds 0, 2 and 3; kind 1 leaves the link group and is accepted; refuses the rest.
+    virtual bool OnNotify(PossessionNotice& notice);
+
+    using platform::Object::IsKindOf;
+    bool IsKindOf(std::int32_t classId) const { return ClassIdChainContains(*this, classId); }
+
+    ObjectRegistry* GetRegistry() const { return registry_; }
+    std::int32_t GetReferenceCount() const { return referenceCount_; }
+    PossessionOwner* GetOwner() const { return owner_; }
+    LinkGroup* GetLinkGroup() const { return linkGroup_; }
+    /// Sets and clears the pointer only (the link classes keep the group's list themselves).
+    void SetLinkGroup(LinkGroup* group) { linkGroup_ = group; }
+    void ClearLinkGroup() { linkGroup_ = nullptr; }
+    bool IsUnregistered() const { return unregistered_; }
+    std::int32_t GetHolderCount() const { return holders_.GetCount(); }
+    bool IsHeldBy(const Possessor* holder) const;
+
+protected:
+    void SetReferenceCount(std::int32_t count) { referenceCount_ = count; }
+
+private:
+    friend class ObjectRegistry;
+
+    /// A walk over the holder list in progress; removals move it past the removed node.
+    struct HolderWalk {
+        CListNode* next;
+        HolderWalk* outer;
+    };
+    using HolderList = TDirectLinkedList<Possessor, CHolderNode<Possessor>>;
+
+    bool NotifyLinkGroupAndSelf(PossessionNotice& notice, bool force, bool viaLinks);
+    /// Adds `holder` to the holder list and this object to its held list; false when it was
+    /// there already or is this object itself.
+    bool AddHolder(Possessor* holder);
+    /// Removes the holder's node, keeping walks in progress valid; false when absent.
+    bool RemoveHolder(Possessor* holder);
+    void RemoveHolderNode(CListNode* node);
+    static Possessor* HolderOf(CListNode* node);
+
+    ObjectRegistry* registry_ = nullptr;
+    std::int32_t referenceCount_ = 0;
+    LinkGroup* linkGroup_ = nullptr;
+    bool unregistered_ = true;
+    HolderList holders_;
+    PossessionOwner* owner_ = nullptr;
+    HolderWalk* walks_ = nullptr;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/ClassId.h"
+#include "model/PossessionNotice.h"
+#include "model/TLinkedList.h"
+
+namespace korvalin {
+
+class ObjectRegistry;
+class Possession;
+
+/// @brief A holder: an object that uses possessions and keeps them alive by holding them.
+///
+/// A plain holder lets go of an object that goes away by queueing itself for deletion in the
+/// registry; most holder classes override OnNotify and pass the kinds they do not handle here.
+class Possessor {
+public:
+    explicit Possessor(ObjectRegistry* registry);
+    Possessor(const Possessor&) = delete;
+    Possessor& operator=(const Possessor&) = delete;
+
+    /// Lets go of everything held without the registry (nothing is deleted; shutdown).
+    virtual void DropAll();
+    virtual std::int32_t GetClassIdAt(int level) const { return level == 0 ? 0 : kClassIdEnd; }
+    /// Unless the registry is shutting down, releases everything held through the registry.
+    virtual ~Possessor();
+    /// Kind 1 queues this holder for deletion; kinds 0 to 2 are accepted, the rest refused.
+    virtual bool OnNotify(Possession* possession, PossessionNotice& notice);
+
+    bool IsKindOf(std::int32_t classId) const { return ClassIdChainContains(*this, classId); }
+    /// Unless shutting down: releases every held object through the registry, then deletes the
+    /// holders that the releases queued.
+    void ReleaseAll();
+    /// The same releases, leaving the queued holders for the caller's registry operation.
+    void ReleaseAllThroughRegistry();
+
+    ObjectRegistry* GetRegistry() const { return registry_; }
+    std::int32_t GetHeldCount() const { return held_.GetCount(); }
+    bool Holds(Possession* possession) { return held_.Contains(possession); }
+
+private:
+    friend class Possession;
+
+    ObjectRegistry* registry_;
+    TDirectLinkedList<Possession> held_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,63 @@
+#include "model/UndoHistory.h"
+
+namespace korvalin {
+
+UndoHistory::UndoHistory() : open_(new UndoTransaction) {}
+
+UndoHistory::~UndoHistory()
+{
+    delete open_;
+}
+
+UndoHistory& UndoHistory::Instance()
+{
+    static UndoHistory history;
+    return history;
+}
+
+void UndoHistory::AddRecord(CDiagramUndoRecord* record)
+{
+    if (!record)
+        return;
+    if (replaying_ || !open_->AddTail(record))
+        delete record;  // not kept, so it must not leak
+}
+
+void UndoHistory::Commit()
+{
+    if (replaying_)
+        return;
+    if (!transactions_.AddTail(open_))
+        open_->RemoveAll(kListFree);  // nowhere to keep it: the edit is simply not undoable
+    else
+        open_ = new UndoTransaction;
+    while (transactions_.GetCount() > kLimit)
+        transactions_.RemoveHead(kListFree);
+}
+
+void UndoHistory::Clear()
+{
+    if (replaying_)
+        return;
+    transactions_.RemoveAll(kListFree);
+    delete open_;
+    open_ = new UndoTransaction;
+}
+
+void UndoHistory::Undo()
+{
+    replaying_ = true;
+    struct EndReplay {
+        bool& flag;
+        ~EndReplay() { flag = false; }
+    } end{replaying_};
+    CListNode* newest = transactions_.GetTailNode();
+    if (!newest)
+        return;
+    UndoTransaction& transaction = *static_cast<CRecordNode<UndoTransaction>*>(newest)->payload;
+    for (CListNode* node = transaction.GetTailNode(); node; node = node->prev)
+        static_cast<CRecordNode<CDiagramUndoRecord>*>(node)->payload->Undo();
+    transactions_.RemoveTail(kListFree);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/CDiagramUndoRecord.h"
+#include "model/TLinkedList.h"
+
+namespace korvalin {
+
+/// @brief The undo records of one edit; destroying it deletes them.
+class UndoTransaction : public TDirectLinkedList<CDiagramUndoRecord, CRecordNode<CDiagramUndoRecord>> {
+public:
+    UndoTransaction() : TDirectLinkedList(kListFree) {}
+};
+
+/// @brief The program-wide undo history: at most ten committed transactions, undone newest
+/// first as a whole. There is no redo.
+///
+/// While a transaction is being undone, the editing code that the records call adds nothing to
+/// the history and commits nothing.
+class UndoHistory {
+public:
+    static constexpr std::int32_t kLimit = 10;
+
+    UndoHistory();
+    ~UndoHistory();
+    UndoHistory(const UndoHistory&) = delete;
+    UndoHistory& operator=(const UndoHistory&) = delete;
+
+    /// The program's history.
+    static UndoHistory& Instance();
+
+    /// The history owns the record from now on; while replaying it is deleted at once.
+    void AddRecord(CDiagramUndoRecord* record);
+    /// Appends the open transaction (even an empty one), keeps the newest ten, opens a new one.
+    void Commit();
+    /// Deletes every transaction, committed and open, and opens a new one.
+    void Clear();
+    /// Undoes the newest committed transaction, its records last added first, then deletes it.
+    void Undo();
+    bool CanUndo() const { return transactions_.GetCount() > 0; }
+    bool IsReplaying() const { return replaying_; }
+    std::int32_t GetCommittedCount() const { return transactions_.GetCount(); }
+    std::int32_t GetOpenRecordCount() const { return open_->GetCount(); }
+
+private:
+    TDirectLinkedList<UndoTransaction, CRecordNode<UndoTransaction>> transactions_{kListFree};
+    UndoTransaction* open_;
+    bool replaying_ = false;
+};
+
+}  // namespace korvalin

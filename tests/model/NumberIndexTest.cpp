@@ -1,0 +1,86 @@
+// Guards the number index across its array rebuilds: a stale or mis-sized array finds the
+// wrong object or none once a design holds more than a few hundred numbered objects.
+#include "model/NumberIndex.h"
+#include "model/Possession.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace korvalin {
+namespace {
+
+class NumberIndexTest : public ::testing::Test {
+protected:
+    Possession* Make(std::uint32_t number)
+    {
+        auto p = std::make_unique<Possession>();
+        p->SetNumber(number, true);
+        objects.push_back(std::move(p));
+        return objects.back().get();
+    }
+    /// Scrambled, distinct numbers, some with the top bit set.
+    static std::uint32_t NumberFor(int i) { return static_cast<std::uint32_t>(i) * 2654435761u; }
+
+    std::vector<std::unique_ptr<Possession>> objects;
+    NumberIndex index;  // declared last: emptied (keeping the objects) before they go
+};
+
+TEST_F(NumberIndexTest, CapacityFollowsTheCountInStepsOf500)
+{
+    struct Step {
+        int count;
+        int capacity;
+    };
+    const Step steps[] = {{1, 500}, {499, 500}, {500, 1000}, {1200, 1500}};
+    int added = 0;
+    for (const Step& s : steps) {
+        while (added < s.count)
+            ASSERT_TRUE(index.Insert(Make(NumberFor(added++))));
+        EXPECT_EQ(index.GetCapacity(), s.capacity) << s.count;
+    }
+    for (int i = 0; i < added; ++i)
+        ASSERT_EQ(index.Find(NumberFor(i)), objects[static_cast<std::size_t>(i)].get()) << i;
+
+    // Removing keeps the array; the next insertion shrinks it once fewer than 500 remain.
+    for (int i = 0; i < 702; ++i)
+        ASSERT_TRUE(index.Remove(objects[static_cast<std::size_t>(i)].get(), kListKeep));
+    EXPECT_EQ(index.GetCapacity(), 1500);
+    EXPECT_EQ(index.Find(NumberFor(0)), nullptr);
+    ASSERT_TRUE(index.Insert(Make(7)));
+    EXPECT_EQ(index.GetCapacity(), 500);
+    for (int i = 702; i < 1200; ++i)
+        ASSERT_EQ(index.Find(NumberFor(i)), objects[static_cast<std::size_t>(i)].get()) << i;
+    index.RemoveAll(kListKeep);
+}
+
+TEST_F(NumberIndexTest, ThousandEntriesNeverShrink)
+{
+    for (int i = 0; i < 600; ++i)
+        index.Insert(Make(NumberFor(i)));
+    EXPECT_EQ(index.GetCapacity(), 1000);
+    for (int i = 0; i < 590; ++i)
+        index.Remove(objects[static_cast<std::size_t>(i)].get(), kListKeep);
+    index.Insert(Make(3));
+    EXPECT_EQ(index.GetCapacity(), 1000);
+    index.RemoveAll(kListKeep);
+}
+
+TEST_F(NumberIndexTest, UnsignedOrderAndDuplicates)
+{
+    for (std::uint32_t n : {0x80000001u, 5u, 0xFFFFFFFFu, 0u, 70000u})
+        ASSERT_TRUE(index.Insert(Make(n)));
+    EXPECT_FALSE(index.Insert(Make(5)));  // the number is taken: nothing inserted
+    EXPECT_EQ(index.GetCount(), 5);
+    std::vector<std::uint32_t> order;
+    for (CListNode* node = index.List().GetHeadNode(); node; node = node->next)
+        order.push_back(NumberIndex::PayloadOf(node)->GetNumber());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0u, 5u, 70000u, 0x80000001u, 0xFFFFFFFFu}));
+    EXPECT_FALSE(index.Remove(objects.back().get(), kListKeep));  // same number, other object
+    EXPECT_EQ(index.Find(5), objects[1].get());
+    index.RemoveAll(kListKeep);
+}
+
+}  // namespace
+}  // namespace korvalin

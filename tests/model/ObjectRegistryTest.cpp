@@ -1,0 +1,259 @@
+// Guards interning, reference counting and deletion by the registry: an object deleted while
+// still held, one never deleted, or one handed out for another's identity is the fault to catch.
+#include "ObjectModelFakes.h"
+
+#include "model/CStringList.h"
+#include "platform/File.h"
+#include "platform/RecordingUiServices.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin {
+namespace {
+
+using namespace test;
+using Events = std::vector<std::string>;
+
+class ObjectRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoggedValue::live = 0;
+        PlainHolder::live = 0;
+    }
+    void TearDown() override
+    {
+        registry.DeleteAll();
+        EXPECT_EQ(LoggedValue::live, 0) << "an object was never deleted";
+    }
+
+    LoggedValue* Make(const std::string& label, std::uint32_t number, std::int32_t kind = 0)
+    {
+        return new LoggedValue(&log, label, number, kind);
+    }
+    LoggedValue* MakeNamed(const std::string& label, const std::string& name)
+    {
+        return new LoggedValue(&log, label, Identity(name));
+    }
+
+    ObjectRegistry registry;
+    EventLog log;
+    LoggedOwner owner{&registry, &log, "O"};
+    LoggedHolder h1{&registry, &log, "H1"};
+    LoggedHolder h2{&registry, &log, "H2"};
+};
+
+TEST_F(ObjectRegistryTest, EqualIdentitiesInternToOneObject)
+{
+    Possession* first = registry.Register(Make("A", 5), &h1);
+    Possession* second = registry.Register(Make("B", 5), &h2);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->GetReferenceCount(), 2);
+    EXPECT_EQ(log.events, (Events{"B deleted"}));
+    EXPECT_EQ(registry.Register(Make("C", 6), &h1, true), nullptr);  // look-up only
+    EXPECT_EQ(LoggedValue::live, 1);
+    EXPECT_EQ(registry.Lookup(first->GetIdentity(), &h1), first);
+    EXPECT_EQ(first->GetReferenceCount(), 2);  // h1 held it already
+}
+
+TEST_F(ObjectRegistryTest, LastReleaseDeletesAfterNoticesOneAndThree)
+{
+    Possession* value = registry.Register(Make("V", 5), &h1);
+    registry.Register(value, &h2);
+    registry.Release(value, &h1);
+    EXPECT_EQ(log.events, (Events{"V released"}));
+    log.Clear();
+    registry.Release(value, &h2);
+    EXPECT_EQ(log.events, (Events{"V self 1", "V self 3", "V deleted"}));
+    EXPECT_EQ(registry.GetRegisteredCount(), 0);
+    EXPECT_EQ(h2.GetHeldCount(), 0);
+}
+
+TEST_F(ObjectRegistryTest, OwnedObjectsSurviveTheirHolders)
+{
+    Possession* value = registry.RegisterOwned(Make("V", 5), &owner);
+    registry.Register(value, &h1);
+    registry.Release(value, &h1);
+    EXPECT_EQ(LoggedValue::live, 1);
+    EXPECT_EQ(value->GetReferenceCount(), 0);
+    EXPECT_FALSE(value->ReleaseBy(&h2));  // holds nothing: nothing changes
+
+    LoggedOwner other(&registry, &log, "P");
+    EXPECT_EQ(registry.RegisterOwned(Make("W", 5), &other), nullptr);
+    EXPECT_EQ(value->GetOwner(), &owner);
+    EXPECT_EQ(LoggedValue::live, 1);  // the duplicate argument was deleted
+    registry.RemoveOwned(value, &other);  // not its owner: nothing
+    EXPECT_EQ(LoggedValue::live, 1);
+    registry.RemoveOwned(value, &owner);
+    EXPECT_EQ(LoggedValue::live, 0);
+}
+
+TEST_F(ObjectRegistryTest, ObjectWithoutNameOrNumberIsNotDeletedWhileHeld)
+{
+    Possession* anonymous = registry.Register(new LoggedValue(&log, "X", Identity()), &h1);
+    registry.Register(anonymous, &h2);
+    EXPECT_EQ(anonymous->GetReferenceCount(), 2);
+    EXPECT_EQ(registry.Find(*anonymous), nullptr);  // no look-up reaches it
+    registry.Release(anonymous, &h1);
+    EXPECT_EQ(LoggedValue::live, 1);
+    EXPECT_EQ(h2.GetHeldCount(), 1);
+    registry.Release(anonymous, &h2);
+    EXPECT_EQ(LoggedValue::live, 0);
+
+    registry.Register(new LoggedValue(&log, "Y", Identity()), &h1);
+    registry.DeleteAll();  // reached too
+    EXPECT_EQ(LoggedValue::live, 0);
+}
+
+TEST_F(ObjectRegistryTest, SameNumberOfAnotherKindIsKeptAndRenumberedByValidation)
+{
+    Possession* a = registry.Register(Make("A", 5, 1), &h1);
+    Possession* b = registry.Register(Make("B", 5, 2), &h2);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(b->GetKind(), 2);
+    EXPECT_EQ(registry.Find(a->GetIdentity()), a);
+    EXPECT_EQ(registry.Find(b->GetIdentity()), b);
+
+    platform::RecordingUiServices ui;
+    platform::SetUi(&ui);
+    CStringList report;
+    EXPECT_TRUE(registry.ValidateAfterLoad(report));
+    platform::SetUi(nullptr);
+    EXPECT_EQ(report.GetCount(), 1);
+    EXPECT_NE(b->GetNumber(), 5u);
+    EXPECT_EQ(registry.GetNumberIndex().GetCount(), 2);
+    EXPECT_EQ(registry.Find(b->GetIdentity()), b);
+    registry.Release(b, &h2);  // released and deleted as itself
+    EXPECT_EQ(LoggedValue::live, 1);
+}
+
+TEST_F(ObjectRegistryTest, PendingReferencesResolveAfterLoad)
+{
+    Possession* numbered = registry.RegisterOwned(Make("V", 3), &owner);
+    Possession* named = registry.RegisterOwned(MakeNamed("N", "Mix"), &owner);
+    Identity numberedId = numbered->GetIdentity();
+    Possession* held = nullptr;
+    Possession* byName = nullptr;
+    Possession sentinel;
+    Possession* missing = &sentinel;
+    registry.AddPendingReference(numberedId, &h1, &held);
+    registry.AddPendingReference(Identity("Mix"), nullptr, &byName);
+    Identity absent;
+    absent.SetNumber(99, true);
+    registry.AddPendingReference(absent, &h2, &missing);
+
+    platform::RecordingUiServices ui;
+    platform::SetUi(&ui);
+    CStringList report;
+    EXPECT_FALSE(registry.ValidateAfterLoad(report));
+    platform::SetUi(nullptr);
+    EXPECT_EQ(held, numbered);
+    EXPECT_EQ(numbered->GetReferenceCount(), 1);
+    EXPECT_EQ(byName, named);
+    EXPECT_EQ(missing, &sentinel);
+    EXPECT_EQ(registry.GetPendingCount(), 0);
+    ASSERT_FALSE(ui.StatusTexts().empty());
+    EXPECT_EQ(ui.StatusTexts().front(), "Validating file");
+}
+
+/// Asks to be removed when validated, and says so in the report.
+class SelfRemovingValue : public LoggedValue {
+public:
+    using LoggedValue::LoggedValue;
+    bool Validate(bool& remove, CStringList& report) override
+    {
+        report.AddTail(GetName().empty() ? std::to_string(GetNumber()) : GetName());
+        remove = true;
+        return true;
+    }
+};
+
+TEST_F(ObjectRegistryTest, ValidationRemovesOnRequestAndKeepsDeviceInfoForLast)
+{
+    registry.RegisterOwned(new SelfRemovingValue(&log, "D", Identity("DEVICE INFO")), &owner);
+    registry.RegisterOwned(new SelfRemovingValue(&log, "S", Identity("Store")), &owner);
+    registry.RegisterOwned(new SelfRemovingValue(&log, "V", 7, 0), &owner);
+    CStringList report;
+    EXPECT_TRUE(registry.ValidateAfterLoad(report));
+    std::vector<std::string> lines;
+    for (report.First(); report.IsValid(); report.Next())
+        lines.push_back(report.GetCurrent());
+    EXPECT_EQ(lines, (std::vector<std::string>{"7", "Store", "DEVICE INFO"}));
+    EXPECT_EQ(registry.GetRegisteredCount(), 1);  // the network object is never removed
+    EXPECT_NE(registry.Find(Identity("DEVICE INFO")), nullptr);
+}
+
+TEST_F(ObjectRegistryTest, ShutdownDeletesEverythingOnceWithoutNotices)
+{
+    registry.RegisterOwned(MakeNamed("D", "DEVICE INFO"), &owner);
+    Possession* owned = registry.RegisterOwned(Make("V", 0x80000000u), &owner);
+    Possession* held = registry.Register(Make("W", 4), &h1);
+    registry.Register(owned, &h2);
+    auto* plain = new PlainHolder(&registry);
+    registry.Register(held, plain);
+    log.Clear();
+
+    registry.BeginShutdown();
+    EXPECT_TRUE(ObjectRegistry::IsShuttingDown());
+    EXPECT_EQ(h1.GetHeldCount(), 0);  // every holder dropped what it held
+    registry.RemoveAllOwnedBy(&owner);
+    registry.ReleaseAllHeldBy(&h2);
+    registry.Release(held, &h1);
+    PossessionNotice changed(kNoticeValueChanged);
+    EXPECT_TRUE(owned->Notify(changed, nullptr, true));
+    EXPECT_TRUE(log.events.empty());
+    delete plain;  // a holder closed during shutdown releases nothing
+
+    registry.DeleteAll();
+    EXPECT_FALSE(ObjectRegistry::IsShuttingDown());
+    // Numbered in ascending number first; the name-only network object last.
+    EXPECT_EQ(log.events, (Events{"W deleted", "V deleted", "D deleted"}));
+}
+
+TEST_F(ObjectRegistryTest, PlainHoldersAreDeletedOnceWhenWhatTheyHeldGoes)
+{
+    auto* plain = new PlainHolder(&registry);
+    registry.Register(registry.RegisterOwned(Make("V", 1), &owner), plain);
+    registry.Register(registry.RegisterOwned(Make("W", 2), &owner), plain);
+    EXPECT_EQ(plain->GetHeldCount(), 2);
+    registry.RemoveAllOwnedBy(&owner);  // told twice, queued once
+    EXPECT_EQ(PlainHolder::live, 0);
+    EXPECT_EQ(LoggedValue::live, 0);
+    EXPECT_EQ(registry.GetQueuedCount(), 0);
+}
+
+TEST_F(ObjectRegistryTest, CollectAndReferenceForms)
+{
+    registry.RegisterOwned(Make("V", 2), &owner);
+    registry.RegisterOwned(Make("U", 1), &owner);
+    registry.RegisterOwned(MakeNamed("N", "Mix"), &owner);
+    TDirectLinkedList<Possession> all;
+    EXPECT_EQ(registry.CollectByKind(kClassIdEnd, all), 3);
+    std::vector<std::uint32_t> numbers;
+    for (all.First(); all.IsValid(); all.Next())
+        numbers.push_back(all.GetCurrent()->IsNameOnly() ? 1000 : all.GetCurrent()->GetNumber());
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1000, 1, 2}));
+    TDirectLinkedList<Possession> byId;
+    EXPECT_EQ(registry.CollectByClassId(kClassIdPossession, byId), 3);
+    byId.Last();
+    EXPECT_TRUE(byId.GetCurrent()->IsNameOnly());
+
+    Identity two;
+    two.SetNumber(2, true);
+    Possession* reference = registry.Find(two);
+    platform::MemFile file;
+    {
+        platform::Archive ar(file, platform::Archive::Mode::Store);
+        registry.ReferenceSerialize(reference, ar);
+        ar.Close();
+    }
+    platform::MemFile in(file.Data());
+    platform::Archive ar(in, platform::Archive::Mode::Load);
+    Possession* back = nullptr;
+    registry.ReferenceSerialize(back, ar);
+    EXPECT_EQ(back, reference);
+    EXPECT_EQ(reference->GetReferenceCount(), 0);
+}
+
+}  // namespace
+}  // namespace korvalin

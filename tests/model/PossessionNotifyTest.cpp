@@ -1,0 +1,233 @@
+// Guards the order in which a notice reaches link group, object, owner and holders, and that
+// receivers letting go while being told neither lose the rest of the walk nor touch freed memory.
+#include "ObjectModelFakes.h"
+
+#include "model/LinkGroup.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin {
+namespace {
+
+using namespace test;
+using Events = std::vector<std::string>;
+
+/// A holder that lets go of the object (or of another holder's hold) when told `kind`.
+class LettingGoHolder : public LoggedHolder {
+public:
+    using test::LoggedReceiver<Possessor>::LoggedReceiver;
+    bool OnNotify(Possession* p, PossessionNotice& notice) override
+    {
+        LoggedHolder::OnNotify(p, notice);
+        if (notice.kind == kind)
+            GetRegistry()->Release(p, victim ? victim : this);
+        return true;
+    }
+    int kind = kNoticeGoingAway;
+    Possessor* victim = nullptr;
+};
+
+class RefusingGroup : public LinkGroup {
+public:
+    bool AllowChange(Possession*, PossessionNotice&) override { return false; }
+};
+
+class CountingValue : public LoggedValue {
+public:
+    using LoggedValue::LoggedValue;
+    void OnLinkGroupChanged() override { ++changes; }
+    int changes = 0;
+};
+
+class PossessionNotifyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        value = static_cast<LoggedValue*>(registry.RegisterOwned(new LoggedValue(&log, "V", 1), &owner));
+        registry.Register(value, &h1);
+        registry.Register(value, &h2);
+        log.Clear();
+    }
+
+    ObjectRegistry registry;
+    EventLog log;
+    LoggedOwner owner{&registry, &log, "O"};
+    LoggedHolder h1{&registry, &log, "H1"};
+    LoggedHolder h2{&registry, &log, "H2"};
+    LoggedValue* value = nullptr;
+};
+
+TEST_F(PossessionNotifyTest, BaseRefusesValueKindsUnlessForced)
+{
+    PossessionNotice changed(kNoticeValueChanged);
+    EXPECT_FALSE(value->Notify(changed, nullptr, false));
+    EXPECT_EQ(log.events, (Events{"V self 6"}));
+
+    log.Clear();
+    EXPECT_FALSE(value->Notify(changed, nullptr, true));  // told everybody, answered the AND
+    EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6", "H2 6"}));
+
+    log.Clear();
+    value->acceptValues = true;
+    owner.refuse = {6};
+    EXPECT_TRUE(value->Notify(changed, &h1, true) == false);
+    EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H2 6"}));  // the except holder is skipped
+}
+
+TEST_F(PossessionNotifyTest, HolderRefusalStopsTheRestUnlessForced)
+{
+    value->acceptValues = true;
+    h1.refuse = {6};
+    PossessionNotice changed(kNoticeValueChanged);
+    EXPECT_FALSE(value->Notify(changed, nullptr, false));
+    EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6"}));
+    log.Clear();
+    EXPECT_FALSE(value->Notify(changed, nullptr, true));
+    EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6", "H2 6"}));
+}
+
+TEST_F(PossessionNotifyTest, LinkGroupHearsFirstAndOnlyTheKindsItPasses)
+{
+    auto* other = static_cast<LoggedValue*>(registry.RegisterOwned(new LoggedValue(&log, "W", 2), &owner));
+    LoggedHolder otherHolder(&registry, &log, "HW");
+    registry.Register(other, &otherHolder);
+    value->acceptValues = other->acceptValues = true;
+    LinkGroup group;
+    group.Add(value);
+    group.Add(other);
+    value->SetLinkGroup(&group);
+    other->SetLinkGroup(&group);
+    group.Enable();
+    log.Clear();
+
+    PossessionNotice changed(kNoticeValueChanged);
+    EXPECT_TRUE(value->Notify(changed, nullptr, false));
+    EXPECT_EQ(log.events, (Events{"W self 6", "O 6", "HW 6", "V self 6", "O 6", "H1 6", "H2 6"}));
+    EXPECT_EQ(changed.propagated, 0);
+
+    struct Case {
+        const char* what;
+        int kind;
+        bool enabled;
+        int suspend;
+    };
+    const Case quiet[] = {{"kind 3 is never passed on", kNoticeRemoved, true, 0},
+                          {"disabled group", kNoticeValueChanged, false, 0},
+                          {"links suspended", kNoticeValueChanged, true, 1}};
+    for (const Case& c : quiet) {
+        log.Clear();
+        c.enabled ? group.Enable() : group.Disable();
+        for (int i = 0; i < c.suspend; ++i)
+            registry.SuspendLinks();
+        PossessionNotice notice(c.kind);
+        value->Notify(notice, nullptr, true);
+        for (const std::string& e : log.events)
+            EXPECT_EQ(e.find('W'), std::string::npos) << c.what << ": " << e;
+        for (int i = 0; i < c.suspend; ++i)
+            registry.ResumeLinks();
+    }
+    EXPECT_EQ(registry.GetLinkSuspension(), 0);
+    value->ClearLinkGroup();
+    other->ClearLinkGroup();
+}
+
+TEST_F(PossessionNotifyTest, RefusedLinkRuleSilencesUnlessForced)
+{
+    auto* other = static_cast<LoggedValue*>(registry.RegisterOwned(new LoggedValue(&log, "W", 2), &owner));
+    value->acceptValues = other->acceptValues = true;
+    RefusingGroup group;
+    group.Add(value);
+    group.Add(other);
+    value->SetLinkGroup(&group);
+    group.Enable();
+    log.Clear();
+    PossessionNotice changed(kNoticeValueChanged);
+    EXPECT_FALSE(value->Notify(changed, nullptr, false));
+    EXPECT_TRUE(log.events.empty());
+    PossessionNotice forced(kNoticeValueChanged);
+    EXPECT_FALSE(value->Notify(forced, nullptr, true));
+    EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6", "H2 6"}));
+    value->ClearLinkGroup();
+}
+
+TEST_F(PossessionNotifyTest, HoldersLettingGoDuringKindOneAreAllTold)
+{
+    LettingGoHolder a(&registry, &log, "A"), b(&registry, &log, "B"), c(&registry, &log, "C");
+    for (Possessor* h : {static_cast<Possessor*>(&a), static_cast<Possessor*>(&b), static_cast<Possessor*>(&c)})
+        registry.Register(value, h);
+    log.Clear();
+    registry.RemoveOwned(value, &owner);
+    EXPECT_EQ(log.events, (Events{"V self 1", "H1 1", "H2 1", "A 1", "V released", "B 1", "V released", "C 1",
+                                  "V released", "V self 3", "O 3", "H1 3", "H2 3", "V deleted"}));
+    EXPECT_EQ(a.GetHeldCount(), 0);
+    EXPECT_EQ(h1.GetHeldCount(), 0);
+}
+
+TEST_F(PossessionNotifyTest, HoldersLettingGoDuringAValueNoticeKeepTheWalkValid)
+{
+    value->acceptValues = true;
+    LettingGoHolder self(&registry, &log, "S");  // lets go of itself
+    LettingGoHolder killer(&registry, &log, "K");  // makes the next holder let go
+    LoggedHolder next(&registry, &log, "N");
+    LoggedHolder last(&registry, &log, "L");
+    self.kind = killer.kind = kNoticeValueChanged;
+    killer.victim = &next;
+    for (Possessor* h : std::initializer_list<Possessor*>{&self, &killer, &next, &last})
+        registry.Register(value, h);
+    log.Clear();
+    PossessionNotice changed(kNoticeValueChanged);
+    EXPECT_TRUE(value->Notify(changed, nullptr, true));
+    EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6", "H2 6", "S 6", "V released", "K 6", "V released", "L 6"}));
+    EXPECT_EQ(value->GetHolderCount(), 4);
+    EXPECT_EQ(value->GetReferenceCount(), 4);
+}
+
+TEST_F(PossessionNotifyTest, LeavingTheLinkGroupOnKindOne)
+{
+    auto* group = new LinkGroup;
+    group->Add(value);
+    value->SetLinkGroup(group);
+    PossessionNotice goingAway(kNoticeGoingAway);
+    EXPECT_TRUE(value->OnNotify(goingAway));  // the last member leaves: the group is deleted
+    EXPECT_EQ(value->GetLinkGroup(), nullptr);
+
+    auto* other = static_cast<CountingValue*>(registry.RegisterOwned(new CountingValue(&log, "W", 2), &owner));
+    LinkGroup kept;
+    kept.Add(other);
+    kept.Add(other);
+    EXPECT_EQ(other->changes, 1);
+    kept.Add(value);
+    value->SetLinkGroup(&kept);
+    EXPECT_TRUE(value->OnNotify(goingAway));
+    EXPECT_EQ(kept.GetMemberCount(), 1);
+    EXPECT_EQ(value->GetLinkGroup(), nullptr);
+    EXPECT_TRUE(kept.Remove(other));
+    EXPECT_FALSE(kept.Remove(other));
+    EXPECT_EQ(other->changes, 2);
+}
+
+/// A bitmap's chain: 7, 6, 9, -1.
+class BitmapLike : public Possession {
+public:
+    std::int32_t GetClassIdAt(int level) const override
+    {
+        return level == 0 ? kClassIdManagedBitmap : level == 1 ? kClassIdManagedResource : Possession::GetClassIdAt(level - 2);
+    }
+    std::int32_t GetClassId() const override { return kClassIdManagedBitmap; }
+};
+
+TEST(ClassIdTest, KindWalksTheChain)
+{
+    BitmapLike bitmap;
+    EXPECT_TRUE(bitmap.IsKindOf(kClassIdManagedResource));
+    EXPECT_TRUE(bitmap.IsKindOf(kClassIdPossession));
+    EXPECT_TRUE(bitmap.IsKindOf(kClassIdEnd));
+    EXPECT_FALSE(bitmap.IsKindOf(kClassIdManagedValue));
+    ObjectRegistry registry;
+    Possessor holder(&registry);
+    EXPECT_TRUE(holder.IsKindOf(0));
+    EXPECT_FALSE(holder.IsKindOf(9));
+}
+
+}  // namespace
+}  // namespace korvalin

@@ -1,0 +1,104 @@
+// Guards the undo history's limits and order: records undone out of order or a record leaked
+// or freed twice when the history trims, clears or replays.
+#include "model/UndoHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvalin {
+namespace {
+
+std::vector<std::string> undone;
+int liveRecords = 0;
+
+class Record : public CDiagramUndoRecord {
+public:
+    Record(std::string name, UndoHistory* replayInto = nullptr) : name_(std::move(name)), history_(replayInto) { ++liveRecords; }
+    ~Record() override { --liveRecords; }
+    std::int32_t GetKind() const override { return 1; }
+    void Undo() override
+    {
+        undone.push_back(name_);
+        if (history_) {
+            // The editing code that undoes a change records it again: the history must not keep it.
+            history_->AddRecord(new Record(name_ + "'"));
+            history_->Commit();
+            history_->Clear();
+        }
+    }
+
+private:
+    std::string name_;
+    UndoHistory* history_;
+};
+
+class UndoHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        undone.clear();
+        liveRecords = 0;
+    }
+    void TearDown() override
+    {
+        history.reset();
+        EXPECT_EQ(liveRecords, 0);
+    }
+    std::unique_ptr<UndoHistory> history = std::make_unique<UndoHistory>();
+};
+
+TEST_F(UndoHistoryTest, RecordsAreUndoneLastAddedFirst)
+{
+    history->AddRecord(new Record("a"));
+    history->AddRecord(new Record("b"));
+    history->Commit();
+    history->Undo();
+    EXPECT_EQ(undone, (std::vector<std::string>{"b", "a"}));
+    EXPECT_FALSE(history->CanUndo());
+    EXPECT_EQ(liveRecords, 0);
+}
+
+TEST_F(UndoHistoryTest, ElevenCommitsKeepTheLastTen)
+{
+    for (int i = 0; i < 11; ++i) {
+        history->AddRecord(new Record(std::to_string(i)));
+        history->Commit();
+    }
+    EXPECT_EQ(history->GetCommittedCount(), 10);
+    EXPECT_EQ(liveRecords, 10);
+    while (history->CanUndo())
+        history->Undo();
+    EXPECT_EQ(undone.back(), "1");  // "0" went with the oldest transaction
+    history->Undo();  // nothing committed: nothing happens
+    EXPECT_EQ(undone.size(), 10u);
+}
+
+TEST_F(UndoHistoryTest, EmptyCommitCountsAndUndoesNothing)
+{
+    history->AddRecord(new Record("a"));
+    history->Commit();
+    history->Commit();
+    EXPECT_EQ(history->GetCommittedCount(), 2);
+    history->Undo();
+    EXPECT_TRUE(undone.empty());
+    EXPECT_TRUE(history->CanUndo());
+}
+
+TEST_F(UndoHistoryTest, RecordsAddedWhileReplayingAreFreedNotKept)
+{
+    history->AddRecord(new Record("a", history.get()));
+    history->Commit();
+    history->AddRecord(new Record("open"));  // the open transaction is left alone
+    history->Undo();
+    EXPECT_EQ(undone, (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(history->CanUndo());
+    EXPECT_EQ(history->GetOpenRecordCount(), 1);
+    EXPECT_EQ(liveRecords, 1);
+    history->Clear();
+    EXPECT_EQ(liveRecords, 0);
+}
+
+}  // namespace
+}  // namespace korvalin
