@@ -25,7 +25,8 @@ struct ViewSortTerm {
 ///
 /// Requery runs the query and keeps the matching LogIds in order; moving to a record reads that
 /// event's row afresh, so the members show the stored data as it is now. Filter and sort are
-/// chosen from fixed terms, so the query text is always the program's own.
+/// chosen from fixed terms, so the query text is always the program's own. Close it before the
+/// document closes its database.
 class CChronikViewRS {
 public:
     explicit CChronikViewRS(ChronikDatabase& database);

@@ -21,6 +21,8 @@ public:
 
     /// Opens an existing database file exclusively for reading and writing.
     void Open(const std::string& path);
+    /// Closes the file. Recordsets on it must be closed first: until they are, the engine keeps
+    /// the file (and its lock) open.
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     /// The path of the open file ("" when closed).
