@@ -166,4 +166,18 @@ int ExtractDataChunk(const std::string& path, const std::string& recordPath, std
     return 1;
 }
 
+std::unique_ptr<TemporaryFile> ExtractToRecordFile(const std::string& path, std::string* why)
+{
+    std::unique_ptr<TemporaryFile> records;
+    try {
+        records = std::make_unique<TemporaryFile>("korvalin-srdtff", ".tmp");
+    } catch (const platform::FileException& e) {
+        Refuse(why, e.what());
+        return nullptr;
+    }
+    if (ExtractDataChunk(path, records->Path(), why) != 0)
+        return nullptr;
+    return records;
+}
+
 }  // namespace korvalin

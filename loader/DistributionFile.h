@@ -18,10 +18,12 @@
 // History: one version of the layout; a longer info chunk is the only variation readers allow.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "loader/DistributionInfo.h"
+#include "loader/TemporaryFile.h"
 #include "platform/File.h"
 
 namespace korvalin {
@@ -45,5 +47,10 @@ int ReadDistributionHeader(platform::File& in, DistributionInfo& info, std::stri
 int ExtractDataChunk(platform::File& in, platform::File& out, std::string* why = nullptr);
 /// The same into the file at recordPath, created or truncated.
 int ExtractDataChunk(const std::string& path, const std::string& recordPath, std::string* why = nullptr);
+
+/// The image extracted into a record file of its own in the system's temporary folder, which
+/// is removed when the returned object goes; null (with why set) when extraction fails. Both
+/// the extraction and the download that follows it use the file this names.
+std::unique_ptr<TemporaryFile> ExtractToRecordFile(const std::string& path, std::string* why = nullptr);
 
 }  // namespace korvalin

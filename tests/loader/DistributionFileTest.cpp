@@ -229,6 +229,16 @@ TEST(TemporaryRecordFile, UniqueInTheTemporaryFolderAndRemovedWhenDone)
         EXPECT_EQ(bytes, spec.image);
     }
     EXPECT_FALSE(std::filesystem::exists(first));
+
+    std::unique_ptr<TemporaryFile> records = ExtractToRecordFile(dis);
+    ASSERT_TRUE(records);
+    first = records->Path();
+    EXPECT_EQ(std::filesystem::file_size(first), spec.image.size());
+    records.reset();
+    EXPECT_FALSE(std::filesystem::exists(first));
+    std::string why;
+    EXPECT_FALSE(ExtractToRecordFile(folder.File("missing.dis"), &why));
+    EXPECT_NE(why.find("missing.dis"), std::string::npos);
 }
 
 }  // namespace
