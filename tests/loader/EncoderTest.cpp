@@ -85,6 +85,19 @@ TEST_F(Encoder, WritesTheFileByteForByte)
     EXPECT_EQ(folder_.Read("out.dis"), expected);
 }
 
+// The golden pair: an S-record file written by srec_cat and the distribution file made of it.
+TEST_F(Encoder, GoldenFileStaysTheSame)
+{
+    const std::string golden = std::string(KORVALIN_SOURCE_DIR) + "/tests/loader/golden/";
+    EncoderRun run = Encode({"-i", golden + "firmware.s28", "-o", folder_.File("out.dis"), "-p", "1A3", "-f",
+                             "4760", "-v", "1.05", "-s", "2.5"});
+    ASSERT_EQ(run.result, 0) << run.printed;
+    std::ifstream in(golden + "firmware.dis", std::ios::binary);
+    std::vector<std::uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(expected.size(), 446u);
+    EXPECT_EQ(folder_.Read("out.dis"), expected);
+}
+
 TEST_F(Encoder, VersionsRoundToHundredths)
 {
     const std::pair<const char*, std::uint32_t> cases[] = {{"1.05", 105}, {"1.004", 100}, {"2.995", 300},
