@@ -304,3 +304,27 @@ TEST_F(BackupTest, CopyFileCopiesEveryByteOrFails)
     EXPECT_FALSE(CChronikDoc::CopyFile((folder / "missing").string(), to));
     EXPECT_FALSE(CChronikDoc::CopyFile(to, (folder / "no" / "such" / "folder").string()));
 }
+
+TEST_F(BackupTest, BackupOnADayChangeRotatesTheOpenDatabase)
+{
+    CreateDatabase(kEvents);
+    created["Chronik.sqlite"] = clock.now;
+    doc->OnNewDocument();
+    ASSERT_FALSE(doc->IsUnusable());
+    doc->AddEvent(10, 45100.0, 0, "late", "after the start", 7);
+    // A week on, the day changes: the database is closed, backed up, reopened and emptied.
+    clock.now += 7 * kDay;
+    doc->CloseDatabase();
+    ASSERT_TRUE(doc->BackupDatabase());
+    doc->OpenDatabase(dbPath);
+    doc->DeleteAllEvents();
+    EXPECT_FALSE(doc->IsUnusable());
+    EXPECT_EQ(doc->GetEvents()->GetRecordCount(), 0);
+    const std::string backup = (folder / "Chronik21112023.sqlite").string();
+    EXPECT_EQ(QueryInt(backup, R"(SELECT count(*) FROM "Events")"), 4);
+    // The next backup is due a week after this one.
+    created["Chronik21112023.sqlite"] = clock.now;
+    clock.now += 6 * kDay;
+    doc->CloseDatabase();
+    EXPECT_FALSE(doc->BackupDatabase());
+}
