@@ -5,6 +5,7 @@
 
 #include "online/DeviceMessageTypes.h"
 #include "online/WireBytes.h"
+#include "platform/NamedEvent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,10 @@ TEST_F(CommsLink, SearchSetHandleSetNameAndStop)
     EXPECT_TRUE(session.LogOpen());
     EXPECT_TRUE(std::ifstream(session.LogPath()).good());
     const pid_t child = session.Client()->ProcessId();
+    // The link's events carry its own prefix in front of the base names.
+    const std::string eventName = session.Client()->EventPrefix() + "m_pKVtoCOMMSDataRead";
+    EXPECT_NE(session.Client()->EventPrefix(), "");
+    EXPECT_NE(platform::NamedEvent::Open(eventName), nullptr);
 
     Send(kBroadcastHandle, kMsgSearch, {});
     auto announcements = WaitFor(kMsgAnnouncement, 4);
@@ -113,7 +118,30 @@ TEST_F(CommsLink, SearchSetHandleSetNameAndStop)
     EXPECT_EQ(host.stopped, 1);
     EXPECT_EQ(host.viewUpdates, 1);
     EXPECT_TRUE(ProcessGone(child));
+    EXPECT_EQ(platform::NamedEvent::Open(eventName), nullptr);
     EXPECT_TRUE(installed.ui.Boxes().empty());
+}
+
+TEST_F(CommsLink, DrainStopsAtARefusalOrWhenTheDispatcherStopsTheLink)
+{
+    host.autoDrain = false;
+    ASSERT_TRUE(session.StartComms());
+    Send(kBroadcastHandle, kMsgSearch, {});
+    ASSERT_TRUE(PumpUntil(installed.ui, [&] { return session.Queue()->Count() == 4; }));
+    EXPECT_TRUE(session.MessagesPosted());
+
+    EXPECT_EQ(session.DrainDeviceMessages([](const DeviceMessage&) { return false; }, true), 1);
+    EXPECT_FALSE(session.MessagesPosted());
+    EXPECT_EQ(session.Queue()->Count(), 3u);
+    // A dispatcher that stops the link (as a stop-link message does) ends the drain at once.
+    EXPECT_EQ(session.DrainDeviceMessages(
+                  [&](const DeviceMessage&) {
+                      session.StopComms();
+                      return true;
+                  },
+                  false),
+              1);
+    EXPECT_FALSE(session.IsOnline());
 }
 
 TEST_F(CommsLink, RestartRenumbersEndpointsAndOfflineRoutesGoNowhere)

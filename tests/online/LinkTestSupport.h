@@ -53,7 +53,7 @@ public:
     void OnDeviceMessagesPosted() override
     {
         ++posts;
-        if (session)
+        if (session && autoDrain)
             session->DrainDeviceMessages(
                 [this](const DeviceMessage& message) {
                     received.push_back(message);
@@ -64,6 +64,7 @@ public:
 
     std::optional<std::uint32_t> pcHandle = 0x100000;
     CommsSession* session = nullptr;
+    bool autoDrain = true;  // hand every posted message over at once
     std::vector<DeviceMessage> received;
     int started = 0;
     int stopped = 0;

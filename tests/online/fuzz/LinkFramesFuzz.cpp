@@ -1,0 +1,50 @@
+// Feeds arbitrary bytes, as a communications process might write them, through the frame
+// reader into the device-message and status endpoints: nothing may be stored or read out of
+// bounds, whatever the lengths and words say.
+#include "online/CommsStatusEndpoint.h"
+#include "online/DeviceMessageEndpoint.h"
+#include "online/LinkFrame.h"
+#include "online/WireBytes.h"
+
+#include <array>
+#include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace korvalin;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static DeviceMessageEndpoint devices([] {});
+    static CommsStatusEndpoint status(std::make_shared<platform::Event>(), [] {});
+    // A pipe holds 64 KiB; more would block the single-threaded writer below.
+    if (size > 60000)
+        return 0;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return 0;
+    if (size > 0 && ::write(fds[1], data, size) != static_cast<ssize_t>(size)) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return 0;
+    }
+    ::close(fds[1]);
+
+    std::atomic<bool> stop{false};
+    FrameReader reader(fds[0], kMaxIncomingFrameBody, &stop);
+    std::array<std::uint8_t, kMaxIncomingFrameBody> body{};
+    std::size_t length = 0;
+    while (reader.Read(body.data(), length) == FrameReader::Result::Frame) {
+        if (length < kFrameWordsBytes)
+            continue;
+        std::uint32_t destination = wire::GetLe32(body.data());
+        CommsMessage message(body.data(), length);
+        if (destination == 0 || destination == kEveryEndpoint)
+            devices.Deliver(message);
+        if (destination == 1 || destination == kEveryEndpoint)
+            status.Deliver(message);
+    }
+    ::close(fds[0]);
+    devices.Queue().RemoveAll();
+    return 0;
+}
