@@ -19,7 +19,7 @@ namespace korvalin {
 class ChronikClock;
 class ChronikSettings;
 
-/// The texts of the notice shown after a backup.
+/// @brief The texts of the notice shown after a backup.
 struct BackupNotice {
     std::string caption;
     std::string heading;

@@ -14,7 +14,7 @@ class ChronikDatabase;
 /// What the list can be sorted by; Time stands for TimeDate, Milliseconds and Order together.
 enum class ViewSortKey { Time, TypePriority, SubtypePriority, Device, Details };
 
-/// One key of the list's sort.
+/// @brief One key of the list's sort.
 struct ViewSortTerm {
     ViewSortKey key;
     bool descending = false;
