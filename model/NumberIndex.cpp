@@ -11,23 +11,41 @@ Possession* NumberIndex::PayloadOf(const CListNode* node)
     return static_cast<const CObjectNode<Possession>*>(node)->payload;
 }
 
-std::uint32_t NumberIndex::NumberAt(std::int32_t i) const
+void NumberIndex::OpenSlot(std::int32_t position, std::int32_t count)
 {
-    return PayloadOf(array_[i])->GetNumber();
+    std::move_backward(numbers_.get() + position, numbers_.get() + count, numbers_.get() + count + 1);
+    std::move_backward(array_.get() + position, array_.get() + count, array_.get() + count + 1);
+}
+
+void NumberIndex::CloseSlot(std::int32_t position, std::int32_t count)
+{
+    std::move(numbers_.get() + position + 1, numbers_.get() + count, numbers_.get() + position);
+    std::move(array_.get() + position + 1, array_.get() + count, array_.get() + position);
 }
 
 void NumberIndex::Rebuild()
 {
     std::int32_t count = list_.GetCount();
-    std::int32_t required = RequiredCapacity(count);
-    if (required > capacity_ || required < capacity_ - kStep) {
-        array_ = std::make_unique<CListNode*[]>(static_cast<std::size_t>(required));
-        capacity_ = required;
-    }
+    Resize(RequiredCapacity(count), 0);
     std::int32_t i = 0;
-    for (CListNode* node = list_.GetHeadNode(); node; node = node->next)
-        array_[i++] = node;
+    for (CListNode* node = list_.GetHeadNode(); node; node = node->next, ++i) {
+        numbers_[i] = PayloadOf(node)->GetNumber();
+        array_[i] = node;
+    }
     dirty_ = false;
+}
+
+void NumberIndex::Resize(std::int32_t required, std::int32_t keep)
+{
+    if (required <= capacity_ && required >= capacity_ - kStep)
+        return;
+    auto numbers = std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(required));
+    auto nodes = std::make_unique<CListNode*[]>(static_cast<std::size_t>(required));
+    std::copy(numbers_.get(), numbers_.get() + keep, numbers.get());
+    std::copy(array_.get(), array_.get() + keep, nodes.get());
+    numbers_ = std::move(numbers);
+    array_ = std::move(nodes);
+    capacity_ = required;
 }
 
 std::int32_t NumberIndex::Search(std::uint32_t number, std::int32_t& lo, std::int32_t& hi)
@@ -89,15 +107,14 @@ bool NumberIndex::Insert(Possession* object)
             return false;
         position = after ? anchor + 1 : anchor;
     }
+    // Same capacity as a lazy rebuild would give, but the sorted entries are kept up to date
+    // here: refilling from the list after every insertion would make registering quadratic
+    // in cache misses.
     std::int32_t count = list_.GetCount();
-    std::int32_t required = RequiredCapacity(count);
-    if (required > capacity_ || required < capacity_ - kStep) {
-        Rebuild();
-    } else {
-        CListNode** entries = array_.get();
-        std::move_backward(entries + position, entries + count - 1, entries + count);
-        entries[position] = list_.GetCurrentNode();
-    }
+    Resize(RequiredCapacity(count), count - 1);
+    OpenSlot(position, count - 1);
+    numbers_[position] = number;
+    array_[position] = list_.GetCurrentNode();
     return true;
 }
 
@@ -110,8 +127,7 @@ bool NumberIndex::Remove(Possession* object, int mode)
     if (at < 0 || PayloadOf(array_[at]) != object)
         return false;
     CListNode* node = array_[at];
-    CListNode** entries = array_.get();
-    std::move(entries + at + 1, entries + list_.GetCount(), entries + at);
+    CloseSlot(at, list_.GetCount());
     // The array is consistent before the object's destructor runs (it may look things up).
     list_.SetCurrentNode(node);
     list_.RemoveCurrent(mode);
@@ -120,6 +136,7 @@ bool NumberIndex::Remove(Possession* object, int mode)
 
 void NumberIndex::RemoveAll(int mode)
 {
+    numbers_.reset();
     array_.reset();
     capacity_ = 0;
     dirty_ = true;

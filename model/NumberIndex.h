@@ -43,11 +43,20 @@ public:
 private:
     /// Index of the entry with `number`, or -1; lo and hi are where the search ended.
     std::int32_t Search(std::uint32_t number, std::int32_t& lo, std::int32_t& hi);
-    std::uint32_t NumberAt(std::int32_t i) const;
+    std::uint32_t NumberAt(std::int32_t i) const { return numbers_[i]; }
+    /// Opens a slot at `position` (count entries in use after it) / closes the one there.
+    void OpenSlot(std::int32_t position, std::int32_t count);
+    void CloseSlot(std::int32_t position, std::int32_t count);
     /// Reallocates to the capacity the count asks for when it must, then refills from the list.
     void Rebuild();
+    /// Reallocates to `required` entries when it is above the capacity or more than a step
+    /// below it, keeping the first `keep` entries.
+    void Resize(std::int32_t required, std::int32_t keep);
     static std::int32_t RequiredCapacity(std::int32_t count) { return (count / kStep + 1) * kStep; }
 
+    // Two parallel arrays: the search reads only the compact numbers (far fewer cache misses
+    // than following node and object pointers); the nodes give the list position.
+    std::unique_ptr<std::uint32_t[]> numbers_;
     std::unique_ptr<CListNode*[]> array_;
     std::int32_t capacity_ = 0;
     bool dirty_ = true;
