@@ -81,8 +81,8 @@ public:
     }
     std::int32_t GetLinkSuspension() const { return linkSuspension_; }
 
-    /// Storing writes the object's identity; loading reads one and finds it (null when
-    /// absent). No reference is taken.
+    /// Storing writes the object's identity (an empty one for null); loading reads one and
+    /// finds it (null when absent). No reference is taken.
     void ReferenceSerialize(Possession*& reference, platform::Archive& archive);
     void AddPendingReference(const Identity& identity, Possessor* holder, Possession** target);
     std::int32_t GetPendingCount() const { return pending_.GetCount(); }

@@ -14,8 +14,9 @@ namespace korvalin {
 void ObjectRegistry::ReferenceSerialize(Possession*& reference, platform::Archive& archive)
 {
     if (archive.IsStoring()) {
-        // The identity's own form, whatever the referenced object's class stores.
-        Identity identity = reference->GetIdentity();
+        // The identity's own form, whatever the referenced object's class stores. No object is
+        // stored as an identity with neither name nor number, which finds nothing when read.
+        Identity identity = reference ? reference->GetIdentity() : Identity();
         identity.Serialize(archive);
         return;
     }

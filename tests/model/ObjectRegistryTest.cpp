@@ -253,6 +253,34 @@ TEST_F(ObjectRegistryTest, CollectAndReferenceForms)
     registry.ReferenceSerialize(back, ar);
     EXPECT_EQ(back, reference);
     EXPECT_EQ(reference->GetReferenceCount(), 0);
+
+    Possession* none = nullptr;  // a null reference is stored and read back as null
+    platform::MemFile nullFile;
+    {
+        platform::Archive store(nullFile, platform::Archive::Mode::Store);
+        registry.ReferenceSerialize(none, store);
+        store.Close();
+    }
+    platform::MemFile nullIn(nullFile.Data());
+    platform::Archive load(nullIn, platform::Archive::Mode::Load);
+    none = reference;
+    registry.ReferenceSerialize(none, load);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(ObjectRegistryTest, LoadedObjectsAreIndexedWithoutReferences)
+{
+    Possession* first = Make("A", 8);
+    registry.AddLoaded(first, false);
+    EXPECT_EQ(registry.Find(first->GetIdentity()), first);
+    LoggedValue duplicate(nullptr, "B", 8);
+    registry.AddLoaded(&duplicate, false);  // an equal one is registered: the caller keeps it
+    EXPECT_TRUE(duplicate.IsUnregistered());
+    EXPECT_EQ(registry.GetRegisteredCount(), 1);
+    Possession* added = Make("C", 9);
+    registry.AddOwned(added, &owner);
+    EXPECT_EQ(added->GetOwner(), &owner);
+    EXPECT_EQ(registry.Find(added->GetIdentity()), added);
 }
 
 }  // namespace
