@@ -100,7 +100,10 @@ void Patch(ByteOrderArchive& ar, std::uint32_t at, Write write)
 }
 }  // namespace
 
-RecordLength16::~RecordLength16()
+namespace detail {
+
+template <class Length>
+LengthMarker<Length>::~LengthMarker()
 {
     try {
         End();
@@ -108,49 +111,38 @@ RecordLength16::~RecordLength16()
     }
 }
 
-void RecordLength16::Begin(ByteOrderArchive& ar)
+template <class Length>
+void LengthMarker<Length>::Begin(ByteOrderArchive& ar)
 {
     archive = &ar;
     lengthPosition = static_cast<std::uint32_t>(ar.GetPosition());
-    ar.WriteShort(0);
+    if constexpr (sizeof(Length) == 2)
+        ar.WriteShort(0);
+    else
+        ar.WriteLong(0);
     bodyStart = static_cast<std::uint32_t>(ar.GetPosition());
 }
 
-void RecordLength16::End()
+template <class Length>
+void LengthMarker<Length>::End()
 {
     if (!archive)
         return;
     ByteOrderArchive* ar = archive;
     archive = nullptr;
-    Patch(*ar, lengthPosition,
-          [&](std::uint64_t p) { ar->WriteShortDirect(static_cast<std::uint16_t>(p - bodyStart)); });
+    Patch(*ar, lengthPosition, [&](std::uint64_t p) {
+        auto length = static_cast<Length>(p - bodyStart);
+        if constexpr (sizeof(Length) == 2)
+            ar->WriteShortDirect(length);
+        else
+            ar->WriteLongDirect(length);
+    });
 }
 
-ArchiveSection::~ArchiveSection()
-{
-    try {
-        End();
-    } catch (...) {
-    }
-}
+template struct LengthMarker<std::uint16_t>;
+template struct LengthMarker<std::uint32_t>;
 
-void ArchiveSection::Begin(ByteOrderArchive& ar)
-{
-    archive = &ar;
-    lengthPosition = static_cast<std::uint32_t>(ar.GetPosition());
-    ar.WriteLong(0);
-    bodyStart = static_cast<std::uint32_t>(ar.GetPosition());
-}
-
-void ArchiveSection::End()
-{
-    if (!archive)
-        return;
-    ByteOrderArchive* ar = archive;
-    archive = nullptr;
-    Patch(*ar, lengthPosition,
-          [&](std::uint64_t p) { ar->WriteLongDirect(static_cast<std::uint32_t>(p - bodyStart)); });
-}
+}  // namespace detail
 
 ArchiveCount::~ArchiveCount()
 {

@@ -57,37 +57,34 @@ struct ArchiveRecordEnd {
     void SeekToEnd();
 };
 
-/// @brief Writes a 16-bit record length, counting the body alone, once the body is written.
-/// Bodies must stay below 65536 bytes: only the low 16 bits of the length are kept.
-struct RecordLength16 {
+namespace detail {
+/// A length field of type Length written before a body and back-patched after it; the length
+/// counts the body alone, not the field nor anything written before Begin (such as a tag).
+template <class Length>
+struct LengthMarker {
     ByteOrderArchive* archive = nullptr;
     std::uint32_t bodyStart = 0;
     std::uint32_t lengthPosition = 0;
 
-    RecordLength16() = default;
-    ~RecordLength16();
-    RecordLength16(const RecordLength16&) = delete;
-    RecordLength16& operator=(const RecordLength16&) = delete;
+    LengthMarker() = default;
+    ~LengthMarker();
+    LengthMarker(const LengthMarker&) = delete;
+    LengthMarker& operator=(const LengthMarker&) = delete;
 
     void Begin(ByteOrderArchive& ar);
     /// Back-patches the length; does nothing the second time.
     void End();
 };
+extern template struct LengthMarker<std::uint16_t>;
+extern template struct LengthMarker<std::uint32_t>;
+}  // namespace detail
+
+/// @brief Writes a 16-bit record length once the body is written. Bodies must stay below
+/// 65536 bytes: only the low 16 bits of the length are kept.
+struct RecordLength16 : detail::LengthMarker<std::uint16_t> {};
 
 /// @brief Writes a 32-bit section length once the section's body is written.
-struct ArchiveSection {
-    ByteOrderArchive* archive = nullptr;
-    std::uint32_t bodyStart = 0;
-    std::uint32_t lengthPosition = 0;
-
-    ArchiveSection() = default;
-    ~ArchiveSection();
-    ArchiveSection(const ArchiveSection&) = delete;
-    ArchiveSection& operator=(const ArchiveSection&) = delete;
-
-    void Begin(ByteOrderArchive& ar);
-    void End();
-};
+struct ArchiveSection : detail::LengthMarker<std::uint32_t> {};
 
 /// @brief Writes a 16-bit item count, kept by the caller, once the items are written.
 struct ArchiveCount {
