@@ -210,6 +210,22 @@ TEST_F(ObjectRegistryTest, ShutdownDeletesEverythingOnceWithoutNotices)
     EXPECT_EQ(log.events, (Events{"W deleted", "V deleted", "D deleted"}));
 }
 
+TEST_F(ObjectRegistryTest, ManyNumberedObjectsAcrossIndexRebuilds)
+{
+    std::vector<Possession*> objects;
+    for (std::uint32_t i = 0; i < 1200; ++i)
+        objects.push_back(registry.Register(new LoggedValue(nullptr, "", i * 2654435761u), (i % 2) ? &h1 : &h2));
+    EXPECT_EQ(registry.GetNumberIndex().GetCapacity(), 1500);
+    registry.ReleaseAllHeldBy(&h1);  // every odd one goes
+    EXPECT_EQ(LoggedValue::live, 600);
+    for (std::uint32_t i = 0; i < 1200; i += 2)
+        ASSERT_EQ(registry.Find(objects[i]->GetIdentity()), objects[i]) << i;
+    registry.Register(new LoggedValue(nullptr, "", 1), &h1);
+    EXPECT_EQ(registry.GetNumberIndex().GetCapacity(), 1500);  // 1000 is not more than a step below
+    for (std::uint32_t i = 0; i < 1200; i += 2)
+        ASSERT_EQ(registry.Find(objects[i]->GetIdentity()), objects[i]) << i;
+}
+
 TEST_F(ObjectRegistryTest, PlainHoldersAreDeletedOnceWhenWhatTheyHeldGoes)
 {
     auto* plain = new PlainHolder(&registry);
