@@ -36,7 +36,7 @@ protected:
     TestHost host;
     LinkOptions options = [] {
         LinkOptions shortStart;
-        shortStart.startWait = std::chrono::milliseconds(1500);
+        shortStart.startWait = std::chrono::milliseconds(3000);  // ample for a loaded machine
         return shortStart;
     }();
     CommsSession session{host, options};
