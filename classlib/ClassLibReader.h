@@ -8,6 +8,7 @@
 
 namespace korvalin {
 
+class PRSInfo;
 class StringTable;
 
 /// A rectangle of the class-library files, held as left, top, right and bottom.
@@ -30,6 +31,10 @@ public:
     ByteOrderArchive& Archive() { return archive_; }
     StringTable& Strings() { return strings_; }
     OptionCondition& CurrentCondition() { return condition_; }
+    /// The library being filled, for records that look things up in it; null when a record
+    /// is read on its own.
+    PRSInfo* Library() const { return library_; }
+    void SetLibrary(PRSInfo* library) { library_ = library; }
 
     std::uint64_t Position() const { return length_ - archive_.BytesRemaining(); }
     std::uint64_t Length() const { return length_; }
@@ -56,6 +61,7 @@ private:
     ByteOrderArchive& archive_;
     StringTable& strings_;
     OptionCondition& condition_;
+    PRSInfo* library_ = nullptr;
     std::uint64_t length_;
 };
 

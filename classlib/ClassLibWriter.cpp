@@ -51,6 +51,23 @@ void ClassLibWriter::EmptyRecord(std::uint16_t kind)
     archive_.WriteShort(0);
 }
 
+void ClassLibWriter::BeginCount()
+{
+    counts_.push_back(archive_.GetPosition());
+    archive_.WriteShort(0);
+}
+
+void ClassLibWriter::EndCount(std::uint16_t count)
+{
+    if (counts_.empty())
+        throw std::logic_error("class-library count closed twice");
+    std::uint64_t here = archive_.GetPosition();
+    archive_.Seek(static_cast<std::int64_t>(counts_.back()), platform::File::SeekFrom::Begin);
+    archive_.WriteShortDirect(count);
+    archive_.Seek(static_cast<std::int64_t>(here), platform::File::SeekFrom::Begin);
+    counts_.pop_back();
+}
+
 void ClassLibWriter::WriteEnd()
 {
     archive_.Write("END", 4);  // the three letters and their NUL

@@ -49,6 +49,11 @@ public:
     void WriteStdBlock(std::uint16_t selector,
                        const std::vector<std::pair<std::uint16_t, std::string>>& entries);
 
+    /// A 16-bit record count written before the records it counts: BeginCount writes a
+    /// placeholder, EndCount puts the number there.
+    void BeginCount();
+    void EndCount(std::uint16_t count);
+
     /// Open blocks and records; 0 when everything is closed.
     std::size_t OpenFrames() const { return frames_.size() + (block_ ? 1 : 0); }
 
@@ -56,6 +61,7 @@ private:
     ByteOrderArchive& archive_;
     std::unique_ptr<ArchiveSection> block_;
     std::vector<std::unique_ptr<RecordLength16>> frames_;
+    std::vector<std::uint64_t> counts_;
 };
 
 }  // namespace korvalin

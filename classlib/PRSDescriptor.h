@@ -1,20 +1,52 @@
 #pragma once
 
+#include "classlib/InstanceRecords.h"
+#include "classlib/MethodDescriptorRecord.h"
 #include "classlib/OptionDescriptorRecord.h"
+#include "classlib/OptionSettings.h"
+#include "classlib/ValuePacket.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace korvalin {
 
+class ClassLibReader;
+class ClassLibWriter;
+class StringTable;
+
 /// @brief What classes, macros and device types (boxes) have in common: id, name, header
-/// value, descriptor flags and options. Instances, macros and the compiler query a class
-/// through it.
+/// value, descriptor flags, options, methods and conditional names. Instances, macros and the
+/// compiler query a class through its virtual operations.
 class PRSDescriptor {
 public:
+    PRSDescriptor() = default;
+    PRSDescriptor(const PRSDescriptor&) = delete;
+    PRSDescriptor& operator=(const PRSDescriptor&) = delete;
     virtual ~PRSDescriptor() = default;
+
+    /// The initial values of the input methods, each with group 0.
+    virtual std::vector<std::unique_ptr<CValuePacket>> CollectValuePackets() const;
+    virtual std::vector<MethodDescriptorRecord*> GetMethods() const;
+    virtual MethodDescriptorRecord* FindMethod(std::int32_t methodCode) const;
+    virtual std::vector<MethodDescriptorRecord*> GetMethodsWithCode(std::int32_t methodCode) const;
+    virtual std::vector<StringIdRecord*> GetConditionalNames() const;
+    /// Settings for the class's own options, then for the options it takes by name from the
+    /// device type (when it offers them).
+    virtual std::vector<std::unique_ptr<CDEVOptionSetting>> MakeOptionSettings(const PRSDescriptor* deviceType) const;
+    virtual std::vector<MethodDescriptorRecord*> GetMethodsWithCondition(std::uint16_t option,
+                                                                          std::int16_t value) const;
+    virtual std::string GetName() const;
+    virtual OptionDescriptorRecord* FindOption(std::uint16_t nameId) const;
+    virtual OptionDescriptorRecord* FindKeyedOption(std::uint16_t nameId) const;
+    virtual OptionDescriptorRecord* FindOptionByMask(std::uint16_t mask) const;
     virtual bool IsMacro() const { return false; }
+
+    /// The text of a string number of the library this descriptor was read into.
+    std::string Text(std::uint16_t number) const;
+    void SetStrings(const StringTable* strings) { strings_ = strings; }
 
     std::uint32_t Id = 0;
     std::uint16_t NameId = 0;
@@ -26,6 +58,24 @@ public:
     std::vector<std::unique_ptr<OptionDescriptorRecord>> KeyedOptions;
     std::vector<std::unique_ptr<OptionDescriptorRecord>> Options;
     std::vector<std::uint16_t> OptionNames;
+    std::vector<std::unique_ptr<StringIdRecord>> ConditionalNames;
+    std::vector<std::unique_ptr<MethodDescriptorRecord>> Methods;
+
+protected:
+    /// Reads the records common to classes and boxes (methods, options, conditions, flags,
+    /// conditional names); false for a kind the caller must handle.
+    bool ReadCommonRecord(std::uint16_t kind, ClassLibReader& in);
+    /// Writes the method, option and conditional-name records with their conditions.
+    int WriteCommonRecords(ClassLibWriter& out) const;
+
+    const StringTable* strings_ = nullptr;
 };
+
+/// Keeps an expansion of a stored index range within the 16-bit name numbers it shifts.
+inline void LimitIndexRange(std::int32_t first, std::int32_t& last)
+{
+    if (static_cast<std::int64_t>(last) - first > 0xFFFF)
+        last = first + 0xFFFF;
+}
 
 }  // namespace korvalin

@@ -1,7 +1,9 @@
 #include "classlib/PRSInfo.h"
 
 #include "classlib/MacroDescriptor.h"
+#include "classlib/NameCounter.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace korvalin {
@@ -47,7 +49,10 @@ void PRSInfo::RemoveAll()
     AddBuiltInTexts();
     ClassList.clear();
     BoxList.clear();
+    ResourceList.clear();
     GeneralInfoList.clear();
+    PrimitiveList.clear();
+    ProcessorList.clear();
     GroupList.clear();
     reloadPending_ = reloadPending_ || completed_;
     completed_ = false;
@@ -192,6 +197,67 @@ std::uint32_t PRSInfo::FindMacroIdByName(const std::string& name) const
         if (cls->IsMacro() && GetString(cls->NameId) == name)
             return cls->Id;
     return 0;
+}
+
+MethodDescriptorRecord* PRSInfo::FindClassMethod(std::uint32_t classId, std::int32_t methodCode) const
+{
+    const ClassDescriptor* cls = FindClass(classId);
+    return cls ? cls->FindMethod(methodCode) : nullptr;
+}
+
+void PRSInfo::GetMethodDefaultAsDouble(std::uint32_t classId, std::int32_t methodCode, double& out) const
+{
+    if (const ClassDescriptor* cls = FindClass(classId))
+        cls->GetMethodDefaultAsDouble(methodCode, out, false);
+}
+
+void PRSInfo::GetMethodDefaultAsShort(std::uint32_t classId, std::int32_t methodCode, std::uint16_t& out) const
+{
+    if (const ClassDescriptor* cls = FindClass(classId))
+        cls->GetMethodDefaultAsShort(methodCode, out, false);
+}
+
+PrimitiveRecord* PRSInfo::FindPrimitive(std::uint16_t id) const
+{
+    for (const auto& p : PrimitiveList)
+        if (p->PrimitiveId == id)
+            return p.get();
+    return nullptr;
+}
+
+std::uint16_t PRSInfo::GetMaxPrimitiveId() const
+{
+    std::uint16_t highest = 0;
+    for (const auto& p : PrimitiveList)
+        highest = std::max(highest, p->PrimitiveId);
+    return highest;
+}
+
+ProcessorDescriptorRecord* PRSInfo::FindProcessor(std::uint16_t nameId) const
+{
+    for (const auto& p : ProcessorList)
+        if (p->NameId == nameId)
+            return p.get();
+    return nullptr;
+}
+
+std::uint16_t PRSInfo::GetFirstProcessorId() const
+{
+    return ProcessorList.empty() ? 0 : ProcessorList.front()->NameId;
+}
+
+ResourceDescriptorRecord* PRSInfo::FindResource(std::uint16_t nameId) const
+{
+    for (const auto& r : ResourceList)
+        if (r->NameId == nameId)
+            return r.get();
+    return nullptr;
+}
+
+void PRSInfo::ResetNameCounters()
+{
+    DeviceNameCounter().Reset();
+    ProcessingObjectNameCounter().Reset();
 }
 
 std::string PRSInfo::GetString(std::uint16_t number, const std::string& defaultText) const

@@ -6,6 +6,8 @@
 #include "classlib/GroupRecord.h"
 #include "classlib/LibraryLoadFeedback.h"
 #include "classlib/OptionCondition.h"
+#include "classlib/PrimitiveRecord.h"
+#include "classlib/ProcessorRecords.h"
 #include "classlib/StringTable.h"
 #include "model/ByteOrderArchive.h"
 
@@ -75,6 +77,18 @@ public:
     GroupRecord* FindGroup(std::uint16_t nameId) const;
     std::vector<GroupRecord*> GetGroups() const;
     std::uint32_t FindMacroIdByName(const std::string& name) const;
+    MethodDescriptorRecord* FindClassMethod(std::uint32_t classId, std::int32_t methodCode) const;
+    void GetMethodDefaultAsDouble(std::uint32_t classId, std::int32_t methodCode, double& out) const;
+    void GetMethodDefaultAsShort(std::uint32_t classId, std::int32_t methodCode, std::uint16_t& out) const;
+    PrimitiveRecord* FindPrimitive(std::uint16_t id) const;
+    std::uint16_t GetMaxPrimitiveId() const;
+    ProcessorDescriptorRecord* FindProcessor(std::uint16_t nameId) const;
+    /// The name of the first processor type (it selects a class's implementation); 0 when the
+    /// library has no processor type.
+    std::uint16_t GetFirstProcessorId() const;
+    ResourceDescriptorRecord* FindResource(std::uint16_t nameId) const;
+    /// Starts both automatic name counters again (a new or opened design).
+    void ResetNameCounters();
     std::string GetString(std::uint16_t number, const std::string& defaultText = {}) const;
     std::uint16_t FindString(const std::string& text) const { return Strings.Find(text); }
     std::uint16_t AddString(const std::string& text) { return Strings.AddOrFind(text); }
@@ -103,6 +117,9 @@ public:
     std::vector<std::unique_ptr<ClassDescriptor>> ClassList;
     std::vector<std::unique_ptr<BoxDescriptorRecord>> BoxList;
     std::vector<std::unique_ptr<GroupRecord>> GroupList;
+    std::vector<std::unique_ptr<ProcessorDescriptorRecord>> ProcessorList;
+    std::vector<std::unique_ptr<PrimitiveRecord>> PrimitiveList;
+    std::vector<std::unique_ptr<ResourceDescriptorRecord>> ResourceList;
     StringTable Strings;
 
 private:
@@ -111,6 +128,13 @@ private:
     void ReadGeneralInfoBlock(ClassLibReader& in);
     void ReadGroupBlock(ClassLibReader& in);
     void ReadStringBlock(ClassLibReader& in);
+    void ReadBoxBlock(ClassLibReader& in);
+    void ReadProcessorBlock(ClassLibReader& in);
+    void ReadClassBlock(ClassLibReader& in);
+    void ReadClassImplementationBlock(ClassLibReader& in);
+    void ReadBoxImplementationBlock(ClassLibReader& in);
+    void ReadPrimitiveBlock(ClassLibReader& in);
+    void ReadResourceBlock(ClassLibReader& in);
     void ShowReadError(int code, std::string message);
     void ReportProgress(int percent);
 

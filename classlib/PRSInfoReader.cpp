@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace korvalin {
@@ -15,28 +16,47 @@ namespace {
 constexpr const char* kModule = "PRSInfo";
 constexpr std::uint16_t kStringSelector = 1;
 
-using BlockReader = void (PRSInfo::*)(ClassLibReader&);
-
-// Tags of blocks whose records this program does not build yet: dispatched, and skipped by
-// their length.
-constexpr const char* kSkippedTags[] = {"BOX", "PROC", "CLS", "MACR", "STYL", "RGN",
-                                        "DBD", "CLSI", "BOXI", "PRIM", "RES"};
+// The block table's tags, compared in this order; ReadBlock dispatches on the position.
+constexpr const char* kBlockTags[] = {"GENR", "FILE", "STD",  "BOX",  "PROC", "CLS",  "MACR", "STYL",
+                                      "RGN",  "DBD",  "CLSI", "BOXI", "PRIM", "RES",  "GROP"};
 }  // namespace
 
 void PRSInfo::ReadBlock(const std::string& tag, ClassLibReader& in)
 {
+    std::size_t index = 0;
+    while (index < std::size(kBlockTags) && tag != kBlockTags[index])
+        ++index;
     try {
-        if (tag == "GENR")
+        switch (index) {
+        case 0:
             return ReadGeneralInfoBlock(in);
-        if (tag == "FILE")
-            return;  // ignored; the block-end seek skips it
-        if (tag == "STD")
+        case 2:
             return ReadStringBlock(in);
-        for (const char* skipped : kSkippedTags)
-            if (tag == skipped)
-                return;
-        if (tag == "GROP")
+        case 3:
+            return ReadBoxBlock(in);
+        case 4:
+            return ReadProcessorBlock(in);
+        case 5:
+            return ReadClassBlock(in);
+        case 10:
+            return ReadClassImplementationBlock(in);
+        case 11:
+            return ReadBoxImplementationBlock(in);
+        case 12:
+            return ReadPrimitiveBlock(in);
+        case 13:
+            return ReadResourceBlock(in);
+        case 14:
             return ReadGroupBlock(in);
+        case 1:  // "FILE": ignored; the block-end seek skips it
+        case 6:  // "MACR", "STYL", "RGN", "DBD": macros, styles and dialogs are not built yet,
+        case 7:  // so their blocks are skipped by their length
+        case 8:
+        case 9:
+            return;
+        default:
+            break;
+        }
     } catch (const std::bad_alloc&) {
         KORVALIN_PRS_THROW(kPrsOutOfMemory, kModule);
     }
@@ -65,6 +85,63 @@ void PRSInfo::ReadGroupBlock(ClassLibReader& in)
 void PRSInfo::ReadStringBlock(ClassLibReader& in)
 {
     Strings.ReadStdBlock(in, kStringSelector);
+}
+
+void PRSInfo::ReadBoxBlock(ClassLibReader& in)
+{
+    auto box = std::make_unique<BoxDescriptorRecord>();
+    box->ReadHeader(in);
+    BoxList.push_back(std::move(box));
+}
+
+void PRSInfo::ReadProcessorBlock(ClassLibReader& in)
+{
+    auto processor = std::make_unique<ProcessorDescriptorRecord>();
+    processor->Read(in);
+    ProcessorList.push_back(std::move(processor));
+}
+
+void PRSInfo::ReadClassBlock(ClassLibReader& in)
+{
+    auto cls = std::make_unique<ClassDescriptor>();
+    cls->ReadHeader(in);
+    ClassList.push_back(std::move(cls));
+}
+
+void PRSInfo::ReadClassImplementationBlock(ClassLibReader& in)
+{
+    std::uint32_t classId = in.ReadU32();
+    auto implementation = std::make_unique<ClassImplementation>();
+    implementation->Read(in);
+    ClassDescriptor* cls = FindClass(classId);
+    if (!cls)
+        KORVALIN_PRS_THROW(kPrsImplementationWithoutClass, kModule);
+    cls->Implementations.push_back(std::move(implementation));
+}
+
+void PRSInfo::ReadBoxImplementationBlock(ClassLibReader& in)
+{
+    BoxDescriptorRecord* box = FindBox(in.ReadU32());
+    if (!box)
+        KORVALIN_PRS_THROW(kPrsImplementationWithoutClass, kModule);
+    box->ReadImplementation(in);
+}
+
+void PRSInfo::ReadPrimitiveBlock(ClassLibReader& in)
+{
+    auto primitive = std::make_unique<PrimitiveRecord>();
+    primitive->Read(in);
+    PrimitiveList.push_back(std::move(primitive));
+}
+
+void PRSInfo::ReadResourceBlock(ClassLibReader& in)
+{
+    std::int16_t count = in.ReadI16();
+    for (std::int16_t i = 0; i < count; ++i) {
+        auto resource = std::make_unique<ResourceDescriptorRecord>();
+        resource->Read(in);
+        ResourceList.push_back(std::move(resource));
+    }
 }
 
 void PRSInfo::ShowReadError(int code, std::string message)
@@ -98,6 +175,7 @@ bool PRSInfo::ReadFile(ByteOrderArchive& archive)
 
     try {
         ClassLibReader in(archive, Strings, CurrentCondition);
+        in.SetLibrary(this);
         std::uint64_t length = in.Length();
         int shown = 0;
         for (bool first = true;; first = false) {

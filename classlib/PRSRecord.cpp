@@ -49,3 +49,18 @@ void ReadConditionEnd(ClassLibReader& in)
 }
 
 }  // namespace korvalin
+
+namespace korvalin {
+
+bool ReadConditionMarker(std::uint16_t kind, ClassLibReader& in)
+{
+    if (kind == kConditionStartKind)
+        ReadConditionStart(in);
+    else if (kind == kConditionEndKind)
+        ReadConditionEnd(in);
+    else
+        return false;
+    return true;
+}
+
+}  // namespace korvalin

@@ -45,5 +45,7 @@ public:
 void ReadConditionStart(ClassLibReader& in);
 /// A kind-23 record: the current condition becomes unconditional.
 void ReadConditionEnd(ClassLibReader& in);
+/// Reads a kind-22 or kind-23 record's body; false for any other kind.
+bool ReadConditionMarker(std::uint16_t kind, ClassLibReader& in);
 
 }  // namespace korvalin

@@ -192,7 +192,7 @@ TEST_F(ReadFileTest, BlocksEndWhereTheirLengthSays)
         out.BeginBlock("GROP");  // same name: dropped silently
         out.WriteU16(9), out.WriteU16(5);
         out.EndBlock();
-        out.BeginBlock("CLS");  // not read yet: skipped by its length
+        out.BeginBlock("DBD");  // not read yet: skipped by its length
         out.WriteU32(300), out.WriteU16(1);
         out.EndBlock();
         out.WriteEnd();

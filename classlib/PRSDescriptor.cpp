@@ -1,0 +1,189 @@
+#include "classlib/PRSDescriptor.h"
+
+#include "classlib/ClassLibReader.h"
+#include "classlib/ClassLibWriter.h"
+#include "classlib/StringTable.h"
+
+namespace korvalin {
+
+namespace {
+enum Kind : std::uint16_t {
+    kMethod = 11,
+    kOption = 21,
+    kFlags = 39,
+    kConditionalName = 40,
+};
+
+template <class List>
+OptionDescriptorRecord* FindByName(const List& options, std::uint16_t nameId)
+{
+    for (const auto& option : options)
+        if (option->NameId == nameId)
+            return option.get();
+    return nullptr;
+}
+}  // namespace
+
+std::string PRSDescriptor::Text(std::uint16_t number) const
+{
+    const std::string* text = strings_ ? strings_->Get(number) : nullptr;
+    return text ? *text : std::string();
+}
+
+std::vector<std::unique_ptr<CValuePacket>> PRSDescriptor::CollectValuePackets() const
+{
+    std::vector<std::unique_ptr<CValuePacket>> packets;
+    for (const auto& m : Methods) {
+        if (m->Direction != kMethodInput)
+            continue;
+        if (auto packet = m->MakeValuePacket()) {
+            packet->Group = 0;
+            packets.push_back(std::move(packet));
+        }
+    }
+    return packets;
+}
+
+std::vector<MethodDescriptorRecord*> PRSDescriptor::GetMethods() const
+{
+    std::vector<MethodDescriptorRecord*> methods;
+    for (const auto& m : Methods)
+        methods.push_back(m.get());
+    return methods;
+}
+
+MethodDescriptorRecord* PRSDescriptor::FindMethod(std::int32_t methodCode) const
+{
+    for (const auto& m : Methods)
+        if (m->MethodCode == methodCode)
+            return m.get();
+    return nullptr;
+}
+
+std::vector<MethodDescriptorRecord*> PRSDescriptor::GetMethodsWithCode(std::int32_t methodCode) const
+{
+    std::vector<MethodDescriptorRecord*> methods;
+    for (const auto& m : Methods)
+        if (m->MethodCode == methodCode)
+            methods.push_back(m.get());
+    return methods;
+}
+
+std::vector<StringIdRecord*> PRSDescriptor::GetConditionalNames() const
+{
+    std::vector<StringIdRecord*> names;
+    for (const auto& n : ConditionalNames)
+        names.push_back(n.get());
+    return names;
+}
+
+std::vector<std::unique_ptr<CDEVOptionSetting>> PRSDescriptor::MakeOptionSettings(const PRSDescriptor* deviceType) const
+{
+    std::vector<std::unique_ptr<CDEVOptionSetting>> settings;
+    auto add = [&](const OptionDescriptorRecord& option) {
+        auto s = std::make_unique<CDEVOptionSetting>();
+        s->Id = option.NameId;
+        s->Value = option.InitialValue;
+        s->Name = Text(option.NameId);
+        settings.push_back(std::move(s));
+    };
+    for (const auto& option : Options)
+        add(*option);
+    if (deviceType)
+        for (std::uint16_t name : OptionNames)
+            if (const OptionDescriptorRecord* keyed = deviceType->FindKeyedOption(name))
+                add(*keyed);
+    return settings;
+}
+
+std::vector<MethodDescriptorRecord*> PRSDescriptor::GetMethodsWithCondition(std::uint16_t option,
+                                                                             std::int16_t value) const
+{
+    std::vector<MethodDescriptorRecord*> methods;
+    for (const auto& m : Methods)
+        if (m->ConditionOption() == option && m->ConditionValue() == value)
+            methods.push_back(m.get());
+    return methods;
+}
+
+std::string PRSDescriptor::GetName() const
+{
+    return Text(NameId);
+}
+
+OptionDescriptorRecord* PRSDescriptor::FindOption(std::uint16_t nameId) const
+{
+    return FindByName(Options, nameId);
+}
+
+OptionDescriptorRecord* PRSDescriptor::FindKeyedOption(std::uint16_t nameId) const
+{
+    return FindByName(KeyedOptions, nameId);
+}
+
+OptionDescriptorRecord* PRSDescriptor::FindOptionByMask(std::uint16_t mask) const
+{
+    for (const auto& option : Options)
+        if ((option->Flags & mask) == mask)
+            return option.get();
+    return nullptr;
+}
+
+bool PRSDescriptor::ReadCommonRecord(std::uint16_t kind, ClassLibReader& in)
+{
+    switch (kind) {
+    case kMethod:
+        Methods.push_back(MethodDescriptorRecord::ReadMethod(in));
+        return true;
+    case kOption: {
+        auto option = std::make_unique<OptionDescriptorRecord>();
+        option->Read(in);
+        Options.push_back(std::move(option));
+        return true;
+    }
+    case kFlags:
+        DescriptorFlags = in.ReadU16();
+        return true;
+    case kConditionalName: {
+        auto name = std::make_unique<StringIdRecord>(in.CurrentCondition());
+        name->Read(in);
+        ConditionalNames.push_back(std::move(name));
+        return true;
+    }
+    default:
+        return ReadConditionMarker(kind, in);
+    }
+}
+
+int PRSDescriptor::WriteCommonRecords(ClassLibWriter& out) const
+{
+    int count = 1;
+    out.BeginRecord(kFlags);
+    out.WriteU16(DescriptorFlags);
+    out.EndRecord();
+    for (const auto& option : Options) {
+        out.BeginRecord(kOption);
+        option->Write(out);
+        out.EndRecord();
+        ++count;
+    }
+    for (const auto& m : Methods) {
+        m->WriteConditionStart(out);
+        out.BeginRecord(kMethod);
+        m->Write(out);
+        out.EndRecord();
+        PRSRecord::WriteConditionEnd(out);
+        count += 3;
+    }
+    for (const auto& n : ConditionalNames) {
+        n->WriteConditionStart(out);
+        out.BeginRecord(kConditionalName);
+        n->Write(out);
+        out.EndRecord();
+        PRSRecord::WriteConditionEnd(out);
+        count += 3;
+    }
+    return count;
+}
+
+}  // namespace korvalin
