@@ -1,0 +1,130 @@
+// Guards ports and network paths: a port expanded wrongly gives objects the wrong terminals,
+// and a path built wrongly makes the design lose track of its devices.
+#include "RecordReader.h"
+
+#include "classlib/CAES24Path.h"
+#include "classlib/ClassDescriptor.h"
+#include "classlib/ClassLibClasses.h"
+#include "classlib/PortDescriptorRecord.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin {
+namespace {
+
+using testing::ErrorOf;
+using testing::ReadBack;
+
+TEST(PathTest, FullTextRules)
+{
+    struct Case {
+        CAES24Path path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"N", "D", "P"}, "//N/D/P"}, {{"", "D", "P"}, "D/P"}, {{"", "D", ""}, "D"}, {{"N", "", "P"}, ""},
+        {{"N", "D", ""}, "//N/D"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.path.GetText(), c.text);
+
+    CAES24Path path("N", "D", "P");
+    path.SetDeviceName("E");
+    EXPECT_EQ(path.GetText(), "//N/E/P");
+    path.SetObjectName("");
+    EXPECT_EQ(path.GetText(), "//N/E");
+    EXPECT_FALSE(CAES24Path("", "D", "P").IsSameAs(CAES24Path("", "d", "P")));
+    CAES24Path other;
+    other.SetNetworkAndDevice(CAES24Path("M", "X", "Q"));
+    other.SetObjectName("O");
+    EXPECT_EQ(other.GetText(), "//M/X/O");
+}
+
+TEST(PathTest, StoredFormRebuildsTheText)
+{
+    RegisterClassLibraryClasses();
+    CAES24Path path("", "Stage", "P3");
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        path.Serialize(out);
+        out.Close();
+    }
+    EXPECT_EQ(file.Data().size(), 4u + 4 + 6 + 4 + 3);  // empty network: a 32-bit 0 alone
+    file.SeekToBegin();
+    platform::Archive in(file, platform::Archive::Mode::Load);
+    CAES24Path back;
+    back.Serialize(in);
+    EXPECT_EQ(back.GetText(), "Stage/P3");
+    EXPECT_EQ(back.GetSeparator(), '/');
+}
+
+TEST(PortTest, RangedPortsExpandAndPlainPortsStayOne)
+{
+    ClassDescriptor cls;
+    auto plain = std::make_unique<PortDescriptorRecord>();
+    plain->NameId = 200;
+    plain->IsOutput = 1;
+    auto ranged = std::make_unique<RangedPortDescriptorRecord>(OptionCondition{4, 1});
+    ranged->NameId = 200;
+    ranged->FirstIndex.Tokens = {{0, 1}};
+    ranged->LastIndex.Tokens = {{0, 3}};
+    auto empty = std::make_unique<RangedPortDescriptorRecord>();
+    empty->FirstIndex.Tokens = {{0, 2}};
+    empty->LastIndex.Tokens = {{0, 1}};
+    cls.Ports.push_back(std::move(plain));
+    cls.Ports.push_back(std::move(ranged));
+    cls.Ports.push_back(std::move(empty));
+    auto ports = cls.GetPorts();
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports[0]->NameId, 200);
+    EXPECT_EQ(ports[0]->IsOutput, 1);
+    EXPECT_EQ(ports[1]->NameId, 201);
+    EXPECT_EQ(ports[3]->NameId, 203);
+    EXPECT_EQ(ports[3]->Condition, (OptionCondition{4, 1}));
+    EXPECT_EQ(ports[3]->GetRecordKind(), PortDescriptorRecord::kPortKind);
+}
+
+TEST(PortTest, MacroFilePortIsFramedByItsCondition)
+{
+    PortDescriptorRecord port(OptionCondition{3, 2});
+    port.NameId = 9;
+    port.PortType = 769;
+    auto bytes = testing::BuildFile([&](ClassLibWriter& out) { port.Write(out); });
+    std::vector<std::uint8_t> expected = {0, 22, 0, 4, 0, 3, 0, 2,                 // condition start
+                                          0, 8,  0, 8, 0, 9, 0, 0, 3, 1, 0, 0,     // the port
+                                          0, 23, 0, 0};                            // condition end
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(PortTest, DevicePortSplitsChannelNames)
+{
+    DevicePortDescriptorRecord port;
+    port.NameId = 5;
+    port.PortType = 771;
+    port.InputCount = 2;
+    port.OutputCount = 1;
+    port.InputNames = {10, 11};
+    port.OutputNames = {12};
+    DevicePortDescriptorRecord back;
+    ReadBack([&](ClassLibWriter& out) { port.WriteBody(out); }, [&](ClassLibReader& in) { back.Read(in); });
+    EXPECT_EQ(back.InputNames, (std::vector<std::uint16_t>{10, 11}));
+    EXPECT_EQ(back.OutputNames, (std::vector<std::uint16_t>{12}));
+    EXPECT_EQ(back.PortType, 771);
+
+    std::string module;
+    EXPECT_EQ(ErrorOf(
+                  [](ClassLibWriter& out) {
+                      out.WriteU16(5), out.WriteI32(771), out.WriteU16(1), out.WriteU16(0), out.WriteU16(0),
+                          out.WriteU16(0), out.WriteI16(1);
+                      out.BeginRecord(5);
+                      out.WriteU16(1);
+                      out.EndRecord();
+                  },
+                  [](ClassLibReader& in) { DevicePortDescriptorRecord().Read(in); }, &module),
+              kPrsUnrecognisedBlock);
+    EXPECT_EQ(module, "PortDescriptor");
+}
+
+}  // namespace
+}  // namespace korvalin
