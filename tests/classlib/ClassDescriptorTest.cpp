@@ -1,0 +1,191 @@
+// Guards the class descriptor: its records, their conditions and the look-ups instances and
+// the compiler ask of it, read back exactly as the writer wrote them.
+#include "RecordReader.h"
+
+#include "classlib/ClassDescriptor.h"
+#include "classlib/OptionSettings.h"
+#include "platform/RecordingUiServices.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin {
+namespace {
+
+using testing::BuildFile;
+using testing::ReadBytes;
+using testing::WriteGenr;
+
+std::unique_ptr<MethodDescriptorRecord> Method(std::int32_t code, OptionCondition condition = {})
+{
+    auto m = std::make_unique<ContinuousMethodDescriptorRecord>(condition);
+    m->MethodCode = code;
+    m->DataType = 128;
+    m->Default = -6.0;
+    m->Maximum = 10.0;
+    m->Minimum = -60.0;
+    return m;
+}
+
+std::unique_ptr<OptionDescriptorRecord> Option(std::uint16_t name, std::uint16_t flags, std::uint16_t initial = 0)
+{
+    auto o = std::make_unique<OptionDescriptorRecord>();
+    o->NameId = name;
+    o->Flags = flags;
+    o->DefaultValue = o->InitialValue = initial;
+    o->ValueNames = {1, 2};
+    return o;
+}
+
+// A class with conditional methods, written into a file with its texts (file numbers 0..5,
+// read with base 2).
+std::vector<std::uint8_t> ClassFile(const ClassDescriptor& cls)
+{
+    return BuildFile([&](ClassLibWriter& out) {
+        WriteGenr(out, "classes");
+        out.WriteStdBlock(1, {{0, "Gain"}, {1, "Mode"}, {2, "Level"}, {3, "Mute"}, {4, "In"}, {5, "Out"}});
+        out.BeginBlock("CLS");
+        cls.Write(out);
+        out.EndBlock();
+        out.WriteEnd();
+    });
+}
+
+class ClassDescriptorTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetUi(&ui); }
+    void TearDown() override { platform::SetUi(nullptr); }
+    platform::RecordingUiServices ui;
+};
+
+TEST_F(ClassDescriptorTest, RecordsRoundTripWithTheirConditions)
+{
+    ClassDescriptor cls;
+    cls.Id = 300;
+    cls.NameId = 0;
+    cls.HeaderValue = 0x1234;
+    cls.DescriptorFlags = 2;
+    cls.GroupId = 5;
+    cls.ExtraValue = 77;
+    cls.Options.push_back(Option(1, 7, 1));
+    cls.Options.push_back(Option(3, 6));
+    cls.OptionNames = {4};
+    cls.Methods.push_back(Method(1));
+    cls.Methods.push_back(Method(2, OptionCondition{1, 1}));
+    cls.Methods.push_back(Method(3, OptionCondition{1, 0}));
+    auto port = std::make_unique<PortDescriptorRecord>();
+    port->NameId = 4;
+    cls.Ports.push_back(std::move(port));
+    auto name = std::make_unique<StringIdRecord>(OptionCondition{1, 1});
+    name->NameId = 5;
+    cls.ConditionalNames.push_back(std::move(name));
+
+    PRSInfo library;
+    ASSERT_TRUE(ReadBytes(library, ClassFile(cls)));
+    ClassDescriptor* back = library.FindClass(300);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetName(), "Gain");
+    EXPECT_EQ(back->HeaderValue, 0x1234u);
+    EXPECT_EQ(back->DescriptorFlags, 2);
+    EXPECT_EQ(back->GroupId, 7);
+    EXPECT_EQ(back->ExtraValue, 77u);
+    ASSERT_EQ(back->Methods.size(), 3u);
+    // Option 1 of the file is "Mode", number 3 in the library.
+    EXPECT_TRUE(back->Methods[0]->Condition.IsUnconditional());
+    EXPECT_EQ(back->Methods[1]->Condition, (OptionCondition{3, 1}));
+    EXPECT_EQ(back->GetMethodsWithCondition(3, 1), std::vector<MethodDescriptorRecord*>{back->Methods[1].get()});
+    EXPECT_EQ(back->FindMethod(3), back->Methods[2].get());
+    EXPECT_EQ(back->FindOptionByMask(6), back->Options[0].get());  // flags 7 contain 6
+    EXPECT_EQ(back->FindOptionByMask(2), back->Options[0].get());
+    EXPECT_EQ(back->GetOptionCount(), 3u);
+    EXPECT_TRUE(back->HasOption(6));   // an option name taken from the device type
+    EXPECT_FALSE(back->HasOption(7));
+    EXPECT_EQ(back->GetConditionalNames().size(), 1u);
+    EXPECT_EQ(back->Ports[0]->NameId, 6);
+    EXPECT_TRUE(library.CurrentCondition.IsUnconditional());  // every record closed its condition
+
+    // Only the records the instance's options admit remain.
+    struct ModeSetting : OptionSettings {
+        explicit ModeSetting(std::uint16_t mode)
+        {
+            auto s = std::make_unique<CDEVOptionSetting>();
+            s->Id = 3;
+            s->Value = mode;
+            Settings.push_back(std::move(s));
+        }
+    };
+    for (auto [mode, kept] : {std::pair{1, std::vector<std::int32_t>{1, 2}}, {0, std::vector<std::int32_t>{1, 3}}}) {
+        ModeSetting instance(static_cast<std::uint16_t>(mode));
+        std::vector<MethodDescriptorRecord*> all = back->GetMethods(), applicable;
+        instance.SelectApplicable(applicable, all);
+        std::vector<std::int32_t> codes;
+        for (auto* m : applicable)
+            codes.push_back(m->MethodCode);
+        EXPECT_EQ(codes, kept) << mode;
+    }
+    auto packets = back->CollectValuePackets();
+    ASSERT_EQ(packets.size(), 3u);
+    EXPECT_EQ(packets[1]->Condition, (OptionCondition{3, 1}));
+    std::uint16_t s = 99;
+    back->GetMethodDefaultAsShort(1, s, true);
+    EXPECT_EQ(s, 99);
+    back->GetMethodDefaultAsShort(1, s, false);
+    EXPECT_EQ(static_cast<std::int16_t>(s), -6);
+    double d = 0;
+    library.GetMethodDefaultAsDouble(300, 2, d);
+    EXPECT_EQ(d, -6.0);
+    EXPECT_EQ(library.FindClassMethod(301, 1), nullptr);
+}
+
+TEST_F(ClassDescriptorTest, OptionSettingsTakeKeyedOptionsFromTheDeviceType)
+{
+    ClassDescriptor cls;
+    cls.Options.push_back(Option(10, 0, 1));
+    cls.Options.push_back(Option(11, 0, 0));
+    cls.OptionNames = {20};
+    BoxDescriptorRecord box;
+    box.KeyedOptions.push_back(Option(19, 0, 4));
+    box.KeyedOptions.push_back(Option(20, 0, 5));
+    EXPECT_EQ(box.FindKeyedOption(20), box.KeyedOptions[1].get());
+    auto settings = cls.MakeOptionSettings(&box);
+    ASSERT_EQ(settings.size(), 3u);
+    EXPECT_EQ(settings[0]->Value, 1);
+    EXPECT_EQ(settings[2]->Id, 20);
+    EXPECT_EQ(settings[2]->Value, 5);
+    BoxDescriptorRecord without;
+    EXPECT_EQ(cls.MakeOptionSettings(&without).size(), 2u);
+}
+
+TEST_F(ClassDescriptorTest, EmptyAndSkippedRecordsAndUnknownKinds)
+{
+    PRSInfo library;
+    ASSERT_TRUE(ReadBytes(library, BuildFile([](ClassLibWriter& out) {
+        WriteGenr(out, "c");
+        out.BeginBlock("CLS");
+        out.WriteU32(1), out.WriteU16(0), out.WriteU32(0), out.WriteI16(0);
+        out.EndBlock();
+        out.BeginBlock("CLS");
+        out.WriteU32(2), out.WriteU16(0), out.WriteU32(0), out.WriteI16(1);
+        out.BeginRecord(26);
+        out.WriteU32(0xDEADBEEF), out.WriteU32(1);
+        out.EndRecord();
+        out.EndBlock();
+        out.WriteEnd();
+    })));
+    EXPECT_EQ(library.FindClass(1)->ExtraValue, 0xFFFFFFu);
+    EXPECT_EQ(library.FindClass(1)->DescriptorFlags, 0);
+    EXPECT_TRUE(library.FindClass(2)->Methods.empty());
+
+    EXPECT_FALSE(ReadBytes(library, BuildFile([](ClassLibWriter& out) {
+        WriteGenr(out, "bad");
+        out.BeginBlock("CLS");
+        out.WriteU32(3), out.WriteU16(0), out.WriteU32(0), out.WriteI16(1);
+        out.EmptyRecord(99);
+        out.EndBlock();
+        out.WriteEnd();
+    })));
+    EXPECT_EQ(library.LastReadError()->message, "Unrecognised block");
+    EXPECT_EQ(library.FindClass(3), nullptr);  // the partly read class is dropped
+}
+
+}  // namespace
+}  // namespace korvalin
