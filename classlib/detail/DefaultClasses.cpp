@@ -1,0 +1,265 @@
+// The processing-object classes of the default library: gains and mixers, equalisers,
+// crossovers, delays, meters, routers, dynamics and generators, each with its methods, laws,
+// ports, options and the implementation the compiler expands.
+#include "classlib/detail/DefaultParts.h"
+
+namespace korvalin::detail {
+
+namespace {
+enum Law : std::uint16_t { kLinear = 0, kLog = 1, kGain = 2, kFreq = 3, kThreshold = 4, kRatio = 5, kRelease = 6 };
+enum Type : std::int32_t { kDb = 128, kTime = 129, kHz = 130, kScalar = 131, kInteger = 133 };
+
+OptionCondition When(LibraryBuilder& b, const std::string& option, std::int16_t value)
+{
+    return OptionCondition{b.Text(option), value};
+}
+
+void Use(ClassImplementation& impl, LibraryBuilder& b, const std::string& name, std::uint16_t primitive,
+         std::uint16_t index, OptionCondition condition = {})
+{
+    auto use = std::make_unique<PrimitiveUseRecord>(condition);
+    use->NameId = b.Text(name);
+    use->PrimitiveId = primitive;
+    use->UseIndex = index;
+    impl.PrimitiveUses.push_back(std::move(use));
+}
+
+// An element port wired to a class port.
+void ToClassPort(ClassImplementation& impl, LibraryBuilder& b, std::uint16_t index, const std::string& elementPort,
+                 const std::string& classPort, OptionCondition condition = {})
+{
+    auto c = std::make_unique<ImplementationConnectionRecord>(condition);
+    c->SourceIndex = index;
+    c->SourcePort = b.Text(elementPort);
+    c->ClassPort = b.Text(classPort);
+    impl.Connections.push_back(std::move(c));
+}
+
+// An element's output wired to another element's input.
+void Chain(ClassImplementation& impl, LibraryBuilder& b, std::uint16_t from, std::uint16_t to,
+           OptionCondition condition = {})
+{
+    auto c = std::make_unique<ImplementationConnectionRecord>(condition);
+    c->SourceIndex = from;
+    c->SourcePort = b.Text("Output");
+    c->TargetIndex = to;
+    c->TargetPort = b.Text("Input");
+    c->ToElement = 1;
+    impl.Connections.push_back(std::move(c));
+}
+
+// Element ports prefix1.. wired to the class ports of the same names, over 0 .. last.
+void RangeToClassPorts(ClassImplementation& impl, LibraryBuilder& b, std::uint16_t index, const std::string& prefix,
+                       Expression last)
+{
+    auto c = std::make_unique<RangedConnectionRecord>();
+    c->SourceIndex = index;
+    c->SourcePort = b.TextRange(prefix, 16);
+    c->ClassPort = c->SourcePort;
+    c->FirstIndex = Constant(0);
+    c->LastIndex = std::move(last);
+    impl.Connections.push_back(std::move(c));
+}
+
+void Bind(ClassDescriptor& cls, std::uint16_t variable, std::uint32_t use, std::int32_t value,
+          OptionCondition condition = {})
+{
+    auto binding = std::make_unique<ParameterBindingRecord>(condition);
+    binding->VariableNumber = variable;
+    binding->UseIndex = use;
+    binding->Value = value;
+    cls.ParameterBindings.push_back(std::move(binding));
+}
+
+// Input and Output class ports and a single-element implementation between them.
+ClassImplementation& Inline(LibraryBuilder& b, ClassDescriptor& cls, std::uint16_t primitive, const std::string& use)
+{
+    cls.Ports.push_back(Port(b, "Input", false));
+    cls.Ports.push_back(Port(b, "Output", true));
+    ClassImplementation& impl = b.AddImplementation(cls.Id, kProcessorType);
+    Use(impl, b, use, primitive, 1);
+    ToClassPort(impl, b, 1, "Input", "Input");
+    ToClassPort(impl, b, 1, "Output", "Output");
+    return impl;
+}
+
+void Gains(LibraryBuilder& b)
+{
+    const char* group = "Gains and Mixers";
+    ClassDescriptor& gain = b.AddClass(300, "Gain", group);
+    gain.Methods.push_back(ContinuousMethod(b, 1, "Level", kDb, -10.0, 10.0, 0.0, kGain, 0.1));
+    gain.Methods.push_back(DiscreteMethod(b, 2, "Mute", 2, 0));
+    gain.Methods.push_back(DiscreteMethod(b, 3, "Polarity", 2, 0));
+    Inline(b, gain, kPrimGain, "Gain");
+
+    // Stereo: two gain elements over the ports In1/In2 and Out1/Out2.
+    ClassDescriptor& stereo = b.AddClass(301, "Stereo Gain", group);
+    stereo.Methods.push_back(ContinuousMethod(b, 1, "Level", kDb, -60.0, 10.0, 0.0, 8, 0.5));
+    stereo.Methods.push_back(ContinuousMethod(b, 2, "Balance", kScalar, -1.0, 1.0, 0.0, kLinear, 0.01));
+    stereo.Methods.push_back(DiscreteMethod(b, 3, "Mute", 2, 0));
+    stereo.Ports.push_back(RangedPort(b, "In", false, Constant(1)));
+    stereo.Ports.push_back(RangedPort(b, "Out", true, Constant(1)));
+    ClassImplementation& impl = b.AddImplementation(301, kProcessorType);
+    for (std::uint16_t i = 1; i <= 2; ++i) {
+        Use(impl, b, "Gain " + std::to_string(i), kPrimGain, i);
+        ToClassPort(impl, b, i, "Input", "In" + std::to_string(i));
+        ToClassPort(impl, b, i, "Output", "Out" + std::to_string(i));
+    }
+
+    // A mixer of 4 or 8 inputs by its option: the binding of the channel variable sets the
+    // primitive's size and the ports' range (use 0 is the class's own ports).
+    ClassDescriptor& mixer = b.AddClass(302, "Mixer", group);
+    mixer.Options.push_back(Option(b, "Inputs", {"4 Inputs", "8 Inputs"}, 0, 1));
+    for (int i = 1; i <= 8; ++i) {
+        auto level = ContinuousMethod(b, i, "Input Level " + std::to_string(i), kDb, -10.0, 10.0, -10.0, kGain, 0.1);
+        if (i > 4)
+            level->Condition = When(b, "Inputs", 1);
+        mixer.Methods.push_back(std::move(level));
+    }
+    mixer.Methods.push_back(ContinuousMethod(b, 9, "Master Level", kDb, -10.0, 10.0, 0.0, kGain, 0.1));
+    mixer.Methods.push_back(DiscreteMethod(b, 10, "Master Mute", 2, 0));
+    for (std::uint32_t use : {0u, 1u}) {
+        Bind(mixer, kVarChannels, use, 4);
+        Bind(mixer, kVarChannels, use, 8, When(b, "Inputs", 1));
+    }
+    mixer.Ports.push_back(RangedPort(b, "In", false, Linear(-1, 1, kVarChannels)));
+    mixer.Ports.push_back(Port(b, "Output", true));
+    ClassImplementation& mix = b.AddImplementation(302, kProcessorType);
+    Use(mix, b, "Mix Bus", kPrimMixer, 1);
+    RangeToClassPorts(mix, b, 1, "In", Linear(-1, 1, kVarChannels));
+    ToClassPort(mix, b, 1, "Output", "Output");
+}
+
+void Equalisers(LibraryBuilder& b)
+{
+    const char* group = "Equalisers";
+    ClassDescriptor& eq = b.AddClass(310, "Parametric EQ", group);
+    eq.Options.push_back(Option(b, "Bands", {"3 Bands", "5 Bands"}, 0, 1));
+    ClassImplementation& impl = b.AddImplementation(310, kProcessorType);
+    eq.Ports.push_back(Port(b, "Input", false));
+    eq.Ports.push_back(Port(b, "Output", true));
+    const double centres[] = {100.0, 400.0, 1000.0, 4000.0, 10000.0};
+    for (int band = 1; band <= 5; ++band) {
+        OptionCondition when = band > 3 ? When(b, "Bands", 1) : OptionCondition{};
+        std::string n = std::to_string(band);
+        int base = (band - 1) * 4;
+        std::unique_ptr<MethodDescriptorRecord> methods[] = {
+            ContinuousMethod(b, base + 1, "Frequency " + n, kHz, 20.0, 20000.0, centres[band - 1], kFreq),
+            ContinuousMethod(b, base + 2, "Gain " + n, kDb, -15.0, 15.0, 0.0, kLinear, 0.1),
+            ContinuousMethod(b, base + 3, "Q " + n, kScalar, 0.1, 10.0, 1.0, kLog),
+            DiscreteMethod(b, base + 4, "Bypass " + n, 2, 0)};
+        for (auto& method : methods) {
+            method->Condition = when;
+            eq.Methods.push_back(std::move(method));
+        }
+        Use(impl, b, "Band " + n, kPrimBiquad, static_cast<std::uint16_t>(band), when);
+        if (band > 1)
+            Chain(impl, b, static_cast<std::uint16_t>(band - 1), static_cast<std::uint16_t>(band), when);
+    }
+    ToClassPort(impl, b, 1, "Input", "Input");
+    ToClassPort(impl, b, 3, "Output", "Output", When(b, "Bands", 0));
+    ToClassPort(impl, b, 5, "Output", "Output", When(b, "Bands", 1));
+
+    for (auto [id, name] : {std::pair{311u, "High Pass Filter"}, {312u, "Low Pass Filter"}}) {
+        ClassDescriptor& filter = b.AddClass(id, name, group);
+        filter.Methods.push_back(ContinuousMethod(b, 1, "Frequency", kHz, 20.0, 20000.0, id == 311 ? 80.0 : 12000.0,
+                                                  kFreq));
+        filter.Methods.push_back(DiscreteMethod(b, 2, "Slope", 4, 1));
+        Inline(b, filter, kPrimBiquad, "Filter");
+    }
+    ClassDescriptor& notch = b.AddClass(313, "Notch Filter", group);
+    notch.Methods.push_back(ContinuousMethod(b, 1, "Frequency", kHz, 20.0, 20000.0, 1000.0, kFreq));
+    notch.Methods.push_back(ContinuousMethod(b, 2, "Depth", kDb, -40.0, 0.0, -20.0, 7));
+    Inline(b, notch, kPrimBiquad, "Notch");
+}
+
+void Crossovers(LibraryBuilder& b)
+{
+    for (auto [id, ways] : {std::pair{320u, 2}, {321u, 3}}) {
+        ClassDescriptor& x = b.AddClass(id, std::to_string(ways) + "-Way Crossover", "Crossovers");
+        for (int split = 1; split < ways; ++split)
+            x.Methods.push_back(ContinuousMethod(b, split, "Crossover Frequency " + std::to_string(split), kHz, 20.0,
+                                                 20000.0, split == 1 ? 500.0 : 3000.0, kFreq));
+        for (int way = 1; way <= ways; ++way)
+            x.Methods.push_back(ContinuousMethod(b, 10 + way, "Output Level " + std::to_string(way), kDb, -10.0, 10.0,
+                                                 0.0, kGain, 0.1));
+        for (std::uint32_t use : {0u, 1u})
+            Bind(x, kVarChannels, use, ways);
+        x.Ports.push_back(Port(b, "Input", false));
+        x.Ports.push_back(RangedPort(b, "Out", true, Constant(ways - 1)));
+        ClassImplementation& impl = b.AddImplementation(id, kProcessorType);
+        Use(impl, b, "Filter Bank", kPrimCrossover, 1);
+        ToClassPort(impl, b, 1, "Input", "Input");
+        RangeToClassPorts(impl, b, 1, "Out", Constant(ways - 1));
+    }
+}
+
+void Others(LibraryBuilder& b)
+{
+    ClassDescriptor& delay = b.AddClass(330, "Delay", "Delays");
+    delay.Methods.push_back(ContinuousMethod(b, 1, "Delay Time", kTime, 0.0, 1.0, 0.0, kLinear, 0.00002));
+    delay.Methods.push_back(DiscreteMethod(b, 2, "Bypass", 2, 0));
+    Inline(b, delay, kPrimShortDelay, "Delay Line");
+
+    ClassDescriptor& meter = b.AddClass(340, "Meter", "Meters");
+    meter.Methods.push_back(ContinuousMethod(b, 1, "Level", kDb, -60.0, 20.0, -60.0, kLinear, 0.0, kMethodMeter));
+    meter.Methods.push_back(DiscreteMethod(b, 2, "Ballistics", 3, 0));
+    meter.Ports.push_back(Port(b, "Input", false));
+    ClassImplementation& m = b.AddImplementation(340, kProcessorType);
+    Use(m, b, "Detector", kPrimMeter, 1);
+    ToClassPort(m, b, 1, "Input", "Input");
+
+    ClassDescriptor& router = b.AddClass(350, "Router 8x8", "Routers");
+    for (int out = 1; out <= 8; ++out)
+        router.Methods.push_back(DiscreteMethod(b, out, "Source " + std::to_string(out), 9,
+                                                static_cast<std::uint16_t>(out)));
+    router.Ports.push_back(RangedPort(b, "In", false, Constant(7)));
+    router.Ports.push_back(RangedPort(b, "Out", true, Constant(7)));
+    ClassImplementation& r = b.AddImplementation(350, kProcessorType);
+    Use(r, b, "Crosspoints", kPrimRouter, 1);
+    RangeToClassPorts(r, b, 1, "In", Constant(7));
+    RangeToClassPorts(r, b, 1, "Out", Constant(7));
+
+    ClassDescriptor& comp = b.AddClass(360, "Compressor", "Dynamics");
+    comp.Methods.push_back(ContinuousMethod(b, 1, "Threshold", kDb, -40.0, 0.0, -10.0, kThreshold, 0.5));
+    comp.Methods.push_back(ContinuousMethod(b, 2, "Ratio", kScalar, 1.0, 20.0, 2.0, kRatio, 0.1));
+    comp.Methods.push_back(ContinuousMethod(b, 3, "Attack", kTime, 0.0001, 0.1, 0.005, kLog));
+    comp.Methods.push_back(ContinuousMethod(b, 4, "Release", kTime, 0.01, 3.0, 0.2, kRelease));
+    comp.Methods.push_back(ContinuousMethod(b, 5, "Makeup Gain", kDb, 0.0, 20.0, 0.0, kLinear, 0.5));
+    comp.Methods.push_back(ContinuousMethod(b, 6, "Gain Reduction", kDb, -40.0, 0.0, 0.0, kLinear, 0.0,
+                                            kMethodMeter));
+    Inline(b, comp, kPrimDynamics, "Compressor");
+
+    ClassDescriptor& tone = b.AddClass(370, "Tone Generator", "Generators");
+    tone.Methods.push_back(ContinuousMethod(b, 1, "Frequency", kHz, 20.0, 20000.0, 1000.0, kFreq));
+    tone.Methods.push_back(ContinuousMethod(b, 2, "Level", kDb, -10.0, 10.0, -10.0, kGain, 0.1));
+    tone.Methods.push_back(DiscreteMethod(b, 3, "Waveform", 3, 0));
+    tone.Ports.push_back(Port(b, "Output", true));
+    ClassImplementation& t = b.AddImplementation(370, kProcessorType);
+    Use(t, b, "Oscillator", kPrimToneGenerator, 1);
+    ToClassPort(t, b, 1, "Output", "Output");
+
+    // The silence source: no processing of its own and no network handle.
+    ClassDescriptor& silence = b.AddClass(314, "Silence", "Generators");
+    silence.DescriptorFlags = 2;
+    silence.Ports.push_back(Port(b, "Output", true));
+    b.AddImplementation(314, kProcessorType);
+
+    ClassDescriptor& counter = b.AddClass(380, "Step Counter", "Generators");
+    counter.Methods.push_back(ContinuousMethod(b, 1, "Count", kInteger, 0.0, 100.0, 0.0, kLinear, 1.0));
+    counter.Ports.push_back(Port(b, "Output", true));
+    ClassImplementation& c = b.AddImplementation(380, kProcessorType);
+    Use(c, b, "Counter", kPrimToneGenerator, 1);
+    ToClassPort(c, b, 1, "Output", "Output");
+}
+}  // namespace
+
+void AddDefaultClasses(LibraryBuilder& b)
+{
+    Gains(b);
+    Equalisers(b);
+    Crossovers(b);
+    Others(b);
+}
+
+}  // namespace korvalin::detail

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "classlib/detail/LibraryBuilder.h"
+
+#include <string>
+
+namespace korvalin::detail {
+
+/// The processor type every DSP device of the family carries.
+inline constexpr const char* kProcessorType = "DSP56";
+
+/// Primitive ids the configurations and classes of the default library refer to.
+enum DefaultPrimitive : std::uint16_t {
+    kPrimWire = 0,
+    kPrimInputConditioning = 1,
+    kPrimLongDelayPool = 3,
+    kPrimDelayPoolB = 4,
+    kPrimDelayPoolC = 5,
+    kPrimDelayPoolD = 6,
+    kPrimShortDelay = 7,
+    kPrimMeter = 9,
+    kPrimAnalogIn = 10,
+    kPrimChannelIn = 11,
+    kPrimAnalogOut = 12,
+    kPrimChannelOut = 13,
+    kPrimAnalogOutChain = 14,
+    kPrimTransferOut = 16,
+    kPrimTransferIn = 17,
+    kPrimSync = 19,
+    kPrimGain = 20,
+    kPrimMixer = 21,
+    kPrimBiquad = 22,
+    kPrimCrossover = 23,
+    kPrimRouter = 24,
+    kPrimDynamics = 25,
+    kPrimToneGenerator = 26,
+    kPrimBankSelect = 28,
+};
+
+/// Variable numbers of the primitives' expressions, given by the classes' bindings.
+inline constexpr std::uint16_t kVarChannels = 1;
+
+void AddDefaultProcessorsAndPrimitives(LibraryBuilder& b);
+void AddDefaultDeviceTypes(LibraryBuilder& b);
+void AddDefaultClasses(LibraryBuilder& b);
+
+// Record helpers shared by the parts.
+std::unique_ptr<MethodDescriptorRecord> ContinuousMethod(LibraryBuilder& b, std::int32_t code, const std::string& name,
+                                                         std::int32_t dataType, double min, double max, double def,
+                                                         std::uint16_t law, double step = 0.0,
+                                                         std::int32_t direction = kMethodInput);
+std::unique_ptr<MethodDescriptorRecord> DiscreteMethod(LibraryBuilder& b, std::int32_t code, const std::string& name,
+                                                       std::uint16_t states, std::uint16_t def,
+                                                       std::int32_t direction = kMethodInput);
+std::unique_ptr<OptionDescriptorRecord> Option(LibraryBuilder& b, const std::string& name,
+                                               const std::vector<std::string>& values, std::uint16_t def,
+                                               std::uint16_t flags);
+std::unique_ptr<PortDescriptorRecord> Port(LibraryBuilder& b, const std::string& name, bool output,
+                                           std::int32_t type = 1);
+/// A port standing for prefix1 .. prefixN, N given by `last` + 1.
+std::unique_ptr<PortDescriptorRecord> RangedPort(LibraryBuilder& b, const std::string& prefix, bool output,
+                                                 Expression last);
+
+}  // namespace korvalin::detail

@@ -1,0 +1,133 @@
+// Guards the shipped default library: it must load without a message and every class of it
+// must answer the class interface, or the designer starts with a broken library.
+#include "ClassLibFixture.h"
+
+#include "classlib/DefaultLibrary.h"
+#include "classlib/LoadClassLibrary.h"
+#include "classlib/OptionSettings.h"
+#include "platform/RecordingUiServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <iterator>
+
+namespace korvalin {
+namespace {
+
+class DefaultLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetUi(&ui);
+        ASSERT_TRUE(LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}}));
+        library.CompleteLoad();
+    }
+    void TearDown() override { platform::SetUi(nullptr); }
+
+    platform::RecordingUiServices ui;
+    PRSInfo library;
+};
+
+class Instance : public OptionSettings {
+public:
+    Instance(const ClassDescriptor& cls, const PRSDescriptor* box) { Settings = cls.MakeOptionSettings(box); }
+};
+
+TEST_F(DefaultLibraryTest, TheBuildGeneratedTheSameBytes)
+{
+    std::ifstream in(KORVALIN_BINARY_DIR "/bin/" + std::string(kDefaultLibraryFileName), std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, BuildDefaultLibrary());
+}
+
+TEST_F(DefaultLibraryTest, LoadsCleanlyWithTheFamilysDeviceTypes)
+{
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_FALSE(library.LastReadError().has_value());
+    EXPECT_TRUE(library.CurrentCondition.IsUnconditional());
+    for (std::uint32_t id : {768u, 773u, 771u, 772u})
+        EXPECT_NE(library.FindBox(id), nullptr) << id;
+    EXPECT_EQ(library.FindBox(768)->GetName(), "4760");
+    EXPECT_EQ(library.FindBox(773)->GetName(), "4760II");
+    EXPECT_EQ(library.FindBox(772)->GetName(), "4730");
+    EXPECT_EQ(library.GetBoxes().size(), 4u);
+    EXPECT_EQ(library.FindBox(773)->GetNamedValue("DRAM"), 0x400000);
+    ProcessorDescriptorRecord* dsp = library.FindProcessor(library.GetFirstProcessorId());
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(dsp->GetCapacity("Cycles"), 2048);
+    EXPECT_TRUE(library.FileListRows().empty());  // the program's own library is not listed
+    EXPECT_GE(library.GetGroups().size(), 6u);
+}
+
+TEST_F(DefaultLibraryTest, EveryClassAnswersTheClassInterface)
+{
+    const PRSDescriptor* box = library.FindBox(768);
+    std::uint16_t processor = library.GetFirstProcessorId();
+    ConfigurationDescriptorRecord* all = library.FindConfiguration("Total Configuration");
+    ASSERT_NE(all, nullptr);
+    ASSERT_GE(library.GetClasses(false).size(), 15u);
+    for (ClassDescriptor* cls : library.GetClasses(false)) {
+        SCOPED_TRACE(cls->GetName());
+        EXPECT_FALSE(cls->GetName().empty());
+        EXPECT_NE(library.FindGroup(cls->GroupId), nullptr);
+        ClassImplementation* impl = cls->FindImplementation(processor);
+        ASSERT_NE(impl, nullptr);
+        for (PrimitiveUseRecord* use : cls->GetPrimitiveEntries(processor))
+            EXPECT_NE(library.FindPrimitive(use->PrimitiveId), nullptr) << use->PrimitiveId;
+        Instance instance(*cls, box);
+        EXPECT_EQ(instance.Settings.size(), cls->Options.size());
+        EXPECT_GE(cls->GetCoefficientCount(&instance, 0), 0);
+        std::set<std::uint16_t> ports;
+        for (const auto& port : cls->GetPorts()) {
+            EXPECT_FALSE(library.GetString(port->NameId).empty());
+            ports.insert(port->NameId);
+        }
+        for (const auto& c : cls->GetExpandedConnections(processor))
+            if (!c->ToElement) {
+                EXPECT_TRUE(ports.count(c->ClassPort)) << library.GetString(c->ClassPort);
+            }
+        for (MethodDescriptorRecord* m : cls->GetMethods()) {
+            EXPECT_FALSE(library.GetString(m->NameId).empty());
+            EXPECT_EQ(cls->FindMethod(m->MethodCode), m);
+        }
+        EXPECT_LE(cls->CollectValuePackets().size(), cls->GetMethods().size());
+        EXPECT_EQ(all->IsUsable(cls->Id), (cls->DescriptorFlags & 1) == 0);
+    }
+}
+
+TEST_F(DefaultLibraryTest, OptionsShapeTheMixer)
+{
+    ClassDescriptor* mixer = library.FindClass(302);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetPorts().size(), 5u);  // four inputs without an instance, one output
+    Instance eight(*mixer, nullptr);
+    eight.SetOptionValue(mixer->Options[0]->NameId, 1);
+    std::vector<MethodDescriptorRecord*> methods = mixer->GetMethods(), applicable;
+    eight.SelectApplicable(applicable, methods);
+    EXPECT_EQ(applicable.size(), 10u);
+    Instance four(*mixer, nullptr);
+    methods = mixer->GetMethods();
+    applicable.clear();
+    four.SelectApplicable(applicable, methods);
+    EXPECT_EQ(applicable.size(), 6u);
+    // Mixer: 1 + channels value words; 4 or 8 channels by the option.
+    EXPECT_EQ(mixer->GetCoefficientCount(&four, 0), 5);
+    EXPECT_EQ(mixer->GetCoefficientCount(&eight, 0), 9);
+}
+
+TEST_F(DefaultLibraryTest, ConfigurationsAdmitWhatTheirPrimitivesImplement)
+{
+    BoxDescriptorRecord* small = library.FindBox(771);
+    ConfigurationDescriptorRecord* standard = small->GetConfiguration(0);
+    ASSERT_NE(standard, nullptr);
+    EXPECT_TRUE(standard->IsUsable(300));   // gain
+    EXPECT_FALSE(standard->IsUsable(350));  // the router primitive is missing on the 4700
+    EXPECT_TRUE(library.FindBox(768)->GetConfiguration(0)->IsUsable(350));
+    EXPECT_TRUE(library.FindBox(772)->GetConfiguration(0)->IsUsable(314));  // silence needs nothing
+}
+
+}  // namespace
+}  // namespace korvalin
