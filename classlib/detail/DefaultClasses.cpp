@@ -97,6 +97,10 @@ void Gains(LibraryBuilder& b)
     stereo.Methods.push_back(ContinuousMethod(b, 1, "Level", kDb, -60.0, 10.0, 0.0, 8, 0.5));
     stereo.Methods.push_back(ContinuousMethod(b, 2, "Balance", kScalar, -1.0, 1.0, 0.0, kLinear, 0.01));
     stereo.Methods.push_back(DiscreteMethod(b, 3, "Mute", 2, 0));
+    stereo.Options.push_back(Option(b, "Link", {"Linked", "Independent"}, 0, 1));
+    auto independent = std::make_unique<StringIdRecord>(When(b, "Link", 1));
+    independent->NameId = b.Text("Dual Gain");
+    stereo.ConditionalNames.push_back(std::move(independent));
     stereo.Ports.push_back(RangedPort(b, "In", false, Constant(1)));
     stereo.Ports.push_back(RangedPort(b, "Out", true, Constant(1)));
     ClassImplementation& impl = b.AddImplementation(301, kProcessorType);
@@ -204,6 +208,8 @@ void Others(LibraryBuilder& b)
     ClassDescriptor& meter = b.AddClass(340, "Meter", "Meters");
     meter.Methods.push_back(ContinuousMethod(b, 1, "Level", kDb, -60.0, 20.0, -60.0, kLinear, 0.0, kMethodMeter));
     meter.Methods.push_back(DiscreteMethod(b, 2, "Ballistics", 3, 0));
+    meter.OptionNames.push_back(b.Text("Metering"));  // taken from the device type
+    meter.ExtraValue = 1;
     meter.Ports.push_back(Port(b, "Input", false));
     ClassImplementation& m = b.AddImplementation(340, kProcessorType);
     Use(m, b, "Detector", kPrimMeter, 1);

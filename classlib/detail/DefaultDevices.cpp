@@ -90,6 +90,18 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
     Channels(b, main, 8, 8);
     NamedValue(b, main, "DRAM", 0x100000);
     Processors(b, main, 0);
+    // Every layout of the 4760 starts with a meter on its first input.
+    auto fixed = std::make_unique<InstanceDescriptorRecord>();
+    auto meter = std::make_unique<ContainedInstanceRecord>();
+    meter->ClassId = 340;
+    meter->NameId = b.Text("Input Meter");
+    meter->Code = 0x00010000;
+    fixed->Instances.push_back(std::move(meter));
+    auto wire = std::make_unique<InstanceConnectionRecord>();
+    wire->FromObject = 0, wire->FromPort = 0, wire->ToObject = 0, wire->ToPort = 0;
+    fixed->Connections.push_back(std::move(wire));
+    main.InstanceDescriptors.push_back(std::move(fixed));
+    main.ExtraValue = 0x4760;
 
     BoxDescriptorRecord& second = b.AddBox(773, "4760II");
     second.SecondNameId = b.Text("Digital Audio Processor II");

@@ -62,7 +62,11 @@ void AddDefaultProcessorsAndPrimitives(LibraryBuilder& b)
         Resource(b, pool, "DRAM", Constant(0), Constant(0x10000));
     }
     PrimitiveRecord& shortDelay = Simple(b, kPrimShortDelay, "Short Delay", true, true, 5);
-    Resource(b, shortDelay, "Y-memory", Constant(480));
+    // Delay memory: 10 ms of samples at 48 kHz unless the class binds variable 2.
+    shortDelay.SubExpressions.push_back({2, Constant(480)});
+    Expression delayWords;
+    delayWords.Tokens = {{Expression::kVariable, 2}};
+    Resource(b, shortDelay, "Y-memory", std::move(delayWords));
     ValueBlock(shortDelay, 1, Constant(1));
     PrimitiveRecord& meter = Simple(b, kPrimMeter, "Meter", true, false, 3);
     Resource(b, meter, "X-memory", Constant(2));

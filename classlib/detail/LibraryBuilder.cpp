@@ -86,6 +86,14 @@ ClassImplementation& LibraryBuilder::AddImplementation(std::uint32_t classId, co
     return *implementations_.back().second;
 }
 
+ResourceDescriptorRecord& LibraryBuilder::AddResource(const std::string& name, std::vector<std::uint8_t> data)
+{
+    resources_.push_back(std::make_unique<ResourceDescriptorRecord>());
+    resources_.back()->NameId = Text(name);
+    resources_.back()->Data = std::move(data);
+    return *resources_.back();
+}
+
 std::vector<std::uint8_t> LibraryBuilder::Write(const GeneralInfoRecord& info) const
 {
     platform::MemFile file;
@@ -128,6 +136,13 @@ std::vector<std::uint8_t> LibraryBuilder::Write(const GeneralInfoRecord& info) c
         out.BeginBlock("CLSI");
         out.WriteU32(classId);
         implementation->Write(out);
+        out.EndBlock();
+    }
+    if (!resources_.empty()) {
+        out.BeginBlock("RES");
+        out.WriteI16(static_cast<std::int16_t>(resources_.size()));
+        for (const auto& r : resources_)
+            r->Write(out);
         out.EndBlock();
     }
     for (std::uint16_t group : groups_) {

@@ -33,6 +33,7 @@ public:
     ClassDescriptor& AddClass(std::uint32_t id, const std::string& name, const std::string& group);
     /// A class implementation for the processor type, attached to the class by id.
     ClassImplementation& AddImplementation(std::uint32_t classId, const std::string& processor);
+    ResourceDescriptorRecord& AddResource(const std::string& name, std::vector<std::uint8_t> data);
 
     std::vector<std::uint8_t> Write(const GeneralInfoRecord& info) const;
 
@@ -46,6 +47,7 @@ private:
     std::vector<std::unique_ptr<ClassDescriptor>> classes_;
     std::vector<std::pair<std::uint32_t, std::unique_ptr<ClassImplementation>>> implementations_;
     std::vector<std::uint16_t> groups_;
+    std::vector<std::unique_ptr<ResourceDescriptorRecord>> resources_;
 };
 
 /// Expressions of the generated library.

@@ -78,7 +78,7 @@ TEST_F(DefaultLibraryTest, EveryClassAnswersTheClassInterface)
         for (PrimitiveUseRecord* use : cls->GetPrimitiveEntries(processor))
             EXPECT_NE(library.FindPrimitive(use->PrimitiveId), nullptr) << use->PrimitiveId;
         Instance instance(*cls, box);
-        EXPECT_EQ(instance.Settings.size(), cls->Options.size());
+        EXPECT_EQ(instance.Settings.size(), cls->GetOptionCount());  // the 4760 offers every option name
         EXPECT_GE(cls->GetCoefficientCount(&instance, 0), 0);
         std::set<std::uint16_t> ports;
         for (const auto& port : cls->GetPorts()) {
@@ -116,6 +116,22 @@ TEST_F(DefaultLibraryTest, OptionsShapeTheMixer)
     // Mixer: 1 + channels value words; 4 or 8 channels by the option.
     EXPECT_EQ(mixer->GetCoefficientCount(&four, 0), 5);
     EXPECT_EQ(mixer->GetCoefficientCount(&eight, 0), 9);
+}
+
+TEST_F(DefaultLibraryTest, FixedObjectsConditionalNamesAndSharedData)
+{
+    InstanceDescriptorRecord* fixed = library.FindBox(768)->GetFirstInstanceDescriptor();
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_EQ(fixed->Instances.size(), 1u);
+    EXPECT_EQ(fixed->Instances[0]->GetClass(library), library.FindClass(340));
+    ClassDescriptor* stereo = library.FindClass(301);
+    ASSERT_EQ(stereo->GetConditionalNames().size(), 1u);
+    EXPECT_EQ(library.GetString(stereo->ConditionalNames[0]->NameId), "Dual Gain");
+    PrimitiveRecord* delay = library.FindPrimitive(7);
+    EXPECT_EQ(delay->EvaluateResource("Y-memory", nullptr, nullptr, 0, 0), 480);
+    ResourceDescriptorRecord* tile = library.FindResource(library.FindString("Default Background"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->Data.size(), 68u);
 }
 
 TEST_F(DefaultLibraryTest, ConfigurationsAdmitWhatTheirPrimitivesImplement)
