@@ -1,4 +1,6 @@
 // The designer program.
+#include "app/DesignerApp.h"
+#include "app/DesignerPaths.h"
 #include "ui/MainWindow.h"
 #include "ui/QtUiServices.h"
 
@@ -6,13 +8,29 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvalin"));
-    korvalin::ui::MainWindow window;
-    korvalin::ui::QtUiServices services(&window);
+
+    korvalin::ui::QtUiServices services;
     korvalin::platform::SetUi(&services);
-    window.show();
-    int result = QApplication::exec();
+    int result = 0;
+    {
+        korvalin::DesignerApp app(korvalin::DesignerProfilePath());
+        // The program runs on with an empty library when no device-type file exists.
+        app.LoadClassLibrary();
+
+        korvalin::ui::MainWindow window(app);
+        services.SetMainWindow(&window);
+        app.SetChangeListener([&window] { window.RefreshNetwork(); });
+        window.show();
+        app.CompleteClassLibrary();
+        window.RefreshLibrary();
+        services.SetStatusText("Ready");
+
+        result = QApplication::exec();
+        app.SetChangeListener({});
+        services.SetMainWindow(nullptr);
+    }
     korvalin::platform::SetUi(nullptr);
     return result;
 }

@@ -2,13 +2,36 @@
 
 #include <QMainWindow>
 
+class QAction;
+class QLabel;
+class QTreeWidget;
+
+namespace korvalin {
+class DesignerApp;
+}
+
 namespace korvalin::ui {
 
-/// @brief The designer's main frame.
+/// @brief The designer's main frame: the class library on the left, the devices found on the
+/// network on the right, and the commands that take the designer online.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(DesignerApp& app, QWidget* parent = nullptr);
+
+    /// Shows the device types and classes of the loaded library.
+    void RefreshLibrary();
+    /// Shows the link state and the devices found.
+    void RefreshNetwork();
+
+private:
+    DesignerApp& app_;
+    QTreeWidget* library_;
+    QTreeWidget* network_;
+    QLabel* linkState_;
+    QAction* startComms_;
+    QAction* stopComms_;
+    QAction* search_;
 };
 
 }  // namespace korvalin::ui

@@ -1,0 +1,117 @@
+#include "app/DesignerApp.h"
+
+#include "classlib/LoadClassLibrary.h"
+#include "model/ModelClasses.h"
+#include "online/CommsEndpoint.h"
+#include "online/DeviceMessageTypes.h"
+#include "platform/ProgramPath.h"
+
+#include <algorithm>
+
+namespace korvalin {
+
+DesignerApp::DesignerApp(std::string profilePath)
+    : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
+{
+    RegisterModelClasses();
+    session_ = std::make_unique<CommsSession>(*this);
+}
+
+DesignerApp::~DesignerApp()
+{
+    // The link goes before the library and the profile it reads.
+    session_.reset();
+    library_.RemoveAll();
+}
+
+bool DesignerApp::LoadClassLibrary()
+{
+    ClassLibraryLocations where;
+    where.programDirectory = programDirectory_;
+    where.macroDirectory = profile_.GetString("Paths", "MacroFiles", programDirectory_);
+    return korvalin::LoadClassLibrary(library_, where);
+}
+
+void DesignerApp::CompleteClassLibrary()
+{
+    library_.CompleteLoad();
+}
+
+std::optional<std::uint32_t> DesignerApp::PcHandle()
+{
+    // A new design's network takes handle 0 for the PC; the profile's address 1 to 254 moves
+    // it to the top of the handle space.
+    int address = profile_.GetInt("Communications", "Address", 0);
+    if (address >= 1 && address <= 254)
+        return static_cast<std::uint32_t>(address - 512);
+    return 0u;
+}
+
+bool DesignerApp::StartComms()
+{
+    bool online = session_->StartComms();
+    Changed();
+    return online;
+}
+
+void DesignerApp::StopComms()
+{
+    session_->StopComms();
+    Changed();
+}
+
+bool DesignerApp::SearchNetwork()
+{
+    if (!IsOnline())
+        return false;
+    found_.clear();
+    DeviceMessage search(kBroadcastHandle, PcHandle().value_or(0), kMsgSearch, nullptr, 0);
+    CommsEndpoint::Route(CommsEndpoint::kLinkId, search);
+    Changed();
+    return true;
+}
+
+void DesignerApp::OnCommsStarted()
+{
+    found_.clear();
+}
+
+void DesignerApp::OnCommsStopped()
+{
+    found_.clear();
+}
+
+void DesignerApp::OnDeviceMessagesPosted()
+{
+    session_->DrainDeviceMessages([this](const DeviceMessage& m) { return Dispatch(m); }, false);
+}
+
+bool DesignerApp::Dispatch(const DeviceMessage& message)
+{
+    std::uint32_t pc = PcHandle().value_or(0);
+    if (!IsForDesigner(message, pc))
+        return true;
+    if (message.Type() == kMsgAnnouncement && message.Destination() == pc) {
+        if (auto record = ParseAnnouncement(message.Payload()))
+            AddFoundDevice(std::move(*record));
+    }
+    return true;
+}
+
+void DesignerApp::AddFoundDevice(FoundDeviceRecord record)
+{
+    // A device answers every search broadcast: keep the first record of each device id.
+    bool known = std::any_of(found_.begin(), found_.end(), [&](const auto& r) { return r.id == record.id; });
+    if (!known) {
+        found_.push_back(std::move(record));
+        Changed();
+    }
+}
+
+void DesignerApp::Changed()
+{
+    if (changed_)
+        changed_();
+}
+
+}  // namespace korvalin

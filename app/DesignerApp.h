@@ -1,0 +1,72 @@
+#pragma once
+
+#include "classlib/PRSInfo.h"
+#include "online/CommsSession.h"
+#include "online/CommsSessionHost.h"
+#include "online/FoundDeviceRecord.h"
+#include "platform/Profile.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+/// @brief The designer's application object without its windows: the profile, the class
+/// library loaded at start-up, and the link to the communications process with the devices a
+/// search found.
+///
+/// Everything runs on the user-interface thread; the link's reader hands incoming messages
+/// over through the UI services' posting.
+class DesignerApp final : public CommsSessionHost {
+public:
+    explicit DesignerApp(std::string profilePath);
+    ~DesignerApp() override;
+    DesignerApp(const DesignerApp&) = delete;
+    DesignerApp& operator=(const DesignerApp&) = delete;
+
+    /// Reads the class library: the program directory's files, then the macro directory of
+    /// [Paths] MacroFiles. True when a device-type file ("*.KDI") existed.
+    bool LoadClassLibrary();
+    /// Completes the library once the main window is shown.
+    void CompleteClassLibrary();
+    PRSInfo& Library() { return library_; }
+
+    bool StartComms();
+    void StopComms();
+    bool IsOnline() const { return session_->IsOnline(); }
+    /// Broadcasts a device search; the devices' announcements arrive as found devices.
+    /// Returns false while offline.
+    bool SearchNetwork();
+    const std::vector<FoundDeviceRecord>& FoundDevices() const { return found_; }
+    /// Called on the user-interface thread after the found devices or the link changed.
+    void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
+    /// The program directory, where the library files and `comms` are looked for.
+    const std::string& ProgramDirectoryPath() const { return programDirectory_; }
+    void SetProgramDirectory(std::string directory) { programDirectory_ = std::move(directory); }
+
+    // CommsSessionHost
+    platform::Profile& Profile() override { return profile_; }
+    std::optional<std::uint32_t> PcHandle() override;
+    std::string ProgramDirectory() override { return programDirectory_; }
+    void OnCommsStarted() override;
+    void OnCommsStopped() override;
+    void OnDeviceMessagesPosted() override;
+
+private:
+    bool Dispatch(const DeviceMessage& message);
+    void AddFoundDevice(FoundDeviceRecord record);
+    void Changed();
+
+    platform::Profile profile_;
+    std::string programDirectory_;
+    PRSInfo library_;
+    std::vector<FoundDeviceRecord> found_;
+    std::function<void()> changed_;
+    std::unique_ptr<CommsSession> session_;
+};
+
+}  // namespace korvalin
