@@ -29,7 +29,7 @@ void BoxDescriptorRecord::ReadHeader(ClassLibReader& in)
     Id = in.ReadU32();
     NameId = in.ReadStringId();
     HeaderValue = in.ReadU32();
-    DeviceNameCounter().Prefix = "U";
+    DeviceNameCounter().SetPrefix(std::string(1, 'U'));
     std::int16_t count = in.ReadI16();
     for (std::int16_t i = 0; i < count; ++i)
         ReadRecord(in);

@@ -30,7 +30,7 @@ void ClassDescriptor::ReadHeader(ClassLibReader& in)
     Id = in.ReadU32();
     NameId = in.ReadStringId();
     HeaderValue = in.ReadU32();
-    ProcessingObjectNameCounter().Prefix = "P";
+    ProcessingObjectNameCounter().SetPrefix(std::string(1, 'P'));
     std::int16_t count = in.ReadI16();
     for (std::int16_t i = 0; i < count; ++i)
         ReadRecord(in);

@@ -15,7 +15,9 @@ ClassLibReader::ClassLibReader(ByteOrderArchive& archive, StringTable& strings, 
 void ClassLibReader::SeekTo(std::uint64_t position)
 {
     std::uint64_t here = Position();
-    if (position >= here && position - here <= 4096) {
+    if (position == here)
+        return;
+    if (position > here && position - here <= 4096) {
         // Short skips read through the buffer instead of emptying it.
         std::uint8_t scratch[512];
         std::uint64_t rest = position - here;
@@ -32,19 +34,6 @@ void ClassLibReader::SeekTo(std::uint64_t position)
     archive_.Seek(static_cast<std::int64_t>(position), platform::File::SeekFrom::Begin);
 }
 
-std::uint16_t ClassLibReader::ReadU16()
-{
-    std::uint16_t v = 0;
-    archive_.ReadWord(v);
-    return v;
-}
-
-std::uint32_t ClassLibReader::ReadU32()
-{
-    std::uint32_t v = 0;
-    archive_.ReadLong(v);
-    return v;
-}
 
 float ClassLibReader::ReadFloatLE()
 {
@@ -88,7 +77,7 @@ ClassLibRect ClassLibReader::ReadRect()
     return ClassLibRect{x, y, x + w, y + h};
 }
 
-SubRecord::SubRecord(ClassLibReader& in) : in_(in), exceptionsAtStart_(std::uncaught_exceptions())
+SubRecord::SubRecord(ClassLibReader& in) : in_(in)
 {
     kind_ = in.ReadU16();
     length_ = in.ReadU16();
@@ -97,8 +86,7 @@ SubRecord::SubRecord(ClassLibReader& in) : in_(in), exceptionsAtStart_(std::unca
 
 SubRecord::~SubRecord()
 {
-    // While an error passes the position no longer matters: the file is abandoned.
-    if (finished_ || std::uncaught_exceptions() != exceptionsAtStart_)
+    if (finished_)
         return;
     try {
         in_.SeekTo(end_);

@@ -2,6 +2,7 @@
 
 #include "classlib/OptionCondition.h"
 #include "model/ByteOrderArchive.h"
+#include "model/ByteRoutines.h"
 
 #include <cstdint>
 #include <string>
@@ -41,9 +42,19 @@ public:
     /// Moves to an absolute position (also past the end, where the next read fails).
     void SeekTo(std::uint64_t position);
 
-    std::uint16_t ReadU16();
+    std::uint16_t ReadU16()
+    {
+        std::uint16_t v = 0;
+        archive_ >> v;  // inline from the archive's buffer
+        return archive_.GetSwap() ? SwapBytes16(v) : v;
+    }
     std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
-    std::uint32_t ReadU32();
+    std::uint32_t ReadU32()
+    {
+        std::uint32_t v = 0;
+        archive_ >> v;
+        return archive_.GetSwap() ? SwapBytes32(v) : v;
+    }
     std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
     /// Floating-point fields are stored least significant byte first even in big-endian files.
     float ReadFloatLE();
@@ -67,7 +78,8 @@ private:
 
 /// @brief One sub-record frame {16-bit kind, 16-bit length, body}: reads the header and, when it
 /// goes out of scope normally, moves to the end its length gives, so that bytes a reader does
-/// not know are skipped and a reader that read too far does not upset the next record.
+/// not know are skipped and a reader that read too far does not upset the next record. (While
+/// an error passes, the seek does no harm: the file is abandoned.)
 class SubRecord {
 public:
     explicit SubRecord(ClassLibReader& in);
@@ -86,7 +98,6 @@ private:
     std::uint16_t kind_ = 0;
     std::uint16_t length_ = 0;
     std::uint64_t end_ = 0;
-    int exceptionsAtStart_;
     bool finished_ = false;
 };
 

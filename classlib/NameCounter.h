@@ -13,6 +13,7 @@ public:
     /// The name Next would give.
     std::string Peek() const;
     void Reset() { LastNumber = 0; }
+    void SetPrefix(std::string prefix) { Prefix = std::move(prefix); }
     /// Never lowers the counter: loading an object named P7 raises it to 7.
     void RaiseTo(std::int32_t number)
     {

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "classlib/ClassLibWriter.h"
-#include "classlib/GeneralInfoRecord.h"
-#include "classlib/OptionDescriptorRecord.h"
-#include "classlib/PRSRecord.h"
-#include "platform/File.h"
+#include "classlib/detail/DefaultParts.h"
 
 #include <cstdint>
 #include <string>
@@ -12,60 +8,59 @@
 
 namespace korvalin::bench {
 
-/// A class library of `classes` classes of a few kilobytes each: one string table with the
-/// names, and per class a "CLS" block of option, condition and padding records, as a large
-/// shipped library would hold.
+/// A class library of `classes` classes of several kilobytes each, as a large shipped library
+/// would hold: per class 100 methods (some conditional), options, ports, parameter bindings and
+/// an implementation of 10 primitive uses and 20 connections.
 inline std::vector<std::uint8_t> GenerateLibrary(int classes)
 {
-    platform::MemFile file;
-    {
-        ByteOrderArchive ar(file, platform::Archive::Mode::Store);
-        ClassLibWriter out(ar);
-        GeneralInfoRecord info;
-        info.Name = "Benchmark library";
-        info.Version = 1;
-        info.PresentFields = GeneralInfoRecord::kName | GeneralInfoRecord::kVersion;
-        out.BeginBlock("GENR");
-        info.Write(out);
-        out.EndBlock();
-
-        std::vector<std::pair<std::uint16_t, std::string>> texts;
-        for (int i = 0; i < classes * 8; ++i)
-            texts.emplace_back(static_cast<std::uint16_t>(i), "Text number " + std::to_string(i));
-        out.WriteStdBlock(1, texts);
-
-        const std::vector<std::uint8_t> padding(400, 0x5A);
-        for (int c = 0; c < classes; ++c) {
-            out.BeginBlock("CLS");
-            out.WriteU32(static_cast<std::uint32_t>(300 + c));
-            out.WriteU16(static_cast<std::uint16_t>(c * 8));
-            out.WriteU32(1);
-            const int records = 90;
-            out.WriteI16(records);
-            for (int r = 0; r < records; ++r) {
-                if (r % 6 == 0) {
-                    PRSRecord(OptionCondition{static_cast<std::uint16_t>(c * 8 + 1), 1}).WriteConditionStart(out);
-                } else if (r % 6 == 5) {
-                    PRSRecord::WriteConditionEnd(out);
-                } else if (r % 2 == 0) {
-                    OptionDescriptorRecord option;
-                    option.NameId = static_cast<std::uint16_t>(c * 8 + r % 8);
-                    option.ValueNames = {1, 2, 3, 4};
-                    out.BeginRecord(21);
-                    option.Write(out);
-                    out.EndRecord();
-                } else {
-                    out.BeginRecord(26);
-                    out.WriteBytes(padding.data(), padding.size());
-                    out.EndRecord();
-                }
-            }
-            out.EndBlock();
+    using namespace detail;
+    LibraryBuilder b;
+    b.TextRange("In", 16);
+    b.TextRange("Out", 16);
+    AddDefaultProcessorsAndPrimitives(b);
+    for (int c = 0; c < classes; ++c) {
+        ClassDescriptor& cls =
+            b.AddClass(static_cast<std::uint32_t>(1000 + c), "Class " + std::to_string(c), "Group " + std::to_string(c % 8));
+        cls.Options.push_back(Option(b, "Mode", {"Mono", "Stereo", "Surround"}, 0, 1));
+        cls.Options.push_back(Option(b, "Channels", {"4", "8"}, 0, 1));
+        for (int m = 1; m <= 100; ++m) {
+            std::string name = "Parameter " + std::to_string(m);
+            auto method = m % 3 == 0 ? DiscreteMethod(b, m, name, 4, 1)
+                                     : ContinuousMethod(b, m, name, 128 + m % 6, -10.0, 10.0, 0.0,
+                                                        static_cast<std::uint16_t>(m % 9), 0.5);
+            if (m % 4 == 0)
+                method->Condition = OptionCondition{b.Text("Mode"), static_cast<std::int16_t>(m % 3)};
+            cls.Methods.push_back(std::move(method));
         }
-        out.WriteEnd();
-        ar.Close();
+        cls.Ports.push_back(Port(b, "Input", false));
+        cls.Ports.push_back(RangedPort(b, "Out", true, Linear(-1, 1, kVarChannels)));
+        ClassImplementation& impl = b.AddImplementation(cls.Id, kProcessorType);
+        for (std::uint16_t u = 1; u <= 10; ++u) {
+            auto use = std::make_unique<PrimitiveUseRecord>();
+            use->NameId = b.Text("Element " + std::to_string(u));
+            use->PrimitiveId = kPrimBiquad;
+            use->UseIndex = u;
+            impl.PrimitiveUses.push_back(std::move(use));
+            auto binding = std::make_unique<ParameterBindingRecord>();
+            binding->VariableNumber = kVarChannels;
+            binding->UseIndex = u;
+            binding->Value = 4;
+            cls.ParameterBindings.push_back(std::move(binding));
+            for (int k = 0; k < 2; ++k) {
+                auto c = std::make_unique<ImplementationConnectionRecord>();
+                c->SourceIndex = u;
+                c->SourcePort = b.Text("Output");
+                c->TargetIndex = static_cast<std::uint16_t>(u + 1);
+                c->TargetPort = b.Text("Input");
+                c->ToElement = 1;
+                impl.Connections.push_back(std::move(c));
+            }
+        }
     }
-    return file.Detach();
+    GeneralInfoRecord info;
+    info.Name = "Benchmark library";
+    info.PresentFields = GeneralInfoRecord::kName;
+    return b.Write(info);
 }
 
 }  // namespace korvalin::bench
