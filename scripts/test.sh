@@ -21,6 +21,7 @@ cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export XDG_CONFIG_HOME="$build/xdg-config"
 mkdir -p "$XDG_CONFIG_HOME"
 cd "$build"
