@@ -3,6 +3,8 @@
 #include "model/ClassId.h"
 #include "model/Identity.h"
 #include "model/PossessionNotice.h"
+// Complete, because the holder list frees holders through their own destructor.
+#include "model/Possessor.h"
 #include "model/TLinkedList.h"
 
 namespace korvalin {
@@ -10,7 +12,6 @@ namespace korvalin {
 class CStringList;
 class LinkGroup;
 class ObjectRegistry;
-class Possessor;
 class PossessionOwner;
 
 /// @brief A registered, reference-counted model object: an Identity interned in the
