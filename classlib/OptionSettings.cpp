@@ -1,5 +1,6 @@
 #include "classlib/OptionSettings.h"
 
+#include "classlib/PRSDescriptor.h"
 #include "model/ArchiveText.h"
 
 #include <algorithm>
@@ -79,6 +80,17 @@ void OptionSettings::CopyOptionSettings(const OptionSettings& other)
             OnOptionChanged(mine.Id, value, old);
         }
     }
+}
+
+std::string OptionSettings::GetDisplayClassName(const PRSDescriptor& descriptor) const
+{
+    std::vector<StringIdRecord*> names = descriptor.GetConditionalNames(), applicable;
+    SelectApplicable(applicable, names);
+    if (applicable.empty())
+        return descriptor.GetName();
+    if (applicable.size() > 1)
+        return "Script Error";
+    return descriptor.Text(applicable.front()->NameId);
 }
 
 int OptionSettings::ApplyOptionSettings()

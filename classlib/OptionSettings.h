@@ -11,6 +11,8 @@
 
 namespace korvalin {
 
+class PRSDescriptor;
+
 /// @brief One option setting of a device or processing object: which option, its name and
 /// its value (0xFFFF while not set).
 class CDEVOptionSetting {
@@ -77,6 +79,9 @@ public:
     void CopyOptionSettings(const OptionSettings& other);
     /// Calls OnOptionChanged (id, value, value) for every setting, then OnOptionsApplied.
     int ApplyOptionSettings();
+    /// The class name the instance shows: the one conditional name that applies, the
+    /// descriptor's own name when none does, "Script Error" when several do.
+    std::string GetDisplayClassName(const PRSDescriptor& descriptor) const;
 
     std::vector<std::unique_ptr<CDEVOptionSetting>> Settings;
 

@@ -71,11 +71,16 @@ protected:
     const StringTable* strings_ = nullptr;
 };
 
-/// Keeps an expansion of a stored index range within the 16-bit name numbers it shifts.
+/// The most copies one ranged port or connection expands to. The range comes from the file;
+/// devices have a few dozen channels, so a larger range is corrupt input and must not make a
+/// small file fill the memory.
+inline constexpr std::int64_t kMaxRangeCount = 1024;
+
+/// Holds an expansion of a stored index range to kMaxRangeCount copies.
 inline void LimitIndexRange(std::int32_t first, std::int32_t& last)
 {
-    if (static_cast<std::int64_t>(last) - first > 0xFFFF)
-        last = first + 0xFFFF;
+    if (static_cast<std::int64_t>(last) - first >= kMaxRangeCount)
+        last = static_cast<std::int32_t>(first + kMaxRangeCount - 1);
 }
 
 }  // namespace korvalin

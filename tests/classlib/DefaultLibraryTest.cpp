@@ -127,6 +127,13 @@ TEST_F(DefaultLibraryTest, FixedObjectsConditionalNamesAndSharedData)
     ClassDescriptor* stereo = library.FindClass(301);
     ASSERT_EQ(stereo->GetConditionalNames().size(), 1u);
     EXPECT_EQ(library.GetString(stereo->ConditionalNames[0]->NameId), "Dual Gain");
+    Instance linked(*stereo, nullptr), independent(*stereo, nullptr);
+    independent.SetOptionValue(stereo->Options[0]->NameId, 1);
+    EXPECT_EQ(linked.GetDisplayClassName(*stereo), "Stereo Gain");
+    EXPECT_EQ(independent.GetDisplayClassName(*stereo), "Dual Gain");
+    for (int i = 0; i < 2; ++i)  // three applicable names
+        stereo->ConditionalNames.push_back(std::make_unique<StringIdRecord>(*stereo->ConditionalNames[0]));
+    EXPECT_EQ(independent.GetDisplayClassName(*stereo), "Script Error");
     PrimitiveRecord* delay = library.FindPrimitive(7);
     EXPECT_EQ(delay->EvaluateResource("Y-memory", nullptr, nullptr, 0, 0), 480);
     ResourceDescriptorRecord* tile = library.FindResource(library.FindString("Default Background"));

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the class-library reader: whatever the file holds, reading must
 // stop with an error or reach the end without crashing, hanging or reading past the end.
+#include "classlib/CPRSException.h"
 #include "classlib/PRSInfo.h"
 #include "platform/File.h"
 #include "platform/RecordingUiServices.h"
@@ -26,6 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         again.SetSwap(true);
         library.ReadFile(again);
         library.CompleteLoad();
+        // What the compiler asks of what was read: ranges and expressions from the file.
+        try {
+            std::uint16_t processor = library.GetFirstProcessorId();
+            for (ClassDescriptor* cls : library.GetClasses(true)) {
+                cls->GetPorts();
+                cls->GetExpandedConnections(processor);
+                cls->GetCoefficientCount(nullptr, 0);
+            }
+            for (const auto& primitive : library.PrimitiveList) {
+                primitive->EvaluateResource("Cycles", nullptr, nullptr, 0, 1);
+                primitive->EvaluateSharedResource("DRAM", nullptr, nullptr, 0, 1);
+                primitive->SumValueBlocks(nullptr, nullptr, 0, 1);
+            }
+        } catch (const CPRSException&) {
+            // sub-expressions that lead into each other too deeply
+        }
     }
     platform::SetUi(nullptr);
     return 0;

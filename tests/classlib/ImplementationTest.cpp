@@ -65,13 +65,13 @@ TEST(ImplementationTest, RangedConnectionsExpand)
     EXPECT_EQ(feeds[0]->ElementPort, 202);
     EXPECT_EQ(feeds[0]->Compensate, 1);
 
-    // A stored range of two billion ports is held to the 16-bit name numbers it shifts.
+    // A stored range of two billion ports is held to a sane number of copies.
     ClassImplementation huge;
     auto wide = std::make_unique<RangedConnectionRecord>();
     wide->FirstIndex = Const(0);
     wide->LastIndex = Const(2000000000);
     huge.Connections.push_back(std::move(wide));
-    EXPECT_EQ(huge.GetExpandedConnections(nullptr).size(), 65536u);
+    EXPECT_EQ(huge.GetExpandedConnections(nullptr).size(), static_cast<std::size_t>(kMaxRangeCount));
 }
 
 struct OneOption : OptionSettings {
