@@ -70,6 +70,15 @@ public:
           ToPort(other.ToPort), ToMacroPort(other.ToMacroPort), ToObjectPort(other.ToObjectPort)
     {
     }
+    /// Copies everything but the builder's work flag, which a copy starts without.
+    ConnectionDescriptorRecord& operator=(const ConnectionDescriptorRecord& other)
+    {
+        PRSRecord::operator=(other);
+        FromObject = other.FromObject, FromPort = other.FromPort, ToObject = other.ToObject;
+        ToPort = other.ToPort, ToMacroPort = other.ToMacroPort, ToObjectPort = other.ToObjectPort;
+        Marked = 0;
+        return *this;
+    }
     std::unique_ptr<PRSRecord> Clone() const override { return std::make_unique<ConnectionDescriptorRecord>(*this); }
     void Read(ClassLibReader& in);
     /// Writes the record between condition markers, so a macro file states its condition.

@@ -206,8 +206,36 @@ TEST(BoxTest, ConnectionTypesOutsideTheirSetAreGeneralErrors)
     ConnectionDescriptorRecord c(OptionCondition{2, 1});
     c.ToObjectPort = 1;
     c.FromObject = 1, c.FromPort = 2, c.ToObject = 3, c.ToPort = 4;
-    auto bytes = BuildFile([&](ClassLibWriter& out) { c.Write(out); });
-    EXPECT_EQ(bytes.size(), 8u + 4 + 10 + 4);
+    ConnectionDescriptorRecord back;
+    ReadBack([&](ClassLibWriter& out) { c.Write(out); },
+             [&](ClassLibReader& in) {
+                 for (int i = 0; i < 3; ++i) {
+                     SubRecord record(in);
+                     if (record.Kind() == 17)
+                         back.Read(in);
+                     else
+                         ReadConditionMarker(record.Kind(), in);
+                 }
+                 back.TakeCurrentCondition(in);
+             });
+    EXPECT_EQ(back.ToObjectPort, 1);
+    EXPECT_EQ(back.ToPort, 4);
+    EXPECT_EQ(back.FromObject, 1);
+    EXPECT_TRUE(back.Condition.IsUnconditional());  // closed by its end marker
+    c.ToObjectPort = 0;
+    c.ToMacroPort = 9;
+    ReadBack([&](ClassLibWriter& out) { c.Write(out); },
+             [&](ClassLibReader& in) {
+                 SubRecord start(in);
+                 ReadConditionMarker(start.Kind(), in);
+                 start.Finish();
+                 SubRecord record(in);
+                 back = ConnectionDescriptorRecord(in.CurrentCondition());
+                 back.Read(in);
+             });
+    EXPECT_EQ(back.ToObjectPort, 0);
+    EXPECT_EQ(back.ToMacroPort, 9);
+    EXPECT_EQ(back.Condition, (OptionCondition{2, 1}));
 }
 
 TEST(NameCounterTest, CountsRaisesAndResets)
