@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace korvalin {
 namespace {
 
@@ -279,6 +282,29 @@ TEST_F(ReadFileTest, OemTextReplacesTheExpectedFirstTag)
     });
     EXPECT_TRUE(ReadBytes(library, acme));
     EXPECT_EQ(library.GeneralInfoList.size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+// The fuzz seed with the rarer record kinds must stay a readable file, or it seeds nothing.
+TEST(CorpusSeedTest, RareKindsSeedReads)
+{
+    std::ifstream in(KORVALIN_SOURCE_DIR "/tests/classlib/corpus/classlib_readfile/rare-kinds", std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    platform::RecordingUiServices ui;
+    platform::SetUi(&ui);
+    PRSInfo library;
+    EXPECT_TRUE(testing::ReadBytes(library, bytes));
+    platform::SetUi(nullptr);
+    ASSERT_NE(library.FindBox(900), nullptr);
+    EXPECT_EQ(library.FindBox(900)->ConditionalNames.size(), 1u);
+    EXPECT_EQ(library.FindProcessor(2)->GetCapacity("Cycles"), 1000);
+    ASSERT_NE(library.FindClass(901), nullptr);
+    EXPECT_EQ(library.FindClass(901)->GetPorts().size(), 4u);
 }
 
 }  // namespace
