@@ -264,7 +264,8 @@ TEST(ProcessorTest, CapacitiesResourcesAndEntries)
         out.WriteEnd();
     })));
 
-    for (auto [length, value] : {std::pair{4, 0}, {8, 77}}) {
+    for (auto [entryLength, value] : {std::pair{4, 0}, {8, 77}}) {
+        int length = entryLength;  // lambdas cannot capture structured bindings on every compiler
         BoxImplementationEntry entry;
         ReadBack(
             [&](ClassLibWriter& out) {
