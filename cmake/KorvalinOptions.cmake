@@ -18,8 +18,14 @@ if(KORVALIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
-if(KORVALIN_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  message(FATAL_ERROR "KORVALIN_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+if(KORVALIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KORVALIN_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Every library gets coverage instrumentation, so the fuzzers see into the readers they drive;
+  # only the fuzz programs link the fuzzer's own main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # Each subsystem folder is one static library named korvalin_<folder>.
