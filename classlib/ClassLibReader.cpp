@@ -8,7 +8,8 @@
 namespace korvalin {
 
 ClassLibReader::ClassLibReader(ByteOrderArchive& archive, StringTable& strings, OptionCondition& condition)
-    : archive_(archive), strings_(strings), condition_(condition), length_(archive.GetFile().GetLength())
+    : archive_(archive), strings_(strings), condition_(condition), length_(archive.GetFile().GetLength()),
+      position_(length_ - archive.BytesRemaining())
 {
 }
 
@@ -24,6 +25,7 @@ void ClassLibReader::SeekTo(std::uint64_t position)
         while (rest > 0) {
             std::size_t n = rest < sizeof scratch ? static_cast<std::size_t>(rest) : sizeof scratch;
             std::size_t got = archive_.Read(scratch, n);
+            position_ += got;
             if (got == 0)
                 break;
             rest -= got;
@@ -32,6 +34,7 @@ void ClassLibReader::SeekTo(std::uint64_t position)
             return;
     }
     archive_.Seek(static_cast<std::int64_t>(position), platform::File::SeekFrom::Begin);
+    position_ = position;
 }
 
 
@@ -39,6 +42,7 @@ float ClassLibReader::ReadFloatLE()
 {
     float v = 0;
     archive_ >> v;
+    position_ += sizeof v;
     return v;
 }
 
@@ -46,12 +50,14 @@ double ClassLibReader::ReadDoubleLE()
 {
     double v = 0;
     archive_ >> v;
+    position_ += sizeof v;
     return v;
 }
 
 void ClassLibReader::ReadBytes(void* data, std::size_t n)
 {
     archive_.ReadExact(data, n);
+    position_ += n;
 }
 
 std::string ClassLibReader::ReadCountedString()
@@ -62,6 +68,7 @@ std::string ClassLibReader::ReadCountedString()
     archive_.RequireAvailable(count);  // never allocate for bytes the file does not hold
     std::string text(count, '\0');
     archive_.ReadExact(text.data(), count);
+    position_ += count;
     text.resize(strnlen(text.data(), count));
     return text;
 }

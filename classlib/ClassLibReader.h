@@ -21,14 +21,16 @@ struct ClassLibRect {
 /// the little-endian floats, counted strings, string numbers translated into the library's
 /// numbering, and positions for the frame-end seeks.
 ///
-/// Positions are worked out from the archive's buffer, so asking for one costs no file call
-/// and a seek forward within the buffer costs no refill.
+/// The reader counts the position itself, so asking for one costs nothing, and a seek
+/// forward within the archive's buffer costs no refill.
 class ClassLibReader {
 public:
     /// `archive` is loading with the swap flag set; `strings` translates string numbers and
     /// `condition` is the reader-wide current condition.
     ClassLibReader(ByteOrderArchive& archive, StringTable& strings, OptionCondition& condition);
 
+    /// The archive, for checks that consume nothing (RequireAvailable): every read goes
+    /// through this reader, which counts the position.
     ByteOrderArchive& Archive() { return archive_; }
     StringTable& Strings() { return strings_; }
     OptionCondition& CurrentCondition() { return condition_; }
@@ -37,7 +39,7 @@ public:
     PRSInfo* Library() const { return library_; }
     void SetLibrary(PRSInfo* library) { library_ = library; }
 
-    std::uint64_t Position() const { return length_ - archive_.BytesRemaining(); }
+    std::uint64_t Position() const { return position_; }
     std::uint64_t Length() const { return length_; }
     /// Moves to an absolute position (also past the end, where the next read fails).
     void SeekTo(std::uint64_t position);
@@ -46,6 +48,7 @@ public:
     {
         std::uint16_t v = 0;
         archive_ >> v;  // inline from the archive's buffer
+        position_ += sizeof v;
         return archive_.GetSwap() ? SwapBytes16(v) : v;
     }
     std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
@@ -53,6 +56,7 @@ public:
     {
         std::uint32_t v = 0;
         archive_ >> v;
+        position_ += sizeof v;
         return archive_.GetSwap() ? SwapBytes32(v) : v;
     }
     std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
@@ -74,6 +78,7 @@ private:
     OptionCondition& condition_;
     PRSInfo* library_ = nullptr;
     std::uint64_t length_;
+    std::uint64_t position_;  // counted here, so that asking costs nothing
 };
 
 /// @brief One sub-record frame {16-bit kind, 16-bit length, body}: reads the header and, when it

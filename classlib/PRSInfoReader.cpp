@@ -5,6 +5,7 @@
 #include "classlib/PRSInfo.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -196,7 +197,9 @@ bool PRSInfo::ReadFile(ByteOrderArchive& archive)
                 break;
             ReadBlock(tag, in);
             if (length > 0) {
-                auto percent = static_cast<int>(in.Position() * 100 / length);
+                // A frame end past the end of the file leaves the position beyond it until
+                // the next read fails; the percentage stays within 100 meanwhile.
+                auto percent = static_cast<int>(std::min<std::uint64_t>(in.Position(), length) * 100 / length);
                 if (percent != shown) {
                     shown = percent;
                     ReportProgress(percent);
