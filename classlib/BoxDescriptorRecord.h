@@ -1,10 +1,15 @@
 #pragma once
 
 #include "classlib/ConfigurationDescriptorRecord.h"
-#include "classlib/InstanceRecords.h"
+#include "classlib/StringIdRecord.h"
+#include "classlib/ContainedInstanceRecord.h"
+#include "classlib/InstanceDescriptorRecord.h"
 #include "classlib/PRSDescriptor.h"
 #include "classlib/PortDescriptorRecord.h"
-#include "classlib/ProcessorRecords.h"
+#include "classlib/NamedValueRecord.h"
+#include "classlib/ProcessorDescriptorRecord.h"
+#include "classlib/ResourceDescriptorRecord.h"
+#include "classlib/BoxImplementationEntry.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "classlib/ClassImplementation.h"
-#include "classlib/ConnectionRecords.h"
+#include "classlib/ImplementationConnectionRecord.h"
+#include "classlib/ConnectionDescriptorRecord.h"
+#include "classlib/InstanceConnectionRecord.h"
+#include "classlib/ParameterBindingRecord.h"
 #include "classlib/PRSDescriptor.h"
 #include "classlib/PortDescriptorRecord.h"
 

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "classlib/ConnectionRecords.h"
+#include "classlib/ImplementationConnectionRecord.h"
+#include "classlib/ConnectionDescriptorRecord.h"
+#include "classlib/InstanceConnectionRecord.h"
+#include "classlib/ParameterBindingRecord.h"
 #include "classlib/PRSRecord.h"
 #include "classlib/PrimitiveRecord.h"
 

@@ -1,4 +1,7 @@
-#include "classlib/ConnectionRecords.h"
+#include "classlib/ImplementationConnectionRecord.h"
+#include "classlib/ConnectionDescriptorRecord.h"
+#include "classlib/InstanceConnectionRecord.h"
+#include "classlib/ParameterBindingRecord.h"
 
 #include "classlib/CPRSException.h"
 #include "classlib/ClassImplementation.h"

@@ -1,4 +1,6 @@
-#include "classlib/InstanceRecords.h"
+#include "classlib/StringIdRecord.h"
+#include "classlib/ContainedInstanceRecord.h"
+#include "classlib/InstanceDescriptorRecord.h"
 
 #include "classlib/CPRSException.h"
 #include "classlib/ClassLibReader.h"

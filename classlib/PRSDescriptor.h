@@ -1,6 +1,8 @@
 #pragma once
 
-#include "classlib/InstanceRecords.h"
+#include "classlib/StringIdRecord.h"
+#include "classlib/ContainedInstanceRecord.h"
+#include "classlib/InstanceDescriptorRecord.h"
 #include "classlib/MethodDescriptorRecord.h"
 #include "classlib/OptionDescriptorRecord.h"
 #include "classlib/OptionSettings.h"

@@ -7,7 +7,10 @@
 #include "classlib/LibraryLoadFeedback.h"
 #include "classlib/OptionCondition.h"
 #include "classlib/PrimitiveRecord.h"
-#include "classlib/ProcessorRecords.h"
+#include "classlib/NamedValueRecord.h"
+#include "classlib/ProcessorDescriptorRecord.h"
+#include "classlib/ResourceDescriptorRecord.h"
+#include "classlib/BoxImplementationEntry.h"
 #include "classlib/StringTable.h"
 #include "model/ByteOrderArchive.h"
 

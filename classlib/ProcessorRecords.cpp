@@ -1,4 +1,7 @@
-#include "classlib/ProcessorRecords.h"
+#include "classlib/NamedValueRecord.h"
+#include "classlib/ProcessorDescriptorRecord.h"
+#include "classlib/ResourceDescriptorRecord.h"
+#include "classlib/BoxImplementationEntry.h"
 
 #include "classlib/CPRSException.h"
 #include "classlib/ClassLibReader.h"

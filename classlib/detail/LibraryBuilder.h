@@ -5,7 +5,10 @@
 #include "classlib/GeneralInfoRecord.h"
 #include "classlib/GroupRecord.h"
 #include "classlib/PrimitiveRecord.h"
-#include "classlib/ProcessorRecords.h"
+#include "classlib/NamedValueRecord.h"
+#include "classlib/ProcessorDescriptorRecord.h"
+#include "classlib/ResourceDescriptorRecord.h"
+#include "classlib/BoxImplementationEntry.h"
 
 #include <cstdint>
 #include <map>

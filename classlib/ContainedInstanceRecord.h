@@ -1,10 +1,8 @@
 #pragma once
 
-#include "classlib/ConnectionRecords.h"
-#include "classlib/PRSRecord.h"
-
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace korvalin {
@@ -14,21 +12,6 @@ class ClassLibWriter;
 class MethodDescriptorRecord;
 class PRSDescriptor;
 class PRSInfo;
-
-/// @brief The smallest conditional record: one string number, such as a conditional class
-/// name.
-class StringIdRecord : public PRSRecord {
-public:
-    using PRSRecord::PRSRecord;
-    std::unique_ptr<PRSRecord> Clone() const override { return std::make_unique<StringIdRecord>(*this); }
-    void Read(ClassLibReader& in) { NameId = ReadId(in); }
-    void Write(ClassLibWriter& out) const;
-
-    std::uint16_t NameId = 0;
-
-private:
-    static std::uint16_t ReadId(ClassLibReader& in);
-};
 
 /// @brief One processing object inside an instance descriptor or a macro: its name, class and
 /// code base (bits 16 to 23 number the object within its owner).
@@ -47,19 +30,6 @@ struct ContainedInstanceRecord {
     std::uint16_t NameId = 0;
     std::uint32_t ClassId = 0;
     std::uint32_t Code = 0;
-};
-
-/// @brief Fixed processing objects and fixed wires that every configuration layout of a
-/// device type contains.
-class InstanceDescriptorRecord : public PRSRecord {
-public:
-    using PRSRecord::PRSRecord;
-    std::unique_ptr<PRSRecord> Clone() const override;
-    void Read(ClassLibReader& in);
-    void Write(ClassLibWriter& out) const;
-
-    std::vector<std::unique_ptr<ContainedInstanceRecord>> Instances;
-    std::vector<std::unique_ptr<InstanceConnectionRecord>> Connections;
 };
 
 }  // namespace korvalin
