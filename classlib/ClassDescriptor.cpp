@@ -175,7 +175,7 @@ std::vector<std::unique_ptr<PortDescriptorRecord>> ClassDescriptor::GetPorts() c
         std::int32_t first = 0, last = 0;
         port->GetIndexRange(first, last, nullptr, this, nullptr, 0, 0);
         LimitIndexRange(first, last);
-        for (std::int64_t i = first; i <= last; ++i) {
+        for (std::int64_t i = first; i <= last && ports.size() < kMaxExpandedRecords; ++i) {
             auto copy = PortDescriptorRecord::PlainCopy(*port);
             copy->NameId = static_cast<std::uint16_t>(copy->NameId + i);
             ports.push_back(std::move(copy));

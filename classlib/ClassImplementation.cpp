@@ -98,7 +98,7 @@ ClassImplementation::GetExpandedConnections(const ClassDescriptor* cls) const
         std::int32_t first = 0, last = 0;
         c->GetIndexRange(first, last, cls);
         LimitIndexRange(first, last);
-        for (std::int64_t i = first; i <= last; ++i)
+        for (std::int64_t i = first; i <= last && out.size() < kMaxExpandedRecords; ++i)
             out.push_back(c->CopyShifted(static_cast<std::int32_t>(i)));
     }
     return out;
@@ -112,7 +112,7 @@ std::vector<std::unique_ptr<PortFeedRecord>> ClassImplementation::GetConnections
         std::int32_t first = 0, last = 0;
         c->GetIndexRange(first, last, cls);
         LimitIndexRange(first, last);
-        for (std::int64_t i = first; i <= last; ++i) {
+        for (std::int64_t i = first; i <= last && out.size() < kMaxExpandedRecords; ++i) {
             auto copy = c->CopyShifted(static_cast<std::int32_t>(i));
             if (copy->ToElement || copy->ClassPort != classPort)
                 continue;

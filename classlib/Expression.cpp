@@ -15,6 +15,9 @@ std::int32_t Wrap(std::uint32_t v)
 {
     return static_cast<std::int32_t>(v);
 }
+
+// Tokens walked by the evaluation running on this thread, sub-expressions included.
+thread_local std::uint32_t stepsTaken = 0;
 }  // namespace
 
 void Expression::Read(ClassLibReader& in)
@@ -38,11 +41,15 @@ std::int32_t Expression::Evaluate(const OptionSettings* instance, const ClassDes
 {
     if (depth > kMaxDepth)
         KORVALIN_PRS_THROW(kPrsGeneralError, "PRSPrimitive");
+    if (depth == 0)
+        stepsTaken = 0;
     if (Tokens.empty())
         return 0;
     std::array<std::int32_t, kStackSize> stack;
     std::size_t top = 0;
     for (const Token& t : Tokens) {
+        if (++stepsTaken > kMaxSteps)
+            KORVALIN_PRS_THROW(kPrsGeneralError, "PRSPrimitive");
         switch (t.kind) {
         case kConstant:
             if (top == kStackSize)

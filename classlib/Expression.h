@@ -24,6 +24,9 @@ public:
     static constexpr std::size_t kStackSize = 1024;
     /// How deeply variables may lead into sub-expressions that name variables again.
     static constexpr int kMaxDepth = 32;
+    /// How many tokens one evaluation, sub-expressions included, may walk: sub-expressions
+    /// that name several variables multiply the work with every level.
+    static constexpr std::uint32_t kMaxSteps = 1u << 20;
 
     /// Tokens {16-bit kind, 32-bit operand} up to a kind 3 alone.
     void Read(ClassLibReader& in);
@@ -31,8 +34,9 @@ public:
 
     /// The value, or 0 for an empty expression, a stack that overflows or underflows, a
     /// division by zero, or more or fewer than one value left. Arithmetic wraps in 32 bits.
-    /// Sub-expressions that lead into each other deeper than kMaxDepth raise the class-library
-    /// error "General error" instead of exhausting the program's stack.
+    /// Sub-expressions that lead into each other deeper than kMaxDepth, or that make one
+    /// evaluation walk more than kMaxSteps tokens, raise the class-library error "General
+    /// error" instead of exhausting the program's stack or time.
     std::int32_t Evaluate(const OptionSettings* instance, const ClassDescriptor* cls, const PrimitiveRecord* primitive,
                           std::uint32_t key, std::uint32_t useIndex, int depth = 0) const;
 

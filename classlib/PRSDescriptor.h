@@ -78,6 +78,9 @@ protected:
 /// small file fill the memory.
 inline constexpr std::int64_t kMaxRangeCount = 1024;
 
+/// The most records one expansion of a class's ports or connections hands out in all.
+inline constexpr std::size_t kMaxExpandedRecords = 65536;
+
 /// Holds an expansion of a stored index range to kMaxRangeCount copies.
 inline void LimitIndexRange(std::int32_t first, std::int32_t& last)
 {

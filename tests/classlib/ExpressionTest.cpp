@@ -92,6 +92,19 @@ TEST(ExpressionTest, VariablesFromBindingsAndSubExpressions)
     PrimitiveRecord looping;
     looping.SubExpressions.push_back({3, Make({{1, 3}})});
     EXPECT_THROW(e.Evaluate(nullptr, nullptr, &looping, 0, 0), CPRSException);
+
+    // Sub-expressions that double the work at every level stay within depth but not time.
+    PrimitiveRecord doubling;
+    for (std::uint16_t n = 1; n <= 30; ++n)
+        doubling.SubExpressions.push_back(
+            {n, Make({{1, n + 1}, {1, n + 1}, {2, 43}})});
+    doubling.SubExpressions.push_back({31, Make({{0, 1}})});
+    EXPECT_THROW(Make({{1, 1}}).Evaluate(nullptr, nullptr, &doubling, 0, 0), CPRSException);
+    PrimitiveRecord shallow;  // the same shape, ten levels: 2^10 is fine
+    for (std::uint16_t n = 1; n <= 10; ++n)
+        shallow.SubExpressions.push_back({n, Make({{1, n + 1}, {1, n + 1}, {2, 43}})});
+    shallow.SubExpressions.push_back({11, Make({{0, 1}})});
+    EXPECT_EQ(Make({{1, 1}}).Evaluate(nullptr, nullptr, &shallow, 0, 0), 1024);
 }
 
 TEST(ExpressionTest, ReadsTokensUpToTheEndKind)
