@@ -5,6 +5,7 @@
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
+#include "platform/UiServices.h"
 
 #include <algorithm>
 
@@ -78,7 +79,19 @@ void DesignerApp::OnCommsStarted()
 
 void DesignerApp::OnCommsStopped()
 {
+    // Also reached when the link fails: the link is still up here, so the views learn of the
+    // change once it is down.
     found_.clear();
+    PostChanged();
+}
+
+void DesignerApp::PostChanged()
+{
+    std::weak_ptr<DesignerApp*> alive = alive_;
+    platform::Ui().PostToUiThread([alive] {
+        if (auto app = alive.lock())
+            (*app)->Changed();
+    });
 }
 
 void DesignerApp::OnDeviceMessagesPosted()

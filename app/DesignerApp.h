@@ -44,6 +44,9 @@ public:
     /// Called on the user-interface thread after the found devices or the link changed.
     void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
+    /// The link, for what the application object does not wrap.
+    CommsSession& Comms() { return *session_; }
+
     /// The program directory, where the library files and `comms` are looked for.
     const std::string& ProgramDirectoryPath() const { return programDirectory_; }
     void SetProgramDirectory(std::string directory) { programDirectory_ = std::move(directory); }
@@ -60,6 +63,8 @@ private:
     bool Dispatch(const DeviceMessage& message);
     void AddFoundDevice(FoundDeviceRecord record);
     void Changed();
+    /// Tells the listener later, on the user-interface thread, when this object still exists.
+    void PostChanged();
 
     platform::Profile profile_;
     std::string programDirectory_;
@@ -67,6 +72,8 @@ private:
     std::vector<FoundDeviceRecord> found_;
     std::function<void()> changed_;
     std::unique_ptr<CommsSession> session_;
+    // Posted work checks this to learn whether the application object still exists.
+    std::shared_ptr<DesignerApp*> alive_ = std::make_shared<DesignerApp*>(this);
 };
 
 }  // namespace korvalin

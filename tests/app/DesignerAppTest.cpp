@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +77,27 @@ TEST_F(DesignerAppTest, FindsTheSimulatedDevices)
     app.StopComms();
     EXPECT_FALSE(app.IsOnline());
     EXPECT_TRUE(app.FoundDevices().empty());
+}
+
+TEST_F(DesignerAppTest, AFailedLinkLeavesTheDesignerOfflineAndTellsTheViews)
+{
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    ASSERT_TRUE(app.StartComms());
+    int changes = 0;
+    bool onlineAtLastChange = true;
+    app.SetChangeListener([&] {
+        ++changes;
+        onlineAtLastChange = app.IsOnline();
+    });
+    ASSERT_NE(app.Comms().Client(), nullptr);
+    ::kill(app.Comms().Client()->ProcessId(), SIGKILL);
+    ASSERT_TRUE(PumpUntil([&] { return !app.IsOnline() && changes > 0; }));
+    ui_.RunPosted();
+    EXPECT_FALSE(onlineAtLastChange) << "the views must see the designer offline";
+    ASSERT_FALSE(ui_.Boxes().empty());
+    EXPECT_EQ(ui_.Boxes().back().text, "Could not start comms.");
+    EXPECT_FALSE(app.SearchNetwork());
 }
 
 }  // namespace
