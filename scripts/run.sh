@@ -6,5 +6,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 build="${KORVALIN_RUN_BUILD_DIR:-$root/build/release}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALIN_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)"
+# The designer brings comms and the default library with it.
+cmake --build "$build" -j "$(nproc)" --target Korvalin
 exec "$build/bin/Korvalin" "$@"
