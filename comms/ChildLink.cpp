@@ -103,6 +103,10 @@ void ChildLink::SendErrorReport(const std::string& text)
 
 void ChildLink::Send(std::uint32_t endpoint, std::uint32_t word2, std::span<const std::uint8_t> payload)
 {
+    // The program takes at most 256 bytes after the length and drops the link on a longer
+    // frame, so a message that does not fit is not sent at all.
+    if (kFrameWordsBytes + payload.size() > kMaxIncomingFrameBody)
+        return;
     EncodedFrame frame = EncodeFrame(endpoint, word2, payload);
     if (frame.size > 0)
         SendBytes(std::vector<std::uint8_t>(frame.bytes.begin(), frame.bytes.begin() + static_cast<long>(frame.size)));

@@ -41,7 +41,8 @@ public:
     void SendDeviceMessage(const DeviceMessage& message);
     void SendStatus(std::uint32_t code);
     void SendErrorReport(const std::string& text);
-    /// Queues a frame to endpoint `endpoint` (0 device messages, 1 status, -1 both).
+    /// Queues a frame to endpoint `endpoint` (0 device messages, 1 status, -1 both); a frame
+    /// longer than the program takes is dropped.
     void Send(std::uint32_t endpoint, std::uint32_t word2, std::span<const std::uint8_t> payload);
     /// Queues bytes exactly as given, as one paced write (for test programs that misbehave).
     void SendBytes(std::vector<std::uint8_t> bytes);

@@ -194,3 +194,31 @@ TEST_F(CommsLink, GoOfflineTellsTheUserAndStartNeedsADesign)
     EXPECT_EQ(installed.ui.Boxes()[0].text, "Going offline\n");
     EXPECT_EQ(installed.ui.Boxes()[0].style, platform::kMbOk);
 }
+
+TEST_F(CommsLink, AFrameTooLongForTheDesignerIsNotSentAndTheLinkStaysUp)
+{
+    // An echo of a long value would be a frame longer than the designer takes, which it treats
+    // as a broken link: the process must not send it.
+    ScratchFolder folder;
+    const std::string network = folder.Path() + "/network.txt";
+    std::ofstream(network) << "[device]\ntype = 4780\nname = Echo\nid = 4B56000000000009\nversion = 104\necho = 1\n";
+    ::setenv("KORVALIN_COMMS_NETWORK", network.c_str(), 1);
+    const bool started = session.StartComms();
+    ::unsetenv("KORVALIN_COMMS_NETWORK");
+    ASSERT_TRUE(started);
+
+    auto setHandle = DeviceId(9);
+    setHandle.insert(setHandle.end(), {0, 0, 0, 1});
+    Send(kBroadcastHandle, kMsgSetHandle, setHandle);
+    ASSERT_EQ(WaitFor(kMsgHandleAck, 1).size(), 1u);
+
+    Send(1, 0x01000010, std::vector<std::uint8_t>(240, 0x55));
+    Send(1, 0x01000011, {1, 2});
+    auto reports = WaitFor(kMsgValueReport, 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(wire::GetBe32(reports[0].Payload().data() + 4), 0x01000011u);
+    installed.ui.RunPosted();
+    EXPECT_TRUE(session.IsOnline());
+    EXPECT_TRUE(installed.ui.Boxes().empty());
+    session.StopComms();
+}
