@@ -184,8 +184,12 @@ bool PRSInfo::ReadFile(ByteOrderArchive& archive)
             in.ReadBytes(raw, 4);
             std::string tag(raw);
             std::uint64_t blockEnd = 0;
-            if (tag != "END")
-                blockEnd = in.Position() + in.ReadU32() + 4;
+            if (tag != "END") {
+                // Two statements: within one expression the position could be taken after the
+                // length was read, which would put the block end four bytes too far.
+                const std::uint32_t blockLength = in.ReadU32();
+                blockEnd = in.Position() + blockLength;
+            }
             if (first) {
                 // The first tag may be any part of the expected one, but not nothing at all:
                 // four NUL bytes do not identify a class-library file.
