@@ -1,5 +1,7 @@
 #include "loader/DistributionWriter.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "loader/DistributionFile.h"
@@ -86,8 +88,12 @@ int WriteDistributionFile(const EncoderOptions& options, std::ostream& out)
         out << Format("Could not open Input File \"%s\"\n", options.inputName.c_str());
         return 3;
     }
+    // Opening the input as the output would empty it before it is read: the image would be lost
+    // and an empty distribution file reported as made.
+    std::error_code sameError;
+    const bool sameFile = std::filesystem::equivalent(options.inputName, options.outputName, sameError);
     platform::DiskFile output;
-    if (!output.TryOpen(options.outputName, platform::DiskFile::Mode::Write)) {
+    if (sameFile || !output.TryOpen(options.outputName, platform::DiskFile::Mode::Write)) {
         out << Format("Could not open Output File \"%s\"\n", options.outputName.c_str());
         return 4;
     }

@@ -219,6 +219,16 @@ TEST_F(Encoder, InputProblemsAreReported)
     run = Encode(args);
     EXPECT_EQ(run.result, 1);
     EXPECT_NE(run.printed.find("Could not open Output File"), std::string::npos);
+
+    // An output that is the input itself would be emptied before it was read.
+    const std::string image = testing::TextImage(kRecords);
+    const std::string input = folder_.Write("same.a21", image);
+    args = Arguments(input);
+    args[3] = input;
+    run = Encode(args);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.printed.find("Could not open Output File \"" + input + "\"\n"), std::string::npos);
+    EXPECT_EQ(folder_.Read("same.a21"), std::vector<std::uint8_t>(image.begin(), image.end()));
 }
 
 TEST_F(Encoder, ABlankLineBeforeTheEndRecordIsRefusedNotTruncated)
