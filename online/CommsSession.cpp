@@ -40,10 +40,11 @@ CommsSession::CommsSession(CommsSessionHost& host, LinkOptions options)
 
 CommsSession::~CommsSession()
 {
-    alive_.reset();
     if (client_)
         CommsEndpoint::Route(CommsEndpoint::kLinkId, StopMessage());
     TearDown();
+    // Only once the reader has been joined: it copies the token when it reports a failure.
+    alive_.reset();
 }
 
 void CommsSession::OpenLog()

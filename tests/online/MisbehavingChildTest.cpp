@@ -120,3 +120,16 @@ TEST_F(MisbehavingChild, ZeroLengthFrameEndsTheReaderQuietly)
     EXPECT_TRUE(ProcessGone(child));
     EXPECT_TRUE(installed.ui.Boxes().empty());
 }
+
+TEST_F(MisbehavingChild, ALinkFailingWhileItsSessionIsDestroyedReportsNothing)
+{
+    // The reader's failure report and the session's destruction meet on the session's liveness
+    // token; the report must find the session gone, not race with it (seen under ThreadSanitizer).
+    StartWithMode("toolong");
+    auto doomed = std::make_unique<CommsSession>(host, options);
+    ASSERT_TRUE(doomed->StartComms());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the reader has failed by now
+    doomed.reset();
+    installed.ui.RunPosted();
+    EXPECT_TRUE(installed.ui.Boxes().empty());
+}
