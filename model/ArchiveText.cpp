@@ -3,8 +3,6 @@
 #include "model/CStringList.h"
 #include "model/String.h"
 
-#include <memory>
-#include <unordered_set>
 
 #include <cstring>
 
@@ -50,12 +48,10 @@ void LoadOldStringList(CStringList& list, platform::Archive& archive, bool onlyS
     archive >> count;
     if (count < 0)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative text count");
-    std::vector<std::unique_ptr<platform::Object>> temporaries;
-    std::unordered_set<platform::Object*> seen;
+    // The objects are the archive's until it ends: later parts of the file may refer to them.
     for (std::int32_t i = 0; i < count; ++i) {
         platform::Object* object = archive.ReadObject(onlyStrings ? &String::Class() : nullptr);
-        if (object && seen.insert(object).second)
-            temporaries.emplace_back(object);
+        archive.KeepUntilEnd(object);
         auto* text = dynamic_cast<String*>(object);
         list.AddTail(text ? text->Text() : std::string());
     }

@@ -29,6 +29,12 @@ Archive::~Archive()
     }
 }
 
+void Archive::KeepUntilEnd(Object* object)
+{
+    if (object && !kept_.contains(object))
+        kept_.emplace(object, std::unique_ptr<Object>(object));
+}
+
 void Archive::FlushStore()
 {
     if (bufferUsed_ > 0) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -106,6 +107,10 @@ public:
     /// the pointer returned before. When `expected` is given, an object of another class is
     /// BadClass. Returns null for the null tag.
     Object* ReadObject(const RuntimeClass* expected = nullptr);
+    /// Keeps an object that was read only for what it holds until the archive ends: a later
+    /// reference to it in the file then still finds a live object.
+    /// Takes the object once; giving it again changes nothing.
+    void KeepUntilEnd(Object* object);
     /// The schema of the class of the object being read (valid inside its Serialize).
     std::uint16_t GetObjectSchema() const { return currentSchema_; }
 
@@ -156,6 +161,7 @@ private:
     };
     std::vector<LoadEntry> loadMap_{LoadEntry{}};  // index 0 is the null object
     std::uint16_t currentSchema_ = 0;
+    std::unordered_map<Object*, std::unique_ptr<Object>> kept_;
 };
 
 }  // namespace korvalin::platform

@@ -123,6 +123,33 @@ TEST(StringList, OldFormFromVersion20)
     }
 }
 
+TEST(StringList, OldFormTextsStayValidForLaterReferencesInTheFile)
+{
+    // The texts of an old list are read only for their contents; a later reference to one of
+    // them in the same file must not reach a freed object.
+    RegisterModelClasses();
+    String a("Left");
+    MemFile file;
+    {
+        Archive ar(file, Archive::Mode::Store);
+        ar << std::int32_t{1};
+        ar.WriteObject(&a);
+        ar << std::int32_t{1};  // a second old list naming the same text
+        ar.WriteObject(&a);
+        ar.WriteObject(&a);
+    }
+    Version v20(20);
+    file.SeekToBegin();
+    Archive ar(file, Archive::Mode::Load, 4096, &v20);
+    CStringList list, second;
+    SerializeStringList(list, ar);
+    SerializeStringList(second, ar);
+    EXPECT_EQ(Texts(second), (std::vector<std::string>{"Left"}));
+    auto* again = dynamic_cast<String*>(ar.ReadObject());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Text(), "Left");
+}
+
 TEST(StringList, CountBeyondTheFileIsRejected)
 {
     MemFile file(Bytes{0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00, 0x00});
