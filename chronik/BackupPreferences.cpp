@@ -3,13 +3,18 @@
 #include "chronik/ChronikSettings.h"
 #include "chronik/ChronikTexts.h"
 
+#include <cstdint>
+
 namespace korvalin {
 
 namespace {
 
-std::int32_t LoadOne(ChronikSettings& settings, const char* name, std::int32_t fallback)
+// A stored value outside [low, high] counts as missing: a hand-edited 0 days would otherwise
+// delete every backup, or back up and empty the live database, at each start.
+std::int32_t LoadOne(ChronikSettings& settings, const char* name, std::int32_t fallback,
+                     std::int32_t low = INT32_MIN, std::int32_t high = INT32_MAX)
 {
-    if (auto value = settings.ReadInt(name))
+    if (auto value = settings.ReadInt(name); value && *value >= low && *value <= high)
         return *value;
     settings.WriteInt(name, fallback);
     return fallback;
@@ -35,8 +40,10 @@ std::string RangeMessage(std::int32_t low, std::int32_t high)
 BackupPreferences BackupPreferences::Load(ChronikSettings& settings)
 {
     BackupPreferences prefs;
-    prefs.daysTillBackup = LoadOne(settings, kDaysTillBackupName, prefs.daysTillBackup);
-    prefs.fileMaxDaysOld = LoadOne(settings, kFileMaxDaysOldName, prefs.fileMaxDaysOld);
+    prefs.daysTillBackup =
+        LoadOne(settings, kDaysTillBackupName, prefs.daysTillBackup, kMinDaysTillBackup, kMaxDaysTillBackup);
+    prefs.fileMaxDaysOld =
+        LoadOne(settings, kFileMaxDaysOldName, prefs.fileMaxDaysOld, kMinFileMaxDaysOld, kMaxFileMaxDaysOld);
     prefs.backupInform = LoadOne(settings, kBackupInformName, prefs.backupInform);
     return prefs;
 }

@@ -230,6 +230,16 @@ TEST_F(BackupTest, PreferencesDefaultsLimitsAndStore)
     EXPECT_EQ(fresh.Ints(), (std::map<std::string, std::int32_t>{
                                 {"BackupInform", 1}, {"DaysTillBackup", 7}, {"FileMaxDaysOld", 31}}));
 
+    // Values edited by hand outside the dialog's limits never reach the backup: they read as
+    // missing, so 0 days can neither delete every backup nor empty the database at each start.
+    MemoryChronikSettings edited;
+    edited.WriteInt("DaysTillBackup", 0);
+    edited.WriteInt("FileMaxDaysOld", -5);
+    const BackupPreferences repaired = BackupPreferences::Load(edited);
+    EXPECT_EQ(repaired.daysTillBackup, 7);
+    EXPECT_EQ(repaired.fileMaxDaysOld, 31);
+    EXPECT_EQ(edited.Ints().at("FileMaxDaysOld"), 31);
+
     struct Case {
         std::int32_t days, maxDays;
         std::optional<std::string> error;
