@@ -1,44 +1,29 @@
 #include "classlib/LoadClassLibrary.h"
 
+#include "model/CStringList.h"
+#include "model/Directories.h"
 #include "platform/File.h"
 #include "platform/UiServices.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <strings.h>
 #include <system_error>
 
 namespace korvalin {
 
 namespace fs = std::filesystem;
 
-std::string ProgramDirectory()
-{
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
-}
-
 std::vector<std::string> ListLibraryFiles(const std::string& directory, const std::string& extension)
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.size() <= extension.size() ||
-            strcasecmp(name.c_str() + name.size() - extension.size(), extension.c_str()) != 0)
-            continue;
-        std::error_code typeError;
-        if (it->is_regular_file(typeError))
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        int c = strcasecmp(a.c_str(), b.c_str());
-        return c != 0 ? c < 0 : a < b;
-    });
+    CStringList names;
+    ListMatchingFiles((fs::path(directory) / ("*" + extension)).string(), names);
     std::vector<std::string> paths;
-    for (const std::string& name : names)
-        paths.push_back((fs::path(directory) / name).string());
+    for (names.First(); names.IsValid(); names.Next()) {
+        // Only regular files: opening a pipe or a device named like a library would block.
+        fs::path path = fs::path(directory) / names.GetCurrent();
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec))
+            paths.push_back(path.string());
+    }
     return paths;
 }
 

@@ -8,11 +8,8 @@
 
 namespace korvalin {
 
-/// The folder of the running program (from /proc/self/exe); empty when it cannot be told.
-std::string ProgramDirectory();
-
-/// The regular files of `directory` whose name ends in `extension` in any letter case
-/// (".KDI" matches "a.kdi"), sorted by name without regard to case, then byte by byte.
+/// The paths of the regular files of `directory` whose name ends in `extension` in any letter case
+/// (".KDI" matches "a.kdi"), in the order of `ListMatchingFiles`.
 std::vector<std::string> ListLibraryFiles(const std::string& directory, const std::string& extension);
 
 /// @brief Where the class-library files are and who hears of the device types read.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fnmatch.h>
+#include <strings.h>
 #include <vector>
 
 namespace korvalin {
@@ -50,7 +51,10 @@ void ListMatchingFiles(const std::string& pattern, CStringList& list)
         if (name != "." && fnmatch(wildcard.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
             names.push_back(name);
     }
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        int c = strcasecmp(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
+    });
     for (const auto& name : names)
         list.AddTail(name);
 }

@@ -14,8 +14,9 @@ void DeleteDirectoryTree(const std::string& path);
 
 /// Appends to list the name (without directory) of every entry matching the wildcard pattern
 /// ("dir/*.KDI", "*.KMC") that is not a directory. Names match without regard to case, as the
-/// library and macro files were named on a case-blind file system; the names come sorted, so
-/// that loading order does not depend on the file system.
+/// library and macro files were named on a case-blind file system; the names come sorted
+/// without regard to case (then byte by byte), so that loading order does not depend on the
+/// file system.
 void ListMatchingFiles(const std::string& pattern, CStringList& list);
 
 }  // namespace korvalin

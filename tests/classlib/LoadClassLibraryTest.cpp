@@ -3,6 +3,7 @@
 #include "ClassLibFixture.h"
 
 #include "classlib/LoadClassLibrary.h"
+#include "platform/ProgramPath.h"
 #include "platform/RecordingUiServices.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST_F(LoadClassLibraryTest, ReloadLeavesTheLibraryComplete)
 
 TEST(ProgramDirectoryTest, IsTheFolderOfTheTestProgram)
 {
-    std::string dir = ProgramDirectory();
+    std::string dir = platform::ExecutableDirectory();
     EXPECT_FALSE(dir.empty());
     EXPECT_TRUE(fs::exists(fs::path(dir) / "classlib_tests"));
 }
