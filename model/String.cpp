@@ -1,8 +1,7 @@
 #include "model/String.h"
 
+#include "model/ArchiveText.h"
 #include "platform/Archive.h"
-
-#include <cstring>
 
 namespace korvalin {
 
@@ -19,15 +18,8 @@ void String::Serialize(platform::Archive& archive)
         archive.Write(text_.data(), text_.size());
         return;
     }
-    text_.clear();
-    std::int32_t length = 0;
-    archive >> length;
-    if (length <= 0)
-        return;
-    archive.RequireAvailable(static_cast<std::uint32_t>(length));
-    text_.resize(static_cast<std::size_t>(length));
-    archive.ReadExact(text_.data(), text_.size());
-    text_.resize(strnlen(text_.data(), text_.size()));
+    // The same bytes as a counted string: a length, then text up to its NUL.
+    SerializeCountedString(archive, text_);
 }
 
 }  // namespace korvalin
