@@ -1,6 +1,7 @@
 #include "app/DesignerPaths.h"
 
-#include <cstdlib>
+#include "platform/ProgramPath.h"
+
 #include <filesystem>
 
 namespace korvalin {
@@ -8,12 +9,8 @@ namespace korvalin {
 std::string DesignerProfilePath()
 {
     namespace fs = std::filesystem;
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".config";
-    else
+    fs::path base = platform::UserConfigDirectory();
+    if (base.empty())
         base = fs::temp_directory_path();
     fs::path folder = base / "korvalin";
     std::error_code ec;

@@ -1,7 +1,8 @@
 #include "chronik/ProfileChronikSettings.h"
 
+#include "platform/ProgramPath.h"
+
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <strings.h>
 
@@ -13,12 +14,8 @@ constexpr const char* kSection = "Prefs";
 
 std::string ProfileChronikSettings::DefaultPath()
 {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".config";
-    else
+    std::filesystem::path base = platform::UserConfigDirectory();
+    if (base.empty())
         base = ".";
     return (base / "Qormix" / "Chronik.conf").string();
 }

@@ -3,7 +3,6 @@
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace korvalin {
@@ -26,11 +25,8 @@ std::string CommsSessionHost::ProgramDirectory()
 std::string CommsSessionHost::LogDirectory()
 {
     // The user's state folder rather than whatever the current folder happens to be.
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
-        return std::string(state) + "/korvalin";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/state/korvalin";
-    return {};
+    std::string state = platform::UserStateDirectory();
+    return state.empty() ? state : state + "/korvalin";
 }
 
 CommsSession::CommsSession(CommsSessionHost& host, LinkOptions options)

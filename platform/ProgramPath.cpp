@@ -1,6 +1,7 @@
 #include "platform/ProgramPath.h"
 
 #include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,27 @@ std::string ExecutableDirectory()
     std::string path(buffer, static_cast<std::size_t>(length));
     auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+namespace {
+std::string UserDirectory(const char* variable, const char* underHome)
+{
+    if (const char* set = std::getenv(variable); set && *set == '/')
+        return set;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + underHome;
+    return {};
+}
+}  // namespace
+
+std::string UserConfigDirectory()
+{
+    return UserDirectory("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string UserStateDirectory()
+{
+    return UserDirectory("XDG_STATE_HOME", "/.local/state");
 }
 
 bool IsExecutableFile(const std::string& path)

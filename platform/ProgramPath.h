@@ -7,6 +7,14 @@ namespace korvalin::platform {
 /// The folder of the running program (no trailing slash); empty when it cannot be told.
 std::string ExecutableDirectory();
 
+/// The user's settings folder: $XDG_CONFIG_HOME, else ~/.config; empty when neither is known.
+/// (A relative XDG path is ignored, as the base-directory convention says.)
+std::string UserConfigDirectory();
+
+/// The user's state folder (logs and the like): $XDG_STATE_HOME, else ~/.local/state; empty
+/// when neither is known.
+std::string UserStateDirectory();
+
 /// True when `path` names an executable regular file.
 bool IsExecutableFile(const std::string& path);
 
