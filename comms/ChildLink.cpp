@@ -1,6 +1,6 @@
 #include "comms/ChildLink.h"
 
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 #include "platform/ChildProcess.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "comms/SimulatedDevice.h"
 
 #include "online/DeviceMessageTypes.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 
 #include <algorithm>
 #include <cstring>

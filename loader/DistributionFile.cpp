@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "loader/detail/Hex.h"
-#include "loader/detail/LittleEndian.h"
+#include "platform/WireBytes.h"
 
 namespace korvalin {
 
 namespace {
 
-using detail::GetLe16;
-using detail::GetLe32;
+using wire::GetLe16;
+using wire::GetLe32;
 
 constexpr std::uint64_t kChunkHeaderLength = 8;
 

@@ -8,7 +8,7 @@
 #include "loader/SRecord.h"
 #include "loader/detail/Format.h"
 #include "loader/detail/Hex.h"
-#include "loader/detail/LittleEndian.h"
+#include "platform/WireBytes.h"
 #include "loader/detail/TextLineReader.h"
 #include "platform/File.h"
 
@@ -26,7 +26,7 @@ void WriteChunkHeader(platform::File& out, const char* tag, std::uint32_t length
 {
     std::uint8_t head[8];
     std::copy(tag, tag + 4, head);
-    detail::PutLe32(head + 4, length);
+    wire::PutLe32(head + 4, length);
     out.Write(head, sizeof head);
 }
 
@@ -34,12 +34,12 @@ void WriteInfoRecord(platform::File& out, const EncoderOptions& options)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::uint8_t info[kDistributionInfoLength] = {};
-    detail::PutLe32(info, options.unitType);
-    detail::PutLe16(info + 4, 0);
+    wire::PutLe32(info, options.unitType);
+    wire::PutLe16(info + 4, 0);
     for (int i = 0; i < 4; ++i)
         info[6 + i] = static_cast<std::uint8_t>(digits[(options.productCode >> (12 - 4 * i)) & 0xF]);
-    detail::PutLe32(info + 10, options.applicationVersion);
-    detail::PutLe32(info + 14, options.designerVersion);
+    wire::PutLe32(info + 10, options.applicationVersion);
+    wire::PutLe32(info + 14, options.designerVersion);
     out.Write(info, sizeof info);
 }
 
@@ -115,10 +115,10 @@ int WriteDistributionFile(const EncoderOptions& options, std::ostream& out)
         }
         std::uint8_t length[4];
         output.Seek(kTotalLengthOffset, platform::File::SeekFrom::Begin);
-        detail::PutLe32(length, dataLength + kHeaderAfterTotal);
+        wire::PutLe32(length, dataLength + kHeaderAfterTotal);
         output.Write(length, sizeof length);
         output.Seek(kDataLengthOffset, platform::File::SeekFrom::Begin);
-        detail::PutLe32(length, dataLength);
+        wire::PutLe32(length, dataLength);
         output.Write(length, sizeof length);
         output.Close();
     } catch (const platform::FileException&) {

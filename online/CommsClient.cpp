@@ -1,7 +1,7 @@
 #include "online/CommsClient.h"
 
 #include "online/LinkFrame.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 
 #include <unistd.h>
 

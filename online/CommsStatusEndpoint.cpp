@@ -1,7 +1,7 @@
 #include "online/CommsStatusEndpoint.h"
 
 #include "online/LinkFrame.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 
 namespace korvalin {
 

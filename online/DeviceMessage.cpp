@@ -1,6 +1,6 @@
 #include "online/DeviceMessage.h"
 
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 
 #include <cstring>
 

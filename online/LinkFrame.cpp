@@ -1,6 +1,6 @@
 #include "online/LinkFrame.h"
 
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 #include "platform/ChildProcess.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // processes; prints the ratio. This is the road of a fader moved live.
 #include "online/CommsSession.h"
 #include "online/DeviceMessageTypes.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 #include "platform/ChildProcess.h"
 #include "platform/Profile.h"
 #include "platform/RecordingUiServices.h"

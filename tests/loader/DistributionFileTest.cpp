@@ -6,7 +6,7 @@
 
 #include "loader/DistributionFile.h"
 #include "loader/TemporaryFile.h"
-#include "loader/detail/LittleEndian.h"
+#include "platform/WireBytes.h"
 #include "platform/File.h"
 #include "tests/loader/SRecordText.h"
 #include "tests/loader/TestFolder.h"
@@ -35,7 +35,7 @@ struct DisSpec {
 void Put32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
 {
     std::uint8_t le[4];
-    detail::PutLe32(le, value);
+    wire::PutLe32(le, value);
     bytes.insert(bytes.end(), le, le + 4);
 }
 
@@ -64,7 +64,7 @@ std::vector<std::uint8_t> MakeDis(const DisSpec& s)
     for (std::uint8_t b : s.image)
         bytes.push_back(s.format >= 3 ? b ^ key : b);
     bytes.insert(bytes.end(), s.trailing.begin(), s.trailing.end());
-    detail::PutLe32(bytes.data() + 4, static_cast<std::uint32_t>(static_cast<std::int64_t>(bytes.size()) - 8 -
+    wire::PutLe32(bytes.data() + 4, static_cast<std::uint32_t>(static_cast<std::int64_t>(bytes.size()) - 8 -
                                                                   static_cast<std::int64_t>(s.trailing.size()) +
                                                                   s.totalLengthDelta));
     return bytes;
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> MakeDis(const DisSpec& s)
 std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> bytes, std::size_t n)
 {
     bytes.resize(n);
-    detail::PutLe32(bytes.data() + 4, static_cast<std::uint32_t>(n - 8));
+    wire::PutLe32(bytes.data() + 4, static_cast<std::uint32_t>(n - 8));
     return bytes;
 }
 

@@ -4,7 +4,7 @@
 #include "LinkTestSupport.h"
 
 #include "online/DeviceMessageTypes.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 #include "platform/NamedEvent.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "online/DeviceMessageEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "online/LinkFrame.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -2,7 +2,7 @@
 // and a short announcement is never read past its end.
 #include "comms/SimulatedDevice.h"
 #include "online/FoundDeviceRecord.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "comms/NetworkDescription.h"
 #include "comms/SimulatedNetwork.h"
 #include "online/DeviceMessageTypes.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

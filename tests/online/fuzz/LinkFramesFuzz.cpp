@@ -4,7 +4,7 @@
 #include "online/CommsStatusEndpoint.h"
 #include "online/DeviceMessageEndpoint.h"
 #include "online/LinkFrame.h"
-#include "online/WireBytes.h"
+#include "platform/WireBytes.h"
 
 #include <array>
 #include <cstdint>
