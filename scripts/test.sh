@@ -5,7 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 
 build="${KORVALIN_TEST_BUILD_DIR:-$root/build/test}"
-jobs="$(nproc)"
+jobs="${KORVALIN_JOBS:-$(nproc)}"
 
 # Qt stays in the hosts: no core library may include a Qt header.
 if grep -rIl --include='*.h' --include='*.cpp' -E '^#include <Q' "$root" \
