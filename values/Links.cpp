@@ -1,9 +1,11 @@
 #include "values/Links.h"
 
+#include "classlib/LinkDescriptorRecord.h"
 #include "classlib/ValuePacket.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
 #include "model/WireEncoding.h"
+#include "platform/UiServices.h"
 #include "values/NetworkObject.h"
 #include "values/Stores.h"
 #include "values/ValueKinds.h"
@@ -276,6 +278,26 @@ CDEVDeviceInstance* CLNKAssociation::GetDevice()
     const std::vector<Possession*> members = GetMembers();
     auto* first = members.empty() ? nullptr : dynamic_cast<CCOMManagedAES24Link*>(members.front());
     return first ? first->GetOwningDevice() : nullptr;
+}
+
+std::unique_ptr<LinkDescriptorRecord> CLNKAssociation::BuildMacroRecord(MacroValueMapper& builder)
+{
+    auto record = std::make_unique<LinkDescriptorRecord>();
+    record->LinkType = GetLinkType();
+    record->Enabled = IsEnabled() ? 1 : 0;
+    for (Possession* member : GetMembers()) {
+        if (!builder.IsOnControlPanel(*member)) {
+            platform::Ui().MessageBox(
+                "For a link to work, it is currently necessary that all\ncontrols are on the macro control panel.",
+                platform::kMbOk);
+            return nullptr;
+        }
+        const std::uint32_t key = builder.MapValueReference(*member);
+        if (key == 0)
+            return nullptr;
+        record->MemberKeys.push_back(key);
+    }
+    return record;
 }
 
 // CLNKStereoPair

@@ -15,6 +15,17 @@ class CDEVDeviceInstance;
 class CDEVInfo;
 class CDEVLinkDesign;
 class CWordValuePacket;
+class LinkDescriptorRecord;
+
+/// @brief What a link asks of the macro writer when a configuration is saved as a macro.
+class MacroValueMapper {
+public:
+    virtual ~MacroValueMapper() = default;
+    /// Whether the value is shown on one of the macro's control panels.
+    virtual bool IsOnControlPanel(const Possession& value) = 0;
+    /// The macro-side key of an inner value, 0 when the macro has none.
+    virtual std::uint32_t MapValueReference(const Identity& value) = 0;
+};
 
 /// Link type codes as the devices know them (there is no 1).
 enum LinkTypeCode : std::uint16_t {
@@ -76,6 +87,9 @@ public:
     void ApplyEnabledStore(const CCOMDiscreteStore& store, bool quiet);
     CDEVDeviceInstance* GetDevice();
     std::vector<Possession*> GetMembers();
+    /// The link's record for a macro file, or null (with a message when a member is not on
+    /// the macro's control panel).
+    std::unique_ptr<LinkDescriptorRecord> BuildMacroRecord(MacroValueMapper& builder);
 
     std::int32_t dissolving = 0;
     std::int32_t complete = 1;

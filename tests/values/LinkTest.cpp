@@ -6,6 +6,7 @@
 #include "classlib/ClassLibWriter.h"
 #include "classlib/CPRSException.h"
 #include "platform/File.h"
+#include "values/StateKey.h"
 
 namespace korvalin::test {
 namespace {
@@ -449,6 +450,42 @@ TEST_F(LinkTest, TheLibrarysLinkRecordsAreBuiltWhenTheObjectIsPlaced)
     matched.LinkType = kLinkMatchedGroup;
     matched.MemberKeys = {7, 99};
     EXPECT_EQ(InstantiateLinkDescriptor(matched, name, selector, laws, *network, &registry), nullptr);
+}
+
+TEST_F(LinkTest, AMacroKeepsALinkWhoseMembersAreAllOnItsPanel)
+{
+    struct Mapper : MacroValueMapper {
+        bool IsOnControlPanel(const Possession& value) override { return &value != hidden; }
+        std::uint32_t MapValueReference(const Identity& value) override { return value.GetNumber() == unmapped ? 0 : value.GetNumber(); }
+        const Possession* hidden = nullptr;
+        std::uint32_t unmapped = 0;
+    } mapper;
+    std::vector<CCOMManagedAES24Link*> members = Switches(3);
+    CLNKAssociation* link = Link("Radio group (all off allowed)", members);
+    std::unique_ptr<LinkDescriptorRecord> record = link->BuildMacroRecord(mapper);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->LinkType, kLinkRadioGroupAllOff);
+    EXPECT_EQ(record->Enabled, 1);
+    EXPECT_EQ(record->MemberKeys,
+              (std::vector<std::uint32_t>{members[0]->GetNumber(), members[1]->GetNumber(), members[2]->GetNumber()}));
+    mapper.unmapped = members[1]->GetNumber();
+    EXPECT_EQ(link->BuildMacroRecord(mapper), nullptr);
+    EXPECT_TRUE(ui.Boxes().empty());
+    mapper.unmapped = 0;
+    mapper.hidden = members[2];
+    EXPECT_EQ(link->BuildMacroRecord(mapper), nullptr);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes().front().text,
+              "For a link to work, it is currently necessary that all\ncontrols are on the macro control panel.");
+}
+
+TEST(StateKeys, UnknownStateNamesGiveNoKey)
+{
+    const std::vector<std::string> states = {"Day", "Night"};
+    EXPECT_EQ(FindStateKey(3, states, "Night"), std::optional<std::uint32_t>{3 * 65536 + 1});
+    EXPECT_EQ(FindStateKey(3, states, "night"), std::nullopt);
+    EXPECT_EQ(FindStateKey(3, states, "Evening"), std::nullopt);  // never the key of index 2
+    EXPECT_EQ(FindStateKey(3, {}, "Day"), std::nullopt);
 }
 
 TEST(LinkRecord, WritesAndReadsTheLibraryForm)

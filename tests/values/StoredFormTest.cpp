@@ -61,6 +61,39 @@ TEST_F(StoredFormTest, AManagedValueKeepsItsReservedFieldsAndBothValues)
     EXPECT_EQ(read.realValue, 0.5);
 }
 
+TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
+{
+    CCOMManagedDiscrete value;
+    value.SetNumber(0x01020304, true);
+    value.intValue = 2;
+    value.methodNameId = 0x0506;
+    value.methodCode = 0x80000007;
+    value.bound = 1;
+    value.parameterAddress = 0x400;
+    value.path = CAES24Path("", "U1", "");
+    value.stateCount = 3;
+    value.AllocateData();
+    value.stateFlags[0] = 0;
+    const std::vector<std::uint8_t> golden = {
+        0, 0, 0, 0,                                 // no name
+        1, 0, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1,         // number only, kind 0, the number
+        100, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,       // reserved1, reserved2, the state
+        0, 0, 0, 0, 0, 0, 0, 0,                     // the real
+        6, 5, 7, 0, 0, 0x80,                        // method name, method code
+        0, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0,         // network value, bound, parameter address
+        0, 0, 0, 0, 3, 0, 0, 0, 'U', '1', 0, 0, 0, 0, 0,  // path: network, device, object
+        0, 0,                                       // no object, no device
+        0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,         // reserved word, empty list
+        0, 0, 0, 0, 0, 0, 0, 0,                     // script name and label
+        3, 0, 1, 0, 1, 1};                          // three states, own flags
+    EXPECT_EQ(Store(value), golden);
+    CCOMManagedDiscrete read;
+    Load(read, golden);
+    EXPECT_EQ(read.methodCode, 0x80000007u);
+    EXPECT_EQ(read.path.GetText(), "U1");
+    EXPECT_EQ(read.intValue, 2);
+}
+
 TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
 {
     FakeObject* gain = AddObject(300, 1024);
