@@ -6,6 +6,8 @@
 #include "model/ObjectRegistry.h"
 #include "values/NetworkObject.h"
 
+#include <optional>
+
 namespace korvalin {
 
 namespace {
@@ -17,12 +19,15 @@ constexpr int kScriptTextsAfterVersion = 12;
 void SerializeOwnerIdentity(platform::Archive& archive, Possession* owner, std::unique_ptr<Identity>& pending)
 {
     if (archive.IsStoring()) {
-        std::uint8_t present = owner ? 1 : 0;
-        archive << present;
-        if (owner) {
-            Identity identity = owner->GetIdentity();
-            identity.Serialize(archive);
-        }
+        // A value saved before it was rebound keeps the identity it was read with.
+        std::optional<Identity> identity;
+        if (owner)
+            identity = owner->GetIdentity();
+        else if (pending)
+            identity = *pending;
+        archive << static_cast<std::uint8_t>(identity ? 1 : 0);
+        if (identity)
+            identity->Serialize(archive);
         return;
     }
     std::uint8_t present = 0;

@@ -127,8 +127,10 @@ TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
         ASSERT_NE(read.pendingObject, nullptr);
         EXPECT_TRUE(read.pendingObject->IsEqual(*gain));
         EXPECT_EQ(read.pendingDevice, nullptr);
-        // Until Rebind the owner is only an identity.
+        // Until Rebind the owner is only an identity, which a save keeps.
         EXPECT_EQ(read.GetProcessingObject(), nullptr);
+        if (version == kCurrentDesignFileVersion)
+            EXPECT_EQ(Store(read), Store(*level));
         read.Rebind();
         EXPECT_EQ(read.GetProcessingObject(), gain);
     }
