@@ -129,8 +129,9 @@ TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
         EXPECT_EQ(read.pendingDevice, nullptr);
         // Until Rebind the owner is only an identity, which a save keeps.
         EXPECT_EQ(read.GetProcessingObject(), nullptr);
-        if (version == kCurrentDesignFileVersion)
+        if (version == kCurrentDesignFileVersion) {
             EXPECT_EQ(Store(read), Store(*level));
+        }
         read.Rebind();
         EXPECT_EQ(read.GetProcessingObject(), gain);
     }
