@@ -6,6 +6,7 @@
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
+#include "values/ValueClasses.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ DesignerApp::DesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
     RegisterModelClasses();
+    RegisterValueClasses();
     session_ = std::make_unique<CommsSession>(*this);
 }
 
@@ -23,10 +25,14 @@ DesignerApp::~DesignerApp()
     // The link goes before the library and the profile it reads.
     session_.reset();
     library_.RemoveAll();
+    laws_.Clear();
 }
 
 bool DesignerApp::LoadClassLibrary()
 {
+    // The built-in laws come first: links read with the library's classes are matched
+    // against them.
+    laws_.BuildLawTable();
     ClassLibraryLocations where;
     where.programDirectory = programDirectory_;
     where.macroDirectory = profile_.GetString("Paths", "MacroFiles", programDirectory_);

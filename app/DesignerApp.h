@@ -5,6 +5,7 @@
 #include "online/CommsSessionHost.h"
 #include "online/FoundDeviceRecord.h"
 #include "platform/Profile.h"
+#include "values/LawTable.h"
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     /// Completes the library once the main window is shown.
     void CompleteClassLibrary();
     PRSInfo& Library() { return library_; }
+    /// The built-in link laws, built again before every load of the class library.
+    LawTable& Laws() { return laws_; }
 
     bool StartComms();
     void StopComms();
@@ -69,6 +72,7 @@ private:
     platform::Profile profile_;
     std::string programDirectory_;
     PRSInfo library_;
+    LawTable laws_;
     std::vector<FoundDeviceRecord> found_;
     std::function<void()> changed_;
     std::unique_ptr<CommsSession> session_;

@@ -53,11 +53,19 @@ void ClassDescriptor::ReadRecord(ClassLibReader& in)
         break;
     }
     case kSkipped:
-    // Link descriptors and value-table sets are read by the macro and dialog layer; until
-    // then their records are passed over by their length.
-    case kLinkDescriptor:
-    case kValueTableSet:
         break;
+    case kLinkDescriptor: {
+        auto link = std::make_unique<LinkDescriptorRecord>(in.CurrentCondition());
+        link->Read(in);
+        LinkDescriptors.push_back(std::move(link));
+        break;
+    }
+    case kValueTableSet: {
+        auto tables = std::make_unique<ValueTableSet>(in.CurrentCondition());
+        tables->Read(in);
+        ValueTableSets.push_back(std::move(tables));
+        break;
+    }
     case kExtraValue:
         ExtraValue = in.ReadU32();
         break;
@@ -121,6 +129,15 @@ void ClassDescriptor::Write(ClassLibWriter& out) const
         out.EndRecord();
         PRSRecord::WriteConditionEnd(out);
         count += 3;
+    }
+    // Links and value tables carry condition markers only when they have a condition.
+    for (const auto& link : LinkDescriptors) {
+        link->Write(out);
+        count += link->Condition.IsUnconditional() ? 1 : 3;
+    }
+    for (const auto& tables : ValueTableSets) {
+        tables->Write(out);
+        count += tables->Condition.IsUnconditional() ? 1 : 3;
     }
     out.EndCount(static_cast<std::uint16_t>(count));
 }

@@ -4,6 +4,7 @@
 #include "classlib/ImplementationConnectionRecord.h"
 #include "classlib/ConnectionDescriptorRecord.h"
 #include "classlib/InstanceConnectionRecord.h"
+#include "classlib/LinkDescriptorRecord.h"
 #include "classlib/ParameterBindingRecord.h"
 #include "classlib/PRSDescriptor.h"
 #include "classlib/PortDescriptorRecord.h"
@@ -84,6 +85,9 @@ public:
     std::uint16_t GroupId = 0;
     std::vector<std::unique_ptr<ClassImplementation>> Implementations;
     std::vector<std::unique_ptr<ParameterBindingRecord>> ParameterBindings;
+    /// Links among the class's parameters and its tables of parameter values.
+    std::vector<std::unique_ptr<LinkDescriptorRecord>> LinkDescriptors;
+    std::vector<std::unique_ptr<ValueTableSet>> ValueTableSets;
 };
 
 }  // namespace korvalin

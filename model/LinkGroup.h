@@ -3,6 +3,8 @@
 #include "model/PossessionNotice.h"
 #include "model/TLinkedList.h"
 
+#include <vector>
+
 namespace korvalin {
 
 class Possession;
@@ -27,7 +29,9 @@ public:
     virtual bool AllowChange(Possession* source, PossessionNotice& notice);
 
     /// Passes `notice` to every member but the source (forced, marked propagated). Kinds 1 to 3
-    /// are never passed on. False when the link rule refused.
+    /// are never passed on. False when the link rule refused. A change that reaches a member
+    /// while the group is passing one on does not come back through the group, and a member
+    /// that leaves (or is deleted) meanwhile is not told.
     bool Propagate(Possession* source, PossessionNotice& notice);
 
     bool IsEnabled() const { return enabled_; }
@@ -36,10 +40,21 @@ public:
 
 protected:
     TDirectLinkedList<Possession>& Members() { return members_; }
+    /// The members a change is being passed to; valid inside AllowChange, which may add to it
+    /// or empty it.
+    std::vector<Possession*>& TemporaryList() { return *temporary_; }
 
 private:
+    /// Marks the propagations running on this group, so that they stop when it is deleted.
+    struct PropagationGuard {
+        bool destroyed = false;
+        PropagationGuard* outer = nullptr;
+    };
+
     TDirectLinkedList<Possession> members_;
     bool enabled_ = false;
+    std::vector<Possession*>* temporary_ = nullptr;
+    PropagationGuard* propagations_ = nullptr;
 };
 
 }  // namespace korvalin

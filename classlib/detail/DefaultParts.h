@@ -43,6 +43,8 @@ inline constexpr std::uint16_t kVarChannels = 1;
 void AddDefaultProcessorsAndPrimitives(LibraryBuilder& b);
 void AddDefaultDeviceTypes(LibraryBuilder& b);
 void AddDefaultClasses(LibraryBuilder& b);
+/// Classes with link records and value tables.
+void AddDefaultLinkedClasses(LibraryBuilder& b);
 
 // Record helpers shared by the parts.
 std::unique_ptr<MethodDescriptorRecord> ContinuousMethod(LibraryBuilder& b, std::int32_t code, const std::string& name,

@@ -61,6 +61,18 @@ TEST_F(DesignerAppTest, LoadsTheShippedLibrary)
     EXPECT_FALSE(app.Library().GetClasses(false).empty());
 }
 
+TEST_F(DesignerAppTest, BuildsTheLinkLawsBeforeTheLibraryAndOnlyOnceOnAReload)
+{
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    EXPECT_TRUE(app.Laws().Laws().empty());
+    ASSERT_TRUE(app.LoadClassLibrary());
+    EXPECT_EQ(app.Laws().Laws().size(), LawTable::kBuiltInLawCount);
+    app.Library().RemoveAll();
+    ASSERT_TRUE(app.LoadClassLibrary());
+    EXPECT_EQ(app.Laws().Laws().size(), LawTable::kBuiltInLawCount);
+}
+
 TEST_F(DesignerAppTest, FindsTheSimulatedDevices)
 {
     DesignerApp app((folder_ / "Korvalin.INI").string());

@@ -1,0 +1,328 @@
+// The design-file forms of values, stores, switchable values and links, at the versions
+// that change them, with golden bytes for the current version.
+#include "ValueFixture.h"
+
+#include "model/CurrentDocument.h"
+#include "model/WireEncoding.h"
+#include "platform/File.h"
+
+namespace korvalin::test {
+namespace {
+
+class StoredFormTest : public ValueTest {
+protected:
+    std::vector<std::uint8_t> Store(platform::Object& object, int version = kCurrentDesignFileVersion)
+    {
+        DesignVersion document(version);
+        platform::MemFile file;
+        platform::Archive archive(file, platform::Archive::Mode::Store, 4096, &document);
+        object.Serialize(archive);
+        archive.Close();
+        return file.Data();
+    }
+    void Load(platform::Object& object, std::vector<std::uint8_t> bytes, int version = kCurrentDesignFileVersion)
+    {
+        DesignVersion document(version);
+        platform::MemFile file(std::move(bytes));
+        platform::Archive archive(file, platform::Archive::Mode::Load, 4096, &document);
+        object.Serialize(archive);
+        EXPECT_EQ(archive.BytesRemaining(), 0u);
+    }
+    static void Append(std::vector<std::uint8_t>& bytes, std::initializer_list<std::uint8_t> more)
+    {
+        bytes.insert(bytes.end(), more);
+    }
+    static void AppendInt(std::vector<std::uint8_t>& bytes, std::int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    }
+};
+
+TEST_F(StoredFormTest, AManagedValueKeepsItsReservedFieldsAndBothValues)
+{
+    CCOMManagedValue value;
+    value.SetNameAndNumber(7, "7");
+    value.intValue = -3;
+    value.realValue = 0.5;
+    const std::vector<std::uint8_t> bytes = Store(value);
+    const std::vector<std::uint8_t> golden = {
+        2,   0,    0,    0,    '7', 0,                    // counted name "7"
+        3,   0,    0,    0,    0,   0, 0, 0, 7, 0, 0, 0,  // flags, kind, number
+        100, 0,    0,    0,    0,   0, 0, 0,              // reserved1, reserved2
+        0xFD, 0xFF, 0xFF, 0xFF,                           // -3
+        0,   0,    0,    0,    0,   0, 0xE0, 0x3F};       // 0.5
+    EXPECT_EQ(bytes, golden);
+    CCOMManagedValue read;
+    Load(read, bytes);
+    EXPECT_EQ(read.reserved1, 100);
+    EXPECT_EQ(read.reserved2, 0);
+    EXPECT_EQ(read.intValue, -3);
+    EXPECT_EQ(read.realValue, 0.5);
+}
+
+TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
+{
+    CCOMManagedDiscrete value;
+    value.SetNumber(0x01020304, true);
+    value.intValue = 2;
+    value.methodNameId = 0x0506;
+    value.methodCode = 0x80000007;
+    value.bound = 1;
+    value.parameterAddress = 0x400;
+    value.path = CAES24Path("", "U1", "");
+    value.stateCount = 3;
+    value.AllocateData();
+    value.stateFlags[0] = 0;
+    const std::vector<std::uint8_t> golden = {
+        0, 0, 0, 0,                                 // no name
+        1, 0, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1,         // number only, kind 0, the number
+        100, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,       // reserved1, reserved2, the state
+        0, 0, 0, 0, 0, 0, 0, 0,                     // the real
+        6, 5, 7, 0, 0, 0x80,                        // method name, method code
+        0, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0,         // network value, bound, parameter address
+        0, 0, 0, 0, 3, 0, 0, 0, 'U', '1', 0, 0, 0, 0, 0,  // path: network, device, object
+        0, 0,                                       // no object, no device
+        0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,         // reserved word, empty list
+        0, 0, 0, 0, 0, 0, 0, 0,                     // script name and label
+        3, 0, 1, 0, 1, 1};                          // three states, own flags
+    EXPECT_EQ(Store(value), golden);
+    CCOMManagedDiscrete read;
+    Load(read, golden);
+    EXPECT_EQ(read.methodCode, 0x80000007u);
+    EXPECT_EQ(read.path.GetText(), "U1");
+    EXPECT_EQ(read.intValue, 2);
+}
+
+TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
+{
+    FakeObject* gain = AddObject(300, 1024);
+    auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
+    level->law.SetValue(-4.0);
+    level->reservedWord = 42;
+    level->reservedList = {1, 2};
+    level->scriptName = "Vol";
+    level->scriptLabel = "Main";
+    level->panelFormat = 3;
+    level->panelVariant = 8;
+
+    for (int version : {30, kCurrentDesignFileVersion}) {
+        SCOPED_TRACE(version);
+        std::vector<std::uint8_t> bytes = Store(*level);
+        if (version <= 30)
+            bytes.pop_back();  // no panel variant before version 31
+        CCOMManagedContinuous read;
+        Load(read, bytes, version);
+        EXPECT_EQ(read.law.GetValue(), -4.0);
+        EXPECT_EQ(read.dataType, kWireDecibels);
+        EXPECT_EQ(read.panelFormat, 3);
+        EXPECT_EQ(read.panelVariant, version <= 30 ? 6 : 8);
+        EXPECT_EQ(read.reservedWord, 42);
+        EXPECT_EQ(read.reservedList, (std::vector<std::int32_t>{1, 2}));
+        EXPECT_EQ(read.scriptName, "Vol");
+        EXPECT_EQ(read.scriptLabel, "Main");
+        EXPECT_EQ(read.methodCode, 1u);
+        EXPECT_EQ(read.parameterAddress, 1024);
+        EXPECT_EQ(read.bound, 1);
+        ASSERT_NE(read.pendingObject, nullptr);
+        EXPECT_TRUE(read.pendingObject->IsEqual(*gain));
+        EXPECT_EQ(read.pendingDevice, nullptr);
+        // Until Rebind the owner is only an identity, which a save keeps.
+        EXPECT_EQ(read.GetProcessingObject(), nullptr);
+        if (version == kCurrentDesignFileVersion) {
+            EXPECT_EQ(Store(read), Store(*level));
+        }
+        read.Rebind();
+        EXPECT_EQ(read.GetProcessingObject(), gain);
+    }
+}
+
+TEST_F(StoredFormTest, OldDesignsLackTheReservedFieldsAndTheScriptTexts)
+{
+    // A version-8 value: identity, value part, link part up to the owner flags, then the law.
+    CCOMManagedContinuous source;
+    source.SetNumber(55, true);
+    source.methodCode = 1;
+    source.parameterAddress = 9;
+    std::vector<std::uint8_t> current = Store(source);
+    // Cut the current form apart: everything before the reserved word stays, the reserved
+    // word, list (empty) and texts (empty) go.
+    CCOMManagedAES24Link linkPart;
+    linkPart.SetNumber(55, true);
+    linkPart.methodCode = 1;
+    linkPart.parameterAddress = 9;
+    const std::size_t linkSize = Store(linkPart).size();
+    const std::size_t headSize = linkSize - 16;
+    std::vector<std::uint8_t> v8(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(headSize));
+    v8.insert(v8.end(), current.begin() + static_cast<std::ptrdiff_t>(linkSize), current.end() - 1);
+    CCOMManagedContinuous read;
+    read.reservedList = {5};
+    Load(read, v8, 8);
+    EXPECT_EQ(read.reservedWord, -1);
+    EXPECT_EQ(read.reservedList, std::vector<std::int32_t>{5});
+    EXPECT_TRUE(read.scriptName.empty());
+    EXPECT_EQ(read.parameterAddress, 9);
+    EXPECT_EQ(read.panelVariant, 6);
+
+    // Version 12: the reserved fields but no texts.
+    std::vector<std::uint8_t> v12(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(linkSize - 8));
+    v12.insert(v12.end(), current.begin() + static_cast<std::ptrdiff_t>(linkSize), current.end() - 1);
+    CCOMManagedContinuous read12;
+    Load(read12, v12, 12);
+    EXPECT_TRUE(read12.reservedList.empty());
+    EXPECT_EQ(read12.reservedWord, -1);
+}
+
+TEST_F(StoredFormTest, ACountLargerThanTheFileAllocatesNothing)
+{
+    CCOMManagedAES24Link value;
+    std::vector<std::uint8_t> bytes = Store(value);
+    // The reserved list's count sits 12 bytes before the end (count, two empty texts).
+    const std::size_t at = bytes.size() - 12;
+    bytes[at] = 0xFF, bytes[at + 1] = 0xFF, bytes[at + 2] = 0xFF, bytes[at + 3] = 0x7F;
+    CCOMManagedAES24Link read;
+    EXPECT_THROW(Load(read, bytes), platform::ArchiveException);
+
+    CCOMManagedDiscrete discrete;
+    discrete.stateCount = 3;
+    discrete.AllocateData();
+    std::vector<std::uint8_t> flags = Store(discrete);
+    flags.resize(flags.size() - 3);  // the flag bytes are missing
+    CCOMManagedDiscrete short_;
+    EXPECT_THROW(Load(short_, flags), platform::ArchiveException);
+}
+
+TEST_F(StoredFormTest, DiscreteValuesStoreTheirOwnFlagsOnly)
+{
+    auto* mode = MakeValue<CCOMManagedDiscrete>(AddObject(370, 1024), 3);
+    mode->stateFlags[1] = 0;
+    std::vector<std::uint8_t> bytes = Store(*mode);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 6, bytes.end()), (std::vector<std::uint8_t>{3, 0, 1, 1, 0, 1}));
+    CCOMManagedDiscrete read;
+    Load(read, bytes);
+    EXPECT_EQ(read.stateCount, 3);
+    EXPECT_TRUE(read.ownsStateFlags);
+    EXPECT_FALSE(read.IsStateOffered(1));
+    EXPECT_TRUE(read.IsStateOffered(2));
+}
+
+TEST_F(StoredFormTest, StoresOfOldDesignsInvertTheStatesOfSomeClasses)
+{
+    // Class 304 to 309 states were stored inverted up to version 14.
+    FakeObject* old = AddObject(300, 1024);
+    auto* mute = MakeValue<CCOMManagedDiscrete>(old, 2);
+    CCOMDiscreteStore store;
+    store.valueIdentity = mute->GetIdentity();
+    store.state = 1;
+    const std::vector<std::uint8_t> bytes = Store(store);
+    for (int version : {14, 15}) {
+        CCOMDiscreteStore read;
+        Load(read, bytes, version);
+        EXPECT_EQ(read.state, 1) << "class 300 is never inverted, version " << version;
+    }
+
+    auto* inverted = new FakeObject(library, 305, 2048, 6000);
+    registry.AddOwned(inverted, nullptr);
+    auto* value = new CCOMManagedDiscrete(Identity(std::string("inv")));
+    value->SetProcessingObject(inverted);
+    registry.AddOwned(value, &network->owner);
+    store.valueIdentity = value->GetIdentity();
+    const std::vector<std::uint8_t> old305 = Store(store);
+    CCOMDiscreteStore v14, v15;
+    Load(v14, old305, 14);
+    Load(v15, old305, 15);
+    EXPECT_EQ(v14.state, 0);
+    EXPECT_EQ(v15.state, 1);
+
+    CCOMContinuousStore continuous;
+    continuous.valueIdentity = mute->GetIdentity();
+    continuous.real = -1.25;
+    continuous.intCopy = 9;
+    CCOMContinuousStore readBack;
+    Load(readBack, Store(continuous));
+    EXPECT_EQ(readBack.real, -1.25);
+    EXPECT_EQ(readBack.intCopy, 0);  // not stored
+}
+
+TEST_F(StoredFormTest, ASwitchableValueSelectsItsLastTargetAgainAfterLoading)
+{
+    FakeObject* eq = AddObject(310, 1024);
+    auto* a = MakeValue<CCOMManagedContinuous>(eq, 2);
+    auto* b = MakeValue<CCOMManagedContinuous>(eq, 6);
+    b->law.SetValue(3.0);
+    CCOMSwitchableContinuous fader;
+    fader.SetNumber(8000, true);
+    fader.AddTarget(*a);
+    fader.AddTarget(*b);
+    std::vector<std::uint8_t> bytes;
+    {
+        DesignVersion document(kCurrentDesignFileVersion);
+        platform::MemFile file;
+        platform::Archive archive(file, platform::Archive::Mode::Store, 4096, &document);
+        archive.WriteObject(&fader);
+        archive.Close();
+        bytes = file.Data();
+    }
+    fader.holder.ReleaseAll();
+    DesignVersion document(kCurrentDesignFileVersion);
+    platform::MemFile file(bytes);
+    platform::Archive archive(file, platform::Archive::Mode::Load, 4096, &document);
+    std::unique_ptr<platform::Object> object(archive.ReadObject(&CCOMSwitchableContinuous::Class()));
+    auto* read = dynamic_cast<CCOMSwitchableContinuous*>(object.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->holder.targets.GetCount(), 2);
+    read->Rebind();
+    EXPECT_EQ(read->holder.target, b);
+    EXPECT_EQ(read->law.GetValue(), 3.0);
+    read->holder.ReleaseAll();
+}
+
+TEST_F(StoredFormTest, LinksKeepTheirMembersEnabledStateAndNumber)
+{
+    LawTable laws;
+    laws.BuildLawTable();
+    std::vector<CCOMManagedAES24Link*> members;
+    for (int i = 0; i < 3; ++i)
+        members.push_back(MakeValue(AddObject(300, 1024 * (i + 1)), 2));
+    Identity name;
+    CLNKAssociation* link = laws.Laws()[2]->CreateLinkFromLaw(name, members, true, &registry);  // matched group
+    link->associationNumber = 5;
+    const std::vector<std::uint8_t> bytes = Store(*link);
+    // The stored form ends with the enabled word and the association number.
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 8, bytes.end()), (std::vector<std::uint8_t>{1, 0, 0, 0, 5, 0, 0, 0}));
+
+    // Read into a design where the link is gone but its members are not.
+    registry.RemoveOwned(link, link->GetOwner());
+    for (auto* member : members)
+        EXPECT_EQ(member->GetLinkGroup(), nullptr);
+    auto* read = new CLNKMatchedGroup();
+    Load(*read, bytes);
+    EXPECT_EQ(read->complete, 1);
+    EXPECT_FALSE(read->IsUnregistered());
+    EXPECT_TRUE(read->IsEnabled());
+    EXPECT_EQ(read->associationNumber, 5);
+    EXPECT_EQ(members[1]->GetLinkGroup(), read);
+
+    // A version-4 file has no association number; a member that is gone leaves the link
+    // incomplete, unregistered and disabled.
+    registry.RemoveOwned(read, read->GetOwner());
+    registry.RemoveOwned(members[2], &network->owner);
+    std::erase(network->values, members[2]);
+    std::vector<std::uint8_t> v4(bytes.begin(), bytes.end() - 4);
+    auto* incomplete = new CLNKMatchedGroup();
+    Load(*incomplete, v4, 4);
+    EXPECT_EQ(incomplete->associationNumber, 0);
+    EXPECT_EQ(incomplete->complete, 0);
+    EXPECT_TRUE(incomplete->IsUnregistered());
+    EXPECT_FALSE(incomplete->IsEnabled());
+    EXPECT_EQ(incomplete->EnableLink(), 0);
+    EXPECT_EQ(incomplete->GetMemberCount(), 2);
+    // Its last member leaving ends it without leaving it in the design's list.
+    network->links.push_back(incomplete);
+    incomplete->Remove(members[0]);
+    incomplete->Remove(members[1]);
+    EXPECT_TRUE(std::find(network->links.begin(), network->links.end(), incomplete) == network->links.end());
+}
+
+}  // namespace
+}  // namespace korvalin::test

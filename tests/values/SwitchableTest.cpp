@@ -1,0 +1,103 @@
+// Switchable values follow the selected target both ways and forget a target that goes.
+#include "ValueFixture.h"
+
+namespace korvalin::test {
+namespace {
+
+class SwitchableTest : public ValueTest {
+protected:
+    template <class Switchable>
+    Switchable* MakeSwitchable(std::uint32_t number)
+    {
+        Identity identity;
+        identity.SetNameAndNumber(number, std::to_string(number));
+        auto* value = new Switchable(identity);
+        registry.AddOwned(value, &network->owner);
+        return value;
+    }
+};
+
+TEST_F(SwitchableTest, AContinuousSwitchableShowsAndMovesTheSelectedBand)
+{
+    FakeObject* eq = AddObject(310, 1024);
+    auto* gainA = MakeValue<CCOMManagedContinuous>(eq, 2);
+    auto* gainB = MakeValue<CCOMManagedContinuous>(eq, 6);
+    gainB->law.SetValue(4.0);
+    auto* fader = MakeSwitchable<CCOMSwitchableContinuous>(5000);
+    RecordingHolder control(&registry);
+    registry.Lookup(*fader, &control);
+
+    fader->AddTarget(*gainA);
+    fader->AddTarget(*gainB);
+    EXPECT_EQ(fader->holder.target, gainB);  // the last one added is selected
+    EXPECT_EQ(fader->law.GetValue(), 4.0);
+    EXPECT_EQ(fader->LacksDeviceMethod(), 1);
+    EXPECT_EQ(fader->MakeStore() ? 1 : 0, 0);
+
+    // Moving the fader moves the target, and the target's key goes to the device.
+    network->sent.clear();
+    fader->law.SetValue(-6.0);
+    PossessionValueNotice moved(kNoticeValueChanged, 0);
+    fader->Notify(moved, nullptr, true);
+    EXPECT_EQ(gainB->law.GetValue(), -6.0);
+    EXPECT_NE(std::find(network->sent.begin(), network->sent.end(), gainB->GetValueKey()), network->sent.end());
+
+    // A device report for the band not selected leaves the fader; one for the selected band
+    // reaches it and its control.
+    control.kinds.clear();
+    gainA->law.SetValue(2.0);
+    PossessionValueNotice reportA(kNoticeValueChanged, 0);
+    gainA->Notify(reportA, nullptr, true);
+    EXPECT_EQ(fader->law.GetValue(), -6.0);
+    EXPECT_TRUE(control.kinds.empty());
+    gainB->law.SetValue(1.5);
+    PossessionValueNotice reportB(kNoticeValueChanged, 0);
+    gainB->Notify(reportB, nullptr, true);
+    EXPECT_EQ(fader->law.GetValue(), 1.5);
+    EXPECT_EQ(control.kinds, std::vector<std::int32_t>{kNoticeValueChanged});
+
+    // Deselected: an empty law, shown to the control.
+    PossessionNotice deselect(kNoticeNoTarget);
+    gainB->Notify(deselect, nullptr, true);
+    EXPECT_EQ(fader->holder.target, nullptr);
+    EXPECT_EQ(fader->law.GetValue(), 0.0);
+    double lo = 1, hi = 1;
+    fader->law.GetValueRange(lo, hi);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, 0.0);
+    control.ReleaseAll();
+}
+
+TEST_F(SwitchableTest, ADiscreteSwitchableSharesTheTargetsFlagsAndForgetsATargetThatGoes)
+{
+    FakeObject* eq = AddObject(310, 1024);
+    auto* bypassA = MakeValue<CCOMManagedDiscrete>(eq, 4);
+    auto* bypassB = MakeValue<CCOMManagedDiscrete>(eq, 8);
+    auto* button = MakeSwitchable<CCOMSwitchableDiscrete>(5001);
+    button->AddTarget(*bypassB);
+    button->AddTarget(*bypassA);
+    EXPECT_EQ(button->holder.target, bypassA);
+    EXPECT_EQ(button->stateFlags, bypassA->stateFlags);
+    EXPECT_FALSE(button->ownsStateFlags);
+
+    // Selecting another band: the button follows, and its changes go to that band.
+    PossessionNotice select(kNoticeMakeTarget);
+    bypassB->Notify(select, nullptr, true);
+    EXPECT_EQ(button->holder.target, bypassB);
+    button->intValue = 1;
+    PossessionValueNotice pressed(kNoticeValueChanged, 1);
+    button->Notify(pressed, nullptr, true);
+    EXPECT_EQ(bypassB->intValue, 1);
+    EXPECT_EQ(bypassA->intValue, 0);
+
+    // The target goes away: the button keeps nothing of it.
+    registry.RemoveOwned(bypassB, &network->owner);
+    std::erase(network->values, bypassB);
+    EXPECT_EQ(button->holder.target, nullptr);
+    EXPECT_EQ(button->stateFlags, nullptr);
+    PossessionValueNotice again(kNoticeValueChanged, 0);
+    EXPECT_TRUE(button->Notify(again, nullptr, true));
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -1,0 +1,397 @@
+#include "values/ManagedValue.h"
+
+#include "classlib/PRSInfo.h"
+#include "model/ArchiveText.h"
+#include "model/CurrentDocument.h"
+#include "model/ObjectRegistry.h"
+#include "values/NetworkObject.h"
+
+#include <optional>
+
+namespace korvalin {
+
+namespace {
+
+// Design-file versions from which the value's stored form grew.
+constexpr int kReservedFieldsAfterVersion = 8;
+constexpr int kScriptTextsAfterVersion = 12;
+
+void SerializeOwnerIdentity(platform::Archive& archive, Possession* owner, std::unique_ptr<Identity>& pending)
+{
+    if (archive.IsStoring()) {
+        // A value saved before it was rebound keeps the identity it was read with.
+        std::optional<Identity> identity;
+        if (owner)
+            identity = owner->GetIdentity();
+        else if (pending)
+            identity = *pending;
+        archive << static_cast<std::uint8_t>(identity ? 1 : 0);
+        if (identity)
+            identity->Serialize(archive);
+        return;
+    }
+    std::uint8_t present = 0;
+    archive >> present;
+    pending.reset();
+    if (present) {
+        auto identity = std::make_unique<Identity>();
+        identity->Serialize(archive);
+        pending = std::move(identity);
+    }
+}
+
+}  // namespace
+
+std::uint32_t MakeValueKey(std::uint32_t methodCode, std::uint8_t widthCode)
+{
+    return (methodCode & 0xC000FFFFu) | ((methodCode >> 8) & 0x003F0000u) | (std::uint32_t{widthCode} << 24);
+}
+
+// CCOMManagedValue
+
+const platform::RuntimeClass& CCOMManagedValue::Class()
+{
+    static const platform::RuntimeClass c =
+        platform::MakeRuntimeClass<CCOMManagedValue>("CCOMManagedValue", 2, &Identity::Class());
+    return c;
+}
+
+void CCOMManagedValue::Serialize(platform::Archive& archive)
+{
+    Identity::Serialize(archive);
+    if (archive.IsStoring())
+        archive << reserved1 << reserved2 << intValue << realValue;
+    else
+        archive >> reserved1 >> reserved2 >> intValue >> realValue;
+}
+
+bool CCOMManagedValue::OnNotify(PossessionNotice& notice)
+{
+    switch (notice.kind) {
+    case kNoticeSetValue: {
+        auto& value = static_cast<PossessionValueNotice&>(notice);
+        if (value.isReal)
+            realValue = value.realValue;
+        else
+            intValue = value.value;
+        return true;
+    }
+    case kNoticeAddValue: {
+        auto& value = static_cast<PossessionValueNotice&>(notice);
+        if (value.isReal)
+            realValue += value.realValue;
+        else
+            intValue = static_cast<std::int32_t>(static_cast<std::uint32_t>(intValue) +
+                                                 static_cast<std::uint32_t>(value.value));
+        return true;
+    }
+    case kNoticeValueChanged:
+        return true;
+    default:
+        return Possession::OnNotify(notice);
+    }
+}
+
+// CCOMManagedAES24Link
+
+const platform::RuntimeClass& CCOMManagedAES24Link::Class()
+{
+    static const platform::RuntimeClass c =
+        platform::MakeRuntimeClass<CCOMManagedAES24Link>("CCOMManagedAES24Link", 1, &CCOMManagedValue::Class());
+    return c;
+}
+
+void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
+{
+    CCOMManagedValue::Serialize(archive);
+    const int version = DesignFileVersion(archive);
+    if (archive.IsStoring()) {
+        archive << methodNameId << methodCode << networkValue << bound << parameterAddress;
+        path.Serialize(archive);
+        SerializeOwnerIdentity(archive, AsPossession(object), pendingObject);
+        SerializeOwnerIdentity(archive, AsPossession(device), pendingDevice);
+        archive << reservedWord << static_cast<std::int32_t>(reservedList.size());
+        for (std::int32_t item : reservedList)
+            archive << item;
+        SerializeCountedString(archive, scriptName);
+        SerializeCountedString(archive, scriptLabel);
+        return;
+    }
+    archive >> methodNameId >> methodCode >> networkValue >> bound >> parameterAddress;
+    path.Serialize(archive);
+    SerializeOwnerIdentity(archive, nullptr, pendingObject);
+    SerializeOwnerIdentity(archive, nullptr, pendingDevice);
+    object = nullptr;
+    device = nullptr;
+    if (version > kReservedFieldsAfterVersion) {
+        std::int32_t count = 0;
+        archive >> reservedWord >> count;
+        if (count < 0)
+            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative list count");
+        archive.RequireAvailable(static_cast<std::uint64_t>(count) * sizeof(std::int32_t));
+        reservedList.assign(static_cast<std::size_t>(count), 0);
+        for (std::int32_t& item : reservedList)
+            archive >> item;
+    }
+    if (version > kScriptTextsAfterVersion) {
+        SerializeCountedString(archive, scriptName);
+        SerializeCountedString(archive, scriptLabel);
+    }
+}
+
+void CCOMManagedAES24Link::OnLinkGroupChanged()
+{
+    PossessionNotice marker(kNoticeLinkMarkerChanged);
+    NotifyHolders(marker, nullptr, true, true);
+    if (CDEVDeviceInstance* owner = GetOwningDevice())
+        owner->SetNeedsLoad(true);
+}
+
+bool CCOMManagedAES24Link::OnNotify(PossessionNotice& notice)
+{
+    switch (notice.kind) {
+    case kNoticeValueInUse:
+        sendEnabled = 1;
+        return true;
+    case kNoticeValueNotInUse:
+        sendEnabled = 0;
+        return true;
+    case kNoticeRebindValue:
+        Rebind();
+        return true;
+    default:
+        return CCOMManagedValue::OnNotify(notice);
+    }
+}
+
+CDEVInfo* CCOMManagedAES24Link::GetNetwork() const
+{
+    return CDEVInfo::Find(GetRegistry() ? GetRegistry() : GetDesignRegistry());
+}
+
+const PRSInfo* CCOMManagedAES24Link::GetLibrary() const
+{
+    CDEVInfo* network = GetNetwork();
+    return network ? network->GetLibrary() : nullptr;
+}
+
+CDEVDeviceInstance* CCOMManagedAES24Link::GetOwningDevice()
+{
+    if (device)
+        return device;
+    if (!object)
+        return nullptr;
+    CDEVInfo* network = GetNetwork();
+    return network ? network->FindDeviceOfObject(object) : nullptr;
+}
+
+void CCOMManagedAES24Link::Rebind()
+{
+    ObjectRegistry* registry = GetRegistry() ? GetRegistry() : GetDesignRegistry();
+    if (pendingObject) {
+        if (registry)
+            object = AsProcessingObject(registry->Find(*pendingObject));
+        pendingObject.reset();
+    }
+    if (pendingDevice) {
+        if (registry)
+            device = AsDevice(registry->Find(*pendingDevice));
+        pendingDevice.reset();
+    }
+    if (MethodDescriptorRecord* d = FindMethodDescriptor()) {
+        methodNameId = d->NameId;
+        outputOnly = d->Direction == kMethodOutput;
+    }
+}
+
+void CCOMManagedAES24Link::BindToMethod(const MethodDescriptorRecord& d)
+{
+    methodCode = static_cast<std::uint32_t>(d.MethodCode);
+    methodNameId = d.NameId;
+    outputOnly = d.Direction == kMethodOutput;
+    bound = 1;
+    if (object)
+        path = object->GetPath();
+    else if (device)
+        path = device->GetPath();
+    path.SetObjectName(path.GetObjectName() + GetName());
+}
+
+bool CCOMManagedAES24Link::IsBound() const
+{
+    return object || device || pendingObject || pendingDevice || networkValue;
+}
+
+bool CCOMManagedAES24Link::BelongsToDevice(const CDEVDeviceInstance* owner) const
+{
+    if (device)
+        return device == owner;
+    if (object && owner)
+        return owner->HasObject(object);
+    return false;
+}
+
+std::int32_t CCOMManagedAES24Link::GetOwningDeviceAddress()
+{
+    CDEVDeviceInstance* owner = GetOwningDevice();
+    return owner ? owner->GetNetworkAddress() : -1;
+}
+
+std::uint32_t CCOMManagedAES24Link::GetOwnerClassKey() const
+{
+    return (device ? device->GetTypeId() : 0u) + (object ? object->GetLibraryClassId() : 0u);
+}
+
+std::string CCOMManagedAES24Link::GetMethodName()
+{
+    const PRSInfo* library = GetLibrary();
+    return library ? library->GetString(methodNameId) : std::string();
+}
+
+MethodDescriptorRecord* CCOMManagedAES24Link::FindMethodDescriptor()
+{
+    const PRSInfo* library = GetLibrary();
+    if (!library)
+        return nullptr;
+    std::vector<MethodDescriptorRecord*> found;
+    std::vector<MethodDescriptorRecord*> candidates;
+    const auto code = static_cast<std::int32_t>(methodCode);
+    if (object && object->GetLibraryClassId() != 0) {
+        const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId());
+        if (!cls)
+            return nullptr;
+        candidates = cls->GetMethodsWithCode(code);
+        object->GetOptionSettings().SelectApplicable(found, candidates);
+    } else if (device && device->GetTypeId() != 0) {
+        const BoxDescriptorRecord* box = library->FindBox(device->GetTypeId());
+        if (!box)
+            return nullptr;
+        candidates = box->GetMethodsWithCode(code);
+        device->GetOptionSettings().SelectApplicable(found, candidates);
+    }
+    return found.empty() ? nullptr : found.front();
+}
+
+MethodDescriptorRecord* CCOMManagedAES24Link::FindOwnerMethod() const
+{
+    const PRSInfo* library = GetLibrary();
+    if (!library)
+        return nullptr;
+    const auto code = static_cast<std::int32_t>(methodCode);
+    if (object) {
+        const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId());
+        if (!cls)
+            return nullptr;
+        if (cls->DescriptorFlags & 2) {
+            const PRSDescriptor* type = object->GetDeviceType();
+            return type ? type->FindMethod(code) : nullptr;
+        }
+        return cls->FindMethod(code);
+    }
+    if (device) {
+        const BoxDescriptorRecord* box = library->FindBox(device->GetTypeId());
+        return box ? box->FindMethod(code) : nullptr;
+    }
+    return nullptr;
+}
+
+bool CCOMManagedAES24Link::OwnerMethodApplies()
+{
+    if (object)
+        return object->HasApplicableMethod(static_cast<std::int32_t>(methodCode));
+    if (device)
+        return device->IsValueMethodActive(*this);
+    return false;
+}
+
+std::unique_ptr<CValuePacket> CCOMManagedAES24Link::MakeMethodPacket()
+{
+    if (IsVirtualMethod())
+        return nullptr;
+    MethodDescriptorRecord* d = FindOwnerMethod();
+    if (!d || d->Direction != kMethodInput || !OwnerMethodApplies())
+        return nullptr;
+    std::unique_ptr<CValuePacket> packet = d->MakeValuePacket();
+    if (!packet)
+        return nullptr;
+    packet->Group = static_cast<std::uint32_t>(parameterAddress);
+    packet->Code = methodCode & kMethodNumberMask;
+    // The packet applies whatever the options: the value stands for what is set now.
+    packet->Condition.value = -1;
+    return packet;
+}
+
+bool CCOMManagedAES24Link::MayMakeStore()
+{
+    if (networkValue)
+        return false;
+    if (MethodDescriptorRecord* d = FindMethodDescriptor())
+        return d->Direction == kMethodInput;
+    const PRSInfo* library = GetLibrary();
+    const BoxDescriptorRecord* box = device && library ? library->FindBox(device->GetTypeId()) : nullptr;
+    return box && box->GetMethodsWithCode(static_cast<std::int32_t>(methodCode)).empty();
+}
+
+int CCOMManagedAES24Link::LacksDeviceMethod()
+{
+    if (IsKindOf(kClassIdSwitchableDiscrete) || IsKindOf(kClassIdSwitchableContinuous))
+        return 1;
+    if (IsVirtualMethod())
+        return 0;
+    if (!object && !device)
+        return 1;
+    const PRSInfo* library = GetLibrary();
+    if (!library)
+        return 1;
+    const PRSDescriptor* owner = object ? static_cast<const PRSDescriptor*>(library->FindClass(object->GetLibraryClassId()))
+                                        : library->FindBox(device->GetTypeId());
+    return owner && owner->FindMethod(static_cast<std::int32_t>(methodCode)) ? 0 : 1;
+}
+
+void CCOMManagedAES24Link::ResolveParameterAddress()
+{
+    if (object) {
+        parameterAddress = -1;
+        const PRSInfo* library = GetLibrary();
+        const ClassDescriptor* cls = library ? library->FindClass(object->GetLibraryClassId()) : nullptr;
+        if (cls && (FindOwnerMethod() || IsVirtualMethod())) {
+            auto offset = static_cast<std::int16_t>(cls->GetObjectIndex(methodCode & 0xFF0000u));
+            parameterAddress = object->GetHandle() + offset;
+        }
+    }
+    if (device)
+        parameterAddress = device->GetNetworkAddress();
+}
+
+std::string CCOMManagedAES24Link::GetDescription()
+{
+    std::string text;
+    char separator = '\\';
+    if (device) {
+        text = device->GetPath().GetText();
+        separator = device->GetPath().GetSeparator();
+    }
+    if (object) {
+        text = object->GetPath().GetText();
+        std::string name = object->GetObjectName();
+        if (!name.empty()) {
+            std::size_t slash = text.rfind('/');
+            text = (slash == std::string::npos ? std::string() : text.substr(0, slash + 1)) + name;
+        }
+        separator = object->GetPath().GetSeparator();
+    }
+    text += separator;
+    text += GetMethodName();
+    return text;
+}
+
+void CCOMManagedAES24Link::FillParameterRef(CDEVParameterRef& ref)
+{
+    (void)FindMethodDescriptor();
+    ref.words[1] = parameterAddress;
+    ref.words[2] = static_cast<std::int32_t>(methodCode & kMethodNumberMask);
+    if (CDEVDeviceInstance* owner = GetOwningDevice())
+        ref.words[0] = owner->GetNetworkAddress();
+}
+
+}  // namespace korvalin

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "classlib/CAES24Path.h"
+#include "classlib/MethodDescriptorRecord.h"
+#include "classlib/ValuePacket.h"
+#include "model/Possession.h"
+#include "values/Stores.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+class CDEVDeviceInstance;
+class CDEVInfo;
+class CDEVProcessingObjectInstance;
+class PRSInfo;
+
+/// @brief A remote-panel parameter reference: eight words filled by a value, zero unless set.
+/// Words: 0 device network address, 1 parameter address, 2 method number, 3 current value,
+/// 4 lower bound, 5 upper bound, 6 step or scale, 7 display format.
+struct CDEVParameterRef {
+    std::int32_t words[8] = {};
+};
+
+/// @brief How a control port of the outside control system drives a value.
+struct ControlPortRange {
+    std::int32_t code = 0;
+    std::int32_t offset = 0;
+    std::int16_t low = 0;
+    std::int16_t high = 0;
+    float realLow = 0.0f;
+    float realHigh = 0.0f;
+};
+
+/// Bits of a method code.
+inline constexpr std::uint32_t kMethodNumberMask = 0x0000FFFF;
+inline constexpr std::uint32_t kMethodFanOutMask = 0x3F000000;
+inline constexpr std::uint32_t kMethodStepInMethod = 0x40000000;
+inline constexpr std::uint32_t kMethodVirtual = 0x80000000;
+
+/// The 32-bit type of the device message that carries a value: bits 0-15 and 30-31 of the
+/// method code, the fan-out count (code bits 24-29) in bits 16-21, the width code in 24-31.
+std::uint32_t MakeValueKey(std::uint32_t methodCode, std::uint8_t widthCode);
+
+/// @brief The designer's copy of one device parameter: an integer and a real that notices set,
+/// add to or announce as changed.
+class CCOMManagedValue : public Possession {
+public:
+    CCOMManagedValue() = default;
+    explicit CCOMManagedValue(const Identity& identity) : Possession(identity) {}
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    /// The identity, then reserved1, reserved2, the integer and the real.
+    void Serialize(platform::Archive& archive) override;
+    std::int32_t GetClassIdAt(int level) const override
+    {
+        return level == 0 ? kClassIdManagedValue : Possession::GetClassIdAt(level - 1);
+    }
+    std::int32_t GetClassId() const override { return kClassIdManagedValue; }
+    /// 4 sets, 5 adds (the real when the notice carries one, else the integer), 6 accepts.
+    bool OnNotify(PossessionNotice& notice) override;
+
+    std::int32_t reserved2 = 0;
+    std::int32_t reserved1 = 100;
+    std::int32_t intValue = 0;
+    double realValue = 0.0;
+};
+
+/// @brief A managed value bound to one control method of a device or processing object: the
+/// method's code and name, the owner's network path and the parameter's address on the device.
+/// Every value the designer makes is one of the continuous or discrete subclasses.
+class CCOMManagedAES24Link : public CCOMManagedValue {
+public:
+    CCOMManagedAES24Link() = default;
+    explicit CCOMManagedAES24Link(const Identity& identity) : CCOMManagedValue(identity) {}
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& archive) override;
+    /// Controls redraw their link markers and the owning device needs loading again.
+    void OnLinkGroupChanged() override;
+    std::int32_t GetClassIdAt(int level) const override
+    {
+        return level == 0 ? kClassIdAES24Link : CCOMManagedValue::GetClassIdAt(level - 1);
+    }
+    std::int32_t GetClassId() const override { return kClassIdAES24Link; }
+    /// 768 and 769 switch sending on and off, 770 rebinds.
+    bool OnNotify(PossessionNotice& notice) override;
+
+    // The value operations, filled in by the subclasses.
+    /// Re-reads the method descriptor after an option change.
+    virtual void ApplyDescriptor() {}
+    virtual void WriteMethodScript(std::ostream& out) { (void)out; }
+    virtual CDEVDeviceInstance* GetOwningDevice();
+    virtual std::unique_ptr<CValuePacket> MakeValuePacket() { return nullptr; }
+    /// How a control port of that kind (and offset setting) drives the value; 0 when it cannot.
+    virtual int GetControlPortRange(std::int32_t portKind, std::int32_t portOffset, ControlPortRange& range)
+    {
+        (void)portKind, (void)portOffset, (void)range;
+        return 0;
+    }
+    /// 1 = 16-bit, 2 = 32-bit, 0 = none.
+    virtual std::uint8_t GetValueWidthCode() const { return 0; }
+    virtual std::int32_t GetDataType() const { return 0; }
+    virtual void LoadDefaultValue() {}
+    /// Resolves the device and object identities read from a file.
+    virtual void Rebind();
+    /// Takes the value of a store; with `recall` set only holders and links hear of it, so
+    /// nothing goes to the device. 0 when the store is not of this value's kind.
+    virtual int ApplyStore(CCOMStore& store, bool recall)
+    {
+        (void)store, (void)recall;
+        return 0;
+    }
+    virtual std::unique_ptr<CCOMStore> MakeStore() { return nullptr; }
+    virtual void FillParameterRef(CDEVParameterRef& ref);
+    /// Takes code, name and direction from the method, and the owner's path.
+    virtual void BindToMethod(const MethodDescriptorRecord& descriptor);
+
+    void SetDevice(CDEVDeviceInstance* owner) { device = owner; }
+    void SetProcessingObject(CDEVProcessingObjectInstance* owner) { object = owner; }
+    CDEVProcessingObjectInstance* GetProcessingObject() const { return object; }
+    CDEVDeviceInstance* GetDevice() const { return device; }
+    bool IsBound() const;
+    bool BelongsToDevice(const CDEVDeviceInstance* owner) const;
+    /// The network address of the owning device; -1 when there is none.
+    std::int32_t GetOwningDeviceAddress();
+    /// The sum of the library ids of the device and of the object.
+    std::uint32_t GetOwnerClassKey() const;
+    bool IsVirtualMethod() const { return (methodCode & kMethodVirtual) != 0; }
+    std::string GetMethodName();
+    std::uint32_t GetValueKey() const { return MakeValueKey(methodCode, GetValueWidthCode()); }
+    /// The method descriptor that applies now, or null.
+    MethodDescriptorRecord* FindMethodDescriptor();
+    int LacksDeviceMethod();
+    void ResolveParameterAddress();
+    std::string GetDescription();
+
+    /// The network object this value is registered with, or null.
+    CDEVInfo* GetNetwork() const;
+    /// The class library of the design, or null.
+    const PRSInfo* GetLibrary() const;
+
+    std::unique_ptr<Identity> pendingDevice;
+    std::unique_ptr<Identity> pendingObject;
+    CDEVDeviceInstance* device = nullptr;
+    CDEVProcessingObjectInstance* object = nullptr;
+    std::int32_t reservedWord = -1;
+    std::vector<std::int32_t> reservedList;
+    std::int32_t bound = 0;
+    std::uint16_t methodNameId = 0;
+    std::uint32_t methodCode = 0;
+    CAES24Path path;
+    std::int32_t parameterAddress = -1;
+    std::int32_t outputOnly = 0;
+    std::int32_t sendEnabled = 1;
+    std::uint32_t subscriptionDeadline = 0;
+    std::string scriptName;
+    std::string scriptLabel;
+    std::int32_t networkValue = 0;
+
+protected:
+    /// The method with this value's code where its owner keeps it (the object's device type
+    /// for classes without handles of their own), or null.
+    MethodDescriptorRecord* FindOwnerMethod() const;
+    /// The owner's confirmation that the method applies under its options.
+    bool OwnerMethodApplies();
+    /// The packet of the value's input method, addressed to its parameter, without a value
+    /// yet; null for virtual methods, other directions and methods that do not apply now.
+    std::unique_ptr<CValuePacket> MakeMethodPacket();
+    /// Whether the value may be kept in a preset: an input method, or a device value whose
+    /// type has no method of its code at all; never a value of the network object.
+    bool MayMakeStore();
+};
+
+}  // namespace korvalin

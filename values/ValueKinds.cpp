@@ -1,0 +1,562 @@
+#include "values/ValueKinds.h"
+
+#include "classlib/PRSInfo.h"
+#include "model/CurrentDocument.h"
+#include "model/WireEncoding.h"
+#include "platform/UiServices.h"
+#include "values/NetworkObject.h"
+#include "values/Stores.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace korvalin {
+
+namespace {
+
+constexpr int kPanelVariantAfterVersion = 30;
+
+const char* DirectionText(std::int32_t direction)
+{
+    switch (direction) {
+    case kMethodInput:
+        return "INPUT";
+    case kMethodOutput:
+        return "OUTPUT";
+    case kMethodBidirectional:
+        return "BIDIR";
+    case kMethodMeter:
+        return "METER";
+    default:
+        return "";
+    }
+}
+
+const char* DataTypeText(std::int32_t dataType)
+{
+    static const char* const names[] = {"aes24typeDecibels", "aes24typeTime",        "aes24typeFrequency",
+                                        "aes24typeScalar",   "aes24typeCoefficient", "aes24typeInteger"};
+    return dataType >= 128 && dataType <= 133 ? names[dataType - 128] : "";
+}
+
+template <class... Args>
+std::string Format(const char* format, Args... args)
+{
+    int n = std::snprintf(nullptr, 0, format, args...);
+    std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
+}
+
+// A change the value made itself: with `recall` only holders and links hear of it (the owner
+// would send it to the device), then the holders learn it came from a preset.
+template <class Value>
+void AnnounceStoredValue(Value& value, bool recall, PossessionValueNotice& changed)
+{
+    if (recall)
+        value.NotifyHolders(changed, nullptr, true, true);
+    else
+        value.Notify(changed, nullptr, true);
+    PossessionNotice fromPreset(kNoticeStateFromPreset);
+    value.NotifyHolders(fromPreset, nullptr, true, true);
+}
+
+std::int32_t Q(double x)
+{
+    return RealToQ8(x);
+}
+
+std::int32_t M(double x)
+{
+    return static_cast<std::int32_t>(RealToMicroUnits(x));
+}
+
+std::int32_t L(double x)
+{
+    return RealToLogUnits(x);
+}
+
+// Adds 0.5 with the sign of x when |x| > 0.1, then truncates toward zero.
+double RoundAway(double x)
+{
+    if (std::fabs(x) > 0.1)
+        x += x < 0 ? -0.5 : 0.5;
+    return std::trunc(x);
+}
+
+}  // namespace
+
+// CCOMManagedContinuous
+
+const platform::RuntimeClass& CCOMManagedContinuous::Class()
+{
+    static const platform::RuntimeClass c =
+        platform::MakeRuntimeClass<CCOMManagedContinuous>("CCOMManagedContinuous", 2, &CCOMManagedAES24Link::Class());
+    return c;
+}
+
+void CCOMManagedContinuous::Serialize(platform::Archive& archive)
+{
+    CCOMManagedAES24Link::Serialize(archive);
+    law.Serialize(archive);
+    if (archive.IsStoring()) {
+        archive << static_cast<std::int8_t>(panelFormat) << dataType << static_cast<std::int8_t>(panelVariant);
+        return;
+    }
+    std::int8_t format = 0;
+    archive >> format >> dataType;
+    panelFormat = format;
+    if (DesignFileVersion(archive) > kPanelVariantAfterVersion) {
+        std::int8_t variant = 0;
+        archive >> variant;
+        panelVariant = variant;
+    }
+}
+
+void CCOMManagedContinuous::BindToMethod(const MethodDescriptorRecord& descriptor)
+{
+    CCOMManagedAES24Link::BindToMethod(descriptor);
+    auto* d = dynamic_cast<const ContinuousMethodDescriptorRecord*>(&descriptor);
+    if (!d)
+        return;
+    law.SetLawType(d->Law);
+    law.SetValueRange(d->Minimum, d->Maximum);
+    law.SetValue(d->Default);
+    if (d->Step != 0.0)
+        law.SetStep(d->Step);
+    dataType = d->DataType;
+}
+
+void CCOMManagedContinuous::ApplyDescriptor()
+{
+    auto* d = dynamic_cast<ContinuousMethodDescriptorRecord*>(FindMethodDescriptor());
+    if (!d)
+        return;
+    double limitMin = 0, limitMax = 0;
+    law.GetLimitRange(limitMin, limitMax);
+    const double value = law.GetValue();
+    const bool limited = law.limited != 0;
+    law.SetLawType(d->Law);
+    law.SetValueRange(d->Minimum, d->Maximum);
+    law.SetValue(value);
+    law.SetStep(d->Step);
+    dataType = d->DataType;
+    if (limited)
+        law.SetLimits(limitMin, limitMax);
+}
+
+void CCOMManagedContinuous::WriteMethodScript(std::ostream& out)
+{
+    auto* d = dynamic_cast<ContinuousMethodDescriptorRecord*>(FindMethodDescriptor());
+    if (!d) {
+        platform::Ui().MessageBox("Unbound control");
+        return;
+    }
+    const char* lawName = LawTypeName(law.GetLawType());
+    out << Format("\tMETHOD(%s,%s,%s)\n\t{\n\t\tCONTINUOUS(%s,%0.02f,%0.02f,%0.02f,%s)\n\t}\n",
+                  (scriptLabel.empty() ? "text" : scriptLabel.c_str()),
+                  (scriptName.empty() ? "method" : scriptName.c_str()), DirectionText(d->Direction),
+                  DataTypeText(dataType), d->Minimum, d->Maximum, d->Default, lawName ? lawName : "");
+}
+
+std::unique_ptr<CValuePacket> CCOMManagedContinuous::MakeValuePacket()
+{
+    std::unique_ptr<CValuePacket> packet = MakeMethodPacket();
+    if (packet)
+        packet->SetFromDouble(law.GetValue());
+    return packet;
+}
+
+int CCOMManagedContinuous::GetControlPortRange(std::int32_t portKind, std::int32_t portOffset, ControlPortRange& r)
+{
+    (void)portOffset;
+    r.offset = 0;
+    double lo = 0, hi = 0;
+    law.GetValueRange(lo, hi);
+    r.realLow = static_cast<float>(lo);
+    r.realHigh = static_cast<float>(hi);
+    if (dataType == kWireInteger)
+        return 0;
+    if (portKind < 2 || portKind > 4 || dataType == kWireCoefficient)
+        return 1;
+    const std::int32_t lawType = law.GetLawType();
+    auto set = [&r](std::int32_t code, std::int16_t low, std::int16_t high) {
+        r.code = code;
+        r.low = low;
+        r.high = high;
+    };
+    switch (dataType) {
+    case kWireDecibels:
+        if (portKind == 2) {
+            if (lawType == kLawLinear || lawType == kLawNotch || lawType == kLawGainLinear)
+                r.code = 21;
+            else if (lawType == kLawGain)
+                r.code = 11;
+            r.low = 1, r.high = 255;
+        } else {
+            set(portKind == 3 ? 22 : 23, 1, 254);
+            if (lawType != kLawGainLinear)
+                r.realLow = -100.0f;
+        }
+        break;
+    case kWireSeconds:
+        set(portKind == 2 ? 9 : portKind == 3 ? 13 : 14, 0, 254);
+        break;
+    case kWireHertz:
+        set(portKind == 2 ? 10 : portKind == 3 ? 15 : 16, 0, 255);
+        break;
+    case kWireScalar:
+        set(portKind == 2 ? 12 : portKind == 3 ? 19 : 20, 0, 255);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+std::uint8_t CCOMManagedContinuous::GetValueWidthCode() const
+{
+    return dataType == kWireSeconds || dataType == kWireCoefficient ? 2 : 1;
+}
+
+void CCOMManagedContinuous::LoadDefaultValue()
+{
+    MethodDescriptorRecord* d = FindMethodDescriptor();
+    if (!d)
+        return;
+    double value = 0.0;
+    d->GetDefaultAsDouble(value);
+    if (object && object->GetLibraryClassId() != 0)
+        if (const PRSInfo* library = GetLibrary())
+            if (const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId()))
+                cls->GetMethodDefaultAsDouble(static_cast<std::int32_t>(methodCode), value, true);
+    law.SetValue(value);
+}
+
+int CCOMManagedContinuous::ApplyStore(CCOMStore& store, bool recall)
+{
+    if (store.GetKind() != CCOMStore::kContinuous)
+        return 0;
+    const double real = static_cast<CCOMContinuousStore&>(store).real;
+    if (real == law.GetValue())
+        return 1;
+    law.SetValue(real);
+    PossessionValueNotice changed(kNoticeValueChanged, 0);
+    changed.isReal = 1;
+    changed.realValue = law.GetValue();
+    AnnounceStoredValue(*this, recall, changed);
+    return 1;
+}
+
+std::unique_ptr<CCOMStore> CCOMManagedContinuous::MakeStore()
+{
+    if (!MayMakeStore())
+        return nullptr;
+    auto store = std::make_unique<CCOMContinuousStore>();
+    store->valueIdentity = GetIdentity();
+    store->real = law.GetValue();
+    return store;
+}
+
+void CCOMManagedContinuous::FillParameterRef(CDEVParameterRef& ref)
+{
+    CCOMManagedAES24Link::FillParameterRef(ref);
+    const double v = law.GetValue();
+    double lo = 0, hi = 0;
+    law.GetValueRange(lo, hi);
+    std::int32_t* w = ref.words;
+    auto set = [w](std::int32_t value, std::int32_t low, std::int32_t high, std::int32_t step, std::int32_t format) {
+        w[3] = value, w[4] = low, w[5] = high, w[6] = step, w[7] = format;
+    };
+    switch (law.GetLawType()) {
+    case kLawLinear:
+        if (dataType == kWireSeconds) {
+            set(M(v), M(lo), M(hi), 21, 10);
+        } else if (dataType == kWireInteger) {
+            set(static_cast<std::int32_t>(v), static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), 1,
+                panelVariant == 11 ? 21 : 16);
+        } else {
+            std::int32_t step = 128, format = panelVariant == 8 ? 4 : 1;
+            switch (panelFormat) {
+            case 6:
+                step = 13, format = 5;
+                break;
+            case 7:
+                step = 12, format = 19;
+                break;
+            case 8:
+                step = 12, format = 9;
+                break;
+            case 9:
+                step = 2, format = 19;
+                break;
+            default:
+                break;
+            }
+            set(Q(v), Q(lo), Q(hi), step, format);
+        }
+        break;
+    case kLawLog:
+        if (dataType == kWireSeconds)
+            set(M(v), M(lo), M(hi), M(std::pow(10.0, RoundAway(std::log10(hi)) - 2.0)), 10);
+        else if (dataType == kWireHertz)
+            set(L(v), L(lo), L(hi), 151, 0);
+        break;
+    case kLawGain:
+        set(Q(v), -32768, Q(hi), 128, 1);
+        break;
+    case kLawFreq:
+        set(L(v), L(lo), L(hi), 151, 0);
+        break;
+    case kLawThreshold:
+        set(Q(v), Q(lo), 0x7FFF, 128, 2);
+        break;
+    case kLawRatio:
+        set(Q(v), Q(lo), 0x7FFF, 128, 8);
+        break;
+    case kLawRelease:
+        set(M(v), M(lo), M(hi), 10000, 15);
+        break;
+    case kLawNotch:
+        set(Q(v), -32768, Q(hi), 128, 18);
+        break;
+    case kLawGainLinear:
+        set(Q(v), -32768, Q(hi), 128, 20);
+        break;
+    default:
+        break;
+    }
+    if (lo > hi)
+        w[6] = -w[6];
+}
+
+std::uint32_t CCOMManagedContinuous::EncodeForDevice() const
+{
+    return EncodeWireValue(dataType, law.GetValue());
+}
+
+double CCOMManagedContinuous::DecodeFromDevice(std::uint32_t code) const
+{
+    double limitMin = 0, limitMax = 0;
+    law.GetLimitRange(limitMin, limitMax);
+    double real = DecodeWireValue(dataType, code, limitMin, limitMax);
+    if (dataType == kWireDecibels && real == kQ8Off) {
+        const bool lawHasOff = law.hasBottomDetent && law.bottomDetent == detent::kGainOff;
+        const double current = law.GetValue();
+        if (!lawHasOff)
+            real = -128.0;
+        else if (current != detent::kGainOff && current <= -128.0)
+            real = current;  // the code of our own -128 dB coming back
+    }
+    return real;
+}
+
+// CCOMManagedDiscrete
+
+const platform::RuntimeClass& CCOMManagedDiscrete::Class()
+{
+    static const platform::RuntimeClass c =
+        platform::MakeRuntimeClass<CCOMManagedDiscrete>("CCOMManagedDiscrete", 1, &CCOMManagedAES24Link::Class());
+    return c;
+}
+
+void CCOMManagedDiscrete::Serialize(platform::Archive& archive)
+{
+    CCOMManagedAES24Link::Serialize(archive);
+    if (archive.IsStoring()) {
+        const bool stored = stateFlags && ownsStateFlags;
+        archive << stateCount << static_cast<std::uint8_t>(stored ? 1 : 0);
+        if (stored)
+            archive.Write(stateFlags, stateCount);
+        return;
+    }
+    std::uint8_t present = 0;
+    archive >> stateCount >> present;
+    ReleaseStateFlags();
+    if (present) {
+        archive.RequireAvailable(stateCount);
+        stateFlags = new std::uint8_t[stateCount];
+        ownsStateFlags = true;
+        archive.ReadExact(stateFlags, stateCount);
+    }
+}
+
+std::uint16_t CCOMManagedDiscrete::CountFromDescriptor(const DiscreteMethodDescriptorRecord& d)
+{
+    if (!d.CountFromMetric)
+        return d.Count;
+    CDEVDeviceInstance* owner = GetOwningDevice();
+    return owner ? owner->CountOutputMethods(d.Count) : 0;
+}
+
+void CCOMManagedDiscrete::BindToMethod(const MethodDescriptorRecord& descriptor)
+{
+    CCOMManagedAES24Link::BindToMethod(descriptor);
+    auto* d = dynamic_cast<const DiscreteMethodDescriptorRecord*>(&descriptor);
+    if (!d)
+        return;
+    stateCount = CountFromDescriptor(*d);
+    if (intValue == -1 || intValue >= stateCount)
+        intValue = static_cast<std::int16_t>(d->DefaultState);
+    AllocateData();
+}
+
+void CCOMManagedDiscrete::ApplyDescriptor()
+{
+    auto* d = dynamic_cast<DiscreteMethodDescriptorRecord*>(FindMethodDescriptor());
+    if (!d)
+        return;
+    const std::uint16_t n = CountFromDescriptor(*d);
+    if (intValue >= n)
+        intValue = n - 1;
+    if (n != stateCount) {
+        stateCount = n;
+        AllocateData();
+    }
+}
+
+void CCOMManagedDiscrete::AllocateData()
+{
+    // A block shared with another value (a switchable value's target) is not ours to free.
+    ReleaseStateFlags();
+    stateFlags = new std::uint8_t[stateCount];
+    std::fill(stateFlags, stateFlags + stateCount, std::uint8_t{1});
+    ownsStateFlags = true;
+}
+
+void CCOMManagedDiscrete::WriteMethodScript(std::ostream& out)
+{
+    auto* d = dynamic_cast<DiscreteMethodDescriptorRecord*>(FindMethodDescriptor());
+    if (!d) {
+        platform::Ui().MessageBox("Unbound control");
+        return;
+    }
+    const char* label = scriptLabel.empty() ? "text" : scriptLabel.c_str();
+    const char* name = scriptName.empty() ? "method" : scriptName.c_str();
+    if (d->CountFromMetric)
+        out << Format("\tMETHOD(%s,%s,%s)\n\t{\n\t\tDISCRETE(USE_DISCRETE_METRIC,%d,%d)\n\t}\n", label, name,
+                      DirectionText(d->Direction), int{d->Count}, intValue);
+    else
+        out << Format("\tMETHOD(%s,%s,%s)\n\t{\n\t\tDISCRETE(%d,%d)\n\t}\n", label, name,
+                      DirectionText(d->Direction), int{d->Count}, intValue);
+}
+
+std::unique_ptr<CValuePacket> CCOMManagedDiscrete::MakeValuePacket()
+{
+    std::unique_ptr<CValuePacket> packet = MakeMethodPacket();
+    if (packet)
+        packet->SetFromShort(static_cast<std::uint16_t>(intValue));
+    return packet;
+}
+
+int CCOMManagedDiscrete::GetControlPortRange(std::int32_t portKind, std::int32_t portOffset, ControlPortRange& r)
+{
+    r.offset = 0;
+    r.low = 0;
+    r.high = static_cast<std::int16_t>(stateCount - 1);
+    if (stateCount == 1) {
+        r.code = 0;
+        return 1;
+    }
+    switch (portKind) {
+    case 0:
+        r.code = 7, r.offset = -2, r.low = 1, r.high = 255;
+        break;
+    case 6:
+        r.code = 2, r.offset = portOffset;
+        break;
+    case 8: {
+        r.code = 7;
+        std::int32_t first = -1, last = -1;
+        bool gap = false;
+        for (std::int32_t s = 0; s < stateCount; ++s) {
+            if (!IsStateOffered(s))
+                continue;
+            if (first < 0)
+                first = s;
+            else if (s != last + 1)
+                gap = true;
+            last = s;
+        }
+        if (gap) {
+            platform::Ui().MessageBox(
+                "A control port is bound to a combo box with incontiguous active states\nthis is not currently "
+                "supported");
+            return 0;
+        }
+        r.low = static_cast<std::int16_t>(first < 0 ? 0 : first);
+        r.high = static_cast<std::int16_t>(stateCount - 1);
+        r.offset = r.high - r.low + 1;
+        break;
+    }
+    case 14:
+        r.code = 7, r.offset = 2, r.low = 0, r.high = 255;
+        break;
+    default:
+        r.code = 5;
+        break;
+    }
+    return 1;
+}
+
+void CCOMManagedDiscrete::LoadDefaultValue()
+{
+    MethodDescriptorRecord* d = FindMethodDescriptor();
+    if (!d)
+        return;
+    std::uint16_t state = 0;
+    d->GetDefaultAsShort(state);
+    if (object && object->GetLibraryClassId() != 0)
+        if (const PRSInfo* library = GetLibrary())
+            if (const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId()))
+                cls->GetMethodDefaultAsShort(static_cast<std::int32_t>(methodCode), state, true);
+    intValue = static_cast<std::int16_t>(state);
+}
+
+int CCOMManagedDiscrete::ApplyStore(CCOMStore& store, bool recall)
+{
+    if (store.GetKind() != CCOMStore::kDiscrete)
+        return 0;
+    const std::int32_t state = static_cast<CCOMDiscreteStore&>(store).state;
+    if (state == intValue)
+        return 1;
+    intValue = state;
+    PossessionValueNotice changed(kNoticeValueChanged, state);
+    AnnounceStoredValue(*this, recall, changed);
+    return 1;
+}
+
+std::unique_ptr<CCOMStore> CCOMManagedDiscrete::MakeStore()
+{
+    if (!MayMakeStore())
+        return nullptr;
+    auto store = std::make_unique<CCOMDiscreteStore>();
+    store->valueIdentity = GetIdentity();
+    store->state = intValue;
+    return store;
+}
+
+CCOMManagedDiscrete* CCOMManagedDiscrete::ResolveVirtualMethod(CDEVInfo* network)
+{
+    if (!IsVirtualMethod())
+        return this;
+    if (!network)
+        return nullptr;
+    return dynamic_cast<CCOMManagedDiscrete*>(network->FindValueByHandle(parameterAddress, methodCode & 0x00FFFFFFu));
+}
+
+void CCOMManagedDiscrete::FillParameterRef(CDEVParameterRef& ref)
+{
+    CCOMManagedAES24Link::FillParameterRef(ref);
+    const CCOMManagedDiscrete* source = this;
+    if (IsVirtualMethod())
+        if (CCOMManagedDiscrete* resolved = ResolveVirtualMethod(GetNetwork()))
+            source = resolved;
+    ref.words[3] = source->intValue;
+    ref.words[4] = 0;
+    ref.words[5] = source->stateCount - 1;
+    ref.words[6] = 1;
+    ref.words[7] = 17;
+}
+
+}  // namespace korvalin

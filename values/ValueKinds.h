@@ -1,0 +1,108 @@
+#pragma once
+
+#include "model/ValueLaw.h"
+#include "values/ManagedValue.h"
+
+#include <cstdint>
+
+namespace korvalin {
+
+/// @brief A value that moves over a range through its law, with a data type that decides
+/// its wire encoding.
+class CCOMManagedContinuous : public CCOMManagedAES24Link {
+public:
+    CCOMManagedContinuous() = default;
+    explicit CCOMManagedContinuous(const Identity& identity) : CCOMManagedAES24Link(identity) {}
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& archive) override;
+    std::int32_t GetClassIdAt(int level) const override
+    {
+        return level == 0 ? kClassIdManagedContinuous : CCOMManagedAES24Link::GetClassIdAt(level - 1);
+    }
+    std::int32_t GetClassId() const override { return kClassIdManagedContinuous; }
+
+    void ApplyDescriptor() override;
+    void WriteMethodScript(std::ostream& out) override;
+    std::unique_ptr<CValuePacket> MakeValuePacket() override;
+    int GetControlPortRange(std::int32_t portKind, std::int32_t portOffset, ControlPortRange& range) override;
+    std::uint8_t GetValueWidthCode() const override;
+    std::int32_t GetDataType() const override { return dataType; }
+    void LoadDefaultValue() override;
+    int ApplyStore(CCOMStore& store, bool recall) override;
+    std::unique_ptr<CCOMStore> MakeStore() override;
+    void FillParameterRef(CDEVParameterRef& ref) override;
+    void BindToMethod(const MethodDescriptorRecord& descriptor) override;
+
+    /// The code a device is sent for the current value.
+    std::uint32_t EncodeForDevice() const;
+    /// The real a device's code stands for. The decibel code 0x8000 is both "off" and -128 dB
+    /// on the wire: it reads as off only when the law has an off detent, and never turns the
+    /// value's own -128 dB (or less) into off.
+    double DecodeFromDevice(std::uint32_t code) const;
+
+    ValueLaw law;
+    std::int32_t panelFormat = 4;
+    std::int32_t panelVariant = 6;
+    std::int32_t dataType = 133;
+};
+
+/// @brief A value with a number of states and one "offered" flag per state; the state is
+/// `intValue`, -1 for none.
+class CCOMManagedDiscrete : public CCOMManagedAES24Link {
+public:
+    CCOMManagedDiscrete() { intValue = -1; }
+    explicit CCOMManagedDiscrete(const Identity& identity) : CCOMManagedAES24Link(identity), stateCount(10)
+    {
+        intValue = -1;
+    }
+    ~CCOMManagedDiscrete() override { ReleaseStateFlags(); }
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& archive) override;
+    std::int32_t GetClassIdAt(int level) const override
+    {
+        return level == 0 ? kClassIdManagedDiscrete : CCOMManagedAES24Link::GetClassIdAt(level - 1);
+    }
+    std::int32_t GetClassId() const override { return kClassIdManagedDiscrete; }
+
+    void ApplyDescriptor() override;
+    void WriteMethodScript(std::ostream& out) override;
+    std::unique_ptr<CValuePacket> MakeValuePacket() override;
+    int GetControlPortRange(std::int32_t portKind, std::int32_t portOffset, ControlPortRange& range) override;
+    std::uint8_t GetValueWidthCode() const override { return 1; }
+    std::int32_t GetDataType() const override { return 131; }
+    void LoadDefaultValue() override;
+    int ApplyStore(CCOMStore& store, bool recall) override;
+    std::unique_ptr<CCOMStore> MakeStore() override;
+    void FillParameterRef(CDEVParameterRef& ref) override;
+    void BindToMethod(const MethodDescriptorRecord& descriptor) override;
+    /// A new flag block with every state offered.
+    virtual void AllocateData();
+
+    /// For a virtual method, the value that stands for it on the device; else this value.
+    CCOMManagedDiscrete* ResolveVirtualMethod(CDEVInfo* network);
+    bool IsStateOffered(std::int32_t state) const
+    {
+        return stateFlags && state >= 0 && state < stateCount && stateFlags[state] != 0;
+    }
+
+    std::uint8_t* stateFlags = nullptr;
+    std::uint16_t stateCount = 0;
+    bool ownsStateFlags = false;
+
+protected:
+    void ReleaseStateFlags()
+    {
+        if (ownsStateFlags)
+            delete[] stateFlags;
+        stateFlags = nullptr;
+        ownsStateFlags = false;
+    }
+    /// The state count the method gives: from the owning device's metric, or its own.
+    std::uint16_t CountFromDescriptor(const DiscreteMethodDescriptorRecord& d);
+};
+
+}  // namespace korvalin
