@@ -17,11 +17,11 @@ bool PageLinkKey::Read(detail::ByteCursor& c)
     c.Skip(2);
     preset = c.U32();
     passwordLength = c.U16();
+    const auto bytes = c.Bytes(static_cast<std::size_t>(passwordLength));
     // A length other than 0, 6 or 8 is a damaged guard: the key is refused rather than
     // letting it open its page without a password.
     if (passwordLength != 0 && passwordLength != 6 && passwordLength != 8)
         return false;
-    const auto bytes = c.Bytes(static_cast<std::size_t>(passwordLength));
     for (std::size_t i = 0; i < bytes.size(); ++i)
         password[i] = static_cast<char>(bytes[i]);
     return !c.Failed();
