@@ -76,6 +76,11 @@ void WriteKey(Out& o, const KeyEntry& k)
     o.U8(k.type == 8);
     o.U8(k.deferred);
     o.U8(k.actOnPress);
+    auto position = [&] {
+        o.U32(k.parameter);
+        o.U8(k.valueX);
+        o.U8(k.valueY);
+    };
     switch (k.type) {
     case 1:
     case 2:
@@ -86,28 +91,18 @@ void WriteKey(Out& o, const KeyEntry& k)
         o.Chars(k.password);
         break;
     case 3:
-        o.U32(k.parameter);
-        o.U8(k.valueX);
-        o.U8(k.valueY);
+        position();
         break;
     case 4:
     case 5:
     case 6:
     case 7:
-        o.U32(k.parameter);
-        o.U8(k.valueX);
-        o.U8(k.valueY);
-        o.U16(k.optionOffset);
-        o.U8(k.wrap);
-        o.U8(k.flag);
-        break;
     case 8:
-        o.U32(k.parameter);
-        o.U8(k.valueX);
-        o.U8(k.valueY);
+        // Kind 8 puts its inverted flag where the others keep wrap.
+        position();
         o.U16(k.optionOffset);
-        o.U8(k.flag);
-        o.U8(0);
+        o.U8(k.type == 8 ? k.flag : k.wrap);
+        o.U8(k.type == 8 ? false : k.flag);
         break;
     case 9:
         o.U32(k.parameter);
@@ -115,16 +110,12 @@ void WriteKey(Out& o, const KeyEntry& k)
         o.U8(0xFF);
         break;
     case 10:
-        o.U32(k.parameter);
-        o.U8(k.valueX);
-        o.U8(k.valueY);
+        position();
         o.U8(0);
         break;
     case 11:
     case 12:
-        o.U32(k.parameter);
-        o.U8(k.valueX);
-        o.U8(k.valueY);
+        position();
         o.U16(k.optionOffset);
         o.U8(k.wrap);
         o.U8(0);

@@ -48,6 +48,20 @@ public:
         pos_ += 4;
         return v;
     }
+    /// A coordinate byte: above 127 and not 255 (none) it becomes 0.
+    int X()
+    {
+        const int v = U8();
+        return (v > 127 && v != 255) ? 0 : v;
+    }
+    /// A row byte: above 63 it becomes 0.
+    int Y()
+    {
+        const int v = U8();
+        return v > 63 ? 0 : v;
+    }
+    /// A 0/1 flag byte: anything above 1 is 0.
+    bool Flag() { return U8() == 1; }
     void Skip(std::size_t n)
     {
         if (Has(n))

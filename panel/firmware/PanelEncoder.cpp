@@ -38,7 +38,7 @@ bool PanelEncoder::Read(detail::ByteCursor& c)
     if (!tagged)
         return !c.Failed();
     const int k = c.U8();
-    deferred = c.U8() == 1;
+    deferred = c.Flag();
     if (c.Failed())
         return false;
     if (k != 13 && k != 14 && k != 15 && k != 16 && k != 22 && k != 23)
@@ -46,21 +46,16 @@ bool PanelEncoder::Read(detail::ByteCursor& c)
     kind = k;
     if (kind == 16)
         return true;  // follows the selected key; the rest of the entry is not used
-    auto coordinate = [](int v) { return (v > 127 && v != 255) ? 0 : v; };
-    labelX = coordinate(c.U8());
-    labelY = c.U8();
-    if (labelY > 63)
-        labelY = 0;
+    labelX = c.X();
+    labelY = c.Y();
     c.CountedText(label);
     c.U16();
     parameter = c.U32();
-    valueX = coordinate(c.U8());
-    valueY = c.U8();
-    if (valueY > 63)
-        valueY = 0;
+    valueX = c.X();
+    valueY = c.Y();
     if (kind == 14 || kind == 15) {
         optionOffset = c.U16();
-        wrap = c.U8() == 1;
+        wrap = c.Flag();
         c.U8();
     }
     if (c.Failed())

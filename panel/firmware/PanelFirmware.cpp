@@ -37,16 +37,6 @@ bool Clears(int a, int b)
     }
 }
 
-int Coordinate(int v)
-{
-    return (v > 127 && v != 255) ? 0 : v;
-}
-
-int Row(int v)
-{
-    return v > 63 ? 0 : v;
-}
-
 }  // namespace
 
 PanelFirmware::PanelFirmware(FirmwareHost& host, LcdBus& bus, const PanelData& data)
@@ -193,11 +183,11 @@ int PanelFirmware::LoadPage(std::span<const std::uint8_t> image)
     if (!c.Tag("sd"))
         failed = true;
     c.U32();
-    titleX_ = Coordinate(c.U8());
-    titleY_ = Row(c.U8());
+    titleX_ = c.X();
+    titleY_ = c.Y();
     c.CountedText(title_);
-    valueX_ = Coordinate(c.U8());
-    valueY_ = Row(c.U8());
+    valueX_ = c.X();
+    valueY_ = c.Y();
     valueSource_ = c.U32();
     frame_ = c.U16() == 1;
     c.CountedText(secondText_);

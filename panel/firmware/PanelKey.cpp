@@ -30,30 +30,23 @@ bool PanelKey::Read(detail::ByteCursor& c)
 
 void PanelKey::ReadHeader(detail::ByteCursor& c)
 {
-    auto flag = [&c] {
-        const int v = c.U8();
-        return v == 1;
-    };
-    auto coordinate = [](int v) { return (v > 127 && v != 255) ? 0 : v; };
-    framed = flag();
-    left = coordinate(c.U8());
-    right = coordinate(c.U8());
+    framed = c.Flag();
+    left = c.X();
+    right = c.X();
     if (right < left)
         right = left;
-    hasIcon = flag();
-    hasBar = flag();
+    hasIcon = c.Flag();
+    hasBar = c.Flag();
     icon = c.U8();
     if (icon >= PanelIcons::kCount)
         icon = 0;
-    labelX = coordinate(c.U8());
-    labelY = c.U8();
-    if (labelY > 63)
-        labelY = 0;
+    labelX = c.X();
+    labelY = c.Y();
     c.CountedText(label);
-    autoRepeat = flag();
+    autoRepeat = c.Flag();
     c.U8();  // set for momentary keys; the kind says as much
-    deferred = flag();
-    actOnPress = flag();
+    deferred = c.Flag();
+    actOnPress = c.Flag();
 }
 
 bool PanelKey::CheckParameter(std::uint32_t p) const

@@ -92,24 +92,36 @@ void PresetKey::Draw()
 
 // ---- ValueKey
 
-bool ValueKey::ReadValue(detail::ByteCursor& c, bool options)
+void ValueKey::ReadPosition(detail::ByteCursor& c)
 {
     ReadHeader(c);
     parameter = c.U32();
-    valueX = c.U8();
-    if (valueX > 127 && valueX != 255)
-        valueX = 0;
-    valueY = c.U8();
-    if (valueY > 63)
-        valueY = 0;
+    valueX = c.X();
+    valueY = c.Y();
+}
+
+bool ValueKey::Valid(const detail::ByteCursor& c, bool options) const
+{
+    return !c.Failed() && CheckParameter(parameter) && (!options || CheckOptions(optionOffset));
+}
+
+bool ValueKey::ReadValue(detail::ByteCursor& c, bool options)
+{
+    ReadPosition(c);
     if (options) {
         optionOffset = c.U16();
-        wrap = c.U8() == 1;
-        flag = c.U8() == 1;
-        if (!CheckOptions(optionOffset))
-            return false;
+        wrap = c.Flag();
+        flag = c.Flag();
     }
-    return !c.Failed() && CheckParameter(parameter);
+    return Valid(c, options);
+}
+
+void ValueKey::EndPending()
+{
+    lit = false;
+    active = false;
+    if (deferred)
+        fw_.Tables().SendValue(parameter);
 }
 
 void ValueKey::DrawOptionText(int x, int y, bool rightAligned, int clipX)
@@ -303,28 +315,18 @@ void ListKey::DrawOverlay()
 
 void ListKey::Deactivate()
 {
-    lit = false;
-    active = false;
-    if (deferred)
-        fw_.Tables().SendValue(parameter);
+    EndPending();
 }
 
 // ---- MomentaryKey
 
 bool MomentaryKey::Read(detail::ByteCursor& c)
 {
-    ReadHeader(c);
-    parameter = c.U32();
-    valueX = c.U8();
-    if (valueX > 127 && valueX != 255)
-        valueX = 0;
-    valueY = c.U8();
-    if (valueY > 63)
-        valueY = 0;
+    ReadPosition(c);
     optionOffset = c.U16();
-    flag = c.U8() == 1;
+    flag = c.Flag();
     c.U8();
-    return !c.Failed() && CheckParameter(parameter) && CheckOptions(optionOffset);
+    return Valid(c, true);
 }
 
 void MomentaryKey::OnKey(bool pressed)
@@ -354,22 +356,13 @@ void MomentaryKey::Draw()
 
 bool UpDownKey::Read(detail::ByteCursor& c)
 {
-    ReadHeader(c);
-    parameter = c.U32();
-    valueX = c.U8();
-    if (valueX > 127 && valueX != 255)
-        valueX = 0;
-    valueY = c.U8();
-    if (valueY > 63)
-        valueY = 0;
+    ReadPosition(c);
     if (kind != 10) {
         optionOffset = c.U16();
-        wrap = c.U8() == 1;
-        if (!CheckOptions(optionOffset))
-            return false;
+        wrap = c.Flag();
     }
     c.U8();
-    return !c.Failed() && CheckParameter(parameter);
+    return Valid(c, kind != 10);
 }
 
 void UpDownKey::OnKey(bool pressed)
@@ -434,10 +427,7 @@ void UpDownKey::DrawOverlay()
 
 void UpDownKey::Deactivate()
 {
-    lit = false;
-    active = false;
-    if (deferred)
-        fw_.Tables().SendValue(parameter);
+    EndPending();
 }
 
 }  // namespace korvalin::panel

@@ -47,6 +47,11 @@ public:
 protected:
     /// Parameter, value position and, when `options`, option offset, wrap and one more byte.
     bool ReadValue(detail::ByteCursor& cursor, bool options);
+    /// The common header, the parameter number and the value position.
+    void ReadPosition(detail::ByteCursor& cursor);
+    bool Valid(const detail::ByteCursor& cursor, bool options) const;
+    /// Ends a pending change: not lit, not active, and the value sent when it was held back.
+    void EndPending();
     void DrawOptionText(int x, int y, bool rightAligned, int clipX);
     void DrawPopupList();
 };
