@@ -389,7 +389,10 @@ void PanelFirmware::RedrawAll()
     display_.FlushRegion(0, 0, 127, 63);
 }
 
-void PanelFirmware::DrawBoxedText(int x, int y, std::string_view text)
+namespace {
+
+/// Width of the widest line of a text split at line breaks, and the number of lines.
+int WidestLine(std::string_view text, int* lineCount = nullptr)
 {
     int widest = 0, lines = 1;
     std::size_t start = 0;
@@ -400,6 +403,17 @@ void PanelFirmware::DrawBoxedText(int x, int y, std::string_view text)
             if (i < text.size())
                 ++lines;
         }
+    if (lineCount)
+        *lineCount = lines;
+    return widest;
+}
+
+}  // namespace
+
+void PanelFirmware::DrawBoxedText(int x, int y, std::string_view text)
+{
+    int lines = 1;
+    const int widest = WidestLine(text, &lines);
     const int x0 = x == 0 ? 0 : x - 1;
     const int y0 = y == 0 ? 0 : y - 1;
     display_.FillRect(x0, y0, std::min(x0 + widest + 1, 127), y0 + 9 * lines, kSet);
@@ -410,15 +424,7 @@ int PanelFirmware::HeaderRight() const
 {
     if (!HasTitleOrValue())
         return 0;
-    int widest = 0;
-    std::size_t start = 0;
-    const std::string_view t = title_.View();
-    for (std::size_t i = 0; i <= t.size(); ++i)
-        if (i == t.size() || t[i] == '\n') {
-            widest = std::max(widest, PanelDisplay::TextWidth(t.substr(start, i - start)));
-            start = i + 1;
-        }
-    return std::min(titleX_ + widest + 1, 127);
+    return std::min(titleX_ + WidestLine(title_.View()) + 1, 127);
 }
 
 void PanelFirmware::DrawHeader()
