@@ -50,9 +50,12 @@ void PanelSimulator::Start()
     backlightParameter_ = contrastParameter_ = -1;
     backlight_ = 255;
     contrast_ = 128;
-    data_ = PanelData{};
     {
+        // A new simulation starts the firmware afresh on the new pages.
         std::lock_guard lock(mutex_);
+        firmware_.reset();
+        controller_.reset();
+        data_ = PanelData{};
         lcd_.fill(0xFF);
         lcdChanged_ = false;
     }

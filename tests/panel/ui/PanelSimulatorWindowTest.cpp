@@ -5,6 +5,11 @@
 
 #include "PanelFixture.h"
 
+#include "classlib/LoadClassLibrary.h"
+#include "classlib/MethodDescriptorRecord.h"
+#include "classlib/PRSInfo.h"
+#include "platform/RecordingUiServices.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -132,6 +137,66 @@ TEST_F(Window, RunsOnTheFirmwareThread)
         EXPECT_TRUE(ended);
     }  // the window stops the thread before it goes
     EXPECT_FALSE(threaded.Running());
+}
+
+// Pages for the shipped library's 4730: one list key per discrete value of the panel device.
+TEST_F(Window, RunsPagesForTheShippedPanelDevice)
+{
+    platform::RecordingUiServices services;
+    platform::SetUi(&services);
+    PRSInfo library;
+    ASSERT_TRUE(LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}}));
+    library.CompleteLoad();
+    platform::SetUi(nullptr);
+    const BoxDescriptorRecord* box = library.FindBox(772);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetName(), "4730");
+
+    std::vector<ParameterGroup> groups;
+    std::vector<std::vector<std::pair<std::int32_t, std::string>>> lists;
+    std::vector<std::string> names;
+    for (const MethodDescriptorRecord* m : box->GetMethods()) {
+        const auto* discrete = dynamic_cast<const DiscreteMethodDescriptorRecord*>(m);
+        if (!discrete || discrete->Count == 0)
+            continue;
+        groups.push_back({1, 0, static_cast<std::uint32_t>(m->MethodCode), discrete->DefaultState, 0,
+                          discrete->Count - 1, 1, kDiscrete});
+        lists.emplace_back();
+        for (int state = 0; state < discrete->Count; ++state)
+            lists.back().push_back({state, std::to_string(state + 1)});
+        names.push_back(library.GetString(m->NameId));
+    }
+    ASSERT_GE(groups.size(), 2u);
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::uint16_t> offsets;
+    PageEntry page = w.EmptyPage(box->GetName());
+    for (std::size_t i = 0; i < 2; ++i) {
+        page.keys[i] = World::Key(6, static_cast<int>(i), names[i].substr(0, 8));
+        page.keys[i].wrap = true;
+    }
+    const Bytes parameters = PanelDataWriter::ParameterBlock(groups, &numbers);
+    const Bytes options = PanelDataWriter::OptionBlock(lists, &offsets);
+    for (std::size_t i = 0; i < 2; ++i) {
+        page.keys[i].parameter = numbers[i];
+        page.keys[i].optionOffset = offsets[i];
+    }
+    sim.Start();
+    sim.AddImage(PanelDataWriter::PageImage(page));
+    sim.SetParameterBlock(parameters);
+    sim.SetTypeBlock(w.data.typeBlock);
+    sim.SetOptionBlock(options);
+
+    ui::PanelSimulatorWindow window(sim);
+    window.show();
+    Pass();
+    const std::int32_t before = sim.WithFirmware([&](PanelFirmware* f) { return f->Tables().Value(numbers[0]); });
+    sim.KeyDown(SimulatorKey::Digit1);
+    Pass();
+    sim.KeyUp(SimulatorKey::Digit1);
+    Pass();
+    const std::int32_t after = sim.WithFirmware([&](PanelFirmware* f) { return f->Tables().Value(numbers[0]); });
+    EXPECT_EQ(after, before == groups[0].rangeEnd ? 0 : before + 1);  // the key wraps
+    EXPECT_EQ(Mismatches(window.grab().toImage()), 0);
 }
 
 TEST_F(Window, PreviewDarkensOnlyTheTextPixels)
