@@ -3,6 +3,7 @@
 #include "panel/LcdControllerModel.h"
 #include "panel/PanelDisplay.h"
 #include "panel/PanelFont.h"
+#include "panel/PanelIcons.h"
 
 #include "PanelFixture.h"
 
@@ -200,6 +201,25 @@ TEST(TextPrinter, HostileFormatsStayInsideTheScreen)
     d.DrawText(0, 0, "%");
     d.DrawText(0, 0, "%5");
     SUCCEED();
+}
+
+}  // namespace
+}  // namespace korvalin::panel
+
+namespace korvalin::panel {
+namespace {
+
+TEST(PanelIcons, BottomIconsAreTheTopOnesTurnedOver)
+{
+    for (int icon = 0; icon < 16; icon += 2)
+        for (int y = 0; y < PanelIcons::kHeight; ++y)
+            for (int x = 0; x < PanelIcons::kWidth; ++x)
+                ASSERT_EQ(PanelIcons::Pixel(icon + 1, x, y), PanelIcons::Pixel(icon, x, PanelIcons::kHeight - 1 - y))
+                    << icon << " " << x << "," << y;
+    EXPECT_TRUE(PanelIcons::Pixel(20, 0, 3));   // left arrow's tip
+    EXPECT_TRUE(PanelIcons::Pixel(21, 13, 3));  // right arrow's tip
+    EXPECT_FALSE(PanelIcons::Pixel(22, 0, 0));
+    EXPECT_EQ(PanelIcons::Bytes(22), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // auto-repeat, page links and their memory, and page images from a stale or damaged file.
 #include "PanelFixture.h"
 
+#include "panel/PanelIcons.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -317,6 +319,89 @@ TEST_F(Engine, PageAndPresetKeyRecallsOnPressAndChangesOnRelease)
     w.Release(0);
     EXPECT_EQ(fw().CurrentPage(), 1u);
     EXPECT_EQ(fw().PresetRecalls(), 1);
+}
+
+}  // namespace
+}  // namespace korvalin::panel
+
+namespace korvalin::panel {
+namespace {
+
+using namespace test;
+
+TEST(EngineKinds, KeyIconIsPaintedOpaqueBesideTheBand)
+{
+    World w;
+    PageEntry page = w.EmptyPage("");
+    page.keys[1] = World::Key(9, 1, "P");
+    page.keys[4] = World::Key(9, 4, "Q");
+    w.Start({page});
+    w.Tick();
+    const PanelDisplay& d = w.firmware->Display();
+    const KeyEntry& top = page.keys[1];
+    const KeyEntry& bottom = page.keys[4];
+    for (int y = 0; y < PanelIcons::kHeight; ++y)
+        for (int x = 0; x < PanelIcons::kWidth; ++x) {
+            ASSERT_EQ(d.Pixel(top.x1 + x, 17 + y), PanelIcons::Pixel(top.icon, x, y)) << x << "," << y;
+            ASSERT_EQ(d.Pixel(bottom.x1 + x, 40 + y), PanelIcons::Pixel(bottom.icon, x, y)) << x << "," << y;
+        }
+}
+
+TEST(EngineKinds, OptionEncoderKeyAndUpDownListKeys)
+{
+    World w;
+    PageEntry page = w.EmptyPage("Opt");
+    page.keys[0] = World::Key(4, 0, "Mode");
+    page.keys[0].parameter = w.P(kList6);
+    page.keys[0].optionOffset = w.options[1];
+    page.keys[1] = World::Key(11, 1, "Up");
+    page.keys[1].parameter = w.P(kList3);
+    page.keys[1].optionOffset = w.options[0];
+    page.keys[4] = World::Key(11, 4, "Dn");
+    page.keys[4].parameter = w.P(kList3);
+    page.keys[4].optionOffset = w.options[0];
+    w.Start({page});
+    w.Click(0);
+    w.Turn(3);
+    EXPECT_EQ(w.Value(kList6), 13);  // moved by options
+    w.Turn(10);
+    EXPECT_EQ(w.Value(kList6), 15);  // no wrap: stops at the last
+    w.Press(1);
+    EXPECT_EQ(w.Value(kList3), 1);
+    EXPECT_TRUE(w.firmware->Key(1).active);  // the pop-up list shows
+    EXPECT_TRUE(w.firmware->Key(4).active);
+    EXPECT_TRUE(w.firmware->Key(0).lit);  // up/down keys leave encoder keys selected
+    w.Release(1);
+    w.Run(2600);
+    EXPECT_FALSE(w.firmware->Key(1).active);
+    w.Click(4);
+    EXPECT_EQ(w.Value(kList3), 0);
+}
+
+TEST(EngineKinds, EncoderOfItsOwnWithDeferredSend)
+{
+    World w;
+    PageEntry page = w.EmptyPage("Enc");
+    page.encoder.kind = 13;
+    page.encoder.parameter = w.P(kLevel);
+    page.encoder.deferred = true;
+    page.encoder.label = "Level";
+    w.Start({page});
+    w.Turn(2);
+    EXPECT_EQ(w.Value(kLevel), 7);
+    EXPECT_TRUE(w.firmware->Encoder().active);
+    EXPECT_TRUE(w.firmware->Encoder().lit);
+    w.Run(2600);
+    EXPECT_FALSE(w.firmware->Encoder().active);
+
+    page.encoder.kind = 14;
+    page.encoder.parameter = w.P(kList3);
+    page.encoder.wrap = true;
+    page.encoder.deferred = false;
+    w.Start({page});
+    w.Turn(-1);
+    EXPECT_EQ(w.Value(kList3), 2);  // wraps round the range
+    EXPECT_FALSE(w.firmware->Encoder().active);
 }
 
 }  // namespace

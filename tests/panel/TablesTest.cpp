@@ -170,3 +170,46 @@ TEST(ParameterTablesLoad, DamagedOrOversizedBlocksAreRefused)
 
 }  // namespace
 }  // namespace korvalin::panel
+
+namespace korvalin::panel {
+namespace {
+
+// A top special end on an upward range, and both ends on a downward one.
+TEST(ParameterTablesSpecials, TopSpecialAndDownwardRanges)
+{
+    using namespace test;
+    ParameterTables t;
+    std::vector<std::uint32_t> p;
+    t.LoadParameterTable(PanelDataWriter::ParameterBlock(
+        {{1, 0, 1, 90, 0, 100, 1, 0}, {1, 0, 2, 0, 10, -10, 1, 1}}, &p));
+    t.LoadTypeTable(PanelDataWriter::TypeBlock(
+        {{"%", "%", 0, false, 8, 0, 0, 90, 100, "", "MAX"}, {"", "", 0, false, 8, 10, 8, -8, -10, "LO", "HI"}}));
+    t.LoadOptionList(PanelDataWriter::OptionBlock({}));
+    char text[16];
+    EXPECT_TRUE(t.StepValue(p[0], 1, false));
+    EXPECT_EQ(t.Value(p[0]), 100);
+    ASSERT_TRUE(t.FormatValue(p[0], text, sizeof text));
+    EXPECT_STREQ(text, "MAX");
+    EXPECT_FALSE(t.StepValue(p[0], 1, false));
+    EXPECT_TRUE(t.StepValue(p[0], -1, false));
+    EXPECT_EQ(t.Value(p[0]), 90);
+
+    // Downward: from 10 (low special) down to -10 (high special), regular 8 .. -8; steps
+    // count in value units, so the high special lies below the regular values.
+    EXPECT_TRUE(t.StepValue(p[1], -8, false));
+    EXPECT_EQ(t.Value(p[1]), -8);
+    EXPECT_TRUE(t.StepValue(p[1], -1, false));
+    EXPECT_EQ(t.Value(p[1]), -10);
+    ASSERT_TRUE(t.FormatValue(p[1], text, sizeof text));
+    EXPECT_STREQ(text, "HI");
+    EXPECT_FALSE(t.StepValue(p[1], -1, false));
+    EXPECT_TRUE(t.StepValue(p[1], 1, false));
+    EXPECT_EQ(t.Value(p[1]), -8);
+    EXPECT_TRUE(t.StepValue(p[1], 100, false));
+    EXPECT_EQ(t.Value(p[1]), 10);
+    ASSERT_TRUE(t.FormatValue(p[1], text, sizeof text));
+    EXPECT_STREQ(text, "LO");
+}
+
+}  // namespace
+}  // namespace korvalin::panel
