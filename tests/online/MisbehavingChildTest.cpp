@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace korvalin;
 using namespace korvalin::test;
 
@@ -132,4 +135,43 @@ TEST_F(MisbehavingChild, ALinkFailingWhileItsSessionIsDestroyedReportsNothing)
     doomed.reset();
     installed.ui.RunPosted();
     EXPECT_TRUE(installed.ui.Boxes().empty());
+}
+
+// A process stopped by a signal (or stuck) at any moment, also in the middle of a change of an
+// event, must not hang the designer: stopping the link kills it after its grace period and
+// returns. Stopped at random moments, many times over.
+TEST(FrozenChild, StoppingTheLinkIsBoundedWhenTheProcessIsStopped)
+{
+    InstalledUi installed;
+    TestHost host;
+    CommsSession session{host, LinkOptions{}};
+    host.session = &session;
+    host.Profile().WriteString("Communications", "Port1", KORVALIN_MISBEHAVING_COMMS_PATH);
+    ::setenv("KORVALIN_TEST_CHILD_MODE", "hammer", 1);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(session.StartComms());
+        const pid_t child = session.Client()->ProcessId();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * attempt));
+        ASSERT_EQ(::kill(child, SIGSTOP), 0);
+
+        // A watchdog frees a hung stop (a killed holder releases what it held) and says so.
+        std::atomic<bool> stopped{false}, rescued{false};
+        std::thread watchdog([&] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!stopped && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!stopped) {
+                rescued = true;
+                ::kill(child, SIGKILL);
+            }
+        });
+        session.StopComms();
+        stopped = true;
+        watchdog.join();
+        EXPECT_FALSE(rescued) << "stopping the link hung on the stopped process";
+        EXPECT_TRUE(ProcessGone(child));
+        EXPECT_FALSE(session.IsOnline());
+        installed.ui.RunPosted();
+    }
 }

@@ -2,6 +2,8 @@
 // KORVALIN_TEST_CHILD_MODE names, so that tests can see the designer survive it.
 #include "comms/ChildLink.h"
 #include "online/DeviceMessage.h"
+#include "online/LinkFrame.h"
+#include "platform/NamedEvent.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -45,6 +47,19 @@ int main()
         return 0;
     }
     link.SignalReady();
+
+    if (mode == "hammer") {
+        // Announces frames without end and never sends one, so that a signal that stops this
+        // process most likely catches it inside a change of the designer's event.
+        const char* prefix = std::getenv(kLinkEventsVariable);
+        auto announce = platform::NamedEvent::Open(std::string(prefix ? prefix : "") + kEventCommsToKVDataToRead);
+        if (!announce)
+            return 4;
+        for (;;) {
+            announce->Set();
+            announce->Reset();
+        }
+    }
 
     if (mode == "toolong") {
         std::vector<std::uint8_t> frame(2 + 300, 0xAB);
