@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace korvalin;
@@ -144,15 +145,26 @@ TEST(FrozenChild, StoppingTheLinkIsBoundedWhenTheProcessIsStopped)
 {
     InstalledUi installed;
     TestHost host;
-    CommsSession session{host, LinkOptions{}};
+    LinkOptions options = [] {
+        LinkOptions quick;  // short waits, so that many stops fit in the test
+        quick.frameWait = std::chrono::milliseconds(300);
+        quick.exitGrace = std::chrono::milliseconds(500);
+        return quick;
+    }();
+    CommsSession session{host, options};
     host.session = &session;
     host.Profile().WriteString("Communications", "Port1", KORVALIN_MISBEHAVING_COMMS_PATH);
     ::setenv("KORVALIN_TEST_CHILD_MODE", "hammer", 1);
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
         SCOPED_TRACE(attempt);
         ASSERT_TRUE(session.StartComms());
         const pid_t child = session.Client()->ProcessId();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * attempt));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 3 * attempt));
+        // Still running its loop: a process that ended would prove nothing.
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        ASSERT_EQ(state, "R") << name;
         ASSERT_EQ(::kill(child, SIGSTOP), 0);
 
         // A watchdog frees a hung stop (a killed holder releases what it held) and says so.

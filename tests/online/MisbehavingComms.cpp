@@ -49,13 +49,18 @@ int main()
     link.SignalReady();
 
     if (mode == "hammer") {
-        // Announces frames without end and never sends one, so that a signal that stops this
-        // process most likely catches it inside a change of the designer's event.
+        // Changes the designer's events without end and never sends a frame, so that a signal
+        // that stops this process most likely catches it inside a change of one of them: the
+        // event the designer waits on before it writes, and the one its reader waits on.
         const char* prefix = std::getenv(kLinkEventsVariable);
-        auto announce = platform::NamedEvent::Open(std::string(prefix ? prefix : "") + kEventCommsToKVDataToRead);
-        if (!announce)
+        const std::string names = prefix ? prefix : "";
+        auto taken = platform::NamedEvent::Open(names + kEventKVtoCommsDataRead);
+        auto announce = platform::NamedEvent::Open(names + kEventCommsToKVDataToRead);
+        if (!taken || !announce)
             return 4;
         for (;;) {
+            taken->Set();
+            taken->Reset();
             announce->Set();
             announce->Reset();
         }
