@@ -58,7 +58,7 @@ bool CChronikDoc::OnNewDocument()
         backedUp = BackupDatabase();
     } catch (const std::exception&) {
         // The backup reports its own failures; what escapes it changed nothing.
-        Box(texts::kBackupFailed);
+        platform::Ui().MessageBox(texts::kBackupFailed, platform::kMbOk | platform::kMbIconWarning);
     }
     dayOpened_ = clock_.LocalTime(clock_.Now()).tm_mday;
 
@@ -82,6 +82,8 @@ bool CChronikDoc::OnNewDocument()
         OpenRecordsets();
     } catch (const std::exception&) {
         Box(openError.has_value() ? texts::kCouldNotOpen : texts::kDefaultInvalid);
+        // Unusable, and not holding the file either.
+        CloseDatabase();
         unusable_ = true;
     }
     if (!unusable_) {
