@@ -40,7 +40,8 @@ void OpenTable(std::unique_ptr<Recordset>& recordset, ChronikDatabase& database)
 
 CChronikDoc::CChronikDoc(ChronikSettings& settings, const ChronikClock& clock, std::string defaultDatabasePath)
     : settings_(settings), clock_(clock), defaultPath_(std::move(defaultDatabasePath)), copy_(&BackupFiles::CopyFile),
-      creationTime_(&FileCreationTime)
+      creationTime_(&FileCreationTime),
+      compact_([](ChronikDatabase& database, const std::string& destination) { database.CompactInto(destination); })
 {
 }
 
@@ -52,7 +53,13 @@ CChronikDoc::~CChronikDoc()
 bool CChronikDoc::OnNewDocument()
 {
     LoadPreferences();
-    const bool backedUp = BackupDatabase();
+    bool backedUp = false;
+    try {
+        backedUp = BackupDatabase();
+    } catch (const std::exception&) {
+        // The backup reports its own failures; what escapes it changed nothing.
+        platform::Ui().MessageBox(texts::kBackupFailed, platform::kMbOk | platform::kMbIconWarning);
+    }
     dayOpened_ = clock_.LocalTime(clock_.Now()).tm_mday;
 
     std::optional<int> openError;
@@ -75,15 +82,45 @@ bool CChronikDoc::OnNewDocument()
         OpenRecordsets();
     } catch (const std::exception&) {
         Box(openError.has_value() ? texts::kCouldNotOpen : texts::kDefaultInvalid);
+        // Unusable, and not holding the file either.
+        CloseDatabase();
         unusable_ = true;
     }
     if (!unusable_) {
-        if (backedUp)
-            DeleteAllEvents();
-        PurgeUnusedKDFs();
-        MarkAllRead();
+        RunChangingSteps(
+            [&] {
+                if (backedUp)
+                    DeleteAllEvents();
+                PurgeUnusedKDFs();
+                MarkAllRead();
+            },
+            texts::kDefaultMissingOrCorrupt);
     }
     return true;
+}
+
+bool CChronikDoc::RunChangingSteps(const std::function<void()>& steps, const char* failureText)
+{
+    try {
+        steps();
+        return true;
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const DatabaseError*>(&e);
+        if (error && error->Number() == DatabaseError::kDiskFull) {
+            Box(texts::kDiskFull);
+            try {
+                OpenRecordsets();
+                return true;
+            } catch (const std::exception&) {
+                // Not even readable any more: unusable, as below.
+            }
+        } else {
+            Box(failureText);
+        }
+    }
+    CloseDatabase();
+    unusable_ = true;
+    return false;
 }
 
 void CChronikDoc::OpenRecordsets()
@@ -147,7 +184,7 @@ void CChronikDoc::OpenDatabase(const std::string& path)
         }
         if (unusable_ || previous.empty() || !reopenPrevious())
             return;
-        MarkAllRead();
+        RunChangingSteps([this] { MarkAllRead(); }, texts::kOtherMissingOrCorrupt);
         return;
     }
     try {
@@ -158,7 +195,11 @@ void CChronikDoc::OpenDatabase(const std::string& path)
             return;
     }
     unusable_ = false;
-    MarkAllRead();
+    if (RunChangingSteps([this] { MarkAllRead(); }, texts::kOtherMissingOrCorrupt) || previous.empty() ||
+        previous == path || !reopenPrevious())
+        return;
+    unusable_ = false;
+    RunChangingSteps([this] { MarkAllRead(); }, texts::kOtherMissingOrCorrupt);
 }
 
 void CChronikDoc::ResetDeclaredSizes()

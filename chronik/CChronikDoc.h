@@ -39,8 +39,12 @@ class CChronikDoc {
 public:
     /// Copies one file to another; true on success. Replaceable so that tests can make it fail.
     using CopyFunction = std::function<bool(const std::string& source, const std::string& destination)>;
-    /// The creation time of a file, empty when it cannot be found.
+    /// The birth time of a file, empty when the file system keeps none or the file cannot be
+    /// found.
     using CreationTimeFunction = std::function<std::optional<std::time_t>(const std::string& path)>;
+    /// Writes a compacted copy of the open database into a new file. Replaceable so that tests
+    /// can make it fail or lie.
+    using CompactFunction = std::function<void(ChronikDatabase& database, const std::string& destination)>;
 
     CChronikDoc(ChronikSettings& settings, const ChronikClock& clock, std::string defaultDatabasePath);
     ~CChronikDoc();
@@ -49,7 +53,9 @@ public:
 
     // Creation and databases.
     /// Reads the preferences, runs the daily backup and opens the default database with its
-    /// checks; always true: the document exists, usable or not.
+    /// checks; always true: the document exists, usable or not. No failure of a step escapes:
+    /// a damaged file leaves the document unusable with the message of a corrupt database, a
+    /// full disk is reported and leaves the database as it was.
     bool OnNewDocument();
     /// Opens or reopens the five table recordsets; throws DatabaseError when a table cannot be
     /// opened. Empty reference tables are reported but do not fail.
@@ -106,6 +112,7 @@ public:
     // Seams for the backup.
     void SetCopyFunction(CopyFunction copy) { copy_ = std::move(copy); }
     void SetCreationTimeFunction(CreationTimeFunction creationTime) { creationTime_ = std::move(creationTime); }
+    void SetCompactFunction(CompactFunction compact) { compact_ = std::move(compact); }
     /// Receives the notice after each backup when BackupInform is 1 (the viewer shows it).
     void SetBackupNoticeSink(std::function<void(const BackupNotice&)> sink) { noticeSink_ = std::move(sink); }
 
@@ -116,8 +123,24 @@ private:
     bool SetEventFlag(std::int32_t logId, bool CEventsEditRS::*flag);
     bool EventsEmpty() const;
     void ResetDeclaredSizes();
-    /// Compacts the default database into the backup file and puts a checked copy of it in place.
+    /// Compacts the default database into the backup file and puts a checked, emptied copy of
+    /// it in place.
     bool RotateDefaultDatabase(const std::string& backupPath, std::string& failure);
+    /// Removes what a backup that was killed part way left in the folder, unless another
+    /// program holds the default database (and may be making a backup now).
+    void RemoveBackupLeftovers(const std::string& folder);
+    /// When the default database came to be: its birth time, or where the file system keeps
+    /// none the time this program first saw that file (kept in the settings); empty when the
+    /// file cannot be found.
+    std::optional<std::time_t> DatabaseBirthTime();
+    /// Remembers that the default database file as it is now came to be at `when`.
+    void RecordDatabaseBirth(std::time_t when);
+    /// Runs steps of opening that change the database (emptying after a backup, purging
+    /// design-file rows, marking read). A full disk is reported and the document stays usable,
+    /// its recordsets back on the database as the undone change left it; any other failure
+    /// shows `failureText` and closes the database, leaving the document unusable.
+    /// Returns false when the document was made unusable.
+    bool RunChangingSteps(const std::function<void()>& steps, const char* failureText);
 
     ChronikSettings& settings_;
     const ChronikClock& clock_;
@@ -145,6 +168,7 @@ private:
 
     CopyFunction copy_;
     CreationTimeFunction creationTime_;
+    CompactFunction compact_;
     std::function<void(const BackupNotice&)> noticeSink_;
 };
 

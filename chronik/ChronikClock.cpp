@@ -20,11 +20,9 @@ std::tm SystemChronikClock::LocalTime(std::time_t t) const
 std::optional<std::time_t> FileCreationTime(const std::string& path)
 {
     struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0)
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME))
         return std::nullopt;
-    if (sx.stx_mask & STATX_BTIME)
-        return static_cast<std::time_t>(sx.stx_btime.tv_sec);
-    return static_cast<std::time_t>(sx.stx_mtime.tv_sec);
+    return static_cast<std::time_t>(sx.stx_btime.tv_sec);
 }
 
 std::string FormatTime(const char* format, const std::tm& tm)

@@ -22,8 +22,8 @@ public:
     std::tm LocalTime(std::time_t t) const override;
 };
 
-/// When a file was created: its birth time where the file system keeps one, else the time it
-/// was last written; empty when the file cannot be found.
+/// When a file was created: its birth time; empty where the file system keeps none, or when
+/// the file cannot be found.
 std::optional<std::time_t> FileCreationTime(const std::string& path);
 
 /// strftime of a calendar time.

@@ -44,6 +44,7 @@ void ChronikDatabase::Open(const std::string& path)
     if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
         fail(DatabaseError::kWriteProtected, "the folder is write protected");
 
+    bool sound = false;
     try {
         Statement(db, "PRAGMA locking_mode = EXCLUSIVE").Run();
         // Take the exclusive lock now; in exclusive locking mode it stays until the close.
@@ -51,9 +52,15 @@ void ChronikDatabase::Open(const std::string& path)
         Statement(db, "COMMIT").Run();
         // Reading the schema proves that the file is a database at all.
         Statement(db, "SELECT count(*) FROM sqlite_master").Run();
+        // A damaged file is refused here, before a later step of the document meets a broken
+        // page half way, or reads rows that are not what was stored.
+        Statement check(db, "PRAGMA quick_check(1)");
+        sound = check.Step() && check.Text(0) == "ok";
     } catch (const DatabaseError& e) {
         fail(e.Number().value_or(DatabaseError::kGeneral), e.what());
     }
+    if (!sound)
+        fail(DatabaseError::kCorrupt, "the file failed its integrity check");
     db_ = db;
     path_ = path;
 }
@@ -158,14 +165,14 @@ std::int64_t ChronikDatabase::EventCount() const
     return st.Step() ? st.Int(0) : 0;
 }
 
-bool ChronikDatabase::CheckFile(const std::string& path, std::int64_t expectedEvents)
+bool ChronikDatabase::CheckFile(const std::string& path, std::int64_t expectedEvents, bool quick)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     bool ok = rc == SQLITE_OK;
     try {
         if (ok) {
-            Statement check(db, "PRAGMA integrity_check");
+            Statement check(db, quick ? "PRAGMA quick_check(1)" : "PRAGMA integrity_check(1)");
             ok = check.Step() && check.Text(0) == "ok";
         }
         if (ok && expectedEvents >= 0) {
@@ -177,6 +184,21 @@ bool ChronikDatabase::CheckFile(const std::string& path, std::int64_t expectedEv
     }
     sqlite3_close(db);
     return ok;
+}
+
+void ChronikDatabase::DeleteEventsInFile(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            detail::ThrowEngineError(db, rc, "open " + path);
+        Statement(db, R"(DELETE FROM "Events")").Run();
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
 }
 
 }  // namespace korvalin

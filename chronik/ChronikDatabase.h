@@ -19,7 +19,8 @@ public:
     ChronikDatabase(const ChronikDatabase&) = delete;
     ChronikDatabase& operator=(const ChronikDatabase&) = delete;
 
-    /// Opens an existing database file exclusively for reading and writing.
+    /// Opens an existing database file exclusively for reading and writing, and checks it
+    /// (the engine's quick integrity check): a damaged file fails with `kCorrupt`.
     void Open(const std::string& path);
     /// Closes the file. Recordsets on it must be closed first: until they are, the engine keeps
     /// the file (and its lock) open.
@@ -48,9 +49,12 @@ public:
 
     /// Number of rows of the Events table; -1 when the database has none.
     std::int64_t EventCount() const;
-    /// Opens a database file read-only and checks it: the engine's integrity check passes and,
-    /// unless expectedEvents is -1, Events holds that many rows.
-    static bool CheckFile(const std::string& path, std::int64_t expectedEvents);
+    /// Opens a database file read-only and checks it: the engine's integrity check (or with
+    /// `quick` its quick check) passes and, unless expectedEvents is -1, Events holds that many
+    /// rows.
+    static bool CheckFile(const std::string& path, std::int64_t expectedEvents, bool quick = false);
+    /// Deletes every row of Events in a database file that nothing else has open.
+    static void DeleteEventsInFile(const std::string& path);
 
     /// The engine handle, for the recordsets of this database.
     sqlite3* Handle() const;

@@ -22,6 +22,10 @@ inline constexpr const char* kNoKdfIndex = "Index idxKDFId not found";
 inline constexpr const char* kBackupFailed =
     "The Event Log database could not be backed up.\nThe database has been left as it was.";
 
+/// Shown when the disk is full while the document changes the database; the change is undone
+/// and the database stays as it was.
+inline constexpr const char* kDiskFull = "Not enough space on disk\nThe Event Log database could not be changed.";
+
 // The backup notice.
 inline constexpr const char* kNoticeCaption = "Event Log Backup ";
 inline constexpr const char* kNoticeHeading = "The Event Log database file has been backed up";

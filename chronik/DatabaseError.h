@@ -19,6 +19,7 @@ public:
     static constexpr int kWriteProtected = 3051;
     static constexpr int kNotFound = 3024;
     static constexpr int kCorrupt = 3343;
+    static constexpr int kDiskFull = 3026;
     static constexpr int kNoSuchIndex = 3800;
     static constexpr int kGeneral = 3000;
 

@@ -24,8 +24,9 @@ if(KORVALIN_FUZZ)
   endif()
   # Every library gets coverage instrumentation, so the fuzzers see into the readers they drive;
   # only the fuzz programs link the fuzzer's own main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # Undefined behaviour stops the fuzzer as it fails a test: a finding is never just printed.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
 # Each subsystem folder is one static library named korvalin_<folder>.

@@ -48,10 +48,10 @@ void LoadOldStringList(CStringList& list, platform::Archive& archive, bool onlyS
     archive >> count;
     if (count < 0)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative text count");
-    // The objects are the archive's until it ends: later parts of the file may refer to them.
+    // Only the texts are kept: a new object is the archive's until it ends (later parts of the
+    // file may refer to it), and one read before stays with its owner.
     for (std::int32_t i = 0; i < count; ++i) {
-        platform::Object* object = archive.ReadObject(onlyStrings ? &String::Class() : nullptr);
-        archive.KeepUntilEnd(object);
+        platform::Object* object = archive.ReadObjectForContents(onlyStrings ? &String::Class() : nullptr);
         auto* text = dynamic_cast<String*>(object);
         list.AddTail(text ? text->Text() : std::string());
     }

@@ -2,13 +2,15 @@
 
 #include <memory>
 #include <new>
-#include <unordered_set>
 
 namespace korvalin {
 
 const platform::RuntimeClass& ArchivedObjectList::Class()
 {
-    static const platform::RuntimeClass c = platform::MakeRuntimeClass<ArchivedObjectList>("ArchivedObjectList", 1);
+    // A list the archive creates is owned by whoever read it, and owns the objects it read:
+    // deleting it frees them, wherever it ends up.
+    static const platform::RuntimeClass c{"ArchivedObjectList", 1, nullptr,
+                                          [] { return static_cast<platform::Object*>(new ArchivedObjectList(kListFree)); }};
     return c;
 }
 
@@ -27,15 +29,10 @@ void ArchivedObjectList::Serialize(platform::Archive& archive)
     archive >> count;
     if (count < 0)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative object count");
-    // The same object twice would be freed twice by an owner that frees with mode 1.
-    std::unordered_set<const platform::Object*> seen;
-    for (CListNode* node = GetHeadNode(); node; node = node->next)
-        seen.insert(PayloadOf(node));
+    // The list owns what it reads: an object owned elsewhere already (in this list, another
+    // list or the archive) would be freed twice, so the archive refuses it as a corrupt file.
     for (std::int32_t i = 0; i < count; ++i) {
-        platform::Object* object = archive.ReadObject();
-        if (object && !seen.insert(object).second)
-            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
-                                             "the same object twice in one list");
+        platform::Object* object = archive.TakeObject();
         std::unique_ptr<platform::Object> pending(object);
         if (!AddTail(object))
             throw std::bad_alloc();

@@ -33,6 +33,10 @@ CommsClient::~CommsClient()
 {
     Retire();
     stop_ = true;
+    // The process goes first: one that does not end in its grace period (stopped by a signal,
+    // or stuck) is killed, so the reader never waits on a peer that will not answer. Every
+    // wait of the reader is bounded as well, so the join below ends soon after.
+    child_.Terminate(options_.exitGrace);
     if (reader_.joinable())
         reader_.join();
     child_.Stop(options_.exitGrace);

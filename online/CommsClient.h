@@ -41,8 +41,9 @@ enum class LinkFailure { ProcessGone, OversizeFrame };
 /// The process is started by the constructor. The reader thread delivers the frames the
 /// process writes to endpoints 0 and 1; a frame of length 0 ends it quietly, while a process
 /// that goes away or a frame longer than 256 bytes ends it and is reported through the failure
-/// handler (called on the reader thread). Destruction stops the reader, closes the pipes and
-/// reaps the process, killing it when it does not end in time.
+/// handler (called on the reader thread). Destruction ends the process (killing it when it
+/// does not end within its grace period), then stops the reader and closes the pipes; it never
+/// waits without a limit, also when the process is frozen.
 class CommsClient : public CommsEndpoint {
 public:
     enum class StartOutcome { Started, CouldNotStart, NoAnswer };

@@ -29,12 +29,6 @@ Archive::~Archive()
     }
 }
 
-void Archive::KeepUntilEnd(Object* object)
-{
-    if (object && !kept_.contains(object))
-        kept_.emplace(object, std::unique_ptr<Object>(object));
-}
-
 void Archive::FlushStore()
 {
     if (bufferUsed_ > 0) {
@@ -297,6 +291,28 @@ const RuntimeClass* Archive::ReadNewClassRecord(std::uint16_t& schema)
 
 Object* Archive::ReadObject(const RuntimeClass* expected)
 {
+    bool created = false;
+    return ReadObjectEntry(expected, created);
+}
+
+Object* Archive::TakeObject(const RuntimeClass* expected)
+{
+    bool created = false;
+    return ReadObjectEntry(expected, created, true);
+}
+
+Object* Archive::ReadObjectForContents(const RuntimeClass* expected)
+{
+    bool created = false;
+    Object* object = ReadObjectEntry(expected, created);
+    if (object && created)
+        kept_.emplace_back(object);
+    return object;
+}
+
+Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking)
+{
+    created = false;
     // Peek at the tag: objects seen before are answered from the map.
     std::uint16_t tag = 0;
     *this >> tag;
@@ -320,6 +336,9 @@ Object* Archive::ReadObject(const RuntimeClass* expected)
     if (repeated) {
         if (index >= loadMap_.size() || !loadMap_[index].object)
             throw ArchiveException(ArchiveException::Cause::BadIndex, "reference to an unknown object");
+        // Refused before the object is looked at: its owner may have freed it already.
+        if (taking)
+            throw ArchiveException(ArchiveException::Cause::BadFormat, kCorruptFileText);
         CheckExpected(&loadMap_[index].object->GetRuntimeClass(), expected);
         return loadMap_[index].object;
     }
@@ -338,20 +357,28 @@ Object* Archive::ReadObject(const RuntimeClass* expected)
     }
     CheckExpected(c, expected);
 
+    // Objects inside objects are read by recursion: a file nesting them without end must not
+    // exhaust the stack.
+    if (depth_ >= kMaxObjectDepth)
+        throw ArchiveException(ArchiveException::Cause::BadFormat, "objects nested too deeply");
     Object* object = c->create();
     std::size_t slot = loadMap_.size();
     loadMap_.push_back(LoadEntry{nullptr, 0, object});
     std::uint16_t outerSchema = currentSchema_;
     currentSchema_ = schema;
+    ++depth_;
     try {
         object->Serialize(*this);
     } catch (...) {
         loadMap_[slot].object = nullptr;
         delete object;
         currentSchema_ = outerSchema;
+        --depth_;
         throw;
     }
+    --depth_;
     currentSchema_ = outerSchema;
+    created = true;
     return object;
 }
 

@@ -31,6 +31,9 @@ private:
     Cause cause_;
 };
 
+/// The text of an archive exception for a file whose objects contradict each other.
+inline constexpr const char* kCorruptFileText = "File has become corrupted\n";
+
 /// @brief What a reader may ask of the document being read or written.
 class ArchiveDocument {
 public:
@@ -103,14 +106,23 @@ public:
     std::string ReadString();
 
     void WriteObject(const Object* object);
+    /// Every object the archive creates has one owner from the moment it is read: the caller
+    /// of the read that created it, or the archive itself for `ReadObjectForContents`. A later
+    /// reference to it in the file is only a reference, never a second owner.
+    ///
     /// Reads an object. A new object is created and belongs to the caller; a repeated one is
-    /// the pointer returned before. When `expected` is given, an object of another class is
+    /// the pointer returned before, still owned where it was first read (whose owner must keep
+    /// it while the archive reads). When `expected` is given, an object of another class is
     /// BadClass. Returns null for the null tag.
     Object* ReadObject(const RuntimeClass* expected = nullptr);
-    /// Keeps an object that was read only for what it holds until the archive ends: a later
-    /// reference to it in the file then still finds a live object.
-    /// Takes the object once; giving it again changes nothing.
-    void KeepUntilEnd(Object* object);
+    /// Reads an object that the caller will own. Since every object read before has its owner
+    /// already, a reference to one is a corrupt file (BadFormat, `kCorruptFileText`): the
+    /// writer never stores one object in two owning places.
+    Object* TakeObject(const RuntimeClass* expected = nullptr);
+    /// Reads an object only for what it holds: a new object is kept by the archive until the
+    /// archive ends, so that a later reference to it still finds a live object; a repeated one
+    /// is read where it is owned. The pointer is valid until the archive ends.
+    Object* ReadObjectForContents(const RuntimeClass* expected = nullptr);
     /// The schema of the class of the object being read (valid inside its Serialize).
     std::uint16_t GetObjectSchema() const { return currentSchema_; }
 
@@ -139,6 +151,8 @@ private:
     void MapStoredIndex(const void* key);
     std::uint32_t ReadTag(bool& isClass, bool& isNewClass);
     const RuntimeClass* ReadNewClassRecord(std::uint16_t& schema);
+    /// `taking`: a repeated object is refused as a corrupt file.
+    Object* ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking = false);
 
     File& file_;
     Mode mode_;
@@ -161,7 +175,10 @@ private:
     };
     std::vector<LoadEntry> loadMap_{LoadEntry{}};  // index 0 is the null object
     std::uint16_t currentSchema_ = 0;
-    std::unordered_map<Object*, std::unique_ptr<Object>> kept_;
+    // Loading: how many objects are being read one inside another, and the most allowed.
+    static constexpr int kMaxObjectDepth = 200;
+    int depth_ = 0;
+    std::vector<std::unique_ptr<Object>> kept_;  // objects read only for their contents
 };
 
 }  // namespace korvalin::platform

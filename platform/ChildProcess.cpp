@@ -148,6 +148,12 @@ void ChildProcess::ClosePipes()
 void ChildProcess::Stop(std::chrono::milliseconds grace)
 {
     ClosePipes();
+    Terminate(grace);
+}
+
+void ChildProcess::Terminate(std::chrono::milliseconds grace)
+{
+    CloseFd(input_);
     if (pid_ <= 0)
         return;
     if (!WaitForExit(grace)) {

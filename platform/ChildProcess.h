@@ -47,7 +47,11 @@ public:
     /// Waits up to `timeout` for the child to end; true when it has.
     bool WaitForExit(std::chrono::milliseconds timeout);
 
-    /// Closes the pipes, waits up to `grace` for the child to end, then kills it; reaps it.
+    /// Closes the child's input, waits up to `grace` for it to end, then kills it; reaps it.
+    /// The output stays open, so a reader still on it sees the end instead of a closed
+    /// descriptor; it is closed by Stop.
+    void Terminate(std::chrono::milliseconds grace);
+    /// Terminates the child as above and closes both pipes.
     void Stop(std::chrono::milliseconds grace);
 
 private:

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace korvalin::platform {
@@ -39,29 +42,22 @@ void* MapAndClose(int fd, std::size_t size, const std::string& name, std::string
 }
 }  // namespace
 
+// The flag alone, changed atomically; waiters sleep on it as a futex. There is no lock in the
+// block: a peer stopped by a signal or dead at any moment can hold nothing that others wait for.
 struct NamedEvent::Block {
     std::atomic<std::uint32_t> magic;
-    pthread_mutex_t mutex;
-    pthread_cond_t cond;
-    int set;
+    std::atomic<std::uint32_t> set;
 };
 
 namespace {
-// A holder of the block's mutex that repairs the mutex when its last holder died with it.
-class BlockLock {
-public:
-    explicit BlockLock(pthread_mutex_t* mutex) : mutex_(mutex)
-    {
-        if (pthread_mutex_lock(mutex_) == EOWNERDEAD)
-            pthread_mutex_consistent(mutex_);
-    }
-    ~BlockLock() { pthread_mutex_unlock(mutex_); }
-    BlockLock(const BlockLock&) = delete;
-    BlockLock& operator=(const BlockLock&) = delete;
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free && sizeof(std::atomic<std::uint32_t>) == 4,
+              "the flag must be a plain 32-bit word that the kernel can wait on");
 
-private:
-    pthread_mutex_t* mutex_;
-};
+// A futex shared between processes (no private flag): the block is a shared mapping.
+long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value, const timespec* timeout)
+{
+    return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, value, timeout, nullptr, 0);
+}
 }  // namespace
 
 NamedEvent::NamedEvent(std::string name, Block* block, bool owner)
@@ -95,19 +91,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(const std::string& name, std::str
         ::shm_unlink(ShmName(name).c_str());
         return nullptr;
     }
-    pthread_mutexattr_t mutexAttr;
-    pthread_mutexattr_init(&mutexAttr);
-    pthread_mutexattr_setpshared(&mutexAttr, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&mutexAttr, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(&block->mutex, &mutexAttr);
-    pthread_mutexattr_destroy(&mutexAttr);
-    pthread_condattr_t condAttr;
-    pthread_condattr_init(&condAttr);
-    pthread_condattr_setpshared(&condAttr, PTHREAD_PROCESS_SHARED);
-    pthread_condattr_setclock(&condAttr, CLOCK_MONOTONIC);
-    pthread_cond_init(&block->cond, &condAttr);
-    pthread_condattr_destroy(&condAttr);
-    block->set = 0;
+    block->set.store(0, std::memory_order_relaxed);
     // Last, so that an opener never sees a half-built block.
     block->magic.store(kReadyMagic, std::memory_order_release);
     return std::unique_ptr<NamedEvent>(new NamedEvent(name, block, true));
@@ -141,40 +125,35 @@ std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name, std::strin
 
 void NamedEvent::Set()
 {
-    BlockLock lock(&block_->mutex);
-    block_->set = 1;
-    pthread_cond_broadcast(&block_->cond);
+    block_->set.store(1, std::memory_order_release);
+    Futex(&block_->set, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
 void NamedEvent::Reset()
 {
-    BlockLock lock(&block_->mutex);
-    block_->set = 0;
+    block_->set.store(0, std::memory_order_release);
 }
 
 bool NamedEvent::IsSet() const
 {
-    BlockLock lock(&block_->mutex);
-    return block_->set != 0;
+    return block_->set.load(std::memory_order_acquire) != 0;
 }
 
 bool NamedEvent::Wait(std::chrono::milliseconds timeout)
 {
-    timespec deadline{};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    auto total = std::chrono::nanoseconds(timeout).count() + deadline.tv_nsec;
-    deadline.tv_sec += static_cast<time_t>(total / 1000000000);
-    deadline.tv_nsec = static_cast<long>(total % 1000000000);
-
-    BlockLock lock(&block_->mutex);
-    while (!block_->set) {
-        int result = pthread_cond_timedwait(&block_->cond, &block_->mutex, &deadline);
-        if (result == EOWNERDEAD)
-            pthread_mutex_consistent(&block_->mutex);
-        else if (result == ETIMEDOUT)
-            return block_->set != 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (block_->set.load(std::memory_order_acquire) != 0)
+            return true;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return false;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec relative{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        // Sleeps only while the flag is still clear; a wake, a change, a signal or the time
+        // limit all come back here to look again.
+        Futex(&block_->set, FUTEX_WAIT, 0, &relative);
     }
-    return true;
 }
 
 }  // namespace korvalin::platform

@@ -8,11 +8,12 @@ namespace korvalin::platform {
 
 /// @brief A manual-reset event that several processes share by name.
 ///
-/// The event lives in a small shared-memory block holding a process-shared mutex, a condition
-/// variable and the flag. One process creates it (and removes the name when it destroys its
-/// object); others open it by name. The block is readable and writable by the owner only, so
-/// other users cannot signal it. The mutex is robust: a process that dies while holding it
-/// does not leave the event locked for the others.
+/// The event lives in a small shared-memory block holding the flag. One process creates it (and
+/// removes the name when it destroys its object); others open it by name. The block is
+/// readable and writable by the owner only, so other users cannot signal it. The flag is
+/// changed atomically and waited on without any lock, so a peer that is stopped by a signal,
+/// stuck or dead at any moment never holds up the others: every call returns at once, and a
+/// wait by its time limit at the latest.
 class NamedEvent {
 public:
     ~NamedEvent();

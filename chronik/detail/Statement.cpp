@@ -21,6 +21,10 @@ int EngineErrorNumber(int sqliteCode, int systemErrno)
         if (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS)
             return DatabaseError::kWriteProtected;
         return DatabaseError::kNotFound;
+    case SQLITE_FULL:
+        return DatabaseError::kDiskFull;
+    case SQLITE_IOERR:
+        return systemErrno == ENOSPC || systemErrno == EDQUOT ? DatabaseError::kDiskFull : DatabaseError::kGeneral;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return DatabaseError::kCorrupt;

@@ -10,8 +10,13 @@
 #include "chronik/ChronikTexts.h"
 #include "chronik/ProfileChronikSettings.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace korvalin;
@@ -52,11 +57,20 @@ public:
         doc->SetBackupNoticeSink([this](const BackupNotice& n) { notices.push_back(n); });
         doc->LoadPreferences();
     }
-    /// Makes a file that the backup takes as made `daysAgo` days ago.
+    /// Makes a sound event database that the backup takes as made `daysAgo` days ago.
     void Touch(const std::string& name, long daysAgo)
     {
-        std::ofstream((folder / name).string()) << "old";
+        std::filesystem::remove(folder / name);
+        ChronikSchema::CreateDatabase((folder / name).string());
         created[name] = clock.now - daysAgo * kDay;
+    }
+    /// The names of the files in the folder.
+    std::set<std::string> Files() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
     }
     std::string TodaysBackup() const { return (folder / "Chronik14112023.sqlite").string(); }
 
@@ -168,6 +182,22 @@ TEST_F(BackupTest, AnyFailureLeavesTheLiveEvents)
              });
          }},
         {"today's backup name is taken", [](BackupTest& t) { t.Touch("Chronik14112023.sqlite", 20); }},
+        // The new backup is checked before anything relies on it.
+        {"compaction loses an event",
+         [](BackupTest& t) {
+             t.doc->SetCompactFunction([](ChronikDatabase& live, const std::string& to) {
+                 live.CompactInto(to);
+                 Exec(to, R"(DELETE FROM "Events" WHERE "SubtypeId" = 20)");
+             });
+         }},
+        {"compaction writes a damaged file",
+         [](BackupTest& t) {
+             t.doc->SetCompactFunction([](ChronikDatabase& live, const std::string& to) {
+                 live.CompactInto(to);
+                 const std::string bytes = ReadAll(to);
+                 std::ofstream(to, std::ios::binary) << bytes.substr(0, bytes.size() / 2) << std::string(bytes.size() / 2, 'x');
+             });
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +210,7 @@ TEST_F(BackupTest, AnyFailureLeavesTheLiveEvents)
         created["Chronik.sqlite"] = clock.now - 8 * kDay;
         const std::string before = ReadAll(dbPath);
         c.inject(*this);
+        const std::string takenBefore = ReadAll(TodaysBackup());
 
         doc->OnNewDocument();
         EXPECT_FALSE(doc->IsUnusable());
@@ -189,6 +220,8 @@ TEST_F(BackupTest, AnyFailureLeavesTheLiveEvents)
         doc.reset();
         EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 3);
         EXPECT_FALSE(std::filesystem::exists(dbPath + ".rotating"));
+        // A file of today's name that was there already is never touched by the cleanup.
+        EXPECT_EQ(ReadAll(TodaysBackup()), takenBefore);
         if (std::string(c.name).find("taken") == std::string::npos) {
             EXPECT_FALSE(std::filesystem::exists(TodaysBackup()));
             // Marking read at the open is the only change: the file was never replaced.
@@ -337,4 +370,106 @@ TEST_F(BackupTest, BackupOnADayChangeRotatesTheOpenDatabase)
     clock.now += 6 * kDay;
     doc->CloseDatabase();
     EXPECT_FALSE(doc->BackupDatabase());
+}
+
+TEST_F(BackupTest, WhichFilesDecideAndWhichAreKept)
+{
+    // The live database is never a backup, also when its name looks like one: never deleted
+    // as an old backup, never dating the next one.
+    dbPath = (folder / "Chronik01012020.sqlite").string();
+    MakeDoc();
+    CreateDatabase(kEvents);
+    created["Chronik01012020.sqlite"] = clock.now - 100 * kDay;
+    EXPECT_EQ(doc->RunBackup(), BackupOutcome::Made);
+    EXPECT_TRUE(std::filesystem::exists(dbPath));
+    EXPECT_EQ(QueryInt(TodaysBackup(), R"(SELECT count(*) FROM "Events")"), 3);
+
+    // The newest backup decides, not the oldest: one two days old means none is due.
+    std::filesystem::remove(TodaysBackup());
+    Touch("Chronik01112023.sqlite", 13);
+    Touch("Chronik12112023.sqlite", 2);
+    EXPECT_EQ(doc->RunBackup(), BackupOutcome::NotDue);
+
+    // A file under a backup's name that is not a sound database dates nothing.
+    std::ofstream((folder / "Chronik12112023.sqlite").string(), std::ios::trunc) << "broken";
+    EXPECT_EQ(doc->RunBackup(), BackupOutcome::Made);
+    EXPECT_EQ(QueryInt(TodaysBackup(), R"(SELECT count(*) FROM "Events")"), 0);
+}
+
+TEST_F(BackupTest, FirstBackupIsDueWhereNoBirthTimeIsKept)
+{
+    CreateDatabase(kEvents);
+    // A file system without birth times: the first sight of the database dates it, and the
+    // writes of every event (which move its last-write time) do not.
+    auto unknown = [](const std::string&) { return std::optional<std::time_t>(); };
+    doc->SetCreationTimeFunction(unknown);
+    EXPECT_EQ(doc->RunBackup(), BackupOutcome::NotDue);
+    ASSERT_TRUE(settings.ReadString("DBFirstSeen").has_value());
+    for (int day = 1; day < 7; ++day) {
+        clock.now += kDay;
+        MakeDoc();  // a new start, with the same settings
+        doc->SetCreationTimeFunction(unknown);
+        Exec(dbPath, R"(UPDATE "Events" SET "Read" = 1)");
+        EXPECT_EQ(doc->RunBackup(), BackupOutcome::NotDue) << day;
+    }
+    clock.now += kDay;
+    EXPECT_EQ(doc->RunBackup(), BackupOutcome::Made);
+    // The emptied file that replaced the database was first seen at the backup.
+    std::filesystem::remove(TodaysBackup());
+    EXPECT_EQ(doc->RunBackup(), BackupOutcome::NotDue);
+}
+
+TEST_F(BackupTest, KilledBackupLeavesNoBackupAndIsMadeAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CChronikDoc&)> killDuring;
+    };
+    const Case cases[] = {
+        {"compaction",
+         [](CChronikDoc& d) {
+             d.SetCompactFunction([](ChronikDatabase& live, const std::string& to) {
+                 live.CompactInto(to);
+                 ::raise(SIGKILL);
+             });
+         }},
+        {"copy",
+         [](CChronikDoc& d) {
+             d.SetCopyFunction([](const std::string& from, const std::string& to) {
+                 const std::string bytes = ReadAll(from);
+                 std::ofstream(to, std::ios::binary) << bytes.substr(0, bytes.size() / 2) << std::flush;
+                 ::raise(SIGKILL);
+                 return false;
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        CreateDatabase(kEvents);
+        created["Chronik.sqlite"] = clock.now - 8 * kDay;
+        MakeDoc();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            c.killDuring(*doc);
+            doc->RunBackup();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // Nothing under today's name, and the live events are all there.
+        EXPECT_FALSE(std::filesystem::exists(TodaysBackup()));
+        EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 3);
+
+        // The next start clears what the killed one left and makes the backup. Backing up and
+        // emptying are one step: the live file is empty as soon as the backup exists.
+        MakeDoc();
+        EXPECT_EQ(doc->RunBackup(), BackupOutcome::Made);
+        EXPECT_EQ(Files(), (std::set<std::string>{"Chronik.sqlite", "Chronik14112023.sqlite"}));
+        EXPECT_EQ(QueryInt(TodaysBackup(), R"(SELECT count(*) FROM "Events")"), 3);
+        EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 0);
+    }
 }

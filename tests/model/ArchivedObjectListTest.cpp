@@ -1,7 +1,13 @@
 // Guards the stored form of object lists and what a failed read leaves behind: a leak or a
 // double free of the objects read before the failure.
+#include "model/ArchiveText.h"
 #include "model/ArchivedObjectList.h"
+#include "model/CStringList.h"
+#include "model/ModelClasses.h"
+#include "model/String.h"
 #include "platform/File.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +109,132 @@ TEST_F(ArchivedObjectListTest, SameObjectTwiceIsRefused)
     ArchivedObjectList in(kListFree);  // would free the object twice
     EXPECT_THROW(in.Serialize(ar), platform::ArchiveException);
     EXPECT_EQ(in.GetCount(), 1);
+}
+
+struct OldDesign : platform::ArchiveDocument {
+    int GetFileVersion() const override { return 20; }  // string lists in the old object form
+};
+
+// Every object read from a design file has exactly one owner. A file that names one object in
+// two owning places (two lists, a list and itself, a list and an old-form text list) is corrupt
+// and must be refused without a double free; whatever it read must be freed, nothing leaked.
+TEST_F(ArchivedObjectListTest, AnObjectHasOneOwnerOnly)
+{
+    RegisterModelClasses();
+    struct Case {
+        const char* name;
+        std::function<void(Archive&)> write;
+        std::function<void(Archive&)> read;  // throws for a corrupt file
+        bool corrupt;
+    };
+    // What was read stays with its owners while the archive reads, as a document keeps it.
+    std::vector<std::unique_ptr<ArchivedObjectList>> owners;
+    auto readList = [&owners](Archive& ar) {
+        owners.push_back(std::make_unique<ArchivedObjectList>(kListFree));
+        owners.back()->Serialize(ar);
+    };
+    auto readTexts = [](Archive& ar) {
+        CStringList texts;
+        SerializeStringList(texts, ar);
+    };
+    auto readBoth = [](std::function<void(Archive&)> first, std::function<void(Archive&)> second) {
+        return [=](Archive& ar) {
+            first(ar);
+            second(ar);
+        };
+    };
+    auto writeList = [](std::vector<platform::Object*> objects) {
+        return [=](Archive& ar) {
+            ArchivedObjectList list;
+            for (auto* object : objects)
+                list.AddTail(object);
+            list.Serialize(ar);
+            list.RemoveAll(kListKeep);
+        };
+    };
+    auto writeTexts = [](std::vector<platform::Object*> objects) {
+        return [=](Archive& ar) {
+            ar << static_cast<std::int32_t>(objects.size());
+            for (auto* object : objects)
+                ar.WriteObject(object);
+        };
+    };
+    Item shared(7);
+    String text("Main");
+    ArchivedObjectList nested;
+    nested.AddTail(&shared);
+    ArchivedObjectList self;
+    self.AddTail(&self);
+    Item::live = 0;
+
+    const Case cases[] = {
+        {"two lists",
+         [&](Archive& ar) {
+             writeList({&shared})(ar);
+             writeList({&shared})(ar);
+         },
+         readBoth(readList, readList), true},
+        {"a list inside itself", [&](Archive& ar) { writeList({&self})(ar); }, readList, true},
+        {"an old text list, then a list",
+         [&](Archive& ar) {
+             writeTexts({&text})(ar);
+             writeList({&text})(ar);
+         },
+         readBoth(readTexts, readList), true},
+        {"a list, then an old text list naming its object",
+         [&](Archive& ar) {
+             writeList({&shared})(ar);
+             writeTexts({&shared})(ar);
+         },
+         readBoth(readList, readTexts), false},
+        {"a list of objects inside an old text list", [&](Archive& ar) { writeTexts({&nested})(ar); }, readTexts,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MemFile file;
+        {
+            Archive ar(file, Archive::Mode::Store);
+            c.write(ar);
+        }
+        file.SeekToBegin();
+        OldDesign design;
+        {
+            Archive ar(file, Archive::Mode::Load, 4096, &design);
+            try {
+                c.read(ar);
+                EXPECT_FALSE(c.corrupt);
+            } catch (const platform::ArchiveException& e) {
+                EXPECT_TRUE(c.corrupt) << e.what();
+                EXPECT_STREQ(e.what(), platform::kCorruptFileText);
+            }
+        }
+        owners.clear();
+        EXPECT_EQ(Item::live, 0);
+    }
+    Item::live = 1;  // the written item itself, freed as the test ends
+}
+
+// Lists inside lists are read by recursion: a file nesting them without end is refused before
+// the stack runs out, and what was read is freed.
+TEST_F(ArchivedObjectListTest, NestingWithoutEndIsRefused)
+{
+    std::vector<std::unique_ptr<ArchivedObjectList>> lists;
+    for (int i = 0; i < 1000; ++i) {
+        lists.push_back(std::make_unique<ArchivedObjectList>());
+        if (i > 0)
+            lists[i - 1]->AddTail(lists[i].get());
+    }
+    lists.back()->AddTail(new Item(1));
+    platform::MemFile file;
+    {
+        Archive ar(file, Archive::Mode::Store);
+        ar.WriteObject(lists.front().get());
+    }
+    lists.back()->RemoveAll(kListFree);
+    file.SeekToBegin();
+    Archive ar(file, Archive::Mode::Load);
+    EXPECT_THROW(delete ar.TakeObject(), platform::ArchiveException);
 }
 
 }  // namespace

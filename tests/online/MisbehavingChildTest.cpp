@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <thread>
+
 using namespace korvalin;
 using namespace korvalin::test;
 
@@ -132,4 +136,54 @@ TEST_F(MisbehavingChild, ALinkFailingWhileItsSessionIsDestroyedReportsNothing)
     doomed.reset();
     installed.ui.RunPosted();
     EXPECT_TRUE(installed.ui.Boxes().empty());
+}
+
+// A process stopped by a signal (or stuck) at any moment, also in the middle of a change of an
+// event, must not hang the designer: stopping the link kills it after its grace period and
+// returns. Stopped at random moments, many times over.
+TEST(FrozenChild, StoppingTheLinkIsBoundedWhenTheProcessIsStopped)
+{
+    InstalledUi installed;
+    TestHost host;
+    LinkOptions options = [] {
+        LinkOptions quick;  // short waits, so that many stops fit in the test
+        quick.frameWait = std::chrono::milliseconds(300);
+        quick.exitGrace = std::chrono::milliseconds(500);
+        return quick;
+    }();
+    CommsSession session{host, options};
+    host.session = &session;
+    host.Profile().WriteString("Communications", "Port1", KORVALIN_MISBEHAVING_COMMS_PATH);
+    ::setenv("KORVALIN_TEST_CHILD_MODE", "hammer", 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(session.StartComms());
+        const pid_t child = session.Client()->ProcessId();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 3 * attempt));
+        // Still running its loop: a process that ended would prove nothing.
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        ASSERT_EQ(state, "R") << name;
+        ASSERT_EQ(::kill(child, SIGSTOP), 0);
+
+        // A watchdog frees a hung stop (a killed holder releases what it held) and says so.
+        std::atomic<bool> stopped{false}, rescued{false};
+        std::thread watchdog([&] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!stopped && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!stopped) {
+                rescued = true;
+                ::kill(child, SIGKILL);
+            }
+        });
+        session.StopComms();
+        stopped = true;
+        watchdog.join();
+        EXPECT_FALSE(rescued) << "stopping the link hung on the stopped process";
+        EXPECT_TRUE(ProcessGone(child));
+        EXPECT_FALSE(session.IsOnline());
+        installed.ui.RunPosted();
+    }
 }

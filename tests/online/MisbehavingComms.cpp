@@ -2,6 +2,8 @@
 // KORVALIN_TEST_CHILD_MODE names, so that tests can see the designer survive it.
 #include "comms/ChildLink.h"
 #include "online/DeviceMessage.h"
+#include "online/LinkFrame.h"
+#include "platform/NamedEvent.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -45,6 +47,24 @@ int main()
         return 0;
     }
     link.SignalReady();
+
+    if (mode == "hammer") {
+        // Changes the designer's events without end and never sends a frame, so that a signal
+        // that stops this process most likely catches it inside a change of one of them: the
+        // event the designer waits on before it writes, and the one its reader waits on.
+        const char* prefix = std::getenv(kLinkEventsVariable);
+        const std::string names = prefix ? prefix : "";
+        auto taken = platform::NamedEvent::Open(names + kEventKVtoCommsDataRead);
+        auto announce = platform::NamedEvent::Open(names + kEventCommsToKVDataToRead);
+        if (!taken || !announce)
+            return 4;
+        for (;;) {
+            taken->Set();
+            taken->Reset();
+            announce->Set();
+            announce->Reset();
+        }
+    }
 
     if (mode == "toolong") {
         std::vector<std::uint8_t> frame(2 + 300, 0xAB);

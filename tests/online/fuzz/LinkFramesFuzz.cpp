@@ -5,10 +5,10 @@
 #include "online/DeviceMessageEndpoint.h"
 #include "online/LinkFrame.h"
 #include "platform/WireBytes.h"
+#include "tests/fuzz/PipeInput.h"
 
 #include <array>
 #include <cstdint>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace korvalin;
@@ -17,21 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static DeviceMessageEndpoint devices([] {});
     static CommsStatusEndpoint status(std::make_shared<platform::Event>(), [] {});
-    // A pipe holds 64 KiB; more would block the single-threaded writer below.
-    if (size > 60000)
+    const int fd = fuzz::PipeWithBytes(data, size);
+    if (fd < 0)
         return 0;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return 0;
-    if (size > 0 && ::write(fds[1], data, size) != static_cast<ssize_t>(size)) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return 0;
-    }
-    ::close(fds[1]);
 
     std::atomic<bool> stop{false};
-    FrameReader reader(fds[0], kMaxIncomingFrameBody, &stop);
+    FrameReader reader(fd, kMaxIncomingFrameBody, &stop);
     std::array<std::uint8_t, kMaxIncomingFrameBody> body{};
     std::size_t length = 0;
     while (reader.Read(body.data(), length) == FrameReader::Result::Frame) {
@@ -44,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (destination == 1 || destination == kEveryEndpoint)
             status.Deliver(message);
     }
-    ::close(fds[0]);
+    ::close(fd);
     devices.Queue().RemoveAll();
     return 0;
 }
