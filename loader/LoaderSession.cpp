@@ -90,7 +90,7 @@ std::vector<std::string> LoaderSession::DeviceLines(bool details) const
         lines.push_back(record->Name());
         if (!details)
             continue;
-        lines.push_back("Type: " + std::to_string(record->boxType));
+        lines.push_back(Format("Type: %d", record->boxType, 0, 0));
         lines.push_back(Format("S/W ver: %d.%d%d", record->version / 100, record->version % 100 / 10, record->version % 10));
         std::string id = "ID: ";
         for (int i = 2; i < 8; ++i) {
@@ -108,7 +108,7 @@ void LoaderSession::ResetProgress()
 {
     lastPercent_ = 255;
     timeLeftText_ = "0:00";
-    percentText_ = "0";
+    percentText_.assign(1, '0');
 }
 
 bool LoaderSession::Transfer(const std::vector<std::uint16_t>& deviceNumbers)
