@@ -26,8 +26,9 @@ void DeviceMessageEndpoint::Deliver(const korvalin::CommsMessage& message)
         onQueued_();
 }
 
-StatusEndpoint::StatusEndpoint(std::shared_ptr<platform::Event> ready, std::function<void()> onError)
-    : ready_(std::move(ready)), onError_(std::move(onError))
+StatusEndpoint::StatusEndpoint(std::shared_ptr<platform::Event> ready, std::function<void()> onError,
+                               std::shared_ptr<platform::Event> reported)
+    : ready_(std::move(ready)), onError_(std::move(onError)), reported_(std::move(reported))
 {
 }
 
@@ -50,8 +51,11 @@ void StatusEndpoint::Deliver(const korvalin::CommsMessage& message)
     if (kind != kFrameStatusCode || bytes.size() < kFrameWordsBytes + 4 || !ready_)
         return;
     std::uint32_t code = wire::GetLe32(bytes.data() + 8);
-    if (code == kStatusReady)
+    if (code == kStatusReady) {
         ready_->Set();
+        if (reported_)
+            reported_->Set();
+    }
     else if (code == kStatusBusy)
         ready_->Reset();
 }

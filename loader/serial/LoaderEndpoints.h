@@ -27,10 +27,12 @@ private:
 
 /// @brief Endpoint 1 of the loader's link: an error report of the process goes to `onError`;
 /// status codes 2 and 3 set and reset the link's ready event. Both on the reader thread, and
-/// only for frames that came through the link.
+/// only for frames that came through the link. `reported` is set by the first code 2 and
+/// stays set: the process has said it is ready.
 class StatusEndpoint : public CommsEndpoint {
 public:
-    StatusEndpoint(std::shared_ptr<platform::Event> ready, std::function<void()> onError);
+    StatusEndpoint(std::shared_ptr<platform::Event> ready, std::function<void()> onError,
+                   std::shared_ptr<platform::Event> reported = nullptr);
     ~StatusEndpoint() override;
 
     void Deliver(const korvalin::CommsMessage& message) override;
@@ -38,6 +40,7 @@ public:
 private:
     std::shared_ptr<platform::Event> ready_;
     std::function<void()> onError_;
+    std::shared_ptr<platform::Event> reported_;
 };
 
 }  // namespace korvalin::loader

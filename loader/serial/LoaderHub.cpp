@@ -36,6 +36,7 @@ cSerial* LoaderHub::OpenConnection()
         return nullptr;
     std::string port = loaderSettings_.GetString("Comms", "Port", "Com 1").substr(0, 49);
     serial_ = std::make_unique<cSerial>(*this, programProfile_, PortIndexFromText(port), commsProgram_);
+    serial_->Waits() = serialWaits;
     serial_->StartSession();
     return serial_.get();
 }

@@ -61,6 +61,8 @@ public:
     cSerial* Connection() const { return serial_.get(); }
     /// The received-value list, made at the first test run and kept for the hub's life.
     cDataList& Values();
+    /// The waits every new connection gets (the loader's own unless changed).
+    SerialWaits serialWaits;
 
     /// The port index of a "Port" text: the number after its first four characters minus 1
     /// ("Com 3" gives 2) when it is longer than four characters, else 0; out of range gives 0.

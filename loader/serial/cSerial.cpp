@@ -83,9 +83,8 @@ void cSerial::StartSession()
     // through it too, and a reply it could not hand over within a few milliseconds would be lost.
     deviceEndpoint_ = std::make_unique<loader::DeviceMessageEndpoint>(
         [this] { PostToUi([](cSerial& serial) { serial.ProcessReplies(); }); });
-    statusEndpoint_ = std::make_unique<loader::StatusEndpoint>(ready_, [this] {
-        PostToUi([](cSerial& serial) { serial.host_.OnCommsError(); });
-    });
+    statusEndpoint_ = std::make_unique<loader::StatusEndpoint>(
+        ready_, [this] { PostToUi([](cSerial& serial) { serial.host_.OnCommsError(); }); }, reported_);
 
     int baud = programProfile_ ? programProfile_->GetInt("Preferences", "BaudRate", kDefaultBaudRate) : kDefaultBaudRate;
     if (baud < 0 || baud > 2)
@@ -108,8 +107,7 @@ void cSerial::StartSession()
         ReportStartFailure();
         return;
     }
-    ready_->Reset();
-    PumpUntil(Clock::now() + waits_.readyWait, [this] { return ready_->IsSet(); });
+    PumpUntil(Clock::now() + waits_.readyWait, [this] { return reported_->IsSet(); });
 }
 
 void cSerial::ReportStartFailure()

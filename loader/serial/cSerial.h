@@ -137,6 +137,8 @@ private:
     std::unique_ptr<loader::StatusEndpoint> statusEndpoint_;
     std::unique_ptr<CommsClient> link_;
     std::shared_ptr<platform::Event> ready_ = std::make_shared<platform::Event>(true, false);
+    /// Set once the process has reported that it is ready.
+    std::shared_ptr<platform::Event> reported_ = std::make_shared<platform::Event>(true, false);
     /// Set by the reader thread whenever it posts work, so that waits wake at once.
     std::shared_ptr<platform::Event> wake_ = std::make_shared<platform::Event>(false, false);
     bool acknowledged_ = false;

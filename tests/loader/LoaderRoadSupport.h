@@ -93,6 +93,9 @@ public:
     {
         // Endpoints leave the registry at once: nothing here waits for a slow process.
         CommsEndpoint::SetRetirePause(std::chrono::milliseconds(0));
+        // A loaded machine may start comms slowly: the connection waits until it is ready, so
+        // that an ID request never ends before every device could answer.
+        hub.serialWaits.readyWait = std::chrono::seconds(10);
         ::setenv("KORVALIN_COMMS_NETWORK", folder.Write("network.txt", network).c_str(), 1);
     }
     ~RoadFixture()

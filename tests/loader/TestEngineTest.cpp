@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace korvalin {
 namespace {
 
@@ -26,38 +28,7 @@ public:
     std::vector<std::string> paramTexts;
 };
 
-const char kMessages[] = R"(; messages of the unit test
-PING
-0 0 0 1 0 0 3 0
-LEVEL
-0 0 0 1 0 0 3 1
-BADPING
-0 0 0 1 0 0 3 2
-)";
 
-const char kScript[] = R"(// Unit self test
-#define POWER_ON PING
-[TITLE]
-"Unit self test"
-[TEST_UNIT_HANDLE]
-9
-[FIRST_HANDLE]
-2
-[TEST]
-Power
-[PROCEDURE]
-send POWER_ON
-receive param1 byte[2] "Status"
-param1[0] = 1 ::TERMINATE
-dialog "Status: %d", param1[1] "Fine" "Broken" ::CONTINUE_FAILED
-[END]
-[TEST]
-Level
-send LEVEL
-receive param2 byte "Level"
-param2[0] > 5 ::JUMP -2
-[END]
-)";
 
 const std::string kNetwork = "[device]\ntype = 4760\nname = U1\nid = 4B56000000000001\n"
                              "answer = 0x300 256 1 7\n"
@@ -67,6 +38,18 @@ const std::string kNetwork = "[device]\ntype = 4760\nname = U1\nid = 4B560000000
                              "unsolicited = 0x99 0x5 412\n"
                              "[device]\ntype = 4730\nname = Test harness\nid = 4B56000000000009\n";
 
+/// The test script and message file of our own, beside this test.
+std::string Fixture(const std::string& name)
+{
+    return std::string(KORVALIN_SOURCE_DIR) + "/tests/loader/fixtures/" + name;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class TestEngine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,7 +58,7 @@ protected:
         road.hub.RegisterTestRun(true, &run);
         serial = road.hub.OpenConnection();
         ASSERT_NE(serial, nullptr);
-        messages = road.folder.Write("Messages.txt", kMessages);
+        messages = Fixture("Messages.txt");
     }
     void TearDown() override { road.hub.RegisterTestRun(false, &run); }
 
@@ -103,7 +86,7 @@ protected:
 TEST_F(TestEngine, ScriptPassesThenFailsOnTheOperatorsChoice)
 {
     cTestList tests(params, serial, prompter);
-    Load(kScript, tests);
+    Load(ReadText(Fixture("UnitSelfTest.test")), tests);
     std::string title;
     ASSERT_TRUE(file.ReadTitle(title));
     EXPECT_EQ(title, "Unit self test");
