@@ -67,6 +67,15 @@ TEST(LoaderRoad, DiscoveryNamesDevicesAndTheyAdoptTheirHandles)
         ASSERT_EQ(params.GetValue(got, 1, 0), 1);
         EXPECT_EQ(got, value) << "device " << number;
     }
+    // Device number 15 addresses every device: each answers (the replies wait in the queue
+    // beyond the one a receive line took).
+    params.RemoveAll();
+    ASSERT_EQ(params.Append()->Parse("receive param1 byte"), 0);
+    const std::uint8_t payload = 1;
+    ASSERT_EQ(road.hub.SendToDevice(15, 0x300, &payload, 1), 1);
+    EXPECT_TRUE(serial->PumpUntil(cSerial::Clock::now() + std::chrono::seconds(10),
+                                  [&] { return !params.AnyPending() && road.hub.Values().GetCount() == 2; }));
+
     road.hub.RegisterTestRun(false, &run);
     road.hub.EndConnection();
     EXPECT_EQ(road.hub.Connection(), nullptr);
@@ -199,58 +208,64 @@ TEST(LoaderRoad, ImagesTheFlashCannotTakeAreRefusedBeforeAnythingIsSent)
 }
 
 struct Fault {
-    const char* keys;
+    const char* name;
+    const char* keys;  ///< "LAST" stands for the number of the image's last packet
     const char* line;  ///< a status line the download shows
     bool loaded;
     int receiveWaitMs;
 };
 
-TEST(LoaderRoad, EveryInjectedDeviceFaultGivesItsStatusText)
+const Fault kFaults[] = {
+    {"Silent", "silent = 1\n", "Device not responding, check connections, then try again", false, 1000},
+    {"WrongUnit", "unit = 4700\n", "Device not recognised!", false, 10000},
+    {"ProgrammingRefused", "progerror = 1\n", "Received Error", false, 10000},
+    {"EraseRefused", "eraseerror = 1\n", "Device not Erased, restart", false, 10000},
+    {"Incomplete", "nak = 2\nat = 3\n", "Device received incomplete data. Trying packet again", true, 10000},
+    {"BadChecksumThrice", "nak = 3\nat = 3\ntimes = 3\n", "Device received a bad checksum. Trying packet again", false,
+     10000},
+    {"FlashError", "nak = 4\nat = 3\n", "Device found error in programming flash memory. Trying data packet again", true,
+     10000},
+    {"FirstAfterStart", "nak = 5\nat = 1\n", "Device received first packet after programming started. Continuing", true,
+     10000},
+    // Answered 5 on the end record: the image may not be whole, and the download says so.
+    {"FirstAfterStartAtEnd", "nak = 5\nat = LAST\n", "Loading not complete", false, 10000},
+    // Asked to restart on the end record: the image goes again, from the start.
+    {"RestartAtEnd", "nak = 1\nat = LAST\n", "Loading complete. No errors", true, 10000},
+    {"RestartForEver", "nak = 1\nat = 2\ntimes = 100\n", "Device keeps asking to restart the download", false, 10000},
+    {"DelayedAck", "delay = 300\nat = 3\n", "Loading complete. No errors", true, 10000},
+    {"AckTooLate", "delay = 1500\nat = 3\n", "No response. Trying packet again", true, 1000},
+    // A 0xF7 inside the serial number does not cut the reply short.
+    {"F7InSerial", "", "Serial Number: F7F7F7F70001", true, 10000},
+};
+
+class DeviceFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(DeviceFault, GivesItsStatusText)
 {
+    const Fault& fault = GetParam();
     testing::TestFolder images;
     Image image = MakeImage(images, 0x20000, 2000);
-    const int packets = PacketCount(image.distribution);
-    const std::string last = std::to_string(packets);
-    const std::string nakEnd = "nak = 5\nat = " + last + "\n";
-    const std::string restartEnd = "nak = 1\nat = " + last + "\n";
-    const Fault faults[] = {
-        {"silent = 1\n", "Device not responding, check connections, then try again", false, 1000},
-        {"unit = 4700\n", "Device not recognised!", false, 10000},
-        {"progerror = 1\n", "Received Error", false, 10000},
-        {"eraseerror = 1\n", "Device not Erased, restart", false, 10000},
-        {"nak = 2\nat = 3\n", "Device received incomplete data. Trying packet again", true, 10000},
-        {"nak = 3\nat = 3\ntimes = 3\n", "Device received a bad checksum. Trying packet again", false, 10000},
-        {"nak = 4\nat = 3\n", "Device found error in programming flash memory. Trying data packet again", true, 10000},
-        {"nak = 5\nat = 1\n", "Device received first packet after programming started. Continuing", true, 10000},
-        // Answered 5 on the end record: the image may not be whole, and the download says so.
-        {nakEnd.c_str(), "Loading not complete", false, 10000},
-        // Asked to restart on the end record: the image goes again, from the start.
-        {restartEnd.c_str(), "Loading complete. No errors", true, 10000},
-        {"nak = 1\nat = 2\ntimes = 100\n", "Device keeps asking to restart the download", false, 10000},
-        {"delay = 300\nat = 3\n", "Loading complete. No errors", true, 10000},
-        {"delay = 1500\nat = 3\n", "No response. Trying packet again", true, 1000},
-        // A 0xF7 inside the serial number does not cut the reply short.
-        {"", "Serial Number: F7F7F7F70001", true, 10000},
-    };
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.keys);
-        std::string id = std::string(fault.keys).empty() ? "4B56F7F7F7F70001" : "4B56000000000001";
-        std::remove(images.File("flash.bin").c_str());
-        RoadFixture road(Device("Stage", id, std::string(fault.keys) + "image = " + images.File("flash.bin") + "\n"));
-        Download download = RunDownload(road, image, std::chrono::milliseconds(fault.receiveWaitMs));
-        EXPECT_EQ(download.loaded, fault.loaded);
-        EXPECT_NE(std::find(download.status.begin(), download.status.end(), fault.line), download.status.end())
-            << ::testing::PrintToString(download.status);
-        if (!fault.loaded) {
-            EXPECT_EQ(std::count(download.status.begin(), download.status.end(), "Loading complete. No errors"), 0);
-            EXPECT_EQ(road.installed.ui.TextsTitled("Loader message"), std::vector<std::string>{"Device load FAILED\n"});
-            continue;
-        }
-        std::vector<std::uint8_t> flash = ReadFlash(images.File("flash.bin"));
-        ASSERT_EQ(flash.size(), 0x100000u);
-        EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.begin() + image.base));
+    std::string keys = fault.keys;
+    if (auto at = keys.find("LAST"); at != std::string::npos)
+        keys.replace(at, 4, std::to_string(PacketCount(image.distribution)));
+    const std::string id = keys.empty() ? "4B56F7F7F7F70001" : "4B56000000000001";
+    RoadFixture road(Device("Stage", id, keys + "image = " + images.File("flash.bin") + "\n"));
+    Download download = RunDownload(road, image, std::chrono::milliseconds(fault.receiveWaitMs));
+    EXPECT_EQ(download.loaded, fault.loaded);
+    EXPECT_NE(std::find(download.status.begin(), download.status.end(), fault.line), download.status.end())
+        << ::testing::PrintToString(download.status);
+    if (!fault.loaded) {
+        EXPECT_EQ(std::count(download.status.begin(), download.status.end(), "Loading complete. No errors"), 0);
+        EXPECT_EQ(road.installed.ui.TextsTitled("Loader message"), std::vector<std::string>{"Device load FAILED\n"});
+        return;
     }
+    std::vector<std::uint8_t> flash = ReadFlash(images.File("flash.bin"));
+    ASSERT_EQ(flash.size(), 0x100000u);
+    EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.begin() + image.base));
 }
+
+INSTANTIATE_TEST_SUITE_P(LoaderRoad, DeviceFault, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 TEST(LoaderRoad, TransferWithoutFileOrDeviceSaysSo)
 {
