@@ -213,7 +213,7 @@ void LoaderSession::Progress(int percent)
 {
     if (percent == lastPercent_)
         return;
-    auto now = std::chrono::steady_clock::now();
+    auto now = clock();
     if (lastPercent_ == 255) {
         progressStart_ = now;
         lastPercent_ = percent;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
 
     /// Longest wait for a device's reply (about 10 seconds).
     std::chrono::milliseconds receiveWait{10000};
+    /// The clock the time left is estimated with.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
     // DownloadHost
     std::string DistributionPath() const override { return info_.path; }

@@ -2,6 +2,7 @@
 // enough for a record packet, ID replies that stop short, the handle formula, the port setting,
 // and the hub's relays when nobody takes what arrives; then the connection against comms on an
 // empty network and with a program that cannot start.
+#include "loader/LoaderSession.h"
 #include "loader/serial/LoaderEndpoints.h"
 #include "loader/serial/endians.h"
 #include "online/LinkFrame.h"
@@ -144,6 +145,48 @@ TEST(LoaderSerial, ProgramThatCannotStartIsReported)
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);
     EXPECT_EQ(installed.ui.Boxes()[0].text, "Could not start comms.");
     hub.EndConnection();
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+TEST(LoaderSessionOffline, ProgressEstimatesTheTimeLeftAndRepliesAreFramed)
+{
+    testing::InstalledPumpingUi installed;
+    platform::Profile settings("/nonexistent/Loader.ini");
+    LoaderHub hub(settings, nullptr);
+    LoaderSession session(hub, settings);
+    auto now = std::chrono::steady_clock::time_point{};
+    session.clock = [&] { return now; };
+    session.Progress(0);  // the first report only starts the clock
+    EXPECT_EQ(session.TimeLeftText(), "0:00");
+    now += std::chrono::milliseconds(5900);
+    session.Progress(10);
+    EXPECT_EQ(session.TimeLeftText(), "0:53");
+    EXPECT_EQ(session.PercentText(), "10");
+    now += std::chrono::milliseconds(100000);
+    session.Progress(10);  // unchanged percent: nothing changes
+    EXPECT_EQ(session.TimeLeftText(), "0:53");
+
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        std::size_t length;
+    } frames[] = {
+        {{0xF0, 0x19, 0x00, 0xF7}, 4},
+        {{0xF7, 0x19, 0x00, 0xF7}, 4},           // a 0xF7 in the first byte is no end
+        {{0xF0, 0x06, 0x41, 0xF7, 1, 0xF7}, 6},  // nor one inside the frame
+        {{0xF0, 0x06, 0x41}, 3},                 // no end at all: every byte
+    };
+    for (const auto& f : frames)
+        EXPECT_EQ(LoaderSession::FrameLength(f.bytes.data(), f.bytes.size()), f.length);
+
+    // Outside a transfer nobody waits for a reply: it is taken and freed.
+    EXPECT_TRUE(session.StoreReply({4, 0, 0, 0, 0xF0, 0x19, 0, 0xF7}));
+    std::uint8_t buffer[50];
+    EXPECT_EQ(session.Receive(buffer, sizeof buffer), 0u);
 }
 
 }  // namespace
