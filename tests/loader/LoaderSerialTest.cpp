@@ -136,6 +136,18 @@ TEST(LoaderSerial, EmptyNetworkEndsTheIdRequestOnItsLastTickWithoutAMessage)
     EXPECT_EQ(road.installed.ui.WaitCursorDepth(), 0);
 }
 
+TEST(LoaderSerial, ErrorReportOfTheProcessIsShownWhileConnected)
+{
+    RoadFixture road("[device]\ntype = 1234\nname = Odd\nid = 4B56000000000001\n");
+    road.hub.serialWaits.readyWait = std::chrono::milliseconds(0);
+    cSerial* serial = road.hub.OpenConnection();
+    ASSERT_NE(serial, nullptr);
+    EXPECT_TRUE(serial->PumpUntil(cSerial::Clock::now() + std::chrono::seconds(10),
+                                  [&] { return !road.installed.ui.Boxes().empty(); }));
+    ASSERT_EQ(road.installed.ui.Boxes().size(), 1u);
+    EXPECT_EQ(road.installed.ui.Boxes()[0].text, "Could not start comms.");
+}
+
 TEST(LoaderSerial, ProgramThatCannotStartIsReported)
 {
     testing::InstalledPumpingUi installed;
