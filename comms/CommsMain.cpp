@@ -52,9 +52,10 @@ int main(int argc, char** argv)
     std::uint32_t pcHandle = 0;
     NetworkDescription description;
     LinkOutbox outbox(link);
-    bool usable = argc >= 4 && ParseHandle(argv[3], pcHandle);
+    // The loader starts us with two words: its own handle is 0.
+    bool usable = argc == 3 || (argc >= 4 && ParseHandle(argv[3], pcHandle));
     if (!usable)
-        error = "usage: comms <baud rate> <port> <PC handle>";
+        error = "usage: comms <baud rate> <port> [<PC handle>]";
     else
         usable = NetworkDescription::Load(description, error);
     SimulatedNetwork devices(pcHandle, outbox);
@@ -77,9 +78,8 @@ int main(int argc, char** argv)
                 break;
             continue;
         }
-        DeviceMessage message;
-        if (usable && message.Parse(payload.data(), payload.size()))
-            devices.Receive(message);
+        if (usable)
+            devices.ReceiveWire(payload);
     }
     link.Flush(std::chrono::milliseconds(200));
     return 0;

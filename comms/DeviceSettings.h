@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comms/LoaderBehaviour.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,6 +29,8 @@ struct DeviceSettings {
     std::uint16_t loadCounter = 0;
     /// Answers every value set with a value report of the new value.
     bool echoValues = false;
+    /// How the device answers the program loader.
+    LoaderBehaviour loader;
 };
 
 }  // namespace korvalin::comms

@@ -90,6 +90,8 @@ bool ApplyKey(DeviceSettings& device, const std::string& key, const std::string&
         device.text2 = value;
     else if (key == "id")
         return ParseId(value, device.id);
+    else if (ApplyLoaderKey(device.loader, key, value))
+        return true;
     else if (!ParseNumber(value, 0xFFFF, number))
         return false;
     else if (key == "type")

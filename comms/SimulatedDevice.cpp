@@ -20,7 +20,8 @@ void PutText(std::vector<std::uint8_t>& out, std::size_t offset, const std::stri
 }
 }  // namespace
 
-SimulatedDevice::SimulatedDevice(DeviceSettings settings) : settings_(std::move(settings))
+SimulatedDevice::SimulatedDevice(DeviceSettings settings)
+    : settings_(std::move(settings)), loaderSide_(settings_.loader, settings_.typeCode, settings_.id)
 {
     On(kMsgSearch, [this](const DeviceMessage& m, DeviceContext& c) { OnSearch(m, c); });
     On(kMsgSetHandle, [this](const DeviceMessage& m, DeviceContext& c) { OnSetHandle(m, c); });
@@ -34,6 +35,13 @@ void SimulatedDevice::On(std::uint32_t type, Handler handler)
 
 void SimulatedDevice::Receive(const DeviceMessage& message, DeviceContext& context)
 {
+    // A test script's message is answered from the device's table; the search and the handle
+    // assignment stay the device's own.
+    if (message.Type() != kMsgSearch && message.Type() != kMsgSetHandle &&
+        loaderSide_.OnScriptMessage(message.Type(), [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
+            Reply(context, type, payload);
+        }))
+        return;
     if (IsValueKeyType(message.Type())) {
         if (message.Destination() != kBroadcastHandle)
             OnValueSet(message, context);
@@ -41,6 +49,13 @@ void SimulatedDevice::Receive(const DeviceMessage& message, DeviceContext& conte
     }
     if (auto handler = handlers_.find(message.Type()); handler != handlers_.end())
         handler->second(message, context);
+}
+
+void SimulatedDevice::ReceiveLoaderFrame(std::span<const std::uint8_t> payload, DeviceContext& context)
+{
+    loaderSide_.OnLoaderFrame(payload, [&](std::uint32_t type, const std::vector<std::uint8_t>& reply) {
+        Reply(context, type, reply);
+    });
 }
 
 bool SimulatedDevice::OwnsHandle(std::uint32_t handle) const
@@ -91,7 +106,10 @@ bool SimulatedDevice::IsMyId(const DeviceMessage& message) const
 
 void SimulatedDevice::OnSearch(const DeviceMessage&, DeviceContext& context)
 {
-    Reply(context, kMsgAnnouncement, Announcement());
+    std::vector<std::uint8_t> announcement = Announcement();
+    if (settings_.loader.idBytes > 0 && settings_.loader.idBytes < announcement.size())
+        announcement.resize(settings_.loader.idBytes);  // a device that answers short, on request
+    Reply(context, kMsgAnnouncement, announcement);
 }
 
 void SimulatedDevice::OnSetHandle(const DeviceMessage& message, DeviceContext& context)

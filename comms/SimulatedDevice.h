@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comms/DeviceSettings.h"
+#include "comms/LoaderResponder.h"
 #include "online/DeviceMessage.h"
 
 #include <functional>
@@ -40,6 +41,11 @@ public:
 
     /// Handles one message for this device (or for every device).
     void Receive(const DeviceMessage& message, DeviceContext& context);
+    /// Handles a loader frame (type 12) with its whole payload, which may be longer than a
+    /// device message holds.
+    void ReceiveLoaderFrame(std::span<const std::uint8_t> payload, DeviceContext& context);
+    /// The device's side of the program loader (its flash among it).
+    const LoaderResponder& LoaderSide() const { return loaderSide_; }
     /// True when `handle` lies in the device's range of handles.
     bool OwnsHandle(std::uint32_t handle) const;
 
@@ -76,6 +82,7 @@ private:
     std::uint32_t baseHandle_ = kNoHandle;
     std::map<std::uint32_t, Handler> handlers_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> values_;
+    LoaderResponder loaderSide_;
 };
 
 /// Makes the device class of a type code (4760, 4700, 4730, 4780); null for an unknown type.

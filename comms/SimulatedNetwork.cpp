@@ -1,6 +1,7 @@
 #include "comms/SimulatedNetwork.h"
 
 #include "online/DeviceMessageTypes.h"
+#include "platform/WireBytes.h"
 
 namespace korvalin::comms {
 
@@ -24,6 +25,25 @@ bool SimulatedNetwork::Build(const NetworkDescription& description, std::string&
 void SimulatedNetwork::Add(std::unique_ptr<SimulatedDevice> device)
 {
     devices_.push_back(std::move(device));
+}
+
+void SimulatedNetwork::ReceiveWire(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::uint32_t kLoaderFrame = 12;
+    if (bytes.size() >= DeviceMessage::kHeaderBytes && wire::GetBe32(bytes.data() + 8) == kLoaderFrame) {
+        const std::uint32_t destination = wire::GetBe32(bytes.data());
+        for (auto& device : devices_) {
+            if (destination == kBroadcastHandle || device->OwnsHandle(destination)) {
+                device->ReceiveLoaderFrame(bytes.subspan(DeviceMessage::kHeaderBytes), context_);
+                if (destination != kBroadcastHandle)
+                    break;
+            }
+        }
+        return;
+    }
+    DeviceMessage message;
+    if (message.Parse(bytes.data(), bytes.size()))
+        Receive(message);
 }
 
 void SimulatedNetwork::Receive(const DeviceMessage& message)

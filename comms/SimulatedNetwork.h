@@ -19,6 +19,8 @@ public:
     void Add(std::unique_ptr<SimulatedDevice> device);
     /// Hands a message from the program to the devices it is addressed to.
     void Receive(const DeviceMessage& message);
+    /// The same for a message's wire form as it came; a loader frame keeps its whole payload.
+    void ReceiveWire(std::span<const std::uint8_t> bytes);
 
     const std::vector<std::unique_ptr<SimulatedDevice>>& Devices() const { return devices_; }
 

@@ -9,7 +9,9 @@
 //   u32 word 2 (LE)        to the process: 0 device message, 1 raw message; to the status
 //                          endpoint: 0 error report, 1 status code
 //   L - 8 bytes            a device message's wire form, an error text, or a u32 LE status code
-// Frames from the process carry at most 256 bytes after the length; frames to it at most 275.
+// Frames from the process carry at most 256 bytes after the length; frames to it at most 285
+// (the designer's largest is 275; the loader's record packet of 261 bytes, behind its byte count
+// word and a device message header, is the longest).
 // A frame with L = 0 ends the reader. The only raw message is the stop message, four zero bytes.
 //
 // Four named manual-reset events pace the two directions one frame at a time:
@@ -35,8 +37,9 @@ inline constexpr std::size_t kFrameLengthBytes = 2;
 inline constexpr std::size_t kFrameWordsBytes = 8;
 /// Largest body (after the length) accepted from the communications process.
 inline constexpr std::size_t kMaxIncomingFrameBody = 256;
-/// Largest body sent to the communications process (8 + a 267-byte device message).
-inline constexpr std::size_t kMaxOutgoingFrameBody = 275;
+/// Largest body sent to the communications process: 8 + a device message of 12 header bytes and
+/// the loader's largest payload, a 4-byte count and a 261-byte record packet.
+inline constexpr std::size_t kMaxOutgoingFrameBody = 285;
 
 inline constexpr std::uint32_t kFrameDeviceMessage = 0;  // word 2 towards the process
 inline constexpr std::uint32_t kFrameRawMessage = 1;

@@ -1,0 +1,97 @@
+#include "loader/serial/cData.h"
+
+#include <cstring>
+#include <new>
+
+namespace korvalin {
+
+int cData::Set(const std::uint8_t* bytes, std::size_t count, std::uint32_t newHandle, std::uint32_t newMethod)
+{
+    handle = newHandle;
+    method = newMethod;
+    bytes_.reset();
+    length = 0;
+    // A value longer than its 16-bit length can say is refused rather than cut.
+    if (count == 0 || bytes == nullptr || count > 0xFFFF)
+        return 0;
+    bytes_.reset(new (std::nothrow) std::uint8_t[count]);
+    if (!bytes_)
+        return 0;
+    std::memcpy(bytes_.get(), bytes, count);
+    length = static_cast<std::uint16_t>(count);
+    return 1;
+}
+
+std::uint8_t cData::Byte(std::size_t index) const
+{
+    return index < length ? bytes_[index] : 0;
+}
+
+std::uint16_t cData::Word(std::size_t index) const
+{
+    std::uint16_t value = 0;
+    if (index * 2 + 2 <= length)
+        std::memcpy(&value, bytes_.get() + index * 2, 2);
+    return value;
+}
+
+std::uint32_t cData::Dword(std::size_t index) const
+{
+    std::uint32_t value = 0;
+    if (index * 4 + 4 <= length)
+        std::memcpy(&value, bytes_.get() + index * 4, 4);
+    return value;
+}
+
+int cDataList::AddTail(std::unique_ptr<cData> value)
+{
+    cData* raw = value.release();
+    raw->next_ = nullptr;
+    if (!head_) {
+        head_ = raw;
+        return 1;
+    }
+    cData* last = head_;
+    while (last->next_)
+        last = last->next_;
+    last->next_ = raw;
+    return 1;
+}
+
+void cDataList::Remove(cData* value)
+{
+    for (cData** link = &head_; *link; link = &(*link)->next_) {
+        if (*link == value) {
+            *link = value->next_;
+            delete value;
+            return;
+        }
+    }
+}
+
+cData* cDataList::GetAt(std::size_t index) const
+{
+    cData* node = head_;
+    while (node && index-- > 0)
+        node = node->next_;
+    return node;
+}
+
+std::size_t cDataList::GetCount() const
+{
+    std::size_t count = 0;
+    for (cData* node = head_; node; node = node->next_)
+        ++count;
+    return count;
+}
+
+void cDataList::RemoveAll()
+{
+    while (head_) {
+        cData* next = head_->next_;
+        delete head_;
+        head_ = next;
+    }
+}
+
+}  // namespace korvalin

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace korvalin {
+
+/// @brief One parameter value received from a device: the handle and method it belongs to and
+/// its bytes. Elements are read in the host's byte order; reads past the end give 0.
+class cData {
+public:
+    cData() = default;
+    cData(const cData&) = delete;
+    cData& operator=(const cData&) = delete;
+
+    /// Keeps handle and method and a copy of the bytes; a length of 0 leaves the value empty
+    /// and returns 0.
+    int Set(const std::uint8_t* bytes, std::size_t length, std::uint32_t handle, std::uint32_t method);
+    std::uint8_t Byte(std::size_t index) const;
+    std::uint16_t Word(std::size_t index) const;
+    std::uint32_t Dword(std::size_t index) const;
+
+    std::uint32_t handle = 0;
+    std::uint32_t method = 0;
+    std::uint16_t length = 0;
+    const std::uint8_t* Bytes() const { return bytes_.get(); }
+
+private:
+    friend class cDataList;
+    cData* next_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+/// @brief The owning, singly linked list in which received values wait for the test run.
+class cDataList {
+public:
+    cDataList() = default;
+    ~cDataList() { RemoveAll(); }
+    cDataList(const cDataList&) = delete;
+    cDataList& operator=(const cDataList&) = delete;
+
+    /// Appends; the list owns the value from then on. Always 1.
+    int AddTail(std::unique_ptr<cData> value);
+    /// Unlinks and deletes the value; one not in the list is ignored.
+    void Remove(cData* value);
+    cData* GetAt(std::size_t index) const;
+    bool IsEmpty() const { return head_ == nullptr; }
+    std::size_t GetCount() const;
+    void RemoveAll();
+
+private:
+    cData* head_ = nullptr;
+};
+
+}  // namespace korvalin

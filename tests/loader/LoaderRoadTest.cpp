@@ -1,0 +1,289 @@
+// Guards the loader's whole road against our own comms process: devices found and given the
+// handles their names state, a distribution file made by loader_encoder from srec_cat output
+// downloaded through the link into a simulated device whose flash must then hold exactly the
+// image, and every fault a device can be told to show ending with its own status text.
+#include "loader/DistributionFile.h"
+#include "loader/LoaderSession.h"
+#include "loader/SRecord.h"
+#include "tests/loader/LoaderRoadSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace korvalin {
+namespace {
+
+using testing::RoadFixture;
+using testing::TestRunStandIn;
+
+std::string Device(const std::string& name, const std::string& id, const std::string& extra = {}, int type = 4760)
+{
+    return "[device]\ntype = " + std::to_string(type) + "\nname = " + name + "\nid = " + id + "\n" + extra;
+}
+
+TEST(LoaderRoad, DiscoveryNamesDevicesAndTheyAdoptTheirHandles)
+{
+    RoadFixture road(Device("U3", "4B56000000000003", "answer = 0x300 256 33\n") +
+                     Device("Test harness", "4B56000000000009", "answer = 0x300 256 99\n", 4730) +
+                     Device("Amp", "4B5600000000000A", "answer = 0x300 256 10\n") +
+                     Device("Short", "4B5600000000000B", "idbytes = 30\n"));
+    cParamList params;
+    TestRunStandIn run(params);
+    params.SetDataList(&road.hub.Values());
+    road.hub.RegisterTestRun(true, &run);
+
+    cSerial* serial = road.hub.OpenConnection();
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(serial->CommandLineText(), "comms  38400 1");
+    const BoxRecord* harness = road.hub.RequestIds();
+    ASSERT_NE(harness, nullptr);
+    EXPECT_EQ(harness->boxType, 4730);
+    // The device whose ID reply stops short of its fields is not listed.
+    ASSERT_EQ(serial->FoundDevices().size(), 3u);
+
+    road.hub.SetHandles(5, 9);
+    serial->NameDevices();
+    EXPECT_EQ(road.installed.ui.TextsTitled("Test error"),
+              std::vector<std::string>{"Device is supposed to be named\nU* where * is the device handle\nAuto allocating a handle"});
+    EXPECT_TRUE(road.installed.ui.TextsTitled("Korvalin Designer").empty()) << "a device did not acknowledge its handle";
+
+    // Each device now answers at the handle of its number: 3, 9 (harness) and 5 (auto).
+    const std::pair<std::uint16_t, std::uint8_t> expected[] = {{3, 33}, {9, 99}, {5, 10}};
+    for (const auto& [number, value] : expected) {
+        cParam* param = params.Append();
+        ASSERT_EQ(param->Parse("receive param1 byte"), 0);
+        params.RemoveDuplicates(param);
+        const std::uint8_t payload = 1;
+        ASSERT_EQ(road.hub.SendToDevice(number, 0x300, &payload, 1), 1);
+        ASSERT_TRUE(serial->PumpUntil(cSerial::Clock::now() + std::chrono::seconds(10), [&] { return !params.AnyPending(); }))
+            << "device " << number;
+        std::int32_t got = 0;
+        ASSERT_EQ(params.GetValue(got, 1, 0), 1);
+        EXPECT_EQ(got, value) << "device " << number;
+    }
+    // Device number 15 addresses every device: each answers (the replies wait in the queue
+    // beyond the one a receive line took).
+    params.RemoveAll();
+    ASSERT_EQ(params.Append()->Parse("receive param1 byte"), 0);
+    const std::uint8_t payload = 1;
+    ASSERT_EQ(road.hub.SendToDevice(15, 0x300, &payload, 1), 1);
+    EXPECT_TRUE(serial->PumpUntil(cSerial::Clock::now() + std::chrono::seconds(10),
+                                  [&] { return !params.AnyPending() && road.hub.Values().GetCount() == 2; }));
+
+    road.hub.RegisterTestRun(false, &run);
+    road.hub.EndConnection();
+    EXPECT_EQ(road.hub.Connection(), nullptr);
+}
+
+/// An image made by srec_cat from random bytes, its distribution file made by loader_encoder.
+struct Image {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t base = 0;
+    std::string distribution;
+};
+
+Image MakeImage(testing::TestFolder& folder, std::uint32_t base, std::size_t size, const std::string& unit = "4760")
+{
+    Image image;
+    image.base = base;
+    std::mt19937 random(static_cast<unsigned>(size + base));
+    image.bytes.resize(size);
+    for (auto& b : image.bytes)
+        b = static_cast<std::uint8_t>(random());
+    folder.Write("image.bin", image.bytes);
+    std::ostringstream srec;
+    srec << KORVALIN_SREC_CAT << " '" << folder.File("image.bin") << "' -binary -offset 0x" << std::hex << base << std::dec
+         << " -o '" << folder.File("image.srec") << "' -motorola -address-length=3 -output-block-size=32"
+         << " -header 'Korvalin test' -enable=data-count -execution-start-address 0x" << std::hex << base;
+    EXPECT_EQ(std::system(srec.str().c_str()), 0) << srec.str();
+    image.distribution = folder.File("image.dis");
+    std::string encode = std::string(KORVALIN_ENCODER_PATH) + " -i '" + folder.File("image.srec") + "' -o '" +
+                         image.distribution + "' -p 1A3 -f " + unit + " -v 1.23 -s 2.00 > /dev/null";
+    EXPECT_EQ(std::system(encode.c_str()), 0) << encode;
+    return image;
+}
+
+/// The flash a device wrote when its download ended; waits for the file (bounded).
+std::vector<std::uint8_t> ReadFlash(const std::string& path)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() == 0x100000 || std::chrono::steady_clock::now() > deadline)
+            return bytes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+/// Number of packets an image's download sends (every record but the record count).
+int PacketCount(const std::string& distribution)
+{
+    auto records = ExtractToRecordFile(distribution);
+    platform::DiskFile in(records->Path(), platform::DiskFile::Mode::Read);
+    std::uint8_t record[kMaxBinaryRecord];
+    int length = 0, packets = 0;
+    while (in.GetPosition() < in.GetLength() && ReadSRecord(in, record, length) == 0)
+        packets += record[1] != '5';
+    return packets;
+}
+
+struct Download {
+    bool loaded = false;
+    std::vector<std::string> status;
+};
+
+Download RunDownload(RoadFixture& road, const Image& image, std::chrono::milliseconds receiveWait = std::chrono::seconds(10))
+{
+    LoaderSession session(road.hub, road.LoaderIni());
+    session.receiveWait = receiveWait;
+    session.Open();
+    EXPECT_EQ(session.DeviceLines(false).size(), 1u);
+    EXPECT_TRUE(session.ChooseFile(image.distribution));
+    Download result;
+    result.loaded = session.Transfer({1});
+    result.status = session.StatusLines();
+    session.Close();
+    return result;
+}
+
+TEST(LoaderRoad, DownloadProgramsTheImageByteForByte)
+{
+    testing::TestFolder images;
+    // 20000 bytes from 0x1C000: sectors 4 and 5.
+    Image image = MakeImage(images, 0x1C000, 20000);
+    RoadFixture road(Device("Stage", "4B5600000000A1B2", "image = " + images.File("flash.bin") + "\n"));
+    road.LoaderIni().WriteString("Misc", "Clear mem", "Yes");
+
+    LoaderSession session(road.hub, road.LoaderIni());
+    session.Open();
+    EXPECT_TRUE(session.ClearMemory());
+    EXPECT_EQ(session.DeviceLines(true),
+              (std::vector<std::string>{"Stage", "Type: 4760", "S/W ver: 1.46", "ID: 00000000A1B2"}));
+    ASSERT_TRUE(session.ChooseFile(image.distribution));
+    EXPECT_EQ(session.FileVersionText(), "1.23");
+    EXPECT_EQ(session.FileUnitText(), "4760");
+    ASSERT_TRUE(session.Transfer({1}));
+    EXPECT_EQ(session.StatusLines(),
+              (std::vector<std::string>{"Processing program data", "Clearing device memory", "Initialising",
+                                        "Searching for device", "Found Device", "Serial Number: 00000000A1B2",
+                                        "Erasing flash", "Flash Erased", "Sending new program",
+                                        "Loading complete. No errors"}));
+    EXPECT_EQ(road.installed.ui.TextsTitled("RESTART DEVICES"),
+              std::vector<std::string>{"Device load has finished\nRESTART all devices now"});
+    session.Close();
+
+    std::vector<std::uint8_t> flash = ReadFlash(images.File("flash.bin"));
+    ASSERT_EQ(flash.size(), 0x100000u);
+    for (std::size_t i = 0; i < image.bytes.size(); ++i)
+        ASSERT_EQ(flash[image.base + i], image.bytes[i]) << std::hex << image.base + i;
+    EXPECT_TRUE(std::all_of(flash.begin(), flash.begin() + 0x10000, [](std::uint8_t b) { return b == 0; }))
+        << "the boot sectors were touched";
+    EXPECT_EQ(flash[0x10000], 0xFF);  // sector 4 erased
+    EXPECT_EQ(flash[0x2FFFF], 0xFF);  // sector 5 erased
+    EXPECT_EQ(flash[0x30000], 0x00);  // sector 6 left alone
+}
+
+TEST(LoaderRoad, ImagesTheFlashCannotTakeAreRefusedBeforeAnythingIsSent)
+{
+    testing::TestFolder images;
+    RoadFixture road(Device("Stage", "4B56000000000001"));
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0x8000, "Error 37."},                    // boot sectors
+        {0x95000, "Input file data is invalid"},  // sector 12: never erased
+    };
+    for (const auto& [base, text] : cases) {
+        SCOPED_TRACE(text);
+        Image image = MakeImage(images, base, 300);
+        Download download = RunDownload(road, image);
+        EXPECT_FALSE(download.loaded);
+        EXPECT_EQ(download.status, (std::vector<std::string>{"Processing program data", "Initialising", text}));
+    }
+}
+
+struct Fault {
+    const char* name;
+    const char* keys;  ///< "LAST" stands for the number of the image's last packet
+    const char* line;  ///< a status line the download shows
+    bool loaded;
+    int receiveWaitMs;
+};
+
+const Fault kFaults[] = {
+    {"Silent", "silent = 1\n", "Device not responding, check connections, then try again", false, 1000},
+    {"WrongUnit", "unit = 4700\n", "Device not recognised!", false, 10000},
+    {"ProgrammingRefused", "progerror = 1\n", "Received Error", false, 10000},
+    {"EraseRefused", "eraseerror = 1\n", "Device not Erased, restart", false, 10000},
+    {"Incomplete", "nak = 2\nat = 3\n", "Device received incomplete data. Trying packet again", true, 10000},
+    {"BadChecksumThrice", "nak = 3\nat = 3\ntimes = 3\n", "Device received a bad checksum. Trying packet again", false,
+     10000},
+    {"FlashError", "nak = 4\nat = 3\n", "Device found error in programming flash memory. Trying data packet again", true,
+     10000},
+    {"FirstAfterStart", "nak = 5\nat = 1\n", "Device received first packet after programming started. Continuing", true,
+     10000},
+    // Answered 5 on the end record: the image may not be whole, and the download says so.
+    {"FirstAfterStartAtEnd", "nak = 5\nat = LAST\n", "Loading not complete", false, 10000},
+    // Asked to restart on the end record: the image goes again, from the start.
+    {"RestartAtEnd", "nak = 1\nat = LAST\n", "Loading complete. No errors", true, 10000},
+    {"RestartForEver", "nak = 1\nat = 2\ntimes = 100\n", "Device keeps asking to restart the download", false, 10000},
+    {"DelayedAck", "delay = 300\nat = 3\n", "Loading complete. No errors", true, 10000},
+    {"AckTooLate", "delay = 1500\nat = 3\n", "No response. Trying packet again", true, 1000},
+    // A 0xF7 inside the serial number does not cut the reply short.
+    {"F7InSerial", "", "Serial Number: F7F7F7F70001", true, 10000},
+};
+
+class DeviceFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(DeviceFault, GivesItsStatusText)
+{
+    const Fault& fault = GetParam();
+    testing::TestFolder images;
+    Image image = MakeImage(images, 0x20000, 2000);
+    std::string keys = fault.keys;
+    if (auto at = keys.find("LAST"); at != std::string::npos)
+        keys.replace(at, 4, std::to_string(PacketCount(image.distribution)));
+    const std::string id = keys.empty() ? "4B56F7F7F7F70001" : "4B56000000000001";
+    RoadFixture road(Device("Stage", id, keys + "image = " + images.File("flash.bin") + "\n"));
+    Download download = RunDownload(road, image, std::chrono::milliseconds(fault.receiveWaitMs));
+    EXPECT_EQ(download.loaded, fault.loaded);
+    EXPECT_NE(std::find(download.status.begin(), download.status.end(), fault.line), download.status.end())
+        << ::testing::PrintToString(download.status);
+    if (!fault.loaded) {
+        EXPECT_EQ(std::count(download.status.begin(), download.status.end(), "Loading complete. No errors"), 0);
+        EXPECT_EQ(road.installed.ui.TextsTitled("Loader message"), std::vector<std::string>{"Device load FAILED\n"});
+        return;
+    }
+    std::vector<std::uint8_t> flash = ReadFlash(images.File("flash.bin"));
+    ASSERT_EQ(flash.size(), 0x100000u);
+    EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.begin() + image.base));
+}
+
+INSTANTIATE_TEST_SUITE_P(LoaderRoad, DeviceFault, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+TEST(LoaderRoad, TransferWithoutFileOrDeviceSaysSo)
+{
+    RoadFixture road(Device("Stage", "4B56000000000001"));
+    testing::TestFolder images;
+    Image image = MakeImage(images, 0x20000, 100);
+    LoaderSession session(road.hub, road.LoaderIni());
+    session.Open();
+    EXPECT_FALSE(session.Transfer({1}));
+    EXPECT_FALSE(session.ChooseFile(images.Write("bad.dis", "not a distribution file")));
+    ASSERT_TRUE(session.ChooseFile(image.distribution));
+    EXPECT_FALSE(session.Transfer({}));
+    EXPECT_EQ(road.installed.ui.TextsTitled("Loader message"),
+              (std::vector<std::string>{"Please select a distribution file first", "Select a device to load\n"}));
+    EXPECT_EQ(road.installed.ui.TextsTitled("Loader Error"),
+              std::vector<std::string>{"Error reading info from distribution file"});
+    session.Close();
+}
+
+}  // namespace
+}  // namespace korvalin
