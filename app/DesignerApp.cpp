@@ -1,7 +1,7 @@
 #include "app/DesignerApp.h"
 
 #include "classlib/LoadClassLibrary.h"
-#include "model/ModelClasses.h"
+#include "app/ProgramClasses.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
@@ -14,7 +14,7 @@ namespace korvalin {
 DesignerApp::DesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
-    RegisterModelClasses();
+    RegisterProgramClasses();
     session_ = std::make_unique<CommsSession>(*this);
 }
 
@@ -104,6 +104,11 @@ bool DesignerApp::Dispatch(const DeviceMessage& message)
     std::uint32_t pc = PcHandle().value_or(0);
     if (!IsForDesigner(message, pc))
         return true;
+    if (message.Type() == kMsgStopLink && message.Destination() == kStopAddress) {
+        // The network asks the designer to let go of the link.
+        StopComms();
+        return false;
+    }
     if (message.Type() == kMsgAnnouncement && message.Destination() == pc) {
         if (auto record = ParseAnnouncement(message.Payload()))
             AddFoundDevice(std::move(*record));

@@ -26,7 +26,8 @@ public:
 
     /// Walks head to tail and back, checking links and count; the cursor ends where it began.
     virtual bool Verify();
-    /// Removes every node with `mode`; returns 0.
+    /// Removes every node with `mode` from the cursor on (the head when the cursor is null),
+    /// leaving the at-end flag alone; returns 0.
     virtual int RemoveAll(int mode);
 
     std::int32_t GetCount() const { return count_; }
@@ -84,6 +85,8 @@ private:
     void LinkAfter(CListNode* node, CListNode* predecessor);
     void LinkIntoEmpty(CListNode* node);
     void ForgetNodes();
+    /// A null cursor on a non-empty list becomes the head.
+    void TakeHeadWhenCursorCleared();
 
     std::int32_t count_ = 0;
     int deleteMode_;

@@ -1,5 +1,6 @@
 #include "online/CommsSession.h"
 
+#include "online/StaleLinkEvents.h"
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
 
@@ -70,6 +71,8 @@ bool CommsSession::StartComms()
     if (!pcHandle)
         return false;
     OpenLog();
+    // Names a killed designer left behind would otherwise stay until the machine restarts.
+    RemoveStaleLinkEvents();
 
     const unsigned generation = ++generation_;
     std::weak_ptr<CommsSession*> alive = alive_;
