@@ -72,6 +72,14 @@ bool DesignerApp::SearchNetwork()
     return true;
 }
 
+std::string DesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
+{
+    std::int32_t type = DeviceTypeOfAnnouncedCode(device.typeCode);
+    if (const BoxDescriptorRecord* box = type > 0 ? library_.FindBox(static_cast<std::uint32_t>(type)) : nullptr)
+        return box->GetName();
+    return std::to_string(device.typeCode);
+}
+
 void DesignerApp::OnCommsStarted()
 {
     found_.clear();

@@ -78,7 +78,7 @@ private:
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> values_;
 };
 
-/// Makes the device class of a type code (4760, 4700, 4730, 4780); null for an unknown type.
+/// Makes the device class of a type code (4760, 4700, 4730, 0x305); null for an unknown type.
 std::unique_ptr<SimulatedDevice> MakeSimulatedDevice(const DeviceSettings& settings);
 
 }  // namespace korvalin::comms

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
@@ -82,6 +83,12 @@ TEST_F(DesignerAppTest, FindsTheSimulatedDevices)
     std::this_thread::sleep_for(100ms);
     ui_.RunPosted();
     EXPECT_EQ(app.FoundDevices().size(), 4u) << "each device is kept once";
+    app.LoadClassLibrary();
+    // Every simulated device is of a type the shipped library has, shown by its name.
+    std::set<std::string> types;
+    for (const FoundDeviceRecord& device : app.FoundDevices())
+        types.insert(app.DeviceTypeName(device));
+    EXPECT_EQ(types, (std::set<std::string>{"4760", "4730", "4760II"}));
     app.StopComms();
     EXPECT_FALSE(app.IsOnline());
     EXPECT_TRUE(app.FoundDevices().empty());
