@@ -62,7 +62,12 @@ void CommsSession::LogLine(const std::string& line)
 {
     if (!log_)
         return;
-    std::fprintf(log_, "%s\n", line.c_str());
+    // Texts from the process are its own bytes: one line each, no control characters.
+    std::string clean = line;
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    std::fprintf(log_, "%s\n", clean.c_str());
     std::fflush(log_);
 }
 

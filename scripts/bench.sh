@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Release without sanitizers and runs every benchmark: the figures of the program's own
 # speed (the test build's benchmarks run under AddressSanitizer and say little about it).
-# Extra words go to every benchmark, e.g. --benchmark_filter=Read or --benchmark_min_time=0.5s.
+# Extra words go to every benchmark, e.g. --benchmark_filter=Read or --benchmark_min_time=0.5.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
