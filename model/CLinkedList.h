@@ -13,7 +13,9 @@ namespace korvalin {
 /// cursor to the following node (or to the new tail when the tail went) and never touches the
 /// at-end flag, so a walk that removes tests IsValid again instead of calling Next. Code that
 /// walks a list and calls out to code that may walk the same list saves the cursor with
-/// GetCurrentNode and puts it back with SetCurrentNode.
+/// GetCurrentNode and puts it back with SetCurrentNode. A cursor saved while the list was empty
+/// is null; put back on a list that has nodes meanwhile, inserting, moving and RemoveAll take
+/// the head as the current node (RemoveCurrent removes nothing).
 ///
 /// Nodes handed to the list belong to it. Typed views (TLinkedList) create the nodes.
 class CLinkedList {
