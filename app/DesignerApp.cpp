@@ -1,12 +1,11 @@
 #include "app/DesignerApp.h"
 
 #include "classlib/LoadClassLibrary.h"
-#include "model/ModelClasses.h"
+#include "app/ProgramClasses.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
-#include "values/ValueClasses.h"
 
 #include <algorithm>
 
@@ -15,8 +14,7 @@ namespace korvalin {
 DesignerApp::DesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
-    RegisterModelClasses();
-    RegisterValueClasses();
+    RegisterProgramClasses();
     session_ = std::make_unique<CommsSession>(*this);
 }
 
@@ -78,6 +76,14 @@ bool DesignerApp::SearchNetwork()
     return true;
 }
 
+std::string DesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
+{
+    std::int32_t type = DeviceTypeOfAnnouncedCode(device.typeCode);
+    if (const BoxDescriptorRecord* box = type > 0 ? library_.FindBox(static_cast<std::uint32_t>(type)) : nullptr)
+        return box->GetName();
+    return std::to_string(device.typeCode);
+}
+
 void DesignerApp::OnCommsStarted()
 {
     found_.clear();
@@ -110,6 +116,11 @@ bool DesignerApp::Dispatch(const DeviceMessage& message)
     std::uint32_t pc = PcHandle().value_or(0);
     if (!IsForDesigner(message, pc))
         return true;
+    if (message.Type() == kMsgStopLink && message.Destination() == kStopAddress) {
+        // The network asks the designer to let go of the link.
+        StopComms();
+        return false;
+    }
     if (message.Type() == kMsgAnnouncement && message.Destination() == pc) {
         if (auto record = ParseAnnouncement(message.Payload()))
             AddFoundDevice(std::move(*record));

@@ -44,6 +44,9 @@ public:
     /// Returns false while offline.
     bool SearchNetwork();
     const std::vector<FoundDeviceRecord>& FoundDevices() const { return found_; }
+    /// The name the class library gives a found device's type; its type code as a number
+    /// when the library has no such type.
+    std::string DeviceTypeName(const FoundDeviceRecord& device) const;
     /// Called on the user-interface thread after the found devices or the link changed.
     void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 

@@ -22,6 +22,8 @@ public:
     void Read(ClassLibReader& in);
     void Write(ClassLibWriter& out) const;
     std::string GetName() const;
+    /// The library's texts, for a configuration made in memory rather than read.
+    void SetStrings(const StringTable* strings) { strings_ = strings; }
     /// The position of a primitive in Primitives; 0xFFFF when absent.
     std::uint16_t IndexOfPrimitive(std::uint16_t primitiveId) const;
     std::uint32_t GetUsableClass(std::size_t index) const { return UsableClasses[index]; }

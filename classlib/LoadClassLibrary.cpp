@@ -36,7 +36,8 @@ void ReadListedFiles(PRSInfo& library, const std::vector<std::string>& paths)
             continue;
         ByteOrderArchive archive(file, platform::Archive::Mode::Load, 4096);
         archive.SetSwap(true);
-        library.FileName = path;
+        // Messages name the file as it was listed, not the long path of the folder it is in.
+        library.FileName = fs::path(path).filename().string();
         library.ReadFile(archive);
     }
 }

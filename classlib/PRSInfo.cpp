@@ -74,13 +74,18 @@ void PRSInfo::CompleteLoad()
             for (const auto& box : BoxList)
                 box->AddMacroToConfigurations(static_cast<const MacroDescriptor&>(*cls));
 
+    // Made here rather than read, so the texts are handed over: without them the name of the
+    // configuration and of the pseudo device type would read as "".
     auto all = std::make_unique<ConfigurationDescriptorRecord>();
+    all->SetStrings(&Strings);
     all->NameId = kTotalConfigurationText;
     for (const auto& cls : ClassList)
         if ((cls->DescriptorFlags & 1) == 0)
             all->AddUsableClass(cls->Id);
     auto box = std::make_unique<BoxDescriptorRecord>();
     box->Id = 0;
+    box->SetStrings(&Strings);
+    box->NameId = kTotalConfigurationText;
     box->Configurations.push_back(std::move(all));
     BoxList.push_back(std::move(box));
     completed_ = true;

@@ -2,6 +2,7 @@
 
 #include "classlib/ClassLibReader.h"
 #include "classlib/ClassLibWriter.h"
+#include "classlib/StringTable.h"
 
 namespace korvalin {
 
@@ -38,9 +39,16 @@ bool PRSRecord::ConditionsCompatible(const PRSRecord& a, const PRSRecord& b)
 
 void ReadConditionStart(ClassLibReader& in)
 {
-    std::uint16_t option = in.ReadStringId();
-    std::int16_t value = in.ReadI16();
-    in.CurrentCondition() = OptionCondition{option, value};
+    const std::uint16_t stored = in.ReadU16();
+    const std::int16_t value = in.ReadI16();
+    // The marker the writer puts around an unconditional record ({0, -1}) stays the
+    // unconditional condition: mapping its 0 through the file's texts would give it an option
+    // of its own, and look-ups for {0, -1} would no longer find the record.
+    if (stored == 0 && value == -1) {
+        in.CurrentCondition() = OptionCondition{};
+        return;
+    }
+    in.CurrentCondition() = OptionCondition{in.Strings().MapFileNumber(stored), value};
 }
 
 void ReadConditionEnd(ClassLibReader& in)

@@ -2,6 +2,7 @@
 // <baud rate> <port digit> <PC handle as 0x...>, it relays frames between its standard input
 // and output and a simulated network of devices described by NetworkDescription.
 #include "comms/ChildLink.h"
+#include "comms/HandStart.h"
 #include "comms/SimulatedNetwork.h"
 
 #include <csignal>
@@ -42,10 +43,13 @@ int main(int argc, char** argv)
 {
     // A designer that has gone shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    if (std::optional<int> status = RunHandCommand(argc, argv))
+        return *status;
     ChildLink link(STDIN_FILENO, STDOUT_FILENO);
     std::string error;
     if (!link.Open(error)) {
-        std::fprintf(stderr, "comms: %s\n", error.c_str());
+        // Most often a person started it outside a link: say how it is meant to be used.
+        std::fprintf(stderr, "comms: %s\n\n%s", error.c_str(), HandStartExplanation());
         return 2;
     }
 

@@ -45,6 +45,11 @@ option2 = 1
 designer = 115
 )";
 
+// The one device type that the network's type table calls 4780 is the library's box 773
+// (0x305), named "4760II"; a device of that type announces its box number.
+constexpr std::uint16_t kNameOf4760II = 4780;
+constexpr std::uint16_t kTypeOf4760II = 0x305;
+
 std::string Trim(const std::string& text)
 {
     auto first = text.find_first_not_of(" \t\r");
@@ -95,7 +100,7 @@ bool ApplyKey(DeviceSettings& device, const std::string& key, const std::string&
     else if (!ParseNumber(value, 0xFFFF, number))
         return false;
     else if (key == "type")
-        device.typeCode = number;
+        device.typeCode = number == kNameOf4760II ? kTypeOf4760II : number;
     else if (key == "version")
         device.version = number;
     else if (key == "option1")
@@ -161,14 +166,30 @@ bool NetworkDescription::Load(NetworkDescription& out, std::string& error)
         path = beside;
     if (path.empty())
         return Parse(kDefaultNetwork, out, error);
-    std::ifstream file(path);
+    return LoadFile(path, out, error);
+}
+
+bool NetworkDescription::LoadFile(const std::string& path, NetworkDescription& out, std::string& error)
+{
+    // A description is a few lines per device; anything near this size is not one.
+    constexpr std::streamsize kMaxDescriptionBytes = 1 << 20;
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot read network description " + path;
         return false;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), out, error);
+    std::string text(static_cast<std::size_t>(kMaxDescriptionBytes) + 1, '\0');
+    file.read(text.data(), kMaxDescriptionBytes + 1);
+    if (file.bad()) {
+        error = "cannot read network description " + path;
+        return false;
+    }
+    if (file.gcount() > kMaxDescriptionBytes) {
+        error = "network description " + path + " is longer than 1 MB";
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return Parse(text, out, error);
 }
 
 }  // namespace korvalin::comms

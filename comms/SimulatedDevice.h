@@ -85,7 +85,7 @@ private:
     LoaderResponder loaderSide_;
 };
 
-/// Makes the device class of a type code (4760, 4700, 4730, 4780); null for an unknown type.
+/// Makes the device class of a type code (4760, 4700, 4730, 0x305); null for an unknown type.
 std::unique_ptr<SimulatedDevice> MakeSimulatedDevice(const DeviceSettings& settings);
 
 }  // namespace korvalin::comms

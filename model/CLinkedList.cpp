@@ -33,15 +33,23 @@ bool CLinkedList::Verify()
 
 int CLinkedList::RemoveAll(int mode)
 {
+    // From the cursor on, as repeated RemoveCurrent does, and the at-end flag stays as the
+    // caller's walk left it: removal never changes it.
     mode = ResolveMode(mode);
-    First();
     while (count_ > 0) {
-        // A payload's destructor may move the cursor of this list: start again from the head.
-        if (!current_)
-            current_ = head_;
+        // A payload's destructor may clear the cursor of this list: go on from the head.
+        TakeHeadWhenCursorCleared();
         RemoveCurrent(mode);
     }
     return 0;
+}
+
+void CLinkedList::TakeHeadWhenCursorCleared()
+{
+    // A cursor saved while the list was empty and restored after nodes were added is null;
+    // the operations that work at the cursor take the head instead of failing on it.
+    if (count_ > 0 && !current_)
+        current_ = head_;
 }
 
 void CLinkedList::LinkIntoEmpty(CListNode* node)
@@ -111,6 +119,7 @@ void CLinkedList::InsertBefore(CListNode* node, int makeCurrent)
         LinkIntoEmpty(node);
         return;
     }
+    TakeHeadWhenCursorCleared();
     LinkBefore(node, current_);
     if (makeCurrent)
         current_ = node;
@@ -122,6 +131,7 @@ void CLinkedList::InsertAfter(CListNode* node, int makeCurrent)
         LinkIntoEmpty(node);
         return;
     }
+    TakeHeadWhenCursorCleared();
     LinkAfter(node, current_);
     if (makeCurrent)
         current_ = node;
@@ -239,6 +249,7 @@ int CLinkedList::MoveCurrentToHead()
 {
     if (count_ == 0)
         return 0;
+    TakeHeadWhenCursorCleared();
     if (current_ != head_) {
         CListNode* node = current_;
         Unlink(node);
@@ -251,6 +262,7 @@ int CLinkedList::MoveCurrentToTail()
 {
     if (count_ == 0)
         return 0;
+    TakeHeadWhenCursorCleared();
     if (current_ != tail_) {
         CListNode* node = current_;
         Unlink(node);
@@ -263,6 +275,7 @@ int CLinkedList::MoveCurrentUp()
 {
     if (count_ == 0)
         return 0;
+    TakeHeadWhenCursorCleared();
     if (CListNode* predecessor = current_->prev) {
         CListNode* node = current_;
         Unlink(node);
@@ -275,6 +288,7 @@ int CLinkedList::MoveCurrentDown()
 {
     if (count_ == 0)
         return 0;
+    TakeHeadWhenCursorCleared();
     if (CListNode* successor = current_->next) {
         CListNode* node = current_;
         Unlink(node);

@@ -13,7 +13,9 @@ namespace korvalin {
 /// cursor to the following node (or to the new tail when the tail went) and never touches the
 /// at-end flag, so a walk that removes tests IsValid again instead of calling Next. Code that
 /// walks a list and calls out to code that may walk the same list saves the cursor with
-/// GetCurrentNode and puts it back with SetCurrentNode.
+/// GetCurrentNode and puts it back with SetCurrentNode. A cursor saved while the list was empty
+/// is null; put back on a list that has nodes meanwhile, inserting, moving and RemoveAll take
+/// the head as the current node (RemoveCurrent removes nothing).
 ///
 /// Nodes handed to the list belong to it. Typed views (TLinkedList) create the nodes.
 class CLinkedList {
@@ -26,7 +28,8 @@ public:
 
     /// Walks head to tail and back, checking links and count; the cursor ends where it began.
     virtual bool Verify();
-    /// Removes every node with `mode`; returns 0.
+    /// Removes every node with `mode` from the cursor on (the head when the cursor is null),
+    /// leaving the at-end flag alone; returns 0.
     virtual int RemoveAll(int mode);
 
     std::int32_t GetCount() const { return count_; }
@@ -84,6 +87,8 @@ private:
     void LinkAfter(CListNode* node, CListNode* predecessor);
     void LinkIntoEmpty(CListNode* node);
     void ForgetNodes();
+    /// A null cursor on a non-empty list becomes the head.
+    void TakeHeadWhenCursorCleared();
 
     std::int32_t count_ = 0;
     int deleteMode_;

@@ -107,6 +107,10 @@ ValueLaw& ValueLaw::operator=(const ValueLaw& other)
     savedValueMax = other.savedValueMax;
     savedLawType = other.savedLawType;
     limited = other.limited;
+    // A copy that lost its step would let a control set values between the steps the
+    // original allows.
+    stepping = other.stepping;
+    step = other.step;
     SetValue(other.value);
     return *this;
 }

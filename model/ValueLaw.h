@@ -43,8 +43,8 @@ class ValueLaw {
 public:
     ValueLaw() = default;
     ValueLaw(const ValueLaw& other) { *this = other; }
-    /// Copies every field except the position and the step, then takes the other's value
-    /// through SetValue so that the position follows this law's own curve.
+    /// Copies every field except the position, then takes the other's value through SetValue
+    /// so that the position follows this law's own curve.
     ValueLaw& operator=(const ValueLaw& other);
 
     void SetLawType(std::int32_t type);

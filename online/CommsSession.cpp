@@ -1,9 +1,12 @@
 #include "online/CommsSession.h"
 
+#include "online/StaleLinkEvents.h"
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace korvalin {
 
@@ -55,6 +58,19 @@ void CommsSession::OpenLog()
     log_ = std::fopen(logPath_.c_str(), "w");
 }
 
+void CommsSession::LogLine(const std::string& line)
+{
+    if (!log_)
+        return;
+    // Texts from the process are its own bytes: one line each, no control characters.
+    std::string clean = line;
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    std::fprintf(log_, "%s\n", clean.c_str());
+    std::fflush(log_);
+}
+
 void CommsSession::CloseLog()
 {
     if (log_)
@@ -70,6 +86,8 @@ bool CommsSession::StartComms()
     if (!pcHandle)
         return false;
     OpenLog();
+    // Names a killed designer left behind would otherwise stay until the machine restarts.
+    RemoveStaleLinkEvents();
 
     const unsigned generation = ++generation_;
     std::weak_ptr<CommsSession*> alive = alive_;
@@ -83,23 +101,31 @@ bool CommsSession::StartComms()
         });
     });
     auto ready = std::make_shared<platform::Event>(true, true);
-    statusEndpoint_ = std::make_unique<CommsStatusEndpoint>(ready, [this, generation] { PostLinkError(generation); });
+    statusEndpoint_ = std::make_unique<CommsStatusEndpoint>(
+        ready, [this, generation](const std::string& report) { PostLinkError(generation, "comms reported: " + report); });
 
     commandLine_ = CommsCommandLine::FromProfile(host_.Profile(), *pcHandle);
     std::string program = FindCommsProgram(commandLine_.program, host_.ProgramDirectory());
     client_ = std::make_unique<CommsClient>(program, commandLine_.Argv(), options_, ready,
-                                            [this, generation](LinkFailure) { PostLinkError(generation); });
+                                            [this, generation](LinkFailure failure) {
+                                                PostLinkError(generation, failure == LinkFailure::OversizeFrame
+                                                                              ? "comms sent a frame longer than 256 bytes"
+                                                                              : "comms ended unexpectedly");
+                                            });
 
     switch (client_->Outcome()) {
     case CommsClient::StartOutcome::Started:
         break;
     case CommsClient::StartOutcome::CouldNotStart: {
         std::string reason = client_->StartError();
+        LogLine("could not start " + program + ": " + reason);
         TearDown();
         platform::Ui().MessageBox("Could not start comms\n" + reason, platform::kMbOk | platform::kMbIconWarning);
         return false;
     }
     case CommsClient::StartOutcome::NoAnswer:
+        LogLine("comms (" + program + ") did not signal that it was ready within " +
+                std::to_string(options_.startWait.count()) + " ms");
         TearDown();
         platform::Ui().MessageBox("Could not start comms.", platform::kMbOk | platform::kMbIconWarning);
         return false;
@@ -150,14 +176,17 @@ void CommsSession::OnCommsError()
     platform::Ui().MessageBox("Could not start comms.", platform::kMbOk | platform::kMbIconWarning);
 }
 
-void CommsSession::PostLinkError(unsigned generation)
+void CommsSession::PostLinkError(unsigned generation, std::string reason)
 {
     std::weak_ptr<CommsSession*> alive = alive_;
-    platform::Ui().PostToUiThread([alive, generation] {
+    platform::Ui().PostToUiThread([alive, generation, reason = std::move(reason)] {
         auto self = alive.lock();
         // A report from a link that is no longer the running one is stale.
-        if (self && (*self)->client_ && (*self)->generation_ == generation)
+        if (self && (*self)->client_ && (*self)->generation_ == generation) {
+            // The user's message stays the short one; the log keeps why.
+            (*self)->LogLine(reason);
             (*self)->OnCommsError();
+        }
     });
 }
 

@@ -73,7 +73,11 @@ public:
 
 private:
     void TearDown();
-    void PostLinkError(unsigned generation);
+    /// Hands a failure of the running link to the user-interface thread, with its reason for
+    /// the log.
+    void PostLinkError(unsigned generation, std::string reason);
+    /// One line of the link's log (the reasons of failures the user is told of only briefly).
+    void LogLine(const std::string& line);
     void OpenLog();
     void CloseLog();
 

@@ -3,9 +3,12 @@
 #include "online/LinkFrame.h"
 #include "platform/WireBytes.h"
 
+#include <algorithm>
+
 namespace korvalin {
 
-CommsStatusEndpoint::CommsStatusEndpoint(std::shared_ptr<platform::Event> ready, std::function<void()> onError)
+CommsStatusEndpoint::CommsStatusEndpoint(std::shared_ptr<platform::Event> ready,
+                                         std::function<void(const std::string&)> onError)
     : ready_(std::move(ready)), onError_(std::move(onError))
 {
 }
@@ -22,8 +25,11 @@ void CommsStatusEndpoint::Deliver(const CommsMessage& message)
         return;
     std::uint32_t kind = wire::GetLe32(body.data() + 4);
     if (kind == kFrameErrorReport) {
+        // The report's text, up to its first NUL and never past the frame.
+        auto text = body.subspan(kFrameWordsBytes);
+        auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
         if (onError_)
-            onError_();
+            onError_(std::string(text.begin(), end));
         return;
     }
     // A status frame without its code is ignored rather than read past its end.

@@ -12,6 +12,13 @@ constexpr std::uint16_t k4700 = 4700;
 constexpr std::uint16_t k4730 = 4730;
 constexpr std::uint16_t k4760 = 4760;
 constexpr std::uint16_t k4780 = 4780;
+// The same device type announcing its box number (0x305, "4760II").
+constexpr std::uint16_t k4760II = 0x305;
+
+bool Is4780(std::uint16_t type)
+{
+    return type == k4780 || type == k4760II;
+}
 
 /// Reads big-endian fields of a payload that may stop short: what lies beyond reads as 0.
 class PayloadReader {
@@ -45,18 +52,18 @@ private:
 bool GateA(std::uint16_t type, std::uint16_t version)
 {
     return (type == k4760 && version >= 110) || (type == k4700 && version >= 102) || type == k4730 ||
-           type == k4780;
+           Is4780(type);
 }
 
 bool GateB(std::uint16_t type, std::uint16_t version)
 {
     return (type == k4760 && version >= 113) || (type == k4700 && version >= 103) || type == k4730 ||
-           type == k4780;
+           Is4780(type);
 }
 
 bool GateC(std::uint16_t type, std::uint16_t version)
 {
-    return (type == k4760 && version >= 117) || (type == k4700 && version >= 107) || type == k4780;
+    return (type == k4760 && version >= 117) || (type == k4700 && version >= 107) || Is4780(type);
 }
 
 }  // namespace
@@ -65,6 +72,27 @@ std::string FoundDeviceRecord::NameText() const
 {
     auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
     return std::string(name.begin(), end);
+}
+
+std::int32_t DeviceTypeOfAnnouncedCode(std::uint16_t typeCode)
+{
+    switch (typeCode) {
+    case k4700:
+        return 0x303;
+    case k4730:
+        return 0x304;
+    case k4760:
+        return 0x300;
+    case k4780:
+    case k4760II:
+        return 0x305;
+    case 0xA014:
+        return 0x406;
+    case 0xA015:
+        return 0x407;
+    default:
+        return typeCode >= 0xA000 && typeCode <= 0xA005 ? 0x400 + (typeCode - 0xA000) : -1;
+    }
 }
 
 std::optional<FoundDeviceRecord> ParseAnnouncement(std::span<const std::uint8_t> payload)

@@ -39,4 +39,9 @@ inline constexpr std::size_t kMinAnnouncementBytes = 30;
 /// empty), never past the payload. Shorter payloads give nothing.
 std::optional<FoundDeviceRecord> ParseAnnouncement(std::span<const std::uint8_t> payload);
 
+/// The device type (the class library's box id) of a type code a device announces: 4700 is
+/// 0x303, 4730 0x304, 4760 0x300, 4780 0x305, 0xA000 to 0xA005 are 0x400 to 0x405, 0xA014
+/// 0x406 and 0xA015 0x407; a device of type 0x305 may announce 0x305 itself. -1 for any other.
+std::int32_t DeviceTypeOfAnnouncedCode(std::uint16_t typeCode);
+
 }  // namespace korvalin

@@ -3,6 +3,7 @@
 #include "app/DesignerPaths.h"
 #include "ui/MainWindow.h"
 #include "ui/QtUiServices.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -13,6 +14,10 @@ int main(int argc, char** argv)
 
     korvalin::ui::QtUiServices services;
     korvalin::platform::SetUi(&services);
+    // Asked to end (SIGTERM, or Ctrl+C in a terminal): leave the event loop as a closed
+    // window would, so that the link stops and its shared names and child go with it.
+    korvalin::platform::TerminationSignalWatcher endRequests(
+        [&services](int) { services.PostToUiThread([] { QApplication::quit(); }); });
     int result = 0;
     {
         korvalin::DesignerApp app(korvalin::DesignerProfilePath());

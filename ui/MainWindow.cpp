@@ -78,7 +78,8 @@ void MainWindow::RefreshNetwork()
 
     network_->clear();
     for (const FoundDeviceRecord& device : app_.FoundDevices()) {
-        new QTreeWidgetItem(network_, {QString::fromStdString(device.NameText()), QString::number(device.typeCode),
+        new QTreeWidgetItem(network_, {QString::fromStdString(device.NameText()),
+                                       QString::fromStdString(app_.DeviceTypeName(device)),
                                        QString::number(device.applicationVersion / 100.0, 'f', 2),
                                        IdText(device.id)});
     }

@@ -90,15 +90,20 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
     Channels(b, main, 8, 8);
     NamedValue(b, main, "DRAM", 0x100000);
     Processors(b, main, 0);
-    // Every layout of the 4760 starts with a meter on its first input.
+    // Every layout of the 4760 starts with a meter fed by an input trim.
     auto fixed = std::make_unique<InstanceDescriptorRecord>();
     auto meter = std::make_unique<ContainedInstanceRecord>();
-    meter->ClassId = 340;
+    meter->ClassId = 340;  // Meter: port 0 "Input"
     meter->NameId = b.Text("Input Meter");
     meter->Code = 0x00010000;
     fixed->Instances.push_back(std::move(meter));
+    auto trim = std::make_unique<ContainedInstanceRecord>();
+    trim->ClassId = 300;  // Gain: port 0 "Input", port 1 "Output"
+    trim->NameId = b.Text("Input Trim");
+    trim->Code = 0x00020000;
+    fixed->Instances.push_back(std::move(trim));
     auto wire = std::make_unique<InstanceConnectionRecord>();
-    wire->FromObject = 0, wire->FromPort = 0, wire->ToObject = 0, wire->ToPort = 0;
+    wire->FromObject = 1, wire->FromPort = 1, wire->ToObject = 0, wire->ToPort = 0;
     fixed->Connections.push_back(std::move(wire));
     main.InstanceDescriptors.push_back(std::move(fixed));
     main.ExtraValue = 0x4760;

@@ -94,8 +94,26 @@ ResourceDescriptorRecord& LibraryBuilder::AddResource(const std::string& name, s
     return *resources_.back();
 }
 
+namespace {
+// A device's fixed wires join two different items it contains: a wire from an item into its
+// own input is a feedback loop no device is built with.
+void CheckFixedWires(const BoxDescriptorRecord& box)
+{
+    for (const auto& descriptor : box.InstanceDescriptors)
+        for (const auto& wire : descriptor->Connections) {
+            const std::size_t items = descriptor->Instances.size();
+            if (wire->FromObject >= items || wire->ToObject >= items)
+                throw std::logic_error("device type " + std::to_string(box.Id) + " wires an item it does not contain");
+            if (wire->FromObject == wire->ToObject)
+                throw std::logic_error("device type " + std::to_string(box.Id) + " wires an item to its own input");
+        }
+}
+}  // namespace
+
 std::vector<std::uint8_t> LibraryBuilder::Write(const GeneralInfoRecord& info) const
 {
+    for (const auto& box : boxes_)
+        CheckFixedWires(*box);
     platform::MemFile file;
     ByteOrderArchive ar(file, platform::Archive::Mode::Store);
     ClassLibWriter out(ar);

@@ -2,10 +2,19 @@
 // library loads from the program directory, and a search through the real comms finds every
 // simulated device once, however often it answers.
 #include "app/DesignerApp.h"
+#include "classlib/CAES24Path.h"
+#include "classlib/ValuePacket.h"
+#include "model/Identity.h"
+#include "online/CommsEndpoint.h"
+#include "online/DeviceMessage.h"
+#include "online/DeviceMessageTypes.h"
 #include "platform/RecordingUiServices.h"
+#include "platform/RuntimeClass.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
@@ -86,6 +95,12 @@ TEST_F(DesignerAppTest, FindsTheSimulatedDevices)
     std::this_thread::sleep_for(100ms);
     ui_.RunPosted();
     EXPECT_EQ(app.FoundDevices().size(), 4u) << "each device is kept once";
+    app.LoadClassLibrary();
+    // Every simulated device is of a type the shipped library has, shown by its name.
+    std::set<std::string> types;
+    for (const FoundDeviceRecord& device : app.FoundDevices())
+        types.insert(app.DeviceTypeName(device));
+    EXPECT_EQ(types, (std::set<std::string>{"4760", "4730", "4760II"}));
     app.StopComms();
     EXPECT_FALSE(app.IsOnline());
     EXPECT_TRUE(app.FoundDevices().empty());
@@ -110,6 +125,53 @@ TEST_F(DesignerAppTest, AFailedLinkLeavesTheDesignerOfflineAndTellsTheViews)
     ASSERT_FALSE(ui_.Boxes().empty());
     EXPECT_EQ(ui_.Boxes().back().text, "Could not start comms.");
     EXPECT_FALSE(app.SearchNetwork());
+}
+
+TEST_F(DesignerAppTest, AnswersTwiceWithinOneSearchKeepTheFirstRecord)
+{
+    // Two devices with one id answer the same search: the list keeps the first answer only.
+    std::filesystem::path network = folder_ / "twice.txt";
+    std::ofstream(network) << "[device]\ntype = 4760\nname = First\nid = 4B56000000000010\nversion = 146\n"
+                              "[device]\ntype = 4760\nname = Second\nid = 4B56000000000010\nversion = 146\n"
+                              "[device]\ntype = 4730\nname = Other\nid = 4B56000000000011\nversion = 122\n";
+    ::setenv("KORVALIN_COMMS_NETWORK", network.c_str(), 1);
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    ASSERT_TRUE(app.StartComms()) << (ui_.Boxes().empty() ? "" : ui_.Boxes().front().text);
+    ASSERT_TRUE(app.SearchNetwork());
+    ASSERT_TRUE(PumpUntil([&] { return app.FoundDevices().size() >= 2; }));
+    std::this_thread::sleep_for(200ms);  // the second answer has time to arrive
+    ui_.RunPosted();
+    ASSERT_EQ(app.FoundDevices().size(), 2u);
+    EXPECT_EQ(app.FoundDevices()[0].NameText(), "First");
+    EXPECT_EQ(app.FoundDevices()[1].NameText(), "Other");
+    app.StopComms();
+}
+
+TEST_F(DesignerAppTest, TheStopLinkMessageTakesTheDesignerOffline)
+{
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    ASSERT_TRUE(app.StartComms());
+    // As the link's reader hands it over: the frame's two words, then the device message.
+    DeviceMessage stop(kStopAddress, 0, kMsgStopLink, nullptr, 0);
+    std::vector<std::uint8_t> body(8, 0);
+    auto wire = stop.Bytes();
+    body.insert(body.end(), wire.begin(), wire.end());
+    ASSERT_TRUE(CommsEndpoint::Route(0, CommsMessage(body.data(), body.size())));
+    EXPECT_TRUE(PumpUntil([&] { return !app.IsOnline(); }));
+    EXPECT_TRUE(ui_.Boxes().empty()) << "a requested stop is no failure";
+}
+
+TEST_F(DesignerAppTest, StartUpRegistersEverySubsystemsClasses)
+{
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    auto& registry = platform::ClassRegistry::Instance();
+    for (const platform::RuntimeClass* c : {&CValuePacket::Class(), &CWordValuePacket::Class(),
+                                            &CDwordValuePacket::Class(), &CAES24Path::Class()}) {
+        EXPECT_EQ(registry.Find(c->name), c) << c->name;
+    }
+    EXPECT_EQ(registry.Find(Identity::Class().name), &Identity::Class()) << "the object model's classes";
 }
 
 }  // namespace

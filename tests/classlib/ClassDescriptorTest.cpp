@@ -91,6 +91,10 @@ TEST_F(ClassDescriptorTest, RecordsRoundTripWithTheirConditions)
     ASSERT_EQ(back->Methods.size(), 3u);
     // Option 1 of the file is "Mode", number 3 in the library.
     EXPECT_TRUE(back->Methods[0]->Condition.IsUnconditional());
+    // Written without a condition, read back as exactly that: the look-up for {0, -1} finds it.
+    EXPECT_EQ(back->Methods[0]->Condition, OptionCondition{});
+    EXPECT_EQ(back->GetMethodsWithCondition(0, -1), std::vector<MethodDescriptorRecord*>{back->Methods[0].get()});
+    EXPECT_EQ(back->Ports[0]->Condition, OptionCondition{});
     EXPECT_EQ(back->Methods[1]->Condition, (OptionCondition{3, 1}));
     EXPECT_EQ(back->GetMethodsWithCondition(3, 1), std::vector<MethodDescriptorRecord*>{back->Methods[1].get()});
     EXPECT_EQ(back->FindMethod(3), back->Methods[2].get());

@@ -60,6 +60,9 @@ TEST(ContainerTest, CompleteLoadAddsTheAllClassesDeviceType)
     EXPECT_EQ(library.GetBoxes().size(), 1u);
     ConfigurationDescriptorRecord* all = library.FindConfiguration("Total Configuration");
     ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->GetName(), "Total Configuration");
+    EXPECT_EQ(library.FindBox(0)->GetName(), "Total Configuration");
+    EXPECT_EQ(library.FindBox(0)->GetConfiguration(0), all);
     EXPECT_EQ(all->UsableClasses, (std::vector<std::uint32_t>{300, 0x10000}));
     EXPECT_EQ(library.GetClasses(false).size(), 2u);
     EXPECT_EQ(library.GetClasses(true).size(), 3u);

@@ -5,6 +5,7 @@
 #include "classlib/DefaultLibrary.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/OptionSettings.h"
+#include "classlib/detail/LibraryBuilder.h"
 #include "platform/RecordingUiServices.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <set>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace korvalin {
 namespace {
@@ -122,7 +124,7 @@ TEST_F(DefaultLibraryTest, FixedObjectsConditionalNamesAndSharedData)
 {
     InstanceDescriptorRecord* fixed = library.FindBox(768)->GetFirstInstanceDescriptor();
     ASSERT_NE(fixed, nullptr);
-    ASSERT_EQ(fixed->Instances.size(), 1u);
+    ASSERT_EQ(fixed->Instances.size(), 2u);  // the meter and the trim that feeds it
     EXPECT_EQ(fixed->Instances[0]->GetClass(library), library.FindClass(340));
     ClassDescriptor* stereo = library.FindClass(301);
     ASSERT_EQ(stereo->GetConditionalNames().size(), 1u);
@@ -139,6 +141,48 @@ TEST_F(DefaultLibraryTest, FixedObjectsConditionalNamesAndSharedData)
     ResourceDescriptorRecord* tile = library.FindResource(library.FindString("Default Background"));
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->Data.size(), 68u);
+}
+
+TEST_F(DefaultLibraryTest, FixedWiresRunFromAnOutputToAnotherItemsInput)
+{
+    int wires = 0;
+    for (BoxDescriptorRecord* box : library.GetBoxes())
+        for (const auto& descriptor : box->InstanceDescriptors)
+            for (const auto& wire : descriptor->Connections) {
+                ++wires;
+                ASSERT_LT(wire->FromObject, descriptor->Instances.size());
+                ASSERT_LT(wire->ToObject, descriptor->Instances.size());
+                EXPECT_NE(wire->FromObject, wire->ToObject) << box->GetName();
+                const auto* from = library.FindClass(descriptor->Instances[wire->FromObject]->ClassId);
+                const auto* to = library.FindClass(descriptor->Instances[wire->ToObject]->ClassId);
+                ASSERT_NE(from, nullptr);
+                ASSERT_NE(to, nullptr);
+                ASSERT_LT(wire->FromPort, from->Ports.size());
+                ASSERT_LT(wire->ToPort, to->Ports.size());
+                EXPECT_TRUE(from->Ports[wire->FromPort]->IsOutput) << box->GetName();
+                EXPECT_FALSE(to->Ports[wire->ToPort]->IsOutput) << box->GetName();
+            }
+    EXPECT_GT(wires, 0);
+}
+
+TEST(DefaultLibraryBuilderTest, RefusesAWireIntoTheSameItem)
+{
+    for (auto [from, to] : {std::pair{0, 0}, {0, 2}}) {
+        detail::LibraryBuilder builder;
+        BoxDescriptorRecord& box = builder.AddBox(900, "Loop");
+        auto descriptor = std::make_unique<InstanceDescriptorRecord>();
+        for (int i = 0; i < 2; ++i) {
+            auto item = std::make_unique<ContainedInstanceRecord>();
+            item->ClassId = 340;
+            descriptor->Instances.push_back(std::move(item));
+        }
+        auto wire = std::make_unique<InstanceConnectionRecord>();
+        wire->FromObject = static_cast<std::uint16_t>(from);
+        wire->ToObject = static_cast<std::uint16_t>(to);
+        descriptor->Connections.push_back(std::move(wire));
+        box.InstanceDescriptors.push_back(std::move(descriptor));
+        EXPECT_THROW(builder.Write(GeneralInfoRecord{}), std::logic_error) << from << " to " << to;
+    }
 }
 
 TEST_F(DefaultLibraryTest, ConfigurationsAdmitWhatTheirPrimitivesImplement)

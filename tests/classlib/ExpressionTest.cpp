@@ -107,6 +107,26 @@ TEST(ExpressionTest, VariablesFromBindingsAndSubExpressions)
     EXPECT_EQ(Make({{1, 1}}).Evaluate(nullptr, nullptr, &shallow, 0, 0), 1024);
 }
 
+TEST(ExpressionTest, SubExpressionsTakeTheKeyAsTheirUseIndex)
+{
+    // Variable 5 is bound per use index: 6 for use 7 (the key here), 9 for use 2. The
+    // primitive's sub-expression 3 reads variable 5 for the key in both places; the outer
+    // variable 3 keeps the caller's use index, which has no binding of its own.
+    ClassDescriptor cls;
+    for (auto [use, value] : {std::pair{7u, 6}, {2u, 9}}) {
+        auto b = std::make_unique<ParameterBindingRecord>(OptionCondition{});
+        b->VariableNumber = 5;
+        b->UseIndex = use;
+        b->Value = value;
+        cls.ParameterBindings.push_back(std::move(b));
+    }
+    PrimitiveRecord primitive;
+    primitive.SubExpressions.push_back({3, Make({{1, 5}})});
+    EXPECT_EQ(Make({{1, 3}}).Evaluate(nullptr, &cls, &primitive, 7, 2), 6);
+    EXPECT_EQ(Make({{1, 3}}).Evaluate(nullptr, &cls, &primitive, 2, 7), 9);
+    EXPECT_EQ(Make({{1, 5}}).Evaluate(nullptr, &cls, &primitive, 7, 2), 9);  // outer: the use index
+}
+
 TEST(ExpressionTest, ReadsTokensUpToTheEndKind)
 {
     Expression e = Make({{0, 8}, {1, -3}, {2, 42}});

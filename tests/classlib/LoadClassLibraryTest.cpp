@@ -106,6 +106,16 @@ TEST_F(LoadClassLibraryTest, ReloadLeavesTheLibraryComplete)
     EXPECT_EQ(Names(library), std::vector<std::string>{"a"});  // not refused as read twice
 }
 
+TEST_F(LoadClassLibraryTest, MessagesNameTheFileAsListed)
+{
+    Write(root / "prog" / "a.KDI", "a");
+    std::ofstream(root / "prog" / "broken.KDI", std::ios::binary) << "GENR";  // the length is missing
+    PRSInfo library;
+    EXPECT_TRUE(LoadClassLibrary(library, {(root / "prog").string(), {}, {}}));
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "General error reading broken.KDI");
+}
+
 TEST(ProgramDirectoryTest, IsTheFolderOfTheTestProgram)
 {
     std::string dir = platform::ExecutableDirectory();

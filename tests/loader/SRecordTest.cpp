@@ -92,6 +92,27 @@ TEST(SRecordBinary, ReadsOneRecordAndRefusesBrokenOnes)
     EXPECT_TRUE(std::equal(good.begin(), good.end(), buffer));
 }
 
+TEST(SRecordBinary, AnAddressWithoutAChecksumByteIsMalformed)
+{
+    // Each record's last counted byte would pass as the checksum of the bytes before it: only
+    // the count check can refuse them.
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        int length;
+    } cases[] = {
+        {{'S', '1', 0x02, 0x12, 0xEB}, 5},
+        {{'S', '2', 0x03, 0x01, 0x02, 0xF9}, 6},
+        {{'S', '9', 0x02, 0x00, 0xFD}, 5},
+    };
+    for (const Case& c : cases) {
+        platform::MemFile in(c.bytes);
+        std::uint8_t buffer[kMaxBinaryRecord];
+        int length = -1;
+        EXPECT_EQ(ReadSRecord(in, buffer, length), kSRecordMalformed) << c.bytes[1];
+        EXPECT_EQ(length, c.length);
+    }
+}
+
 TEST(FlashSectors, BoundariesAreExclusiveUpperAddresses)
 {
     const std::pair<std::uint32_t, int> cases[] = {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace korvalin {
@@ -202,6 +203,67 @@ TEST(CLinkedListTest, MovesRelinkAndKeepTheCursorOnTheMovedNode)
         EXPECT_EQ(list.GetCurrent(), moved);
         EXPECT_TRUE(list.Verify());
     }
+}
+
+TEST(CLinkedListTest, OperationsAtACursorRestoredToNullTakeTheHead)
+{
+    // The save-and-restore idiom: the cursor of an empty list is saved (null), a callee adds
+    // nodes, the null cursor is put back. Work at the cursor must then act on the head.
+    struct Case {
+        const char* what;
+        std::function<void(IntList&)> op;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"insert before", [](IntList& l) { l.InsertBefore(9, 0); }, {9, 1, 2, 3}},
+        {"insert after", [](IntList& l) { l.InsertAfter(9, 0); }, {1, 9, 2, 3}},
+        {"move up", [](IntList& l) { EXPECT_EQ(l.MoveCurrentUp(), 1); }, {1, 2, 3}},
+        {"move down", [](IntList& l) { EXPECT_EQ(l.MoveCurrentDown(), 1); }, {2, 1, 3}},
+        {"move to head", [](IntList& l) { EXPECT_EQ(l.MoveCurrentToHead(), 1); }, {1, 2, 3}},
+        {"move to tail", [](IntList& l) { EXPECT_EQ(l.MoveCurrentToTail(), 1); }, {2, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        IntList list;
+        CListNode* saved = list.GetCurrentNode();
+        Fill(list, {1, 2, 3});
+        list.SetCurrentNode(saved);
+        c.op(list);
+        EXPECT_EQ(Contents(list), c.after) << c.what;
+        EXPECT_TRUE(list.Verify()) << c.what;
+    }
+}
+
+TEST(CLinkedListTest, RemoveAllFreesFromTheCursorAndKeepsTheAtEndFlag)
+{
+    static std::vector<int> freed;
+    struct Recorder {
+        explicit Recorder(int v) : value(v) {}
+        virtual ~Recorder() { freed.push_back(value); }
+        int value;
+    };
+    for (bool pastEnd : {false, true}) {
+        freed.clear();
+        TDirectLinkedList<Recorder> list(kListFree);
+        for (int i = 0; i < 4; ++i)
+            list.AddTail(new Recorder(i));
+        list.GoToIndex(2);
+        if (pastEnd) {
+            list.Next();
+            list.Next();  // past the tail: at-end set, cursor on the tail
+        }
+        ASSERT_EQ(list.IsAtEnd(), pastEnd);
+        list.RemoveAll(kListOwnMode);
+        EXPECT_EQ(list.IsAtEnd(), pastEnd) << "removal leaves the at-end flag alone";
+        EXPECT_EQ(freed, pastEnd ? (std::vector<int>{3, 2, 1, 0}) : (std::vector<int>{2, 3, 1, 0}));
+        EXPECT_EQ(list.GetCount(), 0);
+    }
+    freed.clear();
+    TDirectLinkedList<Recorder> list(kListFree);
+    list.AddTail(new Recorder(7));
+    list.AddTail(new Recorder(8));
+    list.SetCurrentNode(nullptr);
+    list.RemoveAll(kListOwnMode);  // a cleared cursor starts at the head
+    EXPECT_EQ(freed, (std::vector<int>{7, 8}));
 }
 
 TEST(CLinkedListTest, AppendListAndTakeOver)

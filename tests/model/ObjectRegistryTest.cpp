@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace korvalin {
 namespace {
 
@@ -297,6 +300,80 @@ TEST_F(ObjectRegistryTest, LoadedObjectsAreIndexedWithoutReferences)
     registry.AddOwned(added, &owner);
     EXPECT_EQ(added->GetOwner(), &owner);
     EXPECT_EQ(registry.Find(added->GetIdentity()), added);
+}
+
+// Which objects heard notice kind 6 through their own handler, in order.
+Events HeardSelf(const EventLog& log)
+{
+    Events heard;
+    for (const std::string& e : log.events)
+        if (e.find(" self ") != std::string::npos)
+            heard.push_back(e);
+    return heard;
+}
+
+TEST_F(ObjectRegistryTest, ForcedBroadcastsGoOnPastARefusal)
+{
+    auto* first = Make("V1", 1);
+    first->refuse = {6};
+    registry.RegisterOwned(first, &owner);
+    registry.RegisterOwned(Make("V2", 2), &owner);
+    registry.RegisterOwned(Make("V3", 3), &owner);
+    using Broadcast = bool (ObjectRegistry::*)(std::int32_t, PossessionNotice&, bool);
+    for (Broadcast broadcast : {&ObjectRegistry::NotifyAllOfKind, &ObjectRegistry::NotifyAllOfClassId}) {
+        log.Clear();
+        PossessionNotice asked(6);
+        EXPECT_FALSE((registry.*broadcast)(kClassIdPossession, asked, false));
+        EXPECT_EQ(HeardSelf(log), (Events{"V1 self 6"})) << "an unforced broadcast stops at the refusal";
+        log.Clear();
+        PossessionNotice forced(6);
+        (registry.*broadcast)(kClassIdPossession, forced, true);
+        EXPECT_EQ(HeardSelf(log), (Events{"V1 self 6", "V2 self 6", "V3 self 6"}));
+        log.Clear();
+        PossessionNotice other(6);
+        EXPECT_TRUE((registry.*broadcast)(987654, other, true));  // no object of that class
+        EXPECT_TRUE(HeardSelf(log).empty());
+    }
+}
+
+TEST_F(ObjectRegistryTest, RemovingAllOwnedSkipsWhatAReceiverRemovedMeanwhile)
+{
+    // A value whose removal notice removes another owned value before the sweep reaches it.
+    class Remover : public LoggedValue {
+    public:
+        using LoggedValue::LoggedValue;
+        bool OnNotify(PossessionNotice& notice) override
+        {
+            if (notice.kind == kNoticeRemoved && victim) {
+                Possession* gone = victim;
+                victim = nullptr;
+                registry->RemoveOwned(gone, owner);
+            }
+            return LoggedValue::OnNotify(notice);
+        }
+        ObjectRegistry* registry = nullptr;
+        PossessionOwner* owner = nullptr;
+        Possession* victim = nullptr;
+    };
+    auto* remover = new Remover(&log, "R", 1);
+    registry.RegisterOwned(remover, &owner);
+    Possession* victim = registry.RegisterOwned(Make("W", 2), &owner);
+    registry.RegisterOwned(Make("X", 3), &owner);
+    remover->registry = &registry;
+    remover->owner = &owner;
+    remover->victim = victim;
+    registry.RemoveAllOwnedBy(&owner);
+    EXPECT_EQ(LoggedValue::live, 0);
+    EXPECT_EQ(registry.GetRegisteredCount(), 0);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "W deleted"), 1);
+}
+
+TEST_F(ObjectRegistryTest, RandomNumbersAreDistinct)
+{
+    std::set<std::uint32_t> seen;
+    for (int i = 0; i < 200; ++i)
+        seen.insert(registry.MakeRandomNumber());
+    EXPECT_EQ(seen.size(), 200u);
 }
 
 }  // namespace

@@ -181,5 +181,152 @@ TEST(ValueLawTest, StoredFormRoundTripsAndOldFilesHaveNoStep)
     EXPECT_FALSE(old.stepping);
 }
 
+TEST(ValueLawTest, ThresholdReleaseAndGainLinearLawsAndExactEnds)
+{
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        std::function<void(ValueLaw&)> act;
+        double position, value;
+    };
+    const double kAny = std::nan("");
+    const Case cases[] = {
+        {"threshold top end is off", kLawThreshold, [](ValueLaw& l) { l.SetPosition(1000); }, 1000, 1.7e307},
+        {"threshold curve", kLawThreshold, [](ValueLaw& l) { l.SetPosition(499.5); }, kAny, 127.5},
+        {"threshold exact maximum", kLawThreshold, [](ValueLaw& l) { l.SetValue(255); }, 999, 255},
+        {"threshold above maximum", kLawThreshold, [](ValueLaw& l) { l.SetValue(300); }, 1000, 1.7e307},
+        {"release top end is infinite", kLawRelease, [](ValueLaw& l) { l.SetPosition(1000); }, kAny, 1.7e306},
+        {"release curve", kLawRelease, [](ValueLaw& l) { l.SetValue(127.5); }, 499.5, 127.5},
+        {"gain-linear curve", kLawGainLinear, [](ValueLaw& l) { l.SetPosition(500.5); }, kAny, -25},
+        {"gain-linear top", kLawGainLinear, [](ValueLaw& l) { l.SetPosition(1000); }, kAny, 10},
+        {"gain-linear bottom is off", kLawGainLinear, [](ValueLaw& l) { l.SetPosition(0.5); }, kAny, -1.7e308},
+        {"gain-linear value", kLawGainLinear, [](ValueLaw& l) { l.SetValue(-25); }, 500.5, -25},
+        {"gain-linear below minimum", kLawGainLinear, [](ValueLaw& l) { l.SetValue(-61); }, 0, -1.7e308},
+        {"ratio exact maximum is not infinite", kLawRatio, [](ValueLaw& l) { l.SetValue(255); }, 999, 255},
+        {"notch exact minimum is not off", kLawNotch, [](ValueLaw& l) { l.SetValue(0); }, -19, 0},
+    };
+    for (const Case& c : cases) {
+        ValueLaw law = LawOfType(c.type);
+        c.act(law);
+        if (!std::isnan(c.position)) {
+            EXPECT_NEAR(law.GetPosition(), c.position, 1e-9) << c.what;
+        }
+        EXPECT_NEAR(law.GetValue(), c.value, std::fabs(c.value) * 1e-12 + 1e-9) << c.what;
+    }
+}
+
+TEST(ValueLawTest, ValueRangeSetsTheLimitsByLawType)
+{
+    struct Case {
+        std::int32_t type;
+        double min, max;
+        double valueMin, valueMax, limitMin, limitMax;
+    };
+    const Case cases[] = {
+        {kLawLinear, 1, 2, 1, 2, 1, 2},
+        {kLawLog, -1, 100, 0.01, 100, 0.01, 100},
+        {kLawFreq, 5, 30000, 20, 30000, 20, 30000},
+        {kLawGain, -20, 12, -20, 12, -1.7e308, 12},
+        {kLawGainLinear, -50, 5, -50, 5, -1.7e308, 5},
+        {kLawThreshold, -40, 0, -40, 0, -40, 1.7e307},
+        {kLawRatio, 2, 20, 2, 20, 2, 1.7e308},
+        {kLawRelease, 0.01, 5, 0.01, 5, 0.01, 1.7e306},
+        {kLawNotch, -12, 12, -12, 12, -12, 12},
+    };
+    for (const Case& c : cases) {
+        ValueLaw law = LawOfType(c.type);
+        law.SetValueRange(c.min, c.max);
+        double lo = 0, hi = 0;
+        law.GetValueRange(lo, hi);
+        EXPECT_EQ(lo, c.valueMin) << LawTypeName(c.type);
+        EXPECT_EQ(hi, c.valueMax) << LawTypeName(c.type);
+        law.GetLimitRange(lo, hi);
+        EXPECT_EQ(lo, c.limitMin) << LawTypeName(c.type);
+        EXPECT_EQ(hi, c.limitMax) << LawTypeName(c.type);
+    }
+}
+
+TEST(ValueLawTest, StepsIntoTheDetentsOnlyInTheirDirection)
+{
+    struct Case {
+        std::int32_t type;
+        double position;
+        int direction;
+        double after;
+    };
+    const Case cases[] = {
+        {kLawRatio, 999.5, 1, 1000}, {kLawRatio, 999.5, -1, 999}, {kLawRatio, 500, 1, 500},
+        {kLawGain, 0.5, -1, 0},      {kLawGain, 0.5, 1, 1},       {kLawLinear, 99.5, 1, 99.5},
+    };
+    for (const Case& c : cases) {
+        ValueLaw law = LawOfType(c.type);
+        double p = c.position;
+        law.ApplyTopDetent(p, c.direction);
+        EXPECT_EQ(p, c.after) << LawTypeName(c.type) << " " << c.position << " " << c.direction;
+    }
+}
+
+TEST(ValueLawTest, LimitsSurviveASecondLimitANewTypeAndTheStoredForm)
+{
+    ValueLaw twice;
+    twice.SetLimits(10, 100);
+    twice.SetLimits(20, 200);  // narrowed from the original range, not from the first limits
+    double lo = 0, hi = 0;
+    twice.GetLimitRange(lo, hi);
+    EXPECT_EQ(lo, 20);
+    EXPECT_EQ(hi, 200);
+
+    ValueLaw retyped = LawOfType(kLawFreq);
+    retyped.SetLimits(100, 1000);
+    retyped.SetLawType(kLawFreq);
+    retyped.GetLimitRange(lo, hi);
+    EXPECT_EQ(lo, 100) << "a new law type keeps the limits";
+    EXPECT_EQ(hi, 1000);
+
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        retyped.Serialize(out);
+        out.Close();
+    }
+    file.SeekToBegin();
+    ValueLaw back;
+    platform::Archive in(file, platform::Archive::Mode::Load);
+    back.Serialize(in);
+    EXPECT_TRUE(back.limited);
+    back.GetLimitRange(lo, hi);
+    EXPECT_EQ(lo, 100);
+    EXPECT_EQ(hi, 1000);
+    back.SetLimits(50, 20000);  // still bounded by the range before the first limits
+    back.GetLimitRange(lo, hi);
+    EXPECT_EQ(lo, 50);
+    EXPECT_EQ(hi, 20000);
+    back.SetValue(30000);
+    EXPECT_EQ(back.GetValue(), 20000);
+}
+
+TEST(ValueLawTest, CopiesKeepStepAndPosition)
+{
+    ValueLaw law = LawOfType(kLawFreq);
+    law.SetStep(0.25);
+    law.SetValue(440.0);
+    ValueLaw assigned;
+    assigned = law;
+    const ValueLaw constructed(law);
+    for (const ValueLaw* copy : {static_cast<const ValueLaw*>(&assigned), &constructed}) {
+        EXPECT_TRUE(copy->stepping);
+        EXPECT_EQ(copy->step, 0.25);
+        EXPECT_EQ(copy->GetValue(), 440.0);
+        EXPECT_NEAR(copy->GetPosition(), law.GetPosition(), 1e-9);
+        EXPECT_EQ(copy->GetLawType(), kLawFreq);
+    }
+    ValueLaw off = LawOfType(kLawGain);
+    off.SetPosition(0);
+    ValueLaw offCopy;
+    offCopy = off;
+    EXPECT_EQ(offCopy.GetValue(), -1.7e308);
+    EXPECT_EQ(offCopy.GetPosition(), 0);
+}
+
 }  // namespace
 }  // namespace korvalin

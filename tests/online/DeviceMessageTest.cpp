@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <vector>
+#include <set>
 
 using namespace korvalin;
 
@@ -96,4 +97,47 @@ TEST(DeviceMessageTypes, WhichIncomingMessagesAreForTheDesigner)
     EXPECT_TRUE(IsValueKeyType(0x80010010));
     EXPECT_FALSE(IsValueKeyType(kMsgStopLink));
     EXPECT_FALSE(DeviceMessageTypeTable().empty());
+}
+
+TEST(DeviceMessageTypes, TheTableHoldsEveryRowAndTheRoutingRulesHoldForEachIncomingType)
+{
+    using D = MessageDirection;
+    std::set<std::pair<std::uint32_t, D>> expected;
+    for (std::uint32_t t : {0, 1, 5, 6, 7, 8, 11, 13, 17, 22, 23, 31, 32, 34, 38, 39, 40, 41, 43, 46, 48, 52, 53, 64,
+                            65, 100})
+        expected.insert({t, D::Out});
+    std::vector<std::uint32_t> incoming = {0, 1, 2, 5, 8, 9, 10, 11, 12, 51, 256};
+    for (std::uint32_t t = 34; t <= 48; ++t)
+        incoming.push_back(t);
+    for (std::uint32_t t : incoming)
+        expected.insert({t, D::In});
+    std::set<std::pair<std::uint32_t, D>> table;
+    for (const DeviceMessageTypeInfo& row : DeviceMessageTypeTable()) {
+        EXPECT_TRUE(table.insert({row.type, row.direction}).second) << "row twice: " << row.type;
+        EXPECT_FALSE(IsValueKeyType(row.type)) << row.type << " must not be taken for a value set";
+        EXPECT_NE(row.meaning, nullptr);
+    }
+    EXPECT_EQ(table, expected);
+
+    constexpr std::uint32_t pc = 0x100000;
+    for (std::uint32_t type : incoming) {
+        auto accepted = [&](std::uint32_t destination) {
+            return IsForDesigner(DeviceMessage(destination, 7, type, nullptr, 0), pc);
+        };
+        EXPECT_TRUE(accepted(pc)) << type;
+        EXPECT_EQ(accepted(kBroadcastHandle), type != kMsgAnnouncement) << type;
+        EXPECT_EQ(accepted(kStopAddress), type == kMsgStopLink) << type;
+        EXPECT_FALSE(accepted(pc + 1)) << type;
+    }
+
+    struct KeyCase {
+        std::uint32_t type;
+        bool valueKey;
+    };
+    const KeyCase keys[] = {
+        {0x01000870, true},  {0x02000010, true},  {0x03000010, true}, {0x00000870, false},
+        {0x04000010, false}, {0x80000001, true},  {0x40000010, false}, {0x41000010, true},
+    };
+    for (const KeyCase& k : keys)
+        EXPECT_EQ(IsValueKeyType(k.type), k.valueKey) << std::hex << k.type;
 }

@@ -46,6 +46,7 @@ TEST(FoundDeviceRecord, VersionGatesSelectFields)
         {4700, 103, 121, 3, "Show A", 0},
         {4730, 100, 121, 3, "Show A", 0},  // a panel never has the load counter
         {4780, 100, 121, 3, "Show A", 42},
+        {0x305, 100, 121, 3, "Show A", 42},  // the same type announcing its box number
     };
     for (const auto& c : cases) {
         auto r = ParseAnnouncement(Announcement(c.type, c.version));
@@ -58,6 +59,16 @@ TEST(FoundDeviceRecord, VersionGatesSelectFields)
         EXPECT_EQ(r->firstText, c.firstText) << c.type << "/" << c.version;
         EXPECT_EQ(r->loadCounter, c.loadCounter) << c.type << "/" << c.version;
     }
+}
+
+TEST(FoundDeviceRecord, AnnouncedCodesNameTheLibrarysDeviceTypes)
+{
+    const std::pair<std::uint16_t, std::int32_t> cases[] = {
+        {4700, 0x303},   {4730, 0x304},   {4760, 0x300},   {4780, 0x305},  {0x305, 0x305}, {0xA000, 0x400},
+        {0xA005, 0x405}, {0xA006, -1},    {0xA014, 0x406}, {0xA015, 0x407}, {0x300, -1},    {4761, -1},
+    };
+    for (auto [code, type] : cases)
+        EXPECT_EQ(DeviceTypeOfAnnouncedCode(code), type) << code;
 }
 
 TEST(FoundDeviceRecord, ShortAnnouncements)

@@ -70,3 +70,36 @@ TEST(FrameReader, WriterGoneMidFrameFailsAndStopFlagStops)
     FrameReader stopped(quiet.fds[0], kMaxIncomingFrameBody, &stop);
     EXPECT_EQ(stopped.Read(body.data(), length), FrameReader::Result::Stopped);
 }
+
+TEST(FrameReader, ManyKilobytesOfFramesUpToTheLimitThroughOneReader)
+{
+    // Far more than the reader's buffer holds, with frames of every size up to exactly the
+    // limit: the buffer must be reused as frames are taken out, and the limit is allowed.
+    Pipe pipe;
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < 120; ++i)
+        sizes.push_back(i % 3 == 0 ? kMaxIncomingFrameBody : 1 + (i * 37) % kMaxIncomingFrameBody);
+    std::vector<std::uint8_t> stream;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        stream.push_back(static_cast<std::uint8_t>(sizes[i] & 0xFF));
+        stream.push_back(static_cast<std::uint8_t>(sizes[i] >> 8));
+        for (std::size_t k = 0; k < sizes[i]; ++k)
+            stream.push_back(static_cast<std::uint8_t>(i + k));
+    }
+    ASSERT_GT(stream.size(), 16u * 1024);
+    pipe.Write(stream);
+    pipe.CloseWriter();
+
+    std::atomic<bool> stop{false};
+    FrameReader reader(pipe.fds[0], kMaxIncomingFrameBody, &stop);
+    std::array<std::uint8_t, kMaxIncomingFrameBody> body{};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        std::size_t length = 0;
+        ASSERT_EQ(reader.Read(body.data(), length), FrameReader::Result::Frame) << "frame " << i;
+        ASSERT_EQ(length, sizes[i]) << "frame " << i;
+        EXPECT_EQ(body[0], static_cast<std::uint8_t>(i)) << "frame " << i;
+        EXPECT_EQ(body[length - 1], static_cast<std::uint8_t>(i + length - 1)) << "frame " << i;
+    }
+    std::size_t length = 0;
+    EXPECT_EQ(reader.Read(body.data(), length), FrameReader::Result::Failed);  // the writer has gone
+}

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 using namespace korvalin;
@@ -19,6 +21,7 @@ struct FailureCase {
     const char* mode;
     bool startsOnline;     // the start itself succeeds
     const char* boxText;   // the one message box shown
+    const char* logText;   // what the link's log says of the reason
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out)
@@ -47,13 +50,19 @@ protected:
 };
 
 const FailureCase kFailures[] = {
-    {"toolong", true, "Could not start comms."},
-    {"garbage", true, "Could not start comms."},
-    {"crash", true, "Could not start comms."},
-    {"error", true, "Could not start comms."},
-    {"silent", false, "Could not start comms."},
-    {"exit", false, "Could not start comms."},
+    {"toolong", true, "Could not start comms.", "comms sent a frame longer than 256 bytes"},
+    {"garbage", true, "Could not start comms.", "comms "},
+    {"crash", true, "Could not start comms.", "comms ended unexpectedly"},
+    {"error", true, "Could not start comms.", "comms reported: serial port missing"},
+    {"silent", false, "Could not start comms.", "did not signal that it was ready within 3000 ms"},
+    {"exit", false, "Could not start comms.", "did not signal that it was ready"},
 };
+
+std::string ReadLog(const CommsSession& session)
+{
+    std::ifstream in(session.LogPath());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 }  // namespace
 
 TEST_P(MisbehavingChild, EndsTheLinkWithTheReport)
@@ -75,6 +84,7 @@ TEST_P(MisbehavingChild, EndsTheLinkWithTheReport)
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);
     EXPECT_EQ(installed.ui.Boxes()[0].text, failure.boxText);
     EXPECT_EQ(installed.ui.Boxes()[0].style, platform::kMbOk | platform::kMbIconWarning);
+    EXPECT_NE(ReadLog(session).find(failure.logText), std::string::npos) << ReadLog(session);
     // Later reports of the dead link change nothing.
     installed.ui.RunPosted();
     EXPECT_EQ(installed.ui.Boxes().size(), 1u);
@@ -91,6 +101,8 @@ TEST_F(MisbehavingChild, ProgramThatCannotBeStartedLeavesTheDesignerOffline)
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);
     EXPECT_EQ(installed.ui.Boxes()[0].text.rfind("Could not start comms\n", 0), 0u);
     EXPECT_EQ(host.started, 0);
+    EXPECT_NE(ReadLog(session).find("could not start "), std::string::npos)
+        << ReadLog(session);
 }
 
 TEST_F(MisbehavingChild, ShortFramesAreIgnoredAndTheLinkGoesOn)

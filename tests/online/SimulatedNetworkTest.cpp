@@ -60,6 +60,7 @@ TEST_F(Network, AnnouncementsCarryTheFieldsTheirVersionHas)
     const std::uint8_t* recent = outbox.sent[1].Payload().data();
     EXPECT_EQ(outbox.sent[0].Destination(), 0x200u);
     EXPECT_EQ(wire::GetBe16(old + 2), 4760);
+    EXPECT_EQ(wire::GetBe16(recent + 2), 0x305) << "type 4780 is the device type 0x305";
     EXPECT_EQ(wire::GetBe16(old + 44), 0);    // 4760 below 1.10: no designer version
     EXPECT_EQ(wire::GetBe16(recent + 44), 150);
     EXPECT_EQ(wire::GetBe16(recent + 46), 3);

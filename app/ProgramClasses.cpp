@@ -1,0 +1,17 @@
+#include "app/ProgramClasses.h"
+
+#include "classlib/ClassLibClasses.h"
+#include "model/ModelClasses.h"
+#include "values/ValueClasses.h"
+
+namespace korvalin {
+
+void RegisterProgramClasses()
+{
+    // One line per subsystem with classes of its own, lowest layer first.
+    RegisterModelClasses();
+    RegisterClassLibraryClasses();
+    RegisterValueClasses();
+}
+
+}  // namespace korvalin
