@@ -55,6 +55,18 @@ std::vector<std::uint8_t> WriteThroughArchive(DibImage& dib)
     return file.Data();
 }
 
+// A 2x1 one-bit DIB with a core header (3-byte colour entries, 16-bit sizes).
+std::vector<std::uint8_t> CoreHeaderDib()
+{
+    std::vector<std::uint8_t> core(12 + 6 + 4, 0);
+    wire::PutLe32(core.data(), 12);
+    wire::PutLe16(core.data() + 4, 2);
+    wire::PutLe16(core.data() + 6, 1);
+    wire::PutLe16(core.data() + 8, 1);
+    wire::PutLe16(core.data() + 10, 1);
+    return core;
+}
+
 }  // namespace
 
 TEST(DibImage, ColourTableSizesFollowTheHeaderForm)
@@ -66,12 +78,7 @@ TEST(DibImage, ColourTableSizesFollowTheHeaderForm)
     EXPECT_EQ(DibImage::Create(3, 3, 8).NumColours(), 256);
 
     // A core header: 3-byte entries, 16-bit sizes.
-    std::vector<std::uint8_t> core(12 + 6 + 4, 0);
-    wire::PutLe32(core.data(), 12);
-    wire::PutLe16(core.data() + 4, 2);
-    wire::PutLe16(core.data() + 6, 1);
-    wire::PutLe16(core.data() + 8, 1);
-    wire::PutLe16(core.data() + 10, 1);
+    std::vector<std::uint8_t> core = CoreHeaderDib();
     core[12 + 3 + 2] = 0xFF;  // colour 1 is red
     core[18] = 0x40;          // pixels: 0, 1
     DibImage dib = DibImage::FromPacked(core);
@@ -208,12 +215,7 @@ TEST(DibImage, BitsBehindAGapAndRunLengthData)
 
 TEST(DibImage, CoreHeaderIsNotWrittenAndStretchDrawsThroughTheContext)
 {
-    std::vector<std::uint8_t> core(12 + 6 + 4, 0);
-    wire::PutLe32(core.data(), 12);
-    wire::PutLe16(core.data() + 4, 2);
-    wire::PutLe16(core.data() + 6, 1);
-    wire::PutLe16(core.data() + 8, 1);
-    wire::PutLe16(core.data() + 10, 1);
+    std::vector<std::uint8_t> core = CoreHeaderDib();
     DibImage dib = DibImage::FromPacked(core);
     platform::MemFile file;
     platform::Archive ar(file, platform::Archive::Mode::Store);
