@@ -102,6 +102,19 @@ struct Object {
     LogFont font;
 };
 
+// The eight one-byte fields of a logical font: italic, underline, ... pitch and family.
+void SetFontFlags(LogFont& f, std::span<const std::uint8_t> b)
+{
+    f.italic = b[0];
+    f.underline = b[1];
+    f.strikeOut = b[2];
+    f.charSet = b[3];
+    f.outPrecision = b[4];
+    f.clipPrecision = b[5];
+    f.quality = b[6];
+    f.pitchAndFamily = b[7];
+}
+
 // A slot taken by an object the player does not draw with, so later indices stay right.
 Object Placeholder()
 {
@@ -476,14 +489,7 @@ void Player::EnhancedRecord(std::uint32_t type, Params& r)
         auto face = r.Bytes(40, 64);
         if (r.bad)
             return;
-        f.italic = flags[0];
-        f.underline = flags[1];
-        f.strikeOut = flags[2];
-        f.charSet = flags[3];
-        f.outPrecision = flags[4];
-        f.clipPrecision = flags[5];
-        f.quality = flags[6];
-        f.pitchAndFamily = flags[7];
+        SetFontFlags(f, flags);
         std::string name = detail::Utf16LeToUtf8(face);
         f.SetFaceName(name.substr(0, name.find('\0')));
         AddObject(static_cast<int>(r.U32(8)), o);
@@ -729,14 +735,7 @@ void Player::WindowsRecord(std::uint16_t function, Params& r)
             AddObject(FreeSlot(), Placeholder());
             return;
         }
-        f.italic = flags[0];
-        f.underline = flags[1];
-        f.strikeOut = flags[2];
-        f.charSet = flags[3];
-        f.outPrecision = flags[4];
-        f.clipPrecision = flags[5];
-        f.quality = flags[6];
-        f.pitchAndFamily = flags[7];
+        SetFontFlags(f, flags);
         std::size_t faceBytes = std::min<std::size_t>(r.n - 18, LogFont::kFaceSize - 1);
         std::string face(reinterpret_cast<const char*>(r.p + 18), faceBytes);
         f.SetFaceName(face.substr(0, face.find('\0')));
