@@ -247,3 +247,33 @@ TEST(Metafile, RecorderKeepsTextToolsAndBitmapsForThePlayer)
     EXPECT_TRUE(has("Pie(0,0,40,40,40,20,20,0)"));
     EXPECT_TRUE(has("DrawBitmap(3x2,50,50,56,54,0,0,3,2,copy)"));
 }
+
+TEST(Metafile, SeedFilesOfTheFuzzCorpusReadAndPlay)
+{
+    const std::filesystem::path dir = std::filesystem::path(KORVALIN_SOURCE_DIR) / "tests/gfx/corpus/gfx_metafile_read";
+    struct Case {
+        const char* file;
+        bool reads;
+        std::vector<std::string> calls;  // some of the calls playing must make
+    } cases[] = {
+        {"picture.emf", true,
+         {"TextOut(5,30,\"|TITLE|\")", "SelectFont(Arial,-13,700)", "Rectangle(1,1,50,30)",
+          "Polygon(0,0,4,0,0,4)", "Polygon(10,10,14,10,10,14)", "DrawBitmap(2x2,60,0,68,8,0,0,2,2,copy)"}},
+        {"plain.wmf", true, {"TextOut(5,60,\"Hello\")", "Rectangle(10,10,90,50)", "PatBlt(5,5,15,15,patinvert)"}},
+        {"placeable.wmf", true, {"TextOut(5,70,\"abc\")", "DrawBitmap(2x2,60,60,68,68,0,0,2,2,copy)"}},
+        {"picture_cut.emf", false, {}},
+        {"placeable_lying_size.wmf", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = ReadAll(dir / c.file);
+        if (!c.reads) {
+            EXPECT_THROW(Metafile::FromFileBytes(bytes), MetafileFormatError) << c.file;
+            continue;
+        }
+        Metafile m = Metafile::FromFileBytes(bytes);
+        RecordingDeviceContext dc;
+        m.Play(dc, m.Bounds());
+        for (const std::string& call : c.calls)
+            EXPECT_NE(std::find(dc.Calls().begin(), dc.Calls().end(), call), dc.Calls().end()) << c.file << ": " << call;
+    }
+}
