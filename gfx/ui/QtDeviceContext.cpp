@@ -100,15 +100,6 @@ int SpanBetween(int start, int end)
 
 }  // namespace
 
-Bitmap ToBitmap(const QImage& image)
-{
-    QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    Bitmap out(rgb.width(), rgb.height());
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(out.Row(y), rgb.constScanLine(y), static_cast<std::size_t>(rgb.width()) * 4);
-    return out;
-}
-
 QtDeviceContext::QtDeviceContext(QImage& target) : image_(&target), size_{target.width(), target.height()}
 {
     ownPainter_.emplace(&target);

@@ -3,6 +3,7 @@
 // seams, and a transparent colour that paints over the background hides what is below.
 #include "gfx/ui/QtDeviceContext.h"
 #include "gfx/ui/QtGfx.h"
+#include "gfx/DibImage.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -200,6 +201,25 @@ TEST_F(QtDeviceContextTest, TextAndEdgesDrawInsideTheirRectangles)
     Size extent = dc.GetTextExtent("Level");
     EXPECT_GT(extent.cx, 10);
     EXPECT_GT(extent.cy, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QtDeviceContextTest, DibConvertsToAnImageTopRowFirst)
+{
+    DibImage dib = DibImage::Create(2, 2, 1, {kBlack, Rgb(0, 0, 255)});
+    dib.MutableBits()[0] = 0x80;  // stored first: the bottom row, left pixel set
+    QImage image = ToQImage(dib);
+    ASSERT_EQ(image.size(), QSize(2, 2));
+    EXPECT_EQ(At(image, 0, 1), Rgb(0, 0, 255));
+    EXPECT_EQ(At(image, 1, 1), kBlack);
+    EXPECT_EQ(At(image, 0, 0), kBlack);
+    EXPECT_TRUE(ToQImage(DibImage()).isNull());
+    Bitmap back = ToBitmap(image);
+    back.SetMonochrome(true);  // a two-colour picture stays one
+    EXPECT_EQ(back, dib.ToBitmap());
 }
 
 }  // namespace
