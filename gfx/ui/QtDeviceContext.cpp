@@ -210,12 +210,18 @@ bool QtDeviceContext::PrepareFigure(bool withBrush)
             painter_->setBrush(ToQColor(s.rasterOp == RasterOp::Black ? kBlack : kWhite));
         else
             painter_->setBrush(MakeBrush(s.brush));
-        painter_->setBrushOrigin(DeviceToLogical(s.brushOrigin).x, DeviceToLogical(s.brushOrigin).y);
+        // Only hatches and patterns have an origin to line up.
+        if (s.brush.style == BrushStyle::Hatched || s.brush.style == BrushStyle::Pattern)
+            painter_->setBrushOrigin(DeviceToLogical(s.brushOrigin).x, DeviceToLogical(s.brushOrigin).y);
     } else {
         painter_->setBrush(Qt::NoBrush);
     }
-    painter_->setBackgroundMode(s.backgroundMode == BackgroundMode::Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter_->setBackground(ToQColor(s.backgroundColour));
+    // The background shows in hatch gaps and styled-pen gaps only.
+    const bool patterned = s.pen.style != PenStyle::Solid || (withBrush && s.brush.style == BrushStyle::Hatched);
+    if (patterned) {
+        painter_->setBackgroundMode(s.backgroundMode == BackgroundMode::Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+        painter_->setBackground(ToQColor(s.backgroundColour));
+    }
     SetComposition(CompositionOf(s.rasterOp));
     return true;
 }
@@ -454,6 +460,7 @@ void QtDeviceContext::DrawTextRun(Point p, std::string_view text, const Rect* cl
     const FontEntry& f = CurrentFont();
     QString str = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     SetComposition(QPainter::CompositionMode_SourceOver);
+    painter_->setBackgroundMode(Qt::TransparentMode);  // an opaque background is filled below
     painter_->setFont(f.font);
     painter_->setPen(ToQColor(s.textColour));
     const int width = f.metrics.horizontalAdvance(str);
