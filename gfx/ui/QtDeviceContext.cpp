@@ -98,6 +98,21 @@ int SpanBetween(int start, int end)
     return span;
 }
 
+// A two-colour picture as it draws: black in the text colour, white in the background colour.
+QImage Recoloured(const Bitmap& bitmap, Colour fore, Colour back)
+{
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    const QRgb f = PixelOf(fore);
+    const QRgb b = PixelOf(back);
+    for (int y = 0; y < image.height(); ++y) {
+        const Pixel* in = bitmap.Row(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = (in[x] & 0xFFFFFF) == 0 ? f : b;
+    }
+    return image;
+}
+
 }  // namespace
 
 QtDeviceContext::QtDeviceContext(QImage& target) : image_(&target), size_{target.width(), target.height()}
@@ -170,17 +185,7 @@ QBrush QtDeviceContext::MakeBrush(const Brush& brush) const
             return QBrush(Qt::NoBrush);
         if (!brush.pattern->IsMonochrome())
             return QBrush(WrapBitmap(*brush.pattern).copy());
-        // A two-colour pattern shows the text colour for black and the background for white.
-        QImage image(brush.pattern->Width(), brush.pattern->Height(), QImage::Format_RGB32);
-        const QRgb fore = PixelOf(s.textColour);
-        const QRgb back = PixelOf(s.backgroundColour);
-        for (int y = 0; y < image.height(); ++y) {
-            const Pixel* in = brush.pattern->Row(y);
-            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                out[x] = (in[x] & 0xFFFFFF) == 0 ? fore : back;
-        }
-        return QBrush(image);
+        return QBrush(Recoloured(*brush.pattern, s.textColour, s.backgroundColour));
     }
     }
     return QBrush(Qt::NoBrush);
@@ -486,6 +491,11 @@ void QtDeviceContext::DrawBitmap(const Bitmap& bitmap, const Rect& dest, const R
         return;
     SyncGeometry();
     SetComposition(CompositionOf(op));
+    const DrawState& s = State();
+    if (bitmap.IsMonochrome() && (s.textColour != kBlack || s.backgroundColour != kWhite)) {
+        painter_->drawImage(ToQRect(dest), Recoloured(bitmap, s.textColour, s.backgroundColour), ToQRect(src));
+        return;
+    }
     painter_->drawImage(ToQRect(dest), WrapBitmap(bitmap), ToQRect(src));
 }
 

@@ -223,3 +223,24 @@ TEST_F(QtDeviceContextTest, DibConvertsToAnImageTopRowFirst)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QtDeviceContextTest, MonochromeBitmapAndedInTheTextColourDarkensOnlyItsInk)
+{
+    // The panel's LCD preview: dark pixels in the text colour, white leaves the page alone.
+    Bitmap lcd(4, 2, kWhite);
+    lcd.SetPixel(1, 0, kBlack);
+    lcd.SetMonochrome(true);
+    QImage image = Canvas(20, 10, Rgb(200, 180, 160));
+    QtDeviceContext dc(image);
+    dc.SetTextColour(Rgb(0, 0, 128));
+    dc.SetBackgroundColour(kWhite);
+    dc.DrawBitmap(lcd, {0, 0, 8, 4}, lcd.Bounds(), BlitOp::SrcAnd);  // stretched twice
+    EXPECT_EQ(At(image, 2, 0), Rgb(0, 0, 128));
+    EXPECT_EQ(At(image, 3, 1), Rgb(0, 0, 128));
+    EXPECT_EQ(At(image, 0, 0), Rgb(200, 180, 160));
+    EXPECT_EQ(At(image, 6, 3), Rgb(200, 180, 160));
+}
+
+}  // namespace
