@@ -476,9 +476,20 @@ void QtDeviceContext::DrawTextRun(Point p, std::string_view text, const Rect* cl
         painter_->save();
         painter_->setClipRect(ToQRect(*clip), Qt::IntersectClip);
     }
-    if (s.backgroundMode == BackgroundMode::Opaque)
-        painter_->fillRect(box, ToQColor(s.backgroundColour));
-    painter_->drawText(p.x, p.y + f.metrics.ascent(), str);
+    if (s.font.escapement != 0) {
+        // Turned text: tenths of a degree counter-clockwise about the cell's top-left corner.
+        painter_->save();
+        painter_->translate(p.x, p.y);
+        painter_->rotate(-s.font.escapement / 10.0);
+        if (s.backgroundMode == BackgroundMode::Opaque)
+            painter_->fillRect(QRect(0, 0, width, f.metrics.height()), ToQColor(s.backgroundColour));
+        painter_->drawText(0, f.metrics.ascent(), str);
+        painter_->restore();
+    } else {
+        if (s.backgroundMode == BackgroundMode::Opaque)
+            painter_->fillRect(box, ToQColor(s.backgroundColour));
+        painter_->drawText(p.x, p.y + f.metrics.ascent(), str);
+    }
     if (clipped) {
         painter_->restore();
         composition_ = painter_->compositionMode();
