@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVALIN_BENCH_BUILD_DIR:-$root/build/rel}"
 jobs="${KORVALIN_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Release -DKORVALIN_SANITIZE=OFF -DKORVALIN_BUILD_BENCH=ON -DKORVALIN_BUILD_UI=OFF
+  -DCMAKE_BUILD_TYPE=Release -DKORVALIN_SANITIZE=OFF -DKORVALIN_BUILD_BENCH=ON -DKORVALIN_BUILD_UI=ON
 # Only the benchmarks (and what they need), not the tests.
 mapfile -t benches < <(ninja -C "$build" -t targets all | sed -n 's/^\(bench_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
 if [ "${#benches[@]}" -eq 0 ]; then
@@ -17,6 +17,8 @@ if [ "${#benches[@]}" -eq 0 ]; then
   exit 1
 fi
 cmake --build "$build" -j "$jobs" --target "${benches[@]}"
+# Benchmarks that draw with Qt need no screen.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for bench in "${benches[@]}"; do
   echo "== $bench"
   "$build/bin/$bench" "$@"
