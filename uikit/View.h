@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/CommandTarget.h"
+#include "uikit/Window.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,9 +10,10 @@ namespace korvalin::uikit {
 
 class Document;
 
-/// @brief The window-free view: shows a document, takes commands before it, and may forward
-/// the commands it does not take (with their update rules) to another pane's view.
-class View : public CommandTarget {
+/// @brief The window-free view: draws its document through the device context, takes the
+/// mouse and keys as a window does, takes commands before its document, and may forward the
+/// commands it does not take (with their update rules) to another pane's view.
+class View : public Window, public CommandTarget {
 public:
     ~View() override;
 
