@@ -1,5 +1,7 @@
 #include "uikit/Window.h"
 
+#include "gfx/RecordingDeviceContext.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -116,6 +118,13 @@ std::optional<gfx::Rect> RecordingWindowHost::PopupRect(const Window& popup) con
         if (p.first == &popup)
             return p.second;
     return std::nullopt;
+}
+
+gfx::Size RecordingWindowHost::MeasureText(std::string_view text, const gfx::LogFont& font) const
+{
+    gfx::RecordingDeviceContext dc;
+    dc.SelectFont(font);
+    return dc.GetTextExtent(text);
 }
 
 CommandId RecordingWindowHost::TrackPopupMenu(const MenuItem& menu, gfx::Point)

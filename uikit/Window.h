@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvalin::uikit {
@@ -48,6 +49,9 @@ public:
     virtual CommandId TrackPopupMenu(const MenuItem& menu, gfx::Point screen) = 0;
     /// The window's scroll sizes or position changed (scroll views).
     virtual void ScrollStateChanged() {}
+    /// Width and height of one line of text in `font` as this window's screen draws it (for
+    /// logic that sizes things outside painting).
+    virtual gfx::Size MeasureText(std::string_view text, const gfx::LogFont& font) const = 0;
 };
 
 /// @brief One tool of a window's tool tips: an id, a client rectangle and its text.
@@ -130,6 +134,8 @@ public:
     void HidePopup(Window& popup) override;
     CommandId TrackPopupMenu(const MenuItem& menu, gfx::Point screen) override;
     void ScrollStateChanged() override { ++scrollChanges_; }
+    /// Measured as the recording device context measures.
+    gfx::Size MeasureText(std::string_view text, const gfx::LogFont& font) const override;
 
     void Resize(gfx::Size client);
     /// Where the cursor is for CursorOverWindow (none: over another window).
