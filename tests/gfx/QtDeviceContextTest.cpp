@@ -1,0 +1,205 @@
+// The Qt device context must put the same pixels where the drawing code expects them: XOR
+// feedback that does not cancel itself leaves trails on every view, tiles that drift show
+// seams, and a transparent colour that paints over the background hides what is below.
+#include "gfx/ui/QtDeviceContext.h"
+#include "gfx/ui/QtGfx.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace korvalin::gfx;
+
+namespace {
+
+class QtDeviceContextTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char arg0[] = "gfx_ui_tests";
+            static char* argv[] = {arg0, nullptr};
+            // Kept to the end of the process: Qt must outlive every static that uses it.
+            app_ = new QGuiApplication(argc, argv);
+        }
+    }
+
+    static QImage Canvas(int w = 120, int h = 80, Colour fill = 0xC0C0C0)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(ToQColor(fill));
+        return image;
+    }
+
+    static Colour At(const QImage& image, int x, int y) { return ColourOf(image.pixel(x, y)); }
+
+    // A picture with some structure, so that inverting it is visible everywhere.
+    static void PaintScene(QImage& image)
+    {
+        QtDeviceContext dc(image);
+        dc.FillSolidRect({0, 0, 60, 80}, Rgb(10, 200, 30));
+        dc.SelectBrush(Brush::Hatched(HatchStyle::DiagCross, Rgb(0, 0, 255)));
+        dc.Rectangle({50, 10, 110, 70});
+        dc.SetBackgroundMode(BackgroundMode::Transparent);
+        dc.TextOut({5, 5}, "Fader 1");
+    }
+
+    static inline QGuiApplication* app_ = nullptr;
+};
+
+TEST_F(QtDeviceContextTest, XorDrawingTwiceRestoresThePicture)
+{
+    QImage image = Canvas();
+    PaintScene(image);
+    const QImage before = image.copy();
+
+    auto feedback = [&](QImage& target) {
+        QtDeviceContext dc(target);
+        dc.SetViewportOrigin({-3, -2});  // scrolled views draw the same way
+        dc.SelectPen(Pen::Styled(PenStyle::Dot, kWhite));
+        dc.SetRasterOp(RasterOp::XorPen);
+        dc.SelectBrush(Brush::None());
+        dc.MoveTo({5, 5});
+        dc.LineTo({100, 60});
+        dc.LineTo({100, 10});
+        const Point wire[] = {{10, 70}, {40, 70}, {40, 20}, {90, 20}, {90, 75}};
+        dc.Polyline(wire);
+        dc.SelectPen(Pen::Solid(Rgb(255, 255, 0)));
+        dc.Rectangle({20, 15, 80, 50});
+        dc.Ellipse({30, 30, 70, 60});
+        dc.DrawFocusRect({12, 12, 90, 66});
+        dc.InvertRect({70, 5, 90, 25});
+        dc.SelectBrush(Brush::Solid(kWhite));
+        dc.PatBlt({0, 60, 30, 75}, PatternOp::PatInvert);
+    };
+    feedback(image);
+    EXPECT_NE(image, before);
+    EXPECT_EQ(At(image, 85, 5), ~At(before, 85, 5) & 0xFFFFFF);  // inside the inverted block only
+    feedback(image);
+    EXPECT_EQ(image, before);
+}
+
+TEST_F(QtDeviceContextTest, MaskPenHatchesAnInvisibleControl)
+{
+    // A two-colour pattern drawn with the mask mix: black lines show, white leaves the face.
+    auto pattern = std::make_shared<Bitmap>(8, 8, kWhite);
+    for (int i = 0; i < 8; ++i)
+        pattern->SetPixel(i, i, kBlack);
+    pattern->SetMonochrome(true);
+    QImage image = Canvas(40, 40, Rgb(200, 100, 50));
+    QtDeviceContext dc(image);
+    dc.SetBackgroundColour(kWhite);
+    dc.SetTextColour(kBlack);
+    dc.SelectPen(Pen::Solid(kBlack));
+    dc.SelectBrush(Brush::Pattern(pattern));
+    dc.SetRasterOp(RasterOp::MaskPen);
+    dc.Rectangle({0, 0, 40, 40});
+    EXPECT_EQ(At(image, 0, 20), kBlack);            // the outline
+    EXPECT_EQ(At(image, 10, 10), kBlack);           // on the diagonal of the pattern
+    EXPECT_EQ(At(image, 11, 10), Rgb(200, 100, 50));  // off it: the face is kept
+}
+
+TEST_F(QtDeviceContextTest, TiledBitmapLinesUpWithItsTiles)
+{
+    Bitmap tile(4, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            tile.SetPixel(x, y, Rgb(x * 60, y * 100, 7));
+    QImage image = Canvas(60, 40, kWhite);
+    QtDeviceContext dc(image);
+    const Rect dest{5, 7, 41, 30};
+    const Point origin{1, 2};
+    dc.TileBitmap(tile, dest, origin);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            Colour expected = kWhite;
+            if (dest.Contains({x, y}))
+                expected = tile.GetPixel(((x - origin.x) % 4 + 4) % 4, ((y - origin.y) % 3 + 3) % 3);
+            ASSERT_EQ(At(image, x, y), expected) << x << "," << y;
+        }
+}
+
+TEST_F(QtDeviceContextTest, TransparentColourLeavesTheBackground)
+{
+    Bitmap picture(10, 10, Rgb(255, 0, 255));
+    for (int i = 0; i < 10; ++i)
+        picture.SetPixel(i, 5, Rgb(255, 0, 0));
+    QImage image = Canvas(40, 40, Rgb(0, 0, 128));
+    QtDeviceContext dc(image);
+    dc.DrawTransparentBitmap(picture, {0, 0, 20, 20}, picture.Bounds(), Rgb(255, 0, 255));  // stretched twice
+    EXPECT_EQ(At(image, 3, 3), Rgb(0, 0, 128));
+    EXPECT_EQ(At(image, 3, 10), Rgb(255, 0, 0));
+    EXPECT_EQ(At(image, 3, 11), Rgb(255, 0, 0));
+    EXPECT_EQ(At(image, 25, 25), Rgb(0, 0, 128));
+    dc.DrawBitmap(picture, {20, 20});
+    EXPECT_EQ(At(image, 25, 22), Rgb(255, 0, 255));  // a plain draw copies every pixel
+}
+
+TEST_F(QtDeviceContextTest, FiguresCoverTheirRectangleWithoutTheFarEdges)
+{
+    QImage image = Canvas(60, 40, kWhite);
+    QtDeviceContext dc(image);
+    dc.SetViewportOrigin({-10, -10});
+    dc.SelectPen(Pen::Solid(kBlack));
+    dc.SelectBrush(Brush::Solid(Rgb(0, 255, 0)));
+    dc.Rectangle({20, 20, 30, 25});  // device 10,10 .. 20,15
+    EXPECT_EQ(At(image, 10, 10), kBlack);
+    EXPECT_EQ(At(image, 19, 14), kBlack);
+    EXPECT_EQ(At(image, 15, 12), Rgb(0, 255, 0));
+    EXPECT_EQ(At(image, 20, 12), kWhite);
+    EXPECT_EQ(At(image, 15, 15), kWhite);
+    dc.MoveTo({10, 30});
+    dc.LineTo({20, 30});  // device 0..9 on row 20, the end left out
+    EXPECT_EQ(At(image, 0, 20), kBlack);
+    EXPECT_EQ(At(image, 9, 20), kBlack);
+    EXPECT_EQ(At(image, 10, 20), kWhite);
+}
+
+TEST_F(QtDeviceContextTest, ClipRegionAndSaveRestore)
+{
+    QImage image = Canvas(40, 40, kWhite);
+    QtDeviceContext dc(image);
+    int saved = dc.SaveState();
+    dc.IntersectClipRect({10, 10, 30, 30});
+    dc.ExcludeClipRect({15, 15, 25, 25});
+    dc.FillSolidRect({0, 0, 40, 40}, kBlack);
+    EXPECT_EQ(At(image, 5, 5), kWhite);
+    EXPECT_EQ(At(image, 12, 12), kBlack);
+    EXPECT_EQ(At(image, 20, 20), kWhite);
+    dc.RestoreState(saved);
+    dc.FillSolidRect({0, 0, 40, 40}, Rgb(1, 2, 3));
+    EXPECT_EQ(At(image, 20, 20), Rgb(1, 2, 3));
+}
+
+TEST_F(QtDeviceContextTest, TextAndEdgesDrawInsideTheirRectangles)
+{
+    QImage image = Canvas(200, 60, kWhite);
+    QtDeviceContext dc(image);
+    Rect edge{0, 0, 40, 20};
+    dc.DrawEdge(edge, kEdgeSunken, kBfRect | kBfAdjust);
+    EXPECT_EQ(At(image, 0, 0), GetSystemColour(SystemColour::Shadow));
+    EXPECT_EQ(At(image, 39, 19), GetSystemColour(SystemColour::Highlight));
+    EXPECT_EQ(At(image, 1, 1), GetSystemColour(SystemColour::DarkShadow));
+    EXPECT_EQ(edge, (Rect{2, 2, 38, 18}));
+
+    dc.SelectFont(LogFont::FromPoints("Sans Serif", 10));
+    dc.SetBackgroundMode(BackgroundMode::Transparent);
+    Rect box{50, 10, 190, 50};
+    dc.DrawText("Level", box, kDtCenter | kDtVCenter | kDtSingleLine);
+    bool inked = false;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (At(image, x, y) != kWhite && !(x < 40 && y < 20)) {
+                EXPECT_TRUE(box.Contains({x, y})) << x << "," << y;
+                inked = true;
+            }
+    EXPECT_TRUE(inked);
+    Size extent = dc.GetTextExtent("Level");
+    EXPECT_GT(extent.cx, 10);
+    EXPECT_GT(extent.cy, 8);
+}
+
+}  // namespace
