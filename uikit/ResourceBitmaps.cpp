@@ -1,33 +1,19 @@
 #include "uikit/ResourceBitmaps.h"
 
+#include "gfx/DibImage.h"
 #include "uikit/Resources.h"
 
 #include <stdexcept>
 
 namespace korvalin::uikit {
 
-namespace {
-BitmapDecoder& Decoder()
-{
-    static BitmapDecoder decoder;
-    return decoder;
-}
-}  // namespace
-
-void SetBitmapDecoder(BitmapDecoder decoder)
-{
-    Decoder() = std::move(decoder);
-}
-
 std::optional<gfx::Bitmap> LoadResourceBitmap(std::uint32_t id)
 {
-    if (!Decoder())
-        return std::nullopt;
     try {
         auto bytes = ProgramResources().BitmapBytes(id);
         if (!bytes)
             return std::nullopt;
-        return Decoder()(*bytes);
+        return gfx::DibImage::FromBmpBytes(*bytes).ToBitmap();
     } catch (const std::exception&) {
         // A damaged or oversized picture is a missing one: the window draws without it.
         return std::nullopt;

@@ -3,22 +3,14 @@
 #include "gfx/Bitmap.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace korvalin::uikit {
 
-/// Turns the bytes of a BMP file into a bitmap; none when they are not a picture it reads.
-using BitmapDecoder = std::function<std::optional<gfx::Bitmap>(const std::vector<std::uint8_t>&)>;
-
-/// Installs the reader of resource bitmaps (a program installs one at start-up; without one no
-/// bitmap loads).
-void SetBitmapDecoder(BitmapDecoder decoder);
-
-/// Bitmap `id` of the program's resources; none when the folder has no such bitmap or it does
-/// not read.
+/// Bitmap `id` of the program's resources (a ".bmp" file); none when the folder has no such
+/// bitmap or it is not a sound one.
 std::optional<gfx::Bitmap> LoadResourceBitmap(std::uint32_t id);
 
 /// @brief The program-wide bitmaps that start-up loads once and windows share (the gauge's

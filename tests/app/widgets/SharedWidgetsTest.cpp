@@ -11,6 +11,7 @@
 #include "app/widgets/DrawBitmap.h"
 #include "app/widgets/HoverTipListBox.h"
 #include "app/widgets/RenameDialog.h"
+#include "gfx/DibImage.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -137,25 +138,19 @@ protected:
         WriteOemInfo((dir_ / "OEM_INFO").string(), {});
         resources_ = Resources::Open(dir_.string());
         SetProgramResources(&resources_);
-        // Test pictures: a width and a height, then the colour everywhere.
-        SetBitmapDecoder([](const std::vector<std::uint8_t>& b) -> std::optional<gfx::Bitmap> {
-            if (b.size() != 3)
-                return std::nullopt;
-            return gfx::Bitmap(b[0], b[1], b[2] == 1 ? gfx::Rgb(192, 192, 192) : gfx::Rgb(b[2], 0, 0));
-        });
         platform::SetUi(&ui_);
     }
     void TearDown() override
     {
         platform::SetUi(nullptr);
-        SetBitmapDecoder({});
         SetProgramResources(nullptr);
         std::filesystem::remove_all(dir_);
     }
-    void Picture(int id, std::uint8_t w, std::uint8_t h, std::uint8_t colour)
+    void Picture(int id, int w, int h, gfx::Colour colour)
     {
+        auto bytes = gfx::DibImage::FromBitmap(gfx::Bitmap(w, h, colour)).ToBmpBytes();
         std::ofstream(dir_ / "bitmaps" / (std::to_string(id) + ".bmp"), std::ios::binary)
-            << static_cast<char>(w) << static_cast<char>(h) << static_cast<char>(colour);
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::filesystem::path dir_;
     Resources resources_;
@@ -165,8 +160,8 @@ protected:
 
 TEST_F(ResourceFolder, MappedBitmapButtonLoadsCopiesAndSendsItsCommand)
 {
-    Picture(200, 48, 22, 1);
-    Picture(8137, 48, 22, 9);
+    Picture(200, 48, 22, gfx::Rgb(192, 192, 192));
+    Picture(8137, 48, 22, gfx::Rgb(9, 0, 0));
     CommandTarget frame;
     int clicks = 0;
     frame.OnCommand(32942, [&clicks] { ++clicks; });
@@ -195,7 +190,7 @@ TEST_F(ResourceFolder, MappedBitmapButtonLoadsCopiesAndSendsItsCommand)
 
 TEST_F(ResourceFolder, SharedBitmapsTileTheGauge)
 {
-    Picture(CPercentGauge::kTileBitmap, 8, 8, 5);
+    Picture(CPercentGauge::kTileBitmap, 8, 8, gfx::Rgb(5, 0, 0));
     ProgramBitmaps().Load({CPercentGauge::kTileBitmap, 217});
     ASSERT_NE(ProgramBitmaps().Get(CPercentGauge::kTileBitmap), nullptr);
     EXPECT_EQ(ProgramBitmaps().Get(217), nullptr);
