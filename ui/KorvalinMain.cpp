@@ -1,7 +1,9 @@
 // The designer program.
 #include "app/DesignerApp.h"
 #include "app/DesignerPaths.h"
+#include "platform/ProgramPath.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramUiLayer.h"
 #include "ui/QtUiServices.h"
 
 #include <QApplication>
@@ -14,6 +16,11 @@ int main(int argc, char** argv)
     korvalin::ui::QtUiServices services;
     korvalin::platform::SetUi(&services);
     int result = 0;
+    korvalin::ui::ProgramUiLayer uiLayer;
+    if (!uiLayer.Start(korvalin::platform::ExecutableDirectory())) {
+        korvalin::platform::SetUi(nullptr);
+        return 1;
+    }
     {
         korvalin::DesignerApp app(korvalin::DesignerProfilePath());
         // The program runs on with an empty library when no device-type file exists.
