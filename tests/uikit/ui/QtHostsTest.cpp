@@ -1,0 +1,229 @@
+// Guards the Qt hosts of the window layer: a dialog's widgets follow its logic and hand the
+// user's typing and clicks back by control id; a property sheet's tab cannot leave a page that
+// refuses; a hosted window gets its mouse events, capture and timers; menus built from tables
+// route their commands and take their states from the update handlers.
+#include "uikit/DataExchange.h"
+#include "uikit/Dialog.h"
+#include "uikit/PropertySheet.h"
+#include "uikit/ui/QtCommandBinding.h"
+#include "uikit/ui/QtDialogHost.h"
+#include "uikit/ui/QtWindowHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace korvalin;
+using namespace korvalin::uikit;
+
+namespace {
+int argc = 1;
+char arg0[] = "uikit_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+QApplication& App()
+{
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class NameDialog : public Dialog {
+public:
+    std::string name = "first";
+    bool loud = false;
+    NameDialog()
+        : Dialog({200, "Name", 120, 60,
+                  {{10, ControlKind::Edit, "", 5, 5, 100, 12},
+                   {11, ControlKind::CheckBox, "Loud", 5, 20, 60, 10},
+                   {kIdOk, ControlKind::DefPushButton, "OK", 5, 40, 40, 14},
+                   {kIdCancel, ControlKind::PushButton, "Cancel", 50, 40, 40, 14}}})
+    {
+    }
+
+protected:
+    void DoDataExchange(DataExchange& dx) override
+    {
+        dx.Text(10, name);
+        dx.Check(11, loud);
+    }
+};
+
+// Waits for a condition while the event loop runs; generous, so a loaded machine does not fail it.
+template <class F>
+bool WaitFor(F done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+}  // namespace
+
+TEST(QtHosts, DialogWidgetsFollowTheLogicByControlId)
+{
+    App();
+    ui::QtDialogHost host;
+    SetDialogHost(&host);
+    NameDialog dialog;
+    dialog.Create();
+    auto windows = QApplication::topLevelWidgets();
+    QDialog* window = nullptr;
+    for (QWidget* w : windows)
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            window = d;
+    ASSERT_NE(window, nullptr);
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("10"));
+    auto* check = window->findChild<QCheckBox*>(QStringLiteral("11"));
+    auto* ok = window->findChild<QPushButton*>(QStringLiteral("1"));
+    ASSERT_TRUE(edit && check && ok);
+    EXPECT_EQ(edit->text(), QStringLiteral("first"));
+
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("second"));
+    EXPECT_EQ(dialog.ItemText(10), "second");
+    check->click();
+    EXPECT_EQ(dialog.Check(11), 1);
+    EXPECT_TRUE(check->isChecked());
+    dialog.EnableItem(11, false);
+    EXPECT_FALSE(check->isEnabled());
+    ok->click();
+    EXPECT_TRUE(dialog.IsEnded());
+    EXPECT_EQ(dialog.Result(), kIdOk);
+    EXPECT_EQ(dialog.name, "second");
+    EXPECT_TRUE(dialog.loud);
+    dialog.DestroyWindow();
+    SetDialogHost(nullptr);
+}
+
+namespace {
+class VetoPage : public PropertyPage {
+public:
+    bool allow = false;
+    int applies = 0;
+    explicit VetoPage(const char* caption) : PropertyPage({0, caption, 100, 50, {}}) {}
+    bool OnKillActive() override { return allow; }
+    void OnApply() override { ++applies; }
+};
+}  // namespace
+
+TEST(QtHosts, SheetTabsStayOnAPageThatRefusesToBeLeft)
+{
+    App();
+    ui::QtDialogHost host;
+    SetDialogHost(&host);
+    VetoPage first("Device");
+    VetoPage second("Options");
+    PropertySheet sheet("Object Properties");
+    sheet.AddPage(first);
+    sheet.AddPage(second);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        auto* tabs = window->findChild<QTabWidget*>();
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        first.allow = true;
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        second.allow = true;
+        window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        checked = true;
+    });
+    EXPECT_EQ(sheet.DoModal(), kIdOk);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(first.applies, 1);
+    EXPECT_EQ(second.applies, 1);
+    SetDialogHost(nullptr);
+}
+
+namespace {
+struct Clicker : Window {
+    std::vector<std::string> log;
+    int ticks = 0;
+    void OnLButtonDown(unsigned, gfx::Point p) override
+    {
+        log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y));
+        SetCapture();
+        SetTimer(7, 5);
+    }
+    void OnLButtonUp(unsigned, gfx::Point) override
+    {
+        log.push_back(HasCapture() ? "up captured" : "up");
+        ReleaseCapture();
+    }
+    void OnTimer(int id) override
+    {
+        if (id == 7 && ++ticks == 2)
+            KillTimer(7);
+    }
+    void OnPaint(gfx::DeviceContext& dc) override { dc.FillSolidRect(ClientRect(), gfx::Rgb(10, 20, 30)); }
+    std::optional<gfx::Size> PreferredSize() const override { return gfx::Size{40, 30}; }
+};
+}  // namespace
+
+TEST(QtHosts, WindowHostPassesMouseCaptureTimersAndPaint)
+{
+    App();
+    Clicker logic;
+    ui::QtWindowHost host(logic);
+    EXPECT_EQ(host.sizeHint(), QSize(40, 30));
+    host.resize(40, 30);
+    host.show();
+    QTest::mousePress(&host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+    QTest::mouseRelease(&host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+    EXPECT_EQ(logic.log, (std::vector<std::string>{"down 5,6", "up captured"}));
+    EXPECT_FALSE(host.HasCapture());
+    EXPECT_TRUE(WaitFor([&] { return logic.ticks >= 2; }));
+    QImage picture = host.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(20, 15), QColor(10, 20, 30));
+    EXPECT_EQ(host.MeasureText("", gfx::DefaultGuiFont()).cx, 0);
+}
+
+TEST(QtHosts, MenusRouteCommandsAndTakeTheirStates)
+{
+    App();
+    QMainWindow window;
+    CommandTarget target;
+    int news = 0;
+    bool canSave = false;
+    target.OnCommand(cmd::kFileNew, [&news] { ++news; });
+    target.OnCommand(cmd::kFileSave, [] {});
+    target.OnCommandUpdate(cmd::kFileSave, [&canSave](CommandUi& ui) {
+        ui.Enable(canSave);
+        ui.SetText(canSave ? "&Save now\tCtrl+S" : "&Save");
+    });
+    ui::QtCommandBinding binding(target);
+    binding.BuildMenuBar(*window.menuBar(),
+                         {MenuItem::Popup("&File", {MenuItem::Command(cmd::kFileNew, "&New\tCtrl+N"),
+                                                    MenuItem::Command(cmd::kFileSave, "&Save"),
+                                                    MenuItem::Command(cmd::kFilePrint, "&Print...")})});
+    binding.ApplyAccelerators(AcceleratorTable({{'S', kModCtrl, cmd::kFileSave}}), window);
+    binding.UpdateAll();
+    QAction* newAction = binding.ActionFor(cmd::kFileNew);
+    ASSERT_NE(newAction, nullptr);
+    EXPECT_EQ(newAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_TRUE(newAction->isEnabled());
+    EXPECT_FALSE(binding.ActionFor(cmd::kFileSave)->isEnabled());
+    EXPECT_FALSE(binding.ActionFor(cmd::kFilePrint)->isEnabled());  // no handler
+    EXPECT_EQ(binding.ActionFor(cmd::kFileSave)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    canSave = true;
+    binding.UpdateAll();
+    EXPECT_TRUE(binding.ActionFor(cmd::kFileSave)->isEnabled());
+    EXPECT_EQ(binding.ActionFor(cmd::kFileSave)->text(), QStringLiteral("&Save now"));
+    newAction->trigger();
+    EXPECT_EQ(news, 1);
+}
