@@ -29,7 +29,8 @@ struct OemInfoEntry {
 ///   a line break, a tab and a backslash; lines starting with `#` are comments.
 /// - `OEM_INFO`: the table as it is, a whole number of 16-byte entries.
 /// - `bitmaps/<id>.bmp`: bitmaps.
-/// - `cursors/<id>.bmp` with `cursors.txt`, one `<id> <hot x> <hot y>` per line.
+/// - `cursors/<id>.bmp` with `cursors.txt`, one `<id> <hot x> <hot y>` per line; magenta
+///   (255, 0, 255) pixels of a cursor are transparent.
 class Resources {
 public:
     struct Cursor {

@@ -6,6 +6,7 @@
 #include "uikit/ui/QtCommandBinding.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -145,15 +146,22 @@ void QtWindowHost::SetCursor(int cursorId)
         unsetCursor();
         return;
     }
-    if (auto cursor = ProgramResources().CursorResource(static_cast<std::uint32_t>(cursorId))) {
-        QPixmap picture(QString::fromStdString(cursor->path));
-        if (!picture.isNull()) {
-            setCursor(QCursor(picture, cursor->hotX, cursor->hotY));
-            return;
+    // Read once per id: windows set their cursor on every mouse move.
+    static std::map<int, QCursor> cursors;
+    auto it = cursors.find(cursorId);
+    if (it == cursors.end()) {
+        QCursor made(Qt::ForbiddenCursor);  // a cursor the resources lack
+        if (auto cursor = ProgramResources().CursorResource(static_cast<std::uint32_t>(cursorId))) {
+            QImage picture(QString::fromStdString(cursor->path));
+            if (!picture.isNull()) {
+                QPixmap pixmap = QPixmap::fromImage(picture);
+                pixmap.setMask(QBitmap::fromImage(picture.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskInColor)));
+                made = QCursor(pixmap, cursor->hotX, cursor->hotY);
+            }
         }
+        it = cursors.emplace(cursorId, made).first;
     }
-    // A cursor the resources lack shows as the nearest standard one.
-    setCursor(Qt::ForbiddenCursor);
+    setCursor(it->second);
 }
 
 gfx::Point QtWindowHost::ClientToScreen(gfx::Point p) const

@@ -6,7 +6,9 @@
 #include "uikit/Dialog.h"
 #include "uikit/PropertySheet.h"
 #include "uikit/ui/QtCommandBinding.h"
+#include "uikit/View.h"
 #include "uikit/ui/QtDialogHost.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtWindowHost.h"
 
 #include <QAction>
@@ -15,7 +17,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -33,11 +37,12 @@ int argc = 1;
 char arg0[] = "uikit_ui_tests";
 char* argv[] = {arg0, nullptr};
 
-QApplication& App()
-{
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application per test, ended before the process exits (Qt's input devices must not
+// outlive it).
+class QtHosts : public ::testing::Test {
+protected:
+    QApplication app{argc, argv};
+};
 
 class NameDialog : public Dialog {
 public:
@@ -72,9 +77,8 @@ bool WaitFor(F done)
 }
 }  // namespace
 
-TEST(QtHosts, DialogWidgetsFollowTheLogicByControlId)
+TEST_F(QtHosts, DialogWidgetsFollowTheLogicByControlId)
 {
-    App();
     ui::QtDialogHost host;
     SetDialogHost(&host);
     NameDialog dialog;
@@ -119,9 +123,8 @@ public:
 };
 }  // namespace
 
-TEST(QtHosts, SheetTabsStayOnAPageThatRefusesToBeLeft)
+TEST_F(QtHosts, SheetTabsStayOnAPageThatRefusesToBeLeft)
 {
-    App();
     ui::QtDialogHost host;
     SetDialogHost(&host);
     VetoPage first("Device");
@@ -175,9 +178,8 @@ struct Clicker : Window {
 };
 }  // namespace
 
-TEST(QtHosts, WindowHostPassesMouseCaptureTimersAndPaint)
+TEST_F(QtHosts, WindowHostPassesMouseCaptureTimersAndPaint)
 {
-    App();
     Clicker logic;
     ui::QtWindowHost host(logic);
     EXPECT_EQ(host.sizeHint(), QSize(40, 30));
@@ -193,9 +195,8 @@ TEST(QtHosts, WindowHostPassesMouseCaptureTimersAndPaint)
     EXPECT_EQ(host.MeasureText("", gfx::DefaultGuiFont()).cx, 0);
 }
 
-TEST(QtHosts, MenusRouteCommandsAndTakeTheirStates)
+TEST_F(QtHosts, MenusRouteCommandsAndTakeTheirStates)
 {
-    App();
     QMainWindow window;
     CommandTarget target;
     int news = 0;
@@ -226,4 +227,52 @@ TEST(QtHosts, MenusRouteCommandsAndTakeTheirStates)
     EXPECT_EQ(binding.ActionFor(cmd::kFileSave)->text(), QStringLiteral("&Save now"));
     newAction->trigger();
     EXPECT_EQ(news, 1);
+}
+
+TEST_F(QtHosts, MdiChildFramesAndSplitterPanesSteerTheRoute)
+{
+    CommandTarget application;
+    MdiMainFrame mainFrame(&application);
+    ui::QtMdiArea area(mainFrame);
+    area.resize(600, 400);
+    area.show();
+
+    struct Pane : View {
+        std::string name;
+        explicit Pane(std::string n) : name(std::move(n)) {}
+    };
+    Pane network("network"), kit("kit"), map("map");
+    std::vector<std::string> log;
+    for (Pane* p : {&network, &kit, &map})
+        p->OnCommand(5, [p, &log] { log.push_back(p->name); });
+    Frame split;
+    split.AddPane(network);
+    split.AddPane(kit);
+    Frame single;
+    single.AddPane(map);
+
+    ui::QtWindowHost networkHost(network), kitHost(kit), mapHost(map);
+    QMdiSubWindow* first = area.AddFrame(split, {&networkHost, &kitHost}, Qt::Vertical);
+    QMdiSubWindow* second = area.AddFrame(single, {&mapHost});
+    EXPECT_EQ(area.FrameOf(first), &split);
+    area.setActiveSubWindow(second);
+    EXPECT_EQ(mainFrame.ActiveChild(), &single);
+    area.setActiveSubWindow(first);
+    EXPECT_EQ(mainFrame.ActiveChild(), &split);
+    mainFrame.RouteCommand(5);
+
+    // Focusing the lower pane makes its view the frame's active view.
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(&kitHost, &focus);
+    mainFrame.RouteCommand(5);
+    EXPECT_EQ(log, (std::vector<std::string>{"network", "kit"}));
+
+    // The panes' widgets belong to the sub-windows now; closing one removes its frame.
+    networkHost.setParent(nullptr);
+    kitHost.setParent(nullptr);
+    mapHost.setParent(nullptr);
+    delete first;
+    EXPECT_EQ(mainFrame.Children().size(), 1u);
+    delete second;
+    EXPECT_TRUE(mainFrame.Children().empty());
 }

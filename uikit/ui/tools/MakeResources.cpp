@@ -24,6 +24,7 @@ using gfx::Rect;
 namespace {
 
 constexpr gfx::Colour kKey = gfx::Rgb(0, 0, 255);  // the bars' transparent colour
+constexpr gfx::Colour kCursorClear = gfx::Rgb(255, 0, 255);  // a cursor's transparent colour
 constexpr gfx::Colour kInk = gfx::Rgb(0, 0, 0);
 constexpr gfx::Colour kPaper = gfx::Rgb(255, 255, 255);
 constexpr gfx::Colour kGrey = gfx::Rgb(128, 128, 128);
@@ -298,14 +299,14 @@ void Generate(const fs::path& folder, const fs::path& strings)
         WriteBitmap(folder, f.id, StatusButton(f.text, f.lamp, f.pressed));
 
     // Cursors: 105 carries a class being dragged, 162 says it cannot be dropped here.
-    WriteCursor(folder, 105, Draw(32, 32, kPaper, [](DeviceContext& dc) {
+    WriteCursor(folder, 105, Draw(32, 32, kCursorClear, [](DeviceContext& dc) {
                     Point arrow[] = {{0, 0}, {0, 16}, {4, 12}, {8, 20}, {10, 19}, {7, 11}, {12, 11}};
                     dc.SelectPen(gfx::Pen::Solid(kPaper));
                     dc.SelectBrush(gfx::Brush::Solid(kInk));
                     dc.Polygon(arrow);
                     Box(dc, {12, 16, 28, 28}, kInk, kFace);
                 }));
-    WriteCursor(folder, 162, Draw(32, 32, kPaper, [](DeviceContext& dc) {
+    WriteCursor(folder, 162, Draw(32, 32, kCursorClear, [](DeviceContext& dc) {
                     dc.SelectPen(gfx::Pen::Solid(kRed, 3));
                     dc.SelectBrush(gfx::Brush::None());
                     dc.Ellipse({4, 4, 28, 28});
