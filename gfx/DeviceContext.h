@@ -179,7 +179,9 @@ public:
     virtual TextMetrics GetTextMetrics() const = 0;
 
     // --- bitmaps ---------------------------------------------------------------------------
-    /// Draws `src` of the bitmap into `dest`, stretched when their sizes differ.
+    /// Draws `src` of the bitmap into `dest`, stretched when their sizes differ (nearest
+    /// pixel). A monochrome bitmap draws its black in the text colour and its white in the
+    /// background colour.
     virtual void DrawBitmap(const Bitmap& bitmap, const Rect& dest, const Rect& src, BlitOp op = BlitOp::SrcCopy) = 0;
     void DrawBitmap(const Bitmap& bitmap, Point at) { DrawBitmap(bitmap, Rect::FromSize(at, bitmap.GetSize()), bitmap.Bounds()); }
     /// Repeats the bitmap over `dest`, a tile's top-left corner at `origin` (logical) and at

@@ -150,6 +150,11 @@ Bitmap DibImage::ToBitmap() const
         return {};
     const int w = width_;
     const int h = std::abs(height_);
+    if (compression_ == kRle8 || compression_ == kRle4) {
+        // A few bytes of runs could otherwise ask for a picture of hundreds of megabytes.
+        if (static_cast<std::uint64_t>(w) * h > (static_cast<std::uint64_t>(ImageSize()) + 1) * 1024)
+            throw DibFormatError("run-length bitmap larger than its data can fill");
+    }
     Bitmap out(w, h, kBlack);
     auto rowOf = [&](int stored) { return height_ > 0 ? h - 1 - stored : stored; };
     std::vector<Pixel> table(static_cast<std::size_t>(bitCount_ <= 8 ? 1 << bitCount_ : 0), PixelOf(kBlack));

@@ -98,16 +98,22 @@ int SpanBetween(int start, int end)
     return span;
 }
 
-}  // namespace
-
-Bitmap ToBitmap(const QImage& image)
+// A two-colour picture as it draws: black in the text colour, white in the background colour.
+QImage Recoloured(const Bitmap& bitmap, Colour fore, Colour back)
 {
-    QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    Bitmap out(rgb.width(), rgb.height());
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(out.Row(y), rgb.constScanLine(y), static_cast<std::size_t>(rgb.width()) * 4);
-    return out;
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    const QRgb f = PixelOf(fore);
+    const QRgb b = PixelOf(back);
+    for (int y = 0; y < image.height(); ++y) {
+        const Pixel* in = bitmap.Row(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = (in[x] & 0xFFFFFF) == 0 ? f : b;
+    }
+    return image;
 }
+
+}  // namespace
 
 QtDeviceContext::QtDeviceContext(QImage& target) : image_(&target), size_{target.width(), target.height()}
 {
@@ -179,17 +185,7 @@ QBrush QtDeviceContext::MakeBrush(const Brush& brush) const
             return QBrush(Qt::NoBrush);
         if (!brush.pattern->IsMonochrome())
             return QBrush(WrapBitmap(*brush.pattern).copy());
-        // A two-colour pattern shows the text colour for black and the background for white.
-        QImage image(brush.pattern->Width(), brush.pattern->Height(), QImage::Format_RGB32);
-        const QRgb fore = PixelOf(s.textColour);
-        const QRgb back = PixelOf(s.backgroundColour);
-        for (int y = 0; y < image.height(); ++y) {
-            const Pixel* in = brush.pattern->Row(y);
-            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                out[x] = (in[x] & 0xFFFFFF) == 0 ? fore : back;
-        }
-        return QBrush(image);
+        return QBrush(Recoloured(*brush.pattern, s.textColour, s.backgroundColour));
     }
     }
     return QBrush(Qt::NoBrush);
@@ -219,12 +215,18 @@ bool QtDeviceContext::PrepareFigure(bool withBrush)
             painter_->setBrush(ToQColor(s.rasterOp == RasterOp::Black ? kBlack : kWhite));
         else
             painter_->setBrush(MakeBrush(s.brush));
-        painter_->setBrushOrigin(DeviceToLogical(s.brushOrigin).x, DeviceToLogical(s.brushOrigin).y);
+        // Only hatches and patterns have an origin to line up.
+        if (s.brush.style == BrushStyle::Hatched || s.brush.style == BrushStyle::Pattern)
+            painter_->setBrushOrigin(DeviceToLogical(s.brushOrigin).x, DeviceToLogical(s.brushOrigin).y);
     } else {
         painter_->setBrush(Qt::NoBrush);
     }
-    painter_->setBackgroundMode(s.backgroundMode == BackgroundMode::Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter_->setBackground(ToQColor(s.backgroundColour));
+    // The background shows in hatch gaps and styled-pen gaps only.
+    const bool patterned = s.pen.style != PenStyle::Solid || (withBrush && s.brush.style == BrushStyle::Hatched);
+    if (patterned) {
+        painter_->setBackgroundMode(s.backgroundMode == BackgroundMode::Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+        painter_->setBackground(ToQColor(s.backgroundColour));
+    }
     SetComposition(CompositionOf(s.rasterOp));
     return true;
 }
@@ -463,6 +465,7 @@ void QtDeviceContext::DrawTextRun(Point p, std::string_view text, const Rect* cl
     const FontEntry& f = CurrentFont();
     QString str = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     SetComposition(QPainter::CompositionMode_SourceOver);
+    painter_->setBackgroundMode(Qt::TransparentMode);  // an opaque background is filled below
     painter_->setFont(f.font);
     painter_->setPen(ToQColor(s.textColour));
     const int width = f.metrics.horizontalAdvance(str);
@@ -473,9 +476,20 @@ void QtDeviceContext::DrawTextRun(Point p, std::string_view text, const Rect* cl
         painter_->save();
         painter_->setClipRect(ToQRect(*clip), Qt::IntersectClip);
     }
-    if (s.backgroundMode == BackgroundMode::Opaque)
-        painter_->fillRect(box, ToQColor(s.backgroundColour));
-    painter_->drawText(p.x, p.y + f.metrics.ascent(), str);
+    if (s.font.escapement != 0) {
+        // Turned text: tenths of a degree counter-clockwise about the cell's top-left corner.
+        painter_->save();
+        painter_->translate(p.x, p.y);
+        painter_->rotate(-s.font.escapement / 10.0);
+        if (s.backgroundMode == BackgroundMode::Opaque)
+            painter_->fillRect(QRect(0, 0, width, f.metrics.height()), ToQColor(s.backgroundColour));
+        painter_->drawText(0, f.metrics.ascent(), str);
+        painter_->restore();
+    } else {
+        if (s.backgroundMode == BackgroundMode::Opaque)
+            painter_->fillRect(box, ToQColor(s.backgroundColour));
+        painter_->drawText(p.x, p.y + f.metrics.ascent(), str);
+    }
     if (clipped) {
         painter_->restore();
         composition_ = painter_->compositionMode();
@@ -488,6 +502,11 @@ void QtDeviceContext::DrawBitmap(const Bitmap& bitmap, const Rect& dest, const R
         return;
     SyncGeometry();
     SetComposition(CompositionOf(op));
+    const DrawState& s = State();
+    if (bitmap.IsMonochrome() && (s.textColour != kBlack || s.backgroundColour != kWhite)) {
+        painter_->drawImage(ToQRect(dest), Recoloured(bitmap, s.textColour, s.backgroundColour), ToQRect(src));
+        return;
+    }
     painter_->drawImage(ToQRect(dest), WrapBitmap(bitmap), ToQRect(src));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/Bitmap.h"
+#include "gfx/DibImage.h"
 #include "gfx/GfxTypes.h"
 
 #include <QColor>
@@ -27,5 +28,7 @@ inline QImage WrapBitmap(const Bitmap& bitmap)
 
 /// A copy of a raster image as a bitmap.
 Bitmap ToBitmap(const QImage& image);
+/// A packed DIB as a raster image (a null image for a null DIB or data it cannot decode).
+QImage ToQImage(const DibImage& dib);
 
 }  // namespace korvalin::gfx

@@ -3,6 +3,7 @@
 // seams, and a transparent colour that paints over the background hides what is below.
 #include "gfx/ui/QtDeviceContext.h"
 #include "gfx/ui/QtGfx.h"
+#include "gfx/DibImage.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -200,6 +201,46 @@ TEST_F(QtDeviceContextTest, TextAndEdgesDrawInsideTheirRectangles)
     Size extent = dc.GetTextExtent("Level");
     EXPECT_GT(extent.cx, 10);
     EXPECT_GT(extent.cy, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QtDeviceContextTest, DibConvertsToAnImageTopRowFirst)
+{
+    DibImage dib = DibImage::Create(2, 2, 1, {kBlack, Rgb(0, 0, 255)});
+    dib.MutableBits()[0] = 0x80;  // stored first: the bottom row, left pixel set
+    QImage image = ToQImage(dib);
+    ASSERT_EQ(image.size(), QSize(2, 2));
+    EXPECT_EQ(At(image, 0, 1), Rgb(0, 0, 255));
+    EXPECT_EQ(At(image, 1, 1), kBlack);
+    EXPECT_EQ(At(image, 0, 0), kBlack);
+    EXPECT_TRUE(ToQImage(DibImage()).isNull());
+    Bitmap back = ToBitmap(image);
+    back.SetMonochrome(true);  // a two-colour picture stays one
+    EXPECT_EQ(back, dib.ToBitmap());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QtDeviceContextTest, MonochromeBitmapAndedInTheTextColourDarkensOnlyItsInk)
+{
+    // The panel's LCD preview: dark pixels in the text colour, white leaves the page alone.
+    Bitmap lcd(4, 2, kWhite);
+    lcd.SetPixel(1, 0, kBlack);
+    lcd.SetMonochrome(true);
+    QImage image = Canvas(20, 10, Rgb(200, 180, 160));
+    QtDeviceContext dc(image);
+    dc.SetTextColour(Rgb(0, 0, 128));
+    dc.SetBackgroundColour(kWhite);
+    dc.DrawBitmap(lcd, {0, 0, 8, 4}, lcd.Bounds(), BlitOp::SrcAnd);  // stretched twice
+    EXPECT_EQ(At(image, 2, 0), Rgb(0, 0, 128));
+    EXPECT_EQ(At(image, 3, 1), Rgb(0, 0, 128));
+    EXPECT_EQ(At(image, 0, 0), Rgb(200, 180, 160));
+    EXPECT_EQ(At(image, 6, 3), Rgb(200, 180, 160));
 }
 
 }  // namespace
