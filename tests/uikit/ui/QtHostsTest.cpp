@@ -9,6 +9,7 @@
 #include "uikit/View.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/QtMdiArea.h"
+#include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -275,4 +277,28 @@ TEST_F(QtHosts, MdiChildFramesAndSplitterPanesSteerTheRoute)
     EXPECT_EQ(mainFrame.Children().size(), 1u);
     delete second;
     EXPECT_TRUE(mainFrame.Children().empty());
+}
+
+TEST_F(QtHosts, ScrollBarsFollowAndMoveTheScrollView)
+{
+    struct Long : ScrollView {};
+    Long view;
+    ui::QtScrollViewHost host(view);
+    host.resize(200, 150);
+    host.show();
+    QApplication::processEvents();
+    view.SetScrollSizes({200, 1000}, {0, 100}, {0, 16});
+    auto bars = host.findChildren<QScrollBar*>();
+    QScrollBar* vertical = nullptr;
+    for (QScrollBar* b : bars)
+        if (b->orientation() == Qt::Vertical)
+            vertical = b;
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_TRUE(vertical->isVisibleTo(&host));
+    EXPECT_EQ(vertical->maximum(), view.MaxPosition().y);
+    EXPECT_EQ(vertical->pageStep(), 100);
+    vertical->setValue(64);
+    EXPECT_EQ(view.ScrollPosition().y, 64);
+    view.ScrollByLines(0, 2);
+    EXPECT_EQ(vertical->value(), 96);
 }
