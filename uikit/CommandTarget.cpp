@@ -89,4 +89,19 @@ bool CommandTarget::RouteUpdate(CommandUi& ui)
     return false;
 }
 
+void ApplyCommandStates(std::vector<MenuItem>& items, CommandTarget& route)
+{
+    for (MenuItem& item : items) {
+        ApplyCommandStates(item.items, route);
+        if (item.separator || item.IsPopup())
+            continue;
+        CommandUi ui(item.id);
+        route.RouteUpdate(ui);
+        item.enabled = ui.Enabled();
+        item.check = ui.Check();
+        if (ui.Text())
+            item.text = *ui.Text();
+    }
+}
+
 }  // namespace korvalin::uikit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/CommandUi.h"
+#include "uikit/MenuTable.h"
 
 #include <functional>
 #include <map>
@@ -59,5 +60,9 @@ private:
     std::vector<Range> ranges_;
     std::map<CommandId, UpdateHandler> updates_;
 };
+
+/// The update pass over a menu table: each command item takes its enabled state, check mark
+/// and text from `route` (a command nobody handles is disabled).
+void ApplyCommandStates(std::vector<MenuItem>& items, CommandTarget& route);
 
 }  // namespace korvalin::uikit

@@ -48,6 +48,17 @@ void View::SetDocument(Document* document)
 
 void View::OnUpdate(View*, std::intptr_t, void*) {}
 
+CommandId View::TrackContextMenu(MenuItem menu, gfx::Point client)
+{
+    if (!Host())
+        return 0;
+    ApplyCommandStates(menu.items, *this);
+    CommandId chosen = Host()->TrackPopupMenu(menu, Host()->ClientToScreen(client));
+    if (chosen != 0)
+        RouteCommand(chosen);
+    return chosen;
+}
+
 std::vector<CommandTarget*> View::RouteAfter()
 {
     return {document_};

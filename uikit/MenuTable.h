@@ -16,13 +16,16 @@ struct MenuItem {
     std::string text;
     std::vector<MenuItem> items;
     bool separator = false;
+    /// The state a context menu shows, as its update pass set it.
+    bool enabled = true;
+    int check = 0;
 
-    static MenuItem Command(CommandId id, std::string text) { return MenuItem{id, std::move(text), {}, false}; }
+    static MenuItem Command(CommandId id, std::string text) { return MenuItem{id, std::move(text), {}, false, true, 0}; }
     static MenuItem Popup(std::string text, std::vector<MenuItem> items)
     {
-        return MenuItem{0, std::move(text), std::move(items), false};
+        return MenuItem{0, std::move(text), std::move(items), false, true, 0};
     }
-    static MenuItem Separator() { return MenuItem{0, {}, {}, true}; }
+    static MenuItem Separator() { return MenuItem{0, {}, {}, true, true, 0}; }
     bool IsPopup() const { return !separator && id == 0 && !items.empty(); }
 };
 

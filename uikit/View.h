@@ -32,6 +32,11 @@ public:
     /// The view became (or stopped being) the active view of its frame.
     virtual void OnActivateView(bool) {}
 
+    /// Shows a context menu at a client point: its items take their enabled state, check mark
+    /// and text from this view's route, and the chosen command runs along it. Returns the
+    /// command chosen (0: none).
+    CommandId TrackContextMenu(MenuItem menu, gfx::Point client);
+
 protected:
     std::vector<CommandTarget*> RouteAfter() override;
     /// The pane forwarded to is asked for its own table only, so the document is asked once

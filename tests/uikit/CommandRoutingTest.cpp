@@ -172,3 +172,30 @@ TEST(MenuTable, RemovesItemsAndShowsKeys)
     EXPECT_EQ(AcceleratorTable::KeyText(key::kBack, kModAlt), "Alt+Backspace");
     EXPECT_EQ(AcceleratorTable::KeyText(key::kF1 + 5, kModShift), "Shift+F6");
 }
+
+TEST(CommandRouting, ContextMenusShowTheRoutesStatesAndRunTheChoice)
+{
+    Chain c;
+    RecordingWindowHost host(c.view, {100, 100}, {300, 200});
+    bool pasted = false;
+    c.doc.OnCommand(cmd::kEditPaste, [&pasted] { pasted = true; });
+    c.view.OnCommand(cmd::kEditCopy, [] {});
+    c.view.OnCommandUpdate(cmd::kEditCopy, [](CommandUi& ui) {
+        ui.Enable(false);
+        ui.SetCheck(1);
+    });
+    MenuItem menu = MenuItem::Popup("", {MenuItem::Command(cmd::kEditCopy, "&Copy"), MenuItem::Separator(),
+                                         MenuItem::Command(cmd::kEditPaste, "&Paste"),
+                                         MenuItem::Command(cmd::kEditCut, "Cu&t")});
+    host.AnswerMenu(cmd::kEditPaste);
+    EXPECT_EQ(c.view.TrackContextMenu(menu, {10, 20}), cmd::kEditPaste);
+    EXPECT_TRUE(pasted);
+    ASSERT_EQ(host.MenusShown().size(), 1u);
+    const auto& shown = host.MenusShown()[0].items;
+    EXPECT_FALSE(shown[0].enabled);
+    EXPECT_EQ(shown[0].check, 1);
+    EXPECT_TRUE(shown[2].enabled);
+    EXPECT_FALSE(shown[3].enabled);  // nobody cuts
+    // Dismissed: nothing runs.
+    EXPECT_EQ(c.view.TrackContextMenu(menu, {10, 20}), 0u);
+}

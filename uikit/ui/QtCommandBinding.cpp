@@ -34,6 +34,11 @@ void FillMenu(QMenu& menu, const std::vector<MenuItem>& items, CommandTarget* ta
             FillMenu(*sub, item.items, target, ids);
         } else {
             QAction* action = menu.addAction(MenuLabel(item.text));
+            action->setEnabled(item.enabled);
+            if (item.check != 0) {
+                action->setCheckable(true);
+                action->setChecked(item.check == 1);
+            }
             QString keys = ShortcutText(item.text);
             if (!keys.isEmpty())
                 action->setShortcut(QKeySequence(keys));
