@@ -244,3 +244,29 @@ TEST_F(QtDeviceContextTest, MonochromeBitmapAndedInTheTextColourDarkensOnlyItsIn
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QtDeviceContextTest, EscapementTurnsTextCounterClockwise)
+{
+    QImage image = Canvas(100, 100, kWhite);
+    QtDeviceContext dc(image);
+    LogFont font = LogFont::FromPoints("Sans Serif", 10);
+    font.escapement = 900;  // reads upwards from the point
+    dc.SelectFont(font);
+    dc.SetBackgroundMode(BackgroundMode::Transparent);
+    dc.TextOut({40, 80}, "Upwards");
+    const int height = dc.GetTextMetrics().height;
+    int inked = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (At(image, x, y) != kWhite) {
+                EXPECT_GE(x, 39);
+                EXPECT_LE(x, 40 + height + 1);
+                EXPECT_LE(y, 81);
+                ++inked;
+            }
+    EXPECT_GT(inked, 10);
+}
+
+}  // namespace
