@@ -1,7 +1,9 @@
 // The designer program.
 #include "app/DesignerApp.h"
 #include "app/DesignerPaths.h"
+#include "platform/ProgramPath.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramUiLayer.h"
 #include "ui/QtUiServices.h"
 #include "platform/TerminationSignals.h"
 
@@ -19,6 +21,11 @@ int main(int argc, char** argv)
     korvalin::platform::TerminationSignalWatcher endRequests(
         [&services](int) { services.PostToUiThread([] { QApplication::quit(); }); });
     int result = 0;
+    korvalin::ui::ProgramUiLayer uiLayer;
+    if (!uiLayer.Start(korvalin::platform::ExecutableDirectory())) {
+        korvalin::platform::SetUi(nullptr);
+        return 1;
+    }
     {
         korvalin::DesignerApp app(korvalin::DesignerProfilePath());
         // The program runs on with an empty library when no device-type file exists.

@@ -3,6 +3,7 @@
 #include "app/DesignerApp.h"
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
+#include "ui/MainFrameBars.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,9 @@ MainWindow::MainWindow(DesignerApp& app, QWidget* parent) : QMainWindow(parent),
     splitter->setStretchFactor(1, 2);
     setCentralWidget(splitter);
 
+    bars_ = std::make_unique<MainFrameBars>(*this, app_);
+    splitter->insertWidget(1, bars_->ClassTreeWidget());
+
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("E&xit"), qApp, &QApplication::closeAllWindows);
 
@@ -56,6 +60,8 @@ MainWindow::MainWindow(DesignerApp& app, QWidget* parent) : QMainWindow(parent),
     RefreshNetwork();
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::RefreshLibrary()
 {
     library_->clear();
@@ -66,6 +72,7 @@ void MainWindow::RefreshLibrary()
     for (ClassDescriptor* c : app_.Library().GetClasses(true))
         new QTreeWidgetItem(classes, {QString::fromStdString(c->GetName())});
     library_->expandAll();
+    bars_->RefreshClassTree();
 }
 
 void MainWindow::RefreshNetwork()

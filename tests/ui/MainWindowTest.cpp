@@ -2,13 +2,22 @@
 // shipped library, lists its device types, and the Qt UI services run posted work on the GUI
 // thread.
 #include "app/DesignerApp.h"
+#include "app/widgets/CAPPToolBar.h"
+#include "app/widgets/CCFGClassTreeCtrl.h"
+#include "gfx/ui/QtGfx.h"
+#include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramUiLayer.h"
+#include "uikit/ui/QtWindowHost.h"
 #include "ui/QtUiServices.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
+#include <memory>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +25,23 @@ namespace {
 int argc = 1;
 char arg0[] = "ui_tests";
 char* argv[] = {arg0, nullptr};
+
+// The designer over the shipped library with its main window shown, as the program starts it.
+struct ShownDesigner {
+    ShownDesigner(const std::filesystem::path& profile, korvalin::ui::QtUiServices& services) : app(profile.string())
+    {
+        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        loaded = app.LoadClassLibrary();
+        window = std::make_unique<korvalin::ui::MainWindow>(app);
+        services.SetMainWindow(window.get());
+        window->show();
+        app.CompleteClassLibrary();
+        window->RefreshLibrary();
+    }
+    korvalin::DesignerApp app;
+    bool loaded = false;
+    std::unique_ptr<korvalin::ui::MainWindow> window;
+};
 }  // namespace
 
 TEST(MainWindow, OpensOverTheShippedLibrary)
@@ -25,14 +51,9 @@ TEST(MainWindow, OpensOverTheShippedLibrary)
     korvalin::platform::SetUi(&services);
     auto profile = std::filesystem::temp_directory_path() / ("kv_ui_" + std::to_string(::getpid()) + ".INI");
     {
-        korvalin::DesignerApp app(profile.string());
-        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
-        ASSERT_TRUE(app.LoadClassLibrary());
-        korvalin::ui::MainWindow window(app);
-        services.SetMainWindow(&window);
-        window.show();
-        app.CompleteClassLibrary();
-        window.RefreshLibrary();
+        ShownDesigner designer(profile, services);
+        ASSERT_TRUE(designer.loaded);
+        auto& window = *designer.window;
         EXPECT_TRUE(window.isVisible());
 
         auto* library = window.findChild<QTreeWidget*>(QStringLiteral("library"));
@@ -49,6 +70,78 @@ TEST(MainWindow, OpensOverTheShippedLibrary)
 
         window.close();
         EXPECT_FALSE(window.isVisible());
+        services.SetMainWindow(nullptr);
+    }
+    korvalin::platform::SetUi(nullptr);
+    std::filesystem::remove(profile);
+}
+
+// The main frame over the window layer: the resource folder the build draws loads, the main
+// and object bars show their strips and take a click from the mouse, and the class tree lists
+// every class of the shipped library.
+TEST(MainWindow, ShowsTheButtonBarsAndTheClassTree)
+{
+    QApplication qtApp(argc, argv);
+    korvalin::ui::QtUiServices services;
+    korvalin::platform::SetUi(&services);
+    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_bars_" + std::to_string(::getpid()) + ".INI");
+    {
+        korvalin::ui::ProgramUiLayer layer;
+        ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
+        ShownDesigner designer(profile, services);
+        ASSERT_TRUE(designer.loaded);
+        auto& window = *designer.window;
+        auto& app = designer.app;
+
+        auto* mainBar = window.findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        auto* objectBar = window.findChild<QToolBar*>(QStringLiteral("ObjectBar"));
+        auto* mapBar = window.findChild<QToolBar*>(QStringLiteral("MapBar"));
+        ASSERT_TRUE(mainBar && objectBar && mapBar);
+        EXPECT_TRUE(mainBar->isVisible());
+        EXPECT_TRUE(objectBar->isVisible());
+        EXPECT_FALSE(mapBar->isVisible());
+
+        auto* host = mainBar->findChild<korvalin::uikit::ui::QtWindowHost*>();
+        ASSERT_NE(host, nullptr);
+        auto& bar = static_cast<korvalin::CAPPToolBar&>(host->Hosted());
+        EXPECT_EQ(host->size(), QSize(bar.BarWidth(), bar.BarHeight()));
+        // The strip is drawn: the first button's cell is not the plain background.
+        QImage picture = host->grab().toImage();
+        QRect cell(7, 7, 20, 18);
+        QColor background = picture.pixelColor(2, 2);
+        bool drawn = false;
+        for (int y = cell.top(); y <= cell.bottom() && !drawn; ++y)
+            for (int x = cell.left(); x <= cell.right() && !drawn; ++x)
+                drawn = picture.pixelColor(x, y) != background && picture.pixelColor(x, y) != QColor(0, 0, 255);
+        EXPECT_TRUE(drawn);
+
+        // A click on a button reaches the frame's route once a handler enables it.
+        int abouts = 0;
+        window.Bars().Frame().OnCommand(57664, [&abouts] { ++abouts; });
+        window.Bars().UpdateBars();
+        std::size_t about = bar.Items().size() - 1;
+        ASSERT_TRUE(bar.Items()[about].enabled);
+        EXPECT_FALSE(bar.Items()[0].enabled);  // New: nothing on the route handles it yet
+        QPoint at = korvalin::gfx::ToQRect(bar.ItemRect(about)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, host->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(host, &event);
+        }
+        EXPECT_EQ(abouts, 1);
+
+        auto* tree = window.findChild<QWidget*>(QStringLiteral("classTree"));
+        ASSERT_NE(tree, nullptr);
+        auto* treeHost = tree->findChild<korvalin::uikit::ui::QtWindowHost*>();
+        ASSERT_NE(treeHost, nullptr);
+        auto& classTree = static_cast<korvalin::CCFGClassTreeCtrl&>(treeHost->Hosted());
+        std::size_t classes = 0;
+        for (const auto& row : classTree.VisibleRows())
+            classes += row.item->classId != 0 ? 1 : 0;
+        EXPECT_EQ(classes, app.Library().GetClasses(true).size());
+        EXPECT_GE(classes, 3u);
+
+        window.close();
         services.SetMainWindow(nullptr);
     }
     korvalin::platform::SetUi(nullptr);

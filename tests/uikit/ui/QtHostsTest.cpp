@@ -1,0 +1,304 @@
+// Guards the Qt hosts of the window layer: a dialog's widgets follow its logic and hand the
+// user's typing and clicks back by control id; a property sheet's tab cannot leave a page that
+// refuses; a hosted window gets its mouse events, capture and timers; menus built from tables
+// route their commands and take their states from the update handlers.
+#include "uikit/DataExchange.h"
+#include "uikit/Dialog.h"
+#include "uikit/PropertySheet.h"
+#include "uikit/ui/QtCommandBinding.h"
+#include "uikit/View.h"
+#include "uikit/ui/QtDialogHost.h"
+#include "uikit/ui/QtMdiArea.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace korvalin;
+using namespace korvalin::uikit;
+
+namespace {
+int argc = 1;
+char arg0[] = "uikit_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+// One application per test, ended before the process exits (Qt's input devices must not
+// outlive it).
+class QtHosts : public ::testing::Test {
+protected:
+    QApplication app{argc, argv};
+};
+
+class NameDialog : public Dialog {
+public:
+    std::string name = "first";
+    bool loud = false;
+    NameDialog()
+        : Dialog({200, "Name", 120, 60,
+                  {{10, ControlKind::Edit, "", 5, 5, 100, 12},
+                   {11, ControlKind::CheckBox, "Loud", 5, 20, 60, 10},
+                   {kIdOk, ControlKind::DefPushButton, "OK", 5, 40, 40, 14},
+                   {kIdCancel, ControlKind::PushButton, "Cancel", 50, 40, 40, 14}}})
+    {
+    }
+
+protected:
+    void DoDataExchange(DataExchange& dx) override
+    {
+        dx.Text(10, name);
+        dx.Check(11, loud);
+    }
+};
+
+// Waits for a condition while the event loop runs; generous, so a loaded machine does not fail it.
+template <class F>
+bool WaitFor(F done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+}  // namespace
+
+TEST_F(QtHosts, DialogWidgetsFollowTheLogicByControlId)
+{
+    ui::QtDialogHost host;
+    SetDialogHost(&host);
+    NameDialog dialog;
+    dialog.Create();
+    auto windows = QApplication::topLevelWidgets();
+    QDialog* window = nullptr;
+    for (QWidget* w : windows)
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            window = d;
+    ASSERT_NE(window, nullptr);
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("10"));
+    auto* check = window->findChild<QCheckBox*>(QStringLiteral("11"));
+    auto* ok = window->findChild<QPushButton*>(QStringLiteral("1"));
+    ASSERT_TRUE(edit && check && ok);
+    EXPECT_EQ(edit->text(), QStringLiteral("first"));
+
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("second"));
+    EXPECT_EQ(dialog.ItemText(10), "second");
+    check->click();
+    EXPECT_EQ(dialog.Check(11), 1);
+    EXPECT_TRUE(check->isChecked());
+    dialog.EnableItem(11, false);
+    EXPECT_FALSE(check->isEnabled());
+    ok->click();
+    EXPECT_TRUE(dialog.IsEnded());
+    EXPECT_EQ(dialog.Result(), kIdOk);
+    EXPECT_EQ(dialog.name, "second");
+    EXPECT_TRUE(dialog.loud);
+    dialog.DestroyWindow();
+    SetDialogHost(nullptr);
+}
+
+namespace {
+class VetoPage : public PropertyPage {
+public:
+    bool allow = false;
+    int applies = 0;
+    explicit VetoPage(const char* caption) : PropertyPage({0, caption, 100, 50, {}}) {}
+    bool OnKillActive() override { return allow; }
+    void OnApply() override { ++applies; }
+};
+}  // namespace
+
+TEST_F(QtHosts, SheetTabsStayOnAPageThatRefusesToBeLeft)
+{
+    ui::QtDialogHost host;
+    SetDialogHost(&host);
+    VetoPage first("Device");
+    VetoPage second("Options");
+    PropertySheet sheet("Object Properties");
+    sheet.AddPage(first);
+    sheet.AddPage(second);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        auto* tabs = window->findChild<QTabWidget*>();
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        first.allow = true;
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        second.allow = true;
+        window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        checked = true;
+    });
+    EXPECT_EQ(sheet.DoModal(), kIdOk);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(first.applies, 1);
+    EXPECT_EQ(second.applies, 1);
+    SetDialogHost(nullptr);
+}
+
+namespace {
+struct Clicker : Window {
+    std::vector<std::string> log;
+    int ticks = 0;
+    void OnLButtonDown(unsigned, gfx::Point p) override
+    {
+        log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y));
+        SetCapture();
+        SetTimer(7, 5);
+    }
+    void OnLButtonUp(unsigned, gfx::Point) override
+    {
+        log.push_back(HasCapture() ? "up captured" : "up");
+        ReleaseCapture();
+    }
+    void OnTimer(int id) override
+    {
+        if (id == 7 && ++ticks == 2)
+            KillTimer(7);
+    }
+    void OnPaint(gfx::DeviceContext& dc) override { dc.FillSolidRect(ClientRect(), gfx::Rgb(10, 20, 30)); }
+    std::optional<gfx::Size> PreferredSize() const override { return gfx::Size{40, 30}; }
+};
+}  // namespace
+
+TEST_F(QtHosts, WindowHostPassesMouseCaptureTimersAndPaint)
+{
+    Clicker logic;
+    ui::QtWindowHost host(logic);
+    EXPECT_EQ(host.sizeHint(), QSize(40, 30));
+    host.resize(40, 30);
+    host.show();
+    QTest::mousePress(&host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+    QTest::mouseRelease(&host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+    EXPECT_EQ(logic.log, (std::vector<std::string>{"down 5,6", "up captured"}));
+    EXPECT_FALSE(host.HasCapture());
+    EXPECT_TRUE(WaitFor([&] { return logic.ticks >= 2; }));
+    QImage picture = host.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(20, 15), QColor(10, 20, 30));
+    EXPECT_EQ(host.MeasureText("", gfx::DefaultGuiFont()).cx, 0);
+}
+
+TEST_F(QtHosts, MenusRouteCommandsAndTakeTheirStates)
+{
+    QMainWindow window;
+    CommandTarget target;
+    int news = 0;
+    bool canSave = false;
+    target.OnCommand(cmd::kFileNew, [&news] { ++news; });
+    target.OnCommand(cmd::kFileSave, [] {});
+    target.OnCommandUpdate(cmd::kFileSave, [&canSave](CommandUi& ui) {
+        ui.Enable(canSave);
+        ui.SetText(canSave ? "&Save now\tCtrl+S" : "&Save");
+    });
+    ui::QtCommandBinding binding(target);
+    binding.BuildMenuBar(*window.menuBar(),
+                         {MenuItem::Popup("&File", {MenuItem::Command(cmd::kFileNew, "&New\tCtrl+N"),
+                                                    MenuItem::Command(cmd::kFileSave, "&Save"),
+                                                    MenuItem::Command(cmd::kFilePrint, "&Print...")})});
+    binding.ApplyAccelerators(AcceleratorTable({{'S', kModCtrl, cmd::kFileSave}}), window);
+    binding.UpdateAll();
+    QAction* newAction = binding.ActionFor(cmd::kFileNew);
+    ASSERT_NE(newAction, nullptr);
+    EXPECT_EQ(newAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_TRUE(newAction->isEnabled());
+    EXPECT_FALSE(binding.ActionFor(cmd::kFileSave)->isEnabled());
+    EXPECT_FALSE(binding.ActionFor(cmd::kFilePrint)->isEnabled());  // no handler
+    EXPECT_EQ(binding.ActionFor(cmd::kFileSave)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    canSave = true;
+    binding.UpdateAll();
+    EXPECT_TRUE(binding.ActionFor(cmd::kFileSave)->isEnabled());
+    EXPECT_EQ(binding.ActionFor(cmd::kFileSave)->text(), QStringLiteral("&Save now"));
+    newAction->trigger();
+    EXPECT_EQ(news, 1);
+}
+
+TEST_F(QtHosts, MdiChildFramesAndSplitterPanesSteerTheRoute)
+{
+    CommandTarget application;
+    MdiMainFrame mainFrame(&application);
+    ui::QtMdiArea area(mainFrame);
+    area.resize(600, 400);
+    area.show();
+
+    struct Pane : View {
+        std::string name;
+        explicit Pane(std::string n) : name(std::move(n)) {}
+    };
+    Pane network("network"), kit("kit"), map("map");
+    std::vector<std::string> log;
+    for (Pane* p : {&network, &kit, &map})
+        p->OnCommand(5, [p, &log] { log.push_back(p->name); });
+    Frame split;
+    split.AddPane(network);
+    split.AddPane(kit);
+    Frame single;
+    single.AddPane(map);
+
+    ui::QtWindowHost networkHost(network), kitHost(kit), mapHost(map);
+    QMdiSubWindow* first = area.AddFrame(split, {&networkHost, &kitHost}, Qt::Vertical);
+    QMdiSubWindow* second = area.AddFrame(single, {&mapHost});
+    EXPECT_EQ(area.FrameOf(first), &split);
+    area.setActiveSubWindow(second);
+    EXPECT_EQ(mainFrame.ActiveChild(), &single);
+    area.setActiveSubWindow(first);
+    EXPECT_EQ(mainFrame.ActiveChild(), &split);
+    mainFrame.RouteCommand(5);
+
+    // Focusing the lower pane makes its view the frame's active view.
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(&kitHost, &focus);
+    mainFrame.RouteCommand(5);
+    EXPECT_EQ(log, (std::vector<std::string>{"network", "kit"}));
+
+    // The panes' widgets belong to the sub-windows now; closing one removes its frame.
+    networkHost.setParent(nullptr);
+    kitHost.setParent(nullptr);
+    mapHost.setParent(nullptr);
+    delete first;
+    EXPECT_EQ(mainFrame.Children().size(), 1u);
+    delete second;
+    EXPECT_TRUE(mainFrame.Children().empty());
+}
+
+TEST_F(QtHosts, ScrollBarsFollowAndMoveTheScrollView)
+{
+    struct Long : ScrollView {};
+    Long view;
+    ui::QtScrollViewHost host(view);
+    host.resize(200, 150);
+    host.show();
+    QApplication::processEvents();
+    view.SetScrollSizes({200, 1000}, {0, 100}, {0, 16});
+    auto bars = host.findChildren<QScrollBar*>();
+    QScrollBar* vertical = nullptr;
+    for (QScrollBar* b : bars)
+        if (b->orientation() == Qt::Vertical)
+            vertical = b;
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_TRUE(vertical->isVisibleTo(&host));
+    EXPECT_EQ(vertical->maximum(), view.MaxPosition().y);
+    EXPECT_EQ(vertical->pageStep(), 100);
+    vertical->setValue(64);
+    EXPECT_EQ(view.ScrollPosition().y, 64);
+    view.ScrollByLines(0, 2);
+    EXPECT_EQ(vertical->value(), 96);
+}

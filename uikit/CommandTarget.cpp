@@ -1,0 +1,107 @@
+#include "uikit/CommandTarget.h"
+
+namespace korvalin::uikit {
+
+void CommandTarget::OnCommand(CommandId id, Handler handler)
+{
+    commands_.emplace(id, std::move(handler));
+}
+
+void CommandTarget::OnCommandRange(CommandId first, CommandId last, RangeHandler handler)
+{
+    ranges_.push_back({first, last, std::move(handler)});
+}
+
+void CommandTarget::OnCommandUpdate(CommandId id, UpdateHandler handler)
+{
+    updates_.emplace(id, std::move(handler));
+}
+
+bool CommandTarget::HasOwnHandler(CommandId id) const
+{
+    if (commands_.count(id) != 0)
+        return true;
+    for (const Range& r : ranges_)
+        if (id >= r.first && id <= r.last)
+            return true;
+    return false;
+}
+
+bool CommandTarget::HandleOwnCommand(CommandId id)
+{
+    if (auto it = commands_.find(id); it != commands_.end()) {
+        // A copy: the handler may replace the table (a view that rebuilds its commands).
+        Handler handler = it->second;
+        handler();
+        return true;
+    }
+    for (const Range& r : ranges_) {
+        if (id >= r.first && id <= r.last) {
+            RangeHandler handler = r.handler;
+            handler(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CommandTarget::HandleOwnUpdate(CommandUi& ui)
+{
+    if (auto it = updates_.find(ui.Id()); it != updates_.end()) {
+        // An update handler decides alone; the command starts enabled as the framework's does.
+        ui.Enable(true);
+        it->second(ui);
+        ui.MarkHandled();
+        return true;
+    }
+    if (HasOwnHandler(ui.Id())) {
+        // A command with a handler and no update handler is simply enabled.
+        ui.Enable(true);
+        ui.MarkHandled();
+        return true;
+    }
+    return false;
+}
+
+bool CommandTarget::RouteCommand(CommandId id)
+{
+    for (CommandTarget* t : RouteBefore())
+        if (t && t->RouteCommand(id))
+            return true;
+    if (RouteOwnCommand(id))
+        return true;
+    for (CommandTarget* t : RouteAfter())
+        if (t && t->RouteCommand(id))
+            return true;
+    return false;
+}
+
+bool CommandTarget::RouteUpdate(CommandUi& ui)
+{
+    for (CommandTarget* t : RouteBefore())
+        if (t && t->RouteUpdate(ui))
+            return true;
+    if (RouteOwnUpdate(ui))
+        return true;
+    for (CommandTarget* t : RouteAfter())
+        if (t && t->RouteUpdate(ui))
+            return true;
+    return false;
+}
+
+void ApplyCommandStates(std::vector<MenuItem>& items, CommandTarget& route)
+{
+    for (MenuItem& item : items) {
+        ApplyCommandStates(item.items, route);
+        if (item.separator || item.IsPopup())
+            continue;
+        CommandUi ui(item.id);
+        route.RouteUpdate(ui);
+        item.enabled = ui.Enabled();
+        item.check = ui.Check();
+        if (ui.Text())
+            item.text = *ui.Text();
+    }
+}
+
+}  // namespace korvalin::uikit

@@ -1,0 +1,281 @@
+#include "uikit/Dialog.h"
+
+#include "uikit/DataExchange.h"
+#include "uikit/DialogHost.h"
+
+#include <algorithm>
+
+namespace korvalin::uikit {
+
+Dialog::Dialog(DialogTemplate layout) : template_(std::move(layout)), caption_(template_.caption)
+{
+    for (const ControlTemplate& c : template_.controls) {
+        ControlState& s = controls_[c.id];
+        // Buttons, boxes and labels show their template text; edits and lists start empty.
+        if (c.kind != ControlKind::Edit && c.kind != ControlKind::ListBox && c.kind != ControlKind::ComboDropList &&
+            c.kind != ControlKind::ComboEdit)
+            s.text = c.text;
+    }
+}
+
+Dialog::~Dialog() = default;
+
+const ControlTemplate* Dialog::FindTemplate(int id) const
+{
+    for (const ControlTemplate& c : template_.controls)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+ControlState& Dialog::Mutable(int id)
+{
+    // A control the template does not name is created on first use, as a program may add
+    // controls at run time; reading one that never existed gives an empty state.
+    return controls_[id];
+}
+
+const ControlState& Dialog::State(int id) const
+{
+    static const ControlState none;
+    auto it = controls_.find(id);
+    return it == controls_.end() ? none : it->second;
+}
+
+void Dialog::Changed(int id)
+{
+    if (observer_)
+        observer_->ControlChanged(id);
+}
+
+void Dialog::SetCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    if (observer_)
+        observer_->CaptionChanged();
+}
+
+void Dialog::SetItemText(int id, std::string text)
+{
+    ControlState& s = Mutable(id);
+    if (s.limit > 0 && static_cast<int>(text.size()) > s.limit)
+        text.resize(static_cast<std::size_t>(s.limit));
+    s.text = std::move(text);
+    const ControlTemplate* t = FindTemplate(id);
+    // Setting a combo box's text selects the matching item, as a drop list shows only items.
+    if (t && (t->kind == ControlKind::ComboDropList || t->kind == ControlKind::ComboEdit)) {
+        auto it = std::find(s.items.begin(), s.items.end(), s.text);
+        s.selection = it == s.items.end() ? -1 : static_cast<int>(it - s.items.begin());
+    }
+    Changed(id);
+}
+
+const std::string& Dialog::ItemText(int id) const
+{
+    return State(id).text;
+}
+
+void Dialog::SetCheck(int id, int state)
+{
+    Mutable(id).check = state;
+    Changed(id);
+}
+
+int Dialog::Check(int id) const
+{
+    return State(id).check;
+}
+
+void Dialog::EnableItem(int id, bool on)
+{
+    Mutable(id).enabled = on;
+    Changed(id);
+}
+
+bool Dialog::IsItemEnabled(int id) const
+{
+    return State(id).enabled;
+}
+
+void Dialog::ShowItem(int id, bool on)
+{
+    Mutable(id).visible = on;
+    Changed(id);
+}
+
+bool Dialog::IsItemVisible(int id) const
+{
+    return State(id).visible;
+}
+
+void Dialog::LimitText(int id, int characters)
+{
+    Mutable(id).limit = characters;
+    Changed(id);
+}
+
+void Dialog::ResetContent(int id)
+{
+    ControlState& s = Mutable(id);
+    s.items.clear();
+    s.selection = -1;
+    Changed(id);
+}
+
+int Dialog::AddString(int id, std::string text)
+{
+    ControlState& s = Mutable(id);
+    const ControlTemplate* t = FindTemplate(id);
+    auto at = s.items.end();
+    if (t && (t->style & kStyleSort))
+        at = std::upper_bound(s.items.begin(), s.items.end(), text);
+    int index = static_cast<int>(at - s.items.begin());
+    s.items.insert(at, std::move(text));
+    if (s.selection >= index)
+        ++s.selection;
+    Changed(id);
+    return index;
+}
+
+const std::vector<std::string>& Dialog::Items(int id) const
+{
+    return State(id).items;
+}
+
+void Dialog::SetCurSel(int id, int index)
+{
+    ControlState& s = Mutable(id);
+    s.selection = index >= 0 && index < static_cast<int>(s.items.size()) ? index : -1;
+    const ControlTemplate* t = FindTemplate(id);
+    if (t && (t->kind == ControlKind::ComboDropList || t->kind == ControlKind::ComboEdit))
+        s.text = s.selection >= 0 ? s.items[static_cast<std::size_t>(s.selection)] : std::string();
+    Changed(id);
+}
+
+int Dialog::CurSel(int id) const
+{
+    return State(id).selection;
+}
+
+void Dialog::GotoControl(int id)
+{
+    if (observer_)
+        observer_->FocusControl(id);
+}
+
+bool Dialog::UpdateData(bool saveAndValidate)
+{
+    DataExchange dx(*this, saveAndValidate);
+    try {
+        DoDataExchange(dx);
+    } catch (const DataExchange::Failure&) {
+        return false;
+    }
+    return true;
+}
+
+void Dialog::EndDialog(int result)
+{
+    ended_ = true;
+    result_ = result;
+    if (observer_)
+        observer_->Ended(result);
+}
+
+int Dialog::DoModal()
+{
+    ended_ = false;
+    initialised_ = false;
+    return Dialogs().RunModal(*this);
+}
+
+void Dialog::Create()
+{
+    ended_ = false;
+    initialised_ = false;
+    Dialogs().ShowModeless(*this);
+}
+
+void Dialog::DestroyWindow()
+{
+    Dialogs().CloseModeless(*this);
+}
+
+void Dialog::Initialise()
+{
+    if (initialised_)
+        return;
+    initialised_ = true;
+    OnInitDialog();
+}
+
+bool Dialog::OnInitDialog()
+{
+    UpdateData(false);
+    return true;
+}
+
+void Dialog::OnOK()
+{
+    if (UpdateData(true))
+        EndDialog(kIdOk);
+}
+
+void Dialog::OnCancel()
+{
+    EndDialog(kIdCancel);
+}
+
+void Dialog::UserTypes(int id, const std::string& text)
+{
+    if (!IsItemEnabled(id))
+        return;
+    ControlState& s = Mutable(id);
+    s.text = s.limit > 0 && static_cast<int>(text.size()) > s.limit ? text.substr(0, static_cast<std::size_t>(s.limit)) : text;
+    OnControlChanged(id);
+}
+
+void Dialog::UserClicks(int id)
+{
+    if (!IsItemEnabled(id) || !IsItemVisible(id))
+        return;
+    if (const ControlTemplate* t = FindTemplate(id)) {
+        if (t->kind == ControlKind::CheckBox) {
+            SetCheck(id, Check(id) ? 0 : 1);
+        } else if (t->kind == ControlKind::ThreeStateBox) {
+            SetCheck(id, (Check(id) + 1) % 3);
+        } else if (t->kind == ControlKind::RadioButton) {
+            // The group: back to its first button, forward to the next group start.
+            auto self = std::find_if(template_.controls.begin(), template_.controls.end(),
+                                     [id](const ControlTemplate& c) { return c.id == id; });
+            auto first = self;
+            while (first != template_.controls.begin() && !(first->style & kStyleGroup))
+                --first;
+            for (auto it = first; it != template_.controls.end(); ++it) {
+                if (it != first && (it->style & kStyleGroup))
+                    break;
+                if (it->kind == ControlKind::RadioButton)
+                    SetCheck(it->id, it->id == id ? 1 : 0);
+            }
+        }
+    }
+    if (id == kIdOk)
+        OnOK();
+    else if (id == kIdCancel)
+        OnCancel();
+    else
+        HandleOwnCommand(static_cast<CommandId>(id));
+}
+
+void Dialog::UserSelects(int id, int index)
+{
+    if (!IsItemEnabled(id))
+        return;
+    ControlState& s = Mutable(id);
+    s.selection = index >= 0 && index < static_cast<int>(s.items.size()) ? index : -1;
+    if (s.selection >= 0)
+        s.text = s.items[static_cast<std::size_t>(s.selection)];
+    OnControlChanged(id);
+}
+
+}  // namespace korvalin::uikit

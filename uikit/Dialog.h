@@ -1,0 +1,126 @@
+#pragma once
+
+#include "uikit/CommandTarget.h"
+#include "uikit/DialogTemplate.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvalin::uikit {
+
+class DataExchange;
+class Dialog;
+
+/// @brief What a dialog's window learns from its window-free logic: a control or the caption
+/// changed, a control should take the focus, the dialog ended.
+class DialogObserver {
+public:
+    virtual ~DialogObserver() = default;
+    virtual void ControlChanged(int id) = 0;
+    virtual void CaptionChanged() = 0;
+    virtual void FocusControl(int id) = 0;
+    virtual void Ended(int result) = 0;
+};
+
+/// @brief The state of one control as the logic and the window share it.
+struct ControlState {
+    std::string text;
+    int check = 0;
+    bool enabled = true;
+    bool visible = true;
+    std::vector<std::string> items;
+    int selection = -1;
+    /// Longest text an edit takes; 0 for no limit of ours.
+    int limit = 0;
+};
+
+/// @brief The window-free logic of a dialog: its controls addressed by control id, data
+/// exchange both ways with validation, the button commands, and its end with a result.
+///
+/// A Qt host builds the window from the template and mirrors the control states; tests drive
+/// the dialog through the `User...` operations as a user would, without a window. Button
+/// clicks other than OK and Cancel are commands: add handlers with `OnCommand(controlId, ...)`.
+class Dialog : public CommandTarget {
+public:
+    explicit Dialog(DialogTemplate layout);
+    ~Dialog() override;
+
+    const DialogTemplate& Template() const { return template_; }
+
+    // The program's side: what the logic reads and sets.
+    void SetCaption(std::string caption);
+    const std::string& Caption() const { return caption_; }
+    void SetItemText(int id, std::string text);
+    const std::string& ItemText(int id) const;
+    void SetCheck(int id, int state);
+    int Check(int id) const;
+    void EnableItem(int id, bool on);
+    bool IsItemEnabled(int id) const;
+    void ShowItem(int id, bool on);
+    bool IsItemVisible(int id) const;
+    void LimitText(int id, int characters);
+    void ResetContent(int id);
+    /// Adds an item to a list or combo box (sorted when its style says so); returns its index.
+    int AddString(int id, std::string text);
+    const std::vector<std::string>& Items(int id) const;
+    void SetCurSel(int id, int index);
+    int CurSel(int id) const;
+    void GotoControl(int id);
+    const ControlState& State(int id) const;
+    bool HasControl(int id) const { return controls_.count(id) != 0; }
+
+    /// Runs the data exchange: false reads the members into the controls, true takes the
+    /// controls into the members and validates (a failure has been shown; returns false).
+    bool UpdateData(bool saveAndValidate = true);
+    /// Ends the dialog with `result` (a modal run returns it).
+    void EndDialog(int result);
+    bool IsEnded() const { return ended_; }
+    int Result() const { return result_; }
+
+    /// Runs the dialog modally through the installed dialog host; returns the result.
+    int DoModal();
+    /// Shows the dialog without waiting (modeless) through the dialog host.
+    void Create();
+    /// Closes a modeless dialog.
+    void DestroyWindow();
+
+    // The user's side: what the window (or a test) does for the user.
+    /// The window opened: `OnInitDialog` runs once.
+    void Initialise();
+    bool IsInitialised() const { return initialised_; }
+    void UserTypes(int id, const std::string& text);
+    /// A button: check boxes toggle, radio buttons take their group, then the command runs
+    /// (OK and Cancel end the dialog through OnOK and OnCancel).
+    void UserClicks(int id);
+    void UserSelects(int id, int index);
+    /// The close box or Esc.
+    void UserCancels() { UserClicks(kIdCancel); }
+
+    void SetObserver(DialogObserver* observer) { observer_ = observer; }
+
+protected:
+    /// Called once when the window opens; the default fills the controls from the members.
+    virtual bool OnInitDialog();
+    virtual void DoDataExchange(DataExchange&) {}
+    /// The default takes and validates the data, then ends with kIdOk.
+    virtual void OnOK();
+    virtual void OnCancel();
+    /// An edit's text or a list's selection changed by the user.
+    virtual void OnControlChanged(int) {}
+
+private:
+    ControlState& Mutable(int id);
+    const ControlTemplate* FindTemplate(int id) const;
+    void Changed(int id);
+
+    DialogTemplate template_;
+    std::string caption_;
+    std::map<int, ControlState> controls_;
+    DialogObserver* observer_ = nullptr;
+    bool initialised_ = false;
+    bool ended_ = false;
+    int result_ = 0;
+};
+
+}  // namespace korvalin::uikit

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "gfx/DeviceContext.h"
+#include "gfx/GfxTypes.h"
+#include "uikit/MenuTable.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvalin::uikit {
+
+class Window;
+
+/// Mouse-button and key state that comes with a mouse event (combine).
+enum MouseFlags : unsigned { kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8, kMkMButton = 0x10 };
+
+/// Cursor ids the hosts know without resources.
+inline constexpr int kCursorArrow = 0;
+
+/// @brief What a window-free window asks of the real window it lives in: repainting, the
+/// client size, the mouse capture, timers with ids, the cursor, screen coordinates, pop-up
+/// windows and context menus. The Qt hosts implement it; RecordingWindowHost stands in tests.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    /// Marks a client rectangle for repainting.
+    virtual void Invalidate(const gfx::Rect& r) = 0;
+    virtual gfx::Rect ClientRect() const = 0;
+    virtual void SetCapture() = 0;
+    virtual void ReleaseCapture() = 0;
+    virtual bool HasCapture() const = 0;
+    /// Starts (or restarts) timer `id` of this window every `milliseconds`.
+    virtual void SetTimer(int id, int milliseconds) = 0;
+    virtual void KillTimer(int id) = 0;
+    /// The cursor shown over the window: a cursor resource id, or kCursorArrow.
+    virtual void SetCursor(int cursorId) = 0;
+    virtual gfx::Point ClientToScreen(gfx::Point p) const = 0;
+    virtual gfx::Point ScreenToClient(gfx::Point p) const = 0;
+    /// The cursor in client coordinates when the window under it is this one; none otherwise.
+    virtual std::optional<gfx::Point> CursorOverWindow() const = 0;
+    virtual void SetFocus() = 0;
+    /// Shows `popup` as a borderless top-level window at `screen`; hides it with HidePopup.
+    virtual void ShowPopup(Window& popup, const gfx::Rect& screen) = 0;
+    virtual void HidePopup(Window& popup) = 0;
+    /// Shows a context menu at a screen point; returns the chosen command (0: none).
+    virtual CommandId TrackPopupMenu(const MenuItem& menu, gfx::Point screen) = 0;
+    /// The window's scroll sizes or position changed (scroll views).
+    virtual void ScrollStateChanged() {}
+    /// Width and height of one line of text in `font` as this window's screen draws it (for
+    /// logic that sizes things outside painting).
+    virtual gfx::Size MeasureText(std::string_view text, const gfx::LogFont& font) const = 0;
+};
+
+/// @brief One tool of a window's tool tips: an id, a client rectangle and its text.
+struct ToolTip {
+    int id = 0;
+    gfx::Rect rect;
+    std::string text;
+};
+
+/// @brief The window-free window: drawing through the device context and the mouse, key and
+/// timer events of its host. Controls, bars and views derive from it; tests drive them with
+/// synthetic events and a recording device context.
+class Window {
+public:
+    virtual ~Window();
+
+    void AttachHost(WindowHost* host) { host_ = host; }
+    WindowHost* Host() const { return host_; }
+
+    virtual void OnPaint(gfx::DeviceContext&) {}
+    virtual void OnMouseMove(unsigned /*flags*/, gfx::Point) {}
+    virtual void OnLButtonDown(unsigned /*flags*/, gfx::Point) {}
+    virtual void OnLButtonUp(unsigned /*flags*/, gfx::Point) {}
+    virtual void OnLButtonDblClk(unsigned /*flags*/, gfx::Point) {}
+    virtual void OnRButtonDown(unsigned /*flags*/, gfx::Point) {}
+    virtual void OnRButtonUp(unsigned /*flags*/, gfx::Point) {}
+    /// A key went down; true when the window used it.
+    virtual bool OnKeyDown(int /*key*/, unsigned /*modifiers*/) { return false; }
+    virtual void OnTimer(int /*id*/) {}
+    virtual void OnSize(gfx::Size) {}
+    /// The capture was taken away (another window, or the host lost it).
+    virtual void OnCaptureChanged() {}
+
+    /// The window's tool tips; the host shows the text of the tool under the mouse.
+    const std::vector<ToolTip>& ToolTips() const { return toolTips_; }
+    void SetToolTips(std::vector<ToolTip> tips) { toolTips_ = std::move(tips); }
+    /// The tip text at a client point, or none.
+    virtual std::optional<std::string> ToolTipAt(gfx::Point p) const;
+
+    /// What a window of this kind wants to be sized to when laid out (none: whatever it gets).
+    virtual std::optional<gfx::Size> PreferredSize() const { return std::nullopt; }
+
+protected:
+    // Host services that do nothing while the window has no host.
+    void Invalidate(const gfx::Rect& r);
+    void InvalidateAll();
+    gfx::Rect ClientRect() const;
+    void SetCapture();
+    void ReleaseCapture();
+    bool HasCapture() const;
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    void SetCursor(int cursorId);
+
+private:
+    WindowHost* host_ = nullptr;
+    std::vector<ToolTip> toolTips_;
+};
+
+/// @brief A window host for tests: a fixed client size, the repainted rectangles, the capture,
+/// the running timers and the cursor, and a screen offset; timers fire when a test says so.
+class RecordingWindowHost : public WindowHost {
+public:
+    explicit RecordingWindowHost(Window& window, gfx::Size client = {200, 100}, gfx::Point screenOrigin = {0, 0});
+    ~RecordingWindowHost() override;
+
+    void Invalidate(const gfx::Rect& r) override { invalidated_.push_back(r); }
+    gfx::Rect ClientRect() const override { return {0, 0, client_.cx, client_.cy}; }
+    void SetCapture() override { capture_ = true; }
+    void ReleaseCapture() override;
+    bool HasCapture() const override { return capture_; }
+    void SetTimer(int id, int milliseconds) override { timers_[id] = milliseconds; }
+    void KillTimer(int id) override { timers_.erase(id); }
+    void SetCursor(int cursorId) override { cursor_ = cursorId; }
+    gfx::Point ClientToScreen(gfx::Point p) const override { return p + origin_; }
+    gfx::Point ScreenToClient(gfx::Point p) const override { return p - origin_; }
+    std::optional<gfx::Point> CursorOverWindow() const override { return cursor_pos_; }
+    void SetFocus() override { ++focusRequests_; }
+    void ShowPopup(Window& popup, const gfx::Rect& screen) override;
+    void HidePopup(Window& popup) override;
+    CommandId TrackPopupMenu(const MenuItem& menu, gfx::Point screen) override;
+    void ScrollStateChanged() override { ++scrollChanges_; }
+    /// Measured as the recording device context measures.
+    gfx::Size MeasureText(std::string_view text, const gfx::LogFont& font) const override;
+
+    void Resize(gfx::Size client);
+    /// Where the cursor is for CursorOverWindow (none: over another window).
+    void SetCursorOver(std::optional<gfx::Point> p) { cursor_pos_ = p; }
+    /// Runs the window's timer `id` when it is running; false otherwise.
+    bool FireTimer(int id);
+    bool TimerRunning(int id) const { return timers_.count(id) != 0; }
+    int TimerPeriod(int id) const { return timers_.count(id) ? timers_.at(id) : 0; }
+    const std::vector<gfx::Rect>& Invalidated() const { return invalidated_; }
+    void ClearInvalidated() { invalidated_.clear(); }
+    int Cursor() const { return cursor_; }
+    int FocusRequests() const { return focusRequests_; }
+    int ScrollChanges() const { return scrollChanges_; }
+    /// The pop-up shown by the window, and where (none when hidden).
+    std::optional<gfx::Rect> PopupRect(const Window& popup) const;
+    /// The answer of the next context menu, and the menus shown.
+    void AnswerMenu(CommandId id) { menuAnswer_ = id; }
+    const std::vector<MenuItem>& MenusShown() const { return menus_; }
+
+private:
+    Window& window_;
+    gfx::Size client_;
+    gfx::Point origin_;
+    std::vector<gfx::Rect> invalidated_;
+    bool capture_ = false;
+    std::map<int, int> timers_;
+    int cursor_ = kCursorArrow;
+    std::optional<gfx::Point> cursor_pos_;
+    int focusRequests_ = 0;
+    int scrollChanges_ = 0;
+    std::vector<std::pair<const Window*, gfx::Rect>> popups_;
+    CommandId menuAnswer_ = 0;
+    std::vector<MenuItem> menus_;
+};
+
+}  // namespace korvalin::uikit

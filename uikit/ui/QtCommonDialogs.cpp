@@ -1,0 +1,76 @@
+#include "uikit/ui/QtCommonDialogs.h"
+
+#include "gfx/ui/QtDeviceContext.h"
+#include "gfx/ui/QtGfx.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+namespace korvalin::uikit::ui {
+
+std::optional<std::string> QtCommonDialogs::AskFile(const FileDialogRequest& request)
+{
+    QStringList filters;
+    for (const auto& [description, patterns] : ParseFileFilter(request.filter)) {
+        QString p = QString::fromStdString(patterns);
+        p.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(description), p);
+    }
+    QFileDialog dialog(parent_, QString::fromStdString(request.title), QString::fromStdString(request.initialPath),
+                       filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    std::string path = dialog.selectedFiles().front().toStdString();
+    return request.open ? path : ApplyDefaultExtension(path, request.defaultExtension);
+}
+
+std::optional<gfx::Colour> QtCommonDialogs::AskColour(gfx::Colour initial)
+{
+    QColor chosen = QColorDialog::getColor(gfx::ToQColor(initial), parent_);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return gfx::FromQColor(chosen);
+}
+
+std::optional<FontChoice> QtCommonDialogs::AskFont(const FontChoice& initial)
+{
+    bool ok = false;
+    QFont font = QFontDialog::getFont(&ok, gfx::QtDeviceContext::ToQFont(initial.font), parent_);
+    if (!ok)
+        return std::nullopt;
+    FontChoice choice = initial;
+    choice.font = gfx::LogFont::FromPoints(font.family().toStdString(), font.pointSize(),
+                                           font.bold() ? gfx::kFontWeightBold : gfx::kFontWeightNormal);
+    choice.font.italic = font.italic() ? 1 : 0;
+    choice.font.underline = font.underline() ? 1 : 0;
+    choice.font.strikeOut = font.strikeOut() ? 1 : 0;
+    return choice;
+}
+
+std::optional<PrintChoice> QtCommonDialogs::AskPrint(const PrintRequest& request)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, parent_);
+    dialog.setMinMax(request.minPage, request.maxPage);
+    dialog.setFromTo(request.minPage, request.maxPage);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    PrintChoice choice;
+    bool range = dialog.printRange() == QAbstractPrintDialog::PageRange;
+    choice.fromPage = range ? dialog.fromPage() : request.minPage;
+    choice.toPage = range ? dialog.toPage() : request.maxPage;
+    choice.copies = printer.copyCount();
+    return choice;
+}
+
+}  // namespace korvalin::uikit::ui

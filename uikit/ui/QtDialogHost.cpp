@@ -1,0 +1,314 @@
+#include "uikit/ui/QtDialogHost.h"
+
+#include "uikit/Dialog.h"
+#include "uikit/PropertySheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace korvalin::uikit::ui {
+
+namespace {
+
+/// @brief The widgets of one dialog (or property page) bound to its window-free logic.
+class DialogBinding : public DialogObserver {
+public:
+    DialogBinding(Dialog& dialog, QWidget& surface) : dialog_(dialog), surface_(surface)
+    {
+        const DialogTemplate& t = dialog.Template();
+        QFontMetrics metrics(surface.font());
+        // Dialog units: a quarter of the average character width, an eighth of the line height.
+        baseX_ = std::max(1, metrics.averageCharWidth());
+        baseY_ = std::max(1, metrics.height());
+        surface.setMinimumSize(Px(t.width, true), Px(t.height, false));
+        for (const ControlTemplate& c : t.controls)
+            Build(c);
+        dialog_.SetObserver(this);
+        for (const auto& [id, widget] : widgets_)
+            ControlChanged(id);
+    }
+    ~DialogBinding() override { dialog_.SetObserver(nullptr); }
+
+    void ControlChanged(int id) override
+    {
+        auto it = widgets_.find(id);
+        if (it == widgets_.end())
+            return;
+        QWidget* w = it->second;
+        const ControlState& s = dialog_.State(id);
+        updating_ = true;
+        w->setEnabled(s.enabled);
+        w->setVisible(s.visible);
+        QString text = QString::fromStdString(s.text);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (edit->text() != text)
+                edit->setText(text);
+            edit->setMaxLength(s.limit > 0 ? s.limit : 32767);
+        } else if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) {
+            if (multi->toPlainText() != text)
+                multi->setPlainText(text);
+        } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            check->setText(text);
+            check->setCheckState(s.check == 1 ? Qt::Checked : s.check == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+        } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            radio->setText(text);
+            radio->setChecked(s.check == 1);
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            button->setText(text);
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            label->setText(text);
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            group->setTitle(text);
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            list->clear();
+            for (const std::string& item : s.items)
+                list->addItem(QString::fromStdString(item));
+            list->setCurrentRow(s.selection);
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            combo->clear();
+            for (const std::string& item : s.items)
+                combo->addItem(QString::fromStdString(item));
+            combo->setCurrentIndex(s.selection);
+            if (combo->isEditable())
+                combo->setEditText(text);
+        }
+        updating_ = false;
+    }
+    void CaptionChanged() override { surface_.setWindowTitle(QString::fromStdString(dialog_.Caption())); }
+    void FocusControl(int id) override
+    {
+        if (auto it = widgets_.find(id); it != widgets_.end())
+            it->second->setFocus(Qt::OtherFocusReason);
+    }
+    void Ended(int result) override
+    {
+        if (auto* d = qobject_cast<QDialog*>(&surface_))
+            d->done(result);
+    }
+
+private:
+    int Px(int units, bool across) const { return across ? units * baseX_ / 4 : units * baseY_ / 8; }
+
+    void Build(const ControlTemplate& c)
+    {
+        QWidget* w = nullptr;
+        QString text = QString::fromStdString(c.text);
+        int id = c.id;
+        switch (c.kind) {
+        case ControlKind::Static: w = new QLabel(text, &surface_); break;
+        case ControlKind::Edit:
+            if (c.style & kStyleMultiline) {
+                auto* multi = new QPlainTextEdit(&surface_);
+                multi->setReadOnly(c.style & kStyleReadOnly);
+                QObject::connect(multi, &QPlainTextEdit::textChanged, multi, [this, id, multi] {
+                    if (!updating_)
+                        dialog_.UserTypes(id, multi->toPlainText().toStdString());
+                });
+                w = multi;
+            } else {
+                auto* edit = new QLineEdit(&surface_);
+                edit->setReadOnly(c.style & kStyleReadOnly);
+                if (c.style & kStylePassword)
+                    edit->setEchoMode(QLineEdit::Password);
+                QObject::connect(edit, &QLineEdit::textEdited, edit,
+                                 [this, id](const QString& t) { dialog_.UserTypes(id, t.toStdString()); });
+                w = edit;
+            }
+            break;
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(text, &surface_);
+            button->setDefault(c.kind == ControlKind::DefPushButton);
+            button->setAutoDefault(c.kind == ControlKind::DefPushButton);
+            QObject::connect(button, &QPushButton::clicked, button, [this, id] { dialog_.UserClicks(id); });
+            w = button;
+            break;
+        }
+        case ControlKind::CheckBox:
+        case ControlKind::ThreeStateBox: {
+            auto* check = new QCheckBox(text, &surface_);
+            check->setTristate(c.kind == ControlKind::ThreeStateBox);
+            // The logic decides the new state; the box only reports the click.
+            QObject::connect(check, &QCheckBox::clicked, check, [this, id] {
+                dialog_.UserClicks(id);
+                ControlChanged(id);
+            });
+            w = check;
+            break;
+        }
+        case ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(text, &surface_);
+            radio->setAutoExclusive(false);
+            QObject::connect(radio, &QRadioButton::clicked, radio, [this, id] {
+                dialog_.UserClicks(id);
+                ControlChanged(id);
+            });
+            w = radio;
+            break;
+        }
+        case ControlKind::GroupBox: w = new QGroupBox(text, &surface_); break;
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(&surface_);
+            list->setSortingEnabled(false);
+            QObject::connect(list, &QListWidget::currentRowChanged, list, [this, id](int row) {
+                if (!updating_)
+                    dialog_.UserSelects(id, row);
+            });
+            w = list;
+            break;
+        }
+        case ControlKind::ComboDropList:
+        case ControlKind::ComboEdit: {
+            auto* combo = new QComboBox(&surface_);
+            combo->setEditable(c.kind == ControlKind::ComboEdit);
+            QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, id](int index) {
+                if (!updating_)
+                    dialog_.UserSelects(id, index);
+            });
+            if (combo->isEditable())
+                QObject::connect(combo, &QComboBox::editTextChanged, combo, [this, id](const QString& t) {
+                    if (!updating_)
+                        dialog_.UserTypes(id, t.toStdString());
+                });
+            w = combo;
+            break;
+        }
+        case ControlKind::Custom: w = new QWidget(&surface_); break;
+        }
+        w->setObjectName(QString::number(id));
+        w->setGeometry(Px(c.x, true), Px(c.y, false), Px(c.width, true), Px(c.height, false));
+        widgets_[id] = w;
+    }
+
+    Dialog& dialog_;
+    QWidget& surface_;
+    std::map<int, QWidget*> widgets_;
+    int baseX_ = 6;
+    int baseY_ = 13;
+    bool updating_ = false;
+};
+
+/// @brief A QDialog that gives Esc and the close box to the logic, which decides whether the
+/// dialog ends.
+class LogicDialog : public QDialog {
+public:
+    explicit LogicDialog(Dialog& dialog) : dialog_(dialog) {}
+    void reject() override
+    {
+        if (!dialog_.IsEnded())
+            dialog_.UserCancels();
+        if (dialog_.IsEnded())
+            QDialog::done(dialog_.Result());
+    }
+
+private:
+    Dialog& dialog_;
+};
+
+}  // namespace
+
+struct QtDialogHost::Modeless {
+    Dialog* dialog;
+    std::unique_ptr<LogicDialog> window;
+    std::unique_ptr<DialogBinding> binding;
+};
+
+QtDialogHost::QtDialogHost(QObject* parent) : QObject(parent) {}
+
+QtDialogHost::~QtDialogHost() = default;
+
+int QtDialogHost::RunModal(Dialog& dialog)
+{
+    LogicDialog window(dialog);
+    window.setWindowTitle(QString::fromStdString(dialog.Caption()));
+    DialogBinding binding(dialog, window);
+    dialog.Initialise();
+    if (!dialog.IsEnded())
+        window.exec();
+    if (!dialog.IsEnded())
+        dialog.EndDialog(kIdCancel);
+    return dialog.Result();
+}
+
+void QtDialogHost::ShowModeless(Dialog& dialog)
+{
+    auto entry = std::make_unique<Modeless>();
+    entry->dialog = &dialog;
+    entry->window = std::make_unique<LogicDialog>(dialog);
+    entry->window->setWindowTitle(QString::fromStdString(dialog.Caption()));
+    entry->binding = std::make_unique<DialogBinding>(dialog, *entry->window);
+    dialog.Initialise();
+    entry->window->show();
+    modeless_.push_back(std::move(entry));
+}
+
+void QtDialogHost::CloseModeless(Dialog& dialog)
+{
+    std::erase_if(modeless_, [&](const std::unique_ptr<Modeless>& m) { return m->dialog == &dialog; });
+}
+
+int QtDialogHost::RunSheet(PropertySheet& sheet)
+{
+    QDialog window;
+    window.setWindowTitle(QString::fromStdString(sheet.Title()));
+    auto* layout = new QVBoxLayout(&window);
+    auto* tabs = new QTabWidget(&window);
+    layout->addWidget(tabs);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
+    layout->addWidget(buttons);
+
+    // Each page's widgets are built when the page is first shown, as its window would be.
+    std::vector<std::unique_ptr<DialogBinding>> bindings(sheet.PageCount());
+    std::vector<QWidget*> surfaces;
+    for (std::size_t i = 0; i < sheet.PageCount(); ++i) {
+        auto* surface = new QWidget(tabs);
+        surfaces.push_back(surface);
+        tabs->addTab(surface, QString::fromStdString(sheet.Page(i).Caption()));
+    }
+    auto bind = [&](int index) {
+        if (index >= 0 && !bindings[static_cast<std::size_t>(index)])
+            bindings[static_cast<std::size_t>(index)] =
+                std::make_unique<DialogBinding>(sheet.Page(static_cast<std::size_t>(index)), *surfaces[static_cast<std::size_t>(index)]);
+    };
+    bind(0);
+    sheet.Open();
+    bool reverting = false;
+    QObject::connect(tabs, &QTabWidget::currentChanged, &window, [&](int index) {
+        if (reverting)
+            return;
+        bind(index);
+        if (!sheet.SetActivePage(index)) {
+            // The page refused to be left: back to it.
+            reverting = true;
+            tabs->setCurrentIndex(sheet.ActiveIndex());
+            reverting = false;
+        }
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, [&] {
+        if (sheet.PressOk())
+            window.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, [&] {
+        sheet.PressCancel();
+        window.reject();
+    });
+    window.exec();
+    if (!sheet.IsEnded())
+        sheet.PressCancel();
+    return sheet.Result();
+}
+
+}  // namespace korvalin::uikit::ui

@@ -1,0 +1,71 @@
+#include "uikit/ui/QtMdiArea.h"
+
+#include "uikit/View.h"
+
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QSplitter>
+
+namespace korvalin::uikit::ui {
+
+QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent), mainFrame_(mainFrame)
+{
+    connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (Frame* frame = FrameOf(window))
+            mainFrame_.Activate(frame);
+    });
+}
+
+QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& panes, Qt::Orientation orientation,
+                                   bool fixed)
+{
+    QWidget* content = nullptr;
+    if (panes.size() == 1) {
+        content = panes.front();
+    } else {
+        auto* splitter = new QSplitter(orientation);
+        splitter->setChildrenCollapsible(false);
+        for (QWidget* pane : panes)
+            splitter->addWidget(pane);
+        // A static splitter of the framework: the panes keep their sizes.
+        for (int i = 1; fixed && i < splitter->count(); ++i)
+            splitter->handle(i)->setEnabled(false);
+        content = splitter;
+    }
+    for (std::size_t i = 0; i < panes.size() && i < frame.Panes().size(); ++i) {
+        panes_[panes[i]] = {&frame, frame.Panes()[i]};
+        panes[i]->installEventFilter(this);
+    }
+    QMdiSubWindow* window = addSubWindow(content);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QString::fromStdString(frame.Title()));
+    frames_[window] = &frame;
+    mainFrame_.AddChild(frame);
+    connect(window, &QObject::destroyed, this, [this, window, panes] {
+        if (auto it = frames_.find(window); it != frames_.end()) {
+            mainFrame_.RemoveChild(*it->second);
+            frames_.erase(it);
+        }
+        for (QWidget* pane : panes)
+            panes_.erase(pane);
+    });
+    window->show();
+    return window;
+}
+
+Frame* QtMdiArea::FrameOf(QMdiSubWindow* window) const
+{
+    auto it = frames_.find(window);
+    return it == frames_.end() ? nullptr : it->second;
+}
+
+bool QtMdiArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto it = panes_.find(watched); it != panes_.end())
+            it->second.first->SetActiveView(it->second.second);
+    }
+    return QMdiArea::eventFilter(watched, event);
+}
+
+}  // namespace korvalin::uikit::ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "uikit/Frame.h"
+
+#include <QMdiArea>
+
+#include <map>
+#include <vector>
+
+class QMdiSubWindow;
+
+namespace korvalin::uikit::ui {
+
+/// @brief The MDI client of a main frame: each child frame of the window-free `MdiMainFrame`
+/// is a sub-window whose panes sit in a static splitter. Activating a sub-window activates its
+/// frame on the command route; focusing a pane makes its view the frame's active view; closing
+/// a sub-window removes its frame.
+class QtMdiArea : public QMdiArea {
+    Q_OBJECT
+public:
+    QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent = nullptr);
+
+    /// Shows `frame` with one widget per pane (in the frame's pane order), split along
+    /// `orientation`; a fixed splitter cannot be dragged. The widgets become the sub-window's.
+    QMdiSubWindow* AddFrame(Frame& frame, const std::vector<QWidget*>& panes,
+                            Qt::Orientation orientation = Qt::Horizontal, bool fixed = true);
+    Frame* FrameOf(QMdiSubWindow* window) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MdiMainFrame& mainFrame_;
+    std::map<QMdiSubWindow*, Frame*> frames_;
+    std::map<QObject*, std::pair<Frame*, View*>> panes_;
+};
+
+}  // namespace korvalin::uikit::ui
