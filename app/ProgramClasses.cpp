@@ -1,5 +1,7 @@
 #include "app/ProgramClasses.h"
 
+#include "app/widgets/CStringPair.h"
+
 #include "classlib/ClassLibClasses.h"
 #include "model/ModelClasses.h"
 #include "values/ValueClasses.h"
@@ -12,6 +14,7 @@ void RegisterProgramClasses()
     RegisterModelClasses();
     RegisterClassLibraryClasses();
     RegisterValueClasses();
+    RegisterWidgetClasses();
 }
 
 }  // namespace korvalin
