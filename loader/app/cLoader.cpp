@@ -10,9 +10,9 @@ using namespace loader_ids;
 using uikit::ControlKind;
 
 /// The session with its news passed on to the dialog while a transfer runs.
-class cLoader::Session : public LoaderSession {
+class cLoader::HostedSession : public LoaderSession {
 public:
-    Session(cLoader& dialog, LoaderHub& hub, platform::Profile& settings) : LoaderSession(hub, settings), dialog_(dialog) {}
+    HostedSession(cLoader& dialog, LoaderHub& hub, platform::Profile& settings) : LoaderSession(hub, settings), dialog_(dialog) {}
     void OnBoxRecord(const BoxRecord&) override { dialog_.RebuildDeviceList(); }
     void Progress(int percent) override
     {
@@ -30,7 +30,7 @@ private:
 };
 
 cLoader::cLoader(LoaderHub& hub, platform::Profile& loaderSettings)
-    : Dialog(MakeTemplate()), session_(std::make_unique<Session>(*this, hub, loaderSettings))
+    : Dialog(MakeTemplate()), session_(std::make_unique<HostedSession>(*this, hub, loaderSettings))
 {
     OnCommand(kBrowse, [this] { OnBrowse(); });
     OnCommand(kTransfer, [this] { OnTransfer(); });
@@ -39,6 +39,11 @@ cLoader::cLoader(LoaderHub& hub, platform::Profile& loaderSettings)
 }
 
 cLoader::~cLoader() = default;
+
+LoaderSession& cLoader::Session()
+{
+    return *session_;
+}
 
 uikit::DialogTemplate cLoader::MakeTemplate()
 {

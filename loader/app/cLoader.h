@@ -44,7 +44,7 @@ public:
 
     static uikit::DialogTemplate MakeTemplate();
 
-    LoaderSession& Session() { return *session_; }
+    LoaderSession& Session();
     bool Details() const { return details_; }
     /// The items of the device list that are selected, in order.
     const std::set<int>& SelectedItems() const { return selected_; }
@@ -60,7 +60,7 @@ protected:
     void OnControlChanged(int id) override;
 
 private:
-    class Session;
+    class HostedSession;
 
     void OnBrowse();
     void OnTransfer();
@@ -70,7 +70,7 @@ private:
     void ShowProgress();
     void SetTransferring(bool on);
 
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<HostedSession> session_;
     bool details_ = false;
     std::set<int> selected_;
 };
