@@ -50,7 +50,7 @@ uikit::DialogTemplate cLoader::MakeTemplate()
     uikit::DialogTemplate t{135, "Korvalin Program Loader", 260, 170, {}};
     t.controls = {
         {kListCaption, ControlKind::Static, "Devices Found", 8, 6, 110, 10},
-        {kDeviceList, ControlKind::ListBox, "", 8, 18, 110, 120},
+        {kDeviceList, ControlKind::ListBox, "", 8, 18, 110, 120, uikit::kStyleMultiSelect},
         {kStatusList, ControlKind::ListBox, "", 8, 18, 110, 120},
         {kBrowse, ControlKind::PushButton, "Browse", 126, 6, 60, 14},
         {kTransfer, ControlKind::PushButton, "Transfer", 126, 24, 60, 14},
@@ -84,12 +84,17 @@ bool cLoader::OnInitDialog()
 
 void cLoader::RebuildDeviceList()
 {
+    const std::vector<std::uint16_t> chosen = SelectedDevices();
     ResetContent(kDeviceList);
     for (auto& line : session_->DeviceLines(details_))
         AddString(kDeviceList, std::move(line));
-    const int count = static_cast<int>(Items(kDeviceList).size());
-    for (auto it = selected_.begin(); it != selected_.end();)
-        it = *it >= count ? selected_.erase(it) : std::next(it);
+    SelectDevices(chosen);
+}
+
+void cLoader::SelectDevices(const std::vector<std::uint16_t>& devices)
+{
+    for (std::uint16_t n : devices)
+        SetSel(kDeviceList, details_ ? (n - 1) * 4 : n - 1, true);
 }
 
 void cLoader::OnRefresh()
@@ -100,28 +105,13 @@ void cLoader::OnRefresh()
 
 void cLoader::OnSummary()
 {
-    // The same devices stay selected whichever way they are shown.
-    std::set<int> devices;
-    for (int item : selected_)
-        if (std::uint16_t n = DeviceNumberOf(item))
-            devices.insert(n);
+    const std::vector<std::uint16_t> chosen = SelectedDevices();
     details_ = !details_;
-    selected_.clear();
-    for (int n : devices)
-        selected_.insert(details_ ? (n - 1) * 4 : n - 1);
-    RebuildDeviceList();
+    ResetContent(kDeviceList);
+    for (auto& line : session_->DeviceLines(details_))
+        AddString(kDeviceList, std::move(line));
+    SelectDevices(chosen);
     SetItemText(kSummary, details_ ? "Summary" : "Details");
-}
-
-void cLoader::OnControlChanged(int id)
-{
-    if (id != kDeviceList || session_->Transferring())
-        return;
-    const int item = CurSel(kDeviceList);
-    if (item < 0 || DeviceNumberOf(item) == 0)
-        return;
-    if (!selected_.erase(item))
-        selected_.insert(item);
 }
 
 std::uint16_t cLoader::DeviceNumberOf(int item) const
@@ -136,7 +126,7 @@ std::uint16_t cLoader::DeviceNumberOf(int item) const
 std::vector<std::uint16_t> cLoader::SelectedDevices() const
 {
     std::vector<std::uint16_t> devices;
-    for (int item : selected_)
+    for (int item : SelectedItems(kDeviceList))
         if (std::uint16_t n = DeviceNumberOf(item))
             devices.push_back(n);
     return devices;
@@ -179,8 +169,8 @@ void cLoader::OnTransfer()
     SetTransferring(true);
     session_->Transfer(devices);
     // The devices loaded were the first ones chosen: they are no longer selected.
-    for (int loaded = 0; loaded < session_->DevicesLoaded() && !selected_.empty(); ++loaded)
-        selected_.erase(selected_.begin());
+    for (std::size_t i = 0; i < devices.size() && static_cast<int>(i) < session_->DevicesLoaded(); ++i)
+        SetSel(kDeviceList, details_ ? (devices[i] - 1) * 4 : devices[i] - 1, false);
     SetTransferring(false);
     ShowProgress();
     RebuildDeviceList();

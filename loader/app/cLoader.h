@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,9 +33,6 @@ inline constexpr int kClearMemory = 1015;
 /// @brief "Korvalin Program Loader": the found devices, the distribution file, and the
 /// transfer into the chosen devices with its status lines, percent and time left. The work is
 /// the window-free `LoaderSession`'s; this dialog shows it and takes the user's choices.
-///
-/// The device list takes several devices: each click on an item selects it or, when it was
-/// selected, deselects it.
 class cLoader : public uikit::Dialog {
 public:
     cLoader(LoaderHub& hub, platform::Profile& loaderSettings);
@@ -46,8 +42,6 @@ public:
 
     LoaderSession& Session();
     bool Details() const { return details_; }
-    /// The items of the device list that are selected, in order.
-    const std::set<int>& SelectedItems() const { return selected_; }
     /// The device numbers of the selected devices (1 for the first found), in list order.
     std::vector<std::uint16_t> SelectedDevices() const;
     /// The device number of a device-list item: 0 for a detail line.
@@ -57,7 +51,6 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-    void OnControlChanged(int id) override;
 
 private:
     class HostedSession;
@@ -66,13 +59,14 @@ private:
     void OnTransfer();
     void OnRefresh();
     void OnSummary();
+    /// Refills the device list; the devices chosen stay chosen.
     void RebuildDeviceList();
+    void SelectDevices(const std::vector<std::uint16_t>& devices);
     void ShowProgress();
     void SetTransferring(bool on);
 
     std::unique_ptr<HostedSession> session_;
     bool details_ = false;
-    std::set<int> selected_;
 };
 
 /// @brief "Preferences": the port of the next connection and whether a device's memory is

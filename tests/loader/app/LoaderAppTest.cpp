@@ -189,10 +189,10 @@ TEST_F(LoaderDialog, DownloadsOneImageIntoTwoDevices)
         EXPECT_EQ(d.ItemText(loader_ids::kFileName), image.distribution);
         EXPECT_EQ(d.ItemText(loader_ids::kVersion), "1.23");
         EXPECT_EQ(d.ItemText(loader_ids::kUnitType), "4760");
-        d.UserSelects(loader_ids::kDeviceList, 1);  // a detail line is no device
-        d.UserSelects(loader_ids::kDeviceList, 0);
-        d.UserSelects(loader_ids::kDeviceList, 4);
+        d.UserSelectsItems(loader_ids::kDeviceList, {0, 1, 4});  // a detail line is no device
         EXPECT_EQ(dialog.SelectedDevices(), (std::vector<std::uint16_t>{1, 2}));
+        d.UserClicks(loader_ids::kSummary);  // the chosen devices stay chosen
+        EXPECT_EQ(d.SelectedItems(loader_ids::kDeviceList), (std::vector<int>{0, 1}));
         d.UserClicks(loader_ids::kTransfer);
         EXPECT_TRUE(dialog.SelectedDevices().empty()) << "loaded devices are deselected";
         ExpectIdle(d);
@@ -222,8 +222,7 @@ TEST_F(LoaderDialog, AFailedDeviceStopsTheTransferAndTheDialogIsReadyAgain)
     dialog.Session().receiveWait = std::chrono::seconds(1);
     windows.dialogs.Queue([&](uikit::Dialog& d) {
         d.UserClicks(loader_ids::kBrowse);
-        d.UserSelects(loader_ids::kDeviceList, 1);
-        d.UserSelects(loader_ids::kDeviceList, 0);
+        d.UserSelectsItems(loader_ids::kDeviceList, {0, 1});
         d.UserClicks(loader_ids::kTransfer);
         EXPECT_EQ(dialog.SelectedDevices(), std::vector<std::uint16_t>{2}) << "the failed device stays chosen";
         ExpectIdle(d);
@@ -260,8 +259,7 @@ TEST_F(LoaderDialog, AnAbortedTransferReportsNoSuccessAndTransferStartsCleanlyAg
     aborter.dialog = &dialog;
     windows.dialogs.Queue([&](uikit::Dialog& d) {
         d.UserClicks(loader_ids::kBrowse);
-        d.UserSelects(loader_ids::kDeviceList, 0);
-        d.UserSelects(loader_ids::kDeviceList, 1);
+        d.UserSelectsItems(loader_ids::kDeviceList, {0, 1});
         d.SetObserver(&aborter);
         d.UserClicks(loader_ids::kTransfer);
         d.SetObserver(nullptr);

@@ -122,8 +122,9 @@ TEST_F(LoaderWindowTest, DownloadCodeLoadsTwoDevicesThroughTheWindows)
             devices.push_back(list->item(i)->text().toStdString());
         Control<QPushButton>(*dialog, loader_ids::kBrowse)->click();
         EXPECT_EQ(Control<QLabel>(*dialog, loader_ids::kVersion)->text().toStdString(), "1.23");
-        list->setCurrentRow(0);
-        list->setCurrentRow(1);
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        list->item(0)->setSelected(true);
+        list->item(1)->setSelected(true);
         auto* percent = Control<QLabel>(*dialog, loader_ids::kPercent);
         QObject::connect(&boxAnswerer, &QTimer::timeout, percent,
                          [&, percent] { percents.push_back(percent->text().toStdString()); });
