@@ -1,9 +1,11 @@
 // Guards the `loader` program's windows offscreen against our own comms process: the main
 // window's title and menu, "Download code.." opening the real program-loader dialog, which
 // lists two simulated devices, takes a distribution file and loads it into both, with every
-// message box answered as a user would; "Settings" writing the chosen port.
+// message box answered as a user would; "Settings" writing the chosen port; Ctrl+O running a
+// test script in the test-run dialog with its operator prompt answered, passing then failing.
 #include "loader/app/CTestApp.h"
 #include "loader/app/cLoader.h"
+#include "loader/app/cTestRun.h"
 #include "loader/ui/LoaderWindow.h"
 #include "tests/loader/LoaderImages.h"
 #include "online/CommsEndpoint.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -42,7 +45,7 @@ T* Control(QWidget& dialog, int id)
 /// Runs `work` once the modal dialog titled `title` shows (its opening may pump events first).
 void WhenDialogShows(const std::string& title, std::function<void(QDialog&)> work)
 {
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(QApplication::instance());
     QObject::connect(poll, &QTimer::timeout, poll, [poll, title, work] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || qobject_cast<QMessageBox*>(dialog) || dialog->windowTitle().toStdString() != title)
@@ -52,6 +55,16 @@ void WhenDialogShows(const std::string& title, std::function<void(QDialog&)> wor
         work(*dialog);
     });
     poll->start(20);
+}
+
+/// Takes events until `done` holds (a minute at most, for a loaded machine).
+bool Spin(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
 }
 
 class LoaderWindowTest : public ::testing::Test {
@@ -155,6 +168,63 @@ TEST_F(LoaderWindowTest, DownloadCodeLoadsTwoDevicesThroughTheWindows)
     });
     window.Commands().ActionFor(loader_cmd::kSettings)->trigger();
     EXPECT_EQ(platform::Profile(folder.File("Loader.ini")).GetString("Comms", "Port"), "Com 4");
+    services.SetMainWindow(nullptr);
+}
+
+TEST_F(LoaderWindowTest, ATestScriptRunsWithItsPromptAnsweredPassingThenFailing)
+{
+    const std::string fixtures = std::string(KORVALIN_SOURCE_DIR) + "/tests/loader/fixtures/";
+    ::setenv("KORVALIN_COMMS_NETWORK",
+             folder
+                 .Write("network.txt", testing::Device("U1", "4B56000000000001", "answer = 0x300 256 1 7\n"
+                                                                             "answer = 0x301 257 3\n"
+                                                                             "answer = 0x301 257 8\n") +
+                                           testing::Device("Test harness", "4B56000000000009", "", 4730))
+                 .c_str(),
+             1);
+    common.files.push_back(fixtures + "UnitSelfTest.test");
+    CTestApp app(folder.File("Loader.ini"), KORVALIN_COMMS_PATH);
+    app.MainFrame().Hub().serialWaits.readyWait = std::chrono::seconds(10);
+    app.MainFrame().messageFile = fixtures + "Messages.txt";
+    loader_ui::LoaderWindow window(app);
+    services.SetMainWindow(&window);
+    window.show();
+
+    auto boxShown = [this](const std::string& text) {
+        return [this, text] { return std::find(boxes.begin(), boxes.end(), text) != boxes.end(); };
+    };
+    auto answerPrompt = [](int button, std::vector<std::string>& texts) {
+        WhenDialogShows("Test Message", [button, &texts](QDialog& prompt) {
+            texts.push_back(Control<QLabel>(prompt, testrun_ids::kPromptText)->text().toStdString());
+            Control<QPushButton>(prompt, button)->click();
+        });
+    };
+    std::vector<std::string> prompts;
+    std::string device;
+    bool closed = false;
+    WhenDialogShows("Unit self test", [&](QDialog& run) {
+        Control<QPushButton>(run, testrun_ids::kNewUnit)->click();
+        device = Control<QLabel>(run, testrun_ids::kDeviceName)->text().toStdString();
+        answerPrompt(32700, prompts);
+        Control<QPushButton>(run, testrun_ids::kStartTest)->click();
+        EXPECT_TRUE(Spin(boxShown("Test completed successfully")));
+        answerPrompt(32701, prompts);
+        Control<QPushButton>(run, testrun_ids::kStartTest)->click();
+        EXPECT_TRUE(Spin(boxShown("Test(s) failed:\nPower\n")));
+        Control<QPushButton>(run, testrun_ids::kClose)->click();
+        closed = true;
+    });
+    // Ctrl+O has no menu item: its action is the window's own.
+    QAction* open = nullptr;
+    for (QAction* action : window.actions())
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_O))
+            open = action;
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    EXPECT_TRUE(Spin([&] { return closed; }));
+    EXPECT_EQ(device, "Device name: U1");
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Status: 7", "Status: 7"}));
+    EXPECT_TRUE(Spin([&] { return app.MainFrame().Hub().Connection() == nullptr; })) << "the connection ends";
     services.SetMainWindow(nullptr);
 }
 
