@@ -296,6 +296,17 @@ TEST_F(LoaderDialog, PreferencesKeepThePortAndTheClearMemoryChoice)
     preferences.DoModal();
     EXPECT_EQ(road->LoaderIni().GetString("Comms", "Port"), "Com 2");
     EXPECT_EQ(road->LoaderIni().GetString("Misc", "Clear mem"), "Yes");
+
+    // The next opening of the loader dialog starts comms on the new port, and clears memory.
+    cLoader dialog(road->hub, road->LoaderIni());
+    windows.dialogs.Queue([&](uikit::Dialog& d) {
+        ASSERT_NE(road->hub.Connection(), nullptr);
+        EXPECT_EQ(road->hub.Connection()->CommandLineText(), "comms  38400 2");
+        EXPECT_TRUE(dialog.Session().ClearMemory());
+        d.UserClicks(loader_ids::kDone);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(road->hub.Connection(), nullptr);
     EXPECT_EQ(LoaderHub::PortIndexFromText("Com 4"), 3);
     EXPECT_EQ(LoaderHub::PortIndexFromText("Com"), 0);
 }
