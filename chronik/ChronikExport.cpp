@@ -159,8 +159,10 @@ std::vector<ChronikPrintJob::Line> ChronikPrintJob::NextPage(int pageHeight, int
         for (const std::string& line : ChronikExport::PrintedRow(*query_))
             print(line);
         finder.Next();
-        if (y > pageHeight - kBottomReserve)
-            return lines;  // page full; the job goes on with the next row
+        // Page full: the job goes on with the next row, unless this was the last one (no page
+        // of heads alone at the end).
+        if (y > pageHeight - kBottomReserve && i + 1 < static_cast<int>(rows_.size()))
+            return lines;
     }
     position_ = -1;
     finished_ = true;
