@@ -300,24 +300,22 @@ void ChronikEventList::OnUpdateList()
 
 void ChronikEventList::OnViewUndeleted()
 {
-    if (Refused())
-        return;
-    showDeleted_ = false;
-    if (unusable_ || !query_)
-        return;
-    query_->SetUndeletedOnly(true);
-    FillList();
-    RefreshFilterLists();
+    SetShowDeleted(false);
 }
 
 void ChronikEventList::OnViewAll()
 {
+    SetShowDeleted(true);
+}
+
+void ChronikEventList::SetShowDeleted(bool show)
+{
     if (Refused())
         return;
-    showDeleted_ = true;
+    showDeleted_ = show;
     if (unusable_ || !query_)
         return;
-    query_->SetUndeletedOnly(false);
+    query_->SetUndeletedOnly(!show);
     FillList();
     RefreshFilterLists();
 }

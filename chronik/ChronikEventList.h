@@ -123,6 +123,8 @@ public:
 
 private:
     bool Refused() const;
+    /// The all-events (true) or undeleted-events mode.
+    void SetShowDeleted(bool show);
     bool PassesBoxes(const CChronikViewRS& record) const;
     EventRow MakeRow(const CChronikViewRS& record) const;
     /// Opens the query on the document's database again, creating it when there is none.

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -411,8 +412,7 @@ void ChronikMainWindow::OnExport()
                                                       QStringLiteral("Text File (*.txt)"));
     if (path.isEmpty())
         return;
-    ExportTo(path.endsWith(QStringLiteral(".txt")) || path.contains(QLatin1Char('.')) ? path
-                                                                                       : path + QStringLiteral(".txt"));
+    ExportTo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".txt") : path);
 }
 
 int ChronikMainWindow::PrintTo(QPrinter& printer)
