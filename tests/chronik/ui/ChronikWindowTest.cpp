@@ -8,7 +8,11 @@
 #include "chronik/ui/ChronikMainWindow.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QTableView>
@@ -54,6 +58,42 @@ TEST_F(ChronikFixture, WindowShowsPrintsToPdfAndExports)
     QFile text(exported);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(text.readAll().startsWith("KORVALIN EVENT LOG\r\n300 Events\r\n\r\n"));
+}
+
+TEST_F(ChronikFixture, DetailsStoreNotesOnlyOnOk)
+{
+    CreateDatabase(R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Milliseconds", "Details")
+                      VALUES (11, 0, 'Desk', 0, 250, ''))");
+    MemoryChronikSettings settings;
+    FakeClock clock;
+    CChronikDoc doc(settings, clock, dbPath);
+    doc.OnNewDocument();
+    ChronikEventList list(doc, clock);
+    ui::ChronikMainWindow window(doc, list, settings, false);
+    window.InitialUpdate();
+    window.View()->selectRow(0);
+    auto details = list.GetDetails();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->time, "Unknown Time - delta 250");
+    EXPECT_EQ(details->date, "");
+    EXPECT_EQ(details->details, "None");
+    EXPECT_EQ(details->help, "None");
+
+    // Types into the notes, then leaves by Escape (reject) or by OK (accept).
+    auto edit = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QPlainTextEdit*>(QStringLiteral("notes"))->setPlainText(QStringLiteral("typed"));
+            ok ? dialog->accept() : dialog->reject();
+        });
+    };
+    edit(false);
+    window.Action(QStringLiteral("details"))->trigger();
+    EXPECT_EQ(doc.GetEventNotes(details->logId), "");
+    edit(true);
+    window.Action(QStringLiteral("details"))->trigger();
+    EXPECT_EQ(doc.GetEventNotes(details->logId), "typed");
 }
 
 int main(int argc, char** argv)

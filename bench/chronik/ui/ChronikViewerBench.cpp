@@ -13,12 +13,15 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -64,7 +67,8 @@ struct Scratch {
     ~Scratch() { std::filesystem::remove_all(folder); }
 };
 
-void BM_AddEventThroughTheBus(benchmark::State& state)
+/// 10,000 calls of one method from a client thread to the viewer's object on the bus.
+void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChronikAutomation&, int)>& call)
 {
     constexpr int kCalls = 10'000;
     Scratch scratch("bus", 0);
@@ -89,7 +93,7 @@ void BM_AddEventThroughTheBus(benchmark::State& state)
                     ui::ChronikDBusClient c(bus);
                     c.AddKDF("show.kdf", 7);
                     for (int i = 0; i < kCalls; ++i)
-                        c.AddEvent(10, 45000.0 + i / 86400.0, i % 1000, "Device", "Level " + std::to_string(i), 7);
+                        call(c, i);
                 }
                 QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
             } catch (const std::exception& e) {
@@ -97,15 +101,36 @@ void BM_AddEventThroughTheBus(benchmark::State& state)
             }
             done = true;
         });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The viewer waits in its event loop, as the program does, until the client is done.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done)
+                loop.quit();
+        });
+        poll.start(50);
+        loop.exec();
         client.join();
     }
     if (!failure.empty())
         state.SkipWithError(failure.c_str());
     state.counters["calls/s"] = benchmark::Counter(kCalls, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_AddEventThroughTheBus(benchmark::State& state)
+{
+    CallsThroughTheBus(state, [](IChronikAutomation& c, int i) {
+        c.AddEvent(10, 45000.0 + i / 86400.0, i % 1000, "Device", "Level " + std::to_string(i), 7);
+    });
+}
 BENCHMARK(BM_AddEventThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The bus alone: a call that does nothing in a viewer without a window.
+void BM_EmptyCallThroughTheBus(benchmark::State& state)
+{
+    CallsThroughTheBus(state, [](IChronikAutomation& c, int) { c.SetVisible(false); });
+}
+BENCHMARK(BM_EmptyCallThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ShowHundredThousandEvents(benchmark::State& state)
 {
