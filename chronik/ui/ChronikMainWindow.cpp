@@ -158,6 +158,12 @@ ChronikMainWindow::ChronikMainWindow(CChronikDoc& doc, ChronikEventList& list, C
     list_.SetOnChanged([this] { SyncFromList(); });
     list_.SetOnScrollTo([this](int row) { view_->scrollTo(model_->index(row, 0)); });
 
+    // Commands follow the state as it changes, also through automation calls (new events
+    // enable Update).
+    auto* commandTimer = new QTimer(this);
+    connect(commandTimer, &QTimer::timeout, this, [this] { UpdateCommands(); });
+    commandTimer->start(500);
+
     dayTimer_ = new QTimer(this);
     dayTimer_->setInterval(ChronikStartup::kDayCheckMs);
     connect(dayTimer_, &QTimer::timeout, this, [this] { list_.OnTimer(); });
@@ -209,8 +215,7 @@ void ChronikMainWindow::CreateMenus()
     add(file, "print", "&Print...", "Print the currently displayed list", QKeySequence(Qt::CTRL | Qt::Key_P),
         [this] { OnPrint(); });
     add(file, "printSetup", "P&rint Setup...", "Change the printer and printing options", {}, [this] {
-        QPrinter printer;
-        QPrintDialog dialog(&printer, this);
+        QPrintDialog dialog(&Printer(), this);
         dialog.exec();
     });
     file->addSeparator();
@@ -420,12 +425,18 @@ int ChronikMainWindow::PrintTo(QPrinter& printer)
     return PrintEventList(printer, list_.Rows(), list_.Query(), !list_.IsUnusable() && !IsChronikBusy());
 }
 
+QPrinter& ChronikMainWindow::Printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    return *printer_;
+}
+
 void ChronikMainWindow::OnPrint()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
+    QPrintDialog dialog(&Printer(), this);
     if (dialog.exec() == QDialog::Accepted)
-        PrintTo(printer);
+        PrintTo(Printer());
 }
 
 void ChronikMainWindow::OnViewDetails()

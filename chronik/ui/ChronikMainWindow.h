@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -76,6 +77,8 @@ private:
     void OnDesignerWatch();
     void OnExport();
     void OnPrint();
+    /// The printer that Print Setup chose, kept for the next Print.
+    QPrinter& Printer();
     void OnViewDetails();
     void OnOpenDatabase();
     void OnSetDefaultDatabasePath();
@@ -93,6 +96,7 @@ private:
     std::array<QComboBox*, ChronikEventList::kBoxCount> boxes_{};
     QTimer* dayTimer_;
     QTimer* watchTimer_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
 };
 
 }  // namespace korvalin::ui
