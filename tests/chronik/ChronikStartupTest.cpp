@@ -1,5 +1,6 @@
 // Guards how Chronik starts: the start mode of the command line, the default database path of
 // a first start and of later ones, and the service file that lets the bus start the viewer.
+#include "chronik/ChronikDatabase.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ChronikStartup.h"
 
@@ -65,4 +66,12 @@ TEST(ChronikStartup, ServiceFileStartsTheProgramWithTheAutomationSwitch)
     else
         ::unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(folder);
+}
+
+TEST(ChronikStartup, BuildLaysTheDeliveredDatabaseBesideThePrograms)
+{
+    // Where a first start's default path looks: the program folder of the build.
+    const std::string path = KORVALIN_BINARY_DIR "/bin/Chronik.sqlite";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(ChronikDatabase::CheckFile(path, -1));
 }

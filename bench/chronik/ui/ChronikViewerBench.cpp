@@ -68,7 +68,10 @@ struct Scratch {
 };
 
 /// 10,000 calls of one method from a client thread to the viewer's object on the bus.
-void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChronikAutomation&, int)>& call)
+/// `lazyDisk`: the database in write-ahead mode without a disk flush per store, to show what
+/// the flush per stored event costs (a choice of the database layer, not made there).
+void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChronikAutomation&, int)>& call,
+                        bool lazyDisk = false)
 {
     constexpr int kCalls = 10'000;
     Scratch scratch("bus", 0);
@@ -76,6 +79,9 @@ void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChron
     SystemChronikClock clock;
     CChronikDoc doc(settings, clock, scratch.path);
     doc.OnNewDocument();
+    if (lazyDisk)
+        sqlite3_exec(doc.GetDatabase().Handle(), "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
+                     nullptr, nullptr);
     ChronikAutomation object(doc, {});
     ui::ChronikDBusService service(object, QDBusConnection::sessionBus());
     QString error;
@@ -125,6 +131,17 @@ void BM_AddEventThroughTheBus(benchmark::State& state)
 }
 BENCHMARK(BM_AddEventThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+void BM_AddEventThroughTheBusWithoutFlush(benchmark::State& state)
+{
+    CallsThroughTheBus(
+        state,
+        [](IChronikAutomation& c, int i) {
+            c.AddEvent(10, 45000.0 + i / 86400.0, i % 1000, "Device", "Level " + std::to_string(i), 7);
+        },
+        true);
+}
+BENCHMARK(BM_AddEventThroughTheBusWithoutFlush)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // The bus alone: a call that does nothing in a viewer without a window.
 void BM_EmptyCallThroughTheBus(benchmark::State& state)
 {
@@ -157,6 +174,23 @@ void BM_ShowHundredThousandEvents(benchmark::State& state)
     state.counters["events"] = kEvents;
 }
 BENCHMARK(BM_ShowHundredThousandEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Filling alone, as a sort or a filter change does: requery and rows, without the boxes.
+void BM_FillListOfHundredThousand(benchmark::State& state)
+{
+    constexpr int kEvents = 100'000;
+    Scratch scratch("fillonly", kEvents);
+    MemoryChronikSettings settings;
+    SystemChronikClock clock;
+    CChronikDoc doc(settings, clock, scratch.path);
+    doc.OnNewDocument();
+    ChronikEventList list(doc, clock);
+    list.OnInitialUpdate();
+    for (auto _ : state)
+        list.FillList();
+    state.counters["rows"] = static_cast<double>(list.Rows().size());
+}
+BENCHMARK(BM_FillListOfHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
