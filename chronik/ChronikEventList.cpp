@@ -93,10 +93,15 @@ std::string ChronikEventList::TimeText(double timeDate, std::int32_t millisecond
     return FormatTime("%H:%M %Ss - %d/%m/%Y", AutomationDateToTm(timeDate));
 }
 
-std::string ChronikEventList::KdfLabel(const CChronikViewRS& record)
+std::string ChronikEventList::KdfLabel(const std::string& kdfName, std::int32_t kdfId)
 {
     // Design-file row 0 gathers the events of no particular design.
-    return record.m_KDFsKDFId == 0 ? record.m_KDFName + "s" : record.m_KDFName;
+    return kdfId == 0 ? kdfName + "s" : kdfName;
+}
+
+std::string ChronikEventList::KdfLabel(const CChronikViewRS& record)
+{
+    return KdfLabel(record.m_KDFName, record.m_KDFsKDFId);
 }
 
 std::array<std::string, ChronikEventList::kColumnCount> ChronikEventList::ColumnTexts(const CChronikViewRS& r)
@@ -190,19 +195,13 @@ void ChronikEventList::RefreshFilterLists()
     for (int b = 0; b < kBoxCount; ++b)
         remembered[b] = boxes_[b].selection < 0 ? kAllEntries[b] : boxes_[b].SelectedText();
 
+    // Each value once, entries equal apart from letter case merged.
     std::array<std::set<std::string, LessNoCase>, kBoxCount> entries;
     if (!unusable_ && query_ && query_->GetRecordCount() > 0) {
-        int sincePump = 0;
-        for (query_->MoveLast(); !query_->IsBOF(); query_->MovePrev()) {
-            if (query_->IsRecordGone())
-                continue;
-            entries[kClassBox].insert(query_->m_ClassName);
-            entries[kDeviceBox].insert(query_->m_Device);
-            entries[kKdfBox].insert(KdfLabel(*query_));
-            if (++sincePump == kRowsPerPump) {
-                sincePump = 0;
-                PumpChronikMessages();
-            }
+        for (const auto& labels : query_->DistinctLabels()) {
+            entries[kClassBox].insert(labels.className);
+            entries[kDeviceBox].insert(labels.device);
+            entries[kKdfBox].insert(KdfLabel(labels.kdfName, labels.kdfId));
         }
     }
     bool refill = false;

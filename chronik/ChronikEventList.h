@@ -120,6 +120,7 @@ public:
     static std::string TimeText(double timeDate, std::int32_t milliseconds);
     /// The label of a record in the design-file box.
     static std::string KdfLabel(const CChronikViewRS& record);
+    static std::string KdfLabel(const std::string& kdfName, std::int32_t kdfId);
 
 private:
     bool Refused() const;
