@@ -2,6 +2,8 @@
 
 #include "classlib/LoadClassLibrary.h"
 #include "model/ModelClasses.h"
+#include "network/NetworkClasses.h"
+#include "network/NetworkInfo.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
@@ -17,6 +19,10 @@ DesignerApp::DesignerApp(std::string profilePath)
 {
     RegisterModelClasses();
     RegisterValueClasses();
+    RegisterNetworkClasses();
+    SetDesignRegistry(&registry_);
+    network_ = new CDEVInfo(registry_, &library_);
+    registry_.AddOwned(network_, nullptr);
     session_ = std::make_unique<CommsSession>(*this);
 }
 
@@ -24,6 +30,12 @@ DesignerApp::~DesignerApp()
 {
     // The link goes before the library and the profile it reads.
     session_.reset();
+    // The design's objects refer to the library's classes: they go first.
+    registry_.BeginShutdown();
+    registry_.DeleteAll();
+    network_ = nullptr;
+    if (GetDesignRegistry() == &registry_)
+        SetDesignRegistry(nullptr);
     library_.RemoveAll();
     laws_.Clear();
 }
