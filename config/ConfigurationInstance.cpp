@@ -120,6 +120,16 @@ void CDEVConfigurationInstance::NotifyObjectValuesOff()
         object->NotifyValuesOff();
 }
 
+void CDEVConfigurationInstance::ResolveObjects(const std::function<Possession*(const std::string&)>& find)
+{
+    for (const std::string& text : PendingPaths)
+        if (auto* object = dynamic_cast<CDEVProcessingObjectInstance*>(find(text))) {
+            object->Placed = true;
+            Objects.push_back(object);
+        }
+    PendingPaths.clear();
+}
+
 void CDEVConfigurationInstance::Serialize(platform::Archive& ar)
 {
     const int version = DesignFileVersion(ar);
@@ -150,16 +160,12 @@ void CDEVConfigurationInstance::Serialize(platform::Archive& ar)
         ar >> AssociationBase;
     // Each path is three counted strings of at least 4 bytes.
     std::uint32_t count = ReadRecordCount(ar, 12);
-    ObjectRegistry* registry = GetDesignRegistry();
     Objects.clear();
+    PendingPaths.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
         CAES24Path path;
         path.Serialize(ar);
-        Possession* found = registry ? registry->Find(Identity(path.GetText())) : nullptr;
-        if (auto* object = dynamic_cast<CDEVProcessingObjectInstance*>(found)) {
-            object->Placed = true;
-            Objects.push_back(object);
-        }
+        PendingPaths.push_back(path.GetText());
     }
     std::uint8_t hasMacroData = 0;
     ar >> hasMacroData;

@@ -5,6 +5,7 @@
 #include "platform/RuntimeClass.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     std::int32_t GetSizeEstimate();
     void NotifyObjectValuesOn();
     void NotifyObjectValuesOff();
+    /// Finds the objects named by the paths read from a file (`find` gives the object of a
+    /// path text, or null); a path without an object is skipped.
+    void ResolveObjects(const std::function<Possession*(const std::string&)>& find);
     /// Where the background resource check is started after an edit; nothing until the
     /// compiler comes.
     virtual void QueueResourceCheck() {}
@@ -74,6 +78,8 @@ public:
     std::int32_t ConfigurationIndex = 0;
     std::vector<CDEVProcessingObjectInstance*> Objects;
     CDEVConfigurationHost* Device = nullptr;
+    /// The object paths read from a file until ResolveObjects.
+    std::vector<std::string> PendingPaths;
 };
 
 }  // namespace korvalin

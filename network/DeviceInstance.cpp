@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace korvalin {
 
@@ -378,6 +379,17 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
         Configurations.push_back(ReadOwnedObject<CDEVConfigurationInstance>(ar, seen));
         Configurations.back()->Device = this;
     }
+    // Configurations name their objects by registered name, which is the path text; the
+    // device's own objects are the ones a configuration can hold, so they are asked first.
+    std::unordered_map<std::string, CDEVProcessingObjectInstance*> byName;
+    for (CDEVProcessingObjectInstance* object : ObjectList)
+        byName.try_emplace(object->GetName(), object);
+    ObjectRegistry& registry = network->Registry();
+    for (auto& configuration : Configurations)
+        configuration->ResolveObjects([&](const std::string& text) -> Possession* {
+            auto it = byName.find(text);
+            return it != byName.end() ? it->second : registry.Find(Identity(text));
+        });
     if (platform::Object* amx = ar.ReadObject())
         ar.KeepUntilEnd(amx);
     if (version < kOptionBlockVersion)

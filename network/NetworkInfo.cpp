@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace korvalin {
@@ -549,6 +551,34 @@ bool CDEVInfo::Validate(bool& remove, CStringList& report)
 
 // ---------------------------------------------------------------- design file
 
+void CDEVInfo::ResolveLoadedOwners()
+{
+    // The owners a value read from a file names are registered by name; a map of the
+    // network's own devices and objects answers for them without a walk of every name.
+    std::unordered_map<std::string, Possession*> byName;
+    for (CDEVDeviceInstance* device : devices_) {
+        for (CDEVProcessingObjectInstance* object : device->GetObjectList())
+            byName.try_emplace(object->GetName(), object);
+        byName.try_emplace(device->GetName(), device);
+    }
+    auto lookUp = [&](std::unique_ptr<Identity>& pending) -> Possession* {
+        if (!pending || !pending->IsNameOnly() || pending->GetKind() != 0)
+            return nullptr;
+        auto it = byName.find(pending->GetName());
+        return it == byName.end() ? nullptr : it->second;
+    };
+    for (CCOMManagedAES24Link* value : values_) {
+        if (Possession* object = lookUp(value->pendingObject)) {
+            value->object = AsProcessingObject(object);
+            value->pendingObject.reset();
+        }
+        if (Possession* device = lookUp(value->pendingDevice)) {
+            value->device = AsDevice(device);
+            value->pendingDevice.reset();
+        }
+    }
+}
+
 void CDEVInfo::Serialize(platform::Archive& ar)
 {
     const int version = DesignFileVersion(ar);
@@ -566,6 +596,13 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         return;
     }
     ObjectRegistry& registry = Registry();
+    // Tens of thousands of numbered values are sorted into the registry at once.
+    struct BulkLoad {
+        explicit BulkLoad(ObjectRegistry& r) : registry(r) { registry.BeginBulkLoad(); }
+        ~BulkLoad() { registry.EndBulkLoad(); }
+        ObjectRegistry& registry;
+    };
+    std::optional<BulkLoad> bulk(std::in_place, registry);
     SerializeFreeList(ar);
     std::uint32_t count = ReadRecordCount(ar, 2);
     std::unordered_set<const platform::Object*> seen;
@@ -597,10 +634,13 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         CDEVDeviceInstance* kept = device.release();
         registry.AddOwned(kept, this);
         devices_.push_back(kept);
-        kept->CreateDeviceValue();
         PossessionPointerNotice notice(kNoticeDeviceRead, kept);
         NotifyHolders(notice, nullptr, true, true);
     }
+    bulk.reset();
+    ResolveLoadedOwners();
+    for (CDEVDeviceInstance* device : devices_)
+        device->CreateDeviceValue();
     if (version < kOldIdentityListsVersion) {
         std::vector<std::unique_ptr<Identity>> discarded;
         SerializeOwnedList(ar, discarded);

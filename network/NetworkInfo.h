@@ -116,6 +116,8 @@ private:
     void ResolvePending();
     void ReleaseInstanceValues(CDEVInstanceBase& instance, bool notify);
     CDEVDeviceInstance* DeviceOf(const Possession* object) const;
+    /// Binds the values read from a file to the devices and objects they name.
+    void ResolveLoadedOwners();
 
     const PRSInfo* library_ = nullptr;
     CDEVLinkDesign* linkDesign_ = nullptr;
