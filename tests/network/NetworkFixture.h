@@ -8,6 +8,7 @@
 #include "model/CStringList.h"
 #include "model/ModelClasses.h"
 #include "model/ObjectRegistry.h"
+#include "model/PossessionOwner.h"
 #include "network/NetworkClasses.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
@@ -29,13 +30,13 @@ inline constexpr std::uint32_t kEq = 310;
 
 /// One design: its registry and network.
 struct Design {
-    Design(const PRSInfo& library, ObjectRegistry& registry) : registry_(registry)
+    Design(const PRSInfo& library, ObjectRegistry& registry) : document(&registry)
     {
         SetDesignRegistry(&registry);
         network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, nullptr);
+        registry.AddOwned(network, &document);
     }
-    ObjectRegistry& registry_;
+    PossessionOwner document;
     CDEVInfo* network = nullptr;
 };
 

@@ -85,6 +85,41 @@ TEST_F(NetworkTest, UnknownTypeChangesNothingAndFreedDeviceHandlesAreReused)
     EXPECT_EQ(network->GetSelectedDevice(), nullptr);
 }
 
+/// A window of the design: records the notices the network sends.
+class NoticeLog : public Possessor {
+public:
+    using Possessor::Possessor;
+    bool OnNotify(Possession*, PossessionNotice& notice) override
+    {
+        kinds.push_back(notice.kind);
+        return true;
+    }
+    std::vector<std::int32_t> kinds;
+};
+
+TEST_F(NetworkTest, HoldersHearOfCreationRenamingAndDeletion)
+{
+    NoticeLog window(&registry);
+    NoticeLog* log = &window;
+    ASSERT_EQ(registry.Lookup(Identity(ValueNetwork::kRegisteredName), log), network);
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    CDEVProcessingObjectInstance* eq = network->AddProcessingObject(kEq, config, device);
+    EXPECT_EQ(log->kinds, (std::vector<std::int32_t>{kNoticeDeviceCreated, kNoticeDeviceSelected}));
+    log->kinds.clear();
+    network->RenameDevice(device, DevicePath("Stage"));
+    EXPECT_EQ(log->kinds, (std::vector<std::int32_t>{kNoticeObjectPathChanged, kNoticeDeviceRenamed}));
+    log->kinds.clear();
+    const auto values = static_cast<std::int64_t>(eq->ValueIds.size());
+    network->RemoveProcessingObject(eq, config, device);
+    ASSERT_FALSE(log->kinds.empty());
+    EXPECT_EQ(log->kinds.front(), kNoticeObjectRemoving);
+    EXPECT_EQ(std::count(log->kinds.begin(), log->kinds.end(), kNoticeValueRemoving), values);
+    log->kinds.clear();
+    network->DeleteDevice(device);
+    EXPECT_EQ(log->kinds, (std::vector<std::int32_t>{kNoticeDeviceSelected, kNoticeDeviceDeleting}));
+}
+
 TEST_F(NetworkTest, ProcessingObjectsTakeConsecutiveHandlesAndValuesForEveryMethod)
 {
     CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
