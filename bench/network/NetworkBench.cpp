@@ -119,9 +119,11 @@ void BM_StoreAndLoadNetwork(benchmark::State& state)
     auto source = std::make_unique<Design>(setup.library);
     const std::size_t objects = Build(*source);
     std::size_t registered = 0;
-    double loadSeconds = 0.0;
+    double loadSeconds = 0.0, storeSeconds = 0.0;
     for (auto _ : state) {
+        auto stored = std::chrono::steady_clock::now();
         std::vector<std::uint8_t> bytes = Store(*source);
+        storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
         Design target(setup.library);
         auto start = std::chrono::steady_clock::now();
         Load(target, bytes);
@@ -133,6 +135,7 @@ void BM_StoreAndLoadNetwork(benchmark::State& state)
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["registered"] = static_cast<double>(registered);
     state.counters["load_s"] = loadSeconds;
+    state.counters["store_s"] = storeSeconds;
     state.counters["registered/s"] =
         benchmark::Counter(static_cast<double>(registered) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
