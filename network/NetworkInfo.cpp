@@ -155,8 +155,7 @@ bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
     }
     if (!shuttingDown) {
         for (CDEVProcessingObjectInstance* object : device->GetObjectList()) {
-            PossessionTextNotice notice(kNoticeObjectRemoving, device, "", "");
-            notice.pointer = object;
+            CDEVObjectNotice notice(kNoticeObjectRemoving, device, object);
             NotifyNetwork(notice);
             ReleaseInstanceValues(*object, true);
         }
@@ -188,7 +187,7 @@ void CDEVInfo::RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path)
     for (CDEVProcessingObjectInstance* object : device->GetProcessingObjects()) {
         object->Path.SetNetworkAndDevice(path);
         object->SetName(object->Path.GetText(), true);
-        PossessionPointerNotice notice(kNoticeObjectPathChanged, object);
+        CDEVObjectNotice notice(kNoticeObjectPathChanged, device, object);
         NotifyNetwork(notice);
         object->NotifyHolders(notice, nullptr, false, false);
     }
@@ -201,7 +200,7 @@ void CDEVInfo::RenameProcessingObject(CDEVProcessingObjectInstance* object, cons
 {
     object->Path.SetObjectName(objectName);
     object->SetName(object->Path.GetText(), true);
-    PossessionPointerNotice notice(kNoticeObjectPathChanged, object);
+    CDEVObjectNotice notice(kNoticeObjectPathChanged, DeviceOf(object), object);
     NotifyNetwork(notice);
     object->NotifyHolders(notice, nullptr, false, false);
 }
@@ -295,8 +294,7 @@ void CDEVInfo::RemoveProcessingObject(CDEVProcessingObjectInstance* object, CDEV
 {
     if (!device || !device->RemoveProcessingObject(object, configuration))
         return;
-    PossessionTextNotice notice(kNoticeObjectRemoving, device, "", "");
-    notice.pointer = object;
+    CDEVObjectNotice notice(kNoticeObjectRemoving, device, object);
     NotifyNetwork(notice);
     ReleaseInstanceValues(*object, true);
     Registry().RemoveOwned(object, this);
@@ -629,6 +627,7 @@ void CDEVInfo::Serialize(platform::Archive& ar)
             for (auto& configuration : device->Configurations)
                 configuration->Objects.clear();
             ReleaseInstanceValues(*device, false);
+            Free(device->BaseHandle, CDEVDeviceInstance::kHandleRange);
             continue;
         }
         CDEVDeviceInstance* kept = device.release();

@@ -19,6 +19,16 @@ class MethodDescriptorRecord;
 class ObjectRegistry;
 class PRSInfo;
 
+/// @brief The notices about one processing object of a device (81 removed, 82 path changed):
+/// the object in `pointer`, its device beside it.
+struct CDEVObjectNotice : PossessionPointerNotice {
+    CDEVObjectNotice(std::int32_t kind, void* deviceOfObject, void* object)
+        : PossessionPointerNotice(kind, object), device(deviceOfObject)
+    {
+    }
+    void* device;
+};
+
 /// @brief The network of a design, registered as "DEVICE INFO": its devices, the network
 /// handles, the PC's own handle and every managed value of the devices and their processing
 /// objects. It owns devices, objects and values in the registry and lists them in order.

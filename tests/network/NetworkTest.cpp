@@ -270,6 +270,8 @@ TEST_F(NetworkTest, ADeviceOfATypeTheLibraryLacksIsDroppedOnReading)
     EXPECT_EQ(back->GetDevices()[0]->Path.GetText(), kept->Path.GetText());
     EXPECT_EQ(back->GetValues().size(), kept->ValueIds.size());
     EXPECT_EQ(loadedRegistry.Find(Identity("//Net/U2/P1")), nullptr);
+    // Its handles are free again: the next device takes them.
+    EXPECT_EQ(back->CreateDevice(kProcessor, DevicePath("U3"))->BaseHandle, odd->BaseHandle);
     ASSERT_FALSE(ui.Boxes().empty());
     EXPECT_NE(ui.Boxes().back().text.find("4242"), std::string::npos);
 }
