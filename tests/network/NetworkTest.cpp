@@ -332,6 +332,73 @@ TEST_F(NetworkTest, ConfigurationStoredFormAndItsVersionGates)
     }
 }
 
+TEST_F(NetworkTest, ProcessingObjectRecordAtEachVersionGate)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, device->Configurations[0].get(), device);
+    const auto n = static_cast<std::uint32_t>(gain->Coefficients.size());
+    for (std::uint32_t i = 0; i < n; ++i)
+        gain->Coefficients[i] = 0x01020300u + i;
+    gain->Label = "Lobby";
+    gain->ExportFlag = true;
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        gain->Serialize(out);
+        out.Close();
+    }
+    const std::vector<std::uint8_t> stored = file.Data();
+    // The record ends: handle, header value, preset stores and links (two counts), device
+    // type id, coefficient count, export flag, label.
+    std::vector<std::uint8_t> tail = {
+        static_cast<std::uint8_t>(gain->Handle), static_cast<std::uint8_t>(gain->Handle >> 8),
+        static_cast<std::uint8_t>(gain->Handle >> 16), static_cast<std::uint8_t>(gain->Handle >> 24),
+        static_cast<std::uint8_t>(gain->ClassHeaderValue), static_cast<std::uint8_t>(gain->ClassHeaderValue >> 8),
+        static_cast<std::uint8_t>(gain->ClassHeaderValue >> 16), static_cast<std::uint8_t>(gain->ClassHeaderValue >> 24),
+        0, 0, 0, 0, 0, 0, 0, 0,
+        kProcessor & 0xFF, kProcessor >> 8, 0, 0,
+        static_cast<std::uint8_t>(n), 0, 0, 0};
+    for (std::uint32_t i = 0; i < n; ++i)
+        tail.insert(tail.end(), {static_cast<std::uint8_t>(i), 3, 2, 1});
+    tail.insert(tail.end(), {1, 5, 'L', 'o', 'b', 'b', 'y'});
+    ASSERT_GE(stored.size(), tail.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(stored.end() - static_cast<std::ptrdiff_t>(tail.size()), stored.end()), tail);
+
+    struct Gate {
+        int version;
+        std::size_t drop;
+        bool handle, header, deviceType, label;
+    };
+    const std::size_t c = 4 * n;  // the coefficient words
+    for (const Gate& gate : {Gate{46, 0, true, true, true, true}, Gate{42, 7, true, true, true, false},
+                             Gate{40, 11 + c, true, true, true, false}, Gate{31, 15 + c, true, true, false, false},
+                             Gate{26, 23 + c, true, true, false, false}, Gate{22, 27 + c, true, false, false, false},
+                             Gate{5, 31 + c, false, false, false, false}}) {
+        std::vector<std::uint8_t> bytes(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(gate.drop));
+        platform::MemFile in;
+        in.Write(bytes.data(), bytes.size());
+        in.SeekToBegin();
+        FileVersion doc(gate.version);
+        platform::Archive ar(in, platform::Archive::Mode::Load);
+        ar.SetDocument(&doc);
+        CDEVProcessingObjectInstance back;
+        back.Serialize(ar);
+        EXPECT_EQ(back.GetClass(), library.FindClass(kGain)) << gate.version;
+        EXPECT_EQ(back.Path.GetText(), gain->Path.GetText()) << gate.version;
+        EXPECT_EQ(back.ValueIds.size(), gain->ValueIds.size()) << gate.version;
+        EXPECT_EQ(back.Handle, gate.handle ? gain->Handle : -1) << gate.version;
+        EXPECT_EQ(back.ClassHeaderValue, gate.header ? gain->ClassHeaderValue : 1u) << gate.version;
+        EXPECT_EQ(back.GetDeviceType() != nullptr, gate.deviceType) << gate.version;
+        EXPECT_EQ(back.Label, gate.label ? "Lobby" : "") << gate.version;
+        EXPECT_EQ(back.ExportFlag, gate.label) << gate.version;
+        // Coefficients stored since version 41; the class sizes them in any case.
+        ASSERT_EQ(back.Coefficients.size(), n) << gate.version;
+        if (n) {
+            EXPECT_EQ(back.Coefficients[0], gate.version > 40 ? 0x01020300u : 0u) << gate.version;
+        }
+    }
+}
+
 TEST_F(NetworkTest, CountsInAFileNeverAllocateBeyondItsBytes)
 {
     std::vector<std::uint8_t> bytes = Store(*network);
