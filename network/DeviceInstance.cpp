@@ -311,11 +311,14 @@ void CDEVDeviceInstance::CreateDeviceValue()
 
 void CDEVDeviceInstance::AfterSerialize()
 {
+    // Automatic names raise the counter; such a device without a configuration class never
+    // needs compiling. A device the user named keeps what was read.
     const std::string name = Path.GetDeviceName();
-    if (name.size() > 1 && name[0] == 'U' && std::isdigit(static_cast<unsigned char>(name[1])))
+    if (name.size() > 1 && name[0] == 'U' && std::isdigit(static_cast<unsigned char>(name[1]))) {
         DeviceNameCounter().RaiseTo(std::atoi(name.c_str() + 1));
-    if (!HasConfigurationClass())
-        NeedsCompile = 0;
+        if (!HasConfigurationClass())
+            NeedsCompile = 0;
+    }
 }
 
 void CDEVDeviceInstance::Serialize(platform::Archive& ar)

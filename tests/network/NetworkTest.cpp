@@ -399,6 +399,71 @@ TEST_F(NetworkTest, ProcessingObjectRecordAtEachVersionGate)
     }
 }
 
+TEST_F(NetworkTest, DeviceRecordAtEachVersionGate)
+{
+    // A panel device without configurations, so the rows that end the record are its own.
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, DevicePath("Panel"));
+    while (!panel->Configurations.empty())
+        panel->DeleteConfiguration(0);
+    panel->NeedsCompile = 0;
+    panel->NeedsLoad = 0;
+    panel->DataCheckWord = 0x1234;
+    panel->ParameterChecksum = 0xBEEF;
+    panel->HardwareWord = 3;
+    panel->LoadCounter = 9;
+    panel->TypeDescriptorValue = 77;
+    panel->Description = "Lobby wall";
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        panel->Serialize(out);
+        out.Close();
+    }
+    const std::vector<std::uint8_t> stored = file.Data();
+    const std::vector<std::uint8_t> tail = {
+        0, 0, 0, 0,              // needs compile
+        0x34, 0x12, 0, 0,        // data check word
+        0xEF, 0xBE, 0, 0,        // parameter checksum
+        3, 0,                    // hardware word
+        0, 0, 0, 0,              // needs load
+        9, 0, 0, 0,              // load counter
+        0, 0, 0, 0,              // no pages
+        77, 0, 0, 0,             // type descriptor value
+        0, 0, 0, 0, 0};          // event filter: own mask, no bits
+    ASSERT_EQ(std::vector<std::uint8_t>(stored.end() - static_cast<std::ptrdiff_t>(tail.size()), stored.end()), tail);
+
+    struct Gate {
+        int version;
+        std::size_t drop;
+        std::int32_t loadCounter, typeValue, needsLoad, needsCompile;
+    };
+    for (const Gate& gate : {Gate{46, 0, 9, 77, 0, 0}, Gate{41, 0, 9, 77, 0, 1}, Gate{38, 5, 9, 77, 0, 1},
+                             Gate{32, 9, 9, 1, 0, 1}, Gate{27, 13, 9, 1, 0, 1}, Gate{22, 17, 0, 1, 0, 1},
+                             Gate{20, 17, 0, 1, 0, 1}}) {
+        std::vector<std::uint8_t> bytes(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(gate.drop));
+        platform::MemFile in;
+        in.Write(bytes.data(), bytes.size());
+        in.SeekToBegin();
+        FileVersion doc(gate.version);
+        platform::Archive ar(in, platform::Archive::Mode::Load);
+        ar.SetDocument(&doc);
+        CDEVDeviceInstance back;
+        back.Serialize(ar);
+        EXPECT_EQ(back.GetType(), library.FindBox(kPanel)) << gate.version;
+        EXPECT_EQ(back.BaseHandle, panel->BaseHandle) << gate.version;
+        EXPECT_EQ(back.Description, "Lobby wall") << gate.version;
+        EXPECT_EQ(back.DataCheckWord, 0x1234) << gate.version;
+        EXPECT_EQ(back.ParameterChecksum, 0xBEEF) << gate.version;
+        EXPECT_EQ(back.HardwareWord, 3) << gate.version;
+        EXPECT_EQ(back.LoadCounter, gate.loadCounter) << gate.version;
+        EXPECT_EQ(back.TypeDescriptorValue, gate.typeValue) << gate.version;
+        EXPECT_EQ(back.NeedsLoad, gate.needsLoad) << gate.version;
+        // Files before version 42 held images of older compilers: the device compiles again.
+        EXPECT_EQ(back.NeedsCompile, gate.needsCompile) << gate.version;
+        EXPECT_EQ(back.Settings.size(), panel->Settings.size()) << gate.version;
+    }
+}
+
 TEST_F(NetworkTest, CountsInAFileNeverAllocateBeyondItsBytes)
 {
     std::vector<std::uint8_t> bytes = Store(*network);
