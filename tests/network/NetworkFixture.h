@@ -47,6 +47,18 @@ struct FileVersion : platform::ArchiveDocument {
     int version;
 };
 
+/// Reads one object's stored form as a file of that version would hold it.
+inline void ReadAtVersion(platform::Object& object, const std::vector<std::uint8_t>& bytes, int version)
+{
+    platform::MemFile file;
+    file.Write(bytes.data(), bytes.size());
+    file.SeekToBegin();
+    FileVersion doc(version);
+    platform::Archive in(file, platform::Archive::Mode::Load);
+    in.SetDocument(&doc);
+    object.Serialize(in);
+}
+
 class NetworkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,13 +97,7 @@ protected:
     CDEVInfo* Load(const std::vector<std::uint8_t>& bytes, int version = 46)
     {
         loaded = std::make_unique<Design>(library, loadedRegistry);
-        platform::MemFile file;
-        file.Write(bytes.data(), bytes.size());
-        file.SeekToBegin();
-        FileVersion doc(version);
-        platform::Archive in(file, platform::Archive::Mode::Load);
-        in.SetDocument(&doc);
-        loaded->network->Serialize(in);
+        ReadAtVersion(*loaded->network, bytes, version);
         loadedRegistry.ValidateAfterLoad(loadReport);
         return loaded->network;
     }

@@ -315,14 +315,8 @@ TEST_F(NetworkTest, ConfigurationStoredFormAndItsVersionGates)
         std::vector<std::uint8_t> bytes(golden.begin(), golden.end() - static_cast<std::ptrdiff_t>(gate.dropTail));
         if (gate.version <= 4)  // no association base either
             bytes.erase(bytes.begin() + 29, bytes.begin() + 33);
-        platform::MemFile in;
-        in.Write(bytes.data(), bytes.size());
-        in.SeekToBegin();
-        FileVersion doc(gate.version);
-        platform::Archive ar(in, platform::Archive::Mode::Load);
-        ar.SetDocument(&doc);
         CDEVConfigurationInstance back;
-        back.Serialize(ar);
+        ReadAtVersion(back, bytes, gate.version);
         EXPECT_EQ(back.Name, "Show") << gate.version;
         EXPECT_EQ(back.HandleCount, 1024) << gate.version;
         EXPECT_EQ(back.AssociationBase, gate.associationBase) << gate.version;
@@ -374,15 +368,9 @@ TEST_F(NetworkTest, ProcessingObjectRecordAtEachVersionGate)
                              Gate{40, 11 + c, true, true, true, false}, Gate{31, 15 + c, true, true, false, false},
                              Gate{26, 23 + c, true, true, false, false}, Gate{22, 27 + c, true, false, false, false},
                              Gate{5, 31 + c, false, false, false, false}}) {
-        std::vector<std::uint8_t> bytes(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(gate.drop));
-        platform::MemFile in;
-        in.Write(bytes.data(), bytes.size());
-        in.SeekToBegin();
-        FileVersion doc(gate.version);
-        platform::Archive ar(in, platform::Archive::Mode::Load);
-        ar.SetDocument(&doc);
         CDEVProcessingObjectInstance back;
-        back.Serialize(ar);
+        ReadAtVersion(back, std::vector<std::uint8_t>(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(gate.drop)),
+                      gate.version);
         EXPECT_EQ(back.GetClass(), library.FindClass(kGain)) << gate.version;
         EXPECT_EQ(back.Path.GetText(), gain->Path.GetText()) << gate.version;
         EXPECT_EQ(back.ValueIds.size(), gain->ValueIds.size()) << gate.version;
@@ -440,15 +428,9 @@ TEST_F(NetworkTest, DeviceRecordAtEachVersionGate)
     for (const Gate& gate : {Gate{46, 0, 9, 77, 0, 0}, Gate{41, 0, 9, 77, 0, 1}, Gate{38, 5, 9, 77, 0, 1},
                              Gate{32, 9, 9, 1, 0, 1}, Gate{27, 13, 9, 1, 0, 1}, Gate{22, 17, 0, 1, 0, 1},
                              Gate{20, 17, 0, 1, 0, 1}}) {
-        std::vector<std::uint8_t> bytes(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(gate.drop));
-        platform::MemFile in;
-        in.Write(bytes.data(), bytes.size());
-        in.SeekToBegin();
-        FileVersion doc(gate.version);
-        platform::Archive ar(in, platform::Archive::Mode::Load);
-        ar.SetDocument(&doc);
         CDEVDeviceInstance back;
-        back.Serialize(ar);
+        ReadAtVersion(back, std::vector<std::uint8_t>(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(gate.drop)),
+                      gate.version);
         EXPECT_EQ(back.GetType(), library.FindBox(kPanel)) << gate.version;
         EXPECT_EQ(back.BaseHandle, panel->BaseHandle) << gate.version;
         EXPECT_EQ(back.Description, "Lobby wall") << gate.version;
