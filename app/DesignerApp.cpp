@@ -58,12 +58,10 @@ void DesignerApp::CompleteClassLibrary()
 
 std::optional<std::uint32_t> DesignerApp::PcHandle()
 {
-    // A new design's network takes handle 0 for the PC; the profile's address 1 to 254 moves
+    // The design's network takes handle 0 for the PC; the profile's address 1 to 254 moves
     // it to the top of the handle space.
-    int address = profile_.GetInt("Communications", "Address", 0);
-    if (address >= 1 && address <= 254)
-        return static_cast<std::uint32_t>(address - 512);
-    return 0u;
+    network_->ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
+    return network_->GetPcHandle();
 }
 
 bool DesignerApp::StartComms()

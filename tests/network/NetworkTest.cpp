@@ -26,6 +26,9 @@ std::size_t RegisteredValuesOf(ObjectRegistry& registry, const CDEVInstanceBase&
 TEST_F(NetworkTest, EveryDeviceTypeOfTheLibraryMakesADeviceWithItsValues)
 {
     EXPECT_EQ(network->GetPcHandle(), 0u);
+    for (std::int32_t address : {0, 255, -1})
+        network->ApplyPcAddress(address);
+    EXPECT_EQ(network->GetPcHandle(), 0u);
     std::uint32_t expectedBase = 1;
     for (BoxDescriptorRecord* type : library.GetBoxes()) {
         CDEVDeviceInstance* device = network->CreateDevice(type->Id, DevicePath("U" + std::to_string(type->Id)));
@@ -56,6 +59,8 @@ TEST_F(NetworkTest, EveryDeviceTypeOfTheLibraryMakesADeviceWithItsValues)
 
 TEST_F(NetworkTest, UnknownTypeChangesNothingAndFreedDeviceHandlesAreReused)
 {
+    network->ApplyPcAddress(5);
+    EXPECT_EQ(network->GetPcHandle(), 0xFFFFFE05u);
     auto before = network->GetFreeBlocks().size();
     EXPECT_EQ(network->CreateDevice(9999, DevicePath("U1")), nullptr);
     EXPECT_EQ(network->GetLastStatus(), CDEVInfo::kUnknownType);
