@@ -49,7 +49,9 @@ void SerializeOwnedList(platform::Archive& ar, std::vector<std::unique_ptr<T>>& 
     }
     std::uint32_t count = ReadRecordCount(ar, 2);
     list.clear();
+    list.reserve(count);
     std::unordered_set<const platform::Object*> seen;
+    seen.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
         list.push_back(ReadOwnedObject<T>(ar, seen));
 }

@@ -62,6 +62,7 @@ public:
     /// (at the end or at the first look-up) rather than one by one: for reading a file with
     /// many objects. Every look-up answers as it would without.
     void BeginBulkLoad() { bulk_ = true; }
+    bool IsBulkLoading() const { return bulk_; }
     void EndBulkLoad()
     {
         bulk_ = false;

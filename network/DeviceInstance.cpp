@@ -245,6 +245,14 @@ CDEVConfigurationInstance* CDEVDeviceInstance::FindConfigurationOf(const CDEVPro
     return nullptr;
 }
 
+void CDEVDeviceInstance::SwitchValuesToCurrentConfiguration()
+{
+    for (auto& configuration : Configurations)
+        configuration->NotifyObjectValuesOff();
+    if (CDEVConfigurationInstance* current = GetCurrentConfiguration())
+        current->NotifyObjectValuesOn();
+}
+
 void CDEVDeviceInstance::InvalidateImages()
 {
     for (auto& configuration : Configurations)
@@ -432,12 +440,11 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
         EventFilter.Serialize(ar);
 
     BuildOptionSettings();
-    for (auto& configuration : Configurations)
-        configuration->NotifyObjectValuesOff();
     if (CurrentConfiguration < 0 || static_cast<std::size_t>(CurrentConfiguration) >= Configurations.size())
         CurrentConfiguration = 0;
-    if (CDEVConfigurationInstance* current = GetCurrentConfiguration())
-        current->NotifyObjectValuesOn();
+    // A network reading many devices switches their values once its objects are all in.
+    if (!network->Registry().IsBulkLoading())
+        SwitchValuesToCurrentConfiguration();
     if (version < kImagesVersion) {
         for (auto& configuration : Configurations)
             configuration->CompiledImage.clear();

@@ -70,6 +70,9 @@ public:
     CDEVConfigurationInstance* FindConfigurationByName(const std::string& name) const;
     CDEVConfigurationInstance* FindConfigurationOf(const CDEVProcessingObjectInstance* object) const;
     void InvalidateImages();
+    /// The values of every configuration's objects stop being sent, then those of the current
+    /// configuration start.
+    void SwitchValuesToCurrentConfiguration();
 
     // Processing objects.
     /// The configuration makes the object; it takes the device's network and device names.
