@@ -5,6 +5,7 @@
 #include "model/Possession.h"
 #include "platform/Archive.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,9 +50,9 @@ void SerializeOwnedList(platform::Archive& ar, std::vector<std::unique_ptr<T>>& 
     }
     std::uint32_t count = ReadRecordCount(ar, 2);
     list.clear();
-    list.reserve(count);
+    // Room for what a small file can hold; a larger count grows as its objects are read.
+    list.reserve(std::min<std::uint32_t>(count, 4096));
     std::unordered_set<const platform::Object*> seen;
-    seen.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
         list.push_back(ReadOwnedObject<T>(ar, seen));
 }

@@ -604,8 +604,6 @@ void CDEVInfo::Serialize(platform::Archive& ar)
     SerializeFreeList(ar);
     std::uint32_t count = ReadRecordCount(ar, 2);
     std::unordered_set<const platform::Object*> seen;
-    seen.reserve(count);
-    values_.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<CCOMManagedAES24Link> value = ReadOwnedObject<CCOMManagedAES24Link>(ar, seen);
         registry.AddOwned(value.get(), this);
