@@ -2,6 +2,7 @@
 
 #include "classlib/LoadClassLibrary.h"
 #include "app/ProgramClasses.h"
+#include "network/NetworkInfo.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
@@ -15,6 +16,9 @@ DesignerApp::DesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
     RegisterProgramClasses();
+    SetDesignRegistry(&registry_);
+    network_ = new CDEVInfo(registry_, &library_);
+    registry_.AddOwned(network_, nullptr);
     session_ = std::make_unique<CommsSession>(*this);
 }
 
@@ -22,6 +26,12 @@ DesignerApp::~DesignerApp()
 {
     // The link goes before the library and the profile it reads.
     session_.reset();
+    // The design's objects refer to the library's classes: they go first.
+    registry_.BeginShutdown();
+    registry_.DeleteAll();
+    network_ = nullptr;
+    if (GetDesignRegistry() == &registry_)
+        SetDesignRegistry(nullptr);
     library_.RemoveAll();
     laws_.Clear();
 }
@@ -44,12 +54,10 @@ void DesignerApp::CompleteClassLibrary()
 
 std::optional<std::uint32_t> DesignerApp::PcHandle()
 {
-    // A new design's network takes handle 0 for the PC; the profile's address 1 to 254 moves
+    // The design's network takes handle 0 for the PC; the profile's address 1 to 254 moves
     // it to the top of the handle space.
-    int address = profile_.GetInt("Communications", "Address", 0);
-    if (address >= 1 && address <= 254)
-        return static_cast<std::uint32_t>(address - 512);
-    return 0u;
+    network_->ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
+    return network_->GetPcHandle();
 }
 
 bool DesignerApp::StartComms()

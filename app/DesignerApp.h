@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classlib/PRSInfo.h"
+#include "model/ObjectRegistry.h"
 #include "online/CommsSession.h"
 #include "online/CommsSessionHost.h"
 #include "online/FoundDeviceRecord.h"
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace korvalin {
+
+class CDEVInfo;
 
 /// @brief The designer's application object without its windows: the profile, the class
 /// library loaded at start-up, and the link to the communications process with the devices a
@@ -34,6 +37,9 @@ public:
     /// Completes the library once the main window is shown.
     void CompleteClassLibrary();
     PRSInfo& Library() { return library_; }
+    /// The registry of the design and its one network object ("DEVICE INFO").
+    ObjectRegistry& DesignRegistry() { return registry_; }
+    CDEVInfo& Network() { return *network_; }
     /// The built-in link laws, built again before every load of the class library.
     LawTable& Laws() { return laws_; }
 
@@ -76,6 +82,8 @@ private:
     std::string programDirectory_;
     PRSInfo library_;
     LawTable laws_;
+    ObjectRegistry registry_;
+    CDEVInfo* network_ = nullptr;  // owned by registry_
     std::vector<FoundDeviceRecord> found_;
     std::function<void()> changed_;
     std::unique_ptr<CommsSession> session_;

@@ -4,6 +4,7 @@
 
 #include "classlib/ClassLibClasses.h"
 #include "model/ModelClasses.h"
+#include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
 
 namespace korvalin {
@@ -14,6 +15,7 @@ void RegisterProgramClasses()
     RegisterModelClasses();
     RegisterClassLibraryClasses();
     RegisterValueClasses();
+    RegisterNetworkClasses();
     RegisterWidgetClasses();
 }
 

@@ -81,6 +81,22 @@ public:
     /// Adds a design-file row, or renames the row of that id.
     void AddKDF(const std::string& name, std::int32_t kdfId);
 
+    // The event vocabulary the designer reads (CChronikDocQuery.cpp). An unusable document or
+    // an empty table answers 0, -1 or the empty text.
+    std::int32_t GetNumClasses();
+    std::string GetClassName(std::int32_t classIndex);
+    std::int32_t GetNumSubtypesInClass(std::int32_t classIndex, std::int32_t model);
+    std::string GetSubtypeName(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model);
+    std::int32_t GetSubtypeID(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model);
+    std::string GetSubtypeFormatString(std::int32_t subtypeId);
+    std::string GetString(std::int32_t stringCode);
+    /// The ClassId at a class index, or -1 for all classes (-1 or an index past the end).
+    std::int32_t SelectClass(std::int32_t classIndex);
+    /// True when the current Subtypes row belongs to the class (-1: any) and to the model.
+    bool SubtypeOnModel(std::int32_t classId, std::int32_t model);
+    /// The part of a "|"-separated text: 255 gives "", a part past the last gives the last.
+    static std::string SplitStringGroup(const std::string& text, int part);
+
     // Daily backup.
     /// Makes the backup when it is due; true when it made one. The caller then deletes all
     /// events of the reopened database.
@@ -123,6 +139,8 @@ private:
     bool SetEventFlag(std::int32_t logId, bool CEventsEditRS::*flag);
     bool EventsEmpty() const;
     void ResetDeclaredSizes();
+    /// Moves Subtypes to the matching row of that position; false when there is none.
+    bool SeekSubtype(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model);
     /// Compacts the default database into the backup file and puts a checked, emptied copy of
     /// it in place.
     bool RotateDefaultDatabase(const std::string& backupPath, std::string& failure);

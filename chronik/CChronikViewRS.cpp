@@ -94,6 +94,17 @@ std::string CChronikViewRS::QueryText() const
     return R"(SELECT "Events"."LogId")" + WhereClause() + " ORDER BY " + order;
 }
 
+std::vector<CChronikViewRS::Labels> CChronikViewRS::DistinctLabels() const
+{
+    Statement st(database_.Handle(),
+                 R"(SELECT DISTINCT "Classes"."Name", "Events"."Device", "KDFs"."KDFName", "KDFs"."KDFId")" +
+                     WhereClause());
+    std::vector<Labels> labels;
+    while (st.Step())
+        labels.push_back({st.Text(0), st.Text(1), st.Text(2), static_cast<std::int32_t>(st.Int(3))});
+    return labels;
+}
+
 std::vector<std::string> CChronikViewRS::QueryPlan() const
 {
     Statement st(database_.Handle(), "EXPLAIN QUERY PLAN " + QueryText());

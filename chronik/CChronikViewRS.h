@@ -61,6 +61,17 @@ public:
     /// True when the current record's event was deleted from the table after the last requery.
     bool IsRecordGone() const { return gone_; }
 
+    /// What the filter boxes list of one record.
+    struct Labels {
+        std::string className;
+        std::string device;
+        std::string kdfName;
+        std::int32_t kdfId = 0;
+    };
+    /// Every combination of class, device and design-file row in the set as it is stored now
+    /// (with its filter), each once: far cheaper than walking the records for the boxes.
+    std::vector<Labels> DistinctLabels() const;
+
     /// The SQL of the query as it would run now.
     std::string QueryText() const;
     /// The engine's plan for the query, one line a step.

@@ -1,18 +1,24 @@
 #include "classlib/OptionSettings.h"
 
 #include "classlib/PRSDescriptor.h"
-#include "model/ArchiveText.h"
 
 #include <algorithm>
 
 namespace korvalin {
 
+const platform::RuntimeClass& CDEVOptionSetting::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CDEVOptionSetting>("CDEVOptionSetting", 1);
+    return c;
+}
+
 void CDEVOptionSetting::Serialize(platform::Archive& ar)
 {
-    SerializeCountedString(ar, Name);
     if (ar.IsStoring()) {
+        ar.WriteString(Name);
         ar << Value;
     } else {
+        Name = ar.ReadString();
         ar >> Value;
         Id = 0;
     }

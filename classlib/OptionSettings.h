@@ -14,14 +14,16 @@ namespace korvalin {
 class PRSDescriptor;
 
 /// @brief One option setting of a device or processing object: which option, its name and
-/// its value (0xFFFF while not set).
-class CDEVOptionSetting {
+/// its value (0xFFFF while not set). Instances store their settings as archived objects.
+class CDEVOptionSetting : public platform::Object {
 public:
     static constexpr std::uint16_t kNotSet = 0xFFFF;
 
-    /// The design-file form: the name as a counted string, then the 16-bit value. Loading
-    /// leaves the option number 0, to be resolved from the name afterwards.
-    void Serialize(platform::Archive& ar);
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    /// The design-file form: the name in the archive's string form, then the 16-bit value.
+    /// Loading leaves the option number 0, to be resolved from the name afterwards.
+    void Serialize(platform::Archive& ar) override;
 
     std::uint16_t Id = 0;
     std::string Name;

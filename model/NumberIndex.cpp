@@ -3,6 +3,8 @@
 #include "model/Possession.h"
 
 #include <algorithm>
+#include <new>
+#include <numeric>
 
 namespace korvalin {
 
@@ -74,8 +76,52 @@ std::int32_t NumberIndex::Search(std::uint32_t number, std::int32_t& lo, std::in
     return -1;
 }
 
+void NumberIndex::Settle()
+{
+    if (deferred_.empty())
+        return;
+    std::vector<Possession*> incoming = std::move(deferred_);
+    deferred_.clear();
+    std::vector<std::size_t> order(incoming.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return incoming[a]->GetNumber() < incoming[b]->GetNumber();
+    });
+    // One walk of the sorted list merges the sorted newcomers in.
+    std::vector<bool> refused(incoming.size(), false);
+    CListNode* cursor = list_.GetHeadNode();
+    bool placed = false;
+    std::uint32_t last = 0;
+    for (std::size_t i : order) {
+        Possession* object = incoming[i];
+        const std::uint32_t number = object->GetNumber();
+        while (cursor && PayloadOf(cursor)->GetNumber() < number)
+            cursor = cursor->next;
+        if ((cursor && PayloadOf(cursor)->GetNumber() == number) || (placed && last == number)) {
+            refused[i] = true;
+            continue;
+        }
+        bool added = false;
+        if (cursor) {
+            list_.SetCurrentNode(cursor);
+            added = list_.InsertBefore(object, 1);
+        } else {
+            added = list_.AddTail(object);
+        }
+        if (!added)
+            throw std::bad_alloc();
+        placed = true;
+        last = number;
+    }
+    dirty_ = true;
+    for (std::size_t i = 0; i < incoming.size(); ++i)
+        if (refused[i] && clash_)
+            clash_(incoming[i]);
+}
+
 Possession* NumberIndex::Find(std::uint32_t number)
 {
+    Settle();
     std::int32_t lo = 0, hi = 0;
     std::int32_t at = Search(number, lo, hi);
     return at < 0 ? nullptr : PayloadOf(array_[at]);
@@ -83,6 +129,7 @@ Possession* NumberIndex::Find(std::uint32_t number)
 
 bool NumberIndex::Insert(Possession* object)
 {
+    Settle();
     std::uint32_t number = object->GetNumber();
     std::int32_t lo = 0, hi = 0;
     if (Search(number, lo, hi) >= 0)
@@ -120,6 +167,7 @@ bool NumberIndex::Insert(Possession* object)
 
 bool NumberIndex::Remove(Possession* object, int mode)
 {
+    Settle();
     if (!object->HasNumber())
         return false;
     std::int32_t lo = 0, hi = 0;
@@ -136,6 +184,7 @@ bool NumberIndex::Remove(Possession* object, int mode)
 
 void NumberIndex::RemoveAll(int mode)
 {
+    Settle();
     numbers_.reset();
     array_.reset();
     capacity_ = 0;

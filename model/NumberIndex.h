@@ -3,7 +3,9 @@
 #include "model/TLinkedList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace korvalin {
 
@@ -28,19 +30,42 @@ public:
     Possession* Find(std::uint32_t number);
     /// False when an object with the same number is indexed already (nothing is inserted).
     bool Insert(Possession* object);
+    /// Takes a numbered object in without a search: an object file read in one go sorts its
+    /// objects in at once (at Settle or the next look-up) instead of moving the array for
+    /// each. Look-ups see exactly what a series of Insert calls would have left.
+    void InsertDeferred(Possession* object) { deferred_.push_back(object); }
+    /// Sorts the deferred objects in. One whose number is indexed already, or came earlier
+    /// among them, is refused as Insert would refuse it and goes to the clash handler, in the
+    /// order the objects were given.
+    void Settle();
+    void SetClashHandler(std::function<void(Possession*)> handler) { clash_ = std::move(handler); }
     /// Removes `object` itself (not another with its number) with the delete mode; false when
     /// it is not indexed here.
     bool Remove(Possession* object, int mode);
     /// Frees the array and removes every object with the delete mode.
     void RemoveAll(int mode);
 
-    std::int32_t GetCount() const { return list_.GetCount(); }
+    std::int32_t GetCount() const
+    {
+        SettleConst();
+        return list_.GetCount();
+    }
     std::int32_t GetCapacity() const { return capacity_; }
     /// The objects in ascending number; walk it by node, never remove through it.
-    const CLinkedList& List() const { return list_; }
+    const CLinkedList& List() const
+    {
+        SettleConst();
+        return list_;
+    }
     static Possession* PayloadOf(const CListNode* node);
 
 private:
+    /// Reading the index settles deferred objects first; that is no change a reader can see.
+    void SettleConst() const
+    {
+        if (!deferred_.empty())
+            const_cast<NumberIndex*>(this)->Settle();
+    }
     /// Index of the entry with `number`, or -1; lo and hi are where the search ended.
     std::int32_t Search(std::uint32_t number, std::int32_t& lo, std::int32_t& hi);
     std::uint32_t NumberAt(std::int32_t i) const { return numbers_[i]; }
@@ -61,6 +86,8 @@ private:
     std::int32_t capacity_ = 0;
     bool dirty_ = true;
     TDirectLinkedList<Possession> list_;
+    std::vector<Possession*> deferred_;
+    std::function<void(Possession*)> clash_;
 };
 
 }  // namespace korvalin

@@ -13,14 +13,6 @@ Possession* PayloadOf(const CListNode* node)
     return static_cast<const CObjectNode<Possession>*>(node)->payload;
 }
 
-/// Whether `object` is in `list`, comparing pointers only (the object may be gone).
-bool ListHolds(const CLinkedList& list, const Possession* object)
-{
-    for (CListNode* node = list.GetHeadNode(); node; node = node->next)
-        if (PayloadOf(node) == object)
-            return true;
-    return false;
-}
 
 bool RemoveFromList(CLinkedList& list, Possession* object, int mode)
 {
@@ -41,6 +33,14 @@ ObjectRegistry::~ObjectRegistry()
     DeleteAll();
     DeleteQueuedHolders();
     pending_.RemoveAll(kListFree);
+}
+
+ObjectRegistry::ObjectRegistry()
+{
+    numbered_.SetClashHandler([this](Possession* object) {
+        clashes_.AddTail(object);
+        listed_.insert(object);
+    });
 }
 
 bool ObjectRegistry::IsRegisteredHere(const Possession* object) const
@@ -75,23 +75,33 @@ Possession* ObjectRegistry::FindRegistered(Possession* object)
 void ObjectRegistry::Index(Possession* object)
 {
     if (object->HasNumber()) {
-        if (!numbered_.Insert(object))
+        if (bulk_)
+            numbered_.InsertDeferred(object);
+        else if (!numbered_.Insert(object)) {
             clashes_.AddTail(object);
+            listed_.insert(object);
+        }
     } else if (object->IsNameOnly()) {
         nameOnly_.AddTail(object);
+        listed_.insert(object);
     } else {
         unnamed_.AddTail(object);
+        listed_.insert(object);
     }
 }
 
 void ObjectRegistry::Unindex(Possession* object, int mode)
 {
     if (object->HasNumber()) {
-        if (!numbered_.Remove(object, mode))
+        if (!numbered_.Remove(object, mode)) {
+            listed_.erase(object);
             RemoveFromList(clashes_, object, mode);
+        }
     } else if (object->IsNameOnly()) {
+        listed_.erase(object);
         RemoveFromList(nameOnly_, object, mode);
     } else {
+        listed_.erase(object);
         RemoveFromList(unnamed_, object, mode);
     }
 }
@@ -270,8 +280,8 @@ bool ObjectRegistry::StillRegistered(const Collected& entry)
 {
     if (entry.numbered)
         return numbered_.Find(entry.number) == entry.object;
-    return ListHolds(clashes_, entry.object) || ListHolds(nameOnly_, entry.object) ||
-           ListHolds(unnamed_, entry.object);
+    // The set answers without touching the object, which may have been deleted.
+    return listed_.count(entry.object) > 0;
 }
 
 int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind, const std::function<void(Possession*)>& add)
@@ -350,6 +360,7 @@ void ObjectRegistry::DeleteAll()
             PayloadOf(node)->unregistered_ = true;
     // Numbered objects first: the network object "DEVICE INFO" is name-only and goes last.
     numbered_.RemoveAll(kListFree);
+    listed_.clear();
     clashes_.RemoveAll(kListFree);
     unnamed_.RemoveAll(kListFree);
     nameOnly_.RemoveAll(kListFree);
@@ -375,7 +386,9 @@ void ObjectRegistry::DeleteQueuedHolders()
 
 std::int32_t ObjectRegistry::GetRegisteredCount() const
 {
-    return numbered_.GetCount() + nameOnly_.GetCount() + clashes_.GetCount() + unnamed_.GetCount();
+    // Counted first: it sorts deferred objects in, which may add to the clashes.
+    const std::int32_t numbered = numbered_.GetCount();
+    return numbered + nameOnly_.GetCount() + clashes_.GetCount() + unnamed_.GetCount();
 }
 
 }  // namespace korvalin

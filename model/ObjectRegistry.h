@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace korvalin {
@@ -26,7 +27,7 @@ class Possessor;
 /// like the others; the validation pass gives the latter a number of their own.
 class ObjectRegistry {
 public:
-    ObjectRegistry() = default;
+    ObjectRegistry();
     ObjectRegistry(const ObjectRegistry&) = delete;
     ObjectRegistry& operator=(const ObjectRegistry&) = delete;
     /// Deletes every object, the queued holders and the pending references.
@@ -57,6 +58,16 @@ public:
     /// does nothing when an equal object is registered (the caller keeps its object).
     void AddLoaded(Possession* object, bool noLookup);
     void NotifyByIdentity(const Identity& identity, PossessionNotice& notice, bool force);
+    /// Between these, numbered objects registered are sorted into the number index at once
+    /// (at the end or at the first look-up) rather than one by one: for reading a file with
+    /// many objects. Every look-up answers as it would without.
+    void BeginBulkLoad() { bulk_ = true; }
+    bool IsBulkLoading() const { return bulk_; }
+    void EndBulkLoad()
+    {
+        bulk_ = false;
+        numbered_.Settle();
+    }
 
     /// Appends every object of that kind: name-only objects first, then the numbered ones.
     template <class List>
@@ -151,8 +162,12 @@ private:
     PossessionList clashes_;
     /// Objects with neither name nor number.
     PossessionList unnamed_;
+    /// Every object of the three lists above, so that a walk can ask whether one it collected
+    /// is still registered without a walk of each list.
+    std::unordered_set<const Possession*> listed_;
     TDirectLinkedList<Possessor, CHolderNode<Possessor>> deferred_;
     std::int32_t linkSuspension_ = 0;
+    bool bulk_ = false;
     bool seeded_ = false;
     std::uint32_t seed_ = 0;
 };

@@ -55,6 +55,7 @@ void ObjectRegistry::RenumberClashes(CStringList& report)
         Possession* object = NumberIndex::PayloadOf(node);
         clashes_.SetCurrentNode(node);
         clashes_.RemoveCurrent(kListKeep);
+        listed_.erase(object);
         std::uint32_t old = object->GetNumber();
         std::uint32_t fresh = MakeRandomNumber();
         while (numbered_.Find(fresh))
@@ -89,6 +90,7 @@ bool ObjectRegistry::ValidateAfterLoad(CStringList& report)
     platform::Ui().PumpPendingMessages();
 
     ResolvePending();
+    numbered_.Settle();
     bool errors = false;
     if (clashes_.GetCount() > 0) {
         RenumberClashes(report);

@@ -39,6 +39,11 @@ std::string UserStateDirectory()
     return UserDirectory("XDG_STATE_HOME", "/.local/state");
 }
 
+std::string UserDataDirectory()
+{
+    return UserDirectory("XDG_DATA_HOME", "/.local/share");
+}
+
 bool IsExecutableFile(const std::string& path)
 {
     struct stat info {};

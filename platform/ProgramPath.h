@@ -15,6 +15,10 @@ std::string UserConfigDirectory();
 /// when neither is known.
 std::string UserStateDirectory();
 
+/// The user's data folder (services, shared data): $XDG_DATA_HOME, else ~/.local/share; empty
+/// when neither is known.
+std::string UserDataDirectory();
+
 /// True when `path` names an executable regular file.
 bool IsExecutableFile(const std::string& path);
 

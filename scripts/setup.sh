@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   libsqlite3-dev sqlite3
+  dbus-daemon dbus-session-bus-common
   srecord
 )
 if [[ "${KORVALIN_FUZZ:-OFF}" == "ON" ]]; then

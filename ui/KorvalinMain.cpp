@@ -1,6 +1,7 @@
 // The designer program.
 #include "app/DesignerApp.h"
 #include "app/DesignerPaths.h"
+#include "chronik/ui/ChronikDBus.h"
 #include "platform/ProgramPath.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramUiLayer.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvalin"));
 
+    // While this name is held on the session bus, the event-log viewers started for this
+    // designer stay; the bus drops it however the designer ends.
+    korvalin::ui::DesignerPresence presence;
     korvalin::ui::QtUiServices services;
     korvalin::platform::SetUi(&services);
     // Asked to end (SIGTERM, or Ctrl+C in a terminal): leave the event loop as a closed

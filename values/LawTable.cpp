@@ -94,7 +94,7 @@ CLNKAssociation* LawDefinition::CreateLinkFromLaw(Identity& name, const std::vec
         value->SetLinkGroup(link);
         link->Add(value);
     }
-    CDEVInfo* network = CDEVInfo::Find(registry);
+    ValueNetwork* network = ValueNetwork::Find(registry);
     CDEVLinkDesign* design = network ? network->GetLinkDesign() : nullptr;
     std::int32_t n = design ? design->GetLinkCount() : 0;
     while (NameInUse(*registry, LinkName(n)))
@@ -167,7 +167,7 @@ std::vector<LawDefinition*> LawTable::FindApplicable(const std::vector<CCOMManag
 }
 
 CLNKAssociation* InstantiateLinkDescriptor(const LinkDescriptorRecord& record, Identity& name, const Possession* object,
-                                           LawTable& laws, CDEVInfo& network, ObjectRegistry* registry)
+                                           LawTable& laws, ValueNetwork& network, ObjectRegistry* registry)
 {
     std::vector<CCOMManagedAES24Link*> values;
     for (std::uint32_t key : record.MemberKeys) {

@@ -11,7 +11,7 @@
 namespace korvalin {
 
 class CCOMManagedAES24Link;
-class CDEVInfo;
+class ValueNetwork;
 class ObjectRegistry;
 
 /// @brief One role of a law: which values it takes and how many.
@@ -77,6 +77,6 @@ private:
 /// record's link type, disabled unless the record says enabled. Nothing when a member value
 /// is missing or no law fits. Returns the link, or null.
 CLNKAssociation* InstantiateLinkDescriptor(const LinkDescriptorRecord& record, Identity& name, const Possession* object,
-                                           LawTable& laws, CDEVInfo& network, ObjectRegistry* registry);
+                                           LawTable& laws, ValueNetwork& network, ObjectRegistry* registry);
 
 }  // namespace korvalin

@@ -49,14 +49,14 @@ const platform::RuntimeClass& CLNKAssociation::Class()
     return c;
 }
 
-CDEVInfo* CLNKAssociation::GetNetwork() const
+ValueNetwork* CLNKAssociation::GetNetwork() const
 {
-    return CDEVInfo::Find(GetRegistry() ? GetRegistry() : GetDesignRegistry());
+    return ValueNetwork::Find(GetRegistry() ? GetRegistry() : GetDesignRegistry());
 }
 
 CDEVLinkDesign* CLNKAssociation::GetDesign() const
 {
-    CDEVInfo* network = GetNetwork();
+    ValueNetwork* network = GetNetwork();
     return network ? network->GetLinkDesign() : nullptr;
 }
 
@@ -152,7 +152,7 @@ bool CLNKAssociation::RuleRefuses(const PossessionNotice& notice) const
 {
     if (notice.kind != kNoticeSetValue && notice.kind != kNoticeValueChanged)
         return true;
-    CDEVInfo* network = GetNetwork();
+    ValueNetwork* network = GetNetwork();
     return network && network->IsOnline();
 }
 
@@ -263,7 +263,7 @@ void CLNKAssociation::ApplyEnabledStore(const CCOMDiscreteStore& store, bool qui
     NotifyHolders(changed, nullptr, true, true);
     if (quiet)
         return;
-    if (CDEVInfo* network = GetNetwork()) {
+    if (ValueNetwork* network = GetNetwork()) {
         CCOMManagedDiscrete carrier;
         carrier.methodCode = kLinkEnabledMethod;
         carrier.parameterAddress = associationNumber;
@@ -273,7 +273,7 @@ void CLNKAssociation::ApplyEnabledStore(const CCOMDiscreteStore& store, bool qui
     }
 }
 
-CDEVDeviceInstance* CLNKAssociation::GetDevice()
+ValueDevice* CLNKAssociation::GetDevice()
 {
     const std::vector<Possession*> members = GetMembers();
     auto* first = members.empty() ? nullptr : dynamic_cast<CCOMManagedAES24Link*>(members.front());

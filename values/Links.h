@@ -11,8 +11,8 @@
 namespace korvalin {
 
 class CCOMDiscreteStore;
-class CDEVDeviceInstance;
-class CDEVInfo;
+class ValueDevice;
+class ValueNetwork;
 class CDEVLinkDesign;
 class CWordValuePacket;
 class LinkDescriptorRecord;
@@ -85,7 +85,7 @@ public:
     /// Enables or disables by the store's state and tells the holders; unless quiet, the
     /// device too.
     void ApplyEnabledStore(const CCOMDiscreteStore& store, bool quiet);
-    CDEVDeviceInstance* GetDevice();
+    ValueDevice* GetDevice();
     std::vector<Possession*> GetMembers();
     /// The link's record for a macro file, or null (with a message when a member is not on
     /// the macro's control panel).
@@ -96,7 +96,7 @@ public:
     std::int32_t associationNumber = 0;
 
 protected:
-    CDEVInfo* GetNetwork() const;
+    ValueNetwork* GetNetwork() const;
     CDEVLinkDesign* GetDesign() const;
     /// The online check every rule makes first, with the kinds a rule looks at.
     bool RuleRefuses(const PossessionNotice& notice) const;

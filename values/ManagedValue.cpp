@@ -143,7 +143,7 @@ void CCOMManagedAES24Link::OnLinkGroupChanged()
 {
     PossessionNotice marker(kNoticeLinkMarkerChanged);
     NotifyHolders(marker, nullptr, true, true);
-    if (CDEVDeviceInstance* owner = GetOwningDevice())
+    if (ValueDevice* owner = GetOwningDevice())
         owner->SetNeedsLoad(true);
 }
 
@@ -164,24 +164,24 @@ bool CCOMManagedAES24Link::OnNotify(PossessionNotice& notice)
     }
 }
 
-CDEVInfo* CCOMManagedAES24Link::GetNetwork() const
+ValueNetwork* CCOMManagedAES24Link::GetNetwork() const
 {
-    return CDEVInfo::Find(GetRegistry() ? GetRegistry() : GetDesignRegistry());
+    return ValueNetwork::Find(GetRegistry() ? GetRegistry() : GetDesignRegistry());
 }
 
 const PRSInfo* CCOMManagedAES24Link::GetLibrary() const
 {
-    CDEVInfo* network = GetNetwork();
+    ValueNetwork* network = GetNetwork();
     return network ? network->GetLibrary() : nullptr;
 }
 
-CDEVDeviceInstance* CCOMManagedAES24Link::GetOwningDevice()
+ValueDevice* CCOMManagedAES24Link::GetOwningDevice()
 {
     if (device)
         return device;
     if (!object)
         return nullptr;
-    CDEVInfo* network = GetNetwork();
+    ValueNetwork* network = GetNetwork();
     return network ? network->FindDeviceOfObject(object) : nullptr;
 }
 
@@ -222,7 +222,7 @@ bool CCOMManagedAES24Link::IsBound() const
     return object || device || pendingObject || pendingDevice || networkValue;
 }
 
-bool CCOMManagedAES24Link::BelongsToDevice(const CDEVDeviceInstance* owner) const
+bool CCOMManagedAES24Link::BelongsToDevice(const ValueDevice* owner) const
 {
     if (device)
         return device == owner;
@@ -233,7 +233,7 @@ bool CCOMManagedAES24Link::BelongsToDevice(const CDEVDeviceInstance* owner) cons
 
 std::int32_t CCOMManagedAES24Link::GetOwningDeviceAddress()
 {
-    CDEVDeviceInstance* owner = GetOwningDevice();
+    ValueDevice* owner = GetOwningDevice();
     return owner ? owner->GetNetworkAddress() : -1;
 }
 
@@ -390,7 +390,7 @@ void CCOMManagedAES24Link::FillParameterRef(CDEVParameterRef& ref)
     (void)FindMethodDescriptor();
     ref.words[1] = parameterAddress;
     ref.words[2] = static_cast<std::int32_t>(methodCode & kMethodNumberMask);
-    if (CDEVDeviceInstance* owner = GetOwningDevice())
+    if (ValueDevice* owner = GetOwningDevice())
         ref.words[0] = owner->GetNetworkAddress();
 }
 

@@ -14,9 +14,9 @@
 
 namespace korvalin {
 
-class CDEVDeviceInstance;
-class CDEVInfo;
-class CDEVProcessingObjectInstance;
+class ValueDevice;
+class ValueNetwork;
+class ValueObject;
 class PRSInfo;
 
 /// @brief A remote-panel parameter reference: eight words filled by a value, zero unless set.
@@ -96,7 +96,7 @@ public:
     /// Re-reads the method descriptor after an option change.
     virtual void ApplyDescriptor() {}
     virtual void WriteMethodScript(std::ostream& out) { (void)out; }
-    virtual CDEVDeviceInstance* GetOwningDevice();
+    virtual ValueDevice* GetOwningDevice();
     virtual std::unique_ptr<CValuePacket> MakeValuePacket() { return nullptr; }
     /// How a control port of that kind (and offset setting) drives the value; 0 when it cannot.
     virtual int GetControlPortRange(std::int32_t portKind, std::int32_t portOffset, ControlPortRange& range)
@@ -122,12 +122,12 @@ public:
     /// Takes code, name and direction from the method, and the owner's path.
     virtual void BindToMethod(const MethodDescriptorRecord& descriptor);
 
-    void SetDevice(CDEVDeviceInstance* owner) { device = owner; }
-    void SetProcessingObject(CDEVProcessingObjectInstance* owner) { object = owner; }
-    CDEVProcessingObjectInstance* GetProcessingObject() const { return object; }
-    CDEVDeviceInstance* GetDevice() const { return device; }
+    void SetDevice(ValueDevice* owner) { device = owner; }
+    void SetProcessingObject(ValueObject* owner) { object = owner; }
+    ValueObject* GetProcessingObject() const { return object; }
+    ValueDevice* GetDevice() const { return device; }
     bool IsBound() const;
-    bool BelongsToDevice(const CDEVDeviceInstance* owner) const;
+    bool BelongsToDevice(const ValueDevice* owner) const;
     /// The network address of the owning device; -1 when there is none.
     std::int32_t GetOwningDeviceAddress();
     /// The sum of the library ids of the device and of the object.
@@ -142,14 +142,14 @@ public:
     std::string GetDescription();
 
     /// The network object this value is registered with, or null.
-    CDEVInfo* GetNetwork() const;
+    ValueNetwork* GetNetwork() const;
     /// The class library of the design, or null.
     const PRSInfo* GetLibrary() const;
 
     std::unique_ptr<Identity> pendingDevice;
     std::unique_ptr<Identity> pendingObject;
-    CDEVDeviceInstance* device = nullptr;
-    CDEVProcessingObjectInstance* object = nullptr;
+    ValueDevice* device = nullptr;
+    ValueObject* object = nullptr;
     std::int32_t reservedWord = -1;
     std::vector<std::int32_t> reservedList;
     std::int32_t bound = 0;

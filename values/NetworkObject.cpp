@@ -8,11 +8,11 @@ namespace {
 ObjectRegistry* designRegistry = nullptr;
 }
 
-CDEVInfo* CDEVInfo::Find(ObjectRegistry* registry)
+ValueNetwork* ValueNetwork::Find(ObjectRegistry* registry)
 {
     if (!registry)
         return nullptr;
-    return dynamic_cast<CDEVInfo*>(registry->Find(Identity(kRegisteredName)));
+    return dynamic_cast<ValueNetwork*>(registry->Find(Identity(kRegisteredName)));
 }
 
 ObjectRegistry* GetDesignRegistry()
@@ -25,26 +25,26 @@ void SetDesignRegistry(ObjectRegistry* registry)
     designRegistry = registry;
 }
 
-CDEVDeviceInstance* AsDevice(Possession* possession)
+ValueDevice* AsDevice(Possession* possession)
 {
     if (!possession || possession->GetClassId() != kClassIdDeviceInstance)
         return nullptr;
-    return dynamic_cast<CDEVDeviceInstance*>(possession);
+    return dynamic_cast<ValueDevice*>(possession);
 }
 
-CDEVProcessingObjectInstance* AsProcessingObject(Possession* possession)
+ValueObject* AsProcessingObject(Possession* possession)
 {
     if (!possession || possession->GetClassId() != kClassIdProcessingObjectInstance)
         return nullptr;
-    return dynamic_cast<CDEVProcessingObjectInstance*>(possession);
+    return dynamic_cast<ValueObject*>(possession);
 }
 
-Possession* AsPossession(CDEVDeviceInstance* device)
+Possession* AsPossession(ValueDevice* device)
 {
     return dynamic_cast<Possession*>(device);
 }
 
-Possession* AsPossession(CDEVProcessingObjectInstance* object)
+Possession* AsPossession(ValueObject* object)
 {
     return dynamic_cast<Possession*>(object);
 }

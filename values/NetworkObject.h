@@ -2,8 +2,9 @@
 
 // What the managed values and links ask of the network object of a design, its devices and
 // processing objects, and of the design that keeps the links. These are interfaces only: the
-// network object, the device tree and the design document implement them, so that the value
-// and link classes never change when those grow.
+// network object `CDEVInfo`, its `CDEVDeviceInstance`s and `CDEVProcessingObjectInstance`s
+// (in the libraries above this one) and the design document implement them, so that the
+// value and link classes never depend on those.
 
 #include "classlib/CAES24Path.h"
 #include "classlib/OptionSettings.h"
@@ -22,18 +23,18 @@ class Possession;
 class PossessionOwner;
 struct PossessionNotice;
 
-/// @brief A device of the design as its values see it. The real device is a registered
-/// possession of class id 11 that also derives from this interface.
-class CDEVDeviceInstance {
+/// @brief A device of the design as its values see it. The real one is `CDEVDeviceInstance`,
+/// a registered possession of class id 11.
+class ValueDevice {
 public:
-    virtual ~CDEVDeviceInstance() = default;
+    virtual ~ValueDevice() = default;
     virtual const CAES24Path& GetPath() const = 0;
     /// The id of the device's type in the class library (0 when it has none).
     virtual std::uint32_t GetTypeId() const = 0;
     /// The first address of the device's handle range: the address of its device-level values.
     virtual std::int32_t GetNetworkAddress() const = 0;
     virtual const OptionSettings& GetOptionSettings() const = 0;
-    virtual bool HasObject(const class CDEVProcessingObjectInstance* object) const = 0;
+    virtual bool HasObject(const class ValueObject* object) const = 0;
     virtual void SetNeedsLoad(bool needsLoad) = 0;
     /// The state count a device metric gives (0 for every metric but 0).
     virtual std::uint16_t CountOutputMethods(std::uint16_t metric) const = 0;
@@ -41,11 +42,11 @@ public:
     virtual bool IsValueMethodActive(const CCOMManagedAES24Link& value) const = 0;
 };
 
-/// @brief A processing object placed in a configuration, as its values see it. The real
-/// object is a registered possession of class id 12 that also derives from this interface.
-class CDEVProcessingObjectInstance {
+/// @brief A processing object placed in a configuration, as its values see it. The real one is
+/// `CDEVProcessingObjectInstance`, a registered possession of class id 12.
+class ValueObject {
 public:
-    virtual ~CDEVProcessingObjectInstance() = default;
+    virtual ~ValueObject() = default;
     virtual const CAES24Path& GetPath() const = 0;
     /// The name the user gave the object; empty when it has none.
     virtual std::string GetObjectName() const = 0;
@@ -76,16 +77,16 @@ public:
 /// @brief The network object of a design, registered name-only as "DEVICE INFO"; values
 /// find it through the registry each time they need it. The real object derives from
 /// `Possession` and from this interface.
-class CDEVInfo {
+class ValueNetwork {
 public:
     static constexpr const char* kRegisteredName = "DEVICE INFO";
 
-    virtual ~CDEVInfo() = default;
+    virtual ~ValueNetwork() = default;
     /// The design is online while the communications client exists.
     virtual bool IsOnline() const = 0;
     /// Sends a changed value to its device (kinds 4 and 6) while online.
     virtual void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice) = 0;
-    virtual CDEVDeviceInstance* FindDeviceOfObject(const CDEVProcessingObjectInstance* object) = 0;
+    virtual ValueDevice* FindDeviceOfObject(const ValueObject* object) = 0;
     /// The registered value with that parameter address and method code, or null.
     virtual CCOMManagedAES24Link* FindValueByHandle(std::int32_t address, std::uint32_t methodCode) = 0;
     /// The value of that object (a device or processing object's possession) with that code.
@@ -96,7 +97,7 @@ public:
     virtual CDEVLinkDesign* GetLinkDesign() = 0;
 
     /// The network object registered in `registry`, or null.
-    static CDEVInfo* Find(ObjectRegistry* registry);
+    static ValueNetwork* Find(ObjectRegistry* registry);
 };
 
 /// The registry of the design being built or read: link records read from a file find their
@@ -106,10 +107,10 @@ void SetDesignRegistry(ObjectRegistry* registry);
 
 /// The device or processing object a registered possession is, by its class id; null for
 /// anything else.
-CDEVDeviceInstance* AsDevice(Possession* possession);
-CDEVProcessingObjectInstance* AsProcessingObject(Possession* possession);
+ValueDevice* AsDevice(Possession* possession);
+ValueObject* AsProcessingObject(Possession* possession);
 /// The possession part of a device or processing object.
-Possession* AsPossession(CDEVDeviceInstance* device);
-Possession* AsPossession(CDEVProcessingObjectInstance* object);
+Possession* AsPossession(ValueDevice* device);
+Possession* AsPossession(ValueObject* object);
 
 }  // namespace korvalin

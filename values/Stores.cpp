@@ -56,7 +56,7 @@ std::unique_ptr<CValuePacket> CCOMStore::MakeValuePacket()
     return value ? value->MakeValuePacket() : nullptr;
 }
 
-bool CCOMStore::BelongsToDevice(const CDEVDeviceInstance* device)
+bool CCOMStore::BelongsToDevice(const ValueDevice* device)
 {
     Possession* stored = FindStoredObject();
     if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(stored))
@@ -96,7 +96,7 @@ void CCOMDiscreteStore::Serialize(platform::Archive& archive)
     if (DesignFileVersion(archive) > kInvertedStatesUpToVersion)
         return;
     auto* value = dynamic_cast<CCOMManagedAES24Link*>(FindStoredObject());
-    CDEVProcessingObjectInstance* object = value ? value->GetProcessingObject() : nullptr;
+    ValueObject* object = value ? value->GetProcessingObject() : nullptr;
     if (object && object->GetLibraryClassId() >= kFirstInvertedClass && object->GetLibraryClassId() <= kLastInvertedClass)
         state = 1 - state;
 }

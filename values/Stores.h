@@ -9,7 +9,7 @@
 
 namespace korvalin {
 
-class CDEVDeviceInstance;
+class ValueDevice;
 class ObjectRegistry;
 class Possession;
 
@@ -27,7 +27,7 @@ public:
     virtual std::unique_ptr<CValuePacket> MakeValuePacket();
     virtual void SetFromFloat(float x) { (void)x; }
 
-    bool BelongsToDevice(const CDEVDeviceInstance* device);
+    bool BelongsToDevice(const ValueDevice* device);
     /// The value's parameter address, a link's association number, or -1.
     std::int32_t GetParameterAddress();
     /// The registered object the store belongs to, or null.

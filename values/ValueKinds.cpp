@@ -385,7 +385,7 @@ std::uint16_t CCOMManagedDiscrete::CountFromDescriptor(const DiscreteMethodDescr
 {
     if (!d.CountFromMetric)
         return d.Count;
-    CDEVDeviceInstance* owner = GetOwningDevice();
+    ValueDevice* owner = GetOwningDevice();
     return owner ? owner->CountOutputMethods(d.Count) : 0;
 }
 
@@ -536,7 +536,7 @@ std::unique_ptr<CCOMStore> CCOMManagedDiscrete::MakeStore()
     return store;
 }
 
-CCOMManagedDiscrete* CCOMManagedDiscrete::ResolveVirtualMethod(CDEVInfo* network)
+CCOMManagedDiscrete* CCOMManagedDiscrete::ResolveVirtualMethod(ValueNetwork* network)
 {
     if (!IsVirtualMethod())
         return this;

@@ -83,7 +83,7 @@ public:
     virtual void AllocateData();
 
     /// For a virtual method, the value that stands for it on the device; else this value.
-    CCOMManagedDiscrete* ResolveVirtualMethod(CDEVInfo* network);
+    CCOMManagedDiscrete* ResolveVirtualMethod(ValueNetwork* network);
     bool IsStateOffered(std::int32_t state) const
     {
         return stateFlags && state >= 0 && state < stateCount && stateFlags[state] != 0;

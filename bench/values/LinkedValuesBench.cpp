@@ -22,7 +22,7 @@ constexpr int kLinks = 2500;
 constexpr int kMembers = 4;
 
 // The network object of the design, offline, keeping the links.
-class Network : public Possession, public CDEVInfo, public CDEVLinkDesign {
+class Network : public Possession, public ValueNetwork, public CDEVLinkDesign {
 public:
     explicit Network(ObjectRegistry& registry)
         : Possession(std::string(kRegisteredName)), owner(&registry), linkOwner(&registry)
@@ -30,7 +30,7 @@ public:
     }
     bool IsOnline() const override { return false; }
     void SendValueChange(CCOMManagedAES24Link&, PossessionNotice&) override {}
-    CDEVDeviceInstance* FindDeviceOfObject(const CDEVProcessingObjectInstance*) override { return nullptr; }
+    ValueDevice* FindDeviceOfObject(const ValueObject*) override { return nullptr; }
     CCOMManagedAES24Link* FindValueByHandle(std::int32_t, std::uint32_t) override { return nullptr; }
     CCOMManagedAES24Link* FindManagedValue(const Possession*, std::uint32_t) override { return nullptr; }
     const PRSInfo* GetLibrary() const override { return nullptr; }

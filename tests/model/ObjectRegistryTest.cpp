@@ -130,6 +130,37 @@ TEST_F(ObjectRegistryTest, SameNumberOfAnotherKindIsKeptAndRenumberedByValidatio
     EXPECT_EQ(LoggedValue::live, 1);
 }
 
+TEST_F(ObjectRegistryTest, BulkLoadingAnswersLikeOneByOneRegistration)
+{
+    // The same objects registered one by one and in bulk leave the same index and clashes.
+    registry.AddOwned(Make("Old", 40), &owner);
+    registry.BeginBulkLoad();
+    LoggedValue* c = Make("C", 30);
+    LoggedValue* a = Make("A", 10);
+    LoggedValue* clashOld = Make("X", 40, 1);  // number of an indexed object, another kind
+    LoggedValue* b = Make("B", 20);
+    LoggedValue* clashNew = Make("Y", 10, 2);  // number of an earlier object of the same load
+    for (LoggedValue* v : {c, a, clashOld, b, clashNew})
+        registry.AddOwned(v, &owner);
+    EXPECT_EQ(registry.Find(a->GetIdentity()), a);  // a look-up mid-load sees everything so far
+    LoggedValue* d = Make("D", 0xFFFFFFF0u);
+    registry.AddOwned(d, &owner);
+    registry.EndBulkLoad();
+
+    std::vector<std::uint32_t> numbers;
+    for (CListNode* node = registry.GetNumberIndex().List().GetHeadNode(); node; node = node->next)
+        numbers.push_back(NumberIndex::PayloadOf(node)->GetNumber());
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{10, 20, 30, 40, 0xFFFFFFF0u}));
+    EXPECT_EQ(registry.GetRegisteredCount(), 7);
+    for (LoggedValue* v : {a, b, c, d, clashOld, clashNew})
+        EXPECT_EQ(registry.Find(v->GetIdentity()), v) << v->GetNumber();
+    const Identity gone = b->GetIdentity();
+    registry.RemoveOwned(clashNew, &owner);
+    registry.RemoveOwned(b, &owner);
+    EXPECT_EQ(registry.GetRegisteredCount(), 5);
+    EXPECT_EQ(registry.Find(gone), nullptr);
+}
+
 TEST_F(ObjectRegistryTest, PendingReferencesResolveAfterLoad)
 {
     Possession* numbered = registry.RegisterOwned(Make("V", 3), &owner);

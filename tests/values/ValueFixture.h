@@ -27,7 +27,7 @@ namespace korvalin::test {
 inline constexpr std::uint32_t kDeviceType = 773;
 
 /// A processing object of a library class placed in a device.
-class FakeObject : public Possession, public CDEVProcessingObjectInstance {
+class FakeObject : public Possession, public ValueObject {
 public:
     FakeObject(const PRSInfo& library, std::uint32_t classId, std::int32_t handle, std::uint32_t number)
         : library_(library), classId_(classId), handle_(handle), path_("Net", "U1", "P" + std::to_string(number))
@@ -71,7 +71,7 @@ private:
 };
 
 /// A device of the library's type 773 holding processing objects.
-class FakeDevice : public Possession, public CDEVDeviceInstance {
+class FakeDevice : public Possession, public ValueDevice {
 public:
     FakeDevice(std::int32_t address, std::uint32_t number) : address_(address), path_("Net", "U" + std::to_string(number), "")
     {
@@ -87,7 +87,7 @@ public:
     std::uint32_t GetTypeId() const override { return kDeviceType; }
     std::int32_t GetNetworkAddress() const override { return address_; }
     const OptionSettings& GetOptionSettings() const override { return settings_; }
-    bool HasObject(const CDEVProcessingObjectInstance* object) const override
+    bool HasObject(const ValueObject* object) const override
     {
         for (auto* o : objects)
             if (o == object)
@@ -98,7 +98,7 @@ public:
     std::uint16_t CountOutputMethods(std::uint16_t metric) const override { return metric == 0 ? 6 : 0; }
     bool IsValueMethodActive(const CCOMManagedAES24Link&) const override { return true; }
 
-    std::vector<const CDEVProcessingObjectInstance*> objects;
+    std::vector<const ValueObject*> objects;
     bool needsLoad = false;
 
 private:
@@ -108,7 +108,7 @@ private:
 };
 
 /// The network object: owns the values, keeps the design's links and records what it sends.
-class FakeNetwork : public Possession, public CDEVInfo, public CDEVLinkDesign {
+class FakeNetwork : public Possession, public ValueNetwork, public CDEVLinkDesign {
 public:
     struct ValueOwner : PossessionOwner {
         ValueOwner(ObjectRegistry* registry, FakeNetwork& network) : PossessionOwner(registry), network_(network) {}
@@ -141,7 +141,7 @@ public:
     {
         sent.push_back(value.GetValueKey());
     }
-    CDEVDeviceInstance* FindDeviceOfObject(const CDEVProcessingObjectInstance* object) override
+    ValueDevice* FindDeviceOfObject(const ValueObject* object) override
     {
         for (FakeDevice* device : devices)
             if (device->HasObject(object))

@@ -1,0 +1,206 @@
+// The viewer as the designer and the operator meet it. Run under a session bus of its own:
+//   dbus-run-session -- build/rel/bin/bench_chronik_viewer
+// Aims: 2,000 AddEvent calls a second or more through the bus; 100,000 events listed in
+// under one second.
+#include "chronik/CChronikDoc.h"
+#include "chronik/ChronikAutomation.h"
+#include "chronik/ChronikClock.h"
+#include "chronik/ChronikEventList.h"
+#include "chronik/ChronikSchema.h"
+#include "chronik/ChronikSettings.h"
+#include "chronik/ui/ChronikDBus.h"
+#include "chronik/ui/ChronikMainWindow.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+using namespace korvalin;
+
+namespace {
+
+constexpr const char* kReferenceRows = R"sql(
+INSERT INTO "Classes" VALUES (1, 'Audio'), (2, 'Network');
+INSERT INTO "Types" VALUES (1, 'Fault', 1, 0), (2, 'Info', 2, 1);
+INSERT INTO "Subtypes" VALUES
+  (10, 1, 1, 'Clip', 'Input clipped', 5, 1, 0, 0, 'ch %d', '', 1),
+  (11, 2, 1, 'Mute', 'Output muted', 3, 1, 1, 0, '', '', 0),
+  (20, 2, 2, 'Link', 'Link up', 1, 0, 0, 1, '', '', 0);
+INSERT INTO "StringGroups" VALUES (3, 'off|on|auto');
+INSERT INTO "KDFs" VALUES (0, 'All design file'), (7, 'show.kdf');
+)sql";
+
+struct Scratch {
+    std::filesystem::path folder;
+    std::string path;
+    Scratch(const char* name, int events)
+    {
+        folder = std::filesystem::temp_directory_path() / ("kv_chronik_viewer_" + std::to_string(::getpid()) + name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        path = (folder / "Chronik.sqlite").string();
+        ChronikSchema::CreateDatabase(path);
+        std::ostringstream sql;
+        sql.precision(12);
+        sql << kReferenceRows << "BEGIN;";
+        for (int i = 0; i < events; ++i)
+            sql << R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Details", "Read") VALUES ()"
+                << (i % 2 ? 10 : 20) << ", 7, 'Device " << i % 12 << "', " << 45000.0 + i / 86400.0 << ", 'Level "
+                << i << "', 1);";
+        sql << "COMMIT;";
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ~Scratch() { std::filesystem::remove_all(folder); }
+};
+
+/// 10,000 calls of one method from a client thread to the viewer's object on the bus.
+/// `lazyDisk`: the database in write-ahead mode without a disk flush per store, to show what
+/// the flush per stored event costs (a choice of the database layer, not made there).
+void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChronikAutomation&, int)>& call,
+                        bool lazyDisk = false)
+{
+    constexpr int kCalls = 10'000;
+    Scratch scratch("bus", 0);
+    MemoryChronikSettings settings;
+    SystemChronikClock clock;
+    CChronikDoc doc(settings, clock, scratch.path);
+    doc.OnNewDocument();
+    if (lazyDisk)
+        sqlite3_exec(doc.GetDatabase().Handle(), "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
+                     nullptr, nullptr);
+    ChronikAutomation object(doc, {});
+    ui::ChronikDBusService service(object, QDBusConnection::sessionBus());
+    QString error;
+    if (!service.Start(&error)) {
+        state.SkipWithError(("no session bus: " + error.toStdString()).c_str());
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::string failure;
+    for (auto _ : state) {
+        std::thread client([&] {
+            try {
+                auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench"));
+                {
+                    ui::ChronikDBusClient c(bus);
+                    c.AddKDF("show.kdf", 7);
+                    for (int i = 0; i < kCalls; ++i)
+                        call(c, i);
+                }
+                QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            done = true;
+        });
+        // The viewer waits in its event loop, as the program does, until the client is done.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done)
+                loop.quit();
+        });
+        poll.start(50);
+        loop.exec();
+        client.join();
+    }
+    if (!failure.empty())
+        state.SkipWithError(failure.c_str());
+    state.counters["calls/s"] = benchmark::Counter(kCalls, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_AddEventThroughTheBus(benchmark::State& state)
+{
+    CallsThroughTheBus(state, [](IChronikAutomation& c, int i) {
+        c.AddEvent(10, 45000.0 + i / 86400.0, i % 1000, "Device", "Level " + std::to_string(i), 7);
+    });
+}
+BENCHMARK(BM_AddEventThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_AddEventThroughTheBusWithoutFlush(benchmark::State& state)
+{
+    CallsThroughTheBus(
+        state,
+        [](IChronikAutomation& c, int i) {
+            c.AddEvent(10, 45000.0 + i / 86400.0, i % 1000, "Device", "Level " + std::to_string(i), 7);
+        },
+        true);
+}
+BENCHMARK(BM_AddEventThroughTheBusWithoutFlush)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The bus alone: a call that does nothing in a viewer without a window.
+void BM_EmptyCallThroughTheBus(benchmark::State& state)
+{
+    CallsThroughTheBus(state, [](IChronikAutomation& c, int) { c.SetVisible(false); });
+}
+BENCHMARK(BM_EmptyCallThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ShowHundredThousandEvents(benchmark::State& state)
+{
+    constexpr int kEvents = 100'000;
+    Scratch scratch("fill", kEvents);
+    MemoryChronikSettings settings;
+    SystemChronikClock clock;
+    CChronikDoc doc(settings, clock, scratch.path);
+    doc.OnNewDocument();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<ChronikEventList>(doc, clock);
+        auto window = std::make_unique<ui::ChronikMainWindow>(doc, *list, settings, false);
+        state.ResumeTiming();
+        // The first showing: the query, the filter boxes and the list's rows in the window.
+        window->InitialUpdate();
+        state.PauseTiming();
+        if (list->Rows().size() != static_cast<std::size_t>(kEvents))
+            state.SkipWithError("not every event listed");
+        window.reset();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["events"] = kEvents;
+}
+BENCHMARK(BM_ShowHundredThousandEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Filling alone, as a sort or a filter change does: requery and rows, without the boxes.
+void BM_FillListOfHundredThousand(benchmark::State& state)
+{
+    constexpr int kEvents = 100'000;
+    Scratch scratch("fillonly", kEvents);
+    MemoryChronikSettings settings;
+    SystemChronikClock clock;
+    CChronikDoc doc(settings, clock, scratch.path);
+    doc.OnNewDocument();
+    ChronikEventList list(doc, clock);
+    list.OnInitialUpdate();
+    for (auto _ : state)
+        list.FillList();
+    state.counters["rows"] = static_cast<double>(list.Rows().size());
+}
+BENCHMARK(BM_FillListOfHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

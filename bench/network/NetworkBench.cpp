@@ -1,0 +1,145 @@
+// Speed of a large network: 200 devices of the 4760II with 64 processing objects each (and
+// every object's managed values), built, stored through the design-file archive and loaded
+// into a second design.
+#include "classlib/LoadClassLibrary.h"
+#include "classlib/NameCounter.h"
+#include "model/CStringList.h"
+#include "model/ModelClasses.h"
+#include "model/ObjectRegistry.h"
+#include "network/NetworkClasses.h"
+#include "network/NetworkInfo.h"
+#include "platform/File.h"
+#include "platform/RecordingUiServices.h"
+#include "values/ValueClasses.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace korvalin {
+namespace {
+
+constexpr int kDevices = 200;
+constexpr int kObjects = 64;
+constexpr std::uint32_t kType = 773;
+constexpr std::uint32_t kClasses[] = {300, 310, 302, 360};
+
+struct Design {
+    explicit Design(const PRSInfo& library)
+    {
+        SetDesignRegistry(&registry);
+        network = new CDEVInfo(registry, &library);
+        registry.AddOwned(network, nullptr);
+    }
+    ~Design()
+    {
+        registry.BeginShutdown();
+        registry.DeleteAll();
+        SetDesignRegistry(nullptr);
+    }
+    ObjectRegistry registry;
+    CDEVInfo* network = nullptr;
+};
+
+struct Setup {
+    Setup()
+    {
+        platform::SetUi(&ui);
+        RegisterModelClasses();
+        RegisterValueClasses();
+        RegisterNetworkClasses();
+        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
+        library.CompleteLoad();
+    }
+    platform::RecordingUiServices ui;
+    PRSInfo library;
+};
+
+Setup& Shared()
+{
+    static Setup setup;
+    return setup;
+}
+
+std::size_t Build(Design& design)
+{
+    std::size_t objects = 0;
+    for (int d = 0; d < kDevices; ++d) {
+        CDEVDeviceInstance* device =
+            design.network->CreateDevice(kType, CAES24Path("Net", "U" + std::to_string(d + 1), ""));
+        CDEVConfigurationInstance* config = device->Configurations[0].get();
+        for (int o = 0; o < kObjects; ++o)
+            if (design.network->AddProcessingObject(kClasses[o % 4], config, device))
+                ++objects;
+    }
+    return objects;
+}
+
+std::vector<std::uint8_t> Store(Design& design)
+{
+    SetDesignRegistry(&design.registry);
+    platform::MemFile file;
+    platform::Archive out(file, platform::Archive::Mode::Store);
+    design.network->Serialize(out);
+    out.Close();
+    return file.Data();
+}
+
+void Load(Design& design, const std::vector<std::uint8_t>& bytes)
+{
+    platform::MemFile file;
+    file.Write(bytes.data(), bytes.size());
+    file.SeekToBegin();
+    platform::Archive in(file, platform::Archive::Mode::Load);
+    design.network->Serialize(in);
+    CStringList report;
+    design.registry.ValidateAfterLoad(report);
+}
+
+void BM_BuildNetwork(benchmark::State& state)
+{
+    Setup& setup = Shared();
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        Design design(setup.library);
+        objects = Build(design);
+        benchmark::DoNotOptimize(objects);
+    }
+    state.counters["objects/s"] =
+        benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BuildNetwork)->Unit(benchmark::kMillisecond);
+
+void BM_StoreAndLoadNetwork(benchmark::State& state)
+{
+    Setup& setup = Shared();
+    auto source = std::make_unique<Design>(setup.library);
+    const std::size_t objects = Build(*source);
+    std::size_t registered = 0;
+    double loadSeconds = 0.0, storeSeconds = 0.0;
+    for (auto _ : state) {
+        auto stored = std::chrono::steady_clock::now();
+        std::vector<std::uint8_t> bytes = Store(*source);
+        storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
+        Design target(setup.library);
+        auto start = std::chrono::steady_clock::now();
+        Load(target, bytes);
+        loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        registered = static_cast<std::size_t>(target.registry.GetRegisteredCount());
+        state.counters["bytes"] = static_cast<double>(bytes.size());
+        SetDesignRegistry(&source->registry);
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["registered"] = static_cast<double>(registered);
+    state.counters["load_s"] = loadSeconds;
+    state.counters["store_s"] = storeSeconds;
+    state.counters["registered/s"] =
+        benchmark::Counter(static_cast<double>(registered) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StoreAndLoadNetwork)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvalin

@@ -1,0 +1,127 @@
+#include "chronik/ChronikAutomation.h"
+
+#include "chronik/CChronikDoc.h"
+#include "chronik/DatabaseError.h"
+
+#include <cmath>
+
+namespace korvalin {
+
+ChronikAutomation::ChronikAutomation(CChronikDoc& doc, std::function<void(bool)> showWindow)
+    : doc_(doc), showWindow_(std::move(showWindow))
+{
+}
+
+// A failure of the database reaches the client as an error of its call, never as a silent
+// success: the designer then knows that the event was not stored.
+template <class F>
+auto ChronikAutomation::Guarded(F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const ChronikMethodError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ChronikMethodError(ChronikMethodError::Kind::Database, e.what());
+    }
+}
+
+void ChronikAutomation::AddEvent(std::int32_t subtypeId, double time, std::int32_t milliseconds,
+                                 const std::string& device, const std::string& details, std::int32_t kdfId)
+{
+    // A time the list cannot show, or milliseconds that 16 bits cannot hold, would be stored
+    // as something else than what the device logged.
+    if (!std::isfinite(time) || time < kMinDate || time >= kMaxDate)
+        throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument,
+                                 "AddEvent: the time is not a date between the years 100 and 9999");
+    if (milliseconds < kMinMilliseconds || milliseconds > kMaxMilliseconds)
+        throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument,
+                                 "AddEvent: milliseconds " + std::to_string(milliseconds) +
+                                     " outside -32768 to 32767");
+    Guarded([&] { doc_.AddEvent(subtypeId, time, milliseconds, device, details, kdfId); });
+}
+
+void ChronikAutomation::SetVisible(bool show)
+{
+    if (showWindow_)
+        showWindow_(show);
+}
+
+std::int32_t ChronikAutomation::GetNumClasses()
+{
+    return Guarded([&] { return doc_.GetNumClasses(); });
+}
+
+std::string ChronikAutomation::GetClassName(std::int32_t classIndex)
+{
+    return Guarded([&] { return doc_.GetClassName(classIndex); });
+}
+
+std::int32_t ChronikAutomation::GetNumSubtypesInClass(std::int32_t classIndex, std::int32_t model)
+{
+    return Guarded([&] { return doc_.GetNumSubtypesInClass(classIndex, model); });
+}
+
+std::string ChronikAutomation::GetSubtypeName(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model)
+{
+    return Guarded([&] { return doc_.GetSubtypeName(classIndex, subtypeIndex, model); });
+}
+
+std::string ChronikAutomation::GetSubtypeFormatString(std::int32_t subtypeId)
+{
+    return Guarded([&] { return doc_.GetSubtypeFormatString(subtypeId); });
+}
+
+std::string ChronikAutomation::GetString(std::int32_t stringCode)
+{
+    return Guarded([&] { return doc_.GetString(stringCode); });
+}
+
+std::int32_t ChronikAutomation::GetSubtypeID(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model)
+{
+    return Guarded([&] { return doc_.GetSubtypeID(classIndex, subtypeIndex, model); });
+}
+
+void ChronikAutomation::AddKDF(const std::string& name, std::int32_t kdfId)
+{
+    Guarded([&] { doc_.AddKDF(name, kdfId); });
+}
+
+ChronikAutomationClient::ChronikAutomationClient(Factory factory) : factory_(std::move(factory)) {}
+
+bool ChronikAutomationClient::Create()
+{
+    object_.reset();
+    try {
+        object_ = factory_();
+    } catch (const ChronikConnectionError&) {
+        object_.reset();
+    }
+    if (!object_) {
+        if (onFailed_)
+            onFailed_();
+        return false;
+    }
+    if (onCreated_)
+        onCreated_();
+    return true;
+}
+
+bool ChronikAutomationClient::Call(const std::function<void(IChronikAutomation&)>& call)
+{
+    if (!object_)
+        return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        try {
+            call(*object_);
+            return true;
+        } catch (const ChronikConnectionError&) {
+            // The viewer went away: a new object starts a new viewer.
+            if (!Create())
+                return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace korvalin

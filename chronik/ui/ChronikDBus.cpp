@@ -1,0 +1,301 @@
+#include "chronik/ui/ChronikDBus.h"
+
+#include "chronik/ChronikStartup.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QMetaObject>
+#include <QThread>
+
+namespace korvalin::ui {
+
+namespace {
+
+const QString kService = QString::fromLatin1(ChronikStartup::kServiceName);
+const QString kPath = QString::fromLatin1(ChronikStartup::kObjectPath);
+const QString kInterface = QString::fromLatin1(ChronikStartup::kInterface);
+
+// A call may wait while the viewer opens its database or is busy with a long operation.
+constexpr int kCallTimeoutMs = 60000;
+// Another client may claim a viewer between its start and ours; then a new one is started.
+constexpr int kClaimAttempts = 20;
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+ChronikDBusService::ChronikDBusService(IChronikAutomation& automation, QDBusConnection connection, QObject* parent)
+    : QObject(parent), automation_(automation), connection_(std::move(connection))
+{
+}
+
+ChronikDBusService::~ChronikDBusService()
+{
+    connection_.unregisterObject(kPath);
+    if (client_.isEmpty())
+        connection_.unregisterService(kService);
+}
+
+bool ChronikDBusService::Start(QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!connection_.isConnected())
+        return fail(QStringLiteral("no session bus: ") + connection_.lastError().message());
+    if (!connection_.registerObject(kPath, this, QDBusConnection::ExportScriptableSlots))
+        return fail(QStringLiteral("cannot register the object: ") + connection_.lastError().message());
+    if (!connection_.registerService(kService))
+        return fail(QStringLiteral("cannot take the name ") + kService + QStringLiteral(": ") +
+                    connection_.lastError().message());
+    return true;
+}
+
+QString ChronikDBusService::Claim()
+{
+    if (!calledFromDBus())
+        return connection_.baseService();
+    if (!client_.isEmpty()) {
+        sendErrorReply(QString::fromLatin1(kErrorClaimed), QStringLiteral("this viewer serves another client"));
+        return {};
+    }
+    client_ = message().service();
+    // The next client's call starts a viewer of its own.
+    connection_.unregisterService(kService);
+    watcher_ = new QDBusServiceWatcher(client_, connection_, QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { emit ClientGone(); });
+    // A client that left before the watch began is gone as well.
+    if (!connection_.interface()->isServiceRegistered(client_).value())
+        QMetaObject::invokeMethod(this, [this] { emit ClientGone(); }, Qt::QueuedConnection);
+    return connection_.baseService();
+}
+
+void ChronikDBusService::Release()
+{
+    if (!FromClient())
+        return;
+    QMetaObject::invokeMethod(this, [this] { emit ClientGone(); }, Qt::QueuedConnection);
+}
+
+bool ChronikDBusService::FromClient()
+{
+    if (!calledFromDBus())
+        return true;
+    if (!client_.isEmpty() && message().service() == client_)
+        return true;
+    sendErrorReply(QString::fromLatin1(kErrorNotClient), QStringLiteral("call Claim first; this viewer serves its client only"));
+    return false;
+}
+
+template <class F>
+void ChronikDBusService::Run(F&& f)
+{
+    if (!FromClient())
+        return;
+    try {
+        f();
+    } catch (const ChronikMethodError& e) {
+        sendErrorReply(QString::fromLatin1(e.GetKind() == ChronikMethodError::Kind::InvalidArgument ? kErrorInvalidArgument
+                                                                                                   : kErrorDatabase),
+                       QString::fromUtf8(e.what()));
+    }
+}
+
+void ChronikDBusService::AddEvent(int subtypeId, double time, int milliseconds, const QString& device,
+                                  const QString& details, int kdfId)
+{
+    Run([&] { automation_.AddEvent(subtypeId, time, milliseconds, device.toStdString(), details.toStdString(), kdfId); });
+}
+
+void ChronikDBusService::SetVisible(int show)
+{
+    Run([&] { automation_.SetVisible(show != 0); });
+}
+
+int ChronikDBusService::GetNumClasses()
+{
+    int n = 0;
+    Run([&] { n = automation_.GetNumClasses(); });
+    return n;
+}
+
+QString ChronikDBusService::GetClassName(int classIndex)
+{
+    QString s;
+    Run([&] { s = Q(automation_.GetClassName(classIndex)); });
+    return s;
+}
+
+int ChronikDBusService::GetNumSubtypesInClass(int classIndex, int model)
+{
+    int n = 0;
+    Run([&] { n = automation_.GetNumSubtypesInClass(classIndex, model); });
+    return n;
+}
+
+QString ChronikDBusService::GetSubtypeName(int classIndex, int subtypeIndex, int model)
+{
+    QString s;
+    Run([&] { s = Q(automation_.GetSubtypeName(classIndex, subtypeIndex, model)); });
+    return s;
+}
+
+QString ChronikDBusService::GetSubtypeFormatString(int subtypeId)
+{
+    QString s;
+    Run([&] { s = Q(automation_.GetSubtypeFormatString(subtypeId)); });
+    return s;
+}
+
+QString ChronikDBusService::GetString(int stringCode)
+{
+    QString s;
+    Run([&] { s = Q(automation_.GetString(stringCode)); });
+    return s;
+}
+
+int ChronikDBusService::GetSubtypeID(int classIndex, int subtypeIndex, int model)
+{
+    int id = -1;
+    Run([&] { id = automation_.GetSubtypeID(classIndex, subtypeIndex, model); });
+    return id;
+}
+
+void ChronikDBusService::AddKDF(const QString& name, int kdfId)
+{
+    Run([&] { automation_.AddKDF(name.toStdString(), kdfId); });
+}
+
+// --- the client ---------------------------------------------------------------------------
+
+namespace {
+
+/// Calls a method of the viewer and returns its result, or throws by the kind of failure.
+QVariant Invoke(QDBusConnection& connection, const QString& viewer, const char* method, const QVariantList& args = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(viewer, kPath, kInterface, QString::fromLatin1(method));
+    call.setArguments(args);
+    const QDBusMessage reply = connection.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return reply.arguments().value(0);
+    const QString name = reply.errorName();
+    const std::string what = std::string(method) + ": " + reply.errorMessage().toStdString();
+    if (name == QLatin1String(ChronikDBusService::kErrorInvalidArgument))
+        throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument, what);
+    if (name == QLatin1String(ChronikDBusService::kErrorDatabase))
+        throw ChronikMethodError(ChronikMethodError::Kind::Database, what);
+    // Everything else means that the viewer is not there to answer.
+    throw ChronikConnectionError(what + " (" + name.toStdString() + ")");
+}
+
+}  // namespace
+
+ChronikDBusClient::ChronikDBusClient(QDBusConnection connection) : connection_(std::move(connection))
+{
+    if (!connection_.isConnected())
+        throw ChronikConnectionError("no session bus: " + connection_.lastError().message().toStdString());
+    for (int attempt = 0; attempt < kClaimAttempts && viewer_.isEmpty(); ++attempt) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Claim"));
+        const QDBusMessage reply = connection_.call(call, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            viewer_ = reply.arguments().value(0).toString();
+        } else if (reply.errorName() == QLatin1String(ChronikDBusService::kErrorClaimed)) {
+            QThread::msleep(20);  // that viewer gives the name up at once
+        } else {
+            throw ChronikConnectionError("cannot start the event log viewer: " + reply.errorMessage().toStdString());
+        }
+    }
+    if (viewer_.isEmpty())
+        throw ChronikConnectionError("cannot claim an event log viewer");
+}
+
+ChronikDBusClient::~ChronikDBusClient()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(viewer_, kPath, kInterface, QStringLiteral("Release"));
+    call.setAutoStartService(false);
+    connection_.send(call);
+}
+
+ChronikAutomationClient::Factory ChronikDBusClient::Factory()
+{
+    return []() -> std::unique_ptr<IChronikAutomation> { return std::make_unique<ChronikDBusClient>(); };
+}
+
+void ChronikDBusClient::AddEvent(std::int32_t subtypeId, double time, std::int32_t milliseconds,
+                                 const std::string& device, const std::string& details, std::int32_t kdfId)
+{
+    Invoke(connection_, viewer_, "AddEvent", {subtypeId, time, milliseconds, Q(device), Q(details), kdfId});
+}
+
+void ChronikDBusClient::SetVisible(bool show)
+{
+    Invoke(connection_, viewer_, "SetVisible", {show ? 1 : 0});
+}
+
+std::int32_t ChronikDBusClient::GetNumClasses()
+{
+    return Invoke(connection_, viewer_, "GetNumClasses").toInt();
+}
+
+std::string ChronikDBusClient::GetClassName(std::int32_t classIndex)
+{
+    return Invoke(connection_, viewer_, "GetClassName", {classIndex}).toString().toStdString();
+}
+
+std::int32_t ChronikDBusClient::GetNumSubtypesInClass(std::int32_t classIndex, std::int32_t model)
+{
+    return Invoke(connection_, viewer_, "GetNumSubtypesInClass", {classIndex, model}).toInt();
+}
+
+std::string ChronikDBusClient::GetSubtypeName(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model)
+{
+    return Invoke(connection_, viewer_, "GetSubtypeName", {classIndex, subtypeIndex, model}).toString().toStdString();
+}
+
+std::string ChronikDBusClient::GetSubtypeFormatString(std::int32_t subtypeId)
+{
+    return Invoke(connection_, viewer_, "GetSubtypeFormatString", {subtypeId}).toString().toStdString();
+}
+
+std::string ChronikDBusClient::GetString(std::int32_t stringCode)
+{
+    return Invoke(connection_, viewer_, "GetString", {stringCode}).toString().toStdString();
+}
+
+std::int32_t ChronikDBusClient::GetSubtypeID(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model)
+{
+    return Invoke(connection_, viewer_, "GetSubtypeID", {classIndex, subtypeIndex, model}).toInt();
+}
+
+void ChronikDBusClient::AddKDF(const std::string& name, std::int32_t kdfId)
+{
+    Invoke(connection_, viewer_, "AddKDF", {Q(name), kdfId});
+}
+
+// --- the designer's presence ----------------------------------------------------------------
+
+DesignerPresence::DesignerPresence(QDBusConnection connection) : connection_(std::move(connection))
+{
+    held_ = connection_.isConnected() && connection_.registerService(QString::fromLatin1(ChronikStartup::kDesignerName));
+}
+
+DesignerPresence::~DesignerPresence()
+{
+    if (held_)
+        connection_.unregisterService(QString::fromLatin1(ChronikStartup::kDesignerName));
+}
+
+bool IsDesignerRunning(const QDBusConnection& connection)
+{
+    if (!connection.isConnected())
+        return false;
+    return connection.interface()->isServiceRegistered(QString::fromLatin1(ChronikStartup::kDesignerName)).value();
+}
+
+}  // namespace korvalin::ui

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "chronik/ChronikAutomation.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QDBusServiceWatcher;
+
+namespace korvalin::ui {
+
+/// @brief The automation object on the session bus: the ten methods of "Chronik.Document" at
+/// "/Document", for one client.
+///
+/// The instance owns the name "Chronik.Document" until a client claims it; it then gives the
+/// name up, so that the next client's call starts a viewer of its own, and serves only that
+/// client, by the instance's unique name. It ends when the client lets go: by Release, or by
+/// leaving the bus (also when it crashes).
+class ChronikDBusService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Chronik.Document")
+public:
+    ChronikDBusService(IChronikAutomation& automation, QDBusConnection connection, QObject* parent = nullptr);
+    ~ChronikDBusService() override;
+
+    /// Registers the object and takes the service name; false with the bus's reason otherwise.
+    bool Start(QString* error = nullptr);
+
+    static constexpr const char* kErrorInvalidArgument = "Chronik.Error.InvalidArgument";
+    static constexpr const char* kErrorDatabase = "Chronik.Error.Database";
+    static constexpr const char* kErrorClaimed = "Chronik.Error.Claimed";
+    static constexpr const char* kErrorNotClient = "Chronik.Error.NotClient";
+
+signals:
+    /// The client let go: the instance ends.
+    void ClientGone();
+
+public slots:
+    /// Takes this instance for the calling client; answers the instance's unique bus name.
+    Q_SCRIPTABLE QString Claim();
+    Q_SCRIPTABLE void Release();
+
+    Q_SCRIPTABLE void AddEvent(int subtypeId, double time, int milliseconds, const QString& device,
+                               const QString& details, int kdfId);
+    Q_SCRIPTABLE void SetVisible(int show);
+    Q_SCRIPTABLE int GetNumClasses();
+    Q_SCRIPTABLE QString GetClassName(int classIndex);
+    Q_SCRIPTABLE int GetNumSubtypesInClass(int classIndex, int model);
+    Q_SCRIPTABLE QString GetSubtypeName(int classIndex, int subtypeIndex, int model);
+    Q_SCRIPTABLE QString GetSubtypeFormatString(int subtypeId);
+    Q_SCRIPTABLE QString GetString(int stringCode);
+    Q_SCRIPTABLE int GetSubtypeID(int classIndex, int subtypeIndex, int model);
+    Q_SCRIPTABLE void AddKDF(const QString& name, int kdfId);
+
+private:
+    /// True when the caller is this instance's client; otherwise answers with an error.
+    bool FromClient();
+    template <class F>
+    void Run(F&& f);
+
+    IChronikAutomation& automation_;
+    QDBusConnection connection_;
+    QString client_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+};
+
+/// @brief The designer's side on the session bus: claims a viewer of its own (the bus starts
+/// one through the service file) and calls its methods. A call that fails because the viewer
+/// or the bus went away throws ChronikConnectionError; an error of the method itself throws
+/// ChronikMethodError.
+class ChronikDBusClient : public IChronikAutomation {
+public:
+    /// Claims a viewer; throws ChronikConnectionError when none can be had.
+    explicit ChronikDBusClient(QDBusConnection connection = QDBusConnection::sessionBus());
+    ~ChronikDBusClient() override;
+
+    /// A factory for ChronikAutomationClient.
+    static ChronikAutomationClient::Factory Factory();
+    /// The unique bus name of the claimed viewer.
+    const QString& Viewer() const { return viewer_; }
+
+    void AddEvent(std::int32_t subtypeId, double time, std::int32_t milliseconds, const std::string& device,
+                  const std::string& details, std::int32_t kdfId) override;
+    void SetVisible(bool show) override;
+    std::int32_t GetNumClasses() override;
+    std::string GetClassName(std::int32_t classIndex) override;
+    std::int32_t GetNumSubtypesInClass(std::int32_t classIndex, std::int32_t model) override;
+    std::string GetSubtypeName(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model) override;
+    std::string GetSubtypeFormatString(std::int32_t subtypeId) override;
+    std::string GetString(std::int32_t stringCode) override;
+    std::int32_t GetSubtypeID(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model) override;
+    void AddKDF(const std::string& name, std::int32_t kdfId) override;
+
+private:
+    QDBusConnection connection_;
+    QString viewer_;
+};
+
+/// @brief The designer's presence on the session bus: while an object lives, the name
+/// "Korvalin.KorvalinRunning" is held; the bus drops it when the process ends in any way.
+class DesignerPresence {
+public:
+    explicit DesignerPresence(QDBusConnection connection = QDBusConnection::sessionBus());
+    ~DesignerPresence();
+    bool IsHeld() const { return held_; }
+
+private:
+    QDBusConnection connection_;
+    bool held_ = false;
+};
+
+/// True while a designer holds its presence name on the bus.
+bool IsDesignerRunning(const QDBusConnection& connection = QDBusConnection::sessionBus());
+
+}  // namespace korvalin::ui

@@ -1,0 +1,497 @@
+#include "chronik/ui/ChronikMainWindow.h"
+
+#include "chronik/CChronikDoc.h"
+#include "chronik/CChronikViewRS.h"
+#include "chronik/ChronikBusy.h"
+#include "chronik/ChronikExport.h"
+#include "chronik/ChronikSettings.h"
+#include "chronik/ChronikStartup.h"
+#include "chronik/ui/ChronikDBus.h"
+#include "chronik/ui/ChronikDialogs.h"
+#include "chronik/ui/ChronikPrinting.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+namespace korvalin::ui {
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+/// The type's picture: a small coloured mark per picture number, 17 pixels wide.
+QIcon TypeIcon(int index)
+{
+    static const QColor colours[] = {Qt::red, QColor(255, 165, 0), Qt::darkGreen, Qt::blue, Qt::darkMagenta, Qt::gray};
+    const int count = static_cast<int>(sizeof colours / sizeof colours[0]);
+    QPixmap pixmap(17, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colours[((index % count) + count) % count]);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(3, 2, 11, 11);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+// --- the list's model -------------------------------------------------------------------------
+
+ChronikListModel::ChronikListModel(const ChronikEventList& list, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), regular_(QStringLiteral("Arial"), 10), bold_(regular_)
+{
+    bold_.setWeight(QFont::Bold);
+}
+
+int ChronikListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(list_.Rows().size());
+}
+
+int ChronikListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ChronikEventList::kColumnCount;
+}
+
+QVariant ChronikListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const EventRow& row = list_.Rows()[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole: {
+        // At most 255 characters of a text are drawn.
+        return Q(row.texts[static_cast<std::size_t>(index.column())]).left(255);
+    }
+    case Qt::FontRole: return row.data.read ? regular_ : bold_;
+    case Qt::ForegroundRole:
+        if (row.data.deleted)
+            return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == ChronikEventList::kType) {
+            static QHash<int, QIcon> icons;
+            auto it = icons.find(row.iconIndex);
+            if (it == icons.end())
+                it = icons.insert(row.iconIndex, TypeIcon(row.iconIndex));
+            return *it;
+        }
+        return {};
+    default: return {};
+    }
+}
+
+QVariant ChronikListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < ChronikEventList::kColumnCount)
+        return QString::fromLatin1(ChronikEventList::kHeaders[static_cast<std::size_t>(section)]);
+    return {};
+}
+
+void ChronikListModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// --- the main frame ---------------------------------------------------------------------------
+
+ChronikMainWindow::ChronikMainWindow(CChronikDoc& doc, ChronikEventList& list, ChronikSettings& settings,
+                                     bool automation, QWidget* parent)
+    : QMainWindow(parent), doc_(doc), list_(list), settings_(settings), automation_(automation)
+{
+    setWindowTitle(QStringLiteral("Chronik"));
+    resize(975, 350);
+
+    model_ = new ChronikListModel(list_, this);
+    view_ = new QTableView(this);
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(QFont(QStringLiteral("Arial"), 10)).height() + 4);
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < ChronikEventList::kColumnCount; ++c)
+        view_->setColumnWidth(c, ChronikEventList::kWidths[static_cast<std::size_t>(c)]);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setCentralWidget(view_);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        list_.OnColumnClick(column);
+    });
+    connect(view_, &QTableView::doubleClicked, this, [this] { OnViewDetails(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!syncing_)
+            SyncSelectionToList();
+    });
+
+    CreateMenus();
+    CreateFilterBar();
+    statusBar()->showMessage(QStringLiteral("Ready"));
+
+    list_.SetOnChanged([this] { SyncFromList(); });
+    list_.SetOnScrollTo([this](int row) { view_->scrollTo(model_->index(row, 0)); });
+
+    // Commands follow the state as it changes, also through automation calls (new events
+    // enable Update).
+    auto* commandTimer = new QTimer(this);
+    connect(commandTimer, &QTimer::timeout, this, [this] { UpdateCommands(); });
+    commandTimer->start(500);
+
+    dayTimer_ = new QTimer(this);
+    dayTimer_->setInterval(ChronikStartup::kDayCheckMs);
+    connect(dayTimer_, &QTimer::timeout, this, [this] { list_.OnTimer(); });
+
+    // An instance serving the designer ends within two seconds of the designer's end.
+    if (automation_) {
+        watchTimer_ = new QTimer(this);
+        watchTimer_->setInterval(ChronikStartup::kDesignerWatchMs);
+        connect(watchTimer_, &QTimer::timeout, this, [this] { OnDesignerWatch(); });
+        watchTimer_->start();
+    }
+    UpdateCommands();
+}
+
+ChronikMainWindow::~ChronikMainWindow()
+{
+    list_.SetOnChanged({});
+    list_.SetOnScrollTo({});
+}
+
+QAction* ChronikMainWindow::Action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+bool ChronikMainWindow::IsDayTimerActive() const
+{
+    return dayTimer_->isActive();
+}
+
+void ChronikMainWindow::CreateMenus()
+{
+    auto add = [this](QMenu* menu, const char* name, const char* text, const char* tip, QKeySequence key,
+                      auto handler) {
+        QAction* a = menu->addAction(QString::fromLatin1(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setStatusTip(QString::fromLatin1(tip));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, "open", "&Open Database...", "Open a new database file", QKeySequence(Qt::CTRL | Qt::Key_O),
+        [this] { OnOpenDatabase(); });
+    add(file, "defaultPath", "Set Default &Database Path...", "Set the path of the default database file", {},
+        [this] { OnSetDefaultDatabasePath(); });
+    file->addSeparator();
+    add(file, "print", "&Print...", "Print the currently displayed list", QKeySequence(Qt::CTRL | Qt::Key_P),
+        [this] { OnPrint(); });
+    add(file, "printSetup", "P&rint Setup...", "Change the printer and printing options", {}, [this] {
+        QPrintDialog dialog(&Printer(), this);
+        dialog.exec();
+    });
+    file->addSeparator();
+    add(file, "export", "&Export...", "Export the currently displayed list into a text file",
+        QKeySequence(Qt::CTRL | Qt::Key_E), [this] { OnExport(); });
+    file->addSeparator();
+    add(file, "exit", "E&xit", "Quit the application", {}, [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, "delete", "&Delete", "Delete the selected event(s)", QKeySequence(Qt::Key_Delete),
+        [this] { list_.OnDelete(); });
+    add(edit, "selectAll", "Select &All", "Select the entire list", QKeySequence(Qt::CTRL | Qt::Key_A),
+        [this] { list_.OnSelectAll(); });
+    edit->addSeparator();
+    add(edit, "clearOut", "&Clear Out Deleted Events", "Permanently removes deleted events from the database", {},
+        [this] { OnClearOutDeleted(); });
+    add(edit, "preferences", "&Preferences...", "Edit Chronik Properties", {}, [this] { OnPreferences(); });
+    // Ctrl+M has always been there without doing anything; it stays so.
+    auto* markRead = new QAction(this);
+    markRead->setObjectName(QStringLiteral("markRead"));
+    markRead->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    markRead->setStatusTip(QStringLiteral("Mark the selected event(s) as read"));
+    addAction(markRead);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    // The tool bar and status bar toggles are added with the bar below.
+    view->setObjectName(QStringLiteral("viewMenu"));
+    add(view, "update", "Update &List", "Update the event list", QKeySequence(Qt::CTRL | Qt::Key_L),
+        [this] { list_.OnUpdateList(); });
+    add(view, "details", "View &Details...", "View details of selected event", QKeySequence(Qt::CTRL | Qt::Key_D),
+        [this] { OnViewDetails(); });
+    view->addSeparator();
+    QAction* undeleted = add(view, "viewUndeleted", "View &Undeleted events only", "Only undeleted events are listed",
+                             {}, [this] { list_.OnViewUndeleted(); });
+    QAction* all = add(view, "viewAll", "View &All Events", "All events are listed (including deleted events)", {},
+                       [this] { list_.OnViewAll(); });
+    undeleted->setCheckable(true);
+    all->setCheckable(true);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(help, "about", "&About Chronik...", "Display program information, version number and copyright", {},
+        [this] { ShowAbout(this); });
+
+    for (QMenu* menu : {file, edit, view, help})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+}
+
+void ChronikMainWindow::CreateFilterBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
+    bar->setObjectName(QStringLiteral("toolbar"));
+    bar->addAction(Action(QStringLiteral("update")));
+    bar->addSeparator();
+    bar->addAction(Action(QStringLiteral("details")));
+    bar->addAction(Action(QStringLiteral("selectAll")));
+    bar->addAction(Action(QStringLiteral("delete")));
+    bar->addSeparator();
+    bar->addAction(Action(QStringLiteral("print")));
+    bar->addSeparator();
+    const char* labels[] = {"Show", "from", "and"};
+    const char* tips[] = {"Select which class of events are listed", "Select which device will have its events listed",
+                          "Select which .kdf file will have its events listed"};
+    const int labelWidths[] = {40, 35, 30};
+    for (int b = 0; b < ChronikEventList::kBoxCount; ++b) {
+        auto* label = new QLabel(QString::fromLatin1(labels[b]));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedWidth(labelWidths[b]);
+        bar->addWidget(label);
+        auto* box = new QComboBox;
+        box->setFixedWidth(175);
+        box->setStatusTip(QString::fromLatin1(tips[b]));
+        box->setObjectName(QStringLiteral("filter%1").arg(b));
+        boxes_[static_cast<std::size_t>(b)] = box;
+        bar->addWidget(box);
+        connect(box, qOverload<int>(&QComboBox::activated), this, [this, b](int index) {
+            list_.SelectFilter(static_cast<ChronikEventList::Box>(b), index);
+        });
+    }
+    QMenu* view = findChild<QMenu*>(QStringLiteral("viewMenu"));
+    QAction* first = view->actions().value(0);
+    QAction* toggleBar = bar->toggleViewAction();
+    toggleBar->setText(QStringLiteral("&Toolbar"));
+    view->insertAction(first, toggleBar);
+    QAction* toggleStatus = new QAction(QStringLiteral("&Status Bar"), this);
+    toggleStatus->setCheckable(true);
+    toggleStatus->setChecked(true);
+    connect(toggleStatus, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    view->insertAction(first, toggleStatus);
+    view->insertSeparator(first);
+}
+
+void ChronikMainWindow::SyncFromList()
+{
+    syncing_ = true;
+    model_->Reset();
+    QItemSelection selection;
+    const auto& rows = list_.Rows();
+    for (std::size_t i = 0; i < rows.size();) {
+        if (!rows[i].selected) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end + 1 < rows.size() && rows[end + 1].selected)
+            ++end;
+        selection.select(model_->index(static_cast<int>(i), 0),
+                         model_->index(static_cast<int>(end), ChronikEventList::kColumnCount - 1));
+        i = end + 1;
+    }
+    view_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    for (int b = 0; b < ChronikEventList::kBoxCount; ++b) {
+        QComboBox* box = boxes_[static_cast<std::size_t>(b)];
+        const korvalin::FilterBox& f = list_.GetBox(static_cast<ChronikEventList::Box>(b));
+        box->blockSignals(true);
+        box->clear();
+        for (const std::string& item : f.items)
+            box->addItem(Q(item));
+        box->setCurrentIndex(f.selection);
+        box->blockSignals(false);
+    }
+    syncing_ = false;
+    UpdateCommands();
+}
+
+void ChronikMainWindow::SyncSelectionToList()
+{
+    list_.ClearSelection();
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows())
+        list_.SetSelected(index.row(), true);
+    UpdateCommands();
+}
+
+void ChronikMainWindow::UpdateCommands()
+{
+    auto enable = [this](const char* name, bool on) {
+        if (QAction* a = Action(QString::fromLatin1(name)))
+            a->setEnabled(on);
+    };
+    enable("update", list_.CanUpdateList());
+    enable("delete", list_.CanDelete());
+    enable("selectAll", list_.CanSelectAll());
+    const bool anySelected = std::any_of(list_.Rows().begin(), list_.Rows().end(),
+                                         [](const EventRow& r) { return r.selected; });
+    enable("details", anySelected);
+    Action(QStringLiteral("viewUndeleted"))->setChecked(!list_.ShowsDeleted());
+    Action(QStringLiteral("viewAll"))->setChecked(list_.ShowsDeleted());
+}
+
+void ChronikMainWindow::InitialUpdate()
+{
+    if (initialised_)
+        return;
+    initialised_ = true;
+    if (list_.OnInitialUpdate())
+        dayTimer_->start();
+    SyncFromList();
+}
+
+void ChronikMainWindow::ShowFromAutomation(bool show)
+{
+    if (!show) {
+        hide();
+        return;
+    }
+    showNormal();
+    InitialUpdate();
+    raise();
+    activateWindow();
+}
+
+void ChronikMainWindow::OnDesignerWatch()
+{
+    if (IsDesignerRunning())
+        return;
+    watchTimer_->stop();
+    emit DesignerGone();
+}
+
+bool ChronikMainWindow::ExportTo(const QString& path)
+{
+    if (!list_.Query())
+        return false;
+    const std::string text = ChronikExport::ExportText(list_.Rows(), *list_.Query());
+    QString error;
+    if (!WriteExportFile(path, text, &error)) {
+        QMessageBox::critical(this, QStringLiteral("Chronik"), QStringLiteral("Could not open file"));
+        return false;
+    }
+    return true;
+}
+
+void ChronikMainWindow::OnExport()
+{
+    if (IsChronikBusy() || list_.IsUnusable() || !list_.Query() || list_.Query()->GetRecordCount() == 0)
+        return;
+    // The dialog asks before an existing file is replaced.
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Log"),
+                                                      QStringLiteral("Event Log.txt"),
+                                                      QStringLiteral("Text File (*.txt)"));
+    if (path.isEmpty())
+        return;
+    ExportTo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".txt") : path);
+}
+
+int ChronikMainWindow::PrintTo(QPrinter& printer)
+{
+    return PrintEventList(printer, list_.Rows(), list_.Query(), !list_.IsUnusable() && !IsChronikBusy());
+}
+
+QPrinter& ChronikMainWindow::Printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    return *printer_;
+}
+
+void ChronikMainWindow::OnPrint()
+{
+    QPrintDialog dialog(&Printer(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintTo(Printer());
+}
+
+void ChronikMainWindow::OnViewDetails()
+{
+    auto details = list_.GetDetails();
+    if (!details)
+        return;
+    DetailsDialog dialog(*details, this);
+    // Only OK stores the notes: another way out keeps what is stored, even when it changed
+    // meanwhile.
+    if (dialog.exec() == QDialog::Accepted)
+        list_.SetNotes(details->logId, dialog.Notes());
+}
+
+void ChronikMainWindow::OnOpenDatabase()
+{
+    if (IsChronikBusy())
+        return;
+    const QString path =
+        ChooseDatabase(QStringLiteral("Select New Database"), Q(doc_.GetDefaultDatabasePath()), this);
+    if (!path.isEmpty())
+        list_.OnOpenDatabase(path.toStdString());
+}
+
+void ChronikMainWindow::OnSetDefaultDatabasePath()
+{
+    if (IsChronikBusy())
+        return;
+    const std::string current = settings_.ReadString("DBPath").value_or(doc_.GetDefaultDatabasePath());
+    SetDefaultPathDialog dialog(Q(current), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.Path();
+    settings_.WriteString("DBPath", path.toStdString());
+    if (!path.isEmpty() && ConfirmOpenDefaultDatabase(path, this))
+        list_.OnOpenDatabase(path.toStdString());
+}
+
+void ChronikMainWindow::OnPreferences()
+{
+    PreferencesDialog dialog(doc_.GetPreferences(), this);
+    while (dialog.exec() == QDialog::Accepted) {
+        const auto problem = doc_.ApplyPreferences(dialog.Values());
+        if (!problem)
+            return;
+        QMessageBox::warning(this, QStringLiteral("Chronik"), Q(*problem));
+    }
+}
+
+void ChronikMainWindow::OnClearOutDeleted()
+{
+    if (IsChronikBusy() || list_.IsUnusable())
+        return;
+    if (ConfirmClearEvents(this))
+        list_.OnClearOutDeleted();
+}
+
+}  // namespace korvalin::ui

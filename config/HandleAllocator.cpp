@@ -1,0 +1,102 @@
+#include "config/HandleAllocator.h"
+
+#include <algorithm>
+
+namespace korvalin {
+
+const platform::RuntimeClass& CDEVFreeHandleBlock::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CDEVFreeHandleBlock>("CDEVFreeHandleBlock", 1);
+    return c;
+}
+
+void CDEVFreeHandleBlock::Serialize(platform::Archive& ar)
+{
+    if (ar.IsStoring())
+        ar << Start << Count;
+    else
+        ar >> Start >> Count;
+}
+
+std::uint32_t CDEVHandleAllocator::Allocate(std::uint32_t count)
+{
+    for (auto it = free_.begin(); it != free_.end(); ++it) {
+        if (it->Count < count)
+            continue;
+        std::uint32_t start = it->Start;
+        if (it->Count == count) {
+            free_.erase(it);
+        } else {
+            it->Start += count;
+            it->Count -= count;
+        }
+        return start;
+    }
+    return kNone;
+}
+
+bool CDEVHandleAllocator::Free(std::uint32_t start, std::uint32_t count)
+{
+    if (count == 0)
+        return false;
+    const std::uint64_t end = std::uint64_t{start} + count;
+    if (end > 0x100000000ull)
+        return false;
+    // The first free range that starts after the freed one.
+    auto next = std::upper_bound(free_.begin(), free_.end(), start,
+                                 [](std::uint32_t s, const CDEVFreeHandleBlock& b) { return s < b.Start; });
+    auto prevEnd = [](const CDEVFreeHandleBlock& b) { return std::uint64_t{b.Start} + b.Count; };
+    if (next != free_.end() && end > next->Start)
+        return false;
+    if (next != free_.begin() && prevEnd(*(next - 1)) > start)
+        return false;
+    const bool joinsNext = next != free_.end() && end == next->Start;
+    const bool joinsPrev = next != free_.begin() && prevEnd(*(next - 1)) == start;
+    if (joinsPrev && joinsNext) {
+        (next - 1)->Count += count + next->Count;
+        free_.erase(next);
+    } else if (joinsPrev) {
+        (next - 1)->Count += count;
+    } else if (joinsNext) {
+        next->Start = start;
+        next->Count += count;
+    } else {
+        free_.insert(next, CDEVFreeHandleBlock(start, count));
+    }
+    return true;
+}
+
+void CDEVHandleAllocator::Reset(std::uint32_t start, std::uint32_t count)
+{
+    free_.clear();
+    free_.emplace_back(start, count);
+}
+
+void CDEVHandleAllocator::SerializeFreeList(platform::Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<std::uint32_t>(free_.size());
+        for (CDEVFreeHandleBlock& block : free_)
+            ar.WriteObject(&block);
+        return;
+    }
+    std::uint32_t count = 0;
+    ar >> count;
+    // Each stored block takes at least its tag word: a count beyond the bytes left is corrupt.
+    ar.RequireAvailable(std::uint64_t{count} * 2);
+    std::vector<CDEVFreeHandleBlock> blocks;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // Only the numbers are kept; the archive keeps the object for later references to it.
+        platform::Object* object = ar.ReadObjectForContents(&CDEVFreeHandleBlock::Class());
+        auto* block = dynamic_cast<CDEVFreeHandleBlock*>(object);
+        if (!block)
+            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "missing free handle block");
+        blocks.push_back(*block);
+    }
+    // Stored lists come from older programs too: keep them sorted so that freeing merges.
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const CDEVFreeHandleBlock& a, const CDEVFreeHandleBlock& b) { return a.Start < b.Start; });
+    free_ = std::move(blocks);
+}
+
+}  // namespace korvalin

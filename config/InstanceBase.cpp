@@ -1,0 +1,102 @@
+#include "config/InstanceBase.h"
+
+#include "model/ArchiveText.h"
+
+namespace korvalin {
+
+std::uint32_t ReadRecordCount(platform::Archive& ar, std::uint32_t minBytes)
+{
+    std::uint32_t count = 0;
+    ar >> count;
+    ar.RequireAvailable(std::uint64_t{count} * minBytes);
+    return count;
+}
+
+const platform::RuntimeClass& CCOMAssociate::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CCOMAssociate>("CCOMAssociate", 1);
+    return c;
+}
+
+void CCOMAssociate::Serialize(platform::Archive& ar)
+{
+    if (ar.IsStoring()) {
+        std::uint8_t bound = IsBound() ? 1 : 0;
+        ar << bound;
+        if (bound) {
+            SerializeCountedString(ar, TypeName);
+            ar << Number;
+        }
+        return;
+    }
+    std::uint8_t bound = 0;
+    ar >> bound;
+    PendingTitle.clear();
+    if (!bound) {
+        TypeName.clear();
+        Number = kUnbound;
+        return;
+    }
+    SerializeCountedString(ar, TypeName);
+    ar >> Number;
+}
+
+void CCOMAssociations::Serialize(platform::Archive& ar)
+{
+    SerializeOwnedList(ar, Items);
+}
+
+void CCOMAssociations::Resolve()
+{
+    std::erase_if(Items, [](const auto& item) { return !item->IsBound(); });
+}
+
+void CCOMAssociations::AddByName(std::string title, std::string suffix)
+{
+    auto item = std::make_unique<CCOMAssociate>();
+    item->PendingTitle = std::move(title);
+    item->TitleSuffix = std::move(suffix);
+    Items.push_back(std::move(item));
+}
+
+void CDEVInstanceBase::SerializePathAndValues(platform::Archive& ar)
+{
+    Path.Serialize(ar);
+    SerializeOwnedList(ar, ValueIds);
+}
+
+bool CDEVInstanceBase::OwnsValue(const Identity& value) const
+{
+    for (const auto& id : ValueIds)
+        if (id->IsEqual(value))
+            return true;
+    return false;
+}
+
+void CDEVInstanceBase::SerializeOptionSettings(platform::Archive& ar)
+{
+    SerializeOwnedList(ar, Settings);
+    if (ar.IsLoading())
+        CountSettableOptions();
+}
+
+void CDEVInstanceBase::CountSettableOptions()
+{
+    SettableOptionCount = 0;
+    for (const auto& setting : Settings)
+        if (setting->Flag)
+            ++SettableOptionCount;
+}
+
+void CDEVInstanceBase::ReplaceOptionSettings(std::vector<std::unique_ptr<CDEVOptionSetting>> fresh)
+{
+    for (auto& setting : fresh) {
+        std::uint16_t old = GetOptionValueByName(setting->Name);
+        if (old != CDEVOptionSetting::kNotSet)
+            setting->Value = old;
+    }
+    Settings = std::move(fresh);
+    CountSettableOptions();
+}
+
+}  // namespace korvalin

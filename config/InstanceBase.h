@@ -1,0 +1,121 @@
+#pragma once
+
+#include "classlib/CAES24Path.h"
+#include "classlib/OptionSettings.h"
+#include "model/Possession.h"
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace korvalin {
+
+class PRSDescriptor;
+
+/// Reads one archived object that the caller will own, of class T. A null or a repeated
+/// object (one the same list took already) makes the file corrupt: one object, one owner.
+template <class T>
+std::unique_ptr<T> ReadOwnedObject(platform::Archive& ar, std::unordered_set<const platform::Object*>& seen)
+{
+    platform::Object* object = ar.ReadObject(&T::Class());
+    if (!object || !seen.insert(object).second)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
+                                         object ? "an object owned twice" : "a missing object");
+    std::unique_ptr<platform::Object> owned(object);
+    auto* typed = dynamic_cast<T*>(object);
+    if (!typed)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "an object of another class");
+    owned.release();
+    return std::unique_ptr<T>(typed);
+}
+
+/// A 32-bit count read from a file, refused when the file cannot hold that many records of at
+/// least `minBytes` each: a count never makes the reader allocate beyond what the file holds.
+std::uint32_t ReadRecordCount(platform::Archive& ar, std::uint32_t minBytes);
+
+/// A list of owned objects in its stored form: a 32-bit count, then each as an archived
+/// object. Loading replaces the list.
+template <class T>
+void SerializeOwnedList(platform::Archive& ar, std::vector<std::unique_ptr<T>>& list)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<std::uint32_t>(list.size());
+        for (auto& item : list)
+            ar.WriteObject(item.get());
+        return;
+    }
+    std::uint32_t count = ReadRecordCount(ar, 2);
+    list.clear();
+    // Room for what a small file can hold; a larger count grows as its objects are read.
+    list.reserve(std::min<std::uint32_t>(count, 4096));
+    std::unordered_set<const platform::Object*> seen;
+    for (std::uint32_t i = 0; i < count; ++i)
+        list.push_back(ReadOwnedObject<T>(ar, seen));
+}
+
+/// @brief The tie of an instance to one map-window data set of the design, by the data set's
+/// window-type name and number, so that it survives saving and loading.
+class CCOMAssociate : public platform::Object {
+public:
+    static constexpr std::int32_t kUnbound = -2;
+
+    CCOMAssociate() = default;
+    CCOMAssociate(std::string typeName, std::int32_t number) : TypeName(std::move(typeName)), Number(number) {}
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    /// Bound: byte 1, the type name as a counted string and the number; unbound: byte 0.
+    void Serialize(platform::Archive& ar) override;
+    bool IsBound() const { return Number != kUnbound; }
+
+    std::string TypeName;
+    std::int32_t Number = kUnbound;
+    std::string PendingTitle;
+    std::string TitleSuffix;
+};
+
+/// @brief The owned associations of an instance, stored as a count and archived objects.
+class CCOMAssociations {
+public:
+    void Serialize(platform::Archive& ar);
+    /// Drops the associations that are not bound.
+    void Resolve();
+    void AddByName(std::string title, std::string suffix);
+    void RemoveAll() { Items.clear(); }
+
+    std::vector<std::unique_ptr<CCOMAssociate>> Items;
+};
+
+/// @brief What devices and processing objects share: the registered identity, the network
+/// path, the identities of the instance's managed values, its class, the option settings and
+/// the first network handle.
+class CDEVInstanceBase : public Possession, public OptionSettings {
+public:
+    CDEVInstanceBase() = default;
+
+    /// The path (three strings), then the value identities (count and archived objects).
+    void SerializePathAndValues(platform::Archive& ar);
+    /// Compares identities, so a value read again from a file is still owned.
+    bool OwnsValue(const Identity& value) const;
+    /// Option settings as a 32-bit count and archived objects.
+    void SerializeOptionSettings(platform::Archive& ar);
+    /// The number of settings whose flag is set.
+    void CountSettableOptions();
+    /// Takes the value of every old setting of the same option name into fresh settings.
+    void ReplaceOptionSettings(std::vector<std::unique_ptr<CDEVOptionSetting>> fresh);
+    virtual bool IsDevice() const = 0;
+
+    CCOMAssociations Associations;
+    std::vector<std::unique_ptr<Identity>> ValueIds;
+    CAES24Path Path;
+    PRSDescriptor* Descriptor = nullptr;
+    std::uint32_t ClassId = 0;
+    std::uint32_t ClassHeaderValue = 1;
+    std::int32_t SettableOptionCount = 0;
+    std::int32_t Handle = -1;
+};
+
+}  // namespace korvalin

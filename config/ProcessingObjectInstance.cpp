@@ -1,0 +1,282 @@
+#include "config/ProcessingObjectInstance.h"
+
+#include "classlib/ClassDescriptor.h"
+#include "classlib/NameCounter.h"
+#include "classlib/PRSInfo.h"
+#include "model/ArchiveText.h"
+#include "model/CStringList.h"
+#include "model/CurrentDocument.h"
+#include "model/ObjectRegistry.h"
+#include "values/ManagedValue.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace korvalin {
+
+namespace {
+
+/// Objects stored since this version carry their handle; since 23 the class header value,
+/// since 27 their preset stores and links, since 32 the device type, since 41 coefficients
+/// and since 43 the export flag and label.
+constexpr int kHandleVersion = 6;
+constexpr int kHeaderValueVersion = 23;
+constexpr int kPresetsAndLinksVersion = 27;
+constexpr int kDeviceTypeVersion = 32;
+constexpr int kCoefficientsVersion = 41;
+constexpr int kLabelVersion = 43;
+
+}  // namespace
+
+const PRSInfo* GetDesignLibrary()
+{
+    ValueNetwork* network = ValueNetwork::Find(GetDesignRegistry());
+    return network ? network->GetLibrary() : nullptr;
+}
+
+CDEVInstanceNetwork* GetInstanceNetwork()
+{
+    return dynamic_cast<CDEVInstanceNetwork*>(ValueNetwork::Find(GetDesignRegistry()));
+}
+
+const platform::RuntimeClass& CDEVProcessingObjectInstance::Class()
+{
+    static const platform::RuntimeClass c =
+        platform::MakeRuntimeClass<CDEVProcessingObjectInstance>("CDEVProcessingObjectInstance", 1);
+    return c;
+}
+
+CDEVProcessingObjectInstance::CDEVProcessingObjectInstance() = default;
+
+CDEVProcessingObjectInstance::CDEVProcessingObjectInstance(const CAES24Path& path, ClassDescriptor* cls,
+                                                           PRSDescriptor* deviceType)
+    : CDEVProcessingObjectInstance()
+{
+    DeviceType = deviceType;
+    DeviceTypeId = deviceType ? deviceType->Id : 0;
+    Path = path;
+    SetName(Path.GetText(), true);
+    SetClass(cls);
+    if (cls)
+        ClassHeaderValue = cls->HeaderValue;
+    BuildOptionSettings();
+    ResizeCoefficients();
+}
+
+CDEVProcessingObjectInstance::~CDEVProcessingObjectInstance() = default;
+
+void CDEVProcessingObjectInstance::SetClass(ClassDescriptor* cls)
+{
+    Class_ = cls;
+    Descriptor = cls;
+    ClassId = cls ? cls->Id : 0;
+}
+
+bool CDEVProcessingObjectInstance::HasApplicableMethod(std::int32_t methodCode) const
+{
+    if (!Class_)
+        return false;
+    for (MethodDescriptorRecord* method : Class_->GetMethodsWithCode(methodCode))
+        if (IsApplicable(*method))
+            return true;
+    return false;
+}
+
+void CDEVProcessingObjectInstance::SetHandle(std::int32_t handle)
+{
+    Handle = handle;
+    ObjectRegistry* registry = GetRegistry();
+    if (!registry)
+        return;
+    for (const auto& id : ValueIds)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry->Find(*id)))
+            value->ResolveParameterAddress();
+}
+
+void CDEVProcessingObjectInstance::BuildOptionSettings()
+{
+    if (Class_)
+        ReplaceOptionSettings(Class_->MakeOptionSettings(DeviceType));
+}
+
+void CDEVProcessingObjectInstance::ResizeCoefficients()
+{
+    if (!Class_)
+        return;
+    std::int32_t n = std::max(0, Class_->GetCoefficientCount(this, 0));
+    if (static_cast<std::size_t>(n) != Coefficients.size())
+        Coefficients.assign(static_cast<std::size_t>(n), 0);
+}
+
+void CDEVProcessingObjectInstance::GetCoefficients(std::uint32_t* buffer, std::int32_t start, std::int32_t n) const
+{
+    const auto count = static_cast<std::int32_t>(Coefficients.size());
+    if (n == -1)
+        n = count;
+    if (n <= 0 || start < 0 || start >= count)
+        return;
+    n = std::min(n, count - start);
+    std::copy_n(Coefficients.begin() + start, n, buffer);
+}
+
+void CDEVProcessingObjectInstance::SetCoefficients(const std::uint32_t* values, std::int32_t start, std::int32_t n)
+{
+    const auto count = static_cast<std::int32_t>(Coefficients.size());
+    if (n == -1 || n > count)
+        n = count;
+    if (n <= 0 || start < 0)
+        return;
+    std::copy_n(values + start, n, Coefficients.begin());
+}
+
+std::uint32_t CDEVProcessingObjectInstance::GetHandleCount() const
+{
+    return Class_ ? Class_->GetObjectCount() : 0;
+}
+
+std::uint32_t CDEVProcessingObjectInstance::CountApplicableMethods() const
+{
+    if (!Class_)
+        return 0;
+    std::uint32_t n = 0;
+    for (MethodDescriptorRecord* method : Class_->GetMethods())
+        if (IsApplicable(*method))
+            ++n;
+    return n;
+}
+
+void CDEVProcessingObjectInstance::NotifyValues(std::int32_t kind)
+{
+    ObjectRegistry* registry = GetRegistry();
+    if (!registry)
+        return;
+    for (const auto& id : ValueIds) {
+        PossessionNotice notice(kind);
+        registry->NotifyByIdentity(*id, notice, true);
+    }
+}
+
+void CDEVProcessingObjectInstance::NotifyValuesOn()
+{
+    NotifyValues(kNoticeValueInUse);
+}
+
+void CDEVProcessingObjectInstance::NotifyValuesOff()
+{
+    NotifyValues(kNoticeValueNotInUse);
+}
+
+void CDEVProcessingObjectInstance::OnOptionChanged(std::uint16_t optionId, std::uint16_t newValue,
+                                                   std::uint16_t oldValue)
+{
+    CDEVInstanceNetwork* network = GetInstanceNetwork();
+    if (!Class_ || !network)
+        return;
+    network->InvalidateConfigurationOf(this);
+    std::vector<MethodDescriptorRecord*> before =
+        Class_->GetMethodsWithCondition(optionId, static_cast<std::int16_t>(oldValue));
+    std::vector<MethodDescriptorRecord*> after =
+        Class_->GetMethodsWithCondition(optionId, static_cast<std::int16_t>(newValue));
+    std::vector<Identity> gone;
+    for (MethodDescriptorRecord* method : before) {
+        CCOMManagedAES24Link* value = network->FindManagedValue(this, static_cast<std::uint32_t>(method->MethodCode));
+        if (!value)
+            continue;
+        auto same = std::find_if(after.begin(), after.end(),
+                                 [&](MethodDescriptorRecord* m) { return m->MethodCode == method->MethodCode; });
+        if (same != after.end()) {
+            value->BindToMethod(**same);
+            PossessionNotice notice(kNoticeValueChanged);
+            value->Notify(notice, nullptr, true);
+            after.erase(same);
+        } else {
+            PossessionNotice notice(kNoticeGoingAway);
+            value->Notify(notice, nullptr, true);
+            gone.push_back(value->GetIdentity());
+        }
+    }
+    // A value told that it is going away must go: kept registered and owned, it would stay in
+    // the design and be stored with a method its object no longer has.
+    for (const Identity& id : gone) {
+        std::erase_if(ValueIds, [&](const auto& own) { return own->IsEqual(id); });
+        network->ReleaseValue(id, true);
+    }
+    ResizeCoefficients();
+}
+
+void CDEVProcessingObjectInstance::RaiseNameCounter() const
+{
+    const std::string name = Path.GetObjectName();
+    if (name.size() > 1 && name[0] == 'P' && std::isdigit(static_cast<unsigned char>(name[1])))
+        ProcessingObjectNameCounter().RaiseTo(std::atoi(name.c_str() + 1));
+}
+
+void CDEVProcessingObjectInstance::Serialize(platform::Archive& ar)
+{
+    const int version = DesignFileVersion(ar);
+    const PRSInfo* library = GetDesignLibrary();
+    SerializePathAndValues(ar);
+    Identity::Serialize(ar);
+    if (ar.IsStoring()) {
+        if (library)
+            const_cast<PRSInfo*>(library)->SerializeClassRef(ar, ClassId, Class_, false);
+        else
+            ar << ClassId;
+        SerializeOptionSettings(ar);
+        ar << std::int32_t{0};
+        ar << Handle << ClassHeaderValue;
+        SerializeOwnedList(ar, PresetStores);
+        SerializeOwnedList(ar, Links);
+        if (library)
+            const_cast<PRSInfo*>(library)->SerializeClassRef(ar, DeviceTypeId, DeviceType, false);
+        else
+            ar << DeviceTypeId;
+        ar << static_cast<std::int32_t>(Coefficients.size());
+        for (std::uint32_t word : Coefficients)
+            ar << word;
+        ar << static_cast<std::uint8_t>(ExportFlag ? 1 : 0);
+        ar.WriteString(Label);
+    } else {
+        if (!library)
+            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
+                                             "a processing object read without a class library");
+        PRSInfo* lib = const_cast<PRSInfo*>(library);
+        SetClass(dynamic_cast<ClassDescriptor*>(lib->SerializeClassRef(ar, ClassId, nullptr, false)));
+        SerializeOptionSettings(ar);
+        CStringList discarded;
+        SerializeStringList(discarded, ar);
+        if (version > kHandleVersion - 1)
+            ar >> Handle;
+        if (version > kHeaderValueVersion - 1)
+            ar >> ClassHeaderValue;
+        if (version > kPresetsAndLinksVersion - 1) {
+            SerializeOwnedList(ar, PresetStores);
+            SerializeOwnedList(ar, Links);
+        }
+        if (version < kDeviceTypeVersion) {
+            DeviceType = nullptr;
+        } else {
+            DeviceType = lib->SerializeClassRef(ar, DeviceTypeId, nullptr, false);
+        }
+        if (version > kCoefficientsVersion - 1) {
+            std::uint32_t count = ReadRecordCount(ar, 4);
+            Coefficients.assign(count, 0);
+            for (std::uint32_t& word : Coefficients)
+                ar >> word;
+        }
+        if (version > kLabelVersion - 1) {
+            std::uint8_t flag = 0;
+            ar >> flag;
+            ExportFlag = flag != 0;
+            Label = ar.ReadString();
+        }
+    }
+    if (Class_) {
+        BuildOptionSettings();
+        ResizeCoefficients();
+    }
+    RaiseNameCounter();
+}
+
+}  // namespace korvalin

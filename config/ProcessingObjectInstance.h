@@ -1,0 +1,99 @@
+#pragma once
+
+#include "config/InstanceBase.h"
+#include "values/NetworkObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+class CCOMManagedAES24Link;
+class ClassDescriptor;
+class CDEVProcessingObjectInstance;
+class PRSInfo;
+
+/// @brief What an instance asks of the network object that owns it and its values.
+class CDEVInstanceNetwork {
+public:
+    virtual ~CDEVInstanceNetwork() = default;
+    virtual CCOMManagedAES24Link* FindManagedValue(const Possession* instance, std::uint32_t methodCode) = 0;
+    /// Unregisters the value (notice 86 to the network's holders when `notify`).
+    virtual void ReleaseValue(const Identity& value, bool notify) = 0;
+    /// The configuration holding the object drops its compiled image.
+    virtual void InvalidateConfigurationOf(CDEVProcessingObjectInstance* object) = 0;
+};
+
+/// The class library of the design being built or read (through its network object), or null.
+const PRSInfo* GetDesignLibrary();
+/// The network object of the design as its instances see it, or null.
+CDEVInstanceNetwork* GetInstanceNetwork();
+
+/// @brief One use of a processing-object class in a configuration of a device: its class and
+/// device type, options, managed values, handle block, coefficients, export flag and label.
+class CDEVProcessingObjectInstance : public CDEVInstanceBase, public ValueObject {
+public:
+    /// Dynamic creation, used when a design file is read.
+    CDEVProcessingObjectInstance();
+    CDEVProcessingObjectInstance(const CAES24Path& path, ClassDescriptor* cls, PRSDescriptor* deviceType);
+    ~CDEVProcessingObjectInstance() override;
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& ar) override;
+    std::int32_t GetClassIdAt(int level) const override
+    {
+        return level == 0 ? kClassIdProcessingObjectInstance : Possession::GetClassIdAt(level - 1);
+    }
+    std::int32_t GetClassId() const override { return kClassIdProcessingObjectInstance; }
+    bool IsDevice() const override { return false; }
+
+    // What the values ask.
+    const CAES24Path& GetPath() const override { return Path; }
+    std::string GetObjectName() const override { return Label; }
+    std::uint32_t GetLibraryClassId() const override { return ClassId; }
+    const PRSDescriptor* GetDeviceType() const override { return DeviceType; }
+    std::int32_t GetHandle() const override { return Handle; }
+    const OptionSettings& GetOptionSettings() const override { return *this; }
+    bool HasApplicableMethod(std::int32_t methodCode) const override;
+
+    ClassDescriptor* GetClass() const { return Class_; }
+    void SetClass(ClassDescriptor* cls);
+    /// Stores the handle, then every managed value resolves its parameter address again.
+    void SetHandle(std::int32_t handle);
+    void BuildOptionSettings();
+    void ResizeCoefficients();
+    void GetCoefficients(std::uint32_t* buffer, std::int32_t start, std::int32_t n) const;
+    void SetCoefficients(const std::uint32_t* values, std::int32_t start, std::int32_t n);
+    /// The handles the object takes: 1 for a plain class, one per contained object of a macro.
+    std::uint32_t GetHandleCount() const;
+    std::uint32_t CountApplicableMethods() const;
+    /// Notices 768 / 769 to every managed value of the object.
+    void NotifyValuesOn();
+    void NotifyValuesOff();
+    /// Where the compiler expands the object into primitives; nothing until the compiler comes.
+    virtual void ExpandIntoCompileGraph() {}
+
+    bool ExportFlag = false;
+    std::string Label;
+    std::vector<std::uint32_t> Coefficients;
+    PRSDescriptor* DeviceType = nullptr;
+    std::uint32_t DeviceTypeId = 0;
+    std::vector<std::unique_ptr<Identity>> PresetStores;
+    std::vector<std::unique_ptr<Identity>> Links;
+    /// Set while a configuration holds the object.
+    bool Placed = false;
+
+protected:
+    void OnOptionChanged(std::uint16_t optionId, std::uint16_t newValue, std::uint16_t oldValue) override;
+
+private:
+    void NotifyValues(std::int32_t kind);
+    void RaiseNameCounter() const;
+
+    ClassDescriptor* Class_ = nullptr;
+};
+
+}  // namespace korvalin

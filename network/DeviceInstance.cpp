@@ -1,0 +1,456 @@
+#include "network/DeviceInstance.h"
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "classlib/ConfigurationDescriptorRecord.h"
+#include "classlib/NameCounter.h"
+#include "classlib/PRSInfo.h"
+#include "model/ArchiveText.h"
+#include "model/CurrentDocument.h"
+#include "model/ObjectRegistry.h"
+#include "network/NetworkInfo.h"
+#include "values/ValueKinds.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace korvalin {
+
+namespace {
+/// Rows of the device record and the versions that first stored them.
+constexpr int kHandlesVersion = 3;
+constexpr int kCheckWordsVersion = 7;
+constexpr int kHardwareVersion = 10;
+constexpr int kOldWordsFirstVersion = 12;
+constexpr int kOldWordsLastVersion = 19;
+constexpr int kOptionBlockVersion = 15;
+constexpr int kNeedsLoadVersion = 19;
+constexpr int kLoadCounterVersion = 23;
+constexpr int kPagesVersion = 28;
+constexpr int kTypeValueVersion = 33;
+constexpr int kEventFilterVersion = 39;
+constexpr int kImagesVersion = 42;
+constexpr const char* kUserMacro = "User Macro";
+constexpr const char* kDefaultConfiguration = "Default";
+}  // namespace
+
+const platform::RuntimeClass& CDEVDeviceInstance::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CDEVDeviceInstance>("CDEVDeviceInstance", 1);
+    return c;
+}
+
+CDEVDeviceInstance::CDEVDeviceInstance() = default;
+
+CDEVDeviceInstance::CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Path& path, std::uint32_t baseHandle)
+    : CDEVDeviceInstance()
+{
+    BaseHandle = baseHandle;
+    Handles.Reset(baseHandle + 1, kHandleRange - 1);
+    Path = path;
+    SetName(Path.GetText(), true);
+    Type = type;
+    Descriptor = type;
+    TypeId = type ? type->Id : 0;
+    ClassId = TypeId;
+    TypeDescriptorValue = type ? static_cast<std::int32_t>(type->HeaderValue) : 1;
+    ConfigurationClass = type ? type->GetConfiguration(0) : nullptr;
+    if (ConfigurationClass)
+        AddConfiguration(kDefaultConfiguration);
+    BuildOptionSettings();
+    CurrentConfiguration = 0;
+    NeedsLoad = 1;
+    NeedsCompile = HasConfigurationClass() ? 1 : 0;
+}
+
+CDEVDeviceInstance::~CDEVDeviceInstance() = default;
+
+const PRSDescriptor* CDEVDeviceInstance::GetDeviceTypeRecord() const
+{
+    return Type;
+}
+
+bool CDEVDeviceInstance::HasObject(const ValueObject* object) const
+{
+    for (const auto& configuration : Configurations)
+        for (const CDEVProcessingObjectInstance* o : configuration->GetProcessingObjects())
+            if (static_cast<const ValueObject*>(o) == object)
+                return true;
+    return false;
+}
+
+void CDEVDeviceInstance::SetNeedsCompile(bool needs)
+{
+    if (needs) {
+        if (HasConfigurationClass())
+            NeedsCompile = 1;
+        NeedsLoad = 1;
+    } else {
+        NeedsCompile = 0;
+        NeedsLoad = 0;
+    }
+}
+
+void CDEVDeviceInstance::SetNeedsLoad(bool needs)
+{
+    if (needs) {
+        NeedsLoad = 1;
+        if (!HasConfigurationClass())
+            NeedsCompile = 0;
+    } else {
+        NeedsCompile = 0;
+        NeedsLoad = 0;
+    }
+}
+
+std::uint16_t CDEVDeviceInstance::CountOutputMethods(std::uint16_t metric) const
+{
+    if (metric || !Type)
+        return 0;
+    std::uint16_t n = 0;
+    for (const auto& method : Type->Methods)
+        if (method->Direction == kMethodOutput)
+            ++n;
+    return n;
+}
+
+bool CDEVDeviceInstance::IsValueMethodActive(const CCOMManagedAES24Link& value) const
+{
+    if (!Type)
+        return false;
+    for (MethodDescriptorRecord* method : Type->GetMethodsWithCode(static_cast<std::int32_t>(value.methodCode)))
+        if (IsApplicable(*method))
+            return true;
+    return false;
+}
+
+bool CDEVDeviceInstance::TestTypeFlag10Option() const
+{
+    return Type && (Type->DescriptorFlags & 0x10) && !(HardwareWord & 1);
+}
+
+std::int32_t CDEVDeviceInstance::TotalLoadSize()
+{
+    std::int32_t total = 0;
+    for (auto& configuration : Configurations)
+        total += configuration->GetSizeEstimate();
+    return total;
+}
+
+void CDEVDeviceInstance::BuildOptionSettings()
+{
+    if (Type)
+        ReplaceOptionSettings(Type->MakeOptionSettings(nullptr));
+}
+
+CDEVConfigurationInstance* CDEVDeviceInstance::GetCurrentConfiguration() const
+{
+    if (CurrentConfiguration < 0 || static_cast<std::size_t>(CurrentConfiguration) >= Configurations.size())
+        return nullptr;
+    return Configurations[static_cast<std::size_t>(CurrentConfiguration)].get();
+}
+
+CDEVConfigurationInstance* CDEVDeviceInstance::AddConfiguration(const std::string& name)
+{
+    const std::uint32_t base = Handles.Allocate(CDEVConfigurationInstance::kHandleBlock);
+    if (base == CDEVHandleAllocator::kNone)
+        return nullptr;
+    auto configuration = std::make_unique<CDEVConfigurationInstance>(name, ConfigurationClass);
+    configuration->Device = this;
+    configuration->HandleBase = static_cast<std::int32_t>(base);
+    configuration->HandleCount = CDEVConfigurationInstance::kHandleBlock;
+    configuration->HandlesAllocated = 1;
+    if (Type)
+        configuration->ConfigurationIndex = 0;
+    Configurations.push_back(std::move(configuration));
+    SetNeedsCompile(true);
+    return Configurations.back().get();
+}
+
+bool CDEVDeviceInstance::DeleteConfiguration(std::size_t index)
+{
+    if (index >= Configurations.size())
+        return false;
+    const auto current = static_cast<std::size_t>(std::max(CurrentConfiguration, 0));
+    if (index == current)
+        CurrentConfiguration = 0;
+    else if (index < current)
+        --CurrentConfiguration;
+    CDEVConfigurationInstance* configuration = Configurations[index].get();
+    if (configuration->HandlesAllocated)
+        Handles.Free(static_cast<std::uint32_t>(configuration->HandleBase),
+                     static_cast<std::uint32_t>(configuration->HandleCount));
+    CDEVInfo* network = CDEVInfo::Find(GetRegistry());
+    std::vector<CDEVProcessingObjectInstance*> objects = configuration->GetProcessingObjects();
+    for (CDEVProcessingObjectInstance* object : objects) {
+        if (network)
+            network->RemoveProcessingObject(object, configuration, this);
+        else
+            RemoveProcessingObject(object, configuration);
+    }
+    std::string name = configuration->Name;
+    Configurations.erase(Configurations.begin() + static_cast<std::ptrdiff_t>(index));
+    if (network) {
+        PossessionTextNotice notice(kNoticeConfigurationDeleted, this, name, "");
+        network->Notify(notice, nullptr, true);
+    }
+    SetNeedsCompile(true);
+    return true;
+}
+
+bool CDEVDeviceInstance::RenameConfiguration(std::size_t index, const std::string& name)
+{
+    if (index >= Configurations.size())
+        return false;
+    Configurations[index]->Name = name;
+    Configurations[index]->InvalidateImages();
+    if (CDEVInfo* network = CDEVInfo::Find(GetRegistry())) {
+        PossessionTextNotice notice(kNoticeNameSelected, this, "", name);
+        network->Notify(notice, nullptr, true);
+    }
+    return true;
+}
+
+void CDEVDeviceInstance::SelectConfigurationByName(const std::string& name)
+{
+    if (CDEVConfigurationInstance* current = GetCurrentConfiguration())
+        current->NotifyObjectValuesOff();
+    std::uint16_t index = GetConfigurationIndex(name);
+    if (index != 0xFFFF) {
+        CurrentConfiguration = index;
+        Configurations[index]->NotifyObjectValuesOn();
+    }
+}
+
+std::uint16_t CDEVDeviceInstance::GetConfigurationIndex(const std::string& name) const
+{
+    for (std::size_t i = 0; i < Configurations.size() && i < 0xFFFF; ++i)
+        if (Configurations[i]->Name == name)
+            return static_cast<std::uint16_t>(i);
+    return 0xFFFF;
+}
+
+CDEVConfigurationInstance* CDEVDeviceInstance::FindConfigurationByName(const std::string& name) const
+{
+    std::uint16_t index = GetConfigurationIndex(name);
+    return index == 0xFFFF ? nullptr : Configurations[index].get();
+}
+
+CDEVConfigurationInstance* CDEVDeviceInstance::FindConfigurationOf(const CDEVProcessingObjectInstance* object) const
+{
+    for (const auto& configuration : Configurations)
+        if (configuration->ContainsProcessingObject(object))
+            return configuration.get();
+    return nullptr;
+}
+
+void CDEVDeviceInstance::SwitchValuesToCurrentConfiguration()
+{
+    for (auto& configuration : Configurations)
+        configuration->NotifyObjectValuesOff();
+    if (CDEVConfigurationInstance* current = GetCurrentConfiguration())
+        current->NotifyObjectValuesOn();
+}
+
+void CDEVDeviceInstance::InvalidateImages()
+{
+    for (auto& configuration : Configurations)
+        configuration->InvalidateImages();
+}
+
+CDEVProcessingObjectInstance* CDEVDeviceInstance::AddProcessingObject(std::uint32_t classId,
+                                                                      CDEVConfigurationInstance* configuration)
+{
+    if (!configuration)
+        return nullptr;
+    CDEVProcessingObjectInstance* object = configuration->AddProcessingObject(classId);
+    if (!object)
+        return nullptr;
+    object->Path.SetNetworkAndDevice(Path);
+    object->SetName(object->Path.GetText(), true);
+    ObjectList.push_back(object);
+    return object;
+}
+
+bool CDEVDeviceInstance::RemoveProcessingObject(CDEVProcessingObjectInstance* object,
+                                                CDEVConfigurationInstance* configuration)
+{
+    if (configuration)
+        configuration->RemoveProcessingObject(object);
+    if (FindConfigurationOf(object))
+        return false;
+    std::erase(ObjectList, object);
+    object->Placed = false;
+    return true;
+}
+
+std::vector<CDEVProcessingObjectInstance*> CDEVDeviceInstance::GetProcessingObjects() const
+{
+    std::vector<CDEVProcessingObjectInstance*> out;
+    for (const auto& configuration : Configurations)
+        for (CDEVProcessingObjectInstance* object : configuration->GetProcessingObjects())
+            out.push_back(object);
+    return out;
+}
+
+void CDEVDeviceInstance::CreateDeviceValue()
+{
+    if (DeviceValue || Path.GetDeviceName() == kUserMacro)
+        return;
+    CDEVInfo* network = CDEVInfo::Find(GetRegistry() ? GetRegistry() : GetDesignRegistry());
+    if (!network)
+        return;
+    Identity identity;
+    network->AssignUniqueIdentity(identity);
+    auto* value = new CCOMManagedContinuous(identity);
+    value->SetDevice(this);
+    value->dataType = 128;
+    value->outputOnly = 1;
+    value->law.SetLawType(kLawGainLinear);
+    value->law.SetPositionRange(0.0, 100.0);
+    value->law.SetValueRange(-30.0, 20.0);
+    value->law.SetPosition(0.0);
+    value->methodCode = kDeviceValueKey;
+    value->parameterAddress = static_cast<std::int32_t>(BaseHandle);
+    network->Registry().AddOwned(value, network);
+    DeviceValue = value;
+}
+
+void CDEVDeviceInstance::AfterSerialize()
+{
+    // Automatic names raise the counter; such a device without a configuration class never
+    // needs compiling. A device the user named keeps what was read.
+    const std::string name = Path.GetDeviceName();
+    if (name.size() > 1 && name[0] == 'U' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        DeviceNameCounter().RaiseTo(std::atoi(name.c_str() + 1));
+        if (!HasConfigurationClass())
+            NeedsCompile = 0;
+    }
+}
+
+void CDEVDeviceInstance::Serialize(platform::Archive& ar)
+{
+    const int version = DesignFileVersion(ar);
+    SerializePathAndValues(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<std::uint32_t>(ObjectList.size());
+        for (CDEVProcessingObjectInstance* object : ObjectList)
+            ar.WriteObject(object);
+        Handles.SerializeFreeList(ar);
+        ar << BaseHandle << TypeId << CurrentConfiguration;
+        std::string className = ConfigurationClass ? ConfigurationClass->GetName() : std::string();
+        SerializeCountedString(ar, className);
+        ar << static_cast<std::uint32_t>(Configurations.size());
+        for (auto& configuration : Configurations)
+            ar.WriteObject(configuration.get());
+        // No map-window data set for a control system yet: the map windows are not here.
+        ar.WriteObject(nullptr);
+        SerializeOptionSettings(ar);
+        ar << std::uint8_t{0};
+        SerializeCountedString(ar, Description);
+        ar << NeedsCompile << DataCheckWord << ParameterChecksum << HardwareWord << NeedsLoad << LoadCounter;
+        ar << std::uint32_t{0};  // no remote-panel pages yet
+        ar << TypeDescriptorValue;
+        EventFilter.Serialize(ar);
+        AfterSerialize();
+        return;
+    }
+
+    CDEVInfo* network = CDEVInfo::Find(GetDesignRegistry());
+    if (!network)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
+                                         "a device read without a network");
+    // Objects are registered as soon as they are read: the configurations find them by path.
+    std::uint32_t count = ReadRecordCount(ar, 2);
+    std::unordered_set<const platform::Object*> seen;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CDEVProcessingObjectInstance> object = ReadOwnedObject<CDEVProcessingObjectInstance>(ar, seen);
+        network->AdoptLoadedObject(object.get());
+        ObjectList.push_back(object.release());
+    }
+    if (version > kHandlesVersion - 1) {
+        Handles.SerializeFreeList(ar);
+        ar >> BaseHandle;
+    }
+    ar >> TypeId;
+    const PRSInfo* library = network->GetLibrary();
+    Type = library ? library->FindBox(TypeId) : nullptr;
+    Descriptor = Type;
+    ClassId = TypeId;
+    SetName(Path.GetText(), true);
+    ar >> CurrentConfiguration;
+    std::string className;
+    SerializeCountedString(ar, className);
+    ConfigurationClass = library ? library->FindConfiguration(className) : nullptr;
+    count = ReadRecordCount(ar, 2);
+    seen.clear();
+    Configurations.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Configurations.push_back(ReadOwnedObject<CDEVConfigurationInstance>(ar, seen));
+        Configurations.back()->Device = this;
+    }
+    // Configurations name their objects by registered name, which is the path text; the
+    // device's own objects are the ones a configuration can hold, so they are asked first.
+    std::unordered_map<std::string, CDEVProcessingObjectInstance*> byName;
+    for (CDEVProcessingObjectInstance* object : ObjectList)
+        byName.try_emplace(object->GetName(), object);
+    ObjectRegistry& registry = network->Registry();
+    for (auto& configuration : Configurations)
+        configuration->ResolveObjects([&](const std::string& text) -> Possession* {
+            auto it = byName.find(text);
+            return it != byName.end() ? it->second : registry.Find(Identity(text));
+        });
+    ar.ReadObjectForContents();
+    if (version < kOptionBlockVersion)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
+                                         "device records before version 15 are not read");
+    SerializeOptionSettings(ar);
+    std::uint8_t hasMacroData = 0;
+    ar >> hasMacroData;
+    if (hasMacroData)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
+                                         "shared macro data of a device cannot be read yet");
+    SerializeCountedString(ar, Description);
+    ar >> NeedsCompile;
+    if (version > kCheckWordsVersion - 1)
+        ar >> DataCheckWord >> ParameterChecksum;
+    if (version > kHardwareVersion - 1)
+        ar >> HardwareWord;
+    if (version >= kOldWordsFirstVersion && version <= kOldWordsLastVersion) {
+        std::uint32_t ignored[2];
+        ar >> ignored[0] >> ignored[1];
+        NeedsCompile = 1;
+    }
+    if (version > kNeedsLoadVersion - 1)
+        ar >> NeedsLoad;
+    if (version > kLoadCounterVersion - 1)
+        ar >> LoadCounter;
+    if (version > kPagesVersion - 1) {
+        std::uint32_t pages = 0;
+        ar >> pages;
+        if (pages)
+            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
+                                             "remote-panel pages cannot be read yet");
+    }
+    if (version > kTypeValueVersion - 1)
+        ar >> TypeDescriptorValue;
+    if (version > kEventFilterVersion - 1)
+        EventFilter.Serialize(ar);
+
+    BuildOptionSettings();
+    if (CurrentConfiguration < 0 || static_cast<std::size_t>(CurrentConfiguration) >= Configurations.size())
+        CurrentConfiguration = 0;
+    // A network reading many devices switches their values once its objects are all in.
+    if (!network->Registry().IsBulkLoading())
+        SwitchValuesToCurrentConfiguration();
+    if (version < kImagesVersion) {
+        for (auto& configuration : Configurations)
+            configuration->CompiledImage.clear();
+        NeedsCompile = 1;
+    }
+    SizeEventFilter();
+    AfterSerialize();
+}
+
+}  // namespace korvalin

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "config/ConfigurationInstance.h"
+#include "config/HandleAllocator.h"
+#include "config/InstanceBase.h"
+#include "network/EventFilterBits.h"
+#include "values/NetworkObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+class BoxDescriptorRecord;
+class CCOMManagedContinuous;
+class CDEVInfo;
+
+/// @brief One device of the designed network: a unit of a device type of the class library,
+/// placed under a path, with its block of 0x100000 network handles, its configurations and
+/// their processing objects, options, event filter and the load state.
+class CDEVDeviceInstance : public CDEVInstanceBase, public ValueDevice, public CDEVConfigurationHost {
+public:
+    /// The handles each device takes from the network.
+    static constexpr std::uint32_t kHandleRange = 0x100000;
+    /// The method key of the device level value.
+    static constexpr std::uint32_t kDeviceValueKey = 0x870;
+
+    /// Used when a design file is read.
+    CDEVDeviceInstance();
+    CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Path& path, std::uint32_t baseHandle);
+    ~CDEVDeviceInstance() override;
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& ar) override;
+    std::int32_t GetClassIdAt(int level) const override
+    {
+        return level == 0 ? kClassIdDeviceInstance : Possession::GetClassIdAt(level - 1);
+    }
+    std::int32_t GetClassId() const override { return kClassIdDeviceInstance; }
+    bool IsDevice() const override { return true; }
+
+    // What the values ask.
+    const CAES24Path& GetPath() const override { return Path; }
+    std::uint32_t GetTypeId() const override { return TypeId; }
+    std::int32_t GetNetworkAddress() const override { return static_cast<std::int32_t>(BaseHandle); }
+    const OptionSettings& GetOptionSettings() const override { return *this; }
+    bool HasObject(const ValueObject* object) const override;
+    void SetNeedsLoad(bool needs) override;
+    std::uint16_t CountOutputMethods(std::uint16_t metric) const override;
+    bool IsValueMethodActive(const CCOMManagedAES24Link& value) const override;
+
+    // What the configurations ask.
+    void SetNeedsCompile(bool needs) override;
+    const PRSDescriptor* GetDeviceTypeRecord() const override;
+
+    BoxDescriptorRecord* GetType() const { return Type; }
+    bool HasConfigurationClass() const { return ConfigurationClass != nullptr; }
+
+    // Configurations.
+    CDEVConfigurationInstance* GetCurrentConfiguration() const;
+    /// A new configuration with 1024 handles of the device; null when the device has none left.
+    CDEVConfigurationInstance* AddConfiguration(const std::string& name);
+    bool DeleteConfiguration(std::size_t index);
+    bool RenameConfiguration(std::size_t index, const std::string& name);
+    void SelectConfigurationByName(const std::string& name);
+    std::uint16_t GetConfigurationIndex(const std::string& name) const;
+    CDEVConfigurationInstance* FindConfigurationByName(const std::string& name) const;
+    CDEVConfigurationInstance* FindConfigurationOf(const CDEVProcessingObjectInstance* object) const;
+    void InvalidateImages();
+    /// The values of every configuration's objects stop being sent, then those of the current
+    /// configuration start.
+    void SwitchValuesToCurrentConfiguration();
+
+    // Processing objects.
+    /// The configuration makes the object; it takes the device's network and device names.
+    CDEVProcessingObjectInstance* AddProcessingObject(std::uint32_t classId, CDEVConfigurationInstance* configuration);
+    /// True when no configuration holds the object any more (it left the device's list).
+    bool RemoveProcessingObject(CDEVProcessingObjectInstance* object, CDEVConfigurationInstance* configuration);
+    /// Every object of every configuration, configuration by configuration.
+    std::vector<CDEVProcessingObjectInstance*> GetProcessingObjects() const;
+    const std::vector<CDEVProcessingObjectInstance*>& GetObjectList() const { return ObjectList; }
+
+    void BuildOptionSettings();
+    bool TestTypeFlag10Option() const;
+    std::int32_t TotalLoadSize();
+    CCOMManagedContinuous* GetDeviceValue() const { return DeviceValue; }
+    /// The size of the device's event filter from its type; nothing while the class library
+    /// gives types no event classes.
+    void SizeEventFilter() {}
+
+    BoxDescriptorRecord* Type = nullptr;
+    std::uint32_t TypeId = 0;
+    std::int32_t TypeDescriptorValue = 1;
+    std::uint32_t BaseHandle = 0;
+    CDEVHandleAllocator Handles;
+    std::int32_t NeedsCompile = 1;
+    std::int32_t NeedsLoad = 1;
+    CEventFilterBits EventFilter;
+    std::int32_t DataCheckWord = 0;
+    std::int32_t ParameterChecksum = 0;
+    std::int32_t LoadCounter = 0;
+    std::uint16_t HardwareWord = 1;
+    std::string Description;
+    std::int32_t CurrentConfiguration = 0;
+    std::vector<std::unique_ptr<CDEVConfigurationInstance>> Configurations;
+    ConfigurationDescriptorRecord* ConfigurationClass = nullptr;
+    std::uint16_t SoftwareVersion = 0xFFFF;
+    std::int32_t Live = 0;
+    std::int32_t PreviousLive = 0;
+
+private:
+    friend class CDEVInfo;
+    void CreateDeviceValue();
+    void AfterSerialize();
+
+    std::vector<CDEVProcessingObjectInstance*> ObjectList;
+    CCOMManagedContinuous* DeviceValue = nullptr;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,662 @@
+#include "network/NetworkInfo.h"
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "classlib/ClassDescriptor.h"
+#include "classlib/PRSInfo.h"
+#include "model/CStringList.h"
+#include "model/CurrentDocument.h"
+#include "model/ObjectRegistry.h"
+#include "model/UndoHistory.h"
+#include "platform/UiServices.h"
+#include "values/ValueKinds.h"
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace korvalin {
+
+namespace {
+
+constexpr int kOldIdentityListsVersion = 22;
+constexpr int kDesignFileIdVersion = 39;
+
+/// The number by which the event log knows a design file, from the time it was made (UTC).
+std::uint32_t MakeDesignFileId(std::time_t now)
+{
+    std::tm t{};
+    gmtime_r(&now, &t);
+    const std::uint32_t seconds = 1800u * t.tm_hour + 30u * t.tm_min + t.tm_sec / 2u;
+    return static_cast<std::uint32_t>(t.tm_mday - 1) +
+           31u * (static_cast<std::uint32_t>(t.tm_mon) +
+                  12u * (static_cast<std::uint32_t>(t.tm_year % 100) + 100u * seconds));
+}
+
+}  // namespace
+
+const platform::RuntimeClass& CDEVInfo::Class()
+{
+    static const platform::RuntimeClass c =
+        platform::MakeRuntimeClass<CDEVInfo>("CDEVInfo", 1, &Identity::Class());
+    return c;
+}
+
+CDEVInfo::CDEVInfo() : CDEVInfo(*GetDesignRegistry(), nullptr) {}
+
+CDEVInfo::CDEVInfo(ObjectRegistry& registry, const PRSInfo* library)
+    : Possession(std::string(kRegisteredName)), PossessionOwner(&registry), library_(library)
+{
+    Reset(0, 0xFFFFFFFF);
+    pcHandle_ = Allocate(1);
+    designFileId_ = MakeDesignFileId(std::time(nullptr));
+}
+
+CDEVInfo::~CDEVInfo() = default;
+
+CDEVInfo* CDEVInfo::Find(ObjectRegistry* registry)
+{
+    return dynamic_cast<CDEVInfo*>(ValueNetwork::Find(registry));
+}
+
+void CDEVInfo::ApplyPcAddress(std::int32_t address)
+{
+    if (address >= 1 && address <= 254)
+        pcHandle_ = static_cast<std::uint32_t>(address) - 512u;
+}
+
+bool CDEVInfo::OnNotify(Possession* possession, PossessionNotice& notice)
+{
+    if (notice.kind == kNoticeSetValue || notice.kind == kNoticeValueChanged)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(possession))
+            SendValueChange(*value, notice);
+    return PossessionOwner::OnNotify(possession, notice);
+}
+
+void CDEVInfo::SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice)
+{
+    // Offline nothing is sent; the link sends values once it is built on this network.
+    (void)value, (void)notice;
+}
+
+// ---------------------------------------------------------------- devices
+
+CDEVDeviceInstance* CDEVInfo::CreateDevice(std::uint32_t typeId, const CAES24Path& path)
+{
+    BoxDescriptorRecord* type = library_ ? library_->FindBox(typeId) : nullptr;
+    if (!type) {
+        status_ = kUnknownType;
+        return nullptr;
+    }
+    const std::uint32_t base = Allocate(CDEVDeviceInstance::kHandleRange);
+    if (base == kNone) {
+        status_ = kNoHandles;
+        return nullptr;
+    }
+    auto* device = new CDEVDeviceInstance(type, path, base);
+    Registry().AddOwned(device, this);
+    devices_.push_back(device);
+    device->CreateDeviceValue();
+    CreateValuesForMethods(type->GetMethods(), true, device, nullptr, device->ValueIds);
+    if (!(type->DescriptorFlags & 1))
+        ResolvePending();
+    pending_.clear();
+    PossessionPointerNotice created(kNoticeDeviceCreated, device);
+    NotifyNetwork(created);
+    status_ = kDone;
+    SelectDevice(device);
+    device->ApplyOptionSettings();
+    return device;
+}
+
+bool CDEVInfo::SelectDevice(CDEVDeviceInstance* device)
+{
+    if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
+        status_ = kNotInList;
+        return false;
+    }
+    selected_ = device;
+    status_ = kDone;
+    PossessionPointerNotice notice(kNoticeDeviceSelected, device);
+    NotifyNetwork(notice);
+    return true;
+}
+
+void CDEVInfo::ReleaseInstanceValues(CDEVInstanceBase& instance, bool notify)
+{
+    std::vector<std::unique_ptr<Identity>> ids = std::move(instance.ValueIds);
+    instance.ValueIds.clear();
+    for (const auto& id : ids)
+        ReleaseValue(*id, notify);
+}
+
+bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
+{
+    auto it = std::find(devices_.begin(), devices_.end(), device);
+    if (it == devices_.end()) {
+        status_ = kNotInList;
+        return false;
+    }
+    const bool shuttingDown = ObjectRegistry::IsShuttingDown();
+    if (selected_ == device) {
+        selected_ = nullptr;
+        if (!shuttingDown) {
+            PossessionPointerNotice notice(kNoticeDeviceSelected, nullptr);
+            NotifyNetwork(notice);
+        }
+    }
+    Free(device->BaseHandle, CDEVDeviceInstance::kHandleRange);
+    ReleaseInstanceValues(*device, false);
+    if (CCOMManagedContinuous* level = device->DeviceValue) {
+        device->DeviceValue = nullptr;
+        if (!shuttingDown)
+            Registry().RemoveOwned(level, this);
+    }
+    if (!shuttingDown) {
+        for (CDEVProcessingObjectInstance* object : device->GetObjectList()) {
+            CDEVObjectNotice notice(kNoticeObjectRemoving, device, object);
+            NotifyNetwork(notice);
+            ReleaseInstanceValues(*object, true);
+        }
+        std::vector<CDEVProcessingObjectInstance*> objects = device->GetObjectList();
+        device->ObjectList.clear();
+        for (auto& configuration : device->Configurations)
+            configuration->Objects.clear();
+        for (CDEVProcessingObjectInstance* object : objects)
+            Registry().RemoveOwned(object, this);
+    }
+    devices_.erase(std::find(devices_.begin(), devices_.end(), device));
+    if (!shuttingDown) {
+        PossessionPointerNotice notice(kNoticeDeviceDeleting, device);
+        NotifyNetwork(notice);
+        Registry().RemoveOwned(device, this);
+    }
+    status_ = kDone;
+    return true;
+}
+
+void CDEVInfo::RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path)
+{
+    if (std::find(devices_.begin(), devices_.end(), device) == devices_.end())
+        return;
+    // Configurations find their objects by path text when a file is read: every registered
+    // name changes together with its path.
+    device->Path = path;
+    device->SetName(path.GetText(), true);
+    for (CDEVProcessingObjectInstance* object : device->GetProcessingObjects()) {
+        object->Path.SetNetworkAndDevice(path);
+        object->SetName(object->Path.GetText(), true);
+        CDEVObjectNotice notice(kNoticeObjectPathChanged, device, object);
+        NotifyNetwork(notice);
+        object->NotifyHolders(notice, nullptr, false, false);
+    }
+    PossessionPointerNotice notice(kNoticeDeviceRenamed, device);
+    NotifyNetwork(notice);
+    device->NotifyHolders(notice, nullptr, false, false);
+}
+
+void CDEVInfo::RenameProcessingObject(CDEVProcessingObjectInstance* object, const std::string& objectName)
+{
+    object->Path.SetObjectName(objectName);
+    object->SetName(object->Path.GetText(), true);
+    CDEVObjectNotice notice(kNoticeObjectPathChanged, DeviceOf(object), object);
+    NotifyNetwork(notice);
+    object->NotifyHolders(notice, nullptr, false, false);
+}
+
+bool CDEVInfo::IsDevicePathUnique(const CAES24Path& path) const
+{
+    return FindDeviceByPath(path.GetText()) == nullptr;
+}
+
+CDEVDeviceInstance* CDEVInfo::FindDeviceByPath(const std::string& text) const
+{
+    for (CDEVDeviceInstance* device : devices_)
+        if (device->Path.GetText() == text)
+            return device;
+    return nullptr;
+}
+
+CDEVDeviceInstance* CDEVInfo::FindDeviceOfConfiguration(const CDEVConfigurationInstance* configuration) const
+{
+    for (CDEVDeviceInstance* device : devices_)
+        for (const auto& c : device->Configurations)
+            if (c.get() == configuration)
+                return device;
+    return nullptr;
+}
+
+ValueDevice* CDEVInfo::FindDeviceOfObject(const ValueObject* object)
+{
+    for (CDEVDeviceInstance* device : devices_)
+        if (device->HasObject(object))
+            return device;
+    return nullptr;
+}
+
+CDEVDeviceInstance* CDEVInfo::DeviceOf(const Possession* object) const
+{
+    for (CDEVDeviceInstance* device : devices_)
+        for (CDEVProcessingObjectInstance* o : device->GetObjectList())
+            if (o == object)
+                return device;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- processing objects
+
+CDEVProcessingObjectInstance* CDEVInfo::AddProcessingObject(std::uint32_t classId,
+                                                            CDEVConfigurationInstance* configuration,
+                                                            CDEVDeviceInstance* device)
+{
+    if (!device)
+        return nullptr;
+    CDEVProcessingObjectInstance* object = device->AddProcessingObject(classId, configuration);
+    if (!object)
+        return nullptr;
+    ClassDescriptor* cls = object->GetClass();
+    const bool sharesDeviceHandles = cls && (cls->DescriptorFlags & 2);
+    const bool noProgram = !(device->Type && (device->Type->DescriptorFlags & 1));
+    if (!sharesDeviceHandles && !noProgram &&
+        configuration->CountNeededHandles() > static_cast<std::uint64_t>(std::max(configuration->HandleCount, 0))) {
+        // Numbering past the block would give the object the next configuration's handles.
+        device->RemoveProcessingObject(object, configuration);
+        delete object;
+        platform::Ui().MessageBox("Configuration \"" + configuration->Name + "\" has no network handles left for "
+                                  "another processing object.",
+                                  platform::kMbOk | platform::kMbIconWarning);
+        return nullptr;
+    }
+    if (sharesDeviceHandles) {
+        ObjectRegistry& registry = Registry();
+        for (const auto& id : object->ValueIds)
+            if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+                if (std::find(pending_.begin(), pending_.end(), value) == pending_.end())
+                    pending_.push_back(value);
+    }
+    Registry().AddOwned(object, this);
+    if (cls)
+        CreateValuesForMethods(cls->GetMethods(), false, nullptr, object, object->ValueIds);
+    if (noProgram || sharesDeviceHandles) {
+        object->Handle = static_cast<std::int32_t>(device->BaseHandle);
+        ResolvePending();
+    } else {
+        configuration->AssignHandles();
+    }
+    pending_.clear();
+    object->ApplyOptionSettings();
+    return object;
+}
+
+void CDEVInfo::RemoveProcessingObject(CDEVProcessingObjectInstance* object, CDEVConfigurationInstance* configuration,
+                                      CDEVDeviceInstance* device)
+{
+    if (!device || !device->RemoveProcessingObject(object, configuration))
+        return;
+    CDEVObjectNotice notice(kNoticeObjectRemoving, device, object);
+    NotifyNetwork(notice);
+    ReleaseInstanceValues(*object, true);
+    Registry().RemoveOwned(object, this);
+}
+
+void CDEVInfo::RemoveObjectFromDesign(CDEVProcessingObjectInstance* object)
+{
+    for (CDEVDeviceInstance* device : devices_)
+        if (CDEVConfigurationInstance* configuration = device->FindConfigurationOf(object)) {
+            RemoveProcessingObject(object, configuration, device);
+            return;
+        }
+}
+
+void CDEVInfo::AdoptLoadedObject(CDEVProcessingObjectInstance* object)
+{
+    Registry().AddOwned(object, this);
+}
+
+void CDEVInfo::InvalidateConfigurationOf(CDEVProcessingObjectInstance* object)
+{
+    if (CDEVDeviceInstance* device = DeviceOf(object))
+        if (CDEVConfigurationInstance* configuration = device->FindConfigurationOf(object))
+            configuration->InvalidateImages();
+}
+
+// ---------------------------------------------------------------- values
+
+void CDEVInfo::AssignUniqueIdentity(Identity& identity)
+{
+    ObjectRegistry& registry = Registry();
+    do {
+        const std::uint32_t number = registry.MakeRandomNumber();
+        identity.SetNameAndNumber(number, std::to_string(number));
+    } while (registry.Find(identity));
+}
+
+CCOMManagedAES24Link* CDEVInfo::CreateManagedValue(const MethodDescriptorRecord& method, bool deviceFlag,
+                                                   CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object)
+{
+    Identity identity;
+    AssignUniqueIdentity(identity);
+    CCOMManagedAES24Link* value = nullptr;
+    if (method.MethodKind == MethodDescriptorRecord::kDiscrete)
+        value = new CCOMManagedDiscrete(identity);
+    else
+        value = new CCOMManagedContinuous(identity);
+    value->SetDevice(deviceFlag ? device : nullptr);
+    value->SetProcessingObject(deviceFlag ? nullptr : object);
+    value->methodCode = static_cast<std::uint32_t>(method.MethodCode);
+    value->methodNameId = method.NameId;
+    value->BindToMethod(method);
+    if (!deviceFlag)
+        value->LoadDefaultValue();
+    if (method.Direction == kMethodOutput)
+        value->outputOnly = 1;
+    return AddOrReuse(value);
+}
+
+CCOMManagedAES24Link* CDEVInfo::AddOrReuse(CCOMManagedAES24Link* value)
+{
+    for (CCOMManagedAES24Link* pending : pending_)
+        if (pending->methodCode == value->methodCode) {
+            delete value;
+            return pending;
+        }
+    if (value->outputOnly) {
+        auto& outputs = value->GetClassId() == kClassIdManagedDiscrete ? discreteOutputs_ : continuousOutputs_;
+        if (std::none_of(outputs.begin(), outputs.end(), [&](const Identity& id) { return id.IsEqual(*value); }))
+            outputs.push_back(value->GetIdentity());
+    }
+    Registry().AddOwned(value, this);
+    pending_.push_back(value);
+    values_.push_back(value);
+    return value;
+}
+
+void CDEVInfo::CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>& methods, bool deviceFlag,
+                                      CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
+                                      std::vector<std::unique_ptr<Identity>>& ids)
+{
+    for (MethodDescriptorRecord* method : methods) {
+        CCOMManagedAES24Link* value = CreateManagedValue(*method, deviceFlag, device, object);
+        if (value && std::none_of(ids.begin(), ids.end(), [&](const auto& id) { return id->IsEqual(*value); }))
+            ids.push_back(std::make_unique<Identity>(value->GetIdentity()));
+    }
+}
+
+void CDEVInfo::ResolvePending()
+{
+    for (CCOMManagedAES24Link* value : pending_)
+        value->ResolveParameterAddress();
+}
+
+void CDEVInfo::ReleaseValue(const Identity& id, bool notify)
+{
+    ObjectRegistry& registry = Registry();
+    auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id));
+    if (!value)
+        return;
+    auto dropFrom = [&](std::vector<Identity>& outputs) {
+        std::erase_if(outputs, [&](const Identity& o) { return o.IsEqual(*value); });
+    };
+    dropFrom(continuousOutputs_);
+    dropFrom(discreteOutputs_);
+    std::erase(values_, value);
+    std::erase(pending_, value);
+    if (notify) {
+        PossessionPointerNotice notice(kNoticeValueRemoving, value);
+        NotifyNetwork(notice);
+    }
+    registry.RemoveOwned(value, this);
+}
+
+CCOMManagedAES24Link* CDEVInfo::FindManagedValue(const Possession* object, std::uint32_t methodCode)
+{
+    for (CCOMManagedAES24Link* value : values_) {
+        if (value->methodCode != methodCode)
+            continue;
+        if ((value->GetProcessingObject() && AsPossession(value->GetProcessingObject()) == object) ||
+            (!value->GetProcessingObject() && value->GetDevice() && AsPossession(value->GetDevice()) == object))
+            return value;
+    }
+    return nullptr;
+}
+
+CCOMManagedAES24Link* CDEVInfo::FindValueByHandle(std::int32_t address, std::uint32_t methodCode)
+{
+    for (CCOMManagedAES24Link* value : values_)
+        if (value->parameterAddress == address && value->methodCode == methodCode)
+            return value;
+    return nullptr;
+}
+
+void CDEVInfo::RebuildDeviceValues(CDEVInstanceBase& instance)
+{
+    ObjectRegistry& registry = Registry();
+    std::vector<std::unique_ptr<Identity>> old = std::move(instance.ValueIds);
+    instance.ValueIds.clear();
+    for (const auto& id : old)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+            pending_.push_back(value);
+    if (instance.IsDevice()) {
+        auto& device = static_cast<CDEVDeviceInstance&>(instance);
+        if (device.Type)
+            CreateValuesForMethods(device.Type->GetMethods(), true, &device, nullptr, instance.ValueIds);
+    } else {
+        auto& object = static_cast<CDEVProcessingObjectInstance&>(instance);
+        if (object.GetClass())
+            CreateValuesForMethods(object.GetClass()->GetMethods(), false, nullptr, &object, instance.ValueIds);
+    }
+    std::vector<CCOMManagedAES24Link*> stale;
+    for (CCOMManagedAES24Link* value : pending_)
+        if (!instance.OwnsValue(*value))
+            stale.push_back(value);
+    pending_.clear();
+    for (CCOMManagedAES24Link* value : stale)
+        ReleaseValue(value->GetIdentity(), true);
+    instance.ApplyOptionSettings();
+}
+
+void CDEVInfo::RecomputeValueHandles()
+{
+    for (CCOMManagedAES24Link* value : values_)
+        value->ResolveParameterAddress();
+}
+
+void CDEVInfo::CollectOutputValues()
+{
+    for (CCOMManagedAES24Link* value : values_) {
+        if (!value->outputOnly)
+            continue;
+        auto& outputs = value->GetClassId() == kClassIdManagedDiscrete ? discreteOutputs_ : continuousOutputs_;
+        if (std::none_of(outputs.begin(), outputs.end(), [&](const Identity& id) { return id.IsEqual(*value); }))
+            outputs.push_back(value->GetIdentity());
+    }
+}
+
+CDEVProcessingObjectInstance* CDEVInfo::FindObjectOfValue(const CCOMManagedAES24Link& value) const
+{
+    for (CDEVDeviceInstance* device : devices_)
+        for (CDEVProcessingObjectInstance* object : device->GetObjectList())
+            if (object->OwnsValue(value))
+                return object;
+    return nullptr;
+}
+
+CDEVDeviceInstance* CDEVInfo::FindOwnerOfValue(const CCOMManagedAES24Link& value) const
+{
+    for (CDEVDeviceInstance* device : devices_)
+        if (device->OwnsValue(value))
+            return device;
+    return nullptr;
+}
+
+bool CDEVInfo::Validate(bool& remove, CStringList& report)
+{
+    remove = false;
+    CollectOutputValues();
+    // Objects that no configuration holds any more are taken out of the design.
+    for (bool again = true; again;) {
+        again = false;
+        for (CDEVDeviceInstance* device : devices_) {
+            for (CDEVProcessingObjectInstance* object : device->GetObjectList())
+                if (!device->FindConfigurationOf(object)) {
+                    std::erase(device->ObjectList, object);
+                    object->Placed = false;
+                    ReleaseInstanceValues(*object, true);
+                    Registry().RemoveOwned(object, this);
+                    again = true;
+                    break;
+                }
+            if (again)
+                break;
+        }
+    }
+    PossessionNotice rebind(kNoticeRebindValue);
+    Registry().NotifyAllOfKind(kClassIdAES24Link, rebind, true);
+    bool removed = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (CCOMManagedAES24Link* value : values_) {
+            if (value->IsBound())
+                continue;
+            if (CDEVProcessingObjectInstance* object = FindObjectOfValue(*value)) {
+                value->SetProcessingObject(object);
+                value->Rebind();
+                if (value->IsBound())
+                    continue;
+            } else if (CDEVDeviceInstance* device = FindOwnerOfValue(*value)) {
+                value->SetDevice(device);
+                value->Rebind();
+                if (value->IsBound())
+                    continue;
+            }
+            report.AddTail("Stray control " + value->GetMethodName() + " found and removed");
+            ReleaseValue(value->GetIdentity(), true);
+            removed = again = true;
+            break;
+        }
+    }
+    for (CDEVDeviceInstance* device : devices_)
+        device->ApplyOptionSettings();
+    // The same value listed twice keeps its first place.
+    std::unordered_set<CCOMManagedAES24Link*> seen;
+    std::erase_if(values_, [&](CCOMManagedAES24Link* v) { return !seen.insert(v).second; });
+    for (CCOMManagedAES24Link* value : values_)
+        value->ApplyDescriptor();
+    platform::Ui().SetStatusText("Ready");
+    return removed;
+}
+
+// ---------------------------------------------------------------- design file
+
+void CDEVInfo::ResolveLoadedOwners()
+{
+    // The owners a value read from a file names are registered by name; a map of the
+    // network's own devices and objects answers for them without a walk of every name.
+    std::unordered_map<std::string, Possession*> byName;
+    for (CDEVDeviceInstance* device : devices_) {
+        for (CDEVProcessingObjectInstance* object : device->GetObjectList())
+            byName.try_emplace(object->GetName(), object);
+        byName.try_emplace(device->GetName(), device);
+    }
+    auto lookUp = [&](std::unique_ptr<Identity>& pending) -> Possession* {
+        if (!pending || !pending->IsNameOnly() || pending->GetKind() != 0)
+            return nullptr;
+        auto it = byName.find(pending->GetName());
+        return it == byName.end() ? nullptr : it->second;
+    };
+    for (CCOMManagedAES24Link* value : values_) {
+        if (Possession* object = lookUp(value->pendingObject)) {
+            value->object = AsProcessingObject(object);
+            value->pendingObject.reset();
+        }
+        if (Possession* device = lookUp(value->pendingDevice)) {
+            value->device = AsDevice(device);
+            value->pendingDevice.reset();
+        }
+    }
+}
+
+void CDEVInfo::Serialize(platform::Archive& ar)
+{
+    const int version = DesignFileVersion(ar);
+    if (ar.IsStoring()) {
+        SerializeFreeList(ar);
+        ar << static_cast<std::uint32_t>(values_.size());
+        for (CCOMManagedAES24Link* value : values_)
+            ar.WriteObject(value);
+        ar << static_cast<std::uint32_t>(devices_.size());
+        for (CDEVDeviceInstance* device : devices_)
+            ar.WriteObject(device);
+        SerializeOwnedList(ar, reserved_);
+        ar << std::uint8_t{0};
+        ar << designFileId_;
+        return;
+    }
+    ObjectRegistry& registry = Registry();
+    // Tens of thousands of numbered values are sorted into the registry at once.
+    struct BulkLoad {
+        explicit BulkLoad(ObjectRegistry& r) : registry(r) { registry.BeginBulkLoad(); }
+        ~BulkLoad() { registry.EndBulkLoad(); }
+        ObjectRegistry& registry;
+    };
+    std::optional<BulkLoad> bulk(std::in_place, registry);
+    SerializeFreeList(ar);
+    std::uint32_t count = ReadRecordCount(ar, 2);
+    std::unordered_set<const platform::Object*> seen;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CCOMManagedAES24Link> value = ReadOwnedObject<CCOMManagedAES24Link>(ar, seen);
+        registry.AddOwned(value.get(), this);
+        values_.push_back(value.release());
+    }
+    count = ReadRecordCount(ar, 2);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CDEVDeviceInstance> device = ReadOwnedObject<CDEVDeviceInstance>(ar, seen);
+        if (!device->Type) {
+            // A device type the class library does not know: the device cannot be drawn,
+            // compiled or loaded. It is dropped, with its objects, and the user is told.
+            platform::Ui().MessageBox("The design names device " + device->Path.GetText() + " of type " +
+                                          std::to_string(device->TypeId) +
+                                          ", which the class library does not have. The device has been removed.",
+                                      platform::kMbOk | platform::kMbIconWarning);
+            for (CDEVProcessingObjectInstance* object : device->ObjectList) {
+                ReleaseInstanceValues(*object, false);
+                registry.RemoveOwned(object, this);
+            }
+            device->ObjectList.clear();
+            for (auto& configuration : device->Configurations)
+                configuration->Objects.clear();
+            ReleaseInstanceValues(*device, false);
+            Free(device->BaseHandle, CDEVDeviceInstance::kHandleRange);
+            continue;
+        }
+        CDEVDeviceInstance* kept = device.release();
+        registry.AddOwned(kept, this);
+        devices_.push_back(kept);
+        PossessionPointerNotice notice(kNoticeDeviceRead, kept);
+        NotifyHolders(notice, nullptr, true, true);
+    }
+    bulk.reset();
+    ResolveLoadedOwners();
+    for (CDEVDeviceInstance* device : devices_) {
+        device->SwitchValuesToCurrentConfiguration();
+        device->CreateDeviceValue();
+    }
+    if (version < kOldIdentityListsVersion) {
+        std::vector<std::unique_ptr<Identity>> discarded;
+        SerializeOwnedList(ar, discarded);
+        SerializeOwnedList(ar, discarded);
+    }
+    SerializeOwnedList(ar, reserved_);
+    std::uint8_t selected = 0;
+    ar >> selected;
+    selected_ = nullptr;
+    if (selected) {
+        CAES24Path discarded;
+        discarded.Serialize(ar);
+    }
+    if (version > kDesignFileIdVersion - 1)
+        ar >> designFileId_;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "config/HandleAllocator.h"
+#include "config/ProcessingObjectInstance.h"
+#include "model/Possession.h"
+#include "model/PossessionOwner.h"
+#include "network/DeviceInstance.h"
+#include "values/NetworkObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+class CCOMManagedAES24Link;
+class MethodDescriptorRecord;
+class ObjectRegistry;
+class PRSInfo;
+
+/// @brief The notices about one processing object of a device (81 removed, 82 path changed):
+/// the object in `pointer`, its device beside it.
+struct CDEVObjectNotice : PossessionPointerNotice {
+    CDEVObjectNotice(std::int32_t kind, void* deviceOfObject, void* object)
+        : PossessionPointerNotice(kind, object), device(deviceOfObject)
+    {
+    }
+    void* device;
+};
+
+/// @brief The network of a design, registered as "DEVICE INFO": its devices, the network
+/// handles, the PC's own handle and every managed value of the devices and their processing
+/// objects. It owns devices, objects and values in the registry and lists them in order.
+class CDEVInfo : public Possession,
+                 public PossessionOwner,
+                 public CDEVHandleAllocator,
+                 public ValueNetwork,
+                 public CDEVInstanceNetwork {
+public:
+    /// Results of the last device operation.
+    enum Status : std::uint16_t { kDone = 0, kUnknownType = 1, kNoHandles = 2, kNotInList = 3 };
+
+    /// Dynamic creation: the registry of the design being read, no library yet.
+    CDEVInfo();
+    CDEVInfo(ObjectRegistry& registry, const PRSInfo* library);
+    ~CDEVInfo() override;
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& ar) override;
+    /// The repair after a design file has been read: stray values are released and reported.
+    bool Validate(bool& remove, CStringList& report) override;
+    bool OnNotify(PossessionNotice& notice) override { return Possession::OnNotify(notice); }
+    bool OnNotify(Possession* possession, PossessionNotice& notice) override;
+
+    /// The network registered in that registry, or null.
+    static CDEVInfo* Find(ObjectRegistry* registry);
+    ObjectRegistry& Registry() const { return *PossessionOwner::GetRegistry(); }
+    void SetLibrary(const PRSInfo* library) { library_ = library; }
+    void SetLinkDesign(CDEVLinkDesign* design) { linkDesign_ = design; }
+
+    // Devices.
+    CDEVDeviceInstance* CreateDevice(std::uint32_t typeId, const CAES24Path& path);
+    bool DeleteDevice(CDEVDeviceInstance* device);
+    bool SelectDevice(CDEVDeviceInstance* device);
+    /// Gives the device and each of its processing objects the new path, keeping each
+    /// registered name equal to its path text (configurations find objects by it on loading).
+    void RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path);
+    /// Renames one processing object (its object part), keeping name and path in step.
+    void RenameProcessingObject(CDEVProcessingObjectInstance* object, const std::string& objectName);
+    bool IsDevicePathUnique(const CAES24Path& path) const;
+    CDEVDeviceInstance* FindDeviceByPath(const std::string& text) const;
+    CDEVDeviceInstance* FindDeviceOfConfiguration(const CDEVConfigurationInstance* configuration) const;
+    const std::vector<CDEVDeviceInstance*>& GetDevices() const { return devices_; }
+    CDEVDeviceInstance* GetSelectedDevice() const { return selected_; }
+    std::uint16_t GetLastStatus() const { return status_; }
+    std::uint32_t GetPcHandle() const { return pcHandle_; }
+    /// A profile address from 1 to 254 makes the PC handle 512 below it; others change nothing.
+    void ApplyPcAddress(std::int32_t address);
+    std::uint32_t GetDesignFileId() const { return designFileId_; }
+
+    // Processing objects.
+    /// Null when no device is given, the class is unknown, or the configuration has no
+    /// handles left for it (the user is told).
+    CDEVProcessingObjectInstance* AddProcessingObject(std::uint32_t classId, CDEVConfigurationInstance* configuration,
+                                                      CDEVDeviceInstance* device);
+    void RemoveProcessingObject(CDEVProcessingObjectInstance* object, CDEVConfigurationInstance* configuration,
+                                CDEVDeviceInstance* device);
+    void RemoveObjectFromDesign(CDEVProcessingObjectInstance* object);
+    /// Registers a processing object read from a file as owned by the network.
+    void AdoptLoadedObject(CDEVProcessingObjectInstance* object);
+
+    // Values.
+    void AssignUniqueIdentity(Identity& identity);
+    /// The values of the methods of a device type or class, appended to `ids`.
+    void CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>& methods, bool deviceFlag,
+                                CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
+                                std::vector<std::unique_ptr<Identity>>& ids);
+    CCOMManagedAES24Link* CreateManagedValue(const MethodDescriptorRecord& method, bool deviceFlag,
+                                             CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object);
+    void ReleaseValue(const Identity& value, bool notify) override;
+    /// New values for new methods, the old ones kept where their method still exists, the
+    /// others released.
+    void RebuildDeviceValues(CDEVInstanceBase& instance);
+    void RecomputeValueHandles();
+    void CollectOutputValues();
+    CDEVProcessingObjectInstance* FindObjectOfValue(const CCOMManagedAES24Link& value) const;
+    CDEVDeviceInstance* FindOwnerOfValue(const CCOMManagedAES24Link& value) const;
+    const std::vector<CCOMManagedAES24Link*>& GetValues() const { return values_; }
+
+    // What values and instances ask.
+    bool IsOnline() const override { return false; }
+    void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice) override;
+    ValueDevice* FindDeviceOfObject(const ValueObject* object) override;
+    CCOMManagedAES24Link* FindValueByHandle(std::int32_t address, std::uint32_t methodCode) override;
+    CCOMManagedAES24Link* FindManagedValue(const Possession* object, std::uint32_t methodCode) override;
+    const PRSInfo* GetLibrary() const override { return library_; }
+    CDEVLinkDesign* GetLinkDesign() override { return linkDesign_; }
+    void InvalidateConfigurationOf(CDEVProcessingObjectInstance* object) override;
+
+private:
+    void NotifyNetwork(PossessionNotice& notice) { Notify(notice, nullptr, true); }
+    /// Adds a new value, or hands back the pending one of the same method code.
+    CCOMManagedAES24Link* AddOrReuse(CCOMManagedAES24Link* value);
+    void ResolvePending();
+    void ReleaseInstanceValues(CDEVInstanceBase& instance, bool notify);
+    CDEVDeviceInstance* DeviceOf(const Possession* object) const;
+    /// Binds the values read from a file to the devices and objects they name.
+    void ResolveLoadedOwners();
+
+    const PRSInfo* library_ = nullptr;
+    CDEVLinkDesign* linkDesign_ = nullptr;
+    std::uint32_t pcHandle_ = 0;
+    std::vector<CDEVDeviceInstance*> devices_;
+    std::vector<CCOMManagedAES24Link*> values_;
+    std::vector<CCOMManagedAES24Link*> pending_;
+    std::vector<std::unique_ptr<Identity>> reserved_;
+    std::vector<Identity> continuousOutputs_, discreteOutputs_;
+    CDEVDeviceInstance* selected_ = nullptr;
+    std::uint16_t status_ = kDone;
+    std::uint32_t designFileId_ = 0;
+};
+
+}  // namespace korvalin

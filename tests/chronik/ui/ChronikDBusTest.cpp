@@ -1,0 +1,235 @@
+// Guards the automation object on the session bus (each test runs on a bus of its own under
+// dbus-run-session): the ten methods from a client with events arriving in the list, errors
+// reaching the client, a viewer started by the bus for each client, its end when the client
+// lets go or the designer's name vanishes, and the client's re-creation after a viewer died.
+#include "ChronikFixture.h"
+
+#include "chronik/CChronikDoc.h"
+#include "chronik/ChronikAutomation.h"
+#include "chronik/ChronikEventList.h"
+#include "chronik/ChronikSettings.h"
+#include "chronik/ChronikStartup.h"
+#include "chronik/ProfileChronikSettings.h"
+#include "chronik/ui/ChronikDBus.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <thread>
+
+using namespace korvalin;
+using namespace korvalin::testing;
+
+namespace {
+
+const QString kChronik = QStringLiteral(KORVALIN_BINARY_DIR "/bin/Chronik");
+constexpr const char* kKdfs = R"(INSERT INTO "KDFs" VALUES (7, 'show.kdf'))";
+
+/// Spins the event loop until `done` holds or a minute has passed (a loaded machine is slow).
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool HasOwner(const QString& name)
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
+}
+
+class ChronikDBusTest : public ChronikFixture {
+public:
+    void SetUp() override
+    {
+        ChronikFixture::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
+    }
+    /// Points the viewers the bus starts at this test's settings, with the default database.
+    void PrepareActivation()
+    {
+        const std::string config = (folder / "config").string();
+        std::filesystem::create_directories(config);
+        ProfileChronikSettings settings(config + "/Qormix/Chronik.conf");
+        ASSERT_TRUE(settings.WriteString("DBPath", dbPath));
+        QDBusMessage update = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+        QMap<QString, QString> env{{QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config)}};
+        update << QVariant::fromValue(env);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(update);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        // "/REGSERVER" writes the service file that lets the bus start the viewer, and ends.
+        QProcess reg;
+        reg.start(kChronik, {QStringLiteral("/REGSERVER")});
+        ASSERT_TRUE(reg.waitForFinished(60000));
+        ASSERT_EQ(reg.exitCode(), 0) << reg.readAllStandardError().toStdString();
+        ASSERT_TRUE(std::filesystem::exists(ChronikStartup::ServiceFilePath()));
+    }
+    static qint64 ProcessOf(const QString& name)
+    {
+        return QDBusConnection::sessionBus().interface()->servicePid(name).value();
+    }
+};
+
+}  // namespace
+
+TEST_F(ChronikDBusTest, TenMethodsFromAClientReachTheList)
+{
+    CreateDatabase(kKdfs);
+    MemoryChronikSettings settings;
+    FakeClock clock;
+    CChronikDoc doc(settings, clock, dbPath);
+    doc.OnNewDocument();
+    ChronikEventList list(doc, clock);
+    ASSERT_TRUE(list.OnInitialUpdate());
+    std::vector<bool> shown;
+    ChronikAutomation object(doc, [&](bool show) { shown.push_back(show); });
+    ui::ChronikDBusService service(object, QDBusConnection::sessionBus());
+    QString error;
+    ASSERT_TRUE(service.Start(&error)) << error.toStdString();
+
+    // The client blocks on its calls, so it runs beside the viewer's event loop.
+    struct Results {
+        std::int32_t classes = 0, subtypes = 0, id = 0;
+        std::string className, subtypeName, format, string;
+        int invalidArguments = 0;
+        bool claimedTwice = false;
+        std::string failure;
+    } r;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        try {
+            auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
+            {
+                ui::ChronikDBusClient c(bus);
+                c.AddKDF("show.kdf", 7);
+                c.AddEvent(10, 45000.5, 0, "Amp 1", "first", 7);
+                c.AddEvent(11, 45000.5, 0, "Amp 2", "second", 7);
+                c.SetVisible(true);
+                r.classes = c.GetNumClasses();
+                r.className = c.GetClassName(1);
+                r.subtypes = c.GetNumSubtypesInClass(0, 4760);
+                r.subtypeName = c.GetSubtypeName(-1, 2, -1);
+                r.format = c.GetSubtypeFormatString(10);
+                r.string = c.GetString(769);
+                r.id = c.GetSubtypeID(0, 1, -1);
+                for (double t : {std::nan(""), 1e9})
+                    try {
+                        c.AddEvent(10, t, 0, "x", "y", 7);
+                    } catch (const ChronikMethodError& e) {
+                        r.invalidArguments += e.GetKind() == ChronikMethodError::Kind::InvalidArgument;
+                    }
+                // The viewer serves one client: a second claim is refused.
+                auto other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+                QDBusMessage call = QDBusMessage::createMethodCall(c.Viewer(), QStringLiteral("/Document"),
+                                                                   QStringLiteral("Chronik.Document"),
+                                                                   QStringLiteral("GetNumClasses"));
+                r.claimedTwice = other.call(call).type() == QDBusMessage::ReplyMessage;
+                QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+            }
+            QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        } catch (const std::exception& e) {
+            r.failure = e.what();
+        }
+        done = true;
+    });
+    bool clientGone = false;
+    QObject::connect(&service, &ui::ChronikDBusService::ClientGone, [&] { clientGone = true; });
+    EXPECT_TRUE(WaitFor([&] { return done.load() && clientGone; }));
+    client.join();
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.classes, 2);
+    EXPECT_EQ(r.className, "Network");
+    EXPECT_EQ(r.subtypes, 2);
+    EXPECT_EQ(r.subtypeName, "Link");
+    EXPECT_EQ(r.format, "ch %d");
+    EXPECT_EQ(r.string, "on");
+    EXPECT_EQ(r.id, 11);
+    EXPECT_EQ(r.invalidArguments, 2);
+    EXPECT_FALSE(r.claimedTwice);
+    EXPECT_EQ(shown, std::vector<bool>{true});
+    // Claimed, the viewer gave its name up for the next client's own viewer.
+    EXPECT_FALSE(HasOwner(QStringLiteral("Chronik.Document")));
+
+    ASSERT_TRUE(list.CanUpdateList());
+    list.OnUpdateList();
+    ASSERT_EQ(list.Rows().size(), 2u);
+    EXPECT_EQ(list.Rows()[0].texts[ChronikEventList::kDevice], "Amp 2");  // same time: the later one on top
+    EXPECT_EQ(list.Rows()[0].data.read, 0);
+}
+
+TEST_F(ChronikDBusTest, BusStartsAViewerPerClientThatEndsWithItsClientOrTheDesigner)
+{
+    CreateDatabase(kKdfs);
+    PrepareActivation();
+    ui::DesignerPresence designer;
+    ASSERT_TRUE(designer.IsHeld());
+
+    QString viewer;
+    {
+        ui::ChronikDBusClient client;
+        viewer = client.Viewer();
+        EXPECT_EQ(client.GetNumClasses(), 2);
+        client.AddKDF("show.kdf", 7);
+        client.AddEvent(20, 45001.0, 5, "Panel", "up", 7);
+        EXPECT_TRUE(HasOwner(viewer));
+        EXPECT_FALSE(HasOwner(QStringLiteral("Chronik.Document")));  // the next client gets its own
+    }
+    // Let go: the viewer ends, and its database is free again.
+    EXPECT_TRUE(WaitFor([&] { return !HasOwner(viewer); }));
+    EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events" WHERE "Device" = 'Panel')"), 1);
+
+    // A viewer whose designer vanishes (even without letting go) ends at its next watch tick.
+    ui::ChronikDBusClient second;
+    viewer = second.Viewer();
+    EXPECT_EQ(second.GetString(770), "auto");
+    QDBusConnection::sessionBus().unregisterService(QString::fromLatin1(ChronikStartup::kDesignerName));
+    EXPECT_TRUE(WaitFor([&] { return !HasOwner(viewer); }));
+}
+
+TEST_F(ChronikDBusTest, ClientStartsAnotherViewerWhenItsViewerDied)
+{
+    CreateDatabase(kKdfs);
+    PrepareActivation();
+    ui::DesignerPresence designer;
+    ChronikAutomationClient client(ui::ChronikDBusClient::Factory());
+    int creations = 0;
+    client.SetOnCreated([&] { ++creations; });
+    ASSERT_TRUE(client.Create());
+    std::int32_t n = 0;
+    ASSERT_TRUE(client.Call([&](IChronikAutomation& a) { n = a.GetNumClasses(); }));
+    EXPECT_EQ(n, 2);
+
+    // The viewer crashes; the next call starts a new one and succeeds.
+    QString viewer;
+    ASSERT_TRUE(client.Call([&](IChronikAutomation& a) { viewer = static_cast<ui::ChronikDBusClient&>(a).Viewer(); }));
+    const qint64 pid = ProcessOf(viewer);
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_TRUE(WaitFor([&] { return !HasOwner(viewer); }));
+    EXPECT_TRUE(client.Call([](IChronikAutomation& a) { a.AddEvent(10, 45002.0, 0, "after", "restart", 7); }));
+    EXPECT_EQ(creations, 2);
+    client.Release();
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,467 @@
+#include "NetworkFixture.h"
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "classlib/ClassDescriptor.h"
+#include "values/ValueKinds.h"
+
+#include <algorithm>
+
+namespace korvalin::test {
+namespace {
+
+CAES24Path DevicePath(const std::string& name)
+{
+    return CAES24Path("Net", name, "");
+}
+
+std::size_t RegisteredValuesOf(ObjectRegistry& registry, const CDEVInstanceBase& instance)
+{
+    std::size_t n = 0;
+    for (const auto& id : instance.ValueIds)
+        if (dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+            ++n;
+    return n;
+}
+
+TEST_F(NetworkTest, EveryDeviceTypeOfTheLibraryMakesADeviceWithItsValues)
+{
+    EXPECT_EQ(network->GetPcHandle(), 0u);
+    for (std::int32_t address : {0, 255, -1})
+        network->ApplyPcAddress(address);
+    EXPECT_EQ(network->GetPcHandle(), 0u);
+    std::uint32_t expectedBase = 1;
+    for (BoxDescriptorRecord* type : library.GetBoxes()) {
+        CDEVDeviceInstance* device = network->CreateDevice(type->Id, DevicePath("U" + std::to_string(type->Id)));
+        ASSERT_NE(device, nullptr) << type->Id;
+        EXPECT_EQ(network->GetLastStatus(), CDEVInfo::kDone);
+        EXPECT_EQ(device->BaseHandle, expectedBase);
+        expectedBase += CDEVDeviceInstance::kHandleRange;
+        EXPECT_EQ(network->GetSelectedDevice(), device);
+        EXPECT_EQ(device->ValueIds.size(), type->GetMethods().size());
+        EXPECT_EQ(RegisteredValuesOf(registry, *device), device->ValueIds.size());
+        EXPECT_NE(device->GetDeviceValue(), nullptr);
+        EXPECT_EQ(device->GetDeviceValue()->parameterAddress, static_cast<std::int32_t>(device->BaseHandle));
+        if (type->GetConfiguration(0)) {
+            ASSERT_EQ(device->Configurations.size(), 1u);
+            EXPECT_EQ(device->Configurations[0]->Name, "Default");
+            EXPECT_EQ(device->Configurations[0]->HandleBase, static_cast<std::int32_t>(device->BaseHandle + 1));
+            EXPECT_EQ(device->Configurations[0]->HandleCount, 1024);
+            EXPECT_EQ(device->NeedsCompile, 1);
+        } else {
+            EXPECT_TRUE(device->Configurations.empty());
+            EXPECT_EQ(device->NeedsCompile, 0);
+        }
+        EXPECT_EQ(device->NeedsLoad, 1);
+        EXPECT_EQ(registry.Find(Identity(device->Path.GetText())), device);
+    }
+    EXPECT_EQ(network->GetDevices().size(), library.GetBoxes().size());
+}
+
+TEST_F(NetworkTest, UnknownTypeChangesNothingAndFreedDeviceHandlesAreReused)
+{
+    network->ApplyPcAddress(5);
+    EXPECT_EQ(network->GetPcHandle(), 0xFFFFFE05u);
+    auto before = network->GetFreeBlocks().size();
+    EXPECT_EQ(network->CreateDevice(9999, DevicePath("U1")), nullptr);
+    EXPECT_EQ(network->GetLastStatus(), CDEVInfo::kUnknownType);
+    EXPECT_EQ(network->GetFreeBlocks().size(), before);
+    EXPECT_EQ(network->GetFreeBlocks()[0].Start, 1u);
+
+    CDEVDeviceInstance* first = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVDeviceInstance* second = network->CreateDevice(kPanel, DevicePath("U2"));
+    ASSERT_TRUE(first && second);
+    const std::size_t values = network->GetValues().size();
+    const std::size_t firstValues = first->ValueIds.size();
+    EXPECT_TRUE(network->DeleteDevice(first));
+    EXPECT_EQ(network->GetValues().size(), values - firstValues);
+    EXPECT_EQ(registry.Find(Identity("//Net/U1")), nullptr);
+    CDEVDeviceInstance* third = network->CreateDevice(kProcessor, DevicePath("U3"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->BaseHandle, 1u);
+    EXPECT_FALSE(network->DeleteDevice(nullptr));
+    EXPECT_EQ(network->GetLastStatus(), CDEVInfo::kNotInList);
+
+    // With every device gone, the network's handles are one block again: nothing leaked.
+    EXPECT_TRUE(network->DeleteDevice(third));
+    EXPECT_TRUE(network->DeleteDevice(second));
+    ASSERT_EQ(network->GetFreeBlocks().size(), 1u);
+    EXPECT_EQ(network->GetFreeBlocks()[0].Start, 1u);
+    EXPECT_EQ(network->GetFreeBlocks()[0].Count, 0xFFFFFFFEu);
+    EXPECT_EQ(network->GetSelectedDevice(), nullptr);
+}
+
+/// A window of the design: records the notices the network sends.
+class NoticeLog : public Possessor {
+public:
+    using Possessor::Possessor;
+    bool OnNotify(Possession*, PossessionNotice& notice) override
+    {
+        kinds.push_back(notice.kind);
+        return true;
+    }
+    std::vector<std::int32_t> kinds;
+};
+
+TEST_F(NetworkTest, HoldersHearOfCreationRenamingAndDeletion)
+{
+    NoticeLog window(&registry);
+    NoticeLog* log = &window;
+    ASSERT_EQ(registry.Lookup(Identity(ValueNetwork::kRegisteredName), log), network);
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    CDEVProcessingObjectInstance* eq = network->AddProcessingObject(kEq, config, device);
+    EXPECT_EQ(log->kinds, (std::vector<std::int32_t>{kNoticeDeviceCreated, kNoticeDeviceSelected}));
+    log->kinds.clear();
+    network->RenameDevice(device, DevicePath("Stage"));
+    EXPECT_EQ(log->kinds, (std::vector<std::int32_t>{kNoticeObjectPathChanged, kNoticeDeviceRenamed}));
+    log->kinds.clear();
+    const auto values = static_cast<std::int64_t>(eq->ValueIds.size());
+    network->RemoveProcessingObject(eq, config, device);
+    ASSERT_FALSE(log->kinds.empty());
+    EXPECT_EQ(log->kinds.front(), kNoticeObjectRemoving);
+    EXPECT_EQ(std::count(log->kinds.begin(), log->kinds.end(), kNoticeValueRemoving), values);
+    log->kinds.clear();
+    network->DeleteDevice(device);
+    EXPECT_EQ(log->kinds, (std::vector<std::int32_t>{kNoticeDeviceSelected, kNoticeDeviceDeleting}));
+}
+
+TEST_F(NetworkTest, ProcessingObjectsTakeConsecutiveHandlesAndValuesForEveryMethod)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
+    CDEVProcessingObjectInstance* eq = network->AddProcessingObject(kEq, config, device);
+    ASSERT_TRUE(gain && eq);
+    EXPECT_EQ(gain->Path.GetText(), "//Net/U1/P1");
+    EXPECT_EQ(eq->Path.GetText(), "//Net/U1/P2");
+    EXPECT_EQ(gain->Handle, config->HandleBase);
+    EXPECT_EQ(eq->Handle, config->HandleBase + 1);
+    EXPECT_EQ(eq->ValueIds.size(), library.FindClass(kEq)->GetMethods().size());
+    for (const auto& id : eq->ValueIds) {
+        auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->GetProcessingObject(), eq);
+        EXPECT_EQ(value->parameterAddress, eq->Handle);
+        EXPECT_EQ(network->FindManagedValue(eq, value->methodCode), value);
+    }
+    EXPECT_EQ(network->FindDeviceOfObject(eq), device);
+    EXPECT_EQ(config->GetSizeEstimate(), static_cast<std::int32_t>(6 * 2 + 8 * (gain->CountApplicableMethods() +
+                                                                                   eq->CountApplicableMethods())));
+
+    network->RemoveProcessingObject(gain, config, device);
+    EXPECT_EQ(registry.Find(Identity("//Net/U1/P1")), nullptr);
+    EXPECT_EQ(config->GetProcessingObjects(), (std::vector<CDEVProcessingObjectInstance*>{eq}));
+}
+
+TEST_F(NetworkTest, AConfigurationRefusesObjectsBeyondItsHandles)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    config->HandleCount = 3;  // a small block shows the check as 1024 would
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(network->AddProcessingObject(kGain, config, device), nullptr);
+    const std::size_t values = network->GetValues().size();
+    EXPECT_EQ(network->AddProcessingObject(kGain, config, device), nullptr);
+    EXPECT_EQ(config->GetProcessingObjects().size(), 3u);
+    EXPECT_EQ(network->GetValues().size(), values);
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_NE(ui.Boxes().back().text.find("no network handles left"), std::string::npos);
+    EXPECT_TRUE(config->AssignHandles());
+    config->HandleCount = 2;
+    EXPECT_FALSE(config->AssignHandles());
+}
+
+TEST_F(NetworkTest, AnOptionThatRemovesMethodsReleasesTheirValues)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    CDEVProcessingObjectInstance* eq = network->AddProcessingObject(kEq, config, device);
+    const OptionDescriptorRecord* bands = library.FindClass(kEq)->Options[0].get();
+    eq->SetOptionValueFor(*bands, 1);
+    const std::size_t all = eq->ValueIds.size();
+    const std::size_t values = network->GetValues().size();
+    const std::uint32_t band5Gain = 4 * 4 + 2;
+    CCOMManagedAES24Link* value = network->FindManagedValue(eq, band5Gain);
+    ASSERT_NE(value, nullptr);
+    Identity id = value->GetIdentity();
+    std::vector<std::int32_t> kinds;
+    config->CompiledImage = {1, 2, 3};
+
+    eq->SetOptionValueFor(*bands, 0);  // five bands to three: bands 4 and 5 go
+    EXPECT_EQ(eq->ValueIds.size(), all - 8);
+    EXPECT_EQ(network->GetValues().size(), values - 8);
+    EXPECT_EQ(registry.Find(id), nullptr);
+    EXPECT_EQ(network->FindManagedValue(eq, band5Gain), nullptr);
+    EXPECT_TRUE(config->CompiledImage.empty());
+    EXPECT_EQ(device->NeedsCompile, 1);
+
+    // Rebuilding gives the methods back new values and keeps the others.
+    Identity kept = network->FindManagedValue(eq, 2)->GetIdentity();
+    network->RebuildDeviceValues(*eq);
+    EXPECT_EQ(eq->ValueIds.size(), all);
+    EXPECT_NE(network->FindManagedValue(eq, band5Gain), nullptr);
+    EXPECT_TRUE(network->FindManagedValue(eq, 2)->IsEqual(kept));
+}
+
+TEST_F(NetworkTest, RenamedDevicesAndObjectsAreFoundAgainAfterLoading)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
+    CDEVProcessingObjectInstance* eq = network->AddProcessingObject(kEq, config, device);
+    gain->Label = "Lobby";
+    gain->ExportFlag = true;
+    network->RenameDevice(device, DevicePath("Stage"));
+    network->RenameProcessingObject(eq, "Main EQ");
+    EXPECT_EQ(registry.Find(Identity("//Net/Stage/P1")), gain);
+    EXPECT_EQ(registry.Find(Identity("//Net/Stage/Main EQ")), eq);
+    EXPECT_EQ(registry.Find(Identity("//Net/U1/P1")), nullptr);
+    const std::size_t values = network->GetValues().size();
+
+    CDEVInfo* back = Load(Store(*network));
+    ASSERT_EQ(back->GetDevices().size(), 1u);
+    CDEVDeviceInstance* d = back->GetDevices()[0];
+    EXPECT_EQ(d->Path.GetText(), "//Net/Stage");
+    ASSERT_EQ(d->Configurations.size(), 1u);
+    const auto& objects = d->Configurations[0]->GetProcessingObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->Path.GetText(), "//Net/Stage/P1");
+    EXPECT_EQ(objects[0]->Label, "Lobby");
+    EXPECT_TRUE(objects[0]->ExportFlag);
+    EXPECT_EQ(objects[1]->Path.GetText(), "//Net/Stage/Main EQ");
+    EXPECT_EQ(objects[1]->GetClass(), library.FindClass(kEq));
+    EXPECT_EQ(objects[1]->Handle, eq->Handle);
+    EXPECT_EQ(back->GetValues().size(), values);
+    EXPECT_EQ(loadReport.GetCount(), 0);
+    for (CCOMManagedAES24Link* value : back->GetValues())
+        EXPECT_TRUE(value->IsBound()) << value->methodCode;
+    EXPECT_EQ(back->FindManagedValue(objects[1], 2)->GetProcessingObject(), objects[1]);
+    EXPECT_EQ(back->GetSelectedDevice(), nullptr);
+    EXPECT_EQ(back->GetDesignFileId(), network->GetDesignFileId());
+    EXPECT_EQ(d->Handles.GetFreeBlocks().size(), device->Handles.GetFreeBlocks().size());
+    EXPECT_GE(ProcessingObjectNameCounter().LastNumber, 1);
+
+    // The same design stores to the same bytes again.
+    EXPECT_EQ(Store(*back), Store(*network));
+}
+
+TEST_F(NetworkTest, AStrayValueIsReportedAndRemovedByValidation)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, device->Configurations[0].get(), device);
+    CCOMManagedAES24Link* value = network->FindManagedValue(gain, 1);
+    ASSERT_NE(value, nullptr);
+    const std::string name = value->GetMethodName();
+    // Neither the value names its object nor the object lists the value: nothing owns it.
+    std::erase_if(gain->ValueIds, [&](const auto& id) { return id->IsEqual(*value); });
+    value->SetProcessingObject(nullptr);
+    const std::size_t values = network->GetValues().size();
+
+    CDEVInfo* back = Load(Store(*network));
+    EXPECT_EQ(back->GetValues().size(), values - 1);
+    EXPECT_TRUE(loadReport.Contains("Stray control " + name + " found and removed"));
+}
+
+TEST_F(NetworkTest, ADeviceOfATypeTheLibraryLacksIsDroppedOnReading)
+{
+    CDEVDeviceInstance* kept = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVDeviceInstance* odd = network->CreateDevice(kProcessor, DevicePath("U2"));
+    network->AddProcessingObject(kGain, odd->Configurations[0].get(), odd);
+    odd->TypeId = 4242;  // as a file from a newer library would name it
+    std::vector<std::uint8_t> bytes = Store(*network);
+
+    CDEVInfo* back = Load(bytes);
+    ASSERT_EQ(back->GetDevices().size(), 1u);
+    EXPECT_EQ(back->GetDevices()[0]->Path.GetText(), kept->Path.GetText());
+    EXPECT_EQ(back->GetValues().size(), kept->ValueIds.size());
+    EXPECT_EQ(loadedRegistry.Find(Identity("//Net/U2/P1")), nullptr);
+    // Its handles are free again: the next device takes them.
+    EXPECT_EQ(back->CreateDevice(kProcessor, DevicePath("U3"))->BaseHandle, odd->BaseHandle);
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_NE(ui.Boxes().back().text.find("4242"), std::string::npos);
+}
+
+TEST_F(NetworkTest, ConfigurationStoredFormAndItsVersionGates)
+{
+    CDEVConfigurationInstance config("Show", nullptr);
+    config.HandleBase = 2;
+    config.HandleCount = 1024;
+    config.HandlesAllocated = 1;
+    config.AssociationBase = 7;
+    config.CompiledImage = {0xAB};
+    config.DynamicMetering = true;
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        config.Serialize(out);
+        out.Close();
+    }
+    const std::vector<std::uint8_t> golden = {
+        5, 0, 0, 0, 'S', 'h', 'o', 'w', 0,  // name
+        0, 0, 0, 0,                          // configuration index
+        0, 0, 0, 0,                          // no descriptor name
+        0, 4, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,  // handle count, base, allocated
+        7, 0, 0, 0,                          // association base
+        0, 0, 0, 0,                          // no objects
+        0,                                   // no macro-export settings
+        1, 0, 0, 0, 0xAB,                    // compiled image
+        1, 1};                               // dynamic metering, two-wire
+    ASSERT_EQ(file.Data(), golden);
+
+    struct Gate {
+        int version;
+        std::size_t dropTail;  // bytes an older file does not have
+        bool image;
+        bool metering;
+        std::int32_t associationBase;
+    };
+    for (const Gate& gate : {Gate{46, 0, true, true, 7}, Gate{42, 2, true, false, 7}, Gate{19, 7, false, false, 7},
+                             Gate{4, 7, false, false, 0}}) {
+        std::vector<std::uint8_t> bytes(golden.begin(), golden.end() - static_cast<std::ptrdiff_t>(gate.dropTail));
+        if (gate.version <= 4)  // no association base either
+            bytes.erase(bytes.begin() + 29, bytes.begin() + 33);
+        CDEVConfigurationInstance back;
+        ReadAtVersion(back, bytes, gate.version);
+        EXPECT_EQ(back.Name, "Show") << gate.version;
+        EXPECT_EQ(back.HandleCount, 1024) << gate.version;
+        EXPECT_EQ(back.AssociationBase, gate.associationBase) << gate.version;
+        EXPECT_EQ(back.CompiledImage.size(), gate.image ? 1u : 0u) << gate.version;
+        EXPECT_EQ(back.DynamicMetering, gate.metering) << gate.version;
+        EXPECT_TRUE(back.TwoWire) << gate.version;
+    }
+}
+
+TEST_F(NetworkTest, ProcessingObjectRecordAtEachVersionGate)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, device->Configurations[0].get(), device);
+    const auto n = static_cast<std::uint32_t>(gain->Coefficients.size());
+    for (std::uint32_t i = 0; i < n; ++i)
+        gain->Coefficients[i] = 0x01020300u + i;
+    gain->Label = "Lobby";
+    gain->ExportFlag = true;
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        gain->Serialize(out);
+        out.Close();
+    }
+    const std::vector<std::uint8_t> stored = file.Data();
+    // The record ends: handle, header value, preset stores and links (two counts), device
+    // type id, coefficient count, export flag, label.
+    std::vector<std::uint8_t> tail = {
+        static_cast<std::uint8_t>(gain->Handle), static_cast<std::uint8_t>(gain->Handle >> 8),
+        static_cast<std::uint8_t>(gain->Handle >> 16), static_cast<std::uint8_t>(gain->Handle >> 24),
+        static_cast<std::uint8_t>(gain->ClassHeaderValue), static_cast<std::uint8_t>(gain->ClassHeaderValue >> 8),
+        static_cast<std::uint8_t>(gain->ClassHeaderValue >> 16), static_cast<std::uint8_t>(gain->ClassHeaderValue >> 24),
+        0, 0, 0, 0, 0, 0, 0, 0,
+        kProcessor & 0xFF, kProcessor >> 8, 0, 0,
+        static_cast<std::uint8_t>(n), 0, 0, 0};
+    for (std::uint32_t i = 0; i < n; ++i)
+        tail.insert(tail.end(), {static_cast<std::uint8_t>(i), 3, 2, 1});
+    tail.insert(tail.end(), {1, 5, 'L', 'o', 'b', 'b', 'y'});
+    ASSERT_GE(stored.size(), tail.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(stored.end() - static_cast<std::ptrdiff_t>(tail.size()), stored.end()), tail);
+
+    struct Gate {
+        int version;
+        std::size_t drop;
+        bool handle, header, deviceType, label;
+    };
+    const std::size_t c = 4 * n;  // the coefficient words
+    for (const Gate& gate : {Gate{46, 0, true, true, true, true}, Gate{42, 7, true, true, true, false},
+                             Gate{40, 11 + c, true, true, true, false}, Gate{31, 15 + c, true, true, false, false},
+                             Gate{26, 23 + c, true, true, false, false}, Gate{22, 27 + c, true, false, false, false},
+                             Gate{5, 31 + c, false, false, false, false}}) {
+        CDEVProcessingObjectInstance back;
+        ReadAtVersion(back, std::vector<std::uint8_t>(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(gate.drop)),
+                      gate.version);
+        EXPECT_EQ(back.GetClass(), library.FindClass(kGain)) << gate.version;
+        EXPECT_EQ(back.Path.GetText(), gain->Path.GetText()) << gate.version;
+        EXPECT_EQ(back.ValueIds.size(), gain->ValueIds.size()) << gate.version;
+        EXPECT_EQ(back.Handle, gate.handle ? gain->Handle : -1) << gate.version;
+        EXPECT_EQ(back.ClassHeaderValue, gate.header ? gain->ClassHeaderValue : 1u) << gate.version;
+        EXPECT_EQ(back.GetDeviceType() != nullptr, gate.deviceType) << gate.version;
+        EXPECT_EQ(back.Label, gate.label ? "Lobby" : "") << gate.version;
+        EXPECT_EQ(back.ExportFlag, gate.label) << gate.version;
+        // Coefficients stored since version 41; the class sizes them in any case.
+        ASSERT_EQ(back.Coefficients.size(), n) << gate.version;
+        if (n) {
+            EXPECT_EQ(back.Coefficients[0], gate.version > 40 ? 0x01020300u : 0u) << gate.version;
+        }
+    }
+}
+
+TEST_F(NetworkTest, DeviceRecordAtEachVersionGate)
+{
+    // A panel device without configurations, so the rows that end the record are its own.
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, DevicePath("Panel"));
+    while (!panel->Configurations.empty())
+        panel->DeleteConfiguration(0);
+    panel->NeedsCompile = 0;
+    panel->NeedsLoad = 0;
+    panel->DataCheckWord = 0x1234;
+    panel->ParameterChecksum = 0xBEEF;
+    panel->HardwareWord = 3;
+    panel->LoadCounter = 9;
+    panel->TypeDescriptorValue = 77;
+    panel->Description = "Lobby wall";
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        panel->Serialize(out);
+        out.Close();
+    }
+    const std::vector<std::uint8_t> stored = file.Data();
+    const std::vector<std::uint8_t> tail = {
+        0, 0, 0, 0,              // needs compile
+        0x34, 0x12, 0, 0,        // data check word
+        0xEF, 0xBE, 0, 0,        // parameter checksum
+        3, 0,                    // hardware word
+        0, 0, 0, 0,              // needs load
+        9, 0, 0, 0,              // load counter
+        0, 0, 0, 0,              // no pages
+        77, 0, 0, 0,             // type descriptor value
+        0, 0, 0, 0, 0};          // event filter: own mask, no bits
+    ASSERT_EQ(std::vector<std::uint8_t>(stored.end() - static_cast<std::ptrdiff_t>(tail.size()), stored.end()), tail);
+
+    struct Gate {
+        int version;
+        std::size_t drop;
+        std::int32_t loadCounter, typeValue, needsLoad, needsCompile;
+    };
+    for (const Gate& gate : {Gate{46, 0, 9, 77, 0, 0}, Gate{41, 0, 9, 77, 0, 1}, Gate{38, 5, 9, 77, 0, 1},
+                             Gate{32, 9, 9, 1, 0, 1}, Gate{27, 13, 9, 1, 0, 1}, Gate{22, 17, 0, 1, 0, 1},
+                             Gate{20, 17, 0, 1, 0, 1}}) {
+        CDEVDeviceInstance back;
+        ReadAtVersion(back, std::vector<std::uint8_t>(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(gate.drop)),
+                      gate.version);
+        EXPECT_EQ(back.GetType(), library.FindBox(kPanel)) << gate.version;
+        EXPECT_EQ(back.BaseHandle, panel->BaseHandle) << gate.version;
+        EXPECT_EQ(back.Description, "Lobby wall") << gate.version;
+        EXPECT_EQ(back.DataCheckWord, 0x1234) << gate.version;
+        EXPECT_EQ(back.ParameterChecksum, 0xBEEF) << gate.version;
+        EXPECT_EQ(back.HardwareWord, 3) << gate.version;
+        EXPECT_EQ(back.LoadCounter, gate.loadCounter) << gate.version;
+        EXPECT_EQ(back.TypeDescriptorValue, gate.typeValue) << gate.version;
+        EXPECT_EQ(back.NeedsLoad, gate.needsLoad) << gate.version;
+        // Files before version 42 held images of older compilers: the device compiles again.
+        EXPECT_EQ(back.NeedsCompile, gate.needsCompile) << gate.version;
+        EXPECT_EQ(back.Settings.size(), panel->Settings.size()) << gate.version;
+    }
+}
+
+TEST_F(NetworkTest, CountsInAFileNeverAllocateBeyondItsBytes)
+{
+    std::vector<std::uint8_t> bytes = Store(*network);
+    // The network's value count follows its four-byte free list count and one block.
+    const std::size_t valueCount = bytes.size() - (4 + 4 + 4 + 1 + 4) ;
+    bytes[valueCount] = 0xFF;
+    bytes[valueCount + 1] = 0xFF;
+    bytes[valueCount + 2] = 0xFF;
+    bytes[valueCount + 3] = 0x7F;
+    EXPECT_THROW(Load(bytes), platform::ArchiveException);
+}
+
+}  // namespace
+}  // namespace korvalin::test
