@@ -119,6 +119,7 @@ void Dialog::ResetContent(int id)
     ControlState& s = Mutable(id);
     s.items.clear();
     s.selection = -1;
+    s.selected.clear();
     Changed(id);
 }
 
@@ -133,6 +134,8 @@ int Dialog::AddString(int id, std::string text)
     s.items.insert(at, std::move(text));
     if (s.selection >= index)
         ++s.selection;
+    for (int& selected : s.selected)
+        selected += selected >= index;
     Changed(id);
     return index;
 }
@@ -155,6 +158,20 @@ void Dialog::SetCurSel(int id, int index)
 int Dialog::CurSel(int id) const
 {
     return State(id).selection;
+}
+
+void Dialog::SetSel(int id, int index, bool on)
+{
+    ControlState& s = Mutable(id);
+    if (index < 0 || index >= static_cast<int>(s.items.size()))
+        return;
+    auto at = std::lower_bound(s.selected.begin(), s.selected.end(), index);
+    const bool is = at != s.selected.end() && *at == index;
+    if (on && !is)
+        s.selected.insert(at, index);
+    else if (!on && is)
+        s.selected.erase(at);
+    Changed(id);
 }
 
 void Dialog::GotoControl(int id)
@@ -265,6 +282,18 @@ void Dialog::UserClicks(int id)
         OnCancel();
     else
         HandleOwnCommand(static_cast<CommandId>(id));
+}
+
+void Dialog::UserSelectsItems(int id, std::vector<int> items)
+{
+    if (!IsItemEnabled(id))
+        return;
+    ControlState& s = Mutable(id);
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    std::erase_if(items, [&s](int i) { return i < 0 || i >= static_cast<int>(s.items.size()); });
+    s.selected = std::move(items);
+    OnControlChanged(id);
 }
 
 void Dialog::UserSelects(int id, int index)

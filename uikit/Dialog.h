@@ -31,6 +31,8 @@ struct ControlState {
     bool visible = true;
     std::vector<std::string> items;
     int selection = -1;
+    /// The selected items of a list box with several selected, in ascending order.
+    std::vector<int> selected;
     /// Longest text an edit takes; 0 for no limit of ours.
     int limit = 0;
 };
@@ -66,6 +68,9 @@ public:
     const std::vector<std::string>& Items(int id) const;
     void SetCurSel(int id, int index);
     int CurSel(int id) const;
+    /// Selects or deselects one item of a list box with several selected.
+    void SetSel(int id, int index, bool on);
+    const std::vector<int>& SelectedItems(int id) const { return State(id).selected; }
     void GotoControl(int id);
     const ControlState& State(int id) const;
     bool HasControl(int id) const { return controls_.count(id) != 0; }
@@ -94,6 +99,8 @@ public:
     /// (OK and Cancel end the dialog through OnOK and OnCancel).
     void UserClicks(int id);
     void UserSelects(int id, int index);
+    /// The user left these items of a list box with several selected selected.
+    void UserSelectsItems(int id, std::vector<int> items);
     /// The close box or Esc.
     void UserCancels() { UserClicks(kIdCancel); }
 

@@ -31,6 +31,8 @@ enum ControlStyle : unsigned {
     kStyleSort = 0x8,
     /// First radio button of a group; the group runs to the next control with this flag.
     kStyleGroup = 0x10,
+    /// A list box in which the user selects several items (Ctrl and Shift extend the selection).
+    kStyleMultiSelect = 0x20,
 };
 
 /// Modal results: the framework's button ids.

@@ -5,6 +5,7 @@
 #include "loader/DistributionFile.h"
 #include "loader/LoaderSession.h"
 #include "loader/SRecord.h"
+#include "tests/loader/LoaderImages.h"
 #include "tests/loader/LoaderRoadSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,10 @@ namespace {
 
 using testing::RoadFixture;
 using testing::TestRunStandIn;
-
-std::string Device(const std::string& name, const std::string& id, const std::string& extra = {}, int type = 4760)
-{
-    return "[device]\ntype = " + std::to_string(type) + "\nname = " + name + "\nid = " + id + "\n" + extra;
-}
+using testing::Device;
+using testing::Image;
+using testing::MakeImage;
+using testing::ReadFlash;
 
 TEST(LoaderRoad, DiscoveryNamesDevicesAndTheyAdoptTheirHandles)
 {
@@ -79,47 +79,6 @@ TEST(LoaderRoad, DiscoveryNamesDevicesAndTheyAdoptTheirHandles)
     road.hub.RegisterTestRun(false, &run);
     road.hub.EndConnection();
     EXPECT_EQ(road.hub.Connection(), nullptr);
-}
-
-/// An image made by srec_cat from random bytes, its distribution file made by loader_encoder.
-struct Image {
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t base = 0;
-    std::string distribution;
-};
-
-Image MakeImage(testing::TestFolder& folder, std::uint32_t base, std::size_t size, const std::string& unit = "4760")
-{
-    Image image;
-    image.base = base;
-    std::mt19937 random(static_cast<unsigned>(size + base));
-    image.bytes.resize(size);
-    for (auto& b : image.bytes)
-        b = static_cast<std::uint8_t>(random());
-    folder.Write("image.bin", image.bytes);
-    std::ostringstream srec;
-    srec << KORVALIN_SREC_CAT << " '" << folder.File("image.bin") << "' -binary -offset 0x" << std::hex << base << std::dec
-         << " -o '" << folder.File("image.srec") << "' -motorola -address-length=3 -output-block-size=32"
-         << " -header 'Korvalin test' -enable=data-count -execution-start-address 0x" << std::hex << base;
-    EXPECT_EQ(std::system(srec.str().c_str()), 0) << srec.str();
-    image.distribution = folder.File("image.dis");
-    std::string encode = std::string(KORVALIN_ENCODER_PATH) + " -i '" + folder.File("image.srec") + "' -o '" +
-                         image.distribution + "' -p 1A3 -f " + unit + " -v 1.23 -s 2.00 > /dev/null";
-    EXPECT_EQ(std::system(encode.c_str()), 0) << encode;
-    return image;
-}
-
-/// The flash a device wrote when its download ended; waits for the file (bounded).
-std::vector<std::uint8_t> ReadFlash(const std::string& path)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.size() == 0x100000 || std::chrono::steady_clock::now() > deadline)
-            return bytes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 /// Number of packets an image's download sends (every record but the record count).

@@ -159,6 +159,26 @@ TEST_F(DialogTest, ButtonCommandsDisabledControlsAndUnscriptedRuns)
     EXPECT_EQ(host_.Runs(), 2);
 }
 
+TEST(DialogMultiSelect, SelectedItemsFollowTheListAndTheUser)
+{
+    Dialog d({1, "Devices", 100, 100, {{101, ControlKind::ListBox, "", 0, 0, 0, 0, kStyleMultiSelect}}});
+    for (const char* item : {"A", "B", "C"})
+        d.AddString(101, item);
+    d.SetSel(101, 2, true);
+    d.SetSel(101, 0, true);
+    d.SetSel(101, 7, true);  // no such item
+    EXPECT_EQ(d.SelectedItems(101), (std::vector<int>{0, 2}));
+    d.SetSel(101, 0, false);
+    EXPECT_EQ(d.SelectedItems(101), std::vector<int>{2});
+    d.UserSelectsItems(101, {2, 1, 2, -1, 3});
+    EXPECT_EQ(d.SelectedItems(101), (std::vector<int>{1, 2}));
+    d.EnableItem(101, false);
+    d.UserSelectsItems(101, {0});
+    EXPECT_EQ(d.SelectedItems(101), (std::vector<int>{1, 2})) << "a disabled list takes no choice";
+    d.ResetContent(101);
+    EXPECT_TRUE(d.SelectedItems(101).empty());
+}
+
 namespace {
 class CountingPage : public PropertyPage {
 public:

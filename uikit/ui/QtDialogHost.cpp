@@ -76,7 +76,13 @@ public:
             list->clear();
             for (const std::string& item : s.items)
                 list->addItem(QString::fromStdString(item));
-            list->setCurrentRow(s.selection);
+            if (list->selectionMode() == QAbstractItemView::ExtendedSelection) {
+                for (int row : s.selected)
+                    if (QListWidgetItem* item = list->item(row))
+                        item->setSelected(true);
+            } else {
+                list->setCurrentRow(s.selection);
+            }
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             combo->clear();
             for (const std::string& item : s.items)
@@ -163,10 +169,22 @@ private:
         case ControlKind::ListBox: {
             auto* list = new QListWidget(&surface_);
             list->setSortingEnabled(false);
-            QObject::connect(list, &QListWidget::currentRowChanged, list, [this, id](int row) {
-                if (!updating_)
-                    dialog_.UserSelects(id, row);
-            });
+            if (c.style & kStyleMultiSelect) {
+                list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, id, list] {
+                    if (updating_)
+                        return;
+                    std::vector<int> rows;
+                    for (QListWidgetItem* item : list->selectedItems())
+                        rows.push_back(list->row(item));
+                    dialog_.UserSelectsItems(id, rows);
+                });
+            } else {
+                QObject::connect(list, &QListWidget::currentRowChanged, list, [this, id](int row) {
+                    if (!updating_)
+                        dialog_.UserSelects(id, row);
+                });
+            }
             w = list;
             break;
         }
