@@ -34,7 +34,7 @@ public:
     Rect rect;
     unsigned style = 0;
     int handleSize = 8;
-    gfx::Size minSize{4, 4};
+    gfx::Size minSize{16, 16};
     int aspectX = 0;
     int aspectY = 0;
     int keepAspect = 0;

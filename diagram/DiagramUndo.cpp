@@ -35,7 +35,10 @@ void CDiagramEditUndo::Init(CDiagramModel* m, CDiagramWire* wire)
         wireCopy = wire->Clone();
         wireCopy->ToPositions(*m);
     } else if (kind_ == kUndoWireDeleted) {
+        // Held with positions too: the items it was bound to may be deleted and restored as
+        // new objects before this record is played back.
         wireCopy = wire->Clone();
+        wireCopy->ToPositions(*m);
     }
 }
 
@@ -130,6 +133,7 @@ void CDiagramEditUndo::Undo()
             return;
         CDiagramWire* copy = wireCopy;
         wireCopy = nullptr;
+        copy->ToPointers(m);
         m.InsertWireAt(m.WireAt(position) ? position : 0, copy);
         copy->Update();
         break;
