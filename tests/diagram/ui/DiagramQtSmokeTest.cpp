@@ -1,13 +1,16 @@
 // A diagram hosted in a real Qt scroll view (offscreen): it paints, and a click and a drag of
 // the Qt widget reach the model at the right document points.
 #include "diagram/CDiagramModel.h"
+#include "diagram/ui/QtTrackSource.h"
 #include "model/UndoHistory.h"
 #include "uikit/ScrollView.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,19 @@ TEST(DiagramQt, ModelInAScrollViewPaintsAndTakesTheMouse)
     EXPECT_NE(before, after);
     UndoHistory::Instance().Undo();
     EXPECT_EQ(item->ItemRect(), (Rect{20, 20, 60, 60}));
+
+    // A press on the bottom-right handle of the selected item resizes it along the pointer.
+    diagram::ui::QtTrackSource track(viewport);
+    SetTrackSource(&track);
+    QTimer::singleShot(0, [viewport] {
+        QMouseEvent move(QEvent::MouseMove, QPointF(84, 79), QPointF(84, 79), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(84, 79), QPointF(84, 79), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &up);
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(63, 63));
+    SetTrackSource(nullptr);
+    EXPECT_EQ(item->ItemRect(), (Rect{20, 20, 80, 80}));
     UndoHistory::Instance().Clear();
 }
 
