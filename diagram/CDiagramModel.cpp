@@ -244,17 +244,24 @@ void CDiagramModel::DrawPortDragHandles(CDiagramItem* item, gfx::DeviceContext& 
 void CDiagramModel::DrawGrid(gfx::DeviceContext& dc, bool erase, Point offset)
 {
     Rect client = view_ && view_->Host() ? view_->Host()->ClientRect() : dc.DeviceBounds();
-    Rect area = client.Offset(offset.x, offset.y);
+    DrawGridArea(dc, client.Offset(offset.x, offset.y), erase);
+}
+
+void CDiagramModel::DrawGridInClip(gfx::DeviceContext& clip, gfx::DeviceContext& dc, bool erase)
+{
+    DrawGridArea(dc, clip.GetClipBox(), erase);
+}
+
+void CDiagramModel::DrawGridArea(gfx::DeviceContext& dc, const Rect& area, bool erase)
+{
     if (erase)
         dc.FillSolidRect(area, gfx::kWhite);
-    if (!showGrid)
-        return;
     int sx = dotX * gridX;
     int sy = dotY * gridY;
-    if (sx <= 0 || sy <= 0)
+    if (!showGrid || sx <= 0 || sy <= 0)
         return;
-    for (int x = sx * (offset.x / sx); x < area.right; x += sx)
-        for (int y = sy * (offset.y / sy); y < area.bottom; y += sy)
+    for (int x = sx * (area.left / sx); x < area.right; x += sx)
+        for (int y = sy * (area.top / sy); y < area.bottom; y += sy)
             dc.SetPixel({x, y}, gfx::kBlack);
 }
 

@@ -69,6 +69,8 @@ public:
     /// feedback is drawn.
     void SetFeedbackContext(gfx::DeviceContext* dc) { feedback_ = dc; }
     void DrawGrid(gfx::DeviceContext& dc, bool erase, Point offset);
+    /// The same over the clip box of `clip`, drawing into `dc`.
+    void DrawGridInClip(gfx::DeviceContext& clip, gfx::DeviceContext& dc, bool erase);
     void DrawPorts(CDiagramItem* item, gfx::DeviceContext& dc);
     void DrawPortDragHandles(CDiagramItem* item, gfx::DeviceContext& dc, Point offset);
 
@@ -116,6 +118,8 @@ public:
     void SetLocked(int mode, int value, Point offset);
     void TimerToSelectedItem(int timerId);
     void BeginMatchSize(int matchWidth, int matchHeight);
+    /// The name the map and layout views know "Make same size" by.
+    void BeginPlacing(int matchWidth, int matchHeight) { BeginMatchSize(matchWidth, matchHeight); }
 
     // Gestures shared by the mouse and the keys.
     void BeginDrag();
@@ -208,6 +212,7 @@ protected:
 
 private:
     void DeleteItem(CDiagramItem* item);
+    void DrawGridArea(gfx::DeviceContext& dc, const Rect& area, bool erase);
     void DeleteWire(CDiagramWire* wire);
 
     uikit::ScrollView* view_ = nullptr;

@@ -121,6 +121,7 @@ public:
     virtual CDiagramWire* Clone();
 
     void CopyTo(CDiagramWire& target) const;
+    void CopyFrom(const CDiagramWire& source) { source.CopyTo(*this); }
     void AddPath(CDiagramWirePath* path) { paths.emplace_back(path); }
     void RemovePath(CDiagramWirePath* path);
     CDiagramWirePath* FirstPath() const { return paths.empty() ? nullptr : paths.front().get(); }
