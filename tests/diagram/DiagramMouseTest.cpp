@@ -175,6 +175,80 @@ TEST_F(DiagramMouse, DroppingAVertexOnItsNeighbourRemovesIt)
     EXPECT_EQ(State(), " W[{1(20,20)0(140,60)1(100,100)}]");
 }
 
+TEST_F(DiagramMouse, WireEndsFollowADraggedItemAndComeBackWithTheUndo)
+{
+    AddBox({20, 20, 60, 60}, {{40, 20}});  // port at 60,40
+    Click({60, 40});
+    Click({150, 40});
+    model.OnLButtonDblClk(0, 150, 40, offset);
+    model.TidyConnections({});
+    std::string start = State();
+    Click({200, 200});
+    Drag({30, 30}, {30, 80});
+    EXPECT_EQ(State(), "I(20,70,60,110) W[{1(60,90@1.1)1(150,40)}]");
+    UndoHistory::Instance().Undo();
+    EXPECT_EQ(State(), start);
+}
+
+TEST_F(DiagramMouse, CtrlDropCopiesAWireBetweenCopiedItemsBoundToTheCopies)
+{
+    AddBox({20, 20, 60, 60}, {{40, 20}});
+    AddBox({120, 20, 160, 60}, {{0, 20}});
+    Click({60, 40});
+    Click({120, 40});
+    Drag({10, 10}, {200, 100});  // band round both items and the wire
+    Drag({30, 30}, {30, 130}, kFlagControl);
+    EXPECT_EQ(State(),
+              "I(20,20,60,60)I(120,20,160,60)I(20,120,60,160)I(120,120,160,160) W[{1(60,40@1.1)1(120,40@2.1)}] "
+              "W[{1(60,140@3.1)1(120,140@4.1)}]");
+    UndoHistory::Instance().Undo();
+    EXPECT_EQ(State(), "I(20,20,60,60)I(120,20,160,60) W[{1(60,40@1.1)1(120,40@2.1)}]");
+}
+
+TEST_F(DiagramMouse, HitTestPrefersASelectedWire)
+{
+    DiagramToolMode() = kToolAddWires;
+    model.snapToGrid = 0;
+    for (int y : {20, 26}) {
+        Click({20, y});
+        Click({100, y});
+        model.OnLButtonDblClk(0, 100, y, offset);
+        DiagramToolMode() = kToolAddWires;
+    }
+    ASSERT_EQ(model.WireList().size(), 2u);
+    CDiagramWire* first = model.WireAt(1);
+    model.DeselectAllExcept({}, nullptr);
+    EXPECT_EQ(model.HitTestWire({50, 23}), model.WireAt(2));
+    first->selected = 1;
+    EXPECT_EQ(model.HitTestWire({50, 23}), first);
+}
+
+TEST_F(DiagramMouse, PressOnAnItemWhileAddingWiresEndsTheWireAndEditsWires)
+{
+    AddBox({200, 200, 240, 240});
+    DiagramToolMode() = kToolAddWires;
+    Click({20, 20});
+    Click({100, 20});
+    Click({210, 210});
+    EXPECT_EQ(model.mouseMode, kModeIdle);
+    EXPECT_EQ(DiagramToolMode(), kToolEditWires);
+    EXPECT_EQ(State(), "I(200,200,240,240) W[{1(20,20)0(100,20)1(210,210)}]");
+}
+
+TEST_F(DiagramMouse, DrawnWireIsNotJoinedToAFixedWireAwayFromItsEnds)
+{
+    DiagramToolMode() = kToolAddWires;
+    Click({20, 20});
+    Click({100, 20});
+    model.OnLButtonDblClk(0, 100, 20, offset);
+    model.WireAt(1)->mayBeExtended = 0;
+    DiagramToolMode() = kToolAddWires;
+    Click({60, 100});
+    Click({60, 20});  // on the fixed wire's segment
+    EXPECT_EQ(model.mouseMode, kModeDrawWire);
+    EXPECT_EQ(model.WireList().size(), 2u);
+}
+
 TEST_F(DiagramMouse, ReadOnlyIgnoresTheMouse)
 {
     CDiagramRectItem* a = AddBox({20, 20, 60, 60});
