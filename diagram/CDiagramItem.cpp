@@ -17,6 +17,13 @@ constexpr int kFirstMarkedVersion = 10;
 
 void SetTrackSource(TrackSource* source) { g_trackSource = source; }
 
+void CheckStoredCoordinate(int value)
+{
+    if (value < -kMaxStoredCoordinate || value > kMaxStoredCoordinate)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
+                                         "Diagram coordinate out of range: " + std::to_string(value));
+}
+
 int DesignFileVersion(const platform::Archive& ar)
 {
     return ar.GetDocument() ? ar.GetDocument()->GetFileVersion() : kCurrentDesignVersion;
@@ -64,8 +71,8 @@ void CDiagramTracker::AdjustRect(int handle, Rect& r) const
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     if (keepAspect == 1 && aspectX != 0 && aspectY != 0) {
-        int w1 = (r.bottom - r.top) * aspectX / aspectY;
-        int h1 = (r.right - r.left) * aspectY / aspectX;
+        int w1 = static_cast<int>(static_cast<long long>(r.bottom - r.top) * aspectX / aspectY);
+        int h1 = static_cast<int>(static_cast<long long>(r.right - r.left) * aspectY / aspectX);
         Rect a = r;
         a.right = r.left + w1;
         Rect b = r;
@@ -185,6 +192,8 @@ void CDiagramItem::Serialize(platform::Archive& ar)
     }
     std::int32_t top = 0, left = 0, bottom = 0, right = 0;
     ar >> top >> left >> bottom >> right;
+    for (int v : {top, left, bottom, right})
+        CheckStoredCoordinate(v);
     SetRect({left, top, right, bottom});
 }
 
@@ -227,8 +236,10 @@ void CDiagramRectItem::Serialize(platform::Archive& ar)
         return;
     }
     std::int32_t v[8] = {};
-    for (auto& x : v)
+    for (auto& x : v) {
         ar >> x;
+        CheckStoredCoordinate(x);
+    }
     t.aspectX = v[0];
     t.aspectY = v[1];
     t.keepAspect = v[2];

@@ -73,7 +73,8 @@ void CDiagramModel::Serialize(platform::Archive& ar)
     using platform::ArchiveException;
     auto bad = [](const std::string& text) { throw ArchiveException(ArchiveException::Cause::BadFormat, text); };
     // A grid step of 0 or below would make snapping divide by zero.
-    if (gridX <= 0 || gridY <= 0 || dotX <= 0 || dotY <= 0)
+    if (gridX <= 0 || gridY <= 0 || dotX <= 0 || dotY <= 0 || gridX > kMaxStoredCoordinate || gridY > kMaxStoredCoordinate ||
+        dotX > kMaxStoredCoordinate / gridX || dotY > kMaxStoredCoordinate / gridY)
         bad("Diagram with a bad grid step");
     std::int32_t count = 0;
     ar >> count;

@@ -235,6 +235,8 @@ void CDiagramWirePath::Serialize(platform::Archive& ar)
         vertices.push_back(v);
         std::int32_t x = 0, y = 0;
         ar >> x >> y;
+        CheckStoredCoordinate(x);
+        CheckStoredCoordinate(y);
         v->x = x;
         v->y = y;
     }

@@ -12,6 +12,13 @@ inline constexpr int kPortHandleSize = 8;
 inline constexpr int kVertexHandleSize = 6;
 inline constexpr double kLineHitTolerance = 5.0;
 
+/// Largest coordinate or size a stored diagram may hold: far beyond any drawing, small enough
+/// that sums and products of two of them cannot overflow.
+inline constexpr int kMaxStoredCoordinate = 1 << 24;
+
+/// Throws the archive's format error when a stored number lies outside the coordinate range.
+void CheckStoredCoordinate(int value);
+
 /// Cursor resources of the diagram.
 inline constexpr int kCursorNormal = 104;
 inline constexpr int kCursorMove = 156;

@@ -129,6 +129,7 @@ TEST_F(DiagramRecords, DamagedDiagramsAreFormatErrorsNeverCrashes)
         {"vertex count beyond the file", Ints({1, 1, 10, 10, 1, 1, 0, 1, 1, 900000000})},
         {"junction number naming nothing", Ints({1, 1, 10, 10, 1, 1, 0, 1, 2, 2, 0, 0, 0, 3, 10, 0, 1, 2, 9, 10, 0})},
         {"grid step zero", Ints({1, 1, 0, 10, 1, 1, 0, 0})},
+        {"vertex far outside any drawing", Ints({1, 1, 10, 10, 1, 1, 0, 1, 1, 1, 0, -2147483647 - 1, 0})},
         {"truncated item", Cat({Ints({1, 1, 10, 10, 1, 1, 1}), std::vector<std::uint8_t>(item.begin(), item.begin() + 12)})},
     };
     for (auto& c : cases) {
