@@ -249,6 +249,34 @@ TEST_F(DiagramMouse, DrawnWireIsNotJoinedToAFixedWireAwayFromItsEnds)
     EXPECT_EQ(model.WireList().size(), 2u);
 }
 
+TEST_F(DiagramMouse, GroupConnectionCopiesTheWireForEveryListedPort)
+{
+    CDiagramItem* a = AddBox({20, 20, 60, 80}, {{40, 20}, {40, 40}});  // ports 60,40 and 60,60
+    AddBox({200, 20, 240, 80}, {{0, 20}});                            // port 200,40
+    Click({60, 40});
+    Click({130, 40});
+    model.groupConnectPorts = {a->PortAt(1), a->PortAt(2)};
+    Click({200, 40});
+    EXPECT_TRUE(model.groupConnectPorts.empty());
+    EXPECT_EQ(State(), "I(20,20,60,80)I(200,20,240,80) W[{1(60,40@1.1)0(130,40)1(200,40@2.1)}] W[{1(60,60@1.2)0(150,60)1(200,60)}]");
+}
+
+TEST_F(DiagramMouse, RubberBandAutoScrollsAndKeepsItsAnchorOnTheDocument)
+{
+    struct Scrolling : CDiagramModel {
+        Point AutoScroll(int edges) override { return edges & 1 ? Point{10, 0} : Point{}; }
+    } scrolling;
+    scrolling.BindView(&view);
+    CDiagramItem* item = new CDiagramRectItem({30, 20, 60, 40});
+    scrolling.AddItemAt0(item);
+    CommitUndo();
+    scrolling.OnLButtonDown(0, {20, 10}, {});
+    scrolling.OnMouseMove(0, {410, 50}, {});  // right of the 400-pixel client area
+    EXPECT_EQ(scrolling.bandRect, (Rect{10, 10, 410, 50}));
+    scrolling.OnLButtonUp(0, {390, 50}, {10, 0});
+    EXPECT_TRUE(item->selected);  // the band moved onto the document holds the item
+}
+
 TEST_F(DiagramMouse, ReadOnlyIgnoresTheMouse)
 {
     CDiagramRectItem* a = AddBox({20, 20, 60, 60});
