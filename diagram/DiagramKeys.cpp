@@ -258,6 +258,9 @@ void CDiagramModel::Cut(CDiagramClipboard& clipboard, Point offset)
 void CDiagramModel::CutItem(CDiagramItem* item, CDiagramClipboard& clipboard, Point offset)
 {
     CopyItem(item, clipboard, offset);
+    // An item that was not copied must not stay bound to the clipboard's wires once removed.
+    for (CDiagramWire* w : clipboard.wires)
+        w->UnbindItem(item);
     RemoveItem(item, offset);
 }
 
