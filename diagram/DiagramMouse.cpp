@@ -240,9 +240,14 @@ void CDiagramModel::OnMouseMove(unsigned flags, Point p, Point offset)
     Constrain(p);
     switch (mouseMode) {
     case kModeDragSelection: {
+        // Without a context for the XOR frames the view repaints the moving selection instead.
+        if (!feedback_)
+            InvalidateSelection(offset, 1);
         Point c = DragStep(delta);
         if (feedback_)
             DrawDragFrames(*feedback_, offset);
+        else
+            InvalidateSelection(offset, 1);
         lastPoint = p + c;
         break;
     }
