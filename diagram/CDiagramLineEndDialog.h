@@ -1,0 +1,49 @@
+#pragma once
+
+#include "diagram/DiagramConstants.h"
+#include "gfx/DeviceContext.h"
+#include "uikit/Dialog.h"
+
+namespace korvalin::uikit {
+class ScrollView;
+}
+
+namespace korvalin::diagram {
+
+/// Control ids of the line-end prompt.
+enum LineEndControl : int { kLineEndText = 65535, kLineEndYesButton = 1031, kLineEndYesToAllButton = 3, kLineEndNoToAllButton = 4, kLineEndNoButton = 1032 };
+
+/// @brief Asks whether a wire end that came to lie on a port should connect to it, while the
+/// end's square blinks in the diagram. The modal result is the LineEndAnswer; Enter answers
+/// Yes, Esc and the close box No.
+class CDiagramLineEndDialog : public uikit::Dialog {
+public:
+    static constexpr int kTemplateId = 167;
+    static constexpr int kBlinkTimer = 1;
+    static constexpr int kBlinkPeriodMs = 200;
+
+    CDiagramLineEndDialog(uikit::ScrollView* view, const Rect& objectRect);
+
+    /// Runs the prompt through the program's dialog host; the answer (0 to 3).
+    int DoModal();
+    /// The dialog was shown at `dialogScreen` on a screen of `screen` size: where it moves to
+    /// so that it does not cover the object.
+    Rect PlaceOffObject(const Rect& dialogScreen, gfx::Size screen) const;
+    /// One blink: fills the object square alternately white and black in `dc`.
+    void OnBlink(gfx::DeviceContext& dc);
+
+    const Rect& ObjectRect() const { return objectRect_; }
+    int BlinkState() const { return blinkState_; }
+
+    static uikit::DialogTemplate Layout();
+
+protected:
+    void OnCancel() override;
+
+private:
+    Rect objectRect_;
+    uikit::ScrollView* view_;
+    int blinkState_ = 0;
+};
+
+}  // namespace korvalin::diagram
