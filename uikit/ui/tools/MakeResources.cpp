@@ -312,7 +312,61 @@ void Generate(const fs::path& folder, const fs::path& strings)
                     dc.Ellipse({4, 4, 28, 28});
                     Line(dc, {8, 8}, {24, 24}, kRed, 3);
                 }));
-    std::ofstream(folder / "cursors.txt") << "105 0 0\n162 16 16\n";
+    // The diagram's cursors: the plain arrow, moving, the four resize directions, copying,
+    // the wire pen, merging a vertex and matching a size.
+    auto arrow = [](DeviceContext& dc) {
+        Point shape[] = {{0, 0}, {0, 16}, {4, 12}, {8, 20}, {10, 19}, {7, 11}, {12, 11}};
+        dc.SelectPen(gfx::Pen::Solid(kPaper));
+        dc.SelectBrush(gfx::Brush::Solid(kInk));
+        dc.Polygon(shape);
+    };
+    // A double-headed arrow through the middle of the cursor, from `a` to `b`.
+    auto twoWay = [](DeviceContext& dc, Point a, Point b) {
+        Line(dc, a, b, kInk, 2);
+        for (Point end : {a, b}) {
+            Point other = end.x == a.x && end.y == a.y ? b : a;
+            int dx = other.x > end.x ? 4 : other.x < end.x ? -4 : 0;
+            int dy = other.y > end.y ? 4 : other.y < end.y ? -4 : 0;
+            Line(dc, end, {end.x + dx + dy, end.y + dy - dx}, kInk, 2);
+            Line(dc, end, {end.x + dx - dy, end.y + dy + dx}, kInk, 2);
+        }
+    };
+    WriteCursor(folder, 104, Draw(32, 32, kCursorClear, arrow));
+    WriteCursor(folder, 156, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) {
+                    twoWay(dc, {16, 3}, {16, 29});
+                    twoWay(dc, {3, 16}, {29, 16});
+                }));
+    WriteCursor(folder, 157, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) { twoWay(dc, {16, 3}, {16, 29}); }));
+    WriteCursor(folder, 158, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) { twoWay(dc, {3, 16}, {29, 16}); }));
+    WriteCursor(folder, 159, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) { twoWay(dc, {27, 5}, {5, 27}); }));
+    WriteCursor(folder, 160, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) { twoWay(dc, {5, 5}, {27, 27}); }));
+    WriteCursor(folder, 161, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) {
+                    arrow(dc);
+                    Box(dc, {14, 16, 26, 28}, kInk, kPaper);
+                    Line(dc, {20, 18}, {20, 26}, kInk);
+                    Line(dc, {16, 22}, {24, 22}, kInk);
+                }));
+    WriteCursor(folder, 163, Draw(32, 32, kCursorClear, [](DeviceContext& dc) {
+                    Point pen[] = {{0, 0}, {3, 9}, {20, 26}, {26, 20}, {9, 3}};
+                    dc.SelectPen(gfx::Pen::Solid(kInk));
+                    dc.SelectBrush(gfx::Brush::Solid(kPaper));
+                    dc.Polygon(pen);
+                    Line(dc, {0, 0}, {5, 5}, kInk, 2);
+                }));
+    WriteCursor(folder, 164, Draw(32, 32, kCursorClear, [](DeviceContext& dc) {
+                    Line(dc, {16, 2}, {16, 30}, kInk);
+                    Line(dc, {2, 16}, {30, 16}, kInk);
+                    dc.SelectPen(gfx::Pen::Solid(kInk, 2));
+                    dc.SelectBrush(gfx::Brush::None());
+                    dc.Ellipse({10, 10, 23, 23});
+                }));
+    WriteCursor(folder, 357, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) {
+                    arrow(dc);
+                    Box(dc, {13, 14, 21, 22}, kInk, kPaper);
+                    Box(dc, {19, 20, 29, 30}, kInk, kFace);
+                }));
+    std::ofstream(folder / "cursors.txt") << "105 0 0\n162 16 16\n104 0 0\n156 16 16\n157 16 16\n158 16 16\n"
+                                             "159 16 16\n160 16 16\n161 0 0\n163 0 0\n164 16 16\n357 0 0\n";
 }
 
 }  // namespace
