@@ -64,6 +64,7 @@ std::string CompileMessageText(std::int32_t id)
     case kMsgSomeOutputsUnwired: return "A processing object has some outputs unwired";
     case kMsgFeedbackPath:
         return "A feedback path links to a processing object - this path will not be delay compensated";
+    case kMsgInsufficientResources: return "Insufficient resources for design";
     case kMsgTooManyInputs: return "An output port has more than one input connection";
     default: return {};
     }
@@ -263,7 +264,7 @@ bool CompileGraph::ConnectPinToObject(CDiagramWire* wire, std::int32_t pin, std:
     return Connect(wire, PinEnd(pin, true), PortOf(ObjectAt(Objects, to), toPort), 1);
 }
 
-PrimitiveInstance* CompileGraph::MakePrimitiveInstance(const PrimitiveRecord& record, GraphObject* object,
+PrimitiveInstance* CompileContext::MakePrimitiveInstance(const PrimitiveRecord& record, GraphObject* object,
                                                        std::uint32_t key, std::uint32_t useIndex)
 {
     auto p = std::make_unique<PrimitiveInstance>();

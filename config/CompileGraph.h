@@ -42,6 +42,7 @@ enum CompileMessage : std::int32_t {
     kMsgSomeInputsUnwired = 150,
     kMsgSomeOutputsUnwired = 151,
     kMsgFeedbackPath = 152,
+    kMsgInsufficientResources = 153,
     kMsgTooManyInputs = 159,
 };
 
@@ -162,6 +163,25 @@ struct PrimitiveInstance {
     GraphTerminal* FindPort(const std::string& name) const;
 };
 
+/// The primitives the compiler adds itself, whose costs it counts (an instance vector and a
+/// shared vector each).
+enum FixedCost : int {
+    kCostAnalogInput,
+    kCostAnalogOutput,
+    kCostChannelInput,
+    kCostChannelOutput,
+    kCostTransferOut,
+    kCostTransferIn,
+    kCostShortDelay,
+    kCostLongDelay,
+    kCostPool3,
+    kCostPool4,
+    kCostPool5,
+    kCostPool6,
+    kCostMetering,
+    kFixedCostCount
+};
+
 /// The one program-wide mutex every compile, graph build and resource check holds.
 std::recursive_mutex& CompileMutex();
 
@@ -182,6 +202,11 @@ public:
     void DeleteConnection(GraphConnection* connection);
     /// A connection from source to destination, registered at both ends.
     GraphConnection* MakeConnection(GraphTerminal* source, GraphTerminal* destination, std::uint8_t compensate);
+    /// Makes a primitive instance of that record (no graph object when `object` is null);
+    /// null, with FailureText set, when its parameters or resources cannot be evaluated or
+    /// its parameter words exceed what an instance holds.
+    PrimitiveInstance* MakePrimitiveInstance(const PrimitiveRecord& record, GraphObject* object, std::uint32_t key,
+                                             std::uint32_t useIndex);
 
     std::unique_lock<std::recursive_mutex> CompileLock;
     CompileErrorRecord* ErrorRecord = nullptr;
@@ -204,6 +229,8 @@ public:
     /// Set when the front end failed for a reason the compile-error report does not carry
     /// (an expression the library cannot evaluate, a table overflow ...).
     std::string FailureText;
+    /// [cost][0] per instance, [cost][1] once per processor that runs it.
+    ResourceVector FixedCosts[kFixedCostCount][2];
 };
 
 /// The banked channels the routing tables hold.
@@ -234,11 +261,6 @@ public:
     bool ConnectObjectPortToPrimitive(GraphObject* object, const std::string& objectPort, std::uint32_t key,
                                       std::uint32_t index, const std::string& primitivePort, std::uint8_t compensate);
 
-    /// Makes a primitive instance of that record (no graph object when `object` is null);
-    /// null, with FailureText set, when its parameters or resources cannot be evaluated or
-    /// its parameter words exceed what an instance holds.
-    PrimitiveInstance* MakePrimitiveInstance(const PrimitiveRecord& record, GraphObject* object, std::uint32_t key,
-                                             std::uint32_t useIndex);
 
     /// The front end; true when the graph may be allocated.
     bool RunFrontEnd(std::uint32_t flags);

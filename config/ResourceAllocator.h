@@ -1,0 +1,69 @@
+#pragma once
+
+#include "config/CompileGraph.h"
+#include "config/ResourceVector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace korvalin {
+
+class BoxDescriptorRecord;
+
+/// The capacities of a device of that type: its DRAM and, per processor record, the processor
+/// type's capacities with the record's cycle count when it has one. `processors` receives the
+/// number of processor records.
+ResourceVector DeviceCapacity(const BoxDescriptorRecord& box, const PRSInfo& library, std::uint16_t& processors);
+
+/// The limits every fit test of the compile in progress is taken against.
+const ResourceVector& CompileLimits();
+
+/// @brief Counts DSP resources of placements and places the primitive instances on the
+/// device's processors.
+class ResourceAllocator : public virtual CompileContext {
+public:
+    // The resource model.
+    /// Makes the per-id tables, evaluates the fixed costs and sets the compile limits; false,
+    /// with FailureText, when the device type cannot be read.
+    bool PreparePrimitiveTables();
+    void ReleasePrimitiveTables();
+    void AttachCounts();
+    /// 0 or 1 places the instance there, -1 moves it to the other processor, above 1 removes it.
+    void MoveInstance(PrimitiveInstance& instance, std::int32_t processor);
+    void ComputeUsage(ResourceVector& out);
+    void AssignConnectionProcessors(GraphConnection& connection);
+
+    // The allocation.
+    bool Allocate(std::uint32_t flags);
+    void BuildInstanceTable();
+    void BuildConnectionTables();
+    void PlaceInstances(int strategy);
+    bool ImprovePlacement();
+    bool IsBetterThan(const ResourceVector& candidate, const ResourceVector& best) const;
+    /// Make the placement explicit; each visits every connection, also those it adds.
+    void InsertInputPrimitives();
+    void InsertOutputPrimitives();
+    void InsertTransferPrimitives();
+
+    ResourceVector BestUsage;
+    std::vector<PrimitiveInstance*> InstanceTable;
+    std::vector<GraphConnection*> ConnectionTable;
+    std::vector<GraphConnection*> CompensatedConnections;
+    std::vector<std::vector<GraphConnection*>> JoinGroups;
+    std::vector<GraphTerminal*> FanOutTerminals;
+    std::int32_t GroupCount = 0;
+    std::uint32_t AllocationFlags = 0;
+    ResourceVector RunningUsage;
+    std::int32_t UsagePercent = 0;
+
+private:
+    /// A compiler-made instance of that primitive on that processor; null when the library
+    /// lacks it or has it without an input or output.
+    PrimitiveInstance* MakeFixedInstance(std::int32_t primitiveId, std::int32_t processor, bool needsInput,
+                                         bool needsOutput);
+    void InsertInputPrimitive(GraphConnection& c);
+    void InsertOutputPrimitive(GraphConnection& c);
+    void InsertTransferPrimitive(GraphConnection& c);
+};
+
+}  // namespace korvalin
