@@ -45,6 +45,16 @@ public:
     void InsertOutputPrimitives();
     void InsertTransferPrimitives();
 
+    // Delay compensation.
+    /// The samples a signal takes along the connection (0 without the per-id tables).
+    std::int32_t EdgeDelay(const GraphConnection& connection) const;
+    void ComputeArrivalDelays();
+    void CountCompensationDelays();
+    /// Inserts the delay primitive the connection's compensation delay asks for.
+    void InsertDelayPrimitives(GraphConnection& connection);
+    /// For every connection of the list, also those it adds.
+    void InsertDelayPrimitives();
+
     ResourceVector BestUsage;
     std::vector<PrimitiveInstance*> InstanceTable;
     std::vector<GraphConnection*> ConnectionTable;
@@ -64,6 +74,7 @@ private:
     void InsertInputPrimitive(GraphConnection& c);
     void InsertOutputPrimitive(GraphConnection& c);
     void InsertTransferPrimitive(GraphConnection& c);
+    void SortUpstreamFirst();
 };
 
 }  // namespace korvalin

@@ -194,3 +194,106 @@ TEST_F(AllocatorTest, EmptyAndTooLargeConfigurations)
 
 }  // namespace
 }  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+constexpr std::uint32_t kMixerClass = 302;
+
+class DelayCompensationTest : public AllocatorTest {
+protected:
+    /// In1 -> gain A and In2 -> gain B, both feeding two mixers, each mixer to an output.
+    void TwoPathsIntoTwoMixers()
+    {
+        CCFGObjectBox* a = Add(kGain);
+        CCFGObjectBox* b = Add(kGain);
+        layout().Wire(layout().AddPin(CCFGPin::kInputBlock, "In1"), a, "Input");
+        layout().Wire(layout().AddPin(CCFGPin::kInputBlock, "In2"), b, "Input");
+        for (int m = 1; m <= 2; ++m) {
+            CCFGObjectBox* mixer = Add(kMixerClass);
+            layout().Wire(a, "Output", mixer, "In1");
+            layout().Wire(b, "Output", mixer, "In2");
+            layout().Wire(mixer, "Output", layout().AddPin(CCFGPin::kOutputBlock, "Out" + std::to_string(m)));
+        }
+        FrontEnd();
+        compiler.AllocationFlags = NoQuestions | DelayCompensation;
+        compiler.BuildInstanceTable();
+        compiler.BuildConnectionTables();
+        compiler.AttachCounts();
+        compiler.PlaceInstances(0);
+        for (auto& c : compiler.Connections) {
+            c->SourceProcessor = c->DestProcessor = 0;
+            c->ArrivalDelay = 0;
+            if (c->Destination->Owner && c->Destination->Owner->PrimitiveId == 21 && c->Source->Owner)
+                c->ArrivalDelay = c->Destination->Name == "In1" ? 2 : 7;
+        }
+    }
+    std::vector<PrimitiveInstance*> Delays() const
+    {
+        std::vector<PrimitiveInstance*> delays;
+        for (auto& p : compiler.Primitives)
+            if (p->PrimitiveId == 3 || p->PrimitiveId == 7)
+                delays.push_back(p.get());
+        return delays;
+    }
+};
+
+TEST_F(DelayCompensationTest, TheShorterPathIsDelayedAndAFanOutSharesItsDelay)
+{
+    TwoPathsIntoTwoMixers();
+    ASSERT_EQ(compiler.JoinGroups.size(), 3u) << "two mixers and the analog outputs";
+    compiler.CountCompensationDelays();
+    int delayed = 0;
+    for (auto& c : compiler.Connections)
+        if (c->CompensationDelay) {
+            ++delayed;
+            EXPECT_EQ(c->CompensationDelay, 5);
+            EXPECT_EQ(c->Destination->Name, "In1");
+        }
+    EXPECT_EQ(delayed, 2);
+    compiler.InsertDelayPrimitives();
+    auto delays = Delays();
+    ASSERT_EQ(delays.size(), 1u) << "both uses of gain A's signal share one delay of 5";
+    EXPECT_EQ(delays[0]->PrimitiveId, 3);
+    EXPECT_EQ(delays[0]->ParameterWords.back(), 4);
+    EXPECT_EQ(delays[0]->Outputs[0]->Outgoing.size(), 2u);
+    for (auto& c : compiler.Connections)
+        EXPECT_EQ(c->CompensationDelay, 0);
+}
+
+TEST_F(DelayCompensationTest, AShortGapGetsAShortDelayAndFeedbackIsLeftAlone)
+{
+    TwoPathsIntoTwoMixers();
+    for (auto& c : compiler.Connections)
+        if (c->ArrivalDelay == 2)
+            c->ArrivalDelay = 5;  // 2 samples short
+    compiler.CountCompensationDelays();
+    compiler.InsertDelayPrimitives();
+    auto delays = Delays();
+    ASSERT_EQ(delays.size(), 1u);
+    EXPECT_EQ(delays[0]->PrimitiveId, 7);
+    EXPECT_EQ(delays[0]->ParameterWords.back(), 1);
+
+    // A connection that closes a loop takes no part: it is neither in a join group nor delayed.
+    compiler.ResetContext();
+    layout().Boxes.clear();
+    layout().Wires.clear();
+    layout().Pins.clear();
+    CCFGObjectBox* mixer = Add(kMixerClass);
+    CCFGObjectBox* gain = Add(kGain);
+    layout().Wire(layout().AddPin(CCFGPin::kInputBlock, "In1"), mixer, "In1");
+    layout().Wire(mixer, "Output", gain, "Input");
+    layout().Wire(gain, "Output", mixer, "In2");
+    layout().Wire(gain, "Output", layout().AddPin(CCFGPin::kOutputBlock, "Out1"));
+    compiler.ReleasePrimitiveTables();
+    FrontEnd();
+    compiler.BuildConnectionTables();
+    for (auto& group : compiler.JoinGroups)
+        for (GraphConnection* c : group)
+            EXPECT_FALSE(c->Feedback);
+    for (GraphConnection* c : compiler.CompensatedConnections)
+        EXPECT_FALSE(c->Feedback);
+}
+
+}  // namespace
+}  // namespace korvalin::test
