@@ -64,9 +64,9 @@ public:
     /// Finds the objects named by the paths read from a file (`find` gives the object of a
     /// path text, or null); a path without an object is skipped.
     void ResolveObjects(const std::function<Possession*(const std::string&)>& find);
-    /// Where the background resource check is started after an edit; nothing until the
-    /// compiler comes.
-    virtual void QueueResourceCheck() {}
+    /// Starts the background resource check after an edit, with the checker the program
+    /// installed (SetResourceChecker); nothing without one.
+    virtual void QueueResourceCheck();
 
     std::string Name;
     /// The boxes, pins and wires the compiler reads (kept by the configuration editor).

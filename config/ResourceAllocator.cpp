@@ -77,7 +77,7 @@ ResourceVector DeviceCapacity(const BoxDescriptorRecord& box, const PRSInfo& lib
 
 const ResourceVector& CompileLimits() { return g_limits; }
 
-bool ResourceAllocator::PreparePrimitiveTables()
+bool ResourceAllocator::CapturePreparation()
 {
     const BoxDescriptorRecord* box =
         Device ? dynamic_cast<const BoxDescriptorRecord*>(Device->GetDeviceTypeRecord()) : nullptr;
@@ -86,19 +86,17 @@ bool ResourceAllocator::PreparePrimitiveTables()
         return false;
     }
     const std::size_t n = static_cast<std::size_t>(Library->GetMaxPrimitiveId()) + 1;
-    g_tables.sequence.assign(n, 0);
-    g_tables.order.assign(n, -1);
-    g_tables.latency.assign(n, 0);
-    g_tables.counts.assign(n * 2, 0);
+    prepared_.order.assign(n, -1);
+    prepared_.latency.assign(n, 0);
     const ConfigurationDescriptorRecord* descriptor = Configuration ? Configuration->ConfigurationDescriptor : nullptr;
     for (std::size_t id = 0; id < n; ++id) {
         // An id the library has no primitive for keeps order -1 and latency 0: nothing uses it.
         if (descriptor) {
             const std::uint16_t at = descriptor->IndexOfPrimitive(static_cast<std::uint16_t>(id));
-            g_tables.order[id] = at == 0xFFFF ? -1 : at;
+            prepared_.order[id] = at == 0xFFFF ? -1 : at;
         }
         if (const PrimitiveRecord* record = Library->FindPrimitive(static_cast<std::uint16_t>(id)))
-            g_tables.latency[id] = record->TableValue;
+            prepared_.latency[id] = record->TableValue;
     }
     const std::pair<FixedCost, std::int32_t> costs[] = {
         {kCostAnalogInput, kPrimAnalogIn},   {kCostAnalogOutput, kPrimAnalogOut}, {kCostChannelInput, kPrimChannelIn},
@@ -115,9 +113,26 @@ bool ResourceAllocator::PreparePrimitiveTables()
     }
     if (box->Id == kTwoWireBox)
         FixedCosts[kCostAnalogOutput][0].Entries[R::kCycles] += 3;
-    std::uint16_t processors = 0;
-    g_limits.CopyLimits(DeviceCapacity(*box, *Library, processors));
-    ProcessorCount = processors;
+    prepared_.capacity = DeviceCapacity(*box, *Library, prepared_.processors);
+    return true;
+}
+
+void ResourceAllocator::ApplyPreparation()
+{
+    const std::size_t n = prepared_.order.size();
+    g_tables.sequence.assign(n, 0);
+    g_tables.order = prepared_.order;
+    g_tables.latency = prepared_.latency;
+    g_tables.counts.assign(n * 2, 0);
+    g_limits.CopyLimits(prepared_.capacity);
+    ProcessorCount = prepared_.processors;
+}
+
+bool ResourceAllocator::PreparePrimitiveTables()
+{
+    if (!CapturePreparation())
+        return false;
+    ApplyPreparation();
     return true;
 }
 

@@ -26,6 +26,11 @@ public:
     /// Makes the per-id tables, evaluates the fixed costs and sets the compile limits; false,
     /// with FailureText, when the device type cannot be read.
     bool PreparePrimitiveTables();
+    /// The first half: reads what the tables need from the device, configuration and
+    /// library into this stage (a copy a worker thread may use after they are gone).
+    bool CapturePreparation();
+    /// The second half: the program-wide tables and limits from that copy.
+    void ApplyPreparation();
     void ReleasePrimitiveTables();
     void AttachCounts();
     /// 0 or 1 places the instance there, -1 moves it to the other processor, above 1 removes it.
@@ -67,6 +72,12 @@ public:
     std::int32_t UsagePercent = 0;
 
 private:
+    struct Preparation {
+        std::vector<std::int32_t> order, latency;
+        ResourceVector capacity;
+        std::uint16_t processors = 0;
+    } prepared_;
+
     /// A compiler-made instance of that primitive on that processor; null when the library
     /// lacks it or has it without an input or output.
     PrimitiveInstance* MakeFixedInstance(std::int32_t primitiveId, std::int32_t processor, bool needsInput,
