@@ -9,6 +9,7 @@
 #include "config/ConfigurationInstance.h"
 #include "config/ConfigurationLayout.h"
 #include "config/ProcessingObjectInstance.h"
+#include "platform/Profile.h"
 
 #include <algorithm>
 #include <array>
@@ -70,6 +71,25 @@ std::string CompileMessageText(std::int32_t id)
     }
 }
 
+std::string CompileWarningKey(std::int32_t textId)
+{
+    std::string key = CompileMessageText(textId);
+    std::replace(key.begin(), key.end(), ' ', '_');
+    return key;
+}
+
+int WarningSuppression::Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details)
+{
+    if (titleId == kMsgCompilationWarning && profile_.GetInt("Warnings", CompileWarningKey(textId), 0) != 0)
+        return kAnswerOk;
+    return inner_.Ask(titleId, textId, details);
+}
+
+bool WarningSuppression::SetSuppressed(std::int32_t textId, bool suppressed)
+{
+    return profile_.WriteInt("Warnings", CompileWarningKey(textId), suppressed ? 1 : 0);
+}
+
 bool IsOutputClass(std::int32_t kind)
 {
     return kind == kTerminalOutput || kind == kTerminalAnalogOutPin || kind == kTerminalChannelOutPin ||
@@ -96,6 +116,8 @@ void CompileContext::ResetContext()
     ErrorRecord = nullptr;
     Cancel = 0;
     FailureText.clear();
+    // A compiler may be dropped on a worker thread while another builds its graph.
+    std::lock_guard<std::recursive_mutex> lock(CompileMutex());
     g_bankBase = 0;
 }
 

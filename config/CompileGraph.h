@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace korvalin::platform {
+class Profile;
+}
+
 namespace korvalin {
 
 class CCFGLayoutModel;
@@ -70,6 +74,24 @@ public:
 
 /// The message texts by number ("Compilation Error" ...); empty for an unknown number.
 std::string CompileMessageText(std::int32_t id);
+
+/// The profile key of a warning: its message text with every blank replaced by "_".
+std::string CompileWarningKey(std::int32_t textId);
+
+/// @brief Answers warnings the user chose never to see again (a non-zero value under the
+/// warning's key in the profile section "Warnings") with Ok at once; asks `inner` otherwise.
+/// Errors are always asked.
+class WarningSuppression : public CompileQuestions {
+public:
+    WarningSuppression(platform::Profile& profile, CompileQuestions& inner) : profile_(profile), inner_(inner) {}
+    int Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details) override;
+    /// What the check box "Don't show me this warning again" writes, at once.
+    bool SetSuppressed(std::int32_t textId, bool suppressed);
+
+private:
+    platform::Profile& profile_;
+    CompileQuestions& inner_;
+};
 
 /// Terminal kinds.
 enum TerminalKind : std::int32_t {

@@ -34,6 +34,7 @@ bool ConfigurationCompiler::Compile(CDEVConfigurationHost* device, CDEVConfigura
     Device = device;
     Configuration = configuration;
     ErrorRecord = error;
+    FailureText.clear();
     if (configuration && configuration->DynamicMetering)
         flags |= DynamicMetering;
     flags |= DelayCompensation;

@@ -3,6 +3,7 @@
 #include "network/DeviceInstance.h"
 #include "tests/network/NetworkFixture.h"
 
+#include <algorithm>
 #include <map>
 
 namespace korvalin::test {
@@ -92,6 +93,9 @@ TEST_F(CompilerTest, TheBackgroundCheckReportsWhileTheDesignIsEditedAndDeleted)
     EXPECT_TRUE(results.empty()) << "results arrive on the user-interface thread";
     ui.RunPosted();
     ASSERT_EQ(results.size(), 2u);
+    // The workers may finish in either order.
+    std::sort(results.begin(), results.end(),
+              [](const auto& a, const auto& b) { return a.UsagePercent > b.UsagePercent; });
     EXPECT_TRUE(results[0].Built);
     EXPECT_EQ(results[0].DevicePath, path);
     EXPECT_GT(results[0].UsagePercent, 0);
@@ -99,6 +103,40 @@ TEST_F(CompilerTest, TheBackgroundCheckReportsWhileTheDesignIsEditedAndDeleted)
     // Without the equaliser the gain has no wired input: a background check drops it silently.
     EXPECT_TRUE(results[1].Built);
     EXPECT_EQ(results[1].UsagePercent, 0);
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkTest, EveryConfigurationOfEveryShippedDeviceTypeCompiles)
+{
+    int compiled = 0;
+    for (const BoxDescriptorRecord* type : library.GetBoxes()) {
+        if (type->Configurations.empty() || type->ImplementationEntries.empty())
+            continue;  // a panel runs no configurations on processors of its own
+        CDEVDeviceInstance* device =
+            network->CreateDevice(type->Id, CAES24Path("Net", "U" + std::to_string(type->Id), ""));
+        ASSERT_NE(device, nullptr);
+        for (auto& configuration : device->Configurations) {
+            CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, configuration.get(), device);
+            if (!gain)
+                continue;  // a configuration without the gain's primitives
+            CCFGLayoutModel& layout = configuration->Layout;
+            CCFGObjectBox* box = layout.AddBox(gain);
+            layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), box, "Input");
+            layout.Wire(box, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1"));
+            ConfigurationCompiler compiler;
+            EXPECT_TRUE(compiler.Compile(device, configuration.get(), nullptr, NoQuestions))
+                << type->Id << " " << configuration->Name << ": " << compiler.FailureText;
+            EXPECT_GE(compiler.UsagePercent, 0);
+            EXPECT_LE(compiler.UsagePercent, 100);
+            ++compiled;
+        }
+    }
+    EXPECT_GE(compiled, 3);  // the 4760, the 4760II and the 4700
 }
 
 }  // namespace
