@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classlib/ClassDescriptor.h"
+#include "config/ConfigurationLayout.h"
 #include "config/ProcessingObjectInstance.h"
 #include "platform/RuntimeClass.h"
 
@@ -19,6 +20,10 @@ public:
     virtual ~CDEVConfigurationHost() = default;
     virtual void SetNeedsCompile(bool needs) = 0;
     virtual const PRSDescriptor* GetDeviceTypeRecord() const = 0;
+    /// The device's network path (the compiler names it in its reports).
+    virtual const CAES24Path& GetPath() const = 0;
+    /// The device type asks for input conditioning and the device has not switched it off.
+    virtual bool TestTypeFlag10Option() const = 0;
 };
 
 /// @brief One configuration of a device: its processing objects in placing order, the block
@@ -59,11 +64,13 @@ public:
     /// Finds the objects named by the paths read from a file (`find` gives the object of a
     /// path text, or null); a path without an object is skipped.
     void ResolveObjects(const std::function<Possession*(const std::string&)>& find);
-    /// Where the background resource check is started after an edit; nothing until the
-    /// compiler comes.
-    virtual void QueueResourceCheck() {}
+    /// Starts the background resource check after an edit, with the checker the program
+    /// installed (SetResourceChecker); nothing without one.
+    virtual void QueueResourceCheck();
 
     std::string Name;
+    /// The boxes, pins and wires the compiler reads (kept by the configuration editor).
+    CCFGLayoutModel Layout;
     bool DynamicMetering = false;
     bool TwoWire = true;
     std::int32_t SizeEstimate = 0;

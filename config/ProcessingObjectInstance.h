@@ -13,6 +13,8 @@ namespace korvalin {
 class CCOMManagedAES24Link;
 class ClassDescriptor;
 class CDEVProcessingObjectInstance;
+class CompileGraph;
+struct GraphObject;
 class PRSInfo;
 
 /// @brief What an instance asks of the network object that owns it and its values.
@@ -73,8 +75,9 @@ public:
     /// Notices 768 / 769 to every managed value of the object.
     void NotifyValuesOn();
     void NotifyValuesOff();
-    /// Where the compiler expands the object into primitives; nothing until the compiler comes.
-    virtual void ExpandIntoCompileGraph() {}
+    /// Expands the object into the primitives and connections of the class implementation
+    /// that fits its configuration; false when the library cannot be evaluated for it.
+    virtual bool ExpandIntoCompileGraph(CompileGraph& graph, GraphObject& object);
 
     bool ExportFlag = false;
     std::string Label;

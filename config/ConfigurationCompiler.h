@@ -1,0 +1,78 @@
+#pragma once
+
+#include "config/CompileGraph.h"
+#include "config/ResourceAllocator.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvalin {
+
+/// @brief The configuration compiler: the front end and the allocator around one context.
+/// Code and memory images are not made yet: a compile ends with the placement made explicit.
+class ConfigurationCompiler : public CompileGraph, public ResourceAllocator {
+public:
+    ConfigurationCompiler();
+    ~ConfigurationCompiler() override;
+
+    /// Compiles one configuration of the device; false on a front-end or allocation failure.
+    bool Compile(CDEVConfigurationHost* device, CDEVConfigurationInstance* configuration, CompileErrorRecord* error,
+                 std::uint32_t flags);
+    /// Takes over the lists of a graph made by Build (leaving it empty) and what the
+    /// allocation needs of the device and library, then forgets every live model object: a
+    /// worker thread may allocate it after the design changed.
+    void AdoptGraph(CompileGraph& graph);
+    /// The allocation of a background check, under the compile mutex.
+    void CheckResourcesLocked(std::uint32_t flags);
+    /// Empties the context and frees the allocator's tables.
+    void Reset();
+};
+
+/// The text of the question asked before compiling again without delay compensation.
+inline constexpr const char* kRetryWithoutCompensationText =
+    "This design will not compile. It may if you remove delay compensation.\nWould you like to try this";
+
+/// @brief What a background resource check reports to the configuration window.
+struct ResourceCheckResult {
+    std::string Configuration;
+    std::string DevicePath;
+    /// The usage of the best placement in percent; above 100 when nothing fits.
+    std::int32_t UsagePercent = 0;
+    /// False when the front end refused the configuration (nothing was allocated).
+    bool Built = false;
+};
+
+/// @brief Runs resource checks: the graph is built at once on the calling (user-interface)
+/// thread, the allocation on a worker thread, and the result is handed back through the
+/// user-interface thread's queue.
+class BackgroundResourceCheck {
+public:
+    explicit BackgroundResourceCheck(std::function<void(const ResourceCheckResult&)> onResult);
+    /// Waits for the running checks; results not yet delivered are dropped.
+    ~BackgroundResourceCheck();
+    BackgroundResourceCheck(const BackgroundResourceCheck&) = delete;
+    BackgroundResourceCheck& operator=(const BackgroundResourceCheck&) = delete;
+
+    void Queue(CDEVConfigurationHost* device, CDEVConfigurationInstance* configuration);
+    /// Waits until every started check has posted its result.
+    void Wait();
+
+private:
+    std::function<void(const ResourceCheckResult&)> onResult_;
+    std::shared_ptr<std::atomic<bool>> alive_;
+    /// Stands for the network object's lock the worker holds before the compile mutex.
+    std::mutex workerLock_;
+    std::mutex threadsLock_;
+    std::vector<std::thread> workers_;
+};
+
+/// The checker the configurations queue their checks with after an edit (none: no checks).
+void SetResourceChecker(BackgroundResourceCheck* checker);
+
+}  // namespace korvalin

@@ -1,0 +1,861 @@
+// The DSP resource model (what a placement of the primitive instances costs on each processor)
+// and the allocation of the instances onto the device's processors.
+#include "config/ResourceAllocator.h"
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "classlib/ConfigurationDescriptorRecord.h"
+#include "classlib/PRSInfo.h"
+#include "classlib/ProcessorDescriptorRecord.h"
+#include "config/ConfigurationInstance.h"
+
+#include <algorithm>
+
+namespace korvalin {
+
+namespace {
+
+using R = ResourceVector;
+
+constexpr std::int32_t kPrimLongDelay = 3;
+constexpr std::int32_t kPrimShortDelay = 7;
+constexpr std::int32_t kPrimMetering = 9;
+constexpr std::int32_t kPrimAnalogIn = 10;
+constexpr std::int32_t kPrimChannelIn = 11;
+constexpr std::int32_t kPrimAnalogOut = 12;
+constexpr std::int32_t kPrimChannelOut = 13;
+constexpr std::int32_t kPrimTransferOut = 16;
+constexpr std::int32_t kPrimTransferIn = 17;
+constexpr std::uint32_t kTwoWireBox = 773;
+
+// Everything below is program-wide and used only by the holder of the compile mutex.
+ResourceVector g_limits;
+struct PrimitiveTables {
+    std::vector<std::int32_t> sequence, order, latency, counts;
+} g_tables;
+// Counts of ids outside the tables (a primitive id above the library's largest).
+std::int32_t g_strayCounts[2] = {};
+struct IoCounters {
+    std::int32_t inputFetches[2], channelOutputs[2], analogInputs[2], analogOutputs[2];
+    std::int32_t transfersOut[2], transfersIn[2], shortDelays[2], longDelays[2];
+    bool fetched[2][kBankedChannels];
+} g_io;
+GraphTerminal* g_inputTable[kBankedChannels][2];
+
+bool IsDelayPool(std::int32_t id) { return id >= 3 && id <= 6; }
+
+std::int32_t DmaLimit(int p) { return g_limits.Entries[R::kDmaCycles + p]; }
+
+std::int32_t Channel(const GraphTerminal* t) { return std::clamp(t->Number, 0, kBankedChannels - 1); }
+
+}  // namespace
+
+ResourceVector DeviceCapacity(const BoxDescriptorRecord& box, const PRSInfo& library, std::uint16_t& processors)
+{
+    ResourceVector v;
+    v.Clear();
+    v.Entries[R::kDram] = box.GetNamedValue("DRAM");
+    int p = 0;
+    for (const BoxImplementationEntry* entry : box.GetImplementationEntries()) {
+        const ProcessorDescriptorRecord* processor = library.FindProcessor(entry->FirstId);
+        if (!processor)
+            continue;
+        if (p < 2) {
+            for (auto [name, base] : {std::pair{"Cycles", R::kCycles}, {"DRAM Cycles", R::kDramCycles},
+                                      {"DMA Cycles", R::kDmaCycles}, {"X-memory", R::kXMemory},
+                                      {"Y-memory", R::kYMemory}, {"Coeffs", R::kCoeffs}})
+                v.Entries[base + p] = processor->GetCapacity(name);
+            if (entry->Value != 0)
+                v.Entries[R::kCycles + p] = entry->Value;
+        }
+        ++p;
+    }
+    processors = static_cast<std::uint16_t>(p);
+    v.Valid = 1;
+    v.ComputeTotals();
+    return v;
+}
+
+const ResourceVector& CompileLimits() { return g_limits; }
+
+bool ResourceAllocator::CapturePreparation()
+{
+    const BoxDescriptorRecord* box =
+        Device ? dynamic_cast<const BoxDescriptorRecord*>(Device->GetDeviceTypeRecord()) : nullptr;
+    if (!box || !Library) {
+        FailureText = "The device's type is not in the class library";
+        return false;
+    }
+    const std::size_t n = static_cast<std::size_t>(Library->GetMaxPrimitiveId()) + 1;
+    prepared_.order.assign(n, -1);
+    prepared_.latency.assign(n, 0);
+    const ConfigurationDescriptorRecord* descriptor = Configuration ? Configuration->ConfigurationDescriptor : nullptr;
+    for (std::size_t id = 0; id < n; ++id) {
+        // An id the library has no primitive for keeps order -1 and latency 0: nothing uses it.
+        if (descriptor) {
+            const std::uint16_t at = descriptor->IndexOfPrimitive(static_cast<std::uint16_t>(id));
+            prepared_.order[id] = at == 0xFFFF ? -1 : at;
+        }
+        if (const PrimitiveRecord* record = Library->FindPrimitive(static_cast<std::uint16_t>(id)))
+            prepared_.latency[id] = record->TableValue;
+    }
+    const std::pair<FixedCost, std::int32_t> costs[] = {
+        {kCostAnalogInput, kPrimAnalogIn},   {kCostAnalogOutput, kPrimAnalogOut}, {kCostChannelInput, kPrimChannelIn},
+        {kCostChannelOutput, kPrimChannelOut}, {kCostTransferOut, kPrimTransferOut},
+        {kCostTransferIn, kPrimTransferIn},  {kCostShortDelay, kPrimShortDelay}, {kCostLongDelay, kPrimLongDelay},
+        {kCostPool3, 3}, {kCostPool4, 4}, {kCostPool5, 5}, {kCostPool6, 6}, {kCostMetering, kPrimMetering}};
+    for (auto [cost, id] : costs) {
+        FixedCosts[cost][0].Clear();
+        FixedCosts[cost][1].Clear();
+        if (const PrimitiveRecord* record = Library->FindPrimitive(static_cast<std::uint16_t>(id))) {
+            FixedCosts[cost][0] = EvaluatePrimitiveAmounts(*record, nullptr, nullptr, 0, 0, false);
+            FixedCosts[cost][1] = EvaluatePrimitiveAmounts(*record, nullptr, nullptr, 0, 0, true);
+        }
+    }
+    if (box->Id == kTwoWireBox)
+        FixedCosts[kCostAnalogOutput][0].Entries[R::kCycles] += 3;
+    prepared_.capacity = DeviceCapacity(*box, *Library, prepared_.processors);
+    return true;
+}
+
+void ResourceAllocator::ApplyPreparation()
+{
+    const std::size_t n = prepared_.order.size();
+    g_tables.sequence.assign(n, 0);
+    g_tables.order = prepared_.order;
+    g_tables.latency = prepared_.latency;
+    g_tables.counts.assign(n * 2, 0);
+    g_limits.CopyLimits(prepared_.capacity);
+    ProcessorCount = prepared_.processors;
+}
+
+bool ResourceAllocator::PreparePrimitiveTables()
+{
+    if (!CapturePreparation())
+        return false;
+    ApplyPreparation();
+    return true;
+}
+
+void ResourceAllocator::ReleasePrimitiveTables()
+{
+    g_tables = PrimitiveTables{};
+    g_limits.Clear();
+    for (auto& p : Primitives)
+        p->CountOn[0] = p->CountOn[1] = nullptr;
+}
+
+void ResourceAllocator::AttachCounts()
+{
+    for (auto& p : Primitives) {
+        const auto at = static_cast<std::size_t>(p->PrimitiveId) * 2;
+        for (int k = 0; k < 2; ++k)
+            p->CountOn[k] = at + 1 < g_tables.counts.size() ? &g_tables.counts[at + static_cast<std::size_t>(k)]
+                                                            : &g_strayCounts[k];
+    }
+}
+
+void ResourceAllocator::MoveInstance(PrimitiveInstance& instance, std::int32_t target)
+{
+    if (target == -1)
+        target = 1 - instance.Processor;
+    if (target == instance.Processor)
+        return;
+    const int pool = instance.PrimitiveId - kPrimLongDelay;
+    const std::int32_t unit = IsDelayPool(instance.PrimitiveId) ? RunningUsage.Entries[R::kPoolUnitSizes + pool] : 0;
+    if (instance.Processor == 0 || instance.Processor == 1) {
+        const int a = instance.Processor;
+        RunningUsage.AddScaled(instance.Amounts, a, -1);
+        if (instance.CountOn[a] && --*instance.CountOn[a] == 0)
+            RunningUsage.AddScaled(instance.SharedAmounts, a, -1);
+        if (IsDelayPool(instance.PrimitiveId)) {
+            --RunningUsage.Entries[R::kPoolCounts + 2 * pool + a];
+            RunningUsage.Entries[R::kDram] += unit;
+        }
+    }
+    if (target == 0 || target == 1) {
+        RunningUsage.AddScaled(instance.Amounts, target, 1);
+        if (instance.CountOn[target] && ++*instance.CountOn[target] == 1)
+            RunningUsage.AddScaled(instance.SharedAmounts, target, 1);
+        if (IsDelayPool(instance.PrimitiveId)) {
+            ++RunningUsage.Entries[R::kPoolCounts + 2 * pool + target];
+            RunningUsage.Entries[R::kDram] -= unit;
+        }
+    }
+    instance.Processor = target;
+}
+
+void ResourceAllocator::AssignConnectionProcessors(GraphConnection& c)
+{
+    c.SourceIo = c.DestIo = 0;
+    GraphTerminal* source = c.Source;
+    GraphTerminal* destination = c.Destination;
+    std::int32_t s = -1, d = -1;
+    bool banked = false;
+    switch (source->Kind) {
+    case kTerminalOutput: s = source->Owner ? source->Owner->Processor : -1; break;
+    case kTerminalAnalogInPin: ++g_io.analogInputs[0], s = 0, c.SourceIo = 1; break;
+    case kTerminalChannelInPin: ++g_io.inputFetches[1], s = 1, c.SourceIo = 1; break;
+    case kTerminalBankedInPin: banked = true; break;
+    default: break;
+    }
+    const std::int32_t ch = Channel(source);
+    bool settleSource = false;
+    switch (destination->Kind) {
+    case kTerminalInput:
+        if (!destination->Owner)
+            return;
+        d = destination->Owner->Processor;
+        break;
+    case kTerminalAnalogOutPin: ++g_io.analogOutputs[0], d = 0, c.DestIo = 1; break;
+    case kTerminalChannelOutPin: ++g_io.channelOutputs[1], d = 1, c.DestIo = 1; break;
+    case kTerminalBankedOutPin:
+        c.DestIo = 1;
+        if (banked) {
+            bool placed = false;
+            for (int p : {0, 1})
+                if (!placed && g_io.fetched[p][ch]) {
+                    placed = true;
+                    if (g_io.inputFetches[p] + g_io.channelOutputs[p] < DmaLimit(p)) {
+                        ++g_io.channelOutputs[p], s = d = p;
+                    } else {
+                        ++g_io.channelOutputs[1 - p], d = 1 - p, settleSource = true;
+                    }
+                }
+            if (!placed) {
+                const int p = g_io.inputFetches[1] + g_io.channelOutputs[1] < g_io.inputFetches[0] + g_io.channelOutputs[0]
+                                  ? 1
+                                  : 0;
+                ++g_io.inputFetches[p], ++g_io.channelOutputs[p], c.SourceIo = 1, s = d = p;
+            }
+        } else {
+            const int p = s == 1 ? 1 : 0;
+            d = g_io.channelOutputs[p] + g_io.inputFetches[p] < DmaLimit(p) ? p : 1 - p;
+            ++g_io.channelOutputs[d];
+        }
+        break;
+    default: break;
+    }
+    if (banked && destination->Kind != kTerminalBankedOutPin)
+        settleSource = true;
+    if (settleSource) {
+        const int p = d == 1 ? 1 : 0;
+        if (g_io.fetched[p][ch]) {
+            s = p;
+        } else if (g_io.channelOutputs[p] + g_io.inputFetches[p] < DmaLimit(p)) {
+            c.SourceIo = 1, g_io.fetched[p][ch] = true, ++g_io.inputFetches[p], s = p;
+        } else {
+            s = 1 - p;
+            if (!g_io.fetched[s][ch])
+                c.SourceIo = 1, g_io.fetched[s][ch] = true, ++g_io.inputFetches[s];
+        }
+    }
+    if (s == -1)
+        s = d;
+    c.SourceProcessor = s;
+    c.DestProcessor = d;
+    if (s != d && (s == 0 || s == 1) && (d == 0 || d == 1)) {
+        // A signal that leaves a processor is sent once, however many inputs use it there.
+        if (!(source->Outgoing.size() > 1 && source->TransferCounted)) {
+            ++g_io.transfersOut[s], ++g_io.transfersIn[d];
+            source->TransferCounted = 1;
+        }
+    }
+}
+
+void ResourceAllocator::ComputeUsage(ResourceVector& out)
+{
+    g_io = IoCounters{};
+    out.Clear();
+    out.Accumulate(RunningUsage);
+    for (GraphTerminal* t : FanOutTerminals) {
+        t->TransferCounted = 0;
+        t->DelayTapCount = 0;
+    }
+    for (GraphConnection* c : ConnectionTable)
+        AssignConnectionProcessors(*c);
+    if (AllocationFlags & DelayCompensation) {
+        ComputeArrivalDelays();
+        CountCompensationDelays();
+    }
+    const std::pair<const std::int32_t*, FixedCost> counters[] = {
+        {g_io.transfersOut, kCostTransferOut}, {g_io.transfersIn, kCostTransferIn},
+        {g_io.shortDelays, kCostShortDelay},   {g_io.longDelays, kCostLongDelay},
+        {g_io.analogInputs, kCostAnalogInput}, {g_io.analogOutputs, kCostAnalogOutput},
+        {g_io.inputFetches, kCostChannelInput}, {g_io.channelOutputs, kCostChannelOutput}};
+    for (int p = 0; p < 2; ++p)
+        for (auto [counts, cost] : counters) {
+            const std::int32_t n = counts[p];
+            if (n <= 0)
+                continue;
+            out.AddScaled(FixedCosts[cost][0], p, n);
+            out.AddScaled(FixedCosts[cost][1], p, 1);
+            if (cost == kCostLongDelay) {
+                // Long delays share the pool of the long-delay primitive.
+                out.Entries[R::kDram] -= n * FixedCosts[kCostLongDelay][0].Entries[R::kDram];
+                out.Entries[R::kPoolCounts + p] += n;
+            }
+        }
+    out.ComputeTotals();
+}
+
+void ResourceAllocator::BuildInstanceTable()
+{
+    for (auto& p : Primitives) {
+        p->Group = -1;
+        for (auto* list : {&p->Inputs, &p->Outputs})
+            for (auto& t : *list)
+                t->VisitStamp = -1;
+    }
+    for (auto& pin : Pins)
+        pin->VisitStamp = -1;
+    std::int32_t g = 0;
+    std::vector<GraphTerminal*> stack;
+    auto pushTerminals = [&stack](PrimitiveInstance* p) {
+        for (auto* list : {&p->Inputs, &p->Outputs})
+            for (auto& t : *list)
+                stack.push_back(t.get());
+    };
+    for (auto& start : Primitives) {
+        if (start->Group != -1)
+            continue;
+        start->Group = g;
+        pushTerminals(start.get());
+        while (!stack.empty()) {
+            GraphTerminal* t = stack.back();
+            stack.pop_back();
+            if (t->VisitStamp == g)
+                continue;
+            t->VisitStamp = g;
+            if (t->Owner && t->Owner->Group != g) {
+                t->Owner->Group = g;
+                pushTerminals(t->Owner);
+            }
+            for (GraphConnection* c : t->Outgoing)
+                stack.push_back(c->Destination);
+            if (t->Incoming)
+                stack.push_back(t->Incoming->Source);
+        }
+        ++g;
+    }
+    GroupCount = g;
+    std::stable_sort(Primitives.begin(), Primitives.end(),
+                     [](const auto& a, const auto& b) { return a->Group > b->Group; });
+    InstanceTable.clear();
+    for (auto& p : Primitives)
+        InstanceTable.push_back(p.get());
+}
+
+void ResourceAllocator::BuildConnectionTables()
+{
+    ConnectionTable.clear();
+    CompensatedConnections.clear();
+    JoinGroups.clear();
+    FanOutTerminals.clear();
+    auto compensated = [](const GraphConnection* c) {
+        return c->Compensate && !c->Feedback && c->Source->Kind != kTerminalSilence;
+    };
+    for (auto& c : Connections) {
+        ConnectionTable.push_back(c.get());
+        if (compensated(c.get()))
+            CompensatedConnections.push_back(c.get());
+        if (c->Source->Outgoing.size() > 1)
+            FanOutTerminals.push_back(c->Source);
+        if (c->Destination->Outgoing.size() > 1)
+            FanOutTerminals.push_back(c->Destination);
+    }
+    for (auto& p : Primitives) {
+        std::vector<GraphConnection*> group;
+        for (auto& in : p->Inputs)
+            if (in->Incoming && compensated(in->Incoming))
+                group.push_back(in->Incoming);
+        if (group.size() >= 2)
+            JoinGroups.push_back(std::move(group));
+    }
+    SortUpstreamFirst();
+    std::vector<GraphConnection*> outputs;
+    for (auto& c : Connections)
+        if (c->Destination->Kind == kTerminalAnalogOutPin && outputs.size() < 8)
+            outputs.push_back(c.get());
+    if (outputs.size() >= 2)
+        JoinGroups.push_back(std::move(outputs));
+}
+
+void ResourceAllocator::PlaceInstances(int strategy)
+{
+    RunningUsage.Clear();
+    for (int k = 0; k < 4; ++k)
+        RunningUsage.Entries[R::kPoolUnitSizes + k] = FixedCosts[kCostPool3 + k][0].Entries[R::kDram];
+    std::fill(g_tables.counts.begin(), g_tables.counts.end(), 0);
+    g_strayCounts[0] = g_strayCounts[1] = 0;
+    if (AllocationFlags & DynamicMetering)
+        for (int p = 0; p < 2; ++p) {
+            RunningUsage.AddScaled(FixedCosts[kCostMetering][0], p, 1);
+            RunningUsage.AddScaled(FixedCosts[kCostMetering][1], p, 1);
+        }
+    const auto n = static_cast<std::int32_t>(InstanceTable.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+        PrimitiveInstance* p = InstanceTable[static_cast<std::size_t>(i)];
+        p->Processor = -1;
+        std::int32_t target = 0;
+        switch (strategy) {
+        case 1: target = 1; break;
+        case 2: target = i / (n / 2 + 1); break;
+        case 3: target = i % 2; break;
+        case 6: target = p->Group % 2; break;
+        case 7: target = p->Group / (GroupCount / 2 + 1); break;
+        default: target = 0; break;
+        }
+        MoveInstance(*p, std::min(target, 1));
+    }
+}
+
+bool ResourceAllocator::IsBetterThan(const ResourceVector& u, const ResourceVector& b) const
+{
+    if (!b.Valid)
+        return true;
+    if (u.Exceeds(g_limits, 2))
+        return false;
+    if (b.Exceeds(g_limits, 2))
+        return true;
+    const bool uGood = u.Fits(g_limits);
+    const bool bGood = b.Fits(g_limits);
+    if (!uGood && bGood)
+        return false;
+    if (!bGood && uGood)
+        return true;
+    if (b.Exceeds(g_limits, 0))
+        return u.Entries[R::kCycles] < b.Entries[R::kCycles];
+    if (b.Exceeds(g_limits, 1))
+        return u.Entries[R::kCycles + 1] < b.Entries[R::kCycles + 1];
+    return u.Entries[R::kCycles + 2] < b.Entries[R::kCycles + 2];
+}
+
+bool ResourceAllocator::ImprovePlacement()
+{
+    ResourceVector best;
+    best.Clear();
+    const auto n = static_cast<std::int32_t>(InstanceTable.size());
+    std::int32_t excluded = -2;
+    for (std::int32_t passes = 0;;) {
+        std::int32_t remembered = -2;
+        for (std::int32_t i = -1; i < n; ++i) {
+            if (i == excluded)
+                continue;
+            PrimitiveInstance* p = i >= 0 ? InstanceTable[static_cast<std::size_t>(i)] : nullptr;
+            if (p)
+                MoveInstance(*p, -1);
+            ResourceVector u;
+            ComputeUsage(u);
+            if (u.Fits(g_limits)) {
+                UsagePercent = u.UsagePercent(g_limits);
+                BestUsage = u;
+                return true;
+            }
+            if (IsBetterThan(u, best)) {
+                // The whole usage is kept, pooled delay memory included, so that a best
+                // placement is never judged to fit on less than it needs.
+                best = u;
+                remembered = i;
+            }
+            if (p)
+                MoveInstance(*p, -1);
+        }
+        ++passes;
+        if (remembered == -2 || remembered == -1 || passes >= n)
+            break;
+        MoveInstance(*InstanceTable[static_cast<std::size_t>(remembered)], -1);
+        excluded = remembered;
+    }
+    BestUsage = best;
+    UsagePercent = best.UsagePercent(g_limits);
+    if (best.Fits(g_limits) && best.Valid)
+        return true;
+    UsagePercent = std::max(UsagePercent, 101);
+    return false;
+}
+
+bool ResourceAllocator::Allocate(std::uint32_t flags)
+{
+    std::fill(&g_inputTable[0][0], &g_inputTable[0][0] + kBankedChannels * 2, nullptr);
+    AllocationFlags = flags;
+    BuildInstanceTable();
+    BuildConnectionTables();
+    AttachCounts();
+    if (ConnectionTable.empty() && InstanceTable.empty()) {
+        UsagePercent = 0;
+        BestUsage.Clear();
+        return true;
+    }
+    auto attempt = [this](int strategy) {
+        PlaceInstances(strategy);
+        return ImprovePlacement();
+    };
+    if (ProcessorCount > 1 && attempt(2))
+        return true;
+    if (attempt(0))
+        return true;
+    if (ProcessorCount <= 1)
+        return false;
+    if (attempt(3) || attempt(1))
+        return true;
+    if (AllocationFlags & DelayCompensation)
+        for (int strategy : {2, 3, 0, 1}) {
+            AllocationFlags &= ~static_cast<std::uint32_t>(DelayCompensation);
+            const bool fits = attempt(strategy);
+            AllocationFlags |= DelayCompensation;
+            if (fits && ImprovePlacement())
+                return true;
+        }
+    if (attempt(6) || attempt(7))
+        return true;
+    if (!(AllocationFlags & NoQuestions) && Questions)
+        Questions->Ask(kMsgCompilationError, kMsgInsufficientResources,
+                       {"Actual resource usage " + std::to_string(UsagePercent) + "%"});
+    return false;
+}
+
+PrimitiveInstance* ResourceAllocator::MakeFixedInstance(std::int32_t primitiveId, std::int32_t processor,
+                                                        bool needsInput, bool needsOutput)
+{
+    const PrimitiveRecord* record = Library ? Library->FindPrimitive(static_cast<std::uint16_t>(primitiveId)) : nullptr;
+    if (!record) {
+        FailureText = "The class library has no primitive " + std::to_string(primitiveId);
+        return nullptr;
+    }
+    PrimitiveInstance* p = MakePrimitiveInstance(*record, nullptr, 0, 0);
+    if (!p)
+        return nullptr;
+    if ((needsInput && p->Inputs.empty()) || (needsOutput && p->Outputs.empty())) {
+        FailureText = "The class library's primitive " + std::to_string(primitiveId) + " lacks a port";
+        return nullptr;
+    }
+    p->Processor = processor;
+    return p;
+}
+
+namespace {
+void MoveStart(GraphConnection& c, GraphTerminal* source)
+{
+    c.Source->Outgoing.erase(std::remove(c.Source->Outgoing.begin(), c.Source->Outgoing.end(), &c),
+                             c.Source->Outgoing.end());
+    c.Source = source;
+    source->Outgoing.push_back(&c);
+}
+std::int32_t OwnerProcessor(const GraphTerminal* t, std::int32_t otherwise)
+{
+    return t->Owner ? t->Owner->Processor : otherwise;
+}
+}  // namespace
+
+void ResourceAllocator::InsertInputPrimitive(GraphConnection& c)
+{
+    GraphTerminal* pin = c.Source;
+    std::int32_t s = OwnerProcessor(pin, c.SourceProcessor);
+    std::int32_t d = OwnerProcessor(c.Destination, c.DestProcessor);
+    std::int32_t index = Channel(pin);
+    std::int32_t primitive = kPrimChannelIn;
+    switch (pin->Kind) {
+    case kTerminalAnalogInPin: s = d = 0, index = (pin->Number & 7) + 8, primitive = kPrimAnalogIn; break;
+    case kTerminalChannelInPin: s = d = 1; break;
+    case kTerminalBankedInPin: break;
+    default: return;
+    }
+    if (c.Destination->Owner &&
+        (c.Destination->Owner->PrimitiveId == kPrimAnalogIn || c.Destination->Owner->PrimitiveId == kPrimChannelIn))
+        return;
+    d = std::clamp(d, 0, 1);
+    if (GraphTerminal* known = g_inputTable[index][d]) {
+        MoveStart(c, known);
+        return;
+    }
+    PrimitiveInstance* input = MakeFixedInstance(primitive, std::clamp(s, 0, 1), false, true);
+    if (!input)
+        return;
+    GraphTerminal* out = input->Outputs.front().get();
+    out->LayoutWires.insert(out->LayoutWires.end(), pin->LayoutWires.begin(), pin->LayoutWires.end());
+    g_inputTable[index][d] = out;
+    // The library's input primitives read the pin themselves; where one has an input, the
+    // pin feeds it.
+    if (!input->Inputs.empty())
+        MakeConnection(pin, input->Inputs.front().get(), 1);
+    MoveStart(c, out);
+    c.SourceIo = 0;
+}
+
+void ResourceAllocator::InsertOutputPrimitive(GraphConnection& c)
+{
+    GraphTerminal* pin = c.Destination;
+    std::int32_t d = OwnerProcessor(pin, c.DestProcessor);
+    std::int32_t primitive = kPrimChannelOut;
+    switch (pin->Kind) {
+    case kTerminalAnalogOutPin: d = 0, primitive = kPrimAnalogOut; break;
+    case kTerminalChannelOutPin: d = 1; break;
+    case kTerminalBankedOutPin: break;
+    default: return;
+    }
+    PrimitiveInstance* output = MakeFixedInstance(primitive, std::clamp(d, 0, 1), true, false);
+    if (!output)
+        return;
+    pin->Incoming = nullptr;
+    c.Destination = output->Inputs.front().get();
+    c.Destination->Incoming = &c;
+    if (!output->Outputs.empty())
+        MakeConnection(output->Outputs.front().get(), pin, 1);
+    c.DestIo = 0;
+}
+
+void ResourceAllocator::InsertTransferPrimitive(GraphConnection& c)
+{
+    if (!c.Source->Owner || !c.Destination->Owner)
+        return;
+    const std::int32_t s = c.Source->Owner->Processor;
+    const std::int32_t d = c.Destination->Owner->Processor;
+    if (s == d || c.Source->Owner->PrimitiveId == kPrimTransferOut)
+        return;
+    if (c.Source->Transfer) {
+        MoveStart(c, c.Source->Transfer);
+        return;
+    }
+    PrimitiveInstance* in = MakeFixedInstance(kPrimTransferIn, d, false, true);
+    PrimitiveInstance* out = in ? MakeFixedInstance(kPrimTransferOut, s, true, false) : nullptr;
+    if (!out)
+        return;
+    GraphTerminal* destination = c.Destination;
+    destination->Incoming = nullptr;
+    GraphConnection* carried = MakeConnection(in->Outputs.front().get(), destination, 1);
+    carried->CompensationDelay = c.CompensationDelay;
+    c.Source->Transfer = in->Outputs.front().get();
+    if (!out->Outputs.empty() && !in->Inputs.empty())
+        MakeConnection(out->Outputs.front().get(), in->Inputs.front().get(), 1);
+    c.Destination = out->Inputs.front().get();
+    c.Destination->Incoming = &c;
+    c.CompensationDelay = 0;
+}
+
+void ResourceAllocator::InsertInputPrimitives()
+{
+    for (std::size_t i = 0; i < Connections.size(); ++i)
+        InsertInputPrimitive(*Connections[i]);
+}
+
+void ResourceAllocator::InsertOutputPrimitives()
+{
+    for (std::size_t i = 0; i < Connections.size(); ++i)
+        if (Connections[i]->DestIo)
+            InsertOutputPrimitive(*Connections[i]);
+}
+
+void ResourceAllocator::InsertTransferPrimitives()
+{
+    for (std::size_t i = 0; i < Connections.size(); ++i)
+        InsertTransferPrimitive(*Connections[i]);
+}
+
+// Delay compensation: signals that meet are aligned by delaying the earlier ones.
+
+namespace {
+
+constexpr int kMaxTaps = 16;
+
+// The position of the terminal's primitive (or of a pin's I/O primitive) in the frame.
+std::int32_t PrimitiveOf(const GraphTerminal* t)
+{
+    if (t->Owner)
+        return t->Owner->PrimitiveId;
+    switch (t->Kind) {
+    case kTerminalAnalogInPin: return kPrimAnalogIn;
+    case kTerminalChannelInPin:
+    case kTerminalBankedInPin: return kPrimChannelIn;
+    case kTerminalAnalogOutPin: return kPrimAnalogOut;
+    case kTerminalChannelOutPin:
+    case kTerminalBankedOutPin: return kPrimChannelOut;
+    default: return -1;
+    }
+}
+
+std::int32_t TableAt(const std::vector<std::int32_t>& table, std::int32_t id)
+{
+    return id >= 0 && static_cast<std::size_t>(id) < table.size() ? table[static_cast<std::size_t>(id)] : 0;
+}
+
+std::int32_t OrderOf(const GraphTerminal* t)
+{
+    const std::int32_t id = PrimitiveOf(t);
+    return id < 0 ? 0 : TableAt(g_tables.order, id);
+}
+
+std::int32_t LatencyOf(const GraphTerminal* t)
+{
+    const std::int32_t id = PrimitiveOf(t);
+    return id < 0 ? 0 : TableAt(g_tables.latency, id);
+}
+
+std::int32_t ArrivalAt(const GraphTerminal* t)
+{
+    if (t->Incoming)
+        return t->Incoming->ArrivalDelay;
+    std::int32_t arrival = 0;
+    if (IsOutputClass(t->Kind) && t->Owner)
+        for (const auto& in : t->Owner->Inputs)
+            arrival = std::max(arrival, in->Incoming ? in->Incoming->ArrivalDelay : 0);
+    return arrival;
+}
+
+// Whether connection c feeds instance x, directly or through the non-feedback paths above it.
+// Instances found to lead nowhere are not walked again; one met again on the walk counts.
+bool IsUpstream(const GraphConnection* c, PrimitiveInstance* x, std::vector<PrimitiveInstance*>& onPath,
+                std::vector<PrimitiveInstance*>& explored)
+{
+    for (const auto& in : x->Inputs)
+        if (in->Incoming == c)
+            return true;
+    onPath.push_back(x);
+    for (const auto& in : x->Inputs) {
+        const GraphConnection* feed = in->Incoming;
+        if (!feed || feed->Feedback || !feed->Source->Owner)
+            continue;
+        PrimitiveInstance* y = feed->Source->Owner;
+        if (std::find(onPath.begin(), onPath.end(), y) != onPath.end()) {
+            onPath.pop_back();
+            return true;
+        }
+        if (std::find(explored.begin(), explored.end(), y) != explored.end())
+            continue;
+        if (IsUpstream(c, y, onPath, explored)) {
+            onPath.pop_back();
+            return true;
+        }
+    }
+    onPath.pop_back();
+    explored.push_back(x);
+    return false;
+}
+
+}  // namespace
+
+void ResourceAllocator::SortUpstreamFirst()
+{
+    auto& list = CompensatedConnections;
+    const std::size_t n = list.size();
+    std::vector<PrimitiveInstance*> onPath, explored;
+    for (std::size_t pass = 0; pass + 1 < n; ++pass)
+        for (std::size_t i = 0; i + 1 < n - pass; ++i) {
+            GraphConnection* a = list[i];
+            GraphConnection* b = list[i + 1];
+            bool swap = false;
+            if (!a->Destination->Owner)
+                swap = true;
+            else if (!b->Destination->Owner)
+                swap = false;
+            else {
+                onPath.clear();
+                explored.clear();
+                swap = IsUpstream(b, a->Destination->Owner, onPath, explored);
+            }
+            if (swap)
+                std::swap(list[i], list[i + 1]);
+        }
+}
+
+std::int32_t ResourceAllocator::EdgeDelay(const GraphConnection& c) const
+{
+    if (g_tables.order.empty())
+        return 0;
+    std::int32_t delay = 0;
+    const std::int32_t sourceOrder = OrderOf(c.Source);
+    const std::int32_t destinationOrder = OrderOf(c.Destination);
+    if (c.SourceProcessor == c.DestProcessor) {
+        delay = destinationOrder < sourceOrder ? 1 : 0;
+    } else {
+        delay = (destinationOrder < TableAt(g_tables.order, kPrimTransferIn) ? 1 : 0) +
+                (TableAt(g_tables.order, kPrimTransferOut) < sourceOrder ? 1 : 0) + (c.SourceProcessor == 1 ? 1 : 0);
+    }
+    return delay + LatencyOf(c.Source);
+}
+
+void ResourceAllocator::ComputeArrivalDelays()
+{
+    for (GraphConnection* c : CompensatedConnections)
+        c->ArrivalDelay = ArrivalAt(c->Source) + EdgeDelay(*c);
+}
+
+void ResourceAllocator::CountCompensationDelays()
+{
+    for (const auto& group : JoinGroups) {
+        std::int32_t target = 0;
+        for (const GraphConnection* c : group)
+            target = std::max(target, c->ArrivalDelay);
+        for (GraphConnection* c : group) {
+            std::int32_t j = target - c->ArrivalDelay;
+            c->CompensationDelay = j;
+            if (j > 0) {
+                if (OrderOf(c->Destination) < OrderOf(c->Source))
+                    ++j;
+                GraphTerminal* source = c->Source;
+                if (source->Outgoing.size() > 1) {
+                    bool provided = false;
+                    for (int k = 0; k < source->DelayTapCount; ++k)
+                        provided = provided || (source->DelayTaps[k].Delay == j &&
+                                                source->DelayTaps[k].Processor == c->DestProcessor);
+                    if (provided) {
+                        j = 0;
+                    } else if (source->DelayTapCount < kMaxTaps) {
+                        source->DelayTaps[source->DelayTapCount++] = {j, c->DestProcessor, nullptr};
+                    }
+                }
+            }
+            const int p = c->DestProcessor == 1 ? 1 : 0;
+            if (j > 3)
+                ++g_io.longDelays[p];
+            else if (j >= 1)
+                ++g_io.shortDelays[p];
+        }
+    }
+}
+
+void ResourceAllocator::InsertDelayPrimitives(GraphConnection& c)
+{
+    const std::int32_t a = c.CompensationDelay;
+    if (a <= 0)
+        return;
+    GraphTerminal* source = c.Source;
+    const std::int32_t s = std::clamp(OwnerProcessor(source, c.SourceProcessor), 0, 1);
+    const bool fanOut = source->Outgoing.size() > 1;
+    if (fanOut) {
+        GraphTerminal::DelayTap* tap = nullptr;
+        for (int k = 0; k < source->DelayTapCount && !tap; ++k)
+            if (source->DelayTaps[k].Delay == a)
+                tap = &source->DelayTaps[k];
+        if (tap && tap->Output) {
+            MoveStart(c, tap->Output);
+            c.CompensationDelay = 0;
+            return;
+        }
+        if (!tap && source->DelayTapCount < kMaxTaps)
+            source->DelayTaps[source->DelayTapCount++] = {a, s, nullptr};
+    }
+    PrimitiveInstance* delay = MakeFixedInstance(a > 3 ? kPrimLongDelay : kPrimShortDelay, s, true, true);
+    if (!delay)
+        return;
+    delay->ParameterWords.push_back(a - 1);
+    GraphTerminal* destination = c.Destination;
+    destination->Incoming = nullptr;
+    MakeConnection(delay->Outputs.front().get(), destination, 1);
+    c.Destination = delay->Inputs.front().get();
+    c.Destination->Incoming = &c;
+    if (fanOut)
+        for (int k = 0; k < source->DelayTapCount; ++k)
+            if (source->DelayTaps[k].Delay == a) {
+                source->DelayTaps[k].Output = delay->Outputs.front().get();
+                break;
+            }
+    c.CompensationDelay = 0;
+}
+
+void ResourceAllocator::InsertDelayPrimitives()
+{
+    for (std::size_t i = 0; i < Connections.size(); ++i)
+        InsertDelayPrimitives(*Connections[i]);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "config/CompileGraph.h"
+#include "config/ResourceVector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace korvalin {
+
+class BoxDescriptorRecord;
+
+/// The capacities of a device of that type: its DRAM and, per processor record, the processor
+/// type's capacities with the record's cycle count when it has one. `processors` receives the
+/// number of processor records.
+ResourceVector DeviceCapacity(const BoxDescriptorRecord& box, const PRSInfo& library, std::uint16_t& processors);
+
+/// The limits every fit test of the compile in progress is taken against.
+const ResourceVector& CompileLimits();
+
+/// @brief Counts DSP resources of placements and places the primitive instances on the
+/// device's processors.
+class ResourceAllocator : public virtual CompileContext {
+public:
+    // The resource model.
+    /// Makes the per-id tables, evaluates the fixed costs and sets the compile limits; false,
+    /// with FailureText, when the device type cannot be read.
+    bool PreparePrimitiveTables();
+    /// The first half: reads what the tables need from the device, configuration and
+    /// library into this stage (a copy a worker thread may use after they are gone).
+    bool CapturePreparation();
+    /// The second half: the program-wide tables and limits from that copy.
+    void ApplyPreparation();
+    void ReleasePrimitiveTables();
+    void AttachCounts();
+    /// 0 or 1 places the instance there, -1 moves it to the other processor, above 1 removes it.
+    void MoveInstance(PrimitiveInstance& instance, std::int32_t processor);
+    void ComputeUsage(ResourceVector& out);
+    void AssignConnectionProcessors(GraphConnection& connection);
+
+    // The allocation.
+    bool Allocate(std::uint32_t flags);
+    void BuildInstanceTable();
+    void BuildConnectionTables();
+    void PlaceInstances(int strategy);
+    bool ImprovePlacement();
+    bool IsBetterThan(const ResourceVector& candidate, const ResourceVector& best) const;
+    /// Make the placement explicit; each visits every connection, also those it adds.
+    void InsertInputPrimitives();
+    void InsertOutputPrimitives();
+    void InsertTransferPrimitives();
+
+    // Delay compensation.
+    /// The samples a signal takes along the connection (0 without the per-id tables).
+    std::int32_t EdgeDelay(const GraphConnection& connection) const;
+    void ComputeArrivalDelays();
+    void CountCompensationDelays();
+    /// Inserts the delay primitive the connection's compensation delay asks for.
+    void InsertDelayPrimitives(GraphConnection& connection);
+    /// For every connection of the list, also those it adds.
+    void InsertDelayPrimitives();
+
+    ResourceVector BestUsage;
+    std::vector<PrimitiveInstance*> InstanceTable;
+    std::vector<GraphConnection*> ConnectionTable;
+    std::vector<GraphConnection*> CompensatedConnections;
+    std::vector<std::vector<GraphConnection*>> JoinGroups;
+    std::vector<GraphTerminal*> FanOutTerminals;
+    std::int32_t GroupCount = 0;
+    std::uint32_t AllocationFlags = 0;
+    ResourceVector RunningUsage;
+    std::int32_t UsagePercent = 0;
+
+private:
+    struct Preparation {
+        std::vector<std::int32_t> order, latency;
+        ResourceVector capacity;
+        std::uint16_t processors = 0;
+    } prepared_;
+
+    /// A compiler-made instance of that primitive on that processor; null when the library
+    /// lacks it or has it without an input or output.
+    PrimitiveInstance* MakeFixedInstance(std::int32_t primitiveId, std::int32_t processor, bool needsInput,
+                                         bool needsOutput);
+    void InsertInputPrimitive(GraphConnection& c);
+    void InsertOutputPrimitive(GraphConnection& c);
+    void InsertTransferPrimitive(GraphConnection& c);
+    void SortUpstreamFirst();
+};
+
+}  // namespace korvalin

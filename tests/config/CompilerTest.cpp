@@ -1,0 +1,143 @@
+#include "config/ConfigurationCompiler.h"
+#include "config/ConfigurationInstance.h"
+#include "network/DeviceInstance.h"
+#include "tests/network/NetworkFixture.h"
+
+#include <algorithm>
+#include <map>
+
+namespace korvalin::test {
+namespace {
+
+constexpr std::uint32_t kSmall = 771;  // 4700
+constexpr std::uint32_t kDelay = 330;
+
+class CompilerTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        device = network->CreateDevice(kSmall, CAES24Path("Net", "U1", ""));
+    }
+    CDEVConfigurationInstance* config() { return device->Configurations[0].get(); }
+    void Chain(const std::vector<std::uint32_t>& classes)
+    {
+        CCFGLayoutModel& layout = config()->Layout;
+        CCFGObjectBox* previous = nullptr;
+        for (std::uint32_t id : classes) {
+            CCFGObjectBox* box = layout.AddBox(network->AddProcessingObject(id, config(), device));
+            if (previous)
+                layout.Wire(previous, "Output", box, "Input");
+            else
+                layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), box, "Input");
+            previous = box;
+        }
+        layout.Wire(previous, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1"));
+    }
+
+    CDEVDeviceInstance* device = nullptr;
+};
+
+TEST_F(CompilerTest, ACompileMakesInputsOutputsAndTransfersExplicit)
+{
+    Chain({kEq, kGain});
+    ConfigurationCompiler compiler;
+    ASSERT_TRUE(compiler.Compile(device, config(), nullptr, NoQuestions)) << compiler.FailureText;
+    std::map<std::int32_t, int> counts;
+    for (auto& p : compiler.Primitives) {
+        ++counts[p->PrimitiveId];
+        EXPECT_TRUE(p->Processor == 0 || p->Processor == 1);
+    }
+    EXPECT_EQ(counts[22], 3);
+    EXPECT_EQ(counts[20], 1);
+    EXPECT_EQ(counts[10], 1);
+    EXPECT_EQ(counts[12], 1);
+    EXPECT_EQ(counts[16], counts[17]);
+    EXPECT_LE(compiler.UsagePercent, 100);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST_F(CompilerTest, AFailedAllocationAsksToDropDelayCompensationUnlessNoQuestions)
+{
+    Chain(std::vector<std::uint32_t>(36, kDelay));
+    {
+        ConfigurationCompiler compiler;
+        EXPECT_FALSE(compiler.Compile(device, config(), nullptr, NoQuestions));
+        EXPECT_TRUE(ui.Boxes().empty());
+        EXPECT_GE(compiler.UsagePercent, 101);
+    }
+    ConfigurationCompiler compiler;
+    ui.QueueAnswer(platform::MessageBoxResult::Yes);
+    EXPECT_FALSE(compiler.Compile(device, config(), nullptr, 0)) << "it does not fit without compensation either";
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_FALSE(CompileLimits().Valid) << "the tables are released on every way out";
+}
+
+TEST_F(CompilerTest, TheBackgroundCheckReportsWhileTheDesignIsEditedAndDeleted)
+{
+    Chain({kEq, kGain});
+    std::vector<ResourceCheckResult> results;
+    BackgroundResourceCheck checker([&results](const ResourceCheckResult& r) { results.push_back(r); });
+    SetResourceChecker(&checker);
+    const std::string path = device->GetPath().GetText();
+    config()->QueueResourceCheck();
+    // The user goes on editing and deletes the device while the worker allocates.
+    CDEVConfigurationInstance* configuration = config();
+    CDEVProcessingObjectInstance* first = configuration->Objects.front();
+    configuration->Layout.RemoveObject(first);
+    network->RemoveProcessingObject(first, configuration, device);
+    config()->QueueResourceCheck();
+    ASSERT_TRUE(network->DeleteDevice(device));
+    checker.Wait();
+    SetResourceChecker(nullptr);
+    EXPECT_TRUE(results.empty()) << "results arrive on the user-interface thread";
+    ui.RunPosted();
+    ASSERT_EQ(results.size(), 2u);
+    // The workers may finish in either order.
+    std::sort(results.begin(), results.end(),
+              [](const auto& a, const auto& b) { return a.UsagePercent > b.UsagePercent; });
+    EXPECT_TRUE(results[0].Built);
+    EXPECT_EQ(results[0].DevicePath, path);
+    EXPECT_GT(results[0].UsagePercent, 0);
+    EXPECT_LE(results[0].UsagePercent, 100);
+    // Without the equaliser the gain has no wired input: a background check drops it silently.
+    EXPECT_TRUE(results[1].Built);
+    EXPECT_EQ(results[1].UsagePercent, 0);
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkTest, EveryConfigurationOfEveryShippedDeviceTypeCompiles)
+{
+    int compiled = 0;
+    for (const BoxDescriptorRecord* type : library.GetBoxes()) {
+        if (type->Configurations.empty() || type->ImplementationEntries.empty())
+            continue;  // a panel runs no configurations on processors of its own
+        CDEVDeviceInstance* device =
+            network->CreateDevice(type->Id, CAES24Path("Net", "U" + std::to_string(type->Id), ""));
+        ASSERT_NE(device, nullptr);
+        for (auto& configuration : device->Configurations) {
+            CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, configuration.get(), device);
+            if (!gain)
+                continue;  // a configuration without the gain's primitives
+            CCFGLayoutModel& layout = configuration->Layout;
+            CCFGObjectBox* box = layout.AddBox(gain);
+            layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), box, "Input");
+            layout.Wire(box, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1"));
+            ConfigurationCompiler compiler;
+            EXPECT_TRUE(compiler.Compile(device, configuration.get(), nullptr, NoQuestions))
+                << type->Id << " " << configuration->Name << ": " << compiler.FailureText;
+            EXPECT_GE(compiler.UsagePercent, 0);
+            EXPECT_LE(compiler.UsagePercent, 100);
+            ++compiled;
+        }
+    }
+    EXPECT_GE(compiled, 3);  // the 4760, the 4760II and the 4700
+}
+
+}  // namespace
+}  // namespace korvalin::test
