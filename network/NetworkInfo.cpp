@@ -43,7 +43,18 @@ const platform::RuntimeClass& CDEVInfo::Class()
     return c;
 }
 
-CDEVInfo::CDEVInfo() : CDEVInfo(*GetDesignRegistry(), nullptr) {}
+namespace {
+PossessionOwner* loadOwner = nullptr;
+const PRSInfo* loadLibrary = nullptr;
+}  // namespace
+
+void CDEVInfo::SetLoadOwner(PossessionOwner* owner, const PRSInfo* library)
+{
+    loadOwner = owner;
+    loadLibrary = library;
+}
+
+CDEVInfo::CDEVInfo() : CDEVInfo(*GetDesignRegistry(), loadOwner ? loadLibrary : nullptr) {}
 
 CDEVInfo::CDEVInfo(ObjectRegistry& registry, const PRSInfo* library)
     : Possession(std::string(kRegisteredName)), PossessionOwner(&registry), library_(library)
@@ -58,6 +69,11 @@ CDEVInfo::~CDEVInfo() = default;
 CDEVInfo* CDEVInfo::Find(ObjectRegistry* registry)
 {
     return dynamic_cast<CDEVInfo*>(ValueNetwork::Find(registry));
+}
+
+void CDEVInfo::RenewDesignFileId()
+{
+    designFileId_ = MakeDesignFileId(std::time(nullptr));
 }
 
 void CDEVInfo::ApplyPcAddress(std::int32_t address)
@@ -594,6 +610,21 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         return;
     }
     ObjectRegistry& registry = Registry();
+    // A network that a design file creates is found by its devices while it is read; its
+    // document registers it once it is whole, so a failed read leaves nothing registered.
+    struct Loading {
+        Loading(CDEVInfo* network, ObjectRegistry& registry) : active(loadOwner && Find(&registry) != network)
+        {
+            if (active)
+                ValueNetwork::SetLoading(network, &registry);
+        }
+        ~Loading()
+        {
+            if (active)
+                ValueNetwork::SetLoading(nullptr, nullptr);
+        }
+        bool active;
+    } loading(this, registry);
     // Tens of thousands of numbered values are sorted into the registry at once.
     struct BulkLoad {
         explicit BulkLoad(ObjectRegistry& r) : registry(r) { registry.BeginBulkLoad(); }
