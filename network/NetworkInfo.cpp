@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -610,21 +611,27 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         return;
     }
     ObjectRegistry& registry = Registry();
-    // A network that a design file creates is found by its devices while it is read; its
-    // document registers it once it is whole, so a failed read leaves nothing registered.
-    struct Loading {
-        Loading(CDEVInfo* network, ObjectRegistry& registry) : active(loadOwner && Find(&registry) != network)
+    // A network that a design file creates registers itself first, with the document as its
+    // owner: its devices find it by its registered name while they are read, and the first
+    // name registered is the quickest found. A read that fails takes it out again, without
+    // notices, before the archive deletes it.
+    struct SelfRegistration {
+        SelfRegistration(CDEVInfo* n, ObjectRegistry& r)
+            : network(n), registry(r), active(loadOwner && Find(&r) != n), exceptions(std::uncaught_exceptions())
         {
             if (active)
-                ValueNetwork::SetLoading(network, &registry);
+                registry.AddOwned(network, loadOwner);
         }
-        ~Loading()
+        ~SelfRegistration()
         {
-            if (active)
-                ValueNetwork::SetLoading(nullptr, nullptr);
+            if (active && std::uncaught_exceptions() > exceptions)
+                registry.Unregister(network);
         }
+        CDEVInfo* network;
+        ObjectRegistry& registry;
         bool active;
-    } loading(this, registry);
+        int exceptions;
+    } selfRegistration(this, registry);
     // Tens of thousands of numbered values are sorted into the registry at once.
     struct BulkLoad {
         explicit BulkLoad(ObjectRegistry& r) : registry(r) { registry.BeginBulkLoad(); }

@@ -54,9 +54,9 @@ public:
     bool OnNotify(PossessionNotice& notice) override { return Possession::OnNotify(notice); }
     bool OnNotify(Possession* possession, PossessionNotice& notice) override;
 
-    /// The library of a network that a design file creates (and, with a non-null owner, that
-    /// such a network is found in its registry while it is read, before its owner registers it
-    /// once it is whole).
+    /// The owner and library of a network that a design file creates: such a network registers
+    /// itself with that owner before its devices are read (they find it by its registered
+    /// name), and takes itself out again when its read fails. Null: the caller registers it.
     static void SetLoadOwner(PossessionOwner* owner, const PRSInfo* library);
 
     /// The network registered in that registry, or null.

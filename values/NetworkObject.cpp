@@ -6,22 +6,12 @@ namespace korvalin {
 
 namespace {
 ObjectRegistry* designRegistry = nullptr;
-ValueNetwork* loadingNetwork = nullptr;
-ObjectRegistry* loadingRegistry = nullptr;
-}  // namespace
-
-void ValueNetwork::SetLoading(ValueNetwork* network, ObjectRegistry* registry)
-{
-    loadingNetwork = network;
-    loadingRegistry = network ? registry : nullptr;
 }
 
 ValueNetwork* ValueNetwork::Find(ObjectRegistry* registry)
 {
     if (!registry)
         return nullptr;
-    if (loadingNetwork && registry == loadingRegistry)
-        return loadingNetwork;
     return dynamic_cast<ValueNetwork*>(registry->Find(Identity(kRegisteredName)));
 }
 

@@ -98,9 +98,6 @@ public:
 
     /// The network object registered in `registry`, or null.
     static ValueNetwork* Find(ObjectRegistry* registry);
-    /// While a network is read from a file it is found in its registry before it is registered
-    /// there (it registers only once it was read whole). Null ends it.
-    static void SetLoading(ValueNetwork* network, ObjectRegistry* registry);
 };
 
 /// The registry of the design being built or read: link records read from a file find their

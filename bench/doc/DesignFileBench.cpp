@@ -49,12 +49,16 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     fs::create_directories(dir);
     const fs::path path = dir / "big.kdf", copy = dir / "copy.kdf";
     CAPPKorvalinDoc doc(&library);
+    SetDesignRegistry(&doc.Registry());
     doc.OnNewDocument();
     for (int d = 0; d < kDevices; ++d) {
         CDEVDeviceInstance* device = doc.Network()->CreateDevice(kType, CAES24Path("Net", "U" + std::to_string(d + 1), ""));
         for (int o = 0; o < kObjects; ++o)
             doc.Network()->AddProcessingObject(kClasses[o % 4], device->Configurations[0].get(), device);
     }
+    std::size_t objects = 0;
+    for (CDEVDeviceInstance* device : doc.Network()->GetDevices())
+        objects += device->GetProcessingObjects().size();
     double save = 0, open = 0, plainCopy = 0;
     std::size_t devices = 0;
     for (auto _ : state) {
@@ -76,6 +80,7 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
         SetDesignRegistry(&doc.Registry());
     }
     state.counters["bytes"] = static_cast<double>(fs::file_size(path));
+    state.counters["objects"] = static_cast<double>(objects);
     state.counters["devices"] = static_cast<double>(devices);
     state.counters["save_s"] = save;
     state.counters["open_s"] = open;
