@@ -16,9 +16,8 @@ DesignerApp::DesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
     RegisterProgramClasses();
-    SetDesignRegistry(&registry_);
-    network_ = new CDEVInfo(registry_, &library_);
-    registry_.AddOwned(network_, nullptr);
+    document_ = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
+    SetDesignRegistry(&document_->Registry());
     session_ = std::make_unique<CommsSession>(*this);
 }
 
@@ -27,13 +26,35 @@ DesignerApp::~DesignerApp()
     // The link goes before the library and the profile it reads.
     session_.reset();
     // The design's objects refer to the library's classes: they go first.
-    registry_.BeginShutdown();
-    registry_.DeleteAll();
-    network_ = nullptr;
-    if (GetDesignRegistry() == &registry_)
-        SetDesignRegistry(nullptr);
+    document_.reset();
+    SetDesignRegistry(nullptr);
     library_.RemoveAll();
     laws_.Clear();
+}
+
+void DesignerApp::NewDocument()
+{
+    // Closing a design stops the link first; the old design goes before the new one is made.
+    StopComms();
+    document_.reset();
+    document_ = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
+    SetDesignRegistry(&document_->Registry());
+    document_->OnNewDocument();
+}
+
+bool DesignerApp::OpenDocument(const std::string& path, LoginPrompt* prompt)
+{
+    auto opened = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
+    if (!opened->OnOpenDocument(path, prompt)) {
+        opened.reset();
+        SetDesignRegistry(&document_->Registry());
+        return false;
+    }
+    StopComms();
+    document_.reset();
+    document_ = std::move(opened);
+    SetDesignRegistry(&document_->Registry());
+    return true;
 }
 
 bool DesignerApp::LoadClassLibrary()
@@ -56,8 +77,8 @@ std::optional<std::uint32_t> DesignerApp::PcHandle()
 {
     // The design's network takes handle 0 for the PC; the profile's address 1 to 254 moves
     // it to the top of the handle space.
-    network_->ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
-    return network_->GetPcHandle();
+    Network().ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
+    return Network().GetPcHandle();
 }
 
 bool DesignerApp::StartComms()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "classlib/PRSInfo.h"
-#include "model/ObjectRegistry.h"
+#include "doc/KorvalinDoc.h"
 #include "online/CommsSession.h"
 #include "online/CommsSessionHost.h"
 #include "online/FoundDeviceRecord.h"
@@ -37,9 +37,15 @@ public:
     /// Completes the library once the main window is shown.
     void CompleteClassLibrary();
     PRSInfo& Library() { return library_; }
-    /// The registry of the design and its one network object ("DEVICE INFO").
-    ObjectRegistry& DesignRegistry() { return registry_; }
-    CDEVInfo& Network() { return *network_; }
+    /// The open design: its registry and its one network object ("DEVICE INFO").
+    CAPPKorvalinDoc& Document() { return *document_; }
+    ObjectRegistry& DesignRegistry() { return document_->Registry(); }
+    CDEVInfo& Network() { return *document_->Network(); }
+    /// Closes the design and starts a new one.
+    void NewDocument();
+    /// Reads the file into a new design, which replaces the open one only when it was read
+    /// and the login succeeded; otherwise the open design stays as it was.
+    bool OpenDocument(const std::string& path, LoginPrompt* prompt);
     /// The built-in link laws, built again before every load of the class library.
     LawTable& Laws() { return laws_; }
 
@@ -82,8 +88,7 @@ private:
     std::string programDirectory_;
     PRSInfo library_;
     LawTable laws_;
-    ObjectRegistry registry_;
-    CDEVInfo* network_ = nullptr;  // owned by registry_
+    std::unique_ptr<CAPPKorvalinDoc> document_;
     std::vector<FoundDeviceRecord> found_;
     std::function<void()> changed_;
     std::unique_ptr<CommsSession> session_;

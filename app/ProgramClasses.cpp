@@ -3,6 +3,7 @@
 #include "app/widgets/CStringPair.h"
 
 #include "classlib/ClassLibClasses.h"
+#include "doc/DocClasses.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
@@ -16,6 +17,7 @@ void RegisterProgramClasses()
     RegisterClassLibraryClasses();
     RegisterValueClasses();
     RegisterNetworkClasses();
+    RegisterDocClasses();
     RegisterWidgetClasses();
 }
 

@@ -8,6 +8,23 @@
 
 namespace korvalin {
 
+namespace {
+
+/// The bytes of a counted frame as stored, NUL included; none for a length of 0 or below.
+void LoadCountedBytes(platform::Archive& archive, std::string& bytes)
+{
+    bytes.clear();
+    std::int32_t length = 0;
+    archive >> length;
+    if (length <= 0)
+        return;
+    archive.RequireAvailable(static_cast<std::uint32_t>(length));
+    bytes.resize(static_cast<std::size_t>(length));
+    archive.ReadExact(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
 void SerializeCountedString(platform::Archive& archive, std::string& text)
 {
     if (archive.IsStoring()) {
@@ -21,14 +38,31 @@ void SerializeCountedString(platform::Archive& archive, std::string& text)
         archive.Write(text.c_str(), length + 1);
         return;
     }
-    text.clear();
-    std::int32_t length = 0;
-    archive >> length;
-    if (length <= 0)
+    LoadCountedBytes(archive, text);
+    text.resize(strnlen(text.data(), text.size()));
+}
+
+void SerializeTransformedString(platform::Archive& archive, std::string& text)
+{
+    // The transform is its own inverse: (K - (K - b)) = b.
+    auto transform = [](std::string& bytes) {
+        for (char& c : bytes)
+            c = static_cast<char>(static_cast<std::uint8_t>(kTransformKey - static_cast<std::uint8_t>(c)));
+    };
+    if (archive.IsStoring()) {
+        std::string stored(text.c_str(), std::strlen(text.c_str()));
+        if (stored.empty()) {
+            archive << std::int32_t{0};
+            return;
+        }
+        stored.push_back('\0');
+        transform(stored);
+        archive << static_cast<std::int32_t>(stored.size());
+        archive.Write(stored.data(), stored.size());
         return;
-    archive.RequireAvailable(static_cast<std::uint32_t>(length));
-    text.resize(static_cast<std::size_t>(length));
-    archive.ReadExact(text.data(), text.size());
+    }
+    LoadCountedBytes(archive, text);
+    transform(text);
     text.resize(strnlen(text.data(), text.size()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 
+#include <cstdint>
 #include <string>
 
 namespace korvalin {
@@ -16,6 +17,15 @@ inline constexpr int kFirstCountedStringListVersion = 21;
 /// characters and the NUL; an empty text is a 32-bit 0 alone. Loading takes the text up to its
 /// NUL, never beyond the bytes the length names; a length of 0 or below is an empty text.
 void SerializeCountedString(platform::Archive& archive, std::string& text);
+
+/// The byte constant of the transformed text form: each byte b of the text and its NUL is
+/// stored as (kTransformKey - b) mod 256.
+inline constexpr std::uint8_t kTransformKey = 0xA7;
+
+/// The counted-string frame with every byte of the text and of its NUL transformed (the
+/// length word is not). Names and passwords of users are stored this way: the form only keeps
+/// them from being read at a glance, it protects nothing.
+void SerializeTransformedString(platform::Archive& archive, std::string& text);
 
 /// A list of texts as a 32-bit count, then each text as a counted string. Loading empties the
 /// list first and reads the old form (an object list of `String`) from design files of

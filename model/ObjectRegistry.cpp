@@ -178,6 +178,13 @@ void ObjectRegistry::RemoveAndDelete(Possession* object, bool clearOwner)
     Unindex(object, kListFree);
 }
 
+void ObjectRegistry::Unregister(Possession* object)
+{
+    object->owner_ = nullptr;
+    object->unregistered_ = true;
+    Unindex(object, kListKeep);
+}
+
 Possession* ObjectRegistry::TakeRegistered(Possession* object)
 {
     Possession* registered = FindRegistered(object);

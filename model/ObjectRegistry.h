@@ -52,6 +52,9 @@ public:
     void ReleaseAllHeldBy(Possessor* holder);
     void RemoveOwned(Possession* object, PossessionOwner* owner);
     void RemoveAllOwnedBy(PossessionOwner* owner);
+    /// Takes an object out without notices and without deleting it: one whose reading failed,
+    /// about to be deleted by its reader.
+    void Unregister(Possession* object);
     /// Registers a new object without any look-up.
     void AddOwned(Possession* object, PossessionOwner* owner);
     /// Registers an object read from a file: no reference, no ResetReferences. Unless noLookup,

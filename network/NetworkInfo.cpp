@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,7 +44,18 @@ const platform::RuntimeClass& CDEVInfo::Class()
     return c;
 }
 
-CDEVInfo::CDEVInfo() : CDEVInfo(*GetDesignRegistry(), nullptr) {}
+namespace {
+PossessionOwner* loadOwner = nullptr;
+const PRSInfo* loadLibrary = nullptr;
+}  // namespace
+
+void CDEVInfo::SetLoadOwner(PossessionOwner* owner, const PRSInfo* library)
+{
+    loadOwner = owner;
+    loadLibrary = library;
+}
+
+CDEVInfo::CDEVInfo() : CDEVInfo(*GetDesignRegistry(), loadOwner ? loadLibrary : nullptr) {}
 
 CDEVInfo::CDEVInfo(ObjectRegistry& registry, const PRSInfo* library)
     : Possession(std::string(kRegisteredName)), PossessionOwner(&registry), library_(library)
@@ -58,6 +70,11 @@ CDEVInfo::~CDEVInfo() = default;
 CDEVInfo* CDEVInfo::Find(ObjectRegistry* registry)
 {
     return dynamic_cast<CDEVInfo*>(ValueNetwork::Find(registry));
+}
+
+void CDEVInfo::RenewDesignFileId()
+{
+    designFileId_ = MakeDesignFileId(std::time(nullptr));
 }
 
 void CDEVInfo::ApplyPcAddress(std::int32_t address)
@@ -594,6 +611,27 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         return;
     }
     ObjectRegistry& registry = Registry();
+    // A network that a design file creates registers itself first, with the document as its
+    // owner: its devices find it by its registered name while they are read, and the first
+    // name registered is the quickest found. A read that fails takes it out again, without
+    // notices, before the archive deletes it.
+    struct SelfRegistration {
+        SelfRegistration(CDEVInfo* n, ObjectRegistry& r)
+            : network(n), registry(r), active(loadOwner && Find(&r) != n), exceptions(std::uncaught_exceptions())
+        {
+            if (active)
+                registry.AddOwned(network, loadOwner);
+        }
+        ~SelfRegistration()
+        {
+            if (active && std::uncaught_exceptions() > exceptions)
+                registry.Unregister(network);
+        }
+        CDEVInfo* network;
+        ObjectRegistry& registry;
+        bool active;
+        int exceptions;
+    } selfRegistration(this, registry);
     // Tens of thousands of numbered values are sorted into the registry at once.
     struct BulkLoad {
         explicit BulkLoad(ObjectRegistry& r) : registry(r) { registry.BeginBulkLoad(); }

@@ -54,6 +54,11 @@ public:
     bool OnNotify(PossessionNotice& notice) override { return Possession::OnNotify(notice); }
     bool OnNotify(Possession* possession, PossessionNotice& notice) override;
 
+    /// The owner and library of a network that a design file creates: such a network registers
+    /// itself with that owner before its devices are read (they find it by its registered
+    /// name), and takes itself out again when its read fails. Null: the caller registers it.
+    static void SetLoadOwner(PossessionOwner* owner, const PRSInfo* library);
+
     /// The network registered in that registry, or null.
     static CDEVInfo* Find(ObjectRegistry* registry);
     ObjectRegistry& Registry() const { return *PossessionOwner::GetRegistry(); }
@@ -79,6 +84,8 @@ public:
     /// A profile address from 1 to 254 makes the PC handle 512 below it; others change nothing.
     void ApplyPcAddress(std::int32_t address);
     std::uint32_t GetDesignFileId() const { return designFileId_; }
+    /// A new design-file identity from the time now (a design saved under a new name).
+    void RenewDesignFileId();
 
     // Processing objects.
     /// Null when no device is given, the class is unknown, or the configuration has no

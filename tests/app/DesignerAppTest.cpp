@@ -10,6 +10,8 @@
 #include "online/DeviceMessageTypes.h"
 #include "platform/RecordingUiServices.h"
 #include "platform/RuntimeClass.h"
+#include "network/NetworkInfo.h"
+#include "values/NetworkObject.h"
 
 #include <chrono>
 #include <filesystem>
@@ -68,6 +70,34 @@ TEST_F(DesignerAppTest, LoadsTheShippedLibrary)
     EXPECT_TRUE(ui_.Boxes().empty()) << ui_.Boxes().front().text;
     EXPECT_GE(app.Library().GetBoxes().size(), 3u);
     EXPECT_FALSE(app.Library().GetClasses(false).empty());
+}
+
+TEST_F(DesignerAppTest, OpensASavedDesignAndKeepsTheOpenOneWhenAFileIsRefused)
+{
+    {
+        std::ofstream ini(folder_ / "Korvalin.INI");
+        ini << "[Security]\nAdminPassword=harbour\n";
+    }
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    ASSERT_TRUE(app.LoadClassLibrary());
+    app.CompleteClassLibrary();
+    app.NewDocument();
+    EXPECT_EQ(app.Document().CheckLogin("admin", "harbour"), 1);
+    ASSERT_NE(app.Network().CreateDevice(773, CAES24Path("Net", "U1", "")), nullptr);
+    const std::string path = (folder_ / "show.kdf").string();
+    ASSERT_TRUE(app.Document().OnSaveDocument(path));
+
+    app.NewDocument();
+    EXPECT_TRUE(app.Network().GetDevices().empty());
+    ASSERT_TRUE(app.OpenDocument(path, nullptr));
+    EXPECT_EQ(app.Network().GetDevices().size(), 1u);
+
+    const std::string zip = (folder_ / "other.kdf").string();
+    std::ofstream(zip) << "PK\x03\x04 not a design";
+    EXPECT_FALSE(app.OpenDocument(zip, nullptr));
+    EXPECT_EQ(app.Network().GetDevices().size(), 1u);
+    EXPECT_EQ(&app.DesignRegistry(), GetDesignRegistry());
 }
 
 TEST_F(DesignerAppTest, BuildsTheLinkLawsBeforeTheLibraryAndOnlyOnceOnAReload)

@@ -1,0 +1,399 @@
+#include "doc/KorvalinDoc.h"
+
+#include "classlib/PRSInfo.h"
+#include "model/ArchiveText.h"
+#include "model/CStringList.h"
+#include "model/CurrentDocument.h"
+#include "network/NetworkInfo.h"
+#include "platform/File.h"
+#include "platform/UiServices.h"
+#include "values/NetworkObject.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace korvalin {
+
+namespace {
+
+constexpr int kOldestReadableVersion = 6;
+constexpr int kHistoryVersion = 34;
+constexpr int kPresetListVersion = 22;
+constexpr int kMacroFileNameVersion = 17;
+
+[[noreturn]] void BadFormat(const char* what)
+{
+    throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, what);
+}
+
+std::int32_t ReadCount(platform::Archive& archive, std::uint32_t minimumBytesEach)
+{
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0)
+        BadFormat("negative count");
+    archive.RequireAvailable(static_cast<std::uint64_t>(count) * minimumBytesEach);
+    return count;
+}
+
+}  // namespace
+
+void DesignBlock::Serialize(platform::Archive& archive)
+{
+    if (archive.IsStoring()) {
+        archive << std::int32_t{0};
+        return;
+    }
+    const std::int32_t count = ReadCount(archive, 2);
+    for (std::int32_t i = 0; i < count; ++i)
+        std::unique_ptr<platform::Object> dropped(archive.TakeObject());
+}
+
+CAPPKorvalinDoc::Blocks::Blocks()
+    : gallery(std::make_unique<DesignBlock>()), mapPages(std::make_unique<DesignBlock>()),
+      presets(std::make_unique<DesignBlock>()), macroPages(std::make_unique<DesignBlock>()),
+      presetStores(std::make_unique<DesignBlock>()), presetLists(std::make_unique<DesignBlock>()),
+      links(std::make_unique<DesignBlock>())
+{
+}
+
+class CAPPKorvalinDoc::RegistryScope {
+public:
+    explicit RegistryScope(CAPPKorvalinDoc& doc) : previous_(GetDesignRegistry()), previousDoc_(GetCurrentDocument())
+    {
+        SetDesignRegistry(&doc.designRegistry_);
+        SetCurrentDocument(&doc);
+        CDEVInfo::SetLoadOwner(&doc, doc.library_);
+    }
+    ~RegistryScope()
+    {
+        CDEVInfo::SetLoadOwner(nullptr, nullptr);
+        SetCurrentDocument(previousDoc_);
+        SetDesignRegistry(previous_);
+    }
+    RegistryScope(const RegistryScope&) = delete;
+    RegistryScope& operator=(const RegistryScope&) = delete;
+
+private:
+    ObjectRegistry* previous_;
+    platform::ArchiveDocument* previousDoc_;
+};
+
+CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwords)
+    : PossessionOwner(&designRegistry_), library_(library), passwords_(std::move(passwords)),
+      fileVersion_(kCurrentDesignFileVersion)
+{
+    cSECUser::SetDefaultPassword(passwords_.user);
+    network_ = new CDEVInfo(designRegistry_, library_);
+    designRegistry_.AddOwned(network_, this);
+}
+
+CAPPKorvalinDoc::~CAPPKorvalinDoc()
+{
+    OnCloseDocument();
+}
+
+void CAPPKorvalinDoc::OnCloseDocument()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    // Forget the network first: nothing may reach it while the registry takes it down.
+    network_ = nullptr;
+    macroDevice_ = nullptr;
+    ObjectRegistry* previous = GetDesignRegistry();
+    SetDesignRegistry(&designRegistry_);
+    designRegistry_.BeginShutdown();
+    designRegistry_.DeleteAll();
+    SetDesignRegistry(previous == &designRegistry_ ? nullptr : previous);
+}
+
+bool CAPPKorvalinDoc::OnNewDocument()
+{
+    macroFileName = "Macro File";
+    users.push_back(std::make_unique<cSECUser>("admin", passwords_.admin, 1));
+    currentUserLevel = 1;
+    if (library_)
+        if (BoxDescriptorRecord* type = library_->FindBox(0)) {
+            RegistryScope scope(*this);
+            macroDevice_ = new CDEVDeviceInstance(type, CAES24Path("", "User Macro", ""), 0);
+            designRegistry_.AddOwned(macroDevice_, this);
+        }
+    NewMapWindowRecord();
+    modified_ = false;
+    return true;
+}
+
+CMapWindowRecord* CAPPKorvalinDoc::NewMapWindowRecord()
+{
+    records.push_back(std::make_unique<CMapWindowRecord>());
+    return records.back().get();
+}
+
+std::int32_t CAPPKorvalinDoc::CheckLogin(const std::string& name, const std::string& password) const
+{
+    for (const auto& user : users)
+        if (user->Name == name && user->Password == password)
+            return user->Level;
+    return 0;
+}
+
+bool CAPPKorvalinDoc::GetTitleBlockField(std::string& nameInOut) const
+{
+    for (const auto& [name, value] : titleFields)
+        if (name == nameInOut) {
+            nameInOut = value;
+            return true;
+        }
+    return false;
+}
+
+bool CAPPKorvalinDoc::SetTitleBlockField(const std::string& name, const std::string& value)
+{
+    for (auto& field : titleFields)
+        if (field.first == name) {
+            field.second = value;
+            return true;
+        }
+    titleFields.emplace_back(name, value);
+    return false;
+}
+
+void CAPPKorvalinDoc::Serialize(platform::Archive& archive)
+{
+    if (archive.IsStoring())
+        WriteDesignFile(archive);
+    else
+        ReadDesignFile(archive);
+}
+
+void CAPPKorvalinDoc::WriteDesignFile(platform::Archive& archive)
+{
+    RegistryScope scope(*this);
+    archive.SetDocument(this);
+    fileVersion_ = kCurrentDesignFileVersion;
+    if (renewIdentity && network_)
+        network_->RenewDesignFileId();
+    char magic[4] = {};
+    std::memcpy(magic, kMagic, std::min<std::size_t>(4, std::strlen(kMagic)));
+    archive.Write(magic, 4);
+    archive << std::int32_t{kCurrentDesignFileVersion};
+    if (versionHistory.empty() || versionHistory.back() != kCurrentDesignFileVersion)
+        versionHistory.push_back(kCurrentDesignFileVersion);
+    archive << static_cast<std::int32_t>(versionHistory.size());
+    for (std::int32_t v : versionHistory)
+        archive << v;
+    blocks_.gallery->Serialize(archive);
+    archive.WriteObject(network_);
+    blocks_.mapPages->Serialize(archive);
+    blocks_.presets->Serialize(archive);
+    SerializeCountedString(archive, currentPresetName);
+    archive << static_cast<std::int32_t>(users.size());
+    for (const auto& user : users)
+        archive.WriteObject(user.get());
+    archive << securityEnabled;
+    if (macroDevice_) {
+        macroDevice_->Serialize(archive);
+    } else {
+        CDEVDeviceInstance placeholder;
+        placeholder.Serialize(archive);
+    }
+    blocks_.macroPages->Serialize(archive);
+    blocks_.presetStores->Serialize(archive);
+    blocks_.presetLists->Serialize(archive);
+    archive << drawFrame << showTitleBlocks;
+    titleMetafile.Serialize(archive);
+    archive << static_cast<std::int32_t>(titleFields.size());
+    for (auto& [name, value] : titleFields) {
+        archive.WriteString(name);
+        archive.WriteString(value);
+    }
+    archive << static_cast<std::int32_t>(records.size());
+    for (const auto& record : records)
+        record->Serialize(archive);
+    blocks_.links->Serialize(archive);
+    SerializeCountedString(archive, macroFileName);
+}
+
+void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
+{
+    RegistryScope scope(*this);
+    archive.SetDocument(this);
+    char magic[4] = {};
+    archive.ReadExact(magic, 4);
+    char expected[4] = {};
+    std::memcpy(expected, kMagic, std::min<std::size_t>(4, std::strlen(kMagic)));
+    // Exactly the magic: four zero bytes or a part of it are not a design file.
+    if (std::memcmp(magic, expected, 4) != 0) {
+        if (magic[0] == 'P' && magic[1] == 'K')
+            platform::Ui().MessageBox("This may be a zip file");
+        BadFormat("not a design file");
+    }
+    std::int32_t version = 0;
+    archive >> version;
+    // A later version than ours would be read as ours and misread.
+    if (version < kOldestReadableVersion || version > kCurrentDesignFileVersion)
+        BadFormat("unreadable design-file version");
+    fileVersion_ = version;
+    if (version >= kHistoryVersion) {
+        versionHistory.clear();
+        const std::int32_t count = ReadCount(archive, 4);
+        versionHistory.resize(static_cast<std::size_t>(count));
+        for (std::int32_t& v : versionHistory)
+            archive >> v;
+    }
+    if (versionHistory.empty() || versionHistory.back() != version)
+        versionHistory.push_back(version);
+    blocks_.gallery->Serialize(archive);
+    if (network_) {
+        CDEVInfo* old = network_;
+        network_ = nullptr;
+        designRegistry_.RemoveOwned(old, this);
+    }
+    std::unique_ptr<platform::Object> read(archive.TakeObject(&CDEVInfo::Class()));
+    network_ = static_cast<CDEVInfo*>(read.release());
+    if (!network_)
+        BadFormat("a design without its network");
+    if (CDEVInfo::Find(&designRegistry_) != network_)
+        designRegistry_.AddOwned(network_, this);
+    blocks_.mapPages->Serialize(archive);
+    blocks_.presets->Serialize(archive);
+    SerializeCountedString(archive, currentPresetName);
+    {
+        const std::int32_t count = ReadCount(archive, 2);
+        for (std::int32_t i = 0; i < count; ++i)
+            users.emplace_back(static_cast<cSECUser*>(archive.TakeObject(&cSECUser::Class())));
+    }
+    archive >> securityEnabled;
+    {
+        auto device = std::make_unique<CDEVDeviceInstance>();
+        device->Serialize(archive);
+        macroDevice_ = device.release();
+        designRegistry_.AddOwned(macroDevice_, this);
+    }
+    blocks_.macroPages->Serialize(archive);
+    blocks_.presetStores->Serialize(archive);
+    if (version >= kPresetListVersion)
+        blocks_.presetLists->Serialize(archive);
+    archive >> drawFrame >> showTitleBlocks;
+    titleFields.clear();
+    titleMetafile.Serialize(archive);
+    {
+        const std::int32_t count = ReadCount(archive, 2);
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::string name = archive.ReadString();
+            std::string value = archive.ReadString();
+            titleFields.emplace_back(std::move(name), std::move(value));
+        }
+    }
+    {
+        const std::int32_t count = ReadCount(archive, 52);
+        int open = 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            records.push_back(std::make_unique<CMapWindowRecord>());
+            records.back()->Serialize(archive);
+            // The pages belong to the map windows; until they are read no number resolves.
+            records.back()->ResolvePages([](const char*, std::int32_t) -> DesignPage* { return nullptr; });
+            open += records.back()->open != 0;
+        }
+        if (open == 0 && !records.empty())
+            records.front()->open = 1;
+    }
+    blocks_.links->Serialize(archive);
+    if (version >= kMacroFileNameVersion)
+        SerializeCountedString(archive, macroFileName);
+    else
+        macroFileName = "Macro File";
+    CStringList report;
+    errorsFound.clear();
+    if (designRegistry_.ValidateAfterLoad(report)) {
+        for (report.First(); report.IsValid(); report.Next())
+            errorsFound.push_back(report.GetCurrent());
+    }
+}
+
+bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* prompt, LoginThrottle* throttle)
+{
+    try {
+        platform::DiskFile file(path, platform::DiskFile::Mode::Read);
+        platform::Archive archive(file, platform::Archive::Mode::Load, 4096, this);
+        ReadDesignFile(archive);
+    } catch (const platform::ArchiveException&) {
+        platform::Ui().MessageBox("Unexpected file format.");
+        return false;
+    } catch (const platform::FileException& e) {
+        platform::Ui().MessageBox(e.what());
+        return false;
+    } catch (const std::exception&) {
+        platform::Ui().MessageBox("Failed to open document.");
+        return false;
+    }
+    if (!errorsFound.empty()) {
+        std::string text = kErrorsFoundText;
+        for (const std::string& line : errorsFound)
+            text += "\n" + line;
+        platform::Ui().MessageBox(text);
+    }
+    if (securityEnabled) {
+        LoginThrottle ownThrottle;
+        LoginThrottle& pause = throttle ? *throttle : ownThrottle;
+        std::vector<std::string> names;
+        for (const auto& user : users)
+            names.push_back(user->Name);
+        for (;;) {
+            std::string name, password;
+            if (!prompt || !prompt->Ask(names, name, password))
+                return false;
+            if (std::int32_t level = CheckLogin(name, password); level != 0) {
+                pause.Succeeded();
+                currentUserName = name;
+                currentUserLevel = level;
+                break;
+            }
+            platform::Ui().MessageBox("Invalid name and/or password! Access denied.");
+            pause.Failed();
+            pause.Wait();
+        }
+    } else {
+        currentUserLevel = 1;
+    }
+    modified_ = false;
+    return true;
+}
+
+bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    fs::path temp = target;
+    temp += ".saving";
+    try {
+        {
+            platform::DiskFile file(temp.string(), platform::DiskFile::Mode::Write);
+            platform::Archive archive(file, platform::Archive::Mode::Store, 4096, this);
+            WriteDesignFile(archive);
+            archive.Close();
+            file.Flush();
+            file.Close();
+        }
+        std::error_code ec;
+        if (fs::exists(target, ec)) {
+            fs::path backup = target;
+            backup.replace_extension(".bak");
+            fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);  // a failed copy is ignored
+        }
+        fs::rename(temp, target);
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        platform::Ui().MessageBox(dynamic_cast<const platform::FileException*>(&e) ? e.what()
+                                                                                    : "Failed to save document.");
+        return false;
+    }
+    renewIdentity = false;
+    modified_ = false;
+    return true;
+}
+
+}  // namespace korvalin

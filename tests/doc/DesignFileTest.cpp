@@ -1,0 +1,329 @@
+#include "classlib/LoadClassLibrary.h"
+#include "classlib/NameCounter.h"
+#include "doc/DocClasses.h"
+#include "doc/KorvalinDoc.h"
+#include "model/ModelClasses.h"
+#include "network/NetworkClasses.h"
+#include "network/NetworkInfo.h"
+#include "platform/File.h"
+#include "platform/RecordingUiServices.h"
+#include "values/LawTable.h"
+#include "values/ValueClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace korvalin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptedLogin : LoginPrompt {
+    std::vector<std::pair<std::string, std::string>> answers;
+    std::size_t asked = 0;
+    std::vector<std::string> namesShown;
+    bool Ask(const std::vector<std::string>& names, std::string& name, std::string& password) override
+    {
+        namesShown = names;
+        if (asked >= answers.size())
+            return false;
+        name = answers[asked].first;
+        password = answers[asked].second;
+        ++asked;
+        return true;
+    }
+};
+
+class DesignFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetUi(&ui);
+        RegisterModelClasses();
+        RegisterValueClasses();
+        RegisterNetworkClasses();
+        RegisterDocClasses();
+        laws.BuildLawTable();
+        ASSERT_TRUE(LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}}));
+        library.CompleteLoad();
+        DeviceNameCounter().Reset();
+        ProcessingObjectNameCounter().Reset();
+        dir = fs::temp_directory_path() / ("korvalin_doc_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        platform::SetUi(nullptr);
+    }
+
+    std::unique_ptr<CAPPKorvalinDoc> NewDesign(int devices = 0)
+    {
+        auto doc = std::make_unique<CAPPKorvalinDoc>(&library);
+        doc->OnNewDocument();
+        for (const BoxDescriptorRecord* type : DeviceTypes()) {
+            if (devices-- <= 0)
+                break;
+            EXPECT_NE(doc->Network()->CreateDevice(type->Id, CAES24Path("Net", "U" + std::to_string(type->Id), "")),
+                      nullptr);
+        }
+        return doc;
+    }
+    std::vector<const BoxDescriptorRecord*> DeviceTypes()
+    {
+        std::vector<const BoxDescriptorRecord*> types;
+        for (const BoxDescriptorRecord* type : library.GetBoxes())
+            if (type->Id != 0)
+                types.push_back(type);
+        return types;
+    }
+    static std::vector<std::uint8_t> Bytes(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::unique_ptr<CAPPKorvalinDoc> Open(const fs::path& path, LoginPrompt* prompt = nullptr, LoginThrottle* t = nullptr)
+    {
+        auto doc = std::make_unique<CAPPKorvalinDoc>(&library);
+        if (!doc->OnOpenDocument(path.string(), prompt, t))
+            return nullptr;
+        return doc;
+    }
+
+    platform::RecordingUiServices ui;
+    LawTable laws;
+    PRSInfo library;
+    fs::path dir;
+};
+
+TEST_F(DesignFileTest, NewDesignHasAdminMacroDeviceAndOneWindow)
+{
+    auto doc = NewDesign();
+    ASSERT_EQ(doc->users.size(), 1u);
+    EXPECT_EQ(doc->users[0]->Name, "admin");
+    EXPECT_EQ(doc->users[0]->Level, 1);
+    EXPECT_EQ(doc->CheckLogin("admin", "qelvo"), 1);
+    EXPECT_EQ(doc->records.size(), 1u);
+    EXPECT_EQ(doc->currentUserLevel, 1);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(doc->MacroDevice(), nullptr);
+
+    // The built-in passwords come from the profile's settings.
+    BuiltInPasswords fromProfile;
+    fromProfile.admin = "harbour";
+    CAPPKorvalinDoc other(&library, fromProfile);
+    other.OnNewDocument();
+    EXPECT_EQ(other.CheckLogin("admin", "qelvo"), 0);
+    EXPECT_EQ(other.CheckLogin("admin", "harbour"), 1);
+}
+
+TEST_F(DesignFileTest, DesignRoundTripsAndSaveIsAFixedPoint)
+{
+    auto doc = NewDesign(4);
+    doc->users.push_back(std::make_unique<cSECUser>("Mia", "tide", 3));
+    doc->SetTitleBlockField("Client", "Harbour Hall");
+    doc->drawFrame = 1;
+    doc->currentPresetName = "Evening";
+    doc->records[0]->open = 1;
+    doc->records[0]->pages.push_back({1, nullptr});
+    const fs::path first = dir / "a.kdf", second = dir / "b.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(first.string()));
+    const auto bytes = Bytes(first);
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 16),
+              (std::vector<std::uint8_t>{'K', 'R', 'V', 'L', 46, 0, 0, 0, 1, 0, 0, 0, 46, 0, 0, 0}));
+
+    auto back = Open(first);
+    ASSERT_NE(back, nullptr) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+    EXPECT_EQ(back->Network()->GetDevices().size(), doc->Network()->GetDevices().size());
+    EXPECT_EQ(back->Network()->GetDesignFileId(), doc->Network()->GetDesignFileId());
+    ASSERT_EQ(back->users.size(), 2u);
+    EXPECT_EQ(back->CheckLogin("Mia", "tide"), 3);
+    std::string field = "Client";
+    EXPECT_TRUE(back->GetTitleBlockField(field));
+    EXPECT_EQ(field, "Harbour Hall");
+    EXPECT_EQ(back->drawFrame, 1);
+    EXPECT_EQ(back->currentPresetName, "Evening");
+    EXPECT_EQ(back->versionHistory, (std::vector<std::int32_t>{46}));
+    ASSERT_EQ(back->records.size(), 1u);
+    EXPECT_EQ(back->records[0]->pages.size(), 1u);
+    EXPECT_NE(back->MacroDevice(), nullptr);
+    EXPECT_EQ(back->currentUserLevel, 1);
+    EXPECT_TRUE(back->errorsFound.empty());
+
+    ASSERT_TRUE(back->OnSaveDocument(second.string()));
+    EXPECT_EQ(Bytes(second), bytes);
+}
+
+TEST_F(DesignFileTest, OlderVersionGates)
+{
+    // A design without devices or a macro device, whose inner records differ between the
+    // versions only where their own gates say: the network's design-file id (read above 38)
+    // and the device's event filter (above 38).
+    CAPPKorvalinDoc doc(&library);
+    doc.NewMapWindowRecord();
+    doc.NewMapWindowRecord();
+    const fs::path path = dir / "gate.kdf";
+    ASSERT_TRUE(doc.OnSaveDocument(path.string()));
+    const auto current = Bytes(path);
+    auto stored = [](auto&& write) {
+        platform::MemFile file;
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        write(out);
+        out.Close();
+        return file.Data().size();
+    };
+    const std::size_t networkEnd = 20 + stored([&](platform::Archive& a) { a.WriteObject(doc.Network()); });
+    CDEVDeviceInstance placeholder;
+    const std::size_t deviceEnd = networkEnd + 20 + stored([&](platform::Archive& a) { placeholder.Serialize(a); });
+    const std::size_t filterBytes = stored([&](platform::Archive& a) { placeholder.EventFilter.Serialize(a); });
+    const std::size_t presetLists = deviceEnd + 8;  // after the macro pages and the stores
+    const std::size_t macroName = 4 + 11;
+
+    auto olderFile = [&](int version) {
+        auto b = current;
+        b[4] = static_cast<std::uint8_t>(version);
+        if (version <= 16)
+            b.resize(b.size() - macroName);
+        if (version <= 21)
+            b.erase(b.begin() + static_cast<std::ptrdiff_t>(presetLists), b.begin() + static_cast<std::ptrdiff_t>(presetLists + 4));
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(deviceEnd - filterBytes), b.begin() + static_cast<std::ptrdiff_t>(deviceEnd));
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(networkEnd - 4), b.begin() + static_cast<std::ptrdiff_t>(networkEnd));
+        b.erase(b.begin() + 8, b.begin() + 16);  // no history
+        return b;
+    };
+    // Below 22 the network and device records change as well (their own tests cover that);
+    // the top-level gates at 21 and 16 are in the reader beside this one.
+    for (int version : {33}) {
+        WriteBytes(path, olderFile(version));
+        auto back = Open(path);
+        ASSERT_NE(back, nullptr) << version << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+        EXPECT_EQ(back->versionHistory, (std::vector<std::int32_t>{version}));
+        EXPECT_EQ(back->macroFileName, "Macro File");
+        ASSERT_EQ(back->records.size(), 2u);
+        EXPECT_EQ(back->records[0]->open, 1) << "no record was open: the first one is";
+        EXPECT_EQ(back->records[1]->open, 0);
+        if (version == 33) {
+            ASSERT_TRUE(back->OnSaveDocument(path.string()));
+            auto again = Open(path);
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->versionHistory, (std::vector<std::int32_t>{33, 46}));
+        }
+    }
+    // A file cut where the old form would end is refused at the current version.
+    WriteBytes(path, std::vector<std::uint8_t>(current.begin(), current.end() - static_cast<std::ptrdiff_t>(macroName)));
+    EXPECT_EQ(Open(path), nullptr);
+}
+
+TEST_F(DesignFileTest, CorruptFilesAreRefusedWithTheirMessage)
+{
+    auto doc = NewDesign(1);
+    const fs::path path = dir / "bad.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    const auto good = Bytes(path);
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool zipHint;
+    };
+    auto with = [&](std::size_t at, std::vector<std::uint8_t> patch) {
+        auto b = good;
+        std::copy(patch.begin(), patch.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    std::vector<Case> cases = {
+        {"zip", with(0, {'P', 'K', 3, 4}), true},
+        {"zero magic", with(0, {0, 0, 0, 0}), false},
+        {"part of the magic", with(0, {'K', 'R', 0, 0}), false},
+        {"version 5", with(4, {5, 0, 0, 0}), false},
+        {"later version", with(4, {47, 0, 0, 0}), false},
+        {"history count beyond the file", with(8, {0xFF, 0xFF, 0xFF, 0x7F}), false},
+        {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), false},
+    };
+    for (const Case& c : cases) {
+        ui.Clear();
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(Open(path), nullptr) << c.what;
+        ASSERT_FALSE(ui.Boxes().empty()) << c.what;
+        EXPECT_EQ(ui.Boxes().back().text, "Unexpected file format.") << c.what;
+        EXPECT_EQ(ui.Boxes().size(), c.zipHint ? 2u : 1u) << c.what;
+        if (c.zipHint) {
+            EXPECT_EQ(ui.Boxes().front().text, "This may be a zip file");
+        }
+    }
+    // The open design is untouched by a refused file.
+    EXPECT_EQ(doc->Network()->GetDevices().size(), 1u);
+}
+
+TEST_F(DesignFileTest, LoginAcceptedRefusedAndDelayed)
+{
+    auto doc = NewDesign();
+    doc->securityEnabled = 1;
+    doc->users.push_back(std::make_unique<cSECUser>("Mia", "tide", 4));
+    const fs::path path = dir / "login.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+
+    std::vector<long long> slept;
+    LoginThrottle throttle([&](std::chrono::milliseconds d) { slept.push_back(d.count()); });
+    ScriptedLogin login;
+    login.answers = {{"mia", "tide"}, {"Mia", "wrong"}, {"Mia", "tide"}};
+    auto back = Open(path, &login, &throttle);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->currentUserName, "Mia");
+    EXPECT_EQ(back->currentUserLevel, 4);
+    EXPECT_EQ(login.namesShown, (std::vector<std::string>{"admin", "Mia"}));
+    EXPECT_EQ(slept, (std::vector<long long>{1000, 2000}));
+    int refusals = 0;
+    for (const auto& box : ui.Boxes()) {
+        refusals += box.text == "Invalid name and/or password! Access denied.";
+        EXPECT_EQ(box.text.find("tide"), std::string::npos) << "no password is shown";
+    }
+    EXPECT_EQ(refusals, 2);
+
+    // Cancel refuses the open; a user of level 0 cannot log in.
+    ScriptedLogin cancel;
+    EXPECT_EQ(Open(path, &cancel, &throttle), nullptr);
+    back->users[1]->Level = 0;
+    EXPECT_EQ(back->CheckLogin("Mia", "tide"), 0);
+}
+
+TEST_F(DesignFileTest, SaveKeepsBackupAndAFailedSaveLeavesTheOldFile)
+{
+    auto doc = NewDesign(1);
+    const fs::path path = dir / "keep.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    EXPECT_FALSE(fs::exists(dir / "keep.bak")) << "nothing to keep on the first save";
+    const auto first = Bytes(path);
+    doc->SetTitleBlockField("Rev", "2");
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    EXPECT_EQ(Bytes(dir / "keep.bak"), first);
+    const auto second = Bytes(path);
+    EXPECT_NE(second, first);
+
+    // A save that fails half way (the network cannot be written) leaves the file as it was
+    // and no temporary file behind.
+    struct Failing : DesignBlock {
+        void Serialize(platform::Archive&) override { throw platform::FileException(platform::FileException::Cause::DiskFull, "", "Disk full."); }
+    };
+    doc->GetBlocks().links = std::make_unique<Failing>();
+    ui.Clear();
+    EXPECT_FALSE(doc->OnSaveDocument(path.string()));
+    EXPECT_EQ(Bytes(path), second);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_EQ(ui.Boxes().back().text, "Disk full.");
+}
+
+}  // namespace
+}  // namespace korvalin
