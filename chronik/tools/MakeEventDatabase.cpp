@@ -1,6 +1,9 @@
-// Lays the event database that an installation delivers: the tables of the event log, empty,
-// at the given path. An existing file is the user's own and is left as it is.
+// Lays the event database that an installation delivers: the tables of the event log with the
+// event vocabulary in its reference tables, at the given path. An existing file is the user's
+// own and is left as it is; a file this run could not finish is removed, so that the next build
+// lays it again instead of keeping a half-made one.
 #include "chronik/ChronikSchema.h"
+#include "chronik/ChronikVocabulary.h"
 #include "chronik/DatabaseError.h"
 
 #include <cstdio>
@@ -19,6 +22,13 @@ int main(int argc, char** argv)
         korvalin::ChronikSchema::CreateDatabase(argv[1]);
     } catch (const korvalin::DatabaseError& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    try {
+        korvalin::ChronikVocabulary::WriteInto(argv[1]);
+    } catch (const korvalin::DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::filesystem::remove(argv[1], ec);
         return 1;
     }
     return 0;
