@@ -1,4 +1,5 @@
 #include "doc/KorvalinDoc.h"
+#include "doc/ErrorsFoundDialog.h"
 #include "doc/SecurityDialogs.h"
 
 #include "classlib/PRSInfo.h"
@@ -359,12 +360,9 @@ bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* promp
         platform::Ui().MessageBox("Failed to open document.");
         return false;
     }
-    if (!errorsFound.empty()) {
-        std::string text = kErrorsFoundText;
-        for (const std::string& line : errorsFound)
-            text += "\n" + line;
-        platform::Ui().MessageBox(text);
-    }
+    // Repairs are reported; the repaired design opens.
+    if (!errorsFound.empty())
+        ErrorsFoundDialog(errorsFound).DoModal();
     if (securityEnabled) {
         LoginThrottle ownThrottle;
         LoginThrottle& pause = throttle ? *throttle : ownThrottle;

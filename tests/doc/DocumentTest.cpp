@@ -3,9 +3,12 @@
 
 #include "app/widgets/RenameDialog.h"
 #include "doc/DocCommands.h"
+#include "doc/ErrorsFoundDialog.h"
 #include "doc/SecurityDialogs.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
+#include "values/Links.h"
+#include "values/ValueKinds.h"
 
 
 namespace korvalin {
@@ -614,6 +617,92 @@ TEST_F(DocumentTest, SaveCommandsUseTheDesignDirectoryAndSaveAsRenewsTheIdentity
     doc->RouteCommand(uikit::cmd::kFileSave);
     EXPECT_EQ(seen.renewed, (std::vector<bool>{true, false}));
     EXPECT_FALSE(doc->renewIdentity);
+}
+
+TEST_F(DocumentTest, AssociationLimitWarnsAbove100LinksOfAConfiguration)
+{
+    auto doc = NewDesign(1);
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().at(0);
+    ASSERT_FALSE(device->Configurations.empty());
+    CDEVConfigurationInstance& configuration = *device->Configurations[0];
+    configuration.HandleBase = 5000;
+    configuration.HandleCount = 10;
+    Identity identity;
+    identity.SetNameAndNumber(77, "77");
+    CCOMManagedContinuous value(identity);
+    value.parameterAddress = 5003;
+    std::vector<std::unique_ptr<CLNKAssociation>> links;
+    auto grow = [&](std::size_t n) {
+        while (links.size() < n) {
+            links.push_back(std::make_unique<CLNKAssociation>());
+            links.back()->Add(&value);
+            doc->links.push_back(links.back().get());
+        }
+    };
+    grow(100);
+    doc->CheckAssociationLimits();
+    EXPECT_TRUE(ui.Boxes().empty()) << "100 links of a configuration are allowed";
+    grow(101);
+    doc->CheckAssociationLimits();
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Maximum associations exceeded in configuration \"" + configuration.Name +
+                                      "\" of device \"" + device->GetPath().GetText() + "\"");
+    // The last member leaving ends a link: it deletes itself.
+    doc->links.clear();
+    for (auto& link : links)
+        link.release()->Remove(&value);
+}
+
+TEST_F(DocumentTest, RepairsOfTheValidationAreReportedAndTheDesignOpens)
+{
+    auto doc = NewDesign();
+    // Edits reach the design through the program's design registry, as the designer's do.
+    SetDesignRegistry(&doc->Registry());
+    CDEVInfo* network = doc->Network();
+    CDEVDeviceInstance* device = network->CreateDevice(773, CAES24Path("Net", "U1", ""));
+    ASSERT_NE(device, nullptr);
+    CDEVConfigurationInstance* configuration = device->Configurations.at(0).get();
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(300, configuration, device);
+    CDEVProcessingObjectInstance* loose = network->AddProcessingObject(300, configuration, device);
+    ASSERT_TRUE(gain && loose) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+    CCOMManagedAES24Link* value = network->FindManagedValue(gain, 1);
+    ASSERT_NE(value, nullptr);
+    const std::string name = value->GetMethodName();
+    const std::size_t values = network->GetValues().size();
+    // Neither the value names its object nor the object lists the value: nothing owns it.
+    std::erase_if(gain->ValueIds, [&](const auto& id) { return id->IsEqual(*value); });
+    value->SetProcessingObject(nullptr);
+    // An object that no configuration holds any more.
+    configuration->RemoveProcessingObject(loose);
+    const std::string looseName = loose->GetName();
+    SetDesignRegistry(nullptr);
+    const fs::path path = dir / "repair.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+
+    std::vector<std::string> shown;
+    dialogs.Queue([&](Dialog& d) {
+        EXPECT_EQ(d.Caption(), "Errors Found");
+        EXPECT_EQ(d.ItemText(0), kErrorsFoundText);
+        shown = d.Items(ErrorsFoundDialog::kListId);
+        d.UserClicks(kIdOk);
+    });
+    auto back = Open(path);
+    ASSERT_NE(back, nullptr) << "a repaired design opens";
+    EXPECT_EQ(shown, (std::vector<std::string>{"Stray control " + name + " found and removed"}));
+    EXPECT_EQ(back->errorsFound, shown);
+    EXPECT_LT(back->Network()->GetValues().size(), values) << "the stray value is gone";
+    const auto& objects = back->Network()->GetDevices().at(0)->GetObjectList();
+    EXPECT_TRUE(std::none_of(objects.begin(), objects.end(),
+                             [&](const CDEVProcessingObjectInstance* o) { return o->GetName() == looseName; }))
+        << "the object no configuration holds is taken out, without a report line";
+
+    // Saved after the repair, the design opens clean.
+    ASSERT_TRUE(back->OnSaveDocument(path.string()));
+    const int runs = dialogs.Runs();
+    auto clean = Open(path);
+    ASSERT_NE(clean, nullptr);
+    EXPECT_TRUE(clean->errorsFound.empty());
+    EXPECT_EQ(dialogs.Runs(), runs);
 }
 
 }  // namespace
