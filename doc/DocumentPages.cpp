@@ -95,14 +95,16 @@ void CAPPKorvalinDoc::OpenPageWindow(const std::string& typeName, std::int32_t n
     DesignPage* page = FindPage(typeName, number);
     if (!page || page->frameKind != 0)
         return;
-    if (!page->inUse)
+    nextFrameRecord = RecordOf(page);
+    // A page in use comes with its record; one out of use (or that no record lists) is the
+    // next view's.
+    const bool ownView = !page->inUse || !nextFrameRecord;
+    if (ownView)
         nextViewPage = page;
     nextPlacement = true;
     nextPlacementRect = {page->x, page->y, page->x + page->width, page->y + page->height};
-    nextFrameRecord = RecordOf(page);
-    // A page in use comes with its record; one that is not is the next view's.
     if (windows_)
-        windows_->OpenMapFrame(nextFrameRecord, page->inUse ? nullptr : page, &nextPlacementRect);
+        windows_->OpenMapFrame(nextFrameRecord, ownView ? page : nullptr, &nextPlacementRect);
     SetModifiedFlag();
     nextPlacement = false;
 }
@@ -146,6 +148,28 @@ bool CAPPKorvalinDoc::ReopenMapWindows()
         }
     UpdateAllViews(nullptr);
     return true;
+}
+
+void CAPPKorvalinDoc::OpenStartWindows()
+{
+    auto user = std::find_if(users.begin(), users.end(), [&](const auto& u) { return u->Name == currentUserName; });
+    std::vector<DesignPage*> maps;
+    CollectPages(kMapWindowType, maps);
+    DesignPage* start = nullptr;
+    if (user != users.end())
+        for (DesignPage* page : maps)
+            if (page->GetTitle(false) == (*user)->StartMap) {
+                start = page;
+                break;
+            }
+    if (!start) {
+        ReopenMapWindows();
+        return;
+    }
+    for (DesignPage* page : maps)
+        page->windowOpen = false;
+    // Shown as any page is: the user's level still decides.
+    ShowPage(start);
 }
 
 void CAPPKorvalinDoc::CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) const

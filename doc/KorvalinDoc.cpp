@@ -23,6 +23,8 @@ constexpr int kOldestReadableVersion = 6;
 constexpr int kHistoryVersion = 34;
 constexpr int kPresetListVersion = 22;
 constexpr int kMacroFileNameVersion = 17;
+/// Design files run to tens of megabytes: fewer, larger reads and writes.
+constexpr std::uint32_t kArchiveBuffer = 1u << 16;
 
 [[noreturn]] void BadFormat(const char* what)
 {
@@ -348,7 +350,7 @@ bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* promp
 {
     try {
         platform::DiskFile file(path, platform::DiskFile::Mode::Read);
-        platform::Archive archive(file, platform::Archive::Mode::Load, 4096, this);
+        platform::Archive archive(file, platform::Archive::Mode::Load, kArchiveBuffer, this);
         ReadDesignFile(archive);
     } catch (const platform::ArchiveException&) {
         platform::Ui().MessageBox("Unexpected file format.");
@@ -406,7 +408,7 @@ bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
     try {
         {
             platform::DiskFile file(temp.string(), platform::DiskFile::Mode::Write);
-            platform::Archive archive(file, platform::Archive::Mode::Store, 4096, this);
+            platform::Archive archive(file, platform::Archive::Mode::Store, kArchiveBuffer, this);
             WriteDesignFile(archive);
             archive.Close();
             file.Flush();

@@ -110,6 +110,9 @@ public:
     void RemoveDataSet(DesignPage* page);
     /// Opens the map windows saved open.
     bool ReopenMapWindows();
+    /// After an open: the logged-in user's start map alone when it names a "Map Window" page,
+    /// else the map windows saved open.
+    void OpenStartWindows();
     /// Statuses of the open "Map Window" pages, in page order.
     void CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) const;
     /// Closes every open page window, then opens the pages the statuses name.

@@ -705,5 +705,30 @@ TEST_F(DocumentTest, RepairsOfTheValidationAreReportedAndTheDesignOpens)
     EXPECT_EQ(dialogs.Runs(), runs);
 }
 
+TEST_F(DocumentTest, AUsersStartMapOpensAloneElseTheSavedWindowsReopen)
+{
+    auto doc = NewDesign();
+    FakeWindows windows;
+    doc->SetWindows(&windows);
+    DesignPage* first = doc->pages[0].get();
+    DesignPage* foyer = doc->NewMapPage();
+    foyer->title = "Foyer";
+    doc->records[0]->open = 1;
+    doc->users.push_back(std::make_unique<cSECUser>("Mia", "tide", 4));
+    doc->users.back()->StartMap = "Foyer";
+
+    doc->currentUserName = "Mia";
+    doc->currentUserLevel = 4;
+    doc->OpenStartWindows();
+    EXPECT_FALSE(first->windowOpen);
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"open Foyer placed", "show Foyer"}));
+
+    // No start map: the windows open when the design was saved come back.
+    windows.calls.clear();
+    doc->currentUserName = "admin";
+    doc->OpenStartWindows();
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"open Map Window 1"}));
+}
+
 }  // namespace
 }  // namespace korvalin
