@@ -93,8 +93,9 @@ public:
     CMapWindowRecord* NewMapWindowRecord();
 
     // Pages (map windows, control panels; the macro window's are apart).
-    /// Numbers the page above every listed page, marks its window open and lists it; the
-    /// design counts as changed once it has more than one page.
+    /// Numbers the page above every listed page, marks its window open and lists it (the
+    /// document owns it from then on); the design counts as changed once it has more than one
+    /// page.
     void AddMapPage(DesignPage* page);
     /// A new "Map Window" page, added with AddMapPage (owned by the document).
     DesignPage* NewMapPage();
