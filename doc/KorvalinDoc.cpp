@@ -1,4 +1,6 @@
 #include "doc/KorvalinDoc.h"
+#include "doc/ErrorsFoundDialog.h"
+#include "doc/SecurityDialogs.h"
 
 #include "classlib/PRSInfo.h"
 #include "model/ArchiveText.h"
@@ -21,6 +23,8 @@ constexpr int kOldestReadableVersion = 6;
 constexpr int kHistoryVersion = 34;
 constexpr int kPresetListVersion = 22;
 constexpr int kMacroFileNameVersion = 17;
+/// Design files run to tens of megabytes: fewer, larger reads and writes.
+constexpr std::uint32_t kArchiveBuffer = 1u << 16;
 
 [[noreturn]] void BadFormat(const char* what)
 {
@@ -52,7 +56,7 @@ void DesignBlock::Serialize(platform::Archive& archive)
 
 CAPPKorvalinDoc::Blocks::Blocks()
     : gallery(std::make_unique<DesignBlock>()), mapPages(std::make_unique<DesignBlock>()),
-      presets(std::make_unique<DesignBlock>()), macroPages(std::make_unique<DesignBlock>()),
+      macroPages(std::make_unique<DesignBlock>()),
       presetStores(std::make_unique<DesignBlock>()), presetLists(std::make_unique<DesignBlock>()),
       links(std::make_unique<DesignBlock>())
 {
@@ -87,10 +91,13 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
     cSECUser::SetDefaultPassword(passwords_.user);
     network_ = new CDEVInfo(designRegistry_, library_);
     designRegistry_.AddOwned(network_, this);
+    AddCommands();
 }
 
 CAPPKorvalinDoc::~CAPPKorvalinDoc()
 {
+    // The windows are gone by the time the document is destroyed.
+    windows_ = nullptr;
     OnCloseDocument();
 }
 
@@ -107,6 +114,11 @@ void CAPPKorvalinDoc::OnCloseDocument()
     designRegistry_.BeginShutdown();
     designRegistry_.DeleteAll();
     SetDesignRegistry(previous == &designRegistry_ ? nullptr : previous);
+    if (windows_) {
+        windows_->SetComboItems(DocumentWindows::Combo::MapWindows, {});
+        windows_->SetComboItems(DocumentWindows::Combo::Presets, {});
+        windows_->EnableCombos(false);
+    }
 }
 
 bool CAPPKorvalinDoc::OnNewDocument()
@@ -118,10 +130,19 @@ bool CAPPKorvalinDoc::OnNewDocument()
         if (BoxDescriptorRecord* type = library_->FindBox(0)) {
             RegistryScope scope(*this);
             macroDevice_ = new CDEVDeviceInstance(type, CAES24Path("", "User Macro", ""), 0);
+            auto page = std::make_unique<DesignPage>("Macro Window");
+            page->title = "Macro Creation Window : Default";
+            macroPages.push_back(std::move(page));
             designRegistry_.AddOwned(macroDevice_, this);
         }
-    NewMapWindowRecord();
-    modified_ = false;
+    CMapWindowRecord* record = NewMapWindowRecord();
+    nextFrameRecord = record;
+    nextViewPage = NewMapPage();
+    record->AddPage(nextViewPage);
+    SetModifiedFlag(false);
+    pathName.clear();
+    if (windows_)
+        windows_->EnableCombos(true);
     return true;
 }
 
@@ -187,7 +208,9 @@ void CAPPKorvalinDoc::WriteDesignFile(platform::Archive& archive)
     blocks_.gallery->Serialize(archive);
     archive.WriteObject(network_);
     blocks_.mapPages->Serialize(archive);
-    blocks_.presets->Serialize(archive);
+    archive << static_cast<std::int32_t>(presets.size());
+    for (const auto& preset : presets)
+        archive.WriteObject(preset.get());
     SerializeCountedString(archive, currentPresetName);
     archive << static_cast<std::int32_t>(users.size());
     for (const auto& user : users)
@@ -258,7 +281,18 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
     if (CDEVInfo::Find(&designRegistry_) != network_)
         designRegistry_.AddOwned(network_, this);
     blocks_.mapPages->Serialize(archive);
-    blocks_.presets->Serialize(archive);
+    {
+        // Presets are of the presets window's classes; any other class is not a preset.
+        const std::int32_t count = ReadCount(archive, 2);
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::unique_ptr<platform::Object> object(archive.TakeObject());
+            auto* preset = dynamic_cast<DesignPreset*>(object.get());
+            if (!preset)
+                BadFormat("a preset of another class");
+            object.release();
+            presets.emplace_back(preset);
+        }
+    }
     SerializeCountedString(archive, currentPresetName);
     {
         const std::int32_t count = ReadCount(archive, 2);
@@ -293,8 +327,7 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
         for (std::int32_t i = 0; i < count; ++i) {
             records.push_back(std::make_unique<CMapWindowRecord>());
             records.back()->Serialize(archive);
-            // The pages belong to the map windows; until they are read no number resolves.
-            records.back()->ResolvePages([](const char*, std::int32_t) -> DesignPage* { return nullptr; });
+            records.back()->ResolvePages([this](const char* type, std::int32_t number) { return FindPage(type, number); });
             open += records.back()->open != 0;
         }
         if (open == 0 && !records.empty())
@@ -317,7 +350,7 @@ bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* promp
 {
     try {
         platform::DiskFile file(path, platform::DiskFile::Mode::Read);
-        platform::Archive archive(file, platform::Archive::Mode::Load, 4096, this);
+        platform::Archive archive(file, platform::Archive::Mode::Load, kArchiveBuffer, this);
         ReadDesignFile(archive);
     } catch (const platform::ArchiveException&) {
         platform::Ui().MessageBox("Unexpected file format.");
@@ -329,12 +362,9 @@ bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* promp
         platform::Ui().MessageBox("Failed to open document.");
         return false;
     }
-    if (!errorsFound.empty()) {
-        std::string text = kErrorsFoundText;
-        for (const std::string& line : errorsFound)
-            text += "\n" + line;
-        platform::Ui().MessageBox(text);
-    }
+    // Repairs are reported; the repaired design opens.
+    if (!errorsFound.empty())
+        ErrorsFoundDialog(errorsFound).DoModal();
     if (securityEnabled) {
         LoginThrottle ownThrottle;
         LoginThrottle& pause = throttle ? *throttle : ownThrottle;
@@ -343,7 +373,8 @@ bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* promp
             names.push_back(user->Name);
         for (;;) {
             std::string name, password;
-            if (!prompt || !prompt->Ask(names, name, password))
+            DialogLoginPrompt dialog;
+            if (!(prompt ? prompt : &dialog)->Ask(names, name, password))
                 return false;
             if (std::int32_t level = CheckLogin(name, password); level != 0) {
                 pause.Succeeded();
@@ -358,7 +389,13 @@ bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* promp
     } else {
         currentUserLevel = 1;
     }
-    modified_ = false;
+    SetModifiedFlag(false);
+    pathName = path;
+    if (windows_) {
+        windows_->EnableCombos(true);
+        RefreshMapWindowCombo();
+        RefreshPresetCombo();
+    }
     return true;
 }
 
@@ -371,7 +408,7 @@ bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
     try {
         {
             platform::DiskFile file(temp.string(), platform::DiskFile::Mode::Write);
-            platform::Archive archive(file, platform::Archive::Mode::Store, 4096, this);
+            platform::Archive archive(file, platform::Archive::Mode::Store, kArchiveBuffer, this);
             WriteDesignFile(archive);
             archive.Close();
             file.Flush();
@@ -392,7 +429,7 @@ bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
         return false;
     }
     renewIdentity = false;
-    modified_ = false;
+    SetModifiedFlag(false);
     return true;
 }
 

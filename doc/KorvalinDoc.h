@@ -1,13 +1,16 @@
 #pragma once
 
+#include "doc/DocumentWindows.h"
 #include "doc/MapWindowRecord.h"
 #include "doc/User.h"
 #include "model/Identity.h"
 #include "model/ObjectRegistry.h"
 #include "model/PossessionOwner.h"
 #include "platform/Archive.h"
+#include "uikit/Document.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,11 +20,12 @@ namespace korvalin {
 
 class CDEVDeviceInstance;
 class CDEVInfo;
+class CLNKAssociation;
 class CStringList;
 class PRSInfo;
 
 /// @brief A block of the design file whose objects belong to another part of the designer
-/// (gallery, pages, presets, stores, preset lists, links). Until that part fills it, the block
+/// (gallery, pages, stores, preset lists, links). Until that part fills it, the block
 /// is an empty object list: written as a count of 0; a stored one is read object by object, so
 /// an object of a class this program does not know refuses the file.
 class DesignBlock {
@@ -45,7 +49,10 @@ struct DesignRegistryHolder {
 
 /// @brief The design document: the design's registry and network, users and login, map-window
 /// records, title block, version history; it reads and writes the design file.
-class CAPPKorvalinDoc : private DesignRegistryHolder, public PossessionOwner, public platform::ArchiveDocument {
+class CAPPKorvalinDoc : private DesignRegistryHolder,
+                        public uikit::Document,
+                        public PossessionOwner,
+                        public platform::ArchiveDocument {
 public:
     /// The design file's magic.
     static constexpr const char* kMagic = "KRVL";
@@ -59,9 +66,10 @@ public:
     /// and the first map-window record.
     bool OnNewDocument();
     /// Reads the file into this (fresh) document, then asks for the login when the design is
-    /// protected. False when the file is refused (the user is told) or the login cancelled;
-    /// the document is then to be thrown away, the design open before stays as it was.
-    bool OnOpenDocument(const std::string& path, LoginPrompt* prompt, LoginThrottle* throttle = nullptr);
+    /// protected (through the login dialog when `prompt` is null). False when the file is
+    /// refused (the user is told) or the login cancelled; the document is then to be thrown
+    /// away, the design open before stays as it was.
+    bool OnOpenDocument(const std::string& path, LoginPrompt* prompt = nullptr, LoginThrottle* throttle = nullptr);
     /// Writes a temporary file in the same folder, keeps the previous file as ".bak", then
     /// moves the new one into place. False (the user told, the old file untouched) on failure.
     bool OnSaveDocument(const std::string& path);
@@ -75,8 +83,7 @@ public:
     /// The level of the first user with exactly that name and password; 0 for none.
     std::int32_t CheckLogin(const std::string& name, const std::string& password) const;
 
-    bool IsModified() const { return modified_; }
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    void SetModifiedFlag(bool modified = true) { SetModified(modified); }
     int GetFileVersion() const override { return fileVersion_; }
 
     ObjectRegistry& Registry() { return designRegistry_; }
@@ -84,15 +91,91 @@ public:
     CDEVDeviceInstance* MacroDevice() const { return macroDevice_; }
 
     CMapWindowRecord* NewMapWindowRecord();
+
+    // Pages (map windows, control panels; the macro window's are apart).
+    /// Numbers the page above every listed page, marks its window open and lists it (the
+    /// document owns it from then on); the design counts as changed once it has more than one
+    /// page.
+    void AddMapPage(DesignPage* page);
+    /// A new "Map Window" page, added with AddMapPage (owned by the document).
+    DesignPage* NewMapPage();
+    DesignPage* FindPage(const std::string& typeName, std::int32_t number) const;
+    DesignPage* FindPageByTitle(const std::string& title, const std::string& suffix, bool skipInUse) const;
+    int CollectPages(const std::string& typeName, std::vector<DesignPage*>& list) const;
+    /// Opens a new map frame for the page; not for pages drawn other than on a canvas.
+    void OpenPageWindow(const std::string& typeName, std::int32_t number);
+    /// Brings the page's window to the front, opening it first; not above the user's level.
+    void ShowPage(DesignPage* page);
+    void ShowPageByName(const std::string& typeName, std::int32_t number);
+    /// The page's window closed: forgets it unless it is still in use.
+    void RemoveDataSet(DesignPage* page);
+    /// Opens the map windows saved open.
+    bool ReopenMapWindows();
+    /// After an open: the logged-in user's start map alone when it names a "Map Window" page,
+    /// else the map windows saved open.
+    void OpenStartWindows();
+    /// Statuses of the open "Map Window" pages, in page order.
+    void CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) const;
+    /// Closes every open page window, then opens the pages the statuses name.
+    void RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list);
+    /// The record listing the page, or null.
+    CMapWindowRecord* RecordOf(const DesignPage* page) const;
+
+    // Devices and presets.
+    /// Asks for a device type and name and adds the device; null when refused or cancelled.
+    CDEVDeviceInstance* AddDevice();
+    /// Warns for every device whose presets and parameter-preset stores exceed its space.
+    void CheckPresetSpace();
+    /// With 100 links or more, warns for every configuration with more than 100 of them.
+    void CheckAssociationLimits();
+    DesignPreset* FindPreset(const std::string& name) const;
+    void DiscardPresetImages();
+    void RefreshMapWindowCombo();
+    void RefreshPresetCombo();
+    /// The "File Properties" sheet: security, then the pages other folders add.
+    void OnFileProperties();
+
+    /// Save (Ctrl+S) and Save As: a relative name is taken in the design-files directory.
+    bool DoFileSave();
+    bool DoSaveAs();
+
+    /// The windows showing the document (not owned; null for none).
+    void SetWindows(DocumentWindows* windows) { windows_ = windows; }
+    DocumentWindows* Windows() const { return windows_; }
     bool GetTitleBlockField(std::string& nameInOut) const;
     bool SetTitleBlockField(const std::string& name, const std::string& value);
 
     /// The blocks filled by other parts of the designer.
     struct Blocks {
-        std::unique_ptr<DesignBlock> gallery, mapPages, presets, macroPages, presetStores, presetLists, links;
+        std::unique_ptr<DesignBlock> gallery, mapPages, macroPages, presetStores, presetLists, links;
         Blocks();
     };
     Blocks& GetBlocks() { return blocks_; }
+
+    /// The design's map-window and control-panel pages (block 6), the macro window's pages.
+    std::vector<std::unique_ptr<DesignPage>> pages;
+    std::vector<std::unique_ptr<DesignPage>> macroPages;
+    /// The global presets (block 7).
+    std::vector<std::unique_ptr<DesignPreset>> presets;
+    /// Makes a new global preset; set by the presets window's folder.
+    std::function<std::unique_ptr<DesignPreset>(const std::string& name)> presetFactory;
+    /// Where the design is saved (empty until saved or opened) and the design-files directory.
+    std::string pathName;
+    std::string designFilesDirectory;
+    /// The Gallery dialog; set by the gallery's folder.
+    std::function<void()> imageGallery;
+    /// Every link of the design (not owned).
+    std::vector<CLNKAssociation*> links;
+    /// The type the next "new device" dialog selects first.
+    const BoxDescriptorRecord* preselectedType = nullptr;
+    /// The page the next map view shows and the record the next map frame takes.
+    DesignPage* nextViewPage = nullptr;
+    CMapWindowRecord* nextFrameRecord = nullptr;
+    /// Set while a frame is placed by OpenPageWindow.
+    bool nextPlacement = false;
+    RecordRect nextPlacementRect;
+    /// Clear while window states are restored, so closing frames does not close the design.
+    bool viewListFlag = true;
 
     std::vector<std::int32_t> versionHistory;
     std::vector<std::unique_ptr<cSECUser>> users;
@@ -114,16 +197,34 @@ public:
 private:
     /// Makes this document's registry the design registry for the scope of a read or write.
     class RegistryScope;
+    void AddCommands();
+    /// Whether the design-files directory exists; string 157 when not.
+    bool CheckDesignDirectory() const;
+    void OnGoTo();
+    void OnMapComboChanged();
+    void OnNewWindow();
+    void OnDeleteMapWindow();
+    void OnShowWindow(DocumentWindows::Window window);
+    void OnMacroCreationView();
+    void OnDeletePreset();
+    void OnNewPreset();
+    void OnRecallPreset();
+    void OnStorePreset();
+    void OnFileSave();
+    void OnFileSaveAs();
 
     const PRSInfo* library_;
     BuiltInPasswords passwords_;
     CDEVInfo* network_ = nullptr;               // owned through designRegistry_
     CDEVDeviceInstance* macroDevice_ = nullptr;  // owned through designRegistry_
     Blocks blocks_;
+    DocumentWindows* windows_ = nullptr;
     int fileVersion_;
-    bool modified_ = false;
     bool closed_ = false;
 };
+
+/// Set by the "Event Log" command; the next idle pass shows the event-log viewer.
+bool& EventViewerRequested();
 
 /// The fixed text of the "Errors Found" report.
 inline constexpr const char* kErrorsFoundText =

@@ -73,6 +73,22 @@ const platform::RuntimeClass& CCOMDataSetStatus::Class()
     return c;
 }
 
+CCOMDataSetStatus::CCOMDataSetStatus(const DesignPage& page)
+    : kind(page.pageKind), x(page.x), y(page.y), width(page.width), height(page.height), name(page.typeName),
+      number(page.number), extentX(page.extentX), extentY(page.extentY), activate(page.activate)
+{
+}
+
+void CCOMDataSetStatus::ApplyTo(DesignPage& page) const
+{
+    page.x = x;
+    page.y = y;
+    page.width = width;
+    page.height = height;
+    page.extentX = extentX;
+    page.extentY = extentY;
+}
+
 void CCOMDataSetStatus::Serialize(platform::Archive& archive)
 {
     identity.Serialize(archive);

@@ -11,15 +11,45 @@
 
 namespace korvalin {
 
-/// @brief What the map-window records ask of a map page (the pages themselves belong to the
-/// map windows).
+/// @brief What the document and its records keep of a map-window page (a map window's tab,
+/// a macro-window page or a control panel). The pages with their map objects belong to the map
+/// windows, which derive from this; the document numbers, finds, shows and removes them.
 class DesignPage {
 public:
+    static constexpr std::int32_t kKindControlPanel = 2;
+    static constexpr std::int32_t kKindMapWindow = 3;
+
+    DesignPage() = default;
+    explicit DesignPage(std::string type) : typeName(std::move(type)) {}
     virtual ~DesignPage() = default;
-    virtual std::int32_t GetNumber() const = 0;
-    virtual std::string GetTypeName() const = 0;
+    virtual std::int32_t GetNumber() const { return number; }
+    virtual std::string GetTypeName() const { return typeName; }
     /// The placement size of the page's window.
-    virtual std::pair<std::int32_t, std::int32_t> GetPlacementSize() const = 0;
+    virtual std::pair<std::int32_t, std::int32_t> GetPlacementSize() const { return {width, height}; }
+    /// The user's title (with the suffix when asked), or the type name and number.
+    std::string GetTitle(bool withSuffix) const
+    {
+        std::string text = title.empty() ? typeName + " " + std::to_string(number) : title;
+        return withSuffix ? text + suffix : text;
+    }
+
+    std::string typeName;
+    std::int32_t number = 0;
+    std::string title;
+    std::string suffix;
+    /// Cleared when the user deletes the window; only pages in use are saved.
+    bool inUse = true;
+    bool windowOpen = false;
+    /// 0 for canvas pages.
+    std::int32_t frameKind = 0;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::int32_t extentX = 1000, extentY = 1000;
+    /// A user may change the page when this is at least the user's level.
+    std::int32_t designLevel = 1;
+    /// A user may see the page when this is at least the user's level.
+    std::int32_t viewLevel = 10;
+    std::int32_t pageKind = kKindMapWindow;
+    std::int32_t activate = 0;
 };
 
 struct RecordRect {
@@ -41,6 +71,16 @@ public:
     void RemovePage(const DesignPage* page);
     bool IsEmpty() const { return pages.empty(); }
     std::pair<std::int32_t, std::int32_t> GetMaxPageExtent() const;
+    /// Tells the view of each page that its frame moved (not while a frame is being placed).
+    template <class TellMoved>
+    void NotifyPagesMoved(bool placing, TellMoved tell)
+    {
+        if (placing)
+            return;
+        for (Entry& entry : pages)
+            if (entry.page)
+                tell(*entry.page);
+    }
     void Serialize(platform::Archive& archive);
     /// Points every entry at the "Map Window" page of its number that `find` gives, or null.
     template <class Find>
@@ -77,6 +117,12 @@ public:
     std::int32_t number = 0;
     std::int32_t extentX = 0, extentY = 0;
     std::int32_t activate = 0;
+
+    CCOMDataSetStatus() = default;
+    /// The window state of `page`.
+    explicit CCOMDataSetStatus(const DesignPage& page);
+    /// Puts the placement and extent back into `page`.
+    void ApplyTo(DesignPage& page) const;
 };
 
 }  // namespace korvalin

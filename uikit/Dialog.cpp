@@ -296,6 +296,12 @@ void Dialog::UserSelectsItems(int id, std::vector<int> items)
     OnControlChanged(id);
 }
 
+void Dialog::UserDoubleClicks(int id)
+{
+    if (IsItemEnabled(id))
+        OnDoubleClicked(id);
+}
+
 void Dialog::UserSelects(int id, int index)
 {
     if (!IsItemEnabled(id))

@@ -101,6 +101,8 @@ public:
     void UserSelects(int id, int index);
     /// The user left these items of a list box with several selected selected.
     void UserSelectsItems(int id, std::vector<int> items);
+    /// A double-click on an item of a list box (after the click selected it).
+    void UserDoubleClicks(int id);
     /// The close box or Esc.
     void UserCancels() { UserClicks(kIdCancel); }
 
@@ -115,6 +117,8 @@ protected:
     virtual void OnCancel();
     /// An edit's text or a list's selection changed by the user.
     virtual void OnControlChanged(int) {}
+    /// A list box's item was double-clicked.
+    virtual void OnDoubleClicked(int) {}
 
 private:
     ControlState& Mutable(int id);

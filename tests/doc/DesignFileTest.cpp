@@ -1,110 +1,11 @@
-#include "classlib/LoadClassLibrary.h"
-#include "classlib/NameCounter.h"
-#include "doc/DocClasses.h"
-#include "doc/KorvalinDoc.h"
-#include "model/ModelClasses.h"
-#include "network/NetworkClasses.h"
-#include "network/NetworkInfo.h"
-#include "platform/File.h"
-#include "platform/RecordingUiServices.h"
-#include "values/LawTable.h"
-#include "values/ValueClasses.h"
+#include "tests/doc/DesignFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include "platform/Archive.h"
 
 namespace korvalin {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct ScriptedLogin : LoginPrompt {
-    std::vector<std::pair<std::string, std::string>> answers;
-    std::size_t asked = 0;
-    std::vector<std::string> namesShown;
-    bool Ask(const std::vector<std::string>& names, std::string& name, std::string& password) override
-    {
-        namesShown = names;
-        if (asked >= answers.size())
-            return false;
-        name = answers[asked].first;
-        password = answers[asked].second;
-        ++asked;
-        return true;
-    }
-};
-
-class DesignFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::SetUi(&ui);
-        RegisterModelClasses();
-        RegisterValueClasses();
-        RegisterNetworkClasses();
-        RegisterDocClasses();
-        laws.BuildLawTable();
-        ASSERT_TRUE(LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}}));
-        library.CompleteLoad();
-        DeviceNameCounter().Reset();
-        ProcessingObjectNameCounter().Reset();
-        dir = fs::temp_directory_path() / ("korvalin_doc_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(dir);
-        platform::SetUi(nullptr);
-    }
-
-    std::unique_ptr<CAPPKorvalinDoc> NewDesign(int devices = 0)
-    {
-        auto doc = std::make_unique<CAPPKorvalinDoc>(&library);
-        doc->OnNewDocument();
-        for (const BoxDescriptorRecord* type : DeviceTypes()) {
-            if (devices-- <= 0)
-                break;
-            EXPECT_NE(doc->Network()->CreateDevice(type->Id, CAES24Path("Net", "U" + std::to_string(type->Id), "")),
-                      nullptr);
-        }
-        return doc;
-    }
-    std::vector<const BoxDescriptorRecord*> DeviceTypes()
-    {
-        std::vector<const BoxDescriptorRecord*> types;
-        for (const BoxDescriptorRecord* type : library.GetBoxes())
-            if (type->Id != 0)
-                types.push_back(type);
-        return types;
-    }
-    static std::vector<std::uint8_t> Bytes(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::unique_ptr<CAPPKorvalinDoc> Open(const fs::path& path, LoginPrompt* prompt = nullptr, LoginThrottle* t = nullptr)
-    {
-        auto doc = std::make_unique<CAPPKorvalinDoc>(&library);
-        if (!doc->OnOpenDocument(path.string(), prompt, t))
-            return nullptr;
-        return doc;
-    }
-
-    platform::RecordingUiServices ui;
-    LawTable laws;
-    PRSInfo library;
-    fs::path dir;
-};
+using namespace testing_doc;
 
 TEST_F(DesignFileTest, NewDesignHasAdminMacroDeviceAndOneWindow)
 {
@@ -135,7 +36,7 @@ TEST_F(DesignFileTest, DesignRoundTripsAndSaveIsAFixedPoint)
     doc->drawFrame = 1;
     doc->currentPresetName = "Evening";
     doc->records[0]->open = 1;
-    doc->records[0]->pages.push_back({1, nullptr});
+    ASSERT_EQ(doc->records[0]->pages.size(), 1u) << "the first window lists the first page";
     const fs::path first = dir / "a.kdf", second = dir / "b.kdf";
     ASSERT_TRUE(doc->OnSaveDocument(first.string()));
     const auto bytes = Bytes(first);
@@ -223,6 +124,123 @@ TEST_F(DesignFileTest, OlderVersionGates)
     // A file cut where the old form would end is refused at the current version.
     WriteBytes(path, std::vector<std::uint8_t>(current.begin(), current.end() - static_cast<std::ptrdiff_t>(macroName)));
     EXPECT_EQ(Open(path), nullptr);
+}
+
+TEST_F(DesignFileTest, VersionGatesBelow33)
+{
+    // A design whose network is empty and whose macro device has no configuration: the file's
+    // older forms differ from the current one only where the gates say, so they are cut from
+    // the current bytes. Each row of the device's tail is tied to the value it reads back.
+    auto doc = NewDesign();
+    CDEVDeviceInstance* macro = doc->MacroDevice();
+    ASSERT_NE(macro, nullptr);
+    macro->Configurations.clear();
+    macro->NeedsCompile = 0;
+    macro->NeedsLoad = 0;
+    macro->LoadCounter = 7;
+    macro->TypeDescriptorValue = 5;
+    doc->macroFileName = "Show Macros";
+    doc->users.clear();
+    const fs::path path = dir / "old.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    const auto current = Bytes(path);
+    auto stored = [&](auto&& write) {
+        platform::MemFile file;
+        platform::Archive out(file, platform::Archive::Mode::Store, 4096, doc.get());
+        write(out);
+        out.Close();
+        return file.Data().size();
+    };
+    using Bytes_ = std::vector<std::uint8_t>;
+    auto slice = [&](std::size_t from, std::size_t n) {
+        return Bytes_(current.begin() + static_cast<std::ptrdiff_t>(from),
+                      current.begin() + static_cast<std::ptrdiff_t>(from + n));
+    };
+    const std::size_t networkBytes = stored([&](platform::Archive& a) { a.WriteObject(doc->Network()); });
+    const std::size_t networkEnd = 20 + networkBytes;
+    // Classes the network named before are written as indexes in the device's record.
+    const std::size_t deviceEnd = networkEnd + 20 + stored([&](platform::Archive& a) {
+                                      a.WriteObject(doc->Network());
+                                      macro->Serialize(a);
+                                  }) - networkBytes;
+    const std::size_t filterBytes = stored([&](platform::Archive& a) { macro->EventFilter.Serialize(a); });
+    // needs compile 4, check words 8, hardware 2, needs load 4, load counter 4, pages 4, type value 4
+    const std::size_t tail = deviceEnd - filterBytes - 30;
+    const std::size_t reserved = networkEnd - 4 - 1 - 4;
+    ASSERT_EQ(slice(reserved, 4), Bytes_(4, 0)) << "the empty reserved list";
+
+    auto olderFile = [&](int v) {
+        Bytes_ b(current.begin(), current.begin() + 8);
+        b[4] = static_cast<std::uint8_t>(v);
+        auto add = [&](const Bytes_& part) { b.insert(b.end(), part.begin(), part.end()); };
+        if (v > 33)
+            add(slice(8, 8));
+        add(slice(16, reserved - 16));
+        if (v < 22)
+            add(Bytes_(8, 0));  // two identity lists, empty
+        add(slice(reserved, 5));
+        if (v > 38)
+            add(slice(networkEnd - 4, 4));
+        add(slice(networkEnd, tail - networkEnd));
+        add(slice(tail, 4));
+        if (v > 6)
+            add(slice(tail + 4, 8));
+        if (v > 9)
+            add(slice(tail + 12, 2));
+        if (v >= 12 && v <= 19)
+            add(Bytes_(8, 0));
+        if (v > 18)
+            add(slice(tail + 14, 4));
+        if (v > 22)
+            add(slice(tail + 18, 4));
+        if (v > 27)
+            add(slice(tail + 22, 4));
+        if (v > 32)
+            add(slice(tail + 26, 4));
+        if (v > 38)
+            add(slice(tail + 30, filterBytes));
+        add(slice(deviceEnd, 8));
+        if (v > 21)
+            add(slice(deviceEnd + 8, 4));
+        const std::size_t macroName = 4 + 12;
+        add(slice(deviceEnd + 12, current.size() - macroName - deviceEnd - 12));
+        if (v > 16)
+            add(slice(current.size() - macroName, macroName));
+        return b;
+    };
+    // The current form cut by the same rule is the current file.
+    ASSERT_EQ(olderFile(46), current);
+    for (int v : {42, 41, 38, 33, 32, 28, 27, 23, 22, 21, 19, 18, 17, 16, 15}) {
+        ui.Clear();
+        WriteBytes(path, olderFile(v));
+        auto back = Open(path);
+        ASSERT_NE(back, nullptr) << v << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+        // Above 33 the file's history (here the current writer's) is read and the version added.
+        const std::vector<std::int32_t> history = v > 33 ? std::vector<std::int32_t>{46, v} : std::vector<std::int32_t>{v};
+        EXPECT_EQ(back->versionHistory, history) << v;
+        EXPECT_EQ(back->macroFileName, v > 16 ? "Show Macros" : "Macro File") << v;
+        CDEVDeviceInstance* read = back->MacroDevice();
+        EXPECT_EQ(read->NeedsCompile, v < 42 ? 1 : 0) << v;
+        EXPECT_EQ(read->NeedsLoad, v > 18 ? 0 : 1) << v;
+        EXPECT_EQ(read->LoadCounter, v > 22 ? 7 : 0) << v;
+        EXPECT_EQ(read->TypeDescriptorValue, v > 32 ? 5 : 1) << v;
+        EXPECT_EQ(back->Network()->GetDesignFileId(), v > 38 ? doc->Network()->GetDesignFileId() : back->Network()->GetDesignFileId());
+        // Saved again, an old design takes the current form and remembers where it came from.
+        ASSERT_TRUE(back->OnSaveDocument(path.string())) << v;
+        auto again = Open(path);
+        ASSERT_NE(again, nullptr) << v;
+        auto saved = history;
+        saved.push_back(46);
+        EXPECT_EQ(again->versionHistory, saved) << v;
+    }
+    // Device records before 15 cannot be read: refused with the file-format message.
+    for (int v : {14, 6}) {
+        ui.Clear();
+        WriteBytes(path, olderFile(v));
+        EXPECT_EQ(Open(path), nullptr) << v;
+        ASSERT_FALSE(ui.Boxes().empty());
+        EXPECT_EQ(ui.Boxes().back().text, "Unexpected file format.");
+    }
 }
 
 TEST_F(DesignFileTest, CorruptFilesAreRefusedWithTheirMessage)

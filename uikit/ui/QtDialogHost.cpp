@@ -185,6 +185,7 @@ private:
                         dialog_.UserSelects(id, row);
                 });
             }
+            QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this, id] { dialog_.UserDoubleClicks(id); });
             w = list;
             break;
         }
@@ -253,6 +254,7 @@ int QtDialogHost::RunModal(Dialog& dialog)
     LogicDialog window(dialog);
     window.setWindowTitle(QString::fromStdString(dialog.Caption()));
     DialogBinding binding(dialog, window);
+    Decorate(dialog, window);
     dialog.Initialise();
     if (!dialog.IsEnded())
         window.exec();
@@ -268,6 +270,7 @@ void QtDialogHost::ShowModeless(Dialog& dialog)
     entry->window = std::make_unique<LogicDialog>(dialog);
     entry->window->setWindowTitle(QString::fromStdString(dialog.Caption()));
     entry->binding = std::make_unique<DialogBinding>(dialog, *entry->window);
+    Decorate(dialog, *entry->window);
     dialog.Initialise();
     entry->window->show();
     modeless_.push_back(std::move(entry));
@@ -297,9 +300,11 @@ int QtDialogHost::RunSheet(PropertySheet& sheet)
         tabs->addTab(surface, QString::fromStdString(sheet.Page(i).Caption()));
     }
     auto bind = [&](int index) {
-        if (index >= 0 && !bindings[static_cast<std::size_t>(index)])
+        if (index >= 0 && !bindings[static_cast<std::size_t>(index)]) {
             bindings[static_cast<std::size_t>(index)] =
                 std::make_unique<DialogBinding>(sheet.Page(static_cast<std::size_t>(index)), *surfaces[static_cast<std::size_t>(index)]);
+            Decorate(sheet.Page(static_cast<std::size_t>(index)), *surfaces[static_cast<std::size_t>(index)]);
+        }
     };
     bind(0);
     sheet.Open();

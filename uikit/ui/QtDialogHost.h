@@ -4,6 +4,12 @@
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
 namespace korvalin::uikit::ui {
 
 /// @brief The Qt dialog host: builds a window from a dialog's template (controls placed by
@@ -20,7 +26,19 @@ public:
     void CloseModeless(Dialog& dialog) override;
     int RunSheet(PropertySheet& sheet) override;
 
+    /// Called for each dialog window (or sheet page) once its widgets stand, before the dialog
+    /// initialises: a folder's Qt host adds what its dialogs' custom controls draw.
+    using Decorator = std::function<void(Dialog&, QWidget& surface)>;
+    void AddDecorator(Decorator decorator) { decorators_.push_back(std::move(decorator)); }
+
 private:
+    void Decorate(Dialog& dialog, QWidget& surface) const
+    {
+        for (const Decorator& decorate : decorators_)
+            decorate(dialog, surface);
+    }
+
+    std::vector<Decorator> decorators_;
     struct Modeless;
     std::vector<std::unique_ptr<Modeless>> modeless_;
 };
