@@ -50,6 +50,15 @@ void DesignBlock::Serialize(platform::Archive& archive)
         std::unique_ptr<platform::Object> dropped(archive.TakeObject());
 }
 
+namespace {
+GalleryBlockMaker galleryBlockMaker = nullptr;
+}  // namespace
+
+void SetGalleryBlockMaker(GalleryBlockMaker maker)
+{
+    galleryBlockMaker = maker;
+}
+
 CAPPKorvalinDoc::Blocks::Blocks()
     : gallery(std::make_unique<DesignBlock>()), mapPages(std::make_unique<DesignBlock>()),
       presets(std::make_unique<DesignBlock>()), macroPages(std::make_unique<DesignBlock>()),
@@ -87,6 +96,8 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
     cSECUser::SetDefaultPassword(passwords_.user);
     network_ = new CDEVInfo(designRegistry_, library_);
     designRegistry_.AddOwned(network_, this);
+    if (galleryBlockMaker)
+        blocks_.gallery = galleryBlockMaker(*this);
 }
 
 CAPPKorvalinDoc::~CAPPKorvalinDoc()

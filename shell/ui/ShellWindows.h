@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace korvalin {
+
+class CAPPKorvalinDoc;
+class cKITListView;
+namespace platform {
+class Profile;
+}
+
+/// "Application..." (32914): the preferences sheet. True on OK; the caller then reads its
+/// preferences again.
+bool ShowPreferences(QWidget* parent, platform::Profile& profile);
+
+/// The design's "Title Block" page; on OK the document takes the flags, metafile and fields.
+bool ShowTitleBlockPage(QWidget* parent, CAPPKorvalinDoc& document, platform::Profile* profile);
+
+/// The design's "Chronik Filters" page over every device, with the event classes the
+/// installation's event log knows; on OK each device's filter takes the choices.
+bool ShowChronikFilters(QWidget* parent, CAPPKorvalinDoc& document);
+
+/// "Kit List" (32913): brings the design's kit list window to the front, or opens one as a
+/// sub-window of `parent` when it is a QMdiArea (else as a window of its own). `title` names
+/// the design in the report. The window offers Copy (Ctrl+C), Print (Ctrl+P) and F5.
+QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::string& title);
+
+/// Prints a kit list through the print dialog; false when cancelled or no printer.
+bool PrintKitList(QWidget* parent, cKITListView& view);
+
+}  // namespace korvalin
