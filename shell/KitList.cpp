@@ -242,9 +242,13 @@ bool cKITListView::OnNotify(Possession* possession, PossessionNotice& notice)
         Rebuild();
         cKITView::OnUpdate(nullptr, 0, nullptr);
         return true;
-    default:
-        if (notice.kind == kNoticeGoingAway && possession == network_)
+    case kNoticeGoingAway:
+        // The view belongs to its window: it forgets the network rather than queue itself for
+        // deletion as a plain holder would.
+        if (possession == network_)
             network_ = nullptr;
+        return true;
+    default:
         return Possessor::OnNotify(possession, notice);
     }
 }

@@ -13,16 +13,57 @@ bool RunPreferences(platform::Profile& profile)
     return preferences.Sheet().DoModal() == uikit::kIdOk;
 }
 
+namespace {
+
+/// The design's property pages that are built, filled from the design; after OK each page's
+/// choices go back into it.
+class FileProperties {
+public:
+    FileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes)
+        : document_(document), titleBlock_(&document, profile), filters_(std::move(classes)),
+          deviceFilters_(DeviceEventFilters(document))
+    {
+        titleBlock_.LoadFrom(document);
+        for (CEventFilterBits* filter : deviceFilters_)
+            filters_.sourceFilters.push_back(filter);
+    }
+    cPRPPropPageTitleBlock& TitleBlock() { return titleBlock_; }
+    CAPPPrefsChronikFilters& Filters() { return filters_; }
+    bool Run(uikit::PropertySheet& sheet, bool titleBlock, bool filters)
+    {
+        if (sheet.DoModal() != uikit::kIdOk)
+            return false;
+        if (titleBlock)
+            titleBlock_.ApplyTo(document_);
+        if (filters && filters_.ApplyTo(deviceFilters_))
+            document_.SetModifiedFlag();
+        return true;
+    }
+
+private:
+    CAPPKorvalinDoc& document_;
+    cPRPPropPageTitleBlock titleBlock_;
+    CAPPPrefsChronikFilters filters_;
+    std::vector<CEventFilterBits*> deviceFilters_;
+};
+
+}  // namespace
+
 bool RunTitleBlockPage(CAPPKorvalinDoc& document, platform::Profile* profile)
 {
-    cPRPPropPageTitleBlock page(&document, profile);
-    page.LoadFrom(document);
+    FileProperties properties(document, profile, {});
     uikit::PropertySheet sheet("File Properties");
-    sheet.AddPage(page);
-    if (sheet.DoModal() != uikit::kIdOk)
-        return false;
-    page.ApplyTo(document);
-    return true;
+    sheet.AddPage(properties.TitleBlock());
+    return properties.Run(sheet, true, false);
+}
+
+bool RunFileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes)
+{
+    FileProperties properties(document, profile, std::move(classes));
+    uikit::PropertySheet sheet("File Properties");
+    sheet.AddPage(properties.TitleBlock());
+    sheet.AddPage(properties.Filters());
+    return properties.Run(sheet, true, true);
 }
 
 std::vector<CEventFilterBits*> DeviceEventFilters(CAPPKorvalinDoc& document)
@@ -37,17 +78,10 @@ std::vector<CEventFilterBits*> DeviceEventFilters(CAPPKorvalinDoc& document)
 
 bool RunChronikFilters(CAPPKorvalinDoc& document, std::vector<EventClassEntry> classes)
 {
-    CAPPPrefsChronikFilters page(std::move(classes));
-    const std::vector<CEventFilterBits*> filters = DeviceEventFilters(document);
-    for (CEventFilterBits* filter : filters)
-        page.sourceFilters.push_back(filter);
+    FileProperties properties(document, nullptr, std::move(classes));
     uikit::PropertySheet sheet("File Properties");
-    sheet.AddPage(page);
-    if (sheet.DoModal() != uikit::kIdOk)
-        return false;
-    if (page.ApplyTo(filters))
-        document.SetModifiedFlag();
-    return true;
+    sheet.AddPage(properties.Filters());
+    return properties.Run(sheet, false, true);
 }
 
 }  // namespace korvalin

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "shell/Preferences.h"
+
 #include <vector>
 
 namespace korvalin {
 
 class CAPPKorvalinDoc;
-class CEventFilterBits;
-struct EventClassEntry;
 namespace platform {
 class Profile;
 }
@@ -23,6 +23,11 @@ bool RunTitleBlockPage(CAPPKorvalinDoc& document, platform::Profile* profile);
 /// The event filters page of the design's properties over every device of the design; on OK
 /// the choices are applied to each device's filter. True on OK.
 bool RunChronikFilters(CAPPKorvalinDoc& document, std::vector<EventClassEntry> classes);
+
+/// The design's "File Properties" sheet with the Title Block and Chronik Filters pages (the
+/// Security page joins it in front once it exists); on OK both pages' choices go into the
+/// design. True on OK.
+bool RunFileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes);
 
 /// The devices' event filters of a design, in device order.
 std::vector<CEventFilterBits*> DeviceEventFilters(CAPPKorvalinDoc& document);

@@ -44,7 +44,8 @@ public:
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new uikit::ui::QtScrollViewHost(view_, this));
+        host_ = new uikit::ui::QtScrollViewHost(view_, this);
+        layout->addWidget(host_);
         view_.setCaption = [this](const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); };
         auto* copy = new QAction(tr("&Copy"), this);
         copy->setShortcuts({QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)});
@@ -57,9 +58,12 @@ public:
         setContextMenuPolicy(Qt::ActionsContextMenu);
         view_.OnInitialUpdate();
     }
+    // The host lets go of the view before the view goes.
+    ~KitListWindow() override { delete host_; }
 
 private:
     cKITListView view_;
+    uikit::ui::QtScrollViewHost* host_ = nullptr;
 };
 
 std::map<const CAPPKorvalinDoc*, QPointer<QWidget>>& KitWindows()
@@ -83,6 +87,11 @@ bool ShowTitleBlockPage(QWidget*, CAPPKorvalinDoc& document, platform::Profile* 
 bool ShowChronikFilters(QWidget*, CAPPKorvalinDoc& document)
 {
     return RunChronikFilters(document, EventClassesFromVocabulary());
+}
+
+bool ShowFileProperties(QWidget*, CAPPKorvalinDoc& document, platform::Profile* profile)
+{
+    return RunFileProperties(document, profile, EventClassesFromVocabulary());
 }
 
 QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::string& title)
@@ -115,6 +124,18 @@ QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::stri
     }
     existing = window;
     return window;
+}
+
+void CloseKitList(CAPPKorvalinDoc& document)
+{
+    auto it = KitWindows().find(&document);
+    if (it == KitWindows().end())
+        return;
+    if (QWidget* window = it->second) {
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
+        delete frame;
+    }
+    KitWindows().erase(it);
 }
 
 bool PrintKitList(QWidget* parent, cKITListView& view)

@@ -156,5 +156,20 @@ TEST_F(TitleBlockTest, UnsupportedFilesChangeNothingAndSetFieldReplaces)
     EXPECT_EQ(doc->titleFields, (std::vector<std::pair<std::string, std::string>>{{"Old", "v"}}));
 }
 
+TEST_F(TitleBlockTest, FilePropertiesSheetHoldsTheDesignsPages)
+{
+    host.QueueSheet([&](PropertySheet& s) {
+        ASSERT_EQ(s.PageCount(), 2u);
+        EXPECT_EQ(s.Page(0).Caption(), "Title Block");
+        EXPECT_EQ(s.Page(1).Caption(), "Chronik Filters");
+        s.Page(0).UserClicks(cPRPPropPageTitleBlock::kShowId);
+        EXPECT_TRUE(s.SetActivePage(1));
+        s.PressOk();
+    });
+    ASSERT_TRUE(RunFileProperties(*doc, profile.get(), {}));
+    EXPECT_EQ(doc->showTitleBlocks, 1);
+    EXPECT_TRUE(doc->IsModified());
+}
+
 }  // namespace
 }  // namespace korvalin::test

@@ -65,7 +65,9 @@ TEST_F(ShellWindows, KitListOpensOncePerDesignAndCopies)
         if (action->text() == "&Copy")
             action->trigger();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("\"Kit List\" for Korvalin project 'Hall'\r\n"));
-    delete window;
+    CloseKitList(*doc);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                !QApplication::topLevelWidgets().contains(window));
     SetTextClipboard(nullptr);
 }
 
