@@ -4,6 +4,7 @@
 
 #include "classlib/ClassLibClasses.h"
 #include "doc/DocClasses.h"
+#include "images/ManagedImages.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
@@ -19,6 +20,7 @@ void RegisterProgramClasses()
     RegisterNetworkClasses();
     RegisterDocClasses();
     RegisterWidgetClasses();
+    RegisterImageClasses();
 }
 
 }  // namespace korvalin

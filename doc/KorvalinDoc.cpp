@@ -54,6 +54,15 @@ void DesignBlock::Serialize(platform::Archive& archive)
         std::unique_ptr<platform::Object> dropped(archive.TakeObject());
 }
 
+namespace {
+GalleryBlockMaker galleryBlockMaker = nullptr;
+}  // namespace
+
+void SetGalleryBlockMaker(GalleryBlockMaker maker)
+{
+    galleryBlockMaker = maker;
+}
+
 CAPPKorvalinDoc::Blocks::Blocks()
     : gallery(std::make_unique<DesignBlock>()), mapPages(std::make_unique<DesignBlock>()),
       macroPages(std::make_unique<DesignBlock>()),
@@ -92,6 +101,9 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
     network_ = new CDEVInfo(designRegistry_, library_);
     designRegistry_.AddOwned(network_, this);
     AddCommands();
+
+    if (galleryBlockMaker)
+        blocks_.gallery = galleryBlockMaker(*this);
 }
 
 CAPPKorvalinDoc::~CAPPKorvalinDoc()

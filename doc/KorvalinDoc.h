@@ -34,6 +34,13 @@ public:
     virtual void Serialize(platform::Archive& archive);
 };
 
+class CAPPKorvalinDoc;
+
+/// Makes the image-gallery block of a new document. The images folder installs its maker at
+/// start-up (`RegisterImageClasses`); without one the gallery is the empty block above.
+using GalleryBlockMaker = std::unique_ptr<DesignBlock> (*)(CAPPKorvalinDoc& document);
+void SetGalleryBlockMaker(GalleryBlockMaker maker);
+
 /// @brief What the user answers at the login of a protected design.
 class LoginPrompt {
 public:

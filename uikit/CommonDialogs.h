@@ -21,6 +21,8 @@ struct FileDialogRequest {
     std::string defaultExtension;
     std::string initialPath;
     bool overwritePrompt = true;
+    /// Chooses a folder instead of a file (only folders shown; the answer is the folder).
+    bool directory = false;
 };
 
 /// The (description, patterns) pairs of a framework filter text; an empty text gives none.

@@ -11,6 +11,7 @@ namespace korvalin::uikit {
 
 class DataExchange;
 class Dialog;
+class Window;
 
 /// @brief What a dialog's window learns from its window-free logic: a control or the caption
 /// changed, a control should take the focus, the dialog ended.
@@ -107,6 +108,9 @@ public:
     void UserCancels() { UserClicks(kIdCancel); }
 
     void SetObserver(DialogObserver* observer) { observer_ = observer; }
+    /// The window-free window that draws a custom control (a preview, a swatch), or null for a
+    /// blank one. The host shows it in the control's place.
+    virtual Window* CustomControl(int) { return nullptr; }
 
 protected:
     /// Called once when the window opens; the default fills the controls from the members.

@@ -23,7 +23,11 @@ std::optional<std::string> QtCommonDialogs::AskFile(const FileDialogRequest& req
     QFileDialog dialog(parent_, QString::fromStdString(request.title), QString::fromStdString(request.initialPath),
                        filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(request.directory ? QFileDialog::Directory
+                       : request.open    ? QFileDialog::ExistingFile
+                                         : QFileDialog::AnyFile);
+    if (request.directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!request.overwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.defaultExtension.empty())
@@ -31,7 +35,7 @@ std::optional<std::string> QtCommonDialogs::AskFile(const FileDialogRequest& req
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     std::string path = dialog.selectedFiles().front().toStdString();
-    return request.open ? path : ApplyDefaultExtension(path, request.defaultExtension);
+    return request.open || request.directory ? path : ApplyDefaultExtension(path, request.defaultExtension);
 }
 
 std::optional<gfx::Colour> QtCommonDialogs::AskColour(gfx::Colour initial)

@@ -2,6 +2,7 @@
 
 #include "uikit/Dialog.h"
 #include "uikit/PropertySheet.h"
+#include "uikit/ui/QtWindowHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,7 +206,12 @@ private:
             w = combo;
             break;
         }
-        case ControlKind::Custom: w = new QWidget(&surface_); break;
+        case ControlKind::Custom:
+            if (Window* window = dialog_.CustomControl(id))
+                w = new QtWindowHost(*window, &surface_);
+            else
+                w = new QWidget(&surface_);
+            break;
         }
         w->setObjectName(QString::number(id));
         w->setGeometry(Px(c.x, true), Px(c.y, false), Px(c.width, true), Px(c.height, false));

@@ -1,0 +1,447 @@
+#include "shell/Preferences.h"
+
+#include "chronik/ChronikVocabulary.h"
+#include "gfx/DeviceContext.h"
+#include "platform/Profile.h"
+#include "uikit/CommonDialogs.h"
+#include "uikit/DataExchange.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace korvalin {
+
+using namespace uikit;
+
+namespace {
+
+constexpr const char* kStartupActions[] = {"BlankScreen", "OpenLastFile", "NewFile"};
+
+}  // namespace
+
+std::string GetProfileStringUnquoted(const platform::Profile& profile, const std::string& section,
+                                     const std::string& key, const std::string& fallback)
+{
+    std::string text = profile.GetString(section, key, fallback);
+    const std::size_t first = text.find_first_not_of('"');
+    if (first == std::string::npos)
+        return {};
+    text.erase(0, first);
+    text.erase(text.find_last_not_of('"') + 1);
+    return text;
+}
+
+bool GetProfileBool(const platform::Profile& profile, const std::string& section, const std::string& key, bool fallback)
+{
+    return profile.GetInt(section, key, fallback ? 1 : 0) == 1;
+}
+
+void WriteProfileBool(platform::Profile& profile, const std::string& section, const std::string& key, bool on)
+{
+    profile.WriteInt(section, key, on ? 1 : 0);
+}
+
+std::string NormalizeDirectoryPath(std::string path)
+{
+    if (path.empty())
+        return path;
+    const std::size_t first = path.find_first_not_of('"');
+    if (first == std::string::npos)
+        return {};
+    path.erase(0, first);
+    path.erase(path.find_last_not_of('"') + 1);
+    if (path.back() == '/')
+        return path;
+    // Only a file that is there loses its name: a folder may well have a dot in its name.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        const std::size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    }
+    return path + '/';
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DialogTemplate cAPPPrefsGeneral::Layout()
+{
+    return {kTemplateId,
+            "General",
+            250,
+            150,
+            {{0, ControlKind::GroupBox, "Windows", 7, 7, 236, 42},
+             {kConfigsFullId, ControlKind::CheckBox, "Open configuration windows at full size.", 14, 18, 220, 10},
+             {kMapsFullId, ControlKind::CheckBox, "Open map windows at full size.", 14, 32, 220, 10},
+             {0, ControlKind::GroupBox, "Rotary control method", 7, 55, 236, 34},
+             {kRotaryId, ControlKind::ComboDropList, "", 14, 68, 120, 60},
+             {0, ControlKind::GroupBox, "On Application Startup", 7, 95, 236, 34},
+             {kStartupId, ControlKind::ComboDropList, "", 14, 108, 160, 60}}};
+}
+
+cAPPPrefsGeneral::cAPPPrefsGeneral(platform::Profile& profile) : PropertyPage(Layout()), profile_(profile)
+{
+    SetCaption("General");
+    rotaryMethod = profile.GetInt("Preferences", "RotaryMethod", 0);
+    configsFull = GetProfileBool(profile, "Preferences", "ConfigsFull", true);
+    mapsFull = GetProfileBool(profile, "Preferences", "MapsFull", false);
+    // Compared exactly: start-up itself also takes other cases.
+    const std::string action = GetProfileStringUnquoted(profile, "Startup", "Action", "BlankScreen");
+    startupIndex = -1;
+    for (int i = 0; i < 3; ++i)
+        if (action == kStartupActions[i])
+            startupIndex = i;
+}
+
+bool cAPPPrefsGeneral::OnInitDialog()
+{
+    for (const char* method : {"Horizontal", "Vertical", "Angular"})
+        AddString(kRotaryId, method);
+    for (const char* action : {"Do nothing", "Load the last file opened", "Create an empty file"})
+        AddString(kStartupId, action);
+    return Dialog::OnInitDialog();
+}
+
+void cAPPPrefsGeneral::DoDataExchange(DataExchange& dx)
+{
+    dx.Check(kConfigsFullId, configsFull);
+    dx.Check(kMapsFullId, mapsFull);
+    int rotary = rotaryMethod >= 0 && rotaryMethod < 3 ? rotaryMethod : -1;
+    dx.Index(kRotaryId, rotary);
+    if (dx.Saving() && rotary >= 0)
+        rotaryMethod = rotary;
+    dx.Index(kStartupId, startupIndex);
+}
+
+void cAPPPrefsGeneral::OnApply()
+{
+    // A stored method this page cannot show is left as it is rather than replaced by -1.
+    if (rotaryMethod >= 0 && rotaryMethod < 3)
+        profile_.WriteInt("Preferences", "RotaryMethod", rotaryMethod);
+    WriteProfileBool(profile_, "Preferences", "ConfigsFull", configsFull);
+    WriteProfileBool(profile_, "Preferences", "MapsFull", mapsFull);
+    if (startupIndex >= 0 && startupIndex < 3)
+        profile_.WriteString("Startup", "Action", kStartupActions[startupIndex]);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DialogTemplate cAPPPrefsDirs::Layout()
+{
+    return {kTemplateId,
+            "Directories",
+            250,
+            120,
+            {{0, ControlKind::Static, "Default directory for Korvalin data files :-", 7, 7, 236, 10},
+             {kDesignFilesId, ControlKind::Edit, "", 7, 19, 210, 14},
+             {kChooseDesignFilesId, ControlKind::PushButton, "...", 222, 19, 20, 14},
+             {0, ControlKind::Static, "Default directory for image files :-", 7, 42, 236, 10},
+             {kImagesId, ControlKind::Edit, "", 7, 54, 210, 14},
+             {kChooseImagesId, ControlKind::PushButton, "...", 222, 54, 20, 14},
+             {0, ControlKind::Static, "Default directory for macro files :-", 7, 77, 236, 10},
+             {kMacroFilesId, ControlKind::Edit, "", 7, 89, 210, 14},
+             {kChooseMacroFilesId, ControlKind::PushButton, "...", 222, 89, 20, 14}}};
+}
+
+cAPPPrefsDirs::cAPPPrefsDirs(platform::Profile& profile) : PropertyPage(Layout()), profile_(profile)
+{
+    SetCaption("Directories");
+    designFiles = GetProfileStringUnquoted(profile, "Paths", "DesignFiles");
+    images = GetProfileStringUnquoted(profile, "Paths", "Images");
+    macroFiles = GetProfileStringUnquoted(profile, "Paths", "MacroFiles");
+    OnCommand(kChooseDesignFilesId, [this] { Choose(designFiles); });
+    OnCommand(kChooseImagesId, [this] { Choose(images); });
+    OnCommand(kChooseMacroFilesId, [this] { Choose(macroFiles); });
+}
+
+bool cAPPPrefsDirs::OnInitDialog()
+{
+    return Dialog::OnInitDialog();
+}
+
+void cAPPPrefsDirs::DoDataExchange(DataExchange& dx)
+{
+    dx.Text(kDesignFilesId, designFiles);
+    dx.Text(kImagesId, images);
+    dx.Text(kMacroFilesId, macroFiles);
+}
+
+void cAPPPrefsDirs::Choose(std::string& stored)
+{
+    // The chooser starts in the folder last stored for the field, not in text typed since.
+    CDirectoryDialog chooser(stored);
+    if (!chooser.DoModal())
+        return;
+    stored = chooser.directory;
+    // Every field is refilled from the stored values: typing in the others is replaced.
+    UpdateData(false);
+}
+
+void cAPPPrefsDirs::OnApply()
+{
+    profile_.WriteString("Paths", "DesignFiles", NormalizeDirectoryPath(designFiles));
+    profile_.WriteString("Paths", "Images", NormalizeDirectoryPath(images));
+    profile_.WriteString("Paths", "MacroFiles", NormalizeDirectoryPath(macroFiles));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool CDirectoryDialog::DoModal()
+{
+    FileDialogRequest request;
+    request.open = true;
+    request.directory = true;
+    request.title = "Select directory";
+    request.initialPath = directory;
+    std::optional<std::string> chosen = Common().AskFile(request);
+    if (!chosen)
+        return false;
+    directory = chosen->substr(0, kMaxPath);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DialogTemplate cAPPPrefsComms::Layout()
+{
+    return {kTemplateId,
+            "Comms",
+            250,
+            150,
+            {{0, ControlKind::Static, "Bit Rate :", 7, 9, 50, 10},
+             {kBitRateId, ControlKind::ComboDropList, "", 60, 7, 70, 60},
+             {0, ControlKind::Static, "Comm Port :", 7, 27, 50, 10},
+             {kComPortId, ControlKind::ComboDropList, "", 60, 25, 70, 60},
+             {0, ControlKind::Static, "Address :", 7, 45, 50, 10},
+             {kAddressId, ControlKind::Edit, "", 60, 43, 40, 14},
+             {0, ControlKind::GroupBox, "Modem", 7, 63, 236, 80},
+             {kModemId, ControlKind::CheckBox, "I am using a modem", 14, 75, 120, 10},
+             {kPulseId, ControlKind::CheckBox, "Use pulse dialing", 14, 88, 120, 10},
+             {0, ControlKind::Static, "For external number dial :-", 14, 103, 100, 10},
+             {kExtDialId, ControlKind::Edit, "", 120, 101, 60, 14},
+             {0, ControlKind::Static, "Phone No :-", 14, 122, 100, 10},
+             {kPhoneNoId, ControlKind::Edit, "", 120, 120, 110, 14}}};
+}
+
+cAPPPrefsComms::cAPPPrefsComms(platform::Profile& profile) : PropertyPage(Layout()), profile_(profile)
+{
+    SetCaption("Comms");
+    bitRate = profile.GetInt("Preferences", "BaudRate", kDefaultBitRate);
+    comPort = profile.GetInt("Preferences", "ComPort", kDefaultComPort);
+    address = profile.GetInt("Communications", "Address", 0);
+    modem = profile.GetInt("Communications", "Modem", 0);
+    pulse = profile.GetInt("Communications", "Pulse", 0);
+    extDial = profile.GetString("Communications", "ExtDial");
+    phoneNo = profile.GetString("Communications", "PhoneNo");
+}
+
+bool cAPPPrefsComms::OnInitDialog()
+{
+    for (const char* rate : {"9600", "19200", "38400", "57600", "115200"})
+        AddString(kBitRateId, rate);
+    for (const char* port : {"COM1", "COM2", "COM3", "COM4"})
+        AddString(kComPortId, port);
+    return Dialog::OnInitDialog();
+}
+
+void cAPPPrefsComms::DoDataExchange(DataExchange& dx)
+{
+    int rateIndex = bitRate >= 0 && bitRate < 5 ? bitRate : -1;
+    int portIndex = comPort >= 0 && comPort < 4 ? comPort : -1;
+    dx.Index(kBitRateId, rateIndex);
+    dx.Index(kComPortId, portIndex);
+    if (dx.Saving()) {
+        // A value the lists cannot show would leave the link's command line a word short:
+        // with nothing selected the page stores the default instead of -1.
+        bitRate = rateIndex >= 0 ? rateIndex : kDefaultBitRate;
+        comPort = portIndex >= 0 ? portIndex : kDefaultComPort;
+    }
+    if (dx.Saving()) {
+        const std::string& text = ItemText(kAddressId);
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+            dx.Fail(kAddressId, "Please enter an integer.");
+    }
+    dx.Int(kAddressId, address);
+    dx.Check(kModemId, modem);
+    dx.Check(kPulseId, pulse);
+    dx.Text(kExtDialId, extDial);
+    dx.Text(kPhoneNoId, phoneNo);
+}
+
+void cAPPPrefsComms::OnApply()
+{
+    profile_.WriteInt("Preferences", "ComPort", comPort);
+    profile_.WriteInt("Preferences", "BaudRate", bitRate);
+    profile_.WriteInt("Communications", "Address", address);
+    profile_.WriteInt("Communications", "Modem", modem);
+    profile_.WriteInt("Communications", "Pulse", pulse);
+    profile_.WriteString("Communications", "ExtDial", extDial);
+    profile_.WriteString("Communications", "PhoneNo", phoneNo);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::vector<EventClassEntry> EventClassesFromVocabulary()
+{
+    std::vector<EventClassEntry> classes;
+    for (const VocabularyClass& c : ChronikVocabulary::Classes()) {
+        EventClassEntry entry{c.name, {}};
+        for (const VocabularySubtype& s : ChronikVocabulary::Subtypes())
+            if (s.classId == c.classId)
+                entry.events.push_back({s.name, static_cast<std::uint32_t>(s.subtypeId)});
+        classes.push_back(std::move(entry));
+    }
+    return classes;
+}
+
+void EventCheckList::SetItems(std::vector<std::string> names, std::vector<std::uint8_t>* states)
+{
+    names_ = std::move(names);
+    states_ = states;
+    InvalidateAll();
+}
+
+void EventCheckList::ClickItem(int index)
+{
+    if (!states_ || index < 0 || index >= static_cast<int>(states_->size()))
+        return;
+    std::uint8_t& state = (*states_)[static_cast<std::size_t>(index)];
+    state = state == 1 ? 0 : 1;
+    Invalidate({0, index * kItemHeight, ClientRect().right, (index + 1) * kItemHeight});
+}
+
+void EventCheckList::OnLButtonDown(unsigned, gfx::Point p)
+{
+    // Only the square toggles.
+    if (p.x >= 2 && p.x < 2 + kSquare && p.y >= 0)
+        ClickItem(p.y / kItemHeight);
+}
+
+void EventCheckList::OnPaint(gfx::DeviceContext& dc)
+{
+    const gfx::Rect client = ClientRect();
+    dc.FillSolidRect(client, gfx::kWhite);
+    dc.SetBackgroundMode(gfx::BackgroundMode::Transparent);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const int top = static_cast<int>(i) * kItemHeight;
+        const int state = states_ && i < states_->size() ? (*states_)[i] : 0;
+        const gfx::Rect square{2, top + 1, 2 + kSquare, top + 1 + kSquare};
+        dc.FillSolidRect(square, state == 2 ? gfx::Rgb(192, 192, 192) : gfx::kWhite);
+        dc.FrameRect(square, gfx::Brush::Solid(gfx::kBlack));
+        if (state != 0) {
+            // The tick: grey for an event some devices log and others do not.
+            dc.SelectPen(gfx::Pen::Solid(state == 2 ? gfx::Rgb(128, 128, 128) : gfx::kBlack, 2));
+            dc.MoveTo({square.left + 3, square.top + 6});
+            dc.LineTo({square.left + 5, square.top + 9});
+            dc.LineTo({square.left + 10, square.top + 3});
+        }
+        dc.SetTextColour(gfx::kBlack);
+        dc.TextOut({square.right + 4, top + 1}, names_[i]);
+    }
+}
+
+DialogTemplate CAPPPrefsChronikFilters::Layout()
+{
+    return {kTemplateId,
+            "Chronik Filters",
+            250,
+            150,
+            {{0, ControlKind::Static, "Event classes", 7, 7, 100, 10},
+             {kClassListId, ControlKind::ListBox, "", 7, 19, 100, 124},
+             {0, ControlKind::Static, "Events", 115, 7, 100, 10},
+             {kEventListId, ControlKind::Custom, "", 115, 19, 128, 124}}};
+}
+
+CAPPPrefsChronikFilters::CAPPPrefsChronikFilters(std::vector<EventClassEntry> classes)
+    : PropertyPage(Layout()), classes_(std::move(classes))
+{
+    SetCaption("Chronik Filters");
+}
+
+CAPPPrefsChronikFilters::~CAPPPrefsChronikFilters() = default;
+
+Window* CAPPPrefsChronikFilters::CustomControl(int id)
+{
+    return id == kEventListId ? &eventList_ : nullptr;
+}
+
+bool CAPPPrefsChronikFilters::OnInitDialog()
+{
+    combined.Clear();
+    for (const CEventFilterBits* filter : sourceFilters)
+        if (filter)
+            combined.Add(*filter);
+    ResetContent(kClassListId);
+    for (const EventClassEntry& c : classes_)
+        AddString(kClassListId, c.name);
+    if (!classes_.empty()) {
+        SetCurSel(kClassListId, 0);
+        selectedClass_ = 0;
+        ShowClass(0);
+    }
+    return true;
+}
+
+void CAPPPrefsChronikFilters::OnControlChanged(int id)
+{
+    if (id != kClassListId)
+        return;
+    selectedClass_ = CurSel(kClassListId);
+    StoreShownClass();
+    ShowClass(selectedClass_);
+}
+
+void CAPPPrefsChronikFilters::StoreShownClass()
+{
+    if (shownClass_ < 0 || shownClass_ >= static_cast<int>(classes_.size()))
+        return;
+    const auto& events = classes_[static_cast<std::size_t>(shownClass_)].events;
+    for (std::size_t i = 0; i < events.size() && i < states_.size(); ++i)
+        combined.SetState(events[i].subtype, states_[i]);
+    states_.clear();
+    eventList_.SetItems({}, nullptr);
+    shownClass_ = -1;
+}
+
+void CAPPPrefsChronikFilters::ShowClass(int index)
+{
+    if (index < 0 || index >= static_cast<int>(classes_.size()))
+        return;
+    shownClass_ = index;
+    std::vector<std::string> names;
+    states_.clear();
+    for (const EventClassEntry::Event& e : classes_[static_cast<std::size_t>(index)].events) {
+        names.push_back(e.name);
+        states_.push_back(static_cast<std::uint8_t>(combined.GetState(e.subtype)));
+    }
+    eventList_.SetItems(std::move(names), &states_);
+}
+
+bool CAPPPrefsChronikFilters::OnKillActive()
+{
+    // Leaving the page keeps the shown class's ticks in the combined filter; the class stays shown.
+    const int shown = shownClass_;
+    StoreShownClass();
+    ShowClass(shown);
+    return true;
+}
+
+bool CAPPPrefsChronikFilters::ApplyTo(const std::vector<CEventFilterBits*>& filters) const
+{
+    bool changed = false;
+    for (CEventFilterBits* filter : filters)
+        if (filter && combined.ApplyTo(*filter))
+            changed = true;
+    return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PreferencesSheet::PreferencesSheet(platform::Profile& profile)
+    : general(profile), directories(profile), comms(profile), sheet_("Korvalin Properties")
+{
+    sheet_.AddPage(general);
+    sheet_.AddPage(directories);
+    sheet_.AddPage(comms);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "network/EventFilterBits.h"
+#include "uikit/PropertySheet.h"
+#include "uikit/Window.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+namespace platform {
+class Profile;
+}
+
+/// Profile reading as the preference pages do it: a text with every leading and trailing
+/// double quote removed; a flag that is true only when the stored value is 1.
+std::string GetProfileStringUnquoted(const platform::Profile& profile, const std::string& section,
+                                     const std::string& key, const std::string& fallback = {});
+bool GetProfileBool(const platform::Profile& profile, const std::string& section, const std::string& key, bool fallback);
+void WriteProfileBool(platform::Profile& profile, const std::string& section, const std::string& key, bool on);
+
+/// A folder as the profile keeps it: quotes removed and one trailing '/' (empty stays empty).
+/// A path whose last part names an existing file loses that part; a folder whose name has a
+/// dot (for example "My.Designs") stays whole.
+std::string NormalizeDirectoryPath(std::string path);
+
+/// @brief The "General" page (template 274): full-size windows, the rotary control method and
+/// the start-up action.
+class cAPPPrefsGeneral : public uikit::PropertyPage {
+public:
+    static constexpr int kTemplateId = 274;
+    static constexpr int kMapsFullId = 1157;
+    static constexpr int kConfigsFullId = 1158;
+    static constexpr int kStartupId = 1162;
+    static constexpr int kRotaryId = 1163;
+
+    explicit cAPPPrefsGeneral(platform::Profile& profile);
+    static uikit::DialogTemplate Layout();
+    void OnApply() override;
+
+    bool configsFull;
+    bool mapsFull;
+    int rotaryMethod;
+    int startupIndex;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(uikit::DataExchange& dx) override;
+
+private:
+    platform::Profile& profile_;
+};
+
+/// @brief The "Directories" page (template 273): the folders of design, image and macro files,
+/// each with a chooser.
+class cAPPPrefsDirs : public uikit::PropertyPage {
+public:
+    static constexpr int kTemplateId = 273;
+    static constexpr int kDesignFilesId = 1155;
+    static constexpr int kImagesId = 1156;
+    static constexpr int kMacroFilesId = 1159;
+    static constexpr int kChooseDesignFilesId = 206;
+    static constexpr int kChooseImagesId = 207;
+    static constexpr int kChooseMacroFilesId = 208;
+
+    explicit cAPPPrefsDirs(platform::Profile& profile);
+    static uikit::DialogTemplate Layout();
+    void OnApply() override;
+
+    std::string designFiles;
+    std::string images;
+    std::string macroFiles;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(uikit::DataExchange& dx) override;
+
+private:
+    void Choose(std::string& stored);
+    platform::Profile& profile_;
+};
+
+/// @brief The "Comms" page (template 275): bit rate, port and the PC's address used by the
+/// link, and the modem settings kept for the user.
+class cAPPPrefsComms : public uikit::PropertyPage {
+public:
+    static constexpr int kTemplateId = 275;
+    static constexpr int kComPortId = 1028;
+    static constexpr int kBitRateId = 1183;
+    static constexpr int kAddressId = 1230;
+    static constexpr int kPhoneNoId = 1241;
+    static constexpr int kExtDialId = 1242;
+    static constexpr int kModemId = 1243;
+    static constexpr int kPulseId = 1244;
+    static constexpr int kDefaultBitRate = 2;
+    static constexpr int kDefaultComPort = 1;
+
+    explicit cAPPPrefsComms(platform::Profile& profile);
+    static uikit::DialogTemplate Layout();
+    void OnApply() override;
+
+    int bitRate;
+    int comPort;
+    int address;
+    int modem;
+    int pulse;
+    std::string extDial;
+    std::string phoneNo;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(uikit::DataExchange& dx) override;
+
+private:
+    platform::Profile& profile_;
+};
+
+/// @brief The folder chooser: a folder dialog that starts in the given folder and gives back
+/// the folder shown when the user pressed OK (at most 260 characters).
+class CDirectoryDialog {
+public:
+    static constexpr std::size_t kMaxPath = 260;
+    explicit CDirectoryDialog(std::string start = {}) : directory(std::move(start)) {}
+    /// True on OK, with `directory` the folder chosen.
+    bool DoModal();
+    std::string directory;
+};
+
+/// One event class of the event log with its events (name and subtype, the filter bit).
+struct EventClassEntry {
+    struct Event {
+        std::string name;
+        std::uint32_t subtype = 0;
+    };
+    std::string name;
+    std::vector<Event> events;
+};
+
+/// The event classes and events the installation's event log knows, in its order.
+std::vector<EventClassEntry> EventClassesFromVocabulary();
+
+/// @brief The event list of the filters page: one check square and name per event, the square
+/// off, on or greyed (mixed). A click on a square turns it on, or off when it was on. The
+/// states are lent by the page.
+class EventCheckList : public uikit::Window {
+public:
+    static constexpr int kItemHeight = 16;
+    static constexpr int kSquare = 13;
+
+    void SetItems(std::vector<std::string> names, std::vector<std::uint8_t>* states);
+    const std::vector<std::string>& Names() const { return names_; }
+    /// The user clicks the square of item `index`.
+    void ClickItem(int index);
+    void OnPaint(gfx::DeviceContext& dc) override;
+    void OnLButtonDown(unsigned flags, gfx::Point p) override;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::uint8_t>* states_ = nullptr;
+};
+
+/// @brief The "Chronik Filters" page (template 342) of the design's properties: the event
+/// classes, and for the class shown its events with whether the devices log them (on in all,
+/// off in all, or mixed). After OK the owner applies `combined` to every device.
+class CAPPPrefsChronikFilters : public uikit::PropertyPage {
+public:
+    static constexpr int kTemplateId = 342;
+    static constexpr int kClassListId = 1238;
+    static constexpr int kEventListId = 1239;
+
+    explicit CAPPPrefsChronikFilters(std::vector<EventClassEntry> classes);
+    ~CAPPPrefsChronikFilters() override;
+    static uikit::DialogTemplate Layout();
+
+    /// The devices' filters, appended by the owner before the sheet runs.
+    std::vector<const CEventFilterBits*> sourceFilters;
+    CEventFilterMix combined;
+
+    EventCheckList& EventList() { return eventList_; }
+    int ShownClass() const { return shownClass_; }
+    const std::vector<std::uint8_t>& CheckStates() const { return states_; }
+    /// Stores the shown class's states into the combined filter (the window closes).
+    void StoreShownClass();
+    /// Writes the combined filter into every filter given; true when one changed.
+    bool ApplyTo(const std::vector<CEventFilterBits*>& filters) const;
+    bool OnKillActive() override;
+    void OnApply() override { StoreShownClass(); }
+    uikit::Window* CustomControl(int id) override;
+
+protected:
+    bool OnInitDialog() override;
+    void OnControlChanged(int id) override;
+
+private:
+    void ShowClass(int index);
+
+    std::vector<EventClassEntry> classes_;
+    EventCheckList eventList_;
+    std::vector<std::uint8_t> states_;
+    int selectedClass_ = -1;
+    int shownClass_ = -1;
+};
+
+/// @brief The application's preferences sheet (command 32914): General, Directories and Comms,
+/// each reading its keys when made and writing them on OK. Pages a later part adds (the event
+/// log's polling page) are appended by the caller.
+class PreferencesSheet {
+public:
+    explicit PreferencesSheet(platform::Profile& profile);
+    uikit::PropertySheet& Sheet() { return sheet_; }
+    cAPPPrefsGeneral general;
+    cAPPPrefsDirs directories;
+    cAPPPrefsComms comms;
+
+private:
+    uikit::PropertySheet sheet_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,87 @@
+#include "shell/ShellCommands.h"
+
+#include "doc/KorvalinDoc.h"
+#include "network/NetworkInfo.h"
+#include "shell/Preferences.h"
+#include "shell/TitleBlockPage.h"
+
+namespace korvalin {
+
+bool RunPreferences(platform::Profile& profile)
+{
+    PreferencesSheet preferences(profile);
+    return preferences.Sheet().DoModal() == uikit::kIdOk;
+}
+
+namespace {
+
+/// The design's property pages that are built, filled from the design; after OK each page's
+/// choices go back into it.
+class FileProperties {
+public:
+    FileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes)
+        : document_(document), titleBlock_(&document, profile), filters_(std::move(classes)),
+          deviceFilters_(DeviceEventFilters(document))
+    {
+        titleBlock_.LoadFrom(document);
+        for (CEventFilterBits* filter : deviceFilters_)
+            filters_.sourceFilters.push_back(filter);
+    }
+    cPRPPropPageTitleBlock& TitleBlock() { return titleBlock_; }
+    CAPPPrefsChronikFilters& Filters() { return filters_; }
+    bool Run(uikit::PropertySheet& sheet, bool titleBlock, bool filters)
+    {
+        if (sheet.DoModal() != uikit::kIdOk)
+            return false;
+        if (titleBlock)
+            titleBlock_.ApplyTo(document_);
+        if (filters && filters_.ApplyTo(deviceFilters_))
+            document_.SetModifiedFlag();
+        return true;
+    }
+
+private:
+    CAPPKorvalinDoc& document_;
+    cPRPPropPageTitleBlock titleBlock_;
+    CAPPPrefsChronikFilters filters_;
+    std::vector<CEventFilterBits*> deviceFilters_;
+};
+
+}  // namespace
+
+bool RunTitleBlockPage(CAPPKorvalinDoc& document, platform::Profile* profile)
+{
+    FileProperties properties(document, profile, {});
+    uikit::PropertySheet sheet("File Properties");
+    sheet.AddPage(properties.TitleBlock());
+    return properties.Run(sheet, true, false);
+}
+
+bool RunFileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes)
+{
+    FileProperties properties(document, profile, std::move(classes));
+    uikit::PropertySheet sheet("File Properties");
+    sheet.AddPage(properties.TitleBlock());
+    sheet.AddPage(properties.Filters());
+    return properties.Run(sheet, true, true);
+}
+
+std::vector<CEventFilterBits*> DeviceEventFilters(CAPPKorvalinDoc& document)
+{
+    std::vector<CEventFilterBits*> filters;
+    if (CDEVInfo* network = document.Network())
+        for (CDEVDeviceInstance* device : network->GetDevices())
+            if (device)
+                filters.push_back(&device->EventFilter);
+    return filters;
+}
+
+bool RunChronikFilters(CAPPKorvalinDoc& document, std::vector<EventClassEntry> classes)
+{
+    FileProperties properties(document, nullptr, std::move(classes));
+    uikit::PropertySheet sheet("File Properties");
+    sheet.AddPage(properties.Filters());
+    return properties.Run(sheet, false, true);
+}
+
+}  // namespace korvalin

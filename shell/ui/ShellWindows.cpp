@@ -1,0 +1,171 @@
+#include "shell/ui/ShellWindows.h"
+
+#include "doc/KorvalinDoc.h"
+#include "gfx/ui/QtDeviceContext.h"
+#include "shell/KitList.h"
+#include "shell/Preferences.h"
+#include "shell/ShellCommands.h"
+#include "uikit/ui/QtScrollViewHost.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace korvalin {
+
+namespace {
+
+/// The system clipboard for the reports' Copy.
+class QtTextClipboard : public TextClipboard {
+public:
+    bool Open() override { return QGuiApplication::clipboard() != nullptr; }
+    bool SetText(const std::string& text) override
+    {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        return true;
+    }
+    void Close() override {}
+};
+
+/// The kit list's window: the report view hosted, with its commands.
+class KitListWindow : public QWidget {
+public:
+    KitListWindow(CAPPKorvalinDoc& document, const std::string& title, QWidget* parent)
+        : QWidget(parent), view_(document.Registry(), title)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        host_ = new uikit::ui::QtScrollViewHost(view_, this);
+        layout->addWidget(host_);
+        view_.setCaption = [this](const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); };
+        auto* copy = new QAction(tr("&Copy"), this);
+        copy->setShortcuts({QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+        connect(copy, &QAction::triggered, this, [this] { view_.Copy(); });
+        auto* print = new QAction(tr("&Print..."), this);
+        print->setShortcut(QKeySequence::Print);
+        connect(print, &QAction::triggered, this, [this] { PrintKitList(this, view_); });
+        addAction(copy);
+        addAction(print);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+        view_.OnInitialUpdate();
+    }
+    // The host lets go of the view before the view goes.
+    ~KitListWindow() override { delete host_; }
+
+private:
+    cKITListView view_;
+    uikit::ui::QtScrollViewHost* host_ = nullptr;
+};
+
+std::map<const CAPPKorvalinDoc*, QPointer<QWidget>>& KitWindows()
+{
+    static std::map<const CAPPKorvalinDoc*, QPointer<QWidget>> windows;
+    return windows;
+}
+
+}  // namespace
+
+bool ShowPreferences(QWidget*, platform::Profile& profile)
+{
+    return RunPreferences(profile);
+}
+
+bool ShowTitleBlockPage(QWidget*, CAPPKorvalinDoc& document, platform::Profile* profile)
+{
+    return RunTitleBlockPage(document, profile);
+}
+
+bool ShowChronikFilters(QWidget*, CAPPKorvalinDoc& document)
+{
+    return RunChronikFilters(document, EventClassesFromVocabulary());
+}
+
+bool ShowFileProperties(QWidget*, CAPPKorvalinDoc& document, platform::Profile* profile)
+{
+    return RunFileProperties(document, profile, EventClassesFromVocabulary());
+}
+
+QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::string& title)
+{
+    static QtTextClipboard systemClipboard;
+    if (!GetTextClipboard())
+        SetTextClipboard(&systemClipboard);
+    QPointer<QWidget>& existing = KitWindows()[&document];
+    if (existing) {
+        QWidget* frame = existing->parentWidget() && qobject_cast<QMdiSubWindow*>(existing->parentWidget())
+                             ? existing->parentWidget()
+                             : existing.data();
+        if (frame->isMinimized())
+            frame->showNormal();
+        frame->raise();
+        frame->activateWindow();
+        return existing;
+    }
+    auto* window = new KitListWindow(document, title, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* area = qobject_cast<QMdiArea*>(parent)) {
+        QMdiSubWindow* sub = area->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(520, 400);
+        sub->show();
+    } else {
+        window->setParent(parent, Qt::Window);
+        window->resize(520, 400);
+        window->show();
+    }
+    existing = window;
+    return window;
+}
+
+void CloseKitList(CAPPKorvalinDoc& document)
+{
+    auto it = KitWindows().find(&document);
+    if (it == KitWindows().end())
+        return;
+    if (QWidget* window = it->second) {
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
+        delete frame;
+    }
+    KitWindows().erase(it);
+}
+
+bool PrintKitList(QWidget* parent, cKITListView& view)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    const QRectF inches = printer.pageLayout().paintRect(QPageLayout::Inch);
+    const int pageWidth = static_cast<int>(inches.width() * 100);
+    const int pageHeight = static_cast<int>(inches.height() * 100);
+    const int lastPage = view.PreparePrinting(pageHeight);
+    printer.setFromTo(1, lastPage);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, lastPage);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const int first = printer.fromPage() > 0 ? printer.fromPage() : 1;
+    const int last = printer.toPage() > 0 ? printer.toPage() : lastPage;
+    const QRect device = printer.pageLayout().paintRectPixels(printer.resolution());
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            printer.newPage();
+        gfx::QtDeviceContext dc(painter, {device.width(), device.height()});
+        dc.SetPrinting(true);
+        view.PrintPage(dc, page, {device.width(), device.height()}, {printer.resolution(), printer.resolution()},
+                       pageWidth, pageHeight);
+    }
+    painter.end();
+    return true;
+}
+
+}  // namespace korvalin

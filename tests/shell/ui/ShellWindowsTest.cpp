@@ -1,0 +1,75 @@
+// Guards the shell's Qt entry points: the gallery's preview and swatch are drawn by their
+// window-free controls inside the real dialog, and the kit list opens once per design, with
+// its caption, and copies its report to the system clipboard.
+#include "ImageFixture.h"
+
+#include "images/ui/ImageWindows.h"
+#include "shell/KitList.h"
+#include "shell/ui/ShellWindows.h"
+#include "uikit/ui/QtDialogHost.h"
+#include "uikit/ui/QtWindowHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+namespace korvalin::test {
+namespace {
+
+int argc = 1;
+char arg0[] = "shell_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+class ShellWindows : public ImageFixture {
+protected:
+    void SetUp() override
+    {
+        ImageFixture::SetUp();
+        uikit::SetDialogHost(&qtHost);
+    }
+    QApplication app{argc, argv};
+    uikit::ui::QtDialogHost qtHost;
+};
+
+TEST_F(ShellWindows, GalleryShowsItsPreviewInTheDialog)
+{
+    RegisterDocumentImage(doc->Registry(), *doc, MakeImageForFile(WriteBmp("a.bmp", 8, 4)));
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), "Gallery");
+        // The preview and the swatch are hosted windows, not blank widgets.
+        EXPECT_EQ(window->findChildren<uikit::ui::QtWindowHost*>().size(), 2);
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == "OK")
+                button->click();
+        checked = true;
+    });
+    CCOMManagedResource* chosen = ShowGallery(nullptr, *doc, profile.get());
+    EXPECT_TRUE(checked);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->GetName(), (dir / "a.bmp").string());
+}
+
+TEST_F(ShellWindows, KitListOpensOncePerDesignAndCopies)
+{
+    QWidget* window = ShowKitList(nullptr, *doc, "Hall");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Kit List");
+    EXPECT_EQ(ShowKitList(nullptr, *doc, "Hall"), window);
+    for (QAction* action : window->actions())
+        if (action->text() == "&Copy")
+            action->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("\"Kit List\" for Korvalin project 'Hall'\r\n"));
+    CloseKitList(*doc);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                !QApplication::topLevelWidgets().contains(window));
+    SetTextClipboard(nullptr);
+}
+
+}  // namespace
+}  // namespace korvalin::test
