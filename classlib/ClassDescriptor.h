@@ -19,6 +19,16 @@ class ClassLibReader;
 class ClassLibWriter;
 class OptionSettings;
 
+/// @brief An option of an object inside a macro as the macro shows it: the macro's name for it,
+/// the contained object's code base and the inner option's name.
+struct OptionExportRecord {
+    std::uint16_t NameId = 0;
+    std::uint16_t Value = 0;
+    std::uint32_t Code = 0;
+    std::uint16_t InnerNameId = 0;
+    std::uint16_t Exported = 0;
+};
+
 /// @brief A processing-object class of the library ("CLS" block): methods, options, ports,
 /// conditional names, parameter bindings and its implementations. Macros derive from it and
 /// answer the same operations for the objects they contain; an object key's bits 16 to 23
@@ -57,6 +67,13 @@ public:
         return Id;
     }
     virtual std::uint16_t GetObjectCount16() const { return 1; }
+    /// The option export named `optionId` whose code is `key` (any code for -1); a plain
+    /// class has none.
+    virtual const OptionExportRecord* FindOptionExportByName(std::uint16_t optionId, std::int64_t key) const
+    {
+        (void)optionId, (void)key;
+        return nullptr;
+    }
     virtual void GetMethodDefaultAsShort(std::int32_t methodCode, std::uint16_t& out, bool skip) const;
     virtual void GetMethodDefaultAsDouble(std::int32_t methodCode, double& out, bool skip) const;
     virtual std::uint16_t MapOptionIdFor(std::uint16_t optionId, std::uint32_t key) const

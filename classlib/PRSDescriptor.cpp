@@ -135,6 +135,12 @@ bool PRSDescriptor::ReadCommonRecord(std::uint16_t kind, ClassLibReader& in)
     case kMethod:
         Methods.push_back(MethodDescriptorRecord::ReadMethod(in));
         return true;
+    case kMethodGroupKind: {
+        auto group = std::make_unique<MethodGroupRecord>(in.CurrentCondition());
+        group->Read(in);
+        MethodGroups.push_back(std::move(group));
+        return true;
+    }
     case kOption: {
         auto option = std::make_unique<OptionDescriptorRecord>();
         option->Read(in);
@@ -172,6 +178,12 @@ int PRSDescriptor::WriteCommonRecords(ClassLibWriter& out) const
         out.BeginRecord(kMethod);
         m->Write(out);
         out.EndRecord();
+        PRSRecord::WriteConditionEnd(out);
+        count += 3;
+    }
+    for (const auto& g : MethodGroups) {
+        g->WriteConditionStart(out);
+        g->Write(out);
         PRSRecord::WriteConditionEnd(out);
         count += 3;
     }

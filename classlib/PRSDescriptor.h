@@ -4,6 +4,7 @@
 #include "classlib/ContainedInstanceRecord.h"
 #include "classlib/InstanceDescriptorRecord.h"
 #include "classlib/MethodDescriptorRecord.h"
+#include "classlib/MethodGroupRecord.h"
 #include "classlib/OptionDescriptorRecord.h"
 #include "classlib/OptionSettings.h"
 #include "classlib/ValuePacket.h"
@@ -62,6 +63,8 @@ public:
     std::vector<std::uint16_t> OptionNames;
     std::vector<std::unique_ptr<StringIdRecord>> ConditionalNames;
     std::vector<std::unique_ptr<MethodDescriptorRecord>> Methods;
+    /// Groups whose values the network makes together (switchable values and their targets).
+    std::vector<std::unique_ptr<MethodGroupRecord>> MethodGroups;
 
 protected:
     /// Reads the records common to classes and boxes (methods, options, conditions, flags,

@@ -202,6 +202,8 @@ void CDEVProcessingObjectInstance::OnOptionChanged(std::uint16_t optionId, std::
         std::erase_if(ValueIds, [&](const auto& own) { return own->IsEqual(id); });
         network->ReleaseValue(id, true);
     }
+    ReleasePresetStores();
+    CreatePresetStores();
     ResizeCoefficients();
 }
 
@@ -253,6 +255,12 @@ void CDEVProcessingObjectInstance::Serialize(platform::Archive& ar)
         if (version > kPresetsAndLinksVersion - 1) {
             SerializeOwnedList(ar, PresetStores);
             SerializeOwnedList(ar, Links);
+            // The stores and links are read later in the file: the holder takes them once
+            // everything is read.
+            if (ObjectRegistry* registry = Holder.GetRegistry())
+                for (const auto* list : {&PresetStores, &Links})
+                    for (const auto& id : *list)
+                        registry->AddPendingReference(*id, &Holder, nullptr);
         }
         if (version < kDeviceTypeVersion) {
             DeviceType = nullptr;

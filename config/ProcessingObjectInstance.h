@@ -1,6 +1,8 @@
 #pragma once
 
+#include "classlib/ValuePacket.h"
 #include "config/InstanceBase.h"
+#include "model/Possessor.h"
 #include "values/NetworkObject.h"
 
 #include <cstdint>
@@ -11,7 +13,9 @@
 namespace korvalin {
 
 class CCOMManagedAES24Link;
+class CLNKAssociation;
 class ClassDescriptor;
+class cLocalPresetStore;
 class CDEVProcessingObjectInstance;
 class CompileGraph;
 struct GraphObject;
@@ -89,8 +93,38 @@ public:
     /// Set while a configuration holds the object.
     bool Placed = false;
 
+    // Parameter presets, links, initial values and macro options (ProcessingObjectPresets.cpp).
+    /// One store per value-table set of the class that applies to the options.
+    void CreatePresetStores();
+    void ReleasePresetStores();
+    /// The links the class describes among the object's own values.
+    void CreateLinks();
+    void ReleaseLinks();
+    /// The registered store or link at that index, or null.
+    cLocalPresetStore* GetPresetStore(std::size_t index) const;
+    CLNKAssociation* GetLink(std::size_t index) const;
+    /// The initial values of the object's input parameters, each addressed to its handle.
+    std::vector<std::unique_ptr<CValuePacket>> CollectValuePackets() const;
+    /// The settings of the contained object `code` of a macro (those of a plain class as
+    /// they are), appended to `out`.
+    void GetOptionSettingsFor(std::uint32_t code, std::vector<std::unique_ptr<CDEVOptionSetting>>& out) const;
+    /// The inner option and object code a macro's option stands for; a plain class answers the
+    /// option itself and code 0.
+    void MapOption(std::uint16_t optionId, std::uint16_t& innerOptionId, std::uint32_t& code) const;
+
+    /// @brief The holder through which the object keeps its preset stores and links. A store
+    /// or link that goes away is let go of; the object lives on.
+    class PresetHolder : public Possessor {
+    public:
+        using Possessor::Possessor;
+        bool OnNotify(Possession* possession, PossessionNotice& notice) override;
+    };
+    PresetHolder Holder{GetDesignRegistry()};
+
 protected:
     void OnOptionChanged(std::uint16_t optionId, std::uint16_t newValue, std::uint16_t oldValue) override;
+    /// Preset stores and links are made again for the options now set.
+    int OnOptionsApplied() override;
 
 private:
     void NotifyValues(std::int32_t kind);

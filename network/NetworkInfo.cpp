@@ -115,7 +115,7 @@ CDEVDeviceInstance* CDEVInfo::CreateDevice(std::uint32_t typeId, const CAES24Pat
     Registry().AddOwned(device, this);
     devices_.push_back(device);
     device->CreateDeviceValue();
-    CreateValuesForMethods(type->GetMethods(), true, device, nullptr, device->ValueIds);
+    CreateValuesForMethodGroup(*type, true, device, nullptr, device->ValueIds);
     if (!(type->DescriptorFlags & 1))
         ResolvePending();
     pending_.clear();
@@ -294,7 +294,7 @@ CDEVProcessingObjectInstance* CDEVInfo::AddProcessingObject(std::uint32_t classI
     }
     Registry().AddOwned(object, this);
     if (cls)
-        CreateValuesForMethods(cls->GetMethods(), false, nullptr, object, object->ValueIds);
+        CreateValuesForMethodGroup(*cls, false, nullptr, object, object->ValueIds);
     if (noProgram || sharesDeviceHandles) {
         object->Handle = static_cast<std::int32_t>(device->BaseHandle);
         ResolvePending();
@@ -457,11 +457,11 @@ void CDEVInfo::RebuildDeviceValues(CDEVInstanceBase& instance)
     if (instance.IsDevice()) {
         auto& device = static_cast<CDEVDeviceInstance&>(instance);
         if (device.Type)
-            CreateValuesForMethods(device.Type->GetMethods(), true, &device, nullptr, instance.ValueIds);
+            CreateValuesForMethodGroup(*device.Type, true, &device, nullptr, instance.ValueIds);
     } else {
         auto& object = static_cast<CDEVProcessingObjectInstance&>(instance);
         if (object.GetClass())
-            CreateValuesForMethods(object.GetClass()->GetMethods(), false, nullptr, &object, instance.ValueIds);
+            CreateValuesForMethodGroup(*object.GetClass(), false, nullptr, &object, instance.ValueIds);
     }
     std::vector<CCOMManagedAES24Link*> stale;
     for (CCOMManagedAES24Link* value : pending_)
@@ -510,6 +510,7 @@ CDEVDeviceInstance* CDEVInfo::FindOwnerOfValue(const CCOMManagedAES24Link& value
 bool CDEVInfo::Validate(bool& remove, CStringList& report)
 {
     remove = false;
+    UpgradeOldValues();
     CollectOutputValues();
     // Objects that no configuration holds any more are taken out of the design.
     for (bool again = true; again;) {
@@ -553,8 +554,7 @@ bool CDEVInfo::Validate(bool& remove, CStringList& report)
             break;
         }
     }
-    for (CDEVDeviceInstance* device : devices_)
-        device->ApplyOptionSettings();
+    RebuildOutOfDateValues();
     // The same value listed twice keeps its first place.
     std::unordered_set<CCOMManagedAES24Link*> seen;
     std::erase_if(values_, [&](CCOMManagedAES24Link* v) { return !seen.insert(v).second; });
@@ -597,6 +597,8 @@ void CDEVInfo::ResolveLoadedOwners()
 void CDEVInfo::Serialize(platform::Archive& ar)
 {
     const int version = DesignFileVersion(ar);
+    if (!ar.IsStoring())
+        loadedVersion_ = version;
     if (ar.IsStoring()) {
         SerializeFreeList(ar);
         ar << static_cast<std::uint32_t>(values_.size());

@@ -2,6 +2,7 @@
 
 #include "config/HandleAllocator.h"
 #include "config/ProcessingObjectInstance.h"
+#include "model/CurrentDocument.h"
 #include "model/Possession.h"
 #include "model/PossessionOwner.h"
 #include "network/DeviceInstance.h"
@@ -15,7 +16,9 @@
 namespace korvalin {
 
 class CCOMManagedAES24Link;
+class CCOMStore;
 class MethodDescriptorRecord;
+class MethodGroupRecord;
 class ObjectRegistry;
 class PRSInfo;
 
@@ -125,6 +128,56 @@ public:
     const PRSInfo* GetLibrary() const override { return library_; }
     CDEVLinkDesign* GetLinkDesign() override { return linkDesign_; }
     void InvalidateConfigurationOf(CDEVProcessingObjectInstance* object) override;
+
+    // Values made together, presets, and the repair of old files (NetworkValues.cpp).
+    /// The values of the plain methods and of the method groups of a device type or class,
+    /// appended to `ids`.
+    void CreateValuesForMethodGroup(const PRSDescriptor& descriptor, bool deviceFlag, CDEVDeviceInstance* device,
+                                    CDEVProcessingObjectInstance* object, std::vector<std::unique_ptr<Identity>>& ids);
+    /// The plain values, switchable values with their targets and the shared selector of one
+    /// group, each taking the group's next pair.
+    void CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag, CDEVDeviceInstance* device,
+                           CDEVProcessingObjectInstance* object, std::vector<std::unique_ptr<Identity>>& ids);
+    /// The pending value with the value's method code, or the value itself.
+    CCOMManagedAES24Link* FindPendingValue(CCOMManagedAES24Link* value) const;
+    /// Appends the stored states of the links, then of every value kept in presets.
+    void SnapshotValues(std::vector<std::unique_ptr<CCOMStore>>& list);
+    /// 1 when a stored copy could not be applied (it leaves the list), else 0.
+    int RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list);
+    /// Every output value back to its default, its holders told (the link stopped).
+    void ResetOutputValues();
+    /// Renumbers the method codes of values read from a file older than version 15.
+    void UpgradeMethodCodes();
+    /// Maps the stored integers of such values to their new meaning.
+    void UpgradeStoredValues();
+    void MarkDevicesForLoad() override;
+    /// The version of the design file the network was read from (the current one when new).
+    int GetLoadedFileVersion() const { return loadedVersion_; }
+    void SetLoadedFileVersion(int version) { loadedVersion_ = version; }
+    /// The program's resource folder, where the upgrade tables lie (default: "Resources" beside
+    /// the program).
+    static void SetResourceFolder(const std::string& folder);
+
+private:
+    CCOMManagedAES24Link* CreateMemberValue(std::int32_t methodCode, std::uint16_t nameId, bool continuous,
+                                            bool deviceFlag, CDEVDeviceInstance* device,
+                                            CDEVProcessingObjectInstance* object);
+    /// The wrapper in use: new, a pending switchable, or a new one in a pending plain value's
+    /// place; `fresh` tells whether it needs its targets.
+    CCOMManagedAES24Link* CreateSwitchableValue(std::int32_t methodCode, std::uint16_t nameId, bool continuous,
+                                                bool deviceFlag, CDEVDeviceInstance* device,
+                                                CDEVProcessingObjectInstance* object, bool& fresh);
+    CCOMManagedAES24Link* CreateSelector(CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object);
+    /// Owner, code and name of a new value, and what its method descriptor gives it.
+    void PrepareValue(CCOMManagedAES24Link& value, std::int32_t methodCode, std::uint16_t nameId, bool deviceFlag,
+                      CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object);
+    /// The first step of the repair of a file older than version 15.
+    void UpgradeOldValues();
+    /// Rebuilds the values of devices and objects whose type or class changed since the file
+    /// was written, then lets every device apply its options.
+    void RebuildOutOfDateValues();
+
+    int loadedVersion_ = kCurrentDesignFileVersion;
 
 private:
     void NotifyNetwork(PossessionNotice& notice) { Notify(notice, nullptr, true); }

@@ -187,4 +187,23 @@ CLNKAssociation* InstantiateLinkDescriptor(const LinkDescriptorRecord& record, I
     return nullptr;
 }
 
+namespace {
+LawTable* designLaws = nullptr;
+}  // namespace
+
+void SetDesignLawTable(LawTable* table)
+{
+    designLaws = table;
+}
+
+LawTable& GetDesignLawTable()
+{
+    if (designLaws)
+        return *designLaws;
+    static LawTable builtIn;
+    static const bool built = (builtIn.BuildLawTable(), true);
+    (void)built;
+    return builtIn;
+}
+
 }  // namespace korvalin

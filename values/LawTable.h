@@ -72,6 +72,10 @@ private:
     std::vector<std::unique_ptr<LawDefinition>> laws_;
 };
 
+/// The law table of the program: the one the designer set, else a table built on first use.
+LawTable& GetDesignLawTable();
+void SetDesignLawTable(LawTable* table);
+
 /// Re-creates the link a class or macro describes among the values of a placed object
 /// (`object`, found through the network object): through the first applicable law of the
 /// record's link type, disabled unless the record says enabled. Nothing when a member value

@@ -323,7 +323,7 @@ std::unique_ptr<CValuePacket> CCOMManagedAES24Link::MakeMethodPacket()
 
 bool CCOMManagedAES24Link::MayMakeStore()
 {
-    if (networkValue)
+    if (networkValue || IsSelector())
         return false;
     if (MethodDescriptorRecord* d = FindMethodDescriptor())
         return d->Direction == kMethodInput;

@@ -41,6 +41,9 @@ inline constexpr std::uint32_t kMethodNumberMask = 0x0000FFFF;
 inline constexpr std::uint32_t kMethodFanOutMask = 0x3F000000;
 inline constexpr std::uint32_t kMethodStepInMethod = 0x40000000;
 inline constexpr std::uint32_t kMethodVirtual = 0x80000000;
+/// The code of the selector a method group's switchable values share: virtual, and no method
+/// of any class, so that the selector is known again after loading.
+inline constexpr std::uint32_t kSelectorMethodCode = 0x80FFFFFF;
 
 /// The 32-bit type of the device message that carries a value: bits 0-15 and 30-31 of the
 /// method code, the fan-out count (code bits 24-29) in bits 16-21, the width code in 24-31.
@@ -133,6 +136,8 @@ public:
     /// The sum of the library ids of the device and of the object.
     std::uint32_t GetOwnerClassKey() const;
     bool IsVirtualMethod() const { return (methodCode & kMethodVirtual) != 0; }
+    /// The selector of a method group: never sent and never kept in a preset.
+    bool IsSelector() const { return methodCode == kSelectorMethodCode; }
     std::string GetMethodName();
     std::uint32_t GetValueKey() const { return MakeValueKey(methodCode, GetValueWidthCode()); }
     /// The method descriptor that applies now, or null.

@@ -95,6 +95,8 @@ public:
     virtual const PRSInfo* GetLibrary() const = 0;
     /// The design that keeps the links, or null.
     virtual CDEVLinkDesign* GetLinkDesign() = 0;
+    /// Every device must be loaded again (the parameter presets they hold changed).
+    virtual void MarkDevicesForLoad() {}
 
     /// The network object registered in `registry`, or null.
     static ValueNetwork* Find(ObjectRegistry* registry);

@@ -1,6 +1,7 @@
 #include "values/ValueClasses.h"
 
 #include "values/Links.h"
+#include "values/PresetStores.h"
 #include "values/Stores.h"
 #include "values/Switchable.h"
 #include "values/ValueKinds.h"
@@ -15,7 +16,7 @@ void RegisterValueClasses()
           &CCOMManagedDiscrete::Class(), &CCOMSwitchableDiscrete::Class(), &CCOMSwitchableContinuous::Class(),
           &CCOMStore::Class(), &CCOMDiscreteStore::Class(), &CCOMContinuousStore::Class(), &CLNKAssociation::Class(),
           &CLNKStereoPair::Class(), &CLNKRadioGroup::Class(), &CLNKMatchedGroup::Class(), &CLNKIRadioGroup::Class(),
-          &CLNKExactReal::Class()})
+          &CLNKExactReal::Class(), &cLocalPreset::Class(), &cLocalPresetStore::Class()})
         registry.Register(*c);
 }
 

@@ -175,6 +175,23 @@ void Equalisers(LibraryBuilder& b)
     notch.Methods.push_back(ContinuousMethod(b, 1, "Frequency", kHz, 20.0, 20000.0, 1000.0, kFreq));
     notch.Methods.push_back(ContinuousMethod(b, 2, "Depth", kDb, -40.0, 0.0, -20.0, 7));
     Inline(b, notch, kPrimBiquad, "Notch");
+
+    // Three band levels and a master; one switchable level stands for the band chosen on the
+    // control panel (a method group: the master, then the switchable with its three targets).
+    ClassDescriptor& bands = b.AddClass(391, "Band Levels", group);
+    for (int i = 1; i <= 3; ++i)
+        bands.Methods.push_back(ContinuousMethod(b, i, "Level " + std::to_string(i), kDb, -10.0, 10.0, 0.0, kGain, 0.1));
+    bands.Methods.push_back(ContinuousMethod(b, 4, "Master Level", kDb, -10.0, 10.0, 0.0, kGain, 0.1));
+    auto levels = std::make_unique<MethodGroupRecord>();
+    levels->TypeCode = 864 + 3;
+    levels->Law = kGain;
+    levels->Pairs = {{4, b.Text("Master Level")},
+                     {static_cast<std::int32_t>(0x80000010u), b.Text("Selected Level")},
+                     {1, b.Text("Level 1")},
+                     {2, b.Text("Level 2")},
+                     {3, b.Text("Level 3")}};
+    bands.MethodGroups.push_back(std::move(levels));
+    Inline(b, bands, kPrimGain, "Gain");
 }
 
 void Crossovers(LibraryBuilder& b)

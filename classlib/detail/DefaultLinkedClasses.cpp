@@ -58,6 +58,7 @@ void AddDefaultLinkedClasses(LibraryBuilder& b)
     out->SourcePort = b.Text("Output");
     out->ClassPort = b.Text("Output");
     impl.Connections.push_back(std::move(out));
+
 }
 
 }  // namespace korvalin::detail

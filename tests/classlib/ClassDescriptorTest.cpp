@@ -191,5 +191,37 @@ TEST_F(ClassDescriptorTest, EmptyAndSkippedRecordsAndUnknownKinds)
     EXPECT_EQ(library.FindClass(3), nullptr);  // the partly read class is dropped
 }
 
+TEST_F(ClassDescriptorTest, MethodGroupsRoundTripWithTheirPairsAndConditions)
+{
+    ClassDescriptor cls;
+    cls.Id = 301;
+    cls.NameId = 0;
+    auto group = std::make_unique<MethodGroupRecord>(OptionCondition{1, 1});
+    group->TypeCode = 832 + 4;
+    group->Law = 2;
+    group->Pairs = {{7, 2}, {static_cast<std::int32_t>(0x80000010u), 3}, {-5, 0}};
+    cls.MethodGroups.push_back(std::move(group));
+    cls.MethodGroups.push_back(std::make_unique<MethodGroupRecord>());
+
+    PRSInfo library;
+    ASSERT_TRUE(ReadBytes(library, ClassFile(cls)));
+    ClassDescriptor* back = library.FindClass(301);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->MethodGroups.size(), 2u);
+    const MethodGroupRecord& read = *back->MethodGroups[0];
+    EXPECT_EQ(read.Condition, (OptionCondition{3, 1}));
+    EXPECT_EQ(read.TypeCode, 836);
+    EXPECT_EQ(read.Law, 2);
+    ASSERT_EQ(read.Pairs.size(), 3u);
+    // Codes keep all 32 bits; names are the library's numbers of "Level" and "Mute".
+    EXPECT_EQ(read.Pairs[0].MethodCode, 7);
+    EXPECT_EQ(read.Pairs[1].MethodCode, static_cast<std::int32_t>(0x80000010u));
+    EXPECT_EQ(read.Pairs[2].MethodCode, -5);
+    EXPECT_EQ(library.GetString(read.Pairs[0].NameId), "Level");
+    EXPECT_EQ(library.GetString(read.Pairs[1].NameId), "Mute");
+    EXPECT_TRUE(back->MethodGroups[1]->Pairs.empty());
+    EXPECT_TRUE(back->MethodGroups[1]->Condition.IsUnconditional());
+}
+
 }  // namespace
 }  // namespace korvalin

@@ -1,0 +1,395 @@
+// The network's values beyond the plain ones: method groups with their switchable values and
+// shared selector, the snapshots and recalls of presets, output values, and the repair of
+// designs read from older files (upgrade tables and rebuilt value sets).
+#include "network/NetworkInfo.h"
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "classlib/ClassDescriptor.h"
+#include "classlib/MethodGroupRecord.h"
+#include "model/ObjectRegistry.h"
+#include "network/PatchTables.h"
+#include "platform/ProgramPath.h"
+#include "platform/UiServices.h"
+#include "values/Links.h"
+#include "values/Switchable.h"
+#include "values/ValueKinds.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace korvalin {
+
+namespace {
+
+// Files before this version number method codes and stored states the old way.
+constexpr int kUpgradedCodesVersion = 15;
+
+struct GroupLayout {
+    int plainContinuous = 0;
+    int plainDiscrete = 0;
+    int continuousGroups = 0;
+    int discreteGroups = 0;
+    bool selector = false;
+};
+
+GroupLayout LayoutOf(std::uint16_t typeCode)
+{
+    switch (typeCode & MethodGroupRecord::kLayoutMask) {
+    case 800:
+        return {0, 0, 3, 3, true};
+    case 832:
+        return {1, 1, 4, 2, true};
+    case 864:
+        return {1, 0, 1, 0, false};
+    default:
+        return {};
+    }
+}
+
+void AppendIdentity(std::vector<std::unique_ptr<Identity>>& ids, const CCOMManagedAES24Link* value)
+{
+    if (value && std::none_of(ids.begin(), ids.end(), [&](const auto& id) { return id->IsEqual(*value); }))
+        ids.push_back(std::make_unique<Identity>(value->GetIdentity()));
+}
+
+std::string& ResourceFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+/// A "PATCH" resource read and parsed, or nothing after telling the user why it cannot be.
+template <class Parse>
+auto LoadPatch(std::uint32_t id, Parse parse) -> decltype(parse(std::vector<std::uint32_t>{}, std::declval<std::string&>()))
+{
+    std::string folder = ResourceFolder();
+    if (folder.empty())
+        folder = platform::ExecutableDirectory() + "/Resources";
+    std::string error;
+    decltype(parse(std::vector<std::uint32_t>{}, error)) table;
+    if (auto words = LoadPatchResource(folder, id, error))
+        table = parse(*words, error);
+    if (!table)
+        platform::Ui().MessageBox(error, platform::kMbOk);
+    return table;
+}
+
+}  // namespace
+
+void CDEVInfo::SetResourceFolder(const std::string& folder)
+{
+    ResourceFolder() = folder;
+}
+
+// ---------------------------------------------------------------- creation
+
+void CDEVInfo::CreateValuesForMethodGroup(const PRSDescriptor& descriptor, bool deviceFlag, CDEVDeviceInstance* device,
+                                          CDEVProcessingObjectInstance* object,
+                                          std::vector<std::unique_ptr<Identity>>& ids)
+{
+    CreateValuesForMethods(descriptor.GetMethods(), deviceFlag, device, object, ids);
+    for (const auto& group : descriptor.MethodGroups)
+        CreateGroupValues(*group, deviceFlag, device, object, ids);
+}
+
+CCOMManagedAES24Link* CDEVInfo::FindPendingValue(CCOMManagedAES24Link* value) const
+{
+    for (CCOMManagedAES24Link* pending : pending_)
+        if (pending->methodCode == value->methodCode)
+            return pending;
+    return value;
+}
+
+void CDEVInfo::PrepareValue(CCOMManagedAES24Link& value, std::int32_t methodCode, std::uint16_t nameId,
+                            bool deviceFlag, CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object)
+{
+    value.SetDevice(deviceFlag ? device : nullptr);
+    value.SetProcessingObject(deviceFlag ? nullptr : object);
+    value.methodCode = static_cast<std::uint32_t>(methodCode);
+    value.methodNameId = nameId;
+    const PRSDescriptor* owner = deviceFlag ? static_cast<const PRSDescriptor*>(device ? device->Type : nullptr)
+                                            : (object ? object->GetClass() : nullptr);
+    const std::int32_t lookUp = value.IsVirtualMethod() ? (methodCode & 0x00FFFFFF) : methodCode;
+    if (MethodDescriptorRecord* method = owner ? owner->FindMethod(lookUp) : nullptr) {
+        // The value takes the method's settings and keeps the group's code.
+        value.BindToMethod(*method);
+        value.methodCode = static_cast<std::uint32_t>(methodCode);
+        value.outputOnly = method->Direction == kMethodOutput;
+        if (!deviceFlag)
+            value.LoadDefaultValue();
+    }
+}
+
+CCOMManagedAES24Link* CDEVInfo::CreateMemberValue(std::int32_t methodCode, std::uint16_t nameId, bool continuous,
+                                                  bool deviceFlag, CDEVDeviceInstance* device,
+                                                  CDEVProcessingObjectInstance* object)
+{
+    Identity identity;
+    AssignUniqueIdentity(identity);
+    CCOMManagedAES24Link* value = continuous ? static_cast<CCOMManagedAES24Link*>(new CCOMManagedContinuous(identity))
+                                             : new CCOMManagedDiscrete(identity);
+    PrepareValue(*value, methodCode, nameId, deviceFlag, device, object);
+    return AddOrReuse(value);
+}
+
+CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, std::uint16_t nameId, bool continuous,
+                                                      bool deviceFlag, CDEVDeviceInstance* device,
+                                                      CDEVProcessingObjectInstance* object, bool& fresh)
+{
+    Identity identity;
+    AssignUniqueIdentity(identity);
+    CCOMManagedAES24Link* wrapper =
+        continuous ? static_cast<CCOMManagedAES24Link*>(new CCOMSwitchableContinuous(identity))
+                   : new CCOMSwitchableDiscrete(identity);
+    PrepareValue(*wrapper, methodCode, nameId, deviceFlag, device, object);
+    CCOMManagedAES24Link* pending = FindPendingValue(wrapper);
+    fresh = true;
+    if (pending == wrapper) {
+        Registry().AddOwned(wrapper, this);
+        pending_.push_back(wrapper);
+        values_.push_back(wrapper);
+        return wrapper;
+    }
+    const bool switchable =
+        pending->IsKindOf(kClassIdSwitchableContinuous) || pending->IsKindOf(kClassIdSwitchableDiscrete);
+    if (switchable) {
+        delete wrapper;
+        fresh = false;
+        return pending;
+    }
+    // A plain value of that code was made from the class's methods, or kept from before: the
+    // wrapper takes its identity and its places, so that what refers to it finds the wrapper.
+    wrapper->SetNameAndNumber(pending->GetNumber(), pending->GetName());
+    std::replace(values_.begin(), values_.end(), pending, wrapper);
+    std::replace(pending_.begin(), pending_.end(), pending, wrapper);
+    auto dropFrom = [&](std::vector<Identity>& outputs) {
+        std::erase_if(outputs, [&](const Identity& o) { return o.IsEqual(*pending); });
+    };
+    dropFrom(continuousOutputs_);
+    dropFrom(discreteOutputs_);
+    Registry().RemoveOwned(pending, this);
+    Registry().AddOwned(wrapper, this);
+    return wrapper;
+}
+
+CCOMManagedAES24Link* CDEVInfo::CreateSelector(CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object)
+{
+    for (CCOMManagedAES24Link* pending : pending_)
+        if (pending->IsSelector())
+            return pending;
+    Identity identity;
+    AssignUniqueIdentity(identity);
+    auto* selector = new CCOMManagedDiscrete(identity);
+    selector->SetDevice(object ? nullptr : device);
+    selector->SetProcessingObject(object);
+    selector->methodCode = kSelectorMethodCode;
+    selector->intValue = 0;
+    Registry().AddOwned(selector, this);
+    pending_.push_back(selector);
+    values_.push_back(selector);
+    return selector;
+}
+
+void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag, CDEVDeviceInstance* device,
+                                 CDEVProcessingObjectInstance* object, std::vector<std::unique_ptr<Identity>>& ids)
+{
+    const GroupLayout layout = LayoutOf(group.TypeCode);
+    // Outside the three layouts nothing is made, whatever the member count says.
+    const int members = group.TypeCode & MethodGroupRecord::kMemberMask;
+    std::size_t next = 0;
+    // Every value takes the next pair; a record with too few pairs makes what it can.
+    auto takePair = [&](const MethodGroupRecord::Pair*& pair) {
+        pair = next < group.Pairs.size() ? &group.Pairs[next++] : nullptr;
+        return pair != nullptr;
+    };
+    const MethodGroupRecord::Pair* pair = nullptr;
+    auto makePlain = [&](bool continuous) {
+        if (!takePair(pair))
+            return;
+        AppendIdentity(ids, CreateMemberValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object));
+    };
+    for (int i = 0; i < layout.plainContinuous; ++i)
+        makePlain(true);
+    for (int i = 0; i < layout.plainDiscrete; ++i)
+        makePlain(false);
+    auto makeGroup = [&](bool continuous) {
+        if (members < 2) {
+            for (int k = 0; k < members; ++k)
+                makePlain(continuous);
+            return;
+        }
+        if (!takePair(pair))
+            return;
+        bool fresh = false;
+        CCOMManagedAES24Link* wrapper =
+            CreateSwitchableValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object, fresh);
+        AppendIdentity(ids, wrapper);
+        for (int k = 0; k < members; ++k) {
+            if (!takePair(pair))
+                return;
+            CCOMManagedAES24Link* member =
+                CreateMemberValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object);
+            AppendIdentity(ids, member);
+            if (!fresh)
+                continue;
+            if (auto* c = dynamic_cast<CCOMSwitchableContinuous*>(wrapper))
+                c->AddTarget(member->GetIdentity());
+            else if (auto* d = dynamic_cast<CCOMSwitchableDiscrete*>(wrapper))
+                d->AddTarget(member->GetIdentity());
+        }
+    };
+    for (int i = 0; i < layout.continuousGroups; ++i)
+        makeGroup(true);
+    for (int i = 0; i < layout.discreteGroups; ++i)
+        makeGroup(false);
+    // The selector the group's switchable values share belongs to the instance too, so that
+    // it is stored, found again and released with the instance's other values.
+    if (layout.selector && members >= 2)
+        AppendIdentity(ids, CreateSelector(device, object));
+}
+
+// ---------------------------------------------------------------- presets and outputs
+
+void CDEVInfo::SnapshotValues(std::vector<std::unique_ptr<CCOMStore>>& list)
+{
+    TDirectLinkedList<Possession> links;
+    Registry().CollectByClassId(kClassIdLink, links);
+    for (CListNode* node = links.GetHeadNode(); node; node = node->next)
+        if (auto* link = dynamic_cast<CLNKAssociation*>(static_cast<CObjectNode<Possession>*>(node)->payload))
+            if (auto state = link->MakeEnabledStore())
+                list.push_back(std::move(state));
+    for (CCOMManagedAES24Link* value : values_)
+        if (auto store = value->MakeStore())
+            list.push_back(std::move(store));
+}
+
+int CDEVInfo::RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list)
+{
+    ObjectRegistry& registry = Registry();
+    int failed = 0;
+    std::erase_if(list, [&](const std::unique_ptr<CCOMStore>& store) {
+        Possession* object = registry.Find(store->valueIdentity);
+        bool applied = false;
+        if (auto* link = dynamic_cast<CLNKAssociation*>(object)) {
+            if (store->GetKind() == CCOMStore::kDiscrete) {
+                link->ApplyEnabledStore(static_cast<const CCOMDiscreteStore&>(*store), true);
+                applied = true;
+            }
+        } else if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(object)) {
+            applied = value->ApplyStore(*store, true) != 0;
+        }
+        failed += applied ? 0 : 1;
+        return !applied;
+    });
+    return failed > 0 ? 1 : 0;
+}
+
+void CDEVInfo::ResetOutputValues()
+{
+    ObjectRegistry& registry = Registry();
+    for (const std::vector<Identity>* outputs : {&discreteOutputs_, &continuousOutputs_})
+        for (const Identity& id : *outputs)
+            if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id))) {
+                value->LoadDefaultValue();
+                PossessionNotice changed(kNoticeValueChanged);
+                value->NotifyHolders(changed, nullptr, true, false);
+            }
+}
+
+void CDEVInfo::MarkDevicesForLoad()
+{
+    for (CDEVDeviceInstance* device : devices_)
+        device->SetNeedsLoad(true);
+}
+
+// ---------------------------------------------------------------- old files
+
+void CDEVInfo::UpgradeMethodCodes()
+{
+    auto tables = LoadPatch(kPatchMethodCodes, ParseMethodCodeTables);
+    if (!tables)
+        return;
+    for (CCOMManagedAES24Link* value : values_) {
+        const std::vector<MethodCodeEntry>* table = value->GetProcessingObject() ? &tables->objects
+                                                    : value->GetDevice()         ? &tables->devices
+                                                                                 : nullptr;
+        if (!table)
+            continue;
+        const std::uint32_t key = value->GetOwnerClassKey();
+        auto entry = std::find_if(table->begin(), table->end(), [&](const auto& e) { return e.classKey == key; });
+        if (entry == table->end())
+            continue;
+        for (const auto& [oldCode, newCode] : entry->pairs)
+            if (oldCode == value->methodCode) {
+                value->methodCode = newCode;
+                break;
+            }
+    }
+}
+
+void CDEVInfo::UpgradeStoredValues()
+{
+    auto groups = LoadPatch(kPatchStoredValues, ParseStoredValueTables);
+    if (!groups)
+        return;
+    for (const StoredValueGroup& group : *groups)
+        for (CCOMManagedAES24Link* value : values_) {
+            const std::uint32_t key = value->GetOwnerClassKey();
+            auto entry = std::find_if(group.classes.begin(), group.classes.end(),
+                                      [&](const auto& e) { return e.classKey == key; });
+            if (entry == group.classes.end() ||
+                std::find(entry->codes.begin(), entry->codes.end(), value->methodCode) == entry->codes.end())
+                continue;
+            for (std::uint32_t mapping : group.mappings)
+                if (static_cast<std::int32_t>(mapping >> 16) == value->intValue) {
+                    value->intValue = static_cast<std::int32_t>(mapping & 0xFFFF);
+                    break;
+                }
+        }
+}
+
+void CDEVInfo::UpgradeOldValues()
+{
+    if (loadedVersion_ >= kUpgradedCodesVersion)
+        return;
+    UpgradeMethodCodes();
+    UpgradeStoredValues();
+    for (CCOMManagedAES24Link* value : values_)
+        value->ApplyDescriptor();
+}
+
+void CDEVInfo::RebuildOutOfDateValues()
+{
+    bool rebuilt = false;
+    for (CDEVDeviceInstance* device : devices_) {
+        if (!device->Type || device->Type->HeaderValue == static_cast<std::uint32_t>(device->TypeDescriptorValue))
+            continue;
+        if (!rebuilt) {
+            platform::Ui().SetStatusText("Updating old devices");
+            platform::Ui().PumpPendingMessages();
+        }
+        RebuildDeviceValues(*device);
+        device->TypeDescriptorValue = static_cast<std::int32_t>(device->Type->HeaderValue);
+        rebuilt = true;
+    }
+    for (CDEVDeviceInstance* device : devices_)
+        device->ApplyOptionSettings();
+    for (CDEVDeviceInstance* device : devices_)
+        for (CDEVProcessingObjectInstance* object : std::vector(device->GetObjectList())) {
+            const ClassDescriptor* cls = object->GetClass();
+            if (!cls || cls->HeaderValue == object->ClassHeaderValue)
+                continue;
+            if (!rebuilt) {
+                platform::Ui().SetStatusText("Updating old processing objects");
+                platform::Ui().PumpPendingMessages();
+            }
+            RebuildDeviceValues(*object);
+            object->ClassHeaderValue = cls->HeaderValue;
+            rebuilt = true;
+        }
+    if (rebuilt)
+        RecomputeValueHandles();
+}
+
+}  // namespace korvalin

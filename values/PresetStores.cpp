@@ -1,0 +1,325 @@
+#include "values/PresetStores.h"
+
+#include "classlib/LinkDescriptorRecord.h"
+#include "classlib/PRSInfo.h"
+#include "model/ArchiveText.h"
+#include "model/CStringList.h"
+#include "model/CurrentDocument.h"
+#include "model/ObjectRegistry.h"
+#include "values/Links.h"
+#include "values/ManagedValue.h"
+#include "values/NetworkObject.h"
+
+#include <set>
+
+namespace korvalin {
+
+namespace {
+
+// States are stored with their preset id since this version.
+constexpr int kPresetIdVersion = 9;
+
+template <class T>
+std::vector<T*> Payloads(const ArchivedObjectList& list)
+{
+    std::vector<T*> items;
+    for (CListNode* node = list.GetHeadNode(); node; node = node->next)
+        if (auto* typed = dynamic_cast<T*>(static_cast<CObjectNode<platform::Object>*>(node)->payload))
+            items.push_back(typed);
+    return items;
+}
+
+// Deletes the payloads chosen by `drop`; true when any was deleted.
+template <class T, class Pred>
+bool DeleteIf(ArchivedObjectList& list, Pred drop, bool firstOnly = false)
+{
+    bool any = false;
+    for (T* item : Payloads<T>(list)) {
+        if (!drop(*item))
+            continue;
+        list.RemovePayload(item);
+        delete item;
+        any = true;
+        if (firstOnly)
+            break;
+    }
+    return any;
+}
+
+ObjectRegistry* RegistryOf(const Possession* p)
+{
+    return p && p->GetRegistry() ? p->GetRegistry() : GetDesignRegistry();
+}
+
+}  // namespace
+
+// cLocalPreset
+
+const platform::RuntimeClass& cLocalPreset::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<cLocalPreset>("cLocalPreset", 1);
+    return c;
+}
+
+cLocalPreset::~cLocalPreset()
+{
+    // The devices' images hold the states: they must be loaded again.
+    if (ObjectRegistry* registry = GetDesignRegistry(); registry && !ObjectRegistry::IsShuttingDown())
+        if (ValueNetwork* network = ValueNetwork::Find(registry))
+            network->MarkDevicesForLoad();
+    stores.RemoveAll(kListFree);
+}
+
+std::vector<CCOMStore*> cLocalPreset::GetStores() const
+{
+    return Payloads<CCOMStore>(stores);
+}
+
+void cLocalPreset::Serialize(platform::Archive& archive)
+{
+    SerializeCountedString(archive, name);
+    stores.Serialize(archive);
+    if (archive.IsStoring())
+        archive << presetId;
+    else if (DesignFileVersion(archive) >= kPresetIdVersion)
+        archive >> presetId;
+}
+
+void cLocalPreset::StoreValues(const std::vector<Possession*>& values)
+{
+    stores.RemoveAll(kListFree);
+    ValueNetwork* network = ValueNetwork::Find(GetDesignRegistry());
+    for (Possession* item : values) {
+        ValueDevice* device = nullptr;
+        if (auto* link = dynamic_cast<CLNKAssociation*>(item)) {
+            stores.AddHead(link->MakeEnabledStore().release());
+            device = link->GetDevice();
+        } else if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(item)) {
+            std::unique_ptr<CCOMStore> store = value->MakeStore();
+            if (!store)
+                continue;
+            stores.AddTail(store.release());
+            device = value->GetDevice();
+            if (!device && value->GetProcessingObject() && network)
+                device = network->FindDeviceOfObject(value->GetProcessingObject());
+        }
+        if (device)
+            device->SetNeedsLoad(true);
+    }
+}
+
+void cLocalPreset::Recall()
+{
+    ObjectRegistry* registry = GetDesignRegistry();
+    if (!registry)
+        return;
+    registry->SuspendLinks();
+    for (CCOMStore* store : GetStores()) {
+        Possession* object = registry->Find(store->valueIdentity);
+        if (auto* link = dynamic_cast<CLNKAssociation*>(object)) {
+            if (auto* state = dynamic_cast<CCOMDiscreteStore*>(store))
+                link->ApplyEnabledStore(*state, true);
+        } else if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(object)) {
+            value->ApplyStore(*store, true);
+        }
+    }
+    registry->ResumeLinks();
+}
+
+void cLocalPreset::FillFrom(const ValueTableRecord& table, const Possession& object, const PRSInfo* library)
+{
+    name = library ? library->GetString(table.NameId) : std::string();
+    ValueNetwork* network = ValueNetwork::Find(RegistryOf(&object));
+    if (!network)
+        return;
+    for (std::size_t i = 0; i < table.Keys.size() && i < table.Values.size(); ++i) {
+        CCOMManagedAES24Link* value = network->FindManagedValue(&object, table.Keys[i]);
+        std::unique_ptr<CCOMStore> store = value ? value->MakeStore() : nullptr;
+        if (!store)
+            continue;
+        store->SetFromFloat(table.Values[i]);
+        stores.AddTail(store.release());
+    }
+}
+
+bool cLocalPreset::RemoveMissingStores()
+{
+    ObjectRegistry* registry = GetDesignRegistry();
+    return DeleteIf<CCOMStore>(stores,
+                               [&](const CCOMStore& s) { return !registry || !registry->Find(s.valueIdentity); });
+}
+
+void cLocalPreset::RemoveMatchingStore(const Identity& value)
+{
+    DeleteIf<CCOMStore>(stores, [&](const CCOMStore& s) { return s.valueIdentity.IsEqual(value); }, true);
+}
+
+std::vector<std::unique_ptr<CValuePacket>> cLocalPreset::CollectValuePackets()
+{
+    std::vector<std::unique_ptr<CValuePacket>> packets;
+    for (CCOMStore* store : GetStores())
+        if (auto packet = store->MakeValuePacket())
+            packets.push_back(std::move(packet));
+    return packets;
+}
+
+std::uint32_t cLocalPreset::GetDownloadSize(const ValueDevice* device)
+{
+    // A group header for the first value of each parameter address, an item for each value.
+    std::uint32_t size = 6;
+    std::set<std::int32_t> addresses;
+    for (CCOMStore* store : GetStores())
+        if (store->BelongsToDevice(device))
+            size += addresses.insert(store->GetParameterAddress()).second ? 14u : 8u;
+    return size;
+}
+
+// cLocalPresetStore
+
+const platform::RuntimeClass& cLocalPresetStore::Class()
+{
+    static const platform::RuntimeClass c =
+        platform::MakeRuntimeClass<cLocalPresetStore>("cLocalPresetStore", 1, &Identity::Class());
+    return c;
+}
+
+cLocalPresetStore::cLocalPresetStore() : holder_(GetDesignRegistry(), *this) {}
+
+cLocalPresetStore::cLocalPresetStore(const Identity& identity)
+    : Possession(identity), holder_(GetDesignRegistry(), *this)
+{
+    AttachToNetwork();
+}
+
+cLocalPresetStore::~cLocalPresetStore()
+{
+    states.RemoveAll(kListFree);
+}
+
+void cLocalPresetStore::AttachToNetwork()
+{
+    ObjectRegistry* registry = holder_.GetRegistry();
+    if (registry && holder_.GetHeldCount() == 0)
+        registry->Lookup(Identity(ValueNetwork::kRegisteredName), &holder_);
+}
+
+std::vector<cLocalPreset*> cLocalPresetStore::GetStates() const
+{
+    return Payloads<cLocalPreset>(states);
+}
+
+void cLocalPresetStore::Serialize(platform::Archive& archive)
+{
+    Identity::Serialize(archive);
+    states.Serialize(archive);
+    if (archive.IsStoring()) {
+        archive << current << storeId;
+        return;
+    }
+    archive >> current >> storeId;
+    AttachToNetwork();
+}
+
+bool cLocalPresetStore::Validate(bool& remove, CStringList& report)
+{
+    (void)report;
+    bool removed = false;
+    for (cLocalPreset* state : GetStates())
+        removed = state->RemoveMissingStores() || removed;
+    if (GetHolderCount() == 0)
+        remove = true;
+    return removed;
+}
+
+void cLocalPresetStore::AddStatesFrom(const std::vector<const ValueTableRecord*>& tables, const Possession& object,
+                                      const PRSInfo* library)
+{
+    for (const ValueTableRecord* table : tables) {
+        auto* state = new cLocalPreset;
+        state->FillFrom(*table, object, library);
+        states.AddTail(state);
+    }
+}
+
+void cLocalPresetStore::RecallState(std::int32_t index)
+{
+    std::vector<cLocalPreset*> all = GetStates();
+    if (index >= 0 && static_cast<std::size_t>(index) < all.size())
+        all[static_cast<std::size_t>(index)]->Recall();
+}
+
+std::int32_t cLocalPresetStore::IndexOfState(const std::string& stateName) const
+{
+    std::vector<cLocalPreset*> all = GetStates();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i]->name == stateName)
+            return static_cast<std::int32_t>(i);
+    return static_cast<std::int32_t>(all.size());
+}
+
+cLocalPreset* cLocalPresetStore::FindState(const std::string& stateName) const
+{
+    std::vector<cLocalPreset*> all = GetStates();
+    const std::int32_t i = IndexOfState(stateName);
+    return static_cast<std::size_t>(i) < all.size() ? all[static_cast<std::size_t>(i)] : nullptr;
+}
+
+std::uint32_t cLocalPresetStore::GetDownloadSize(const ValueDevice* device)
+{
+    std::uint32_t size = 8;
+    for (cLocalPreset* state : GetStates())
+        size += state->GetDownloadSize(device);
+    return size;
+}
+
+bool cLocalPresetStore::NetworkHolder::OnNotify(Possession* possession, PossessionNotice& notice)
+{
+    switch (notice.kind) {
+    case kNoticeGoingAway:
+        return true;
+    case kNoticePurgeMissingStores:
+        for (cLocalPreset* state : store_.GetStates())
+            state->RemoveMissingStores();
+        return true;
+    case kNoticeValueRemoving:
+        if (auto* value = static_cast<Possession*>(static_cast<PossessionPointerNotice&>(notice).pointer))
+            for (cLocalPreset* state : store_.GetStates())
+                state->RemoveMatchingStore(*value);
+        return true;
+    default:
+        return Possessor::OnNotify(possession, notice);
+    }
+}
+
+void SerializeParameterPresetStores(platform::Archive& archive, ObjectRegistry& registry)
+{
+    if (archive.IsStoring()) {
+        TDirectLinkedList<Possession> found;
+        registry.CollectByClassId(kClassIdLocalPresetStore, found);
+        std::vector<cLocalPresetStore*> stores;
+        for (CListNode* node = found.GetHeadNode(); node; node = node->next)
+            if (auto* store = dynamic_cast<cLocalPresetStore*>(
+                    static_cast<CObjectNode<Possession>*>(node)->payload))
+                stores.push_back(store);
+        archive << static_cast<std::int32_t>(stores.size());
+        for (cLocalPresetStore* store : stores)
+            archive.WriteObject(store);
+        return;
+    }
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a negative store count");
+    archive.RequireAvailable(static_cast<std::uint64_t>(count) * 8u);
+    for (std::int32_t i = 0; i < count; ++i) {
+        platform::Object* object = archive.ReadObject(&cLocalPresetStore::Class());
+        auto* store = dynamic_cast<cLocalPresetStore*>(object);
+        if (!store) {
+            delete object;
+            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "not a preset store");
+        }
+        registry.AddLoaded(store, false);
+    }
+}
+
+}  // namespace korvalin

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "classlib/ValuePacket.h"
+#include "model/ArchivedObjectList.h"
+#include "model/Possession.h"
+#include "model/Possessor.h"
+#include "values/Stores.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+class ValueDevice;
+class ValueTableRecord;
+class PRSInfo;
+
+/// @brief One state of a parameter-preset store: a name and the stored values (and link
+/// states) that recalling it puts back.
+class cLocalPreset : public platform::Object {
+public:
+    cLocalPreset() = default;
+    explicit cLocalPreset(std::string stateName) : name(std::move(stateName)) {}
+    ~cLocalPreset() override;
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    /// The name as a counted string, the stores, then the preset id (read from version 9).
+    void Serialize(platform::Archive& archive) override;
+
+    /// Replaces the stores by stores of the given values and links; links come first.
+    void StoreValues(const std::vector<Possession*>& values);
+    /// Puts every stored value back without sending it to a device; links do not propagate.
+    void Recall();
+    /// The state a value table describes for the values of `object`.
+    void FillFrom(const ValueTableRecord& table, const Possession& object, const PRSInfo* library);
+    /// Deletes the stores whose value is no longer registered; true when any was deleted.
+    bool RemoveMissingStores();
+    /// Deletes the first store of that value.
+    void RemoveMatchingStore(const Identity& value);
+    /// The initial packets of the stored values, in store order.
+    std::vector<std::unique_ptr<CValuePacket>> CollectValuePackets();
+    /// The bytes the state takes in a device's image.
+    std::uint32_t GetDownloadSize(const ValueDevice* device);
+    std::vector<CCOMStore*> GetStores() const;
+
+    std::int32_t presetId = -1;
+    std::string name;
+    /// The stores, owned.
+    ArchivedObjectList stores;
+};
+
+/// @brief A parameter-preset store (class id 5): numbered states that devices recall by the
+/// store's number. A processing object makes one per value table of its class; a preset bar
+/// makes an empty one.
+class cLocalPresetStore : public Possession {
+public:
+    cLocalPresetStore();
+    explicit cLocalPresetStore(const Identity& identity);
+    ~cLocalPresetStore() override;
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    /// The identity, the states, the current state and the store number.
+    void Serialize(platform::Archive& archive) override;
+    std::int32_t GetClassId() const override { return kClassIdLocalPresetStore; }
+    /// Drops stores whose values are gone; a store nothing holds is removed.
+    bool Validate(bool& remove, CStringList& report) override;
+
+    /// One state per table, each filled with the values of `object`.
+    void AddStatesFrom(const std::vector<const ValueTableRecord*>& tables, const Possession& object,
+                       const PRSInfo* library);
+    /// Recalls that state (a device reported it); the current state does not move.
+    void RecallState(std::int32_t index);
+    /// The index of the first state of that exact name, or the number of states.
+    std::int32_t IndexOfState(const std::string& stateName) const;
+    cLocalPreset* FindState(const std::string& stateName) const;
+    std::int32_t GetStateKey(const std::string& stateName) const { return MakeStateKey(IndexOfState(stateName)); }
+    std::int32_t MakeStateKey(std::int32_t index) const { return storeId * 65536 + index; }
+    std::uint32_t GetDownloadSize(const ValueDevice* device);
+    std::vector<cLocalPreset*> GetStates() const;
+    /// Takes the reference to the network object through which the store hears of values
+    /// that leave the design.
+    void AttachToNetwork();
+
+    std::int16_t storeId = 0;
+    /// The holder of the object that made the store, not owned.
+    Possessor* creator = nullptr;
+    std::int32_t current = -1;
+    /// The states, owned.
+    ArchivedObjectList states;
+
+private:
+    /// Hears the network object: kind 85 drops missing stores, kind 86 the removed value's.
+    class NetworkHolder : public Possessor {
+    public:
+        NetworkHolder(ObjectRegistry* registry, cLocalPresetStore& store) : Possessor(registry), store_(store) {}
+        bool OnNotify(Possession* possession, PossessionNotice& notice) override;
+
+    private:
+        cLocalPresetStore& store_;
+    };
+    NetworkHolder holder_;
+};
+
+/// The design-file block of every parameter-preset store of the registry: a count, then each
+/// store as an archived object; loading registers each store read.
+void SerializeParameterPresetStores(platform::Archive& archive, ObjectRegistry& registry);
+
+/// The notice by which the network object tells stores to drop stores of values that are gone.
+inline constexpr std::int32_t kNoticePurgeMissingStores = 85;
+
+}  // namespace korvalin
