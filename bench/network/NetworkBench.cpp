@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,15 @@ struct Setup {
     platform::RecordingUiServices ui;
     PRSInfo library;
 };
+
+/// Processor time of this process: on a machine shared with other builds the wall-clock
+/// figures wander, this one much less.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 Setup& Shared()
 {
@@ -119,14 +129,18 @@ void BM_StoreAndLoadNetwork(benchmark::State& state)
     auto source = std::make_unique<Design>(setup.library);
     const std::size_t objects = Build(*source);
     std::size_t registered = 0;
-    double loadSeconds = 0.0, storeSeconds = 0.0;
+    double loadSeconds = 0.0, storeSeconds = 0.0, loadCpu = 0.0, storeCpu = 0.0;
     for (auto _ : state) {
         auto stored = std::chrono::steady_clock::now();
+        double cpu = CpuSeconds();
         std::vector<std::uint8_t> bytes = Store(*source);
+        storeCpu = CpuSeconds() - cpu;
         storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
         Design target(setup.library);
         auto start = std::chrono::steady_clock::now();
+        cpu = CpuSeconds();
         Load(target, bytes);
+        loadCpu = CpuSeconds() - cpu;
         loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         registered = static_cast<std::size_t>(target.registry.GetRegisteredCount());
         state.counters["bytes"] = static_cast<double>(bytes.size());
@@ -136,6 +150,8 @@ void BM_StoreAndLoadNetwork(benchmark::State& state)
     state.counters["registered"] = static_cast<double>(registered);
     state.counters["load_s"] = loadSeconds;
     state.counters["store_s"] = storeSeconds;
+    state.counters["load_cpu_s"] = loadCpu;
+    state.counters["store_cpu_s"] = storeCpu;
     state.counters["registered/s"] =
         benchmark::Counter(static_cast<double>(registered) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
