@@ -5,6 +5,7 @@
 
 #include "classlib/BoxDescriptorRecord.h"
 #include "network/DeviceLink.h"
+#include "values/ValueKinds.h"
 
 namespace korvalin::test {
 namespace {
@@ -170,7 +171,8 @@ TEST_F(NetworkTest, UnreadableConfigurationPartsAreRefused)
         std::size_t at;
         std::uint8_t value;
     };
-    const std::size_t portKind = bytes.size() - 2 - 4 - (4 + 4 * 6 + 4 + 4) - 4;
+    // The item ends the list: kind, identity (16 bytes), five numbers, name, script count.
+    const std::size_t portKind = bytes.size() - 2 - 4 - (16 + 20 + 4 + 4) - 4;
     for (const Case& c : {Case{kLayout + 24, 1},   // a layout element
                           Case{kLayout + 28, 1},   // a layout wire
                           Case{kLayout + 8, 0},    // a grid step of 0
@@ -227,6 +229,7 @@ TEST_F(NetworkTest, PanelPagesAndTheControlSystemPageSurviveStoring)
     EXPECT_EQ(levels.Keys[4].Rect[0], 85);
     EXPECT_EQ(levels.Keys[0].OnGlyph, 0x81);
     EXPECT_EQ(read->AmxDataSet->Number, 9);
+    page->PageKind = CDEVPage::kPageKind;
     EXPECT_EQ(Store(*back), Store(*network));
 }
 

@@ -416,7 +416,9 @@ TEST_F(NetworkTest, DeviceRecordAtEachVersionGate)
     CDEVDeviceInstance* panel = network->CreateDevice(kPanel, DevicePath("Panel"));
     while (!panel->Configurations.empty())
         panel->DeleteConfiguration(0);
-    panel->Pages.clear();  // its pages have a test of their own
+    // Its pages and control-system page have tests of their own.
+    panel->Pages.clear();
+    panel->AmxDataSet.reset();
     panel->NeedsCompile = 0;
     panel->NeedsLoad = 0;
     panel->DataCheckWord = 0x1234;
