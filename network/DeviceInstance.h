@@ -143,9 +143,14 @@ private:
     friend class CDEVInfo;
     void CreateDeviceValue();
     void AfterSerialize();
-    /// The old per-device block of designs before version 15: the first configuration's
-    /// contact-closure map, the option settings and the control-port items.
+
+public:
+    /// The old per-device block of designs before version 15, read in place of the option
+    /// settings: the first configuration's contact-closure map, the option settings and the
+    /// control-port items, which every other configuration receives a copy of.
     void ReadOldOptionBlock(platform::Archive& ar);
+
+private:
 
     std::vector<CDEVProcessingObjectInstance*> ObjectList;
     CCOMManagedContinuous* DeviceValue = nullptr;

@@ -160,7 +160,7 @@ void CDEVDeviceInstance::ReadOldOptionBlock(platform::Archive& ar)
 {
     CDEVConfigurationInstance* first = Configurations.empty() ? nullptr : Configurations.front().get();
     std::unique_ptr<CCVSDataSet> map = ReadOwnedObject<CCVSDataSet>(ar);
-    if (first)
+    if (first && map)
         first->ContactClosureMap = std::move(map);
     SerializeOptionSettings(ar);
     std::vector<std::unique_ptr<cCCPPortItem>> items;

@@ -47,6 +47,9 @@ TEST_F(NetworkTest, MapPageRecordHasItsBytesAndVersionGates)
     page.Number = 3;
     page.Shown = 1;
     page.BackgroundColour = 0x00112233;
+    page.Mode = 2;
+    page.Editable = 0;
+    page.SavedShowGrid = 0;
     std::vector<std::uint8_t> golden;
     AppendCounted(golden, "Map Window");
     AppendCounted(golden, "Wall");
@@ -54,7 +57,7 @@ TEST_F(NetworkTest, MapPageRecordHasItsBytesAndVersionGates)
         AppendWord(golden, v);  // number, open, no-window, place, size, extent, max/min, levels
     for (std::uint32_t v : {1u, 1u, 10u, 10u, 1u, 1u, 0u, 0u})
         AppendWord(golden, v);  // the object list's drawing: grid, no objects, no wires
-    for (std::uint32_t v : {0u, 1u, 1u, 0u})
+    for (std::uint32_t v : {2u, 0u, 0u, 0u})
         AppendWord(golden, v);  // mode, editable, saved grid choice, empty reserved text
     golden.push_back(0);        // no background image
     for (std::uint32_t v : {0u, 0x00112233u, 0u, 1u, 0u, 1u, 1u})
@@ -74,11 +77,14 @@ TEST_F(NetworkTest, MapPageRecordHasItsBytesAndVersionGates)
     EXPECT_EQ(older.Shown, 0);
     EXPECT_EQ(older.BackgroundColour, 0x00112233u);
     std::vector<std::uint8_t> v13 = v35;
-    const std::size_t savedGrid = stored.size() - 4 - 29 - 1 - 8;
+    // The saved grid choice is followed by the reserved text, the image byte and six numbers.
+    const std::size_t savedGrid = v35.size() - 29 - 4;
     v13.erase(v13.begin() + static_cast<std::ptrdiff_t>(savedGrid), v13.begin() + static_cast<std::ptrdiff_t>(savedGrid + 4));
     CCVSDataSet oldest;
     ReadAtVersion(oldest, v13, 13);
-    EXPECT_EQ(oldest.SavedShowGrid, 1);
+    EXPECT_EQ(oldest.Mode, 2);
+    EXPECT_EQ(oldest.Editable, 0);
+    EXPECT_EQ(oldest.SavedShowGrid, 1);  // the new page's choice
     EXPECT_EQ(oldest.ShowTitleBlock, 1);
     EXPECT_EQ(oldest.BackgroundColour, 0x00112233u);
 
@@ -310,6 +316,57 @@ TEST_F(NetworkTest, StaleDevicesGoOfflineAndTheConfigurationIsSentAsTypeEight)
     device->SetNotResponding(false);
     EXPECT_EQ(device->Live, 1);
     SetDeviceLink(nullptr);
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkTest, ADesignBeforeVersion15GivesEveryConfigurationTheDevicesPortItems)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    device->AddConfiguration("Evening");
+    // The old block: the map page, the option settings, then the items with their kinds.
+    CCVSDataSet map(CCVSDataSet::kMapWindow, "Ports");
+    std::vector<std::uint8_t> bytes;
+    {
+        platform::MemFile file;
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        out.WriteObject(&map);
+        device->SerializeOptionSettings(out);
+        // One output item of type 5 on port 4, without the script list of later files.
+        out << std::int32_t{1} << std::int32_t{cCCPPortItem::kOutput};
+        Identity().Serialize(out);
+        out << std::int32_t{5} << std::int32_t{0} << std::int32_t{4} << std::int32_t{-1} << std::int32_t{0};
+        out << std::int32_t{0};  // no name
+        out.Close();
+        bytes = file.Data();
+    }
+    // A page of version 14 has no shown flag; the page is the first object written.
+    std::size_t end = 0;
+    {
+        platform::MemFile alone;
+        platform::Archive out(alone, platform::Archive::Mode::Store);
+        out.WriteObject(&map);
+        out.Close();
+        end = alone.Data().size();
+    }
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - 4), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    platform::MemFile file(bytes);
+    FileVersion doc(14);
+    platform::Archive in(file, platform::Archive::Mode::Load);
+    in.SetDocument(&doc);
+    device->ReadOldOptionBlock(in);
+    ASSERT_EQ(device->Configurations.size(), 2u);
+    EXPECT_EQ(device->Configurations[0]->ContactClosureMap->UserTitle, "Ports");
+    for (const auto& configuration : device->Configurations) {
+        ASSERT_EQ(configuration->PortItems.size(), 1u) << configuration->Name;
+        EXPECT_EQ(configuration->PortItems[0]->PortKind, cCCPPortItem::kOutput);
+        EXPECT_EQ(configuration->PortItems[0]->GetSlot(), 4);
+        EXPECT_TRUE(configuration->PortItems[0]->ScriptInfos.empty());  // none before version 26
+    }
 }
 
 }  // namespace
