@@ -13,6 +13,7 @@ namespace korvalin {
 
 namespace {
 constexpr int kAssociationBaseVersion = 5;
+constexpr int kControlPortsVersion = 15;
 constexpr int kCompiledImageVersion = 20;
 constexpr int kFlagBytesVersion = 43;
 /// Compiled images are copied in blocks of this size.
@@ -130,6 +131,23 @@ void CDEVConfigurationInstance::ResolveObjects(const std::function<Possession*(c
     PendingPaths.clear();
 }
 
+std::unique_ptr<CCVSDataSet> CDEVConfigurationInstance::MakeContactClosureMap()
+{
+    auto map = std::make_unique<CCVSDataSet>(CCVSDataSet::kMapWindow, " - Contact Closure Ports");
+    map->Reserved1 = 0;
+    return map;
+}
+
+void CDEVConfigurationInstance::CopyControlPortItems(const CDEVConfigurationInstance& other)
+{
+    // The map holds no objects yet, so only the port items are copied.
+    for (const auto& item : other.PortItems) {
+        auto copy = std::make_unique<cCCPPortItem>(item->PortKind);
+        copy->CopyFrom(*item);
+        PortItems.push_back(std::move(copy));
+    }
+}
+
 void CDEVConfigurationInstance::Serialize(platform::Archive& ar)
 {
     const int version = DesignFileVersion(ar);
@@ -142,8 +160,12 @@ void CDEVConfigurationInstance::Serialize(platform::Archive& ar)
         ar << static_cast<std::uint32_t>(Objects.size());
         for (CDEVProcessingObjectInstance* object : Objects)
             object->Path.Serialize(ar);
-        // No macro-export settings: the configuration editor that makes them is not here yet.
-        ar << std::uint8_t{0};
+        ar << static_cast<std::uint8_t>(MacroData ? 1 : 0);
+        if (MacroData)
+            ar.WriteObject(MacroData.get());
+        Layout.Serialize(ar);
+        ar.WriteObject(ContactClosureMap.get());
+        SerializePortItems(ar, PortItems);
         ar << static_cast<std::uint32_t>(CompiledImage.size());
         for (std::size_t at = 0; at < CompiledImage.size(); at += kImageBlock)
             ar.Write(CompiledImage.data() + at, std::min(kImageBlock, CompiledImage.size() - at));
@@ -169,9 +191,14 @@ void CDEVConfigurationInstance::Serialize(platform::Archive& ar)
     }
     std::uint8_t hasMacroData = 0;
     ar >> hasMacroData;
+    MacroData.reset();
     if (hasMacroData)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
-                                         "macro-export settings of a configuration cannot be read yet");
+        MacroData = ReadOwnedObject<CCFGMacroData>(ar);
+    Layout.Serialize(ar);
+    if (version >= kControlPortsVersion) {
+        ContactClosureMap = ReadOwnedObject<CCVSDataSet>(ar);
+        SerializePortItems(ar, PortItems);
+    }
     CompiledImage.clear();
     if (version > kCompiledImageVersion - 1) {
         std::uint32_t length = 0;

@@ -2,6 +2,7 @@
 
 #include "classlib/ClassDescriptor.h"
 #include "config/ConfigurationLayout.h"
+#include "config/ConfigurationParts.h"
 #include "config/ProcessingObjectInstance.h"
 #include "platform/RuntimeClass.h"
 
@@ -67,6 +68,10 @@ public:
     /// Starts the background resource check after an edit, with the checker the program
     /// installed (SetResourceChecker); nothing without one.
     virtual void QueueResourceCheck();
+    /// Copies the other configuration's contact-closure map settings and control-port items
+    /// into this one (a design that kept its items per device gives them to every
+    /// configuration).
+    void CopyControlPortItems(const CDEVConfigurationInstance& other);
 
     std::string Name;
     /// The boxes, pins and wires the compiler reads (kept by the configuration editor).
@@ -85,6 +90,12 @@ public:
     std::int32_t ConfigurationIndex = 0;
     std::vector<CDEVProcessingObjectInstance*> Objects;
     CDEVConfigurationHost* Device = nullptr;
+    /// The macro-export settings; none until the macro editor makes them.
+    std::unique_ptr<CCFGMacroData> MacroData;
+    /// The map page of the controls assigned to the control ports.
+    std::unique_ptr<CCVSDataSet> ContactClosureMap = MakeContactClosureMap();
+    std::vector<std::unique_ptr<cCCPPortItem>> PortItems;
+    static std::unique_ptr<CCVSDataSet> MakeContactClosureMap();
     /// The object paths read from a file until ResolveObjects.
     std::vector<std::string> PendingPaths;
 };

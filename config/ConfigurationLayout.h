@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ConfigurationParts.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +60,12 @@ public:
     /// the graph refuses.
     bool EmitConnections(CompileGraph& graph);
 
+    /// The stored form: the diagram record with its grid settings. The boxes, blocks and wires
+    /// are the configuration editor's elements and are built again from the configuration; a
+    /// stored layout that holds elements is refused until that editor reads them.
+    void Serialize(platform::Archive& ar) { Record.Serialize(ar, "A configuration layout"); }
+
+    DiagramRecord Record;
     std::vector<std::unique_ptr<CCFGObjectBox>> Boxes;
     std::vector<std::unique_ptr<CCFGPin>> Pins;
     std::vector<std::unique_ptr<CDiagramWire>> Wires;

@@ -17,20 +17,27 @@ namespace korvalin {
 class PRSDescriptor;
 
 /// Reads one archived object that the caller will own, of class T. A null or a repeated
-/// object (one the same list took already) makes the file corrupt: one object, one owner.
+/// object (one read before, which has its owner already) makes the file corrupt: one object,
+/// one owner. The archive itself knows every object it read, so no set of them is kept here.
 template <class T>
-std::unique_ptr<T> ReadOwnedObject(platform::Archive& ar, std::unordered_set<const platform::Object*>& seen)
+std::unique_ptr<T> ReadOwnedObject(platform::Archive& ar)
 {
-    platform::Object* object = ar.ReadObject(&T::Class());
-    if (!object || !seen.insert(object).second)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
-                                         object ? "an object owned twice" : "a missing object");
+    platform::Object* object = ar.TakeObject(&T::Class());
+    if (!object)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a missing object");
     std::unique_ptr<platform::Object> owned(object);
     auto* typed = dynamic_cast<T*>(object);
     if (!typed)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "an object of another class");
     owned.release();
     return std::unique_ptr<T>(typed);
+}
+
+/// The same; the set is no longer needed (the archive refuses a repeated object).
+template <class T>
+std::unique_ptr<T> ReadOwnedObject(platform::Archive& ar, std::unordered_set<const platform::Object*>&)
+{
+    return ReadOwnedObject<T>(ar);
 }
 
 /// A 32-bit count read from a file, refused when the file cannot hold that many records of at
@@ -52,9 +59,8 @@ void SerializeOwnedList(platform::Archive& ar, std::vector<std::unique_ptr<T>>& 
     list.clear();
     // Room for what a small file can hold; a larger count grows as its objects are read.
     list.reserve(std::min<std::uint32_t>(count, 4096));
-    std::unordered_set<const platform::Object*> seen;
     for (std::uint32_t i = 0; i < count; ++i)
-        list.push_back(ReadOwnedObject<T>(ar, seen));
+        list.push_back(ReadOwnedObject<T>(ar));
 }
 
 /// @brief The tie of an instance to one map-window data set of the design, by the data set's

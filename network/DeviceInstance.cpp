@@ -33,6 +33,9 @@ constexpr int kEventFilterVersion = 39;
 constexpr int kImagesVersion = 42;
 constexpr const char* kUserMacro = "User Macro";
 constexpr const char* kDefaultConfiguration = "Default";
+constexpr const char* kMainMenu = "Main Menu";
+/// Type flag bit 1: the type has remote-panel pages.
+constexpr std::uint16_t kTypeFlagPanel = 0x2;
 }  // namespace
 
 const platform::RuntimeClass& CDEVDeviceInstance::Class()
@@ -59,9 +62,15 @@ CDEVDeviceInstance::CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Pa
     if (ConfigurationClass)
         AddConfiguration(kDefaultConfiguration);
     BuildOptionSettings();
+    RebuildResources();
     CurrentConfiguration = 0;
+    AmxDataSet = std::make_unique<CCVSDataSet>(CCVSDataSet::kMapWindow, CCVSDataSet::kMapWindow,
+                                               Path.GetText() + " - AMX");
+    if (type && (type->DescriptorFlags & kTypeFlagPanel))
+        AddPage(kMainMenu, kMainMenu);
     NeedsLoad = 1;
     NeedsCompile = HasConfigurationClass() ? 1 : 0;
+    GoOffline();
 }
 
 CDEVDeviceInstance::~CDEVDeviceInstance() = default;
@@ -86,6 +95,7 @@ void CDEVDeviceInstance::SetNeedsCompile(bool needs)
         if (HasConfigurationClass())
             NeedsCompile = 1;
         NeedsLoad = 1;
+        GoOffline();
     } else {
         NeedsCompile = 0;
         NeedsLoad = 0;
@@ -344,13 +354,13 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
         ar << static_cast<std::uint32_t>(Configurations.size());
         for (auto& configuration : Configurations)
             ar.WriteObject(configuration.get());
-        // No map-window data set for a control system yet: the map windows are not here.
-        ar.WriteObject(nullptr);
+        ar.WriteObject(AmxDataSet.get());
         SerializeOptionSettings(ar);
+        // The shared macro data moved to each configuration; a current design stores none.
         ar << std::uint8_t{0};
         SerializeCountedString(ar, Description);
         ar << NeedsCompile << DataCheckWord << ParameterChecksum << HardwareWord << NeedsLoad << LoadCounter;
-        ar << std::uint32_t{0};  // no remote-panel pages yet
+        SerializeOwnedList(ar, Pages);
         ar << TypeDescriptorValue;
         EventFilter.Serialize(ar);
         AfterSerialize();
@@ -363,9 +373,8 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
                                          "a device read without a network");
     // Objects are registered as soon as they are read: the configurations find them by path.
     std::uint32_t count = ReadRecordCount(ar, 2);
-    std::unordered_set<const platform::Object*> seen;
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CDEVProcessingObjectInstance> object = ReadOwnedObject<CDEVProcessingObjectInstance>(ar, seen);
+        std::unique_ptr<CDEVProcessingObjectInstance> object = ReadOwnedObject<CDEVProcessingObjectInstance>(ar);
         network->AdoptLoadedObject(object.get());
         ObjectList.push_back(object.release());
     }
@@ -384,10 +393,9 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     SerializeCountedString(ar, className);
     ConfigurationClass = library ? library->FindConfiguration(className) : nullptr;
     count = ReadRecordCount(ar, 2);
-    seen.clear();
     Configurations.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
-        Configurations.push_back(ReadOwnedObject<CDEVConfigurationInstance>(ar, seen));
+        Configurations.push_back(ReadOwnedObject<CDEVConfigurationInstance>(ar));
         Configurations.back()->Device = this;
     }
     // Configurations name their objects by registered name, which is the path text; the
@@ -401,16 +409,21 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
             auto it = byName.find(text);
             return it != byName.end() ? it->second : registry.Find(Identity(text));
         });
-    ar.ReadObjectForContents();
+    platform::Object* amx = ar.TakeObject(&CCVSDataSet::Class());
+    AmxDataSet.reset(dynamic_cast<CCVSDataSet*>(amx));
+    if (amx && !AmxDataSet) {
+        delete amx;
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "an object of another class");
+    }
     if (version < kOptionBlockVersion)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
-                                         "device records before version 15 are not read");
-    SerializeOptionSettings(ar);
+        ReadOldOptionBlock(ar);
+    else
+        SerializeOptionSettings(ar);
     std::uint8_t hasMacroData = 0;
     ar >> hasMacroData;
+    // Older designs kept macro data per device; it is read and dropped.
     if (hasMacroData)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
-                                         "shared macro data of a device cannot be read yet");
+        ar.ReadObjectForContents(&CCFGSharedMacroData::Class());
     SerializeCountedString(ar, Description);
     ar >> NeedsCompile;
     if (version > kCheckWordsVersion - 1)
@@ -427,11 +440,9 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     if (version > kLoadCounterVersion - 1)
         ar >> LoadCounter;
     if (version > kPagesVersion - 1) {
-        std::uint32_t pages = 0;
-        ar >> pages;
-        if (pages)
-            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
-                                             "remote-panel pages cannot be read yet");
+        SerializeOwnedList(ar, Pages);
+        for (auto& page : Pages)
+            page->Device = this;
     }
     if (version > kTypeValueVersion - 1)
         ar >> TypeDescriptorValue;
@@ -439,6 +450,7 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
         EventFilter.Serialize(ar);
 
     BuildOptionSettings();
+    RebuildResources();
     if (CurrentConfiguration < 0 || static_cast<std::size_t>(CurrentConfiguration) >= Configurations.size())
         CurrentConfiguration = 0;
     // A network reading many devices switches their values once its objects are all in.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "config/ConfigurationInstance.h"
+#include "config/ConfigurationParts.h"
+#include "config/ResourceVector.h"
 #include "config/HandleAllocator.h"
 #include "config/InstanceBase.h"
+#include "network/DevicePage.h"
 #include "network/EventFilterBits.h"
 #include "values/NetworkObject.h"
 
@@ -91,6 +94,21 @@ public:
     /// gives types no event classes.
     void SizeEventFilter() {}
 
+    /// Sends the current configuration index to the device (message type 8, 16-bit
+    /// big-endian); false when no link sends it.
+    bool SelectConfigurationOnDevice() const;
+    /// Incoming message type 8 (the device does not respond) clears the live flag and tells
+    /// the user; 0 marks the device live again.
+    void SetNotResponding(bool notResponding);
+    /// The resources of the type's processors, and how many there are.
+    void RebuildResources();
+    /// A change that makes the loaded state stale takes the designer offline.
+    static void GoOffline();
+    /// After the whole design is read: port items find their values, pages learn their device.
+    void ResolveAfterLoad();
+    /// A page of a panel device, both titles set; appended to the pages.
+    CDEVPage* AddPage(const std::string& name, const std::string& title);
+
     BoxDescriptorRecord* Type = nullptr;
     std::uint32_t TypeId = 0;
     std::int32_t TypeDescriptorValue = 1;
@@ -110,11 +128,29 @@ public:
     std::uint16_t SoftwareVersion = 0xFFFF;
     std::int32_t Live = 0;
     std::int32_t PreviousLive = 0;
+    /// The remote-panel pages of a panel type, in order.
+    std::vector<std::unique_ptr<CDEVPage>> Pages;
+    /// The map page through which a control system drives the device.
+    std::unique_ptr<CCVSDataSet> AmxDataSet;
+    ResourceVector Resources;
+    std::uint16_t ProcessorCount = 0;
+
+protected:
+    void OnOptionChanged(std::uint16_t optionId, std::uint16_t newValue, std::uint16_t oldValue) override;
+    int OnOptionsApplied() override;
 
 private:
     friend class CDEVInfo;
     void CreateDeviceValue();
     void AfterSerialize();
+
+public:
+    /// The old per-device block of designs before version 15, read in place of the option
+    /// settings: the first configuration's contact-closure map, the option settings and the
+    /// control-port items, which every other configuration receives a copy of.
+    void ReadOldOptionBlock(platform::Archive& ar);
+
+private:
 
     std::vector<CDEVProcessingObjectInstance*> ObjectList;
     CCOMManagedContinuous* DeviceValue = nullptr;

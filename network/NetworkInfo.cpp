@@ -24,6 +24,20 @@ namespace {
 constexpr int kOldIdentityListsVersion = 22;
 constexpr int kDesignFileIdVersion = 39;
 
+/// Drops every later listing of a value listed twice, keeping its first place. A sorted copy
+/// finds repeats without hashing every value of a large design; the list is only rewritten
+/// when there is one.
+template <class T>
+void EraseRepeatedValues(std::vector<T*>& list)
+{
+    std::vector<T*> sorted(list);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+        return;
+    std::unordered_set<T*> seen;
+    std::erase_if(list, [&](T* v) { return !seen.insert(v).second; });
+}
+
 /// The number by which the event log knows a design file, from the time it was made (UTC).
 std::uint32_t MakeDesignFileId(std::time_t now)
 {
@@ -556,8 +570,7 @@ bool CDEVInfo::Validate(bool& remove, CStringList& report)
     }
     RebuildOutOfDateValues();
     // The same value listed twice keeps its first place.
-    std::unordered_set<CCOMManagedAES24Link*> seen;
-    std::erase_if(values_, [&](CCOMManagedAES24Link* v) { return !seen.insert(v).second; });
+    EraseRepeatedValues(values_);
     for (CCOMManagedAES24Link* value : values_)
         value->ApplyDescriptor();
     platform::Ui().SetStatusText("Ready");
@@ -643,15 +656,14 @@ void CDEVInfo::Serialize(platform::Archive& ar)
     std::optional<BulkLoad> bulk(std::in_place, registry);
     SerializeFreeList(ar);
     std::uint32_t count = ReadRecordCount(ar, 2);
-    std::unordered_set<const platform::Object*> seen;
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CCOMManagedAES24Link> value = ReadOwnedObject<CCOMManagedAES24Link>(ar, seen);
+        std::unique_ptr<CCOMManagedAES24Link> value = ReadOwnedObject<CCOMManagedAES24Link>(ar);
         registry.AddOwned(value.get(), this);
         values_.push_back(value.release());
     }
     count = ReadRecordCount(ar, 2);
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CDEVDeviceInstance> device = ReadOwnedObject<CDEVDeviceInstance>(ar, seen);
+        std::unique_ptr<CDEVDeviceInstance> device = ReadOwnedObject<CDEVDeviceInstance>(ar);
         if (!device->Type) {
             // A device type the class library does not know: the device cannot be drawn,
             // compiled or loaded. It is dropped, with its objects, and the user is told.
@@ -681,6 +693,7 @@ void CDEVInfo::Serialize(platform::Archive& ar)
     for (CDEVDeviceInstance* device : devices_) {
         device->SwitchValuesToCurrentConfiguration();
         device->CreateDeviceValue();
+        device->ResolveAfterLoad();
     }
     if (version < kOldIdentityListsVersion) {
         std::vector<std::unique_ptr<Identity>> discarded;

@@ -141,9 +141,15 @@ void MemFile::Write(const void* buffer, std::size_t n)
 {
     if (n == 0)
         return;
-    if (position_ + n > data_.size())
-        data_.resize(static_cast<std::size_t>(position_ + n));
-    std::memcpy(data_.data() + position_, buffer, n);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    if (position_ == data_.size()) {
+        // Writing at the end appends: the bytes are copied once, with no zero fill first.
+        data_.insert(data_.end(), bytes, bytes + n);
+    } else {
+        if (position_ + n > data_.size())
+            data_.resize(static_cast<std::size_t>(position_ + n));
+        std::memcpy(data_.data() + position_, bytes, n);
+    }
     position_ += n;
 }
 

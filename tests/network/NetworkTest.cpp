@@ -296,7 +296,16 @@ TEST_F(NetworkTest, ConfigurationStoredFormAndItsVersionGates)
         config.Serialize(out);
         out.Close();
     }
-    const std::vector<std::uint8_t> golden = {
+    // The contact-closure map is a map page of its own (its bytes are checked with the page).
+    std::vector<std::uint8_t> map;
+    {
+        platform::MemFile mapFile;
+        platform::Archive out(mapFile, platform::Archive::Mode::Store);
+        out.WriteObject(CDEVConfigurationInstance::MakeContactClosureMap().get());
+        out.Close();
+        map = mapFile.Data();
+    }
+    std::vector<std::uint8_t> golden = {
         5, 0, 0, 0, 'S', 'h', 'o', 'w', 0,  // name
         0, 0, 0, 0,                          // configuration index
         0, 0, 0, 0,                          // no descriptor name
@@ -304,8 +313,15 @@ TEST_F(NetworkTest, ConfigurationStoredFormAndItsVersionGates)
         7, 0, 0, 0,                          // association base
         0, 0, 0, 0,                          // no objects
         0,                                   // no macro-export settings
-        1, 0, 0, 0, 0xAB,                    // compiled image
-        1, 1};                               // dynamic metering, two-wire
+        1, 0, 0, 0, 1, 0, 0, 0,              // layout: grid shown, snapping
+        10, 0, 0, 0, 10, 0, 0, 0,            // grid step
+        1, 0, 0, 0, 1, 0, 0, 0,              // dot step
+        0, 0, 0, 0, 0, 0, 0, 0};             // no elements, no wires
+    constexpr std::size_t kMapAt = 70;
+    golden.insert(golden.end(), map.begin(), map.end());
+    golden.insert(golden.end(), {0, 0, 0, 0,            // no control-port items
+                                 1, 0, 0, 0, 0xAB,      // compiled image
+                                 1, 1});                // dynamic metering, two-wire
     ASSERT_EQ(file.Data(), golden);
 
     struct Gate {
@@ -318,6 +334,8 @@ TEST_F(NetworkTest, ConfigurationStoredFormAndItsVersionGates)
     for (const Gate& gate : {Gate{46, 0, true, true, 7}, Gate{42, 2, true, false, 7}, Gate{19, 7, false, false, 7},
                              Gate{4, 7, false, false, 0}}) {
         std::vector<std::uint8_t> bytes(golden.begin(), golden.end() - static_cast<std::ptrdiff_t>(gate.dropTail));
+        if (gate.version <= 14)  // no contact-closure map or port items
+            bytes.erase(bytes.begin() + kMapAt, bytes.begin() + static_cast<std::ptrdiff_t>(kMapAt + map.size() + 4));
         if (gate.version <= 4)  // no association base either
             bytes.erase(bytes.begin() + 29, bytes.begin() + 33);
         CDEVConfigurationInstance back;
@@ -398,6 +416,9 @@ TEST_F(NetworkTest, DeviceRecordAtEachVersionGate)
     CDEVDeviceInstance* panel = network->CreateDevice(kPanel, DevicePath("Panel"));
     while (!panel->Configurations.empty())
         panel->DeleteConfiguration(0);
+    // Its pages and control-system page have tests of their own.
+    panel->Pages.clear();
+    panel->AmxDataSet.reset();
     panel->NeedsCompile = 0;
     panel->NeedsLoad = 0;
     panel->DataCheckWord = 0x1234;

@@ -1,0 +1,276 @@
+#include "config/ConfigurationParts.h"
+
+#include "config/InstanceBase.h"
+#include "model/ArchiveText.h"
+#include "model/CurrentDocument.h"
+
+namespace korvalin {
+
+namespace {
+/// The map page's grid-visibility choice is stored from this version on.
+constexpr int kSavedShowGridVersion = 14;
+/// A data set's shown flag is read from this version on.
+constexpr int kShownFlagVersion = 36;
+/// Port items carry their script list from this version on.
+constexpr int kScriptInfosVersion = 26;
+/// Macro data before this version carry an old text and word, read and dropped.
+constexpr int kMacroCurrentVersion = 45;
+constexpr int kMacroRevisionVersion = 23;
+constexpr int kMacroGroupVersion = 24;
+/// The largest grid or dot step a drawing may store.
+constexpr std::int32_t kMaxStep = 1 << 16;
+
+[[noreturn]] void Refuse(const std::string& text)
+{
+    throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, text);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- diagram record
+
+void DiagramRecord::Serialize(platform::Archive& ar, const char* what)
+{
+    if (ar.IsStoring()) {
+        ar << ShowGrid << SnapToGrid << GridX << GridY << DotX << DotY;
+        ar << std::int32_t{0} << std::int32_t{0};
+        return;
+    }
+    ar >> ShowGrid >> SnapToGrid >> GridX >> GridY >> DotX >> DotY;
+    // A step of 0 or below would make snapping divide by zero once an editor shows it.
+    for (std::int32_t step : {GridX, GridY, DotX, DotY})
+        if (step <= 0 || step > kMaxStep)
+            Refuse(std::string(what) + " with a bad grid step");
+    std::int32_t items = 0, wires = 0;
+    ar >> items;
+    if (items != 0)
+        Refuse(std::string(what) + " holds elements, which this program cannot read yet");
+    ar >> wires;
+    if (wires != 0)
+        Refuse(std::string(what) + " holds wires, which this program cannot read yet");
+}
+
+// ---------------------------------------------------------------- map-window data set
+
+const platform::RuntimeClass& CCVSDataSet::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CCVSDataSet>("CCVSDataSet", 2);
+    return c;
+}
+
+CCVSDataSet::CCVSDataSet(std::string typeName, std::string userTitle, std::string titleSuffix)
+    : TitleSuffix(std::move(titleSuffix)), UserTitle(std::move(userTitle)), TypeName(std::move(typeName))
+{
+}
+
+std::string CCVSDataSet::GetTitle(bool withSuffix) const
+{
+    if (!UserTitle.empty())
+        return withSuffix ? UserTitle + TitleSuffix : UserTitle;
+    return TypeName + " " + std::to_string(Number);
+}
+
+void CCVSDataSet::Serialize(platform::Archive& ar)
+{
+    const int version = DesignFileVersion(ar);
+    SerializeCountedString(ar, TypeName);
+    SerializeCountedString(ar, UserTitle);
+    if (ar.IsStoring()) {
+        ar << Number << WindowOpen << NoWindow << X << Y << Width << Height << ExtentX << ExtentY << Maximised
+           << Minimised << DesignLevel << CopyLevel << MoveLevel << ViewLevel;
+    } else {
+        ar >> Number >> WindowOpen >> NoWindow >> X >> Y >> Width >> Height >> ExtentX >> ExtentY >> Maximised >>
+            Minimised >> DesignLevel >> CopyLevel >> MoveLevel >> ViewLevel;
+    }
+    Objects.Serialize(ar, "A map-window page");
+    if (ar.IsStoring()) {
+        ar << Mode << Editable << SavedShowGrid;
+    } else {
+        ar >> Mode >> Editable;
+        if (version >= kSavedShowGridVersion)
+            ar >> SavedShowGrid;
+    }
+    SerializeTransformedString(ar, ReservedText);
+    if (ar.IsStoring()) {
+        ar << static_cast<std::uint8_t>(HasImage ? 1 : 0);
+        if (HasImage)
+            Image.Serialize(ar);
+        ar << ImageFlag << BackgroundColour << SolidColour << Reserved1 << Reserved2 << ShowTitleBlock << Shown;
+        return;
+    }
+    std::uint8_t hasImage = 0;
+    ar >> hasImage;
+    HasImage = hasImage != 0;
+    if (HasImage)
+        Image.Serialize(ar);
+    ar >> ImageFlag >> BackgroundColour >> SolidColour >> Reserved1 >> Reserved2 >> ShowTitleBlock;
+    if (version >= kShownFlagVersion)
+        ar >> Shown;
+}
+
+// ---------------------------------------------------------------- control ports
+
+const platform::RuntimeClass& cCVSScriptInfo::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<cCVSScriptInfo>("cCVSScriptInfo", 1);
+    return c;
+}
+
+void cCVSScriptInfo::Serialize(platform::Archive& ar)
+{
+    Target.Serialize(ar);
+    if (ar.IsStoring())
+        ar << Kind << Argument;
+    else
+        ar >> Kind >> Argument;
+}
+
+void cCCPPortItem::Serialize(platform::Archive& ar)
+{
+    Value.Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << Type << Bank << Port << Argument << Reserved;
+        SerializeCountedString(ar, Name);
+        ar << static_cast<std::int32_t>(ScriptInfos.size());
+        for (auto& info : ScriptInfos)
+            ar.WriteObject(info.get());
+        return;
+    }
+    ar >> Type >> Bank >> Port >> Argument >> Reserved;
+    SerializeCountedString(ar, Name);
+    ScriptInfos.clear();
+    Active = false;
+    if (DesignFileVersion(ar) >= kScriptInfosVersion) {
+        // Each info takes at least a class tag and its identity's numbers.
+        const std::uint32_t count = ReadRecordCount(ar, 8);
+        for (std::uint32_t i = 0; i < count; ++i)
+            ScriptInfos.push_back(ReadOwnedObject<cCVSScriptInfo>(ar));
+    }
+}
+
+void cCCPPortItem::CopyFrom(const cCCPPortItem& other)
+{
+    Value = other.Value;
+    Active = other.Active;
+    ScriptInfos.clear();
+    for (const auto& info : other.ScriptInfos) {
+        auto copy = std::make_unique<cCVSScriptInfo>();
+        copy->Target = info->Target;
+        copy->Kind = info->Kind;
+        copy->Argument = info->Argument;
+        ScriptInfos.push_back(std::move(copy));
+    }
+    PortKind = other.PortKind;
+    Type = other.Type;
+    Bank = other.Bank;
+    Port = other.Port;
+    Argument = other.Argument;
+    Reserved = other.Reserved;
+    Name = other.Name;
+}
+
+void SerializePortItems(platform::Archive& ar, std::vector<std::unique_ptr<cCCPPortItem>>& items)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<std::int32_t>(items.size());
+        for (auto& item : items) {
+            ar << item->PortKind;
+            item->Serialize(ar);
+        }
+        return;
+    }
+    // Each item takes at least its kind, an identity and seven numbers.
+    const std::uint32_t count = ReadRecordCount(ar, 40);
+    items.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::int32_t kind = 0;
+        ar >> kind;
+        if (kind != cCCPPortItem::kInput && kind != cCCPPortItem::kOutput)
+            Refuse("a control-port item of unknown kind " + std::to_string(kind));
+        auto item = std::make_unique<cCCPPortItem>(kind);
+        item->Serialize(ar);
+        items.push_back(std::move(item));
+    }
+}
+
+// ---------------------------------------------------------------- macro data
+
+const platform::RuntimeClass& CMCROptionExport::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CMCROptionExport>("CMCROptionExport", 1);
+    return c;
+}
+
+void CMCROptionExport::Serialize(platform::Archive& ar)
+{
+    SerializeCountedString(ar, ExportedName);
+    if (ar.IsStoring())
+        ar << InnerOptionId << AvailableMask << ExternallyAvailable << DefaultIndex << InnerObjectIndex;
+    else
+        ar >> InnerOptionId >> AvailableMask >> ExternallyAvailable >> DefaultIndex >> InnerObjectIndex;
+    SerializeCountedString(ar, ObjectName);
+    SerializeCountedString(ar, InnerOptionText);
+    SerializeCountedString(ar, OptionText);
+}
+
+const platform::RuntimeClass& CCFGMacroData::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CCFGMacroData>("CCFGMacroData", 1);
+    return c;
+}
+
+void CCFGMacroData::Serialize(platform::Archive& ar)
+{
+    const int version = DesignFileVersion(ar);
+    if (!ar.IsStoring() && version < kMacroCurrentVersion) {
+        std::string dropped;
+        SerializeCountedString(ar, dropped);
+    }
+    if (ar.IsStoring()) {
+        ar << static_cast<std::int32_t>(Exports.size());
+        for (auto& item : Exports)
+            ar.WriteObject(item.get());
+        ar << Revision;
+        SerializeCountedString(ar, Group);
+        return;
+    }
+    const std::uint32_t count = ReadRecordCount(ar, 2);
+    Exports.clear();
+    for (std::uint32_t i = 0; i < count; ++i)
+        Exports.push_back(ReadOwnedObject<CMCROptionExport>(ar));
+    if (version < kMacroCurrentVersion) {
+        std::uint32_t dropped = 0;
+        ar >> dropped;
+    }
+    if (version >= kMacroRevisionVersion)
+        ar >> Revision;
+    if (version >= kMacroGroupVersion)
+        SerializeCountedString(ar, Group);
+}
+
+const platform::RuntimeClass& CCFGSharedMacroData::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CCFGSharedMacroData>("CCFGSharedMacroData", 1);
+    return c;
+}
+
+void CCFGSharedMacroData::Serialize(platform::Archive& ar)
+{
+    // Nothing of it is kept: a current design stores none.
+    if (ar.IsStoring()) {
+        ar << std::int32_t{0};
+        return;
+    }
+    const std::uint32_t count = ReadRecordCount(ar, 2);
+    for (std::uint32_t i = 0; i < count; ++i)
+        ar.ReadObjectForContents();
+}
+
+void RegisterConfigurationPartClasses()
+{
+    auto& registry = platform::ClassRegistry::Instance();
+    for (const platform::RuntimeClass* c : {&CCVSDataSet::Class(), &cCVSScriptInfo::Class(), &CMCROptionExport::Class(),
+                                            &CCFGMacroData::Class(), &CCFGSharedMacroData::Class()})
+        registry.Register(*c);
+}
+
+}  // namespace korvalin

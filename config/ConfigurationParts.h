@@ -1,0 +1,173 @@
+#pragma once
+
+// The stored forms of what a configuration and a device keep for windows that are still to
+// come: map-window data sets (a device's control-system page, a configuration's contact-closure
+// map), the control-port assignments, the macro-export settings and the diagram record of a
+// layout. They hold every stored field so that a design read and written again loses nothing;
+// the map objects and layout elements themselves belong to the editors, so a record that holds
+// any is refused with a clear message rather than misread.
+
+#include "model/Identity.h"
+#include "platform/Archive.h"
+#include "platform/RuntimeClass.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+/// @brief The diagram framework's record of a drawing without elements: the grid and snap
+/// settings, then the element and wire counts (both 0).
+struct DiagramRecord {
+    std::int32_t ShowGrid = 1;
+    std::int32_t SnapToGrid = 1;
+    std::int32_t GridX = 10;
+    std::int32_t GridY = 10;
+    std::int32_t DotX = 1;
+    std::int32_t DotY = 1;
+    /// `what` names the drawing in the refusal of one that holds elements.
+    void Serialize(platform::Archive& ar, const char* what);
+};
+
+/// @brief A map-window page's data set in its stored form: window placement, title, security
+/// levels, the page's (empty) object list, background and title-block settings.
+class CCVSDataSet : public platform::Object {
+public:
+    static constexpr const char* kMapWindow = "Map Window";
+
+    CCVSDataSet() = default;
+    CCVSDataSet(std::string typeName, std::string userTitle, std::string titleSuffix = {});
+
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& ar) override;
+
+    /// The user title with the suffix when asked, or "<type name> <number>".
+    std::string GetTitle(bool withSuffix) const;
+
+    std::string TitleSuffix;
+    std::int32_t Maximised = 0;
+    std::int32_t Minimised = 0;
+    std::int32_t ControlPanel = 0;
+    std::int32_t MapWindowFlag = 1;
+    std::int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    std::string UserTitle;
+    std::int32_t NoWindow = 0;
+    std::int32_t WindowOpen = 0;
+    std::string TypeName;
+    std::int32_t Number = -1;
+    std::int32_t ExtentX = 1000, ExtentY = 1000;
+    std::int32_t DesignLevel = 1, CopyLevel = 10, MoveLevel = 10, ViewLevel = 10;
+
+    DiagramRecord Objects;
+    std::int32_t Mode = 0;
+    std::int32_t Editable = 1;
+    std::int32_t SavedShowGrid = 1;
+    std::string ReservedText;
+    bool HasImage = false;
+    /// The background image, kept by identity until the image gallery resolves it.
+    Identity Image;
+    std::int32_t ImageFlag = 0;
+    std::uint32_t BackgroundColour = 0xFFFFFF;
+    std::int32_t SolidColour = 0;
+    std::int32_t Reserved1 = 1;
+    std::int32_t Reserved2 = 0;
+    std::int32_t ShowTitleBlock = 1;
+    std::int32_t Shown = 0;
+};
+
+/// @brief One command of an action script digested for the control ports: kind (0 none,
+/// 1 PPRESET, 2 PRESET, 3 LINK, 4 more than one), its target and its number argument.
+class cCVSScriptInfo : public platform::Object {
+public:
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& ar) override;
+
+    Identity Target;
+    std::int32_t Kind = 0;
+    std::int32_t Argument = 0;
+};
+
+/// @brief A control-port assignment of a configuration: which port (bank × 8 + port) does what
+/// (Type) with which bound value. Port kind 1 sits on an input, 2 on an output.
+class cCCPPortItem {
+public:
+    static constexpr std::int32_t kInput = 1;
+    static constexpr std::int32_t kOutput = 2;
+
+    explicit cCCPPortItem(std::int32_t portKind) : PortKind(portKind) {}
+
+    void Serialize(platform::Archive& ar);
+    /// Takes the other item's binding, script list, type, bank, port, argument, reserved value
+    /// and name; the dead state stays with the other item.
+    void CopyFrom(const cCCPPortItem& other);
+    /// The image slot of the item: bank × 8 + port.
+    std::int32_t GetSlot() const { return Bank * 8 + Port; }
+
+    std::int32_t PortKind;
+    Identity Value;
+    std::int32_t Type = 0;
+    std::int32_t Bank = 0;
+    std::int32_t Port = -1;
+    std::int32_t Argument = -1;
+    std::int32_t Reserved = 0;
+    std::string Name;
+    std::vector<std::unique_ptr<cCVSScriptInfo>> ScriptInfos;
+    bool DeadState = false;
+    /// The bound value is available (set by resolving after a design is read).
+    bool Active = false;
+};
+
+/// Reads or writes a list of port items: a 32-bit count, then for each its port kind and its
+/// form. A kind other than 1 or 2 makes the file corrupt.
+void SerializePortItems(platform::Archive& ar, std::vector<std::unique_ptr<cCCPPortItem>>& items);
+
+/// @brief One option of a processing object that a compiled macro offers, under which name,
+/// with which default.
+class CMCROptionExport : public platform::Object {
+public:
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& ar) override;
+
+    std::string ExportedName;
+    std::uint16_t InnerOptionId = 0;
+    std::uint32_t AvailableMask = 0;
+    std::uint32_t ExternallyAvailable = 0;
+    std::uint16_t DefaultIndex = 0;
+    std::int32_t InnerObjectIndex = -1;
+    /// The registered name of the object whose option this is.
+    std::string ObjectName;
+    /// The class library's texts of the two option ids, which survive a renumbered library.
+    std::string InnerOptionText;
+    std::string OptionText;
+};
+
+/// @brief The macro-export settings of a configuration: revision, group and option exports.
+class CCFGMacroData : public platform::Object {
+public:
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& ar) override;
+
+    std::int32_t Revision = 1;
+    std::string Group = "<NONE>";
+    std::vector<std::unique_ptr<CMCROptionExport>> Exports;
+};
+
+/// @brief The older macro data a device kept before the settings moved to each configuration:
+/// only read, and dropped.
+class CCFGSharedMacroData : public platform::Object {
+public:
+    static const platform::RuntimeClass& Class();
+    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
+    void Serialize(platform::Archive& ar) override;
+};
+
+/// Registers the run-time classes of these forms for reading.
+void RegisterConfigurationPartClasses();
+
+}  // namespace korvalin

@@ -1,0 +1,373 @@
+// The stored forms a configuration and a device keep for the editors still to come (layout
+// record, contact-closure map, port items, macro data, the control-system page, panel pages),
+// and the device's option changes, resources and what it tells the device network.
+#include "NetworkFixture.h"
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "network/DeviceLink.h"
+#include "values/ValueKinds.h"
+
+namespace korvalin::test {
+namespace {
+
+CAES24Path DevicePath(const std::string& name)
+{
+    return CAES24Path("Net", name, "");
+}
+
+std::vector<std::uint8_t> StoreObject(platform::Object& object)
+{
+    platform::MemFile file;
+    platform::Archive out(file, platform::Archive::Mode::Store);
+    object.Serialize(out);
+    out.Close();
+    return file.Data();
+}
+
+void AppendWord(std::vector<std::uint8_t>& bytes, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void AppendCounted(std::vector<std::uint8_t>& bytes, const std::string& text)
+{
+    if (text.empty()) {
+        AppendWord(bytes, 0);
+        return;
+    }
+    AppendWord(bytes, static_cast<std::uint32_t>(text.size() + 1));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+}
+
+TEST_F(NetworkTest, MapPageRecordHasItsBytesAndVersionGates)
+{
+    CCVSDataSet page(CCVSDataSet::kMapWindow, "Wall", " - AMX");
+    page.Number = 3;
+    page.Shown = 1;
+    page.BackgroundColour = 0x00112233;
+    page.Mode = 2;
+    page.Editable = 0;
+    page.SavedShowGrid = 0;
+    std::vector<std::uint8_t> golden;
+    AppendCounted(golden, "Map Window");
+    AppendCounted(golden, "Wall");
+    for (std::uint32_t v : {3u, 0u, 0u, 0u, 0u, 0u, 0u, 1000u, 1000u, 0u, 0u, 1u, 10u, 10u, 10u})
+        AppendWord(golden, v);  // number, open, no-window, place, size, extent, max/min, levels
+    for (std::uint32_t v : {1u, 1u, 10u, 10u, 1u, 1u, 0u, 0u})
+        AppendWord(golden, v);  // the object list's drawing: grid, no objects, no wires
+    for (std::uint32_t v : {2u, 0u, 0u, 0u})
+        AppendWord(golden, v);  // mode, editable, saved grid choice, empty reserved text
+    golden.push_back(0);        // no background image
+    for (std::uint32_t v : {0u, 0x00112233u, 0u, 1u, 0u, 1u, 1u})
+        AppendWord(golden, v);  // image flag, colour, solid, reserved 1 and 2, title block, shown
+    const std::vector<std::uint8_t> stored = StoreObject(page);
+    ASSERT_EQ(stored, golden);
+    EXPECT_EQ(page.GetTitle(true), "Wall - AMX");
+    EXPECT_EQ(CCVSDataSet(CCVSDataSet::kMapWindow, "").GetTitle(true), "Map Window -1");
+
+    CCVSDataSet back;
+    ReadAtVersion(back, stored, 46);
+    EXPECT_EQ(StoreObject(back), stored);
+    // Before version 36 there is no shown flag; before 14 no saved grid choice.
+    std::vector<std::uint8_t> v35(stored.begin(), stored.end() - 4);
+    CCVSDataSet older;
+    ReadAtVersion(older, v35, 35);
+    EXPECT_EQ(older.Shown, 0);
+    EXPECT_EQ(older.BackgroundColour, 0x00112233u);
+    std::vector<std::uint8_t> v13 = v35;
+    // The saved grid choice is followed by the reserved text, the image byte and six numbers.
+    const std::size_t savedGrid = v35.size() - 29 - 4;
+    v13.erase(v13.begin() + static_cast<std::ptrdiff_t>(savedGrid), v13.begin() + static_cast<std::ptrdiff_t>(savedGrid + 4));
+    CCVSDataSet oldest;
+    ReadAtVersion(oldest, v13, 13);
+    EXPECT_EQ(oldest.Mode, 2);
+    EXPECT_EQ(oldest.Editable, 0);
+    EXPECT_EQ(oldest.SavedShowGrid, 1);  // the new page's choice
+    EXPECT_EQ(oldest.ShowTitleBlock, 1);
+    EXPECT_EQ(oldest.BackgroundColour, 0x00112233u);
+
+    // Map objects are the map windows' to read: a page that holds one is refused, not misread.
+    std::vector<std::uint8_t> withObject = stored;
+    withObject[19 + 8 + 60 + 24] = 1;
+    CCVSDataSet refused;
+    EXPECT_THROW(ReadAtVersion(refused, withObject, 46), platform::ArchiveException);
+}
+
+TEST_F(NetworkTest, ConfigurationKeepsMacroDataPortItemsAndLayoutGrid)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
+    config->Layout.Record.GridX = 20;
+    config->MacroData = std::make_unique<CCFGMacroData>();
+    config->MacroData->Revision = 4;
+    config->MacroData->Group = "Mixers";
+    auto exported = std::make_unique<CMCROptionExport>();
+    exported->ExportedName = "P1:Bands";
+    exported->InnerOptionId = 7;
+    exported->AvailableMask = 0x0F;
+    exported->DefaultIndex = 2;
+    exported->ObjectName = gain->GetName();
+    exported->OptionText = "Bands";
+    config->MacroData->Exports.push_back(std::move(exported));
+    auto input = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+    input->Value = *gain->ValueIds.front();
+    input->Type = 12;
+    input->Bank = 1;
+    input->Port = 3;
+    input->DeadState = true;
+    auto info = std::make_unique<cCVSScriptInfo>();
+    info->Kind = 2;
+    info->Target = Identity("Scene 1");
+    input->ScriptInfos.push_back(std::move(info));
+    config->PortItems.push_back(std::move(input));
+    auto output = std::make_unique<cCCPPortItem>(cCCPPortItem::kOutput);
+    output->Type = 5;
+    output->Argument = 1;
+    output->Name = "Lamp";
+    config->PortItems.push_back(std::move(output));
+
+    CDEVInfo* back = Load(Store(*network));
+    CDEVConfigurationInstance* read = back->GetDevices().front()->Configurations[0].get();
+    EXPECT_EQ(read->Layout.Record.GridX, 20);
+    ASSERT_NE(read->MacroData, nullptr);
+    EXPECT_EQ(read->MacroData->Revision, 4);
+    EXPECT_EQ(read->MacroData->Group, "Mixers");
+    ASSERT_EQ(read->MacroData->Exports.size(), 1u);
+    EXPECT_EQ(read->MacroData->Exports[0]->ExportedName, "P1:Bands");
+    EXPECT_EQ(read->MacroData->Exports[0]->DefaultIndex, 2);
+    EXPECT_EQ(read->MacroData->Exports[0]->ObjectName, gain->GetName());
+    ASSERT_EQ(read->PortItems.size(), 2u);
+    const cCCPPortItem& in = *read->PortItems[0];
+    EXPECT_EQ(in.PortKind, cCCPPortItem::kInput);
+    EXPECT_EQ(in.Type, 12);
+    EXPECT_EQ(in.GetSlot(), 11);
+    EXPECT_FALSE(in.DeadState);  // the dead state is never stored
+    EXPECT_TRUE(in.Active);      // its value is in the design
+    ASSERT_EQ(in.ScriptInfos.size(), 1u);
+    EXPECT_EQ(in.ScriptInfos[0]->Kind, 2);
+    EXPECT_EQ(in.ScriptInfos[0]->Target.GetName(), "Scene 1");
+    const cCCPPortItem& out = *read->PortItems[1];
+    EXPECT_EQ(out.PortKind, cCCPPortItem::kOutput);
+    EXPECT_EQ(out.Name, "Lamp");
+    EXPECT_EQ(out.Argument, 1);
+    EXPECT_TRUE(out.Active);  // nothing bound
+    EXPECT_EQ(read->ContactClosureMap->UserTitle, " - Contact Closure Ports");
+    EXPECT_EQ(Store(*back), Store(*network));
+
+    // Copying a configuration's items copies all but the dead state.
+    CDEVConfigurationInstance other("Other", nullptr);
+    other.CopyControlPortItems(*config);
+    ASSERT_EQ(other.PortItems.size(), 2u);
+    EXPECT_EQ(other.PortItems[0]->ScriptInfos.size(), 1u);
+    EXPECT_FALSE(other.PortItems[0]->DeadState);
+    EXPECT_EQ(other.PortItems[1]->Name, "Lamp");
+}
+
+TEST_F(NetworkTest, UnreadableConfigurationPartsAreRefused)
+{
+    CDEVConfigurationInstance config("Show", nullptr);
+    config.PortItems.push_back(std::make_unique<cCCPPortItem>(cCCPPortItem::kInput));
+    std::vector<std::uint8_t> bytes = StoreObject(config);
+    // The layout record follows the name, index, descriptor, handles, objects and macro byte.
+    constexpr std::size_t kLayout = 38;
+    struct Case {
+        std::size_t at;
+        std::uint8_t value;
+    };
+    // The item ends the list: kind, identity (16 bytes), five numbers, name, script count.
+    const std::size_t portKind = bytes.size() - 2 - 4 - (16 + 20 + 4 + 4) - 4;
+    for (const Case& c : {Case{kLayout + 24, 1},   // a layout element
+                          Case{kLayout + 28, 1},   // a layout wire
+                          Case{kLayout + 8, 0},    // a grid step of 0
+                          Case{portKind, 3}}) {    // a port item of no kind
+        std::vector<std::uint8_t> bad = bytes;
+        bad[c.at] = c.value;
+        CDEVConfigurationInstance back;
+        EXPECT_THROW(ReadAtVersion(back, bad, 46), platform::ArchiveException) << c.at;
+    }
+}
+
+TEST_F(NetworkTest, PanelPagesAndTheControlSystemPageSurviveStoring)
+{
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, DevicePath("Panel"));
+    ASSERT_EQ(panel->Pages.size(), 1u);
+    EXPECT_EQ(panel->Pages[0]->Name, "Main Menu");
+    EXPECT_EQ(panel->Pages[0]->Title, "Main Menu");
+    ASSERT_NE(panel->AmxDataSet, nullptr);
+    EXPECT_EQ(panel->AmxDataSet->GetTitle(true), "Map Window" + panel->Path.GetText() + " - AMX");
+    CDEVDeviceInstance* processor = network->CreateDevice(kProcessor, DevicePath("U1"));
+    EXPECT_TRUE(processor->Pages.empty());
+
+    CDEVPage* page = panel->AddPage("Levels", "Zone levels");
+    CDEVPageKey& key = page->Keys[4];
+    key.Kind = 6;
+    key.Label = "Mute";
+    key.TargetLink = Identity("Net.U1.Master Mute");
+    key.OptionList = {1, 2, 3};
+    key.ParameterRef[7] = 0x55;
+    key.StateIndex = 2;
+    key.Single = 0;
+    page->HasBitmap = 1;
+    page->BitmapLink = Identity("Logo");
+    page->PageKind = 3;
+    panel->AmxDataSet->Number = 9;
+    panel->NeedsLoad = 0;
+    page->SetTitle("Zones");
+    EXPECT_EQ(panel->NeedsLoad, 1);  // a changed page must be loaded again
+
+    CDEVInfo* back = Load(Store(*network));
+    CDEVDeviceInstance* read = back->FindDeviceByPath(panel->Path.GetText());
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->Pages.size(), 2u);
+    const CDEVPage& levels = *read->Pages[1];
+    EXPECT_EQ(levels.Device, read);
+    EXPECT_EQ(levels.Title, "Zones");
+    EXPECT_EQ(levels.PageKind, CDEVPage::kPageKind);  // every page reads back as kind 16
+    EXPECT_EQ(levels.BitmapLink.GetName(), "Logo");
+    EXPECT_EQ(levels.Keys[4].Label, "Mute");
+    EXPECT_EQ(levels.Keys[4].OptionList, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(levels.Keys[4].ParameterRef[7], 0x55);
+    EXPECT_EQ(levels.Keys[4].StateIndex, 2);
+    EXPECT_EQ(levels.Keys[4].Single, 0);
+    EXPECT_EQ(levels.Keys[4].Rect[0], 85);
+    EXPECT_EQ(levels.Keys[0].OnGlyph, 0x81);
+    EXPECT_EQ(read->AmxDataSet->Number, 9);
+    page->PageKind = CDEVPage::kPageKind;
+    EXPECT_EQ(Store(*back), Store(*network));
+}
+
+TEST_F(NetworkTest, AnOptionChangeRebindsOrReleasesDeviceValuesAndRebuildsResources)
+{
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    const OptionDescriptorRecord& rate = *type->Options[0];
+    // A method that only a 44.1 kHz device has.
+    auto only441 = std::make_unique<MethodDescriptorRecord>(*type->Methods[0]);
+    only441->MethodCode = 40;
+    only441->Condition.option = rate.NameId;
+    only441->Condition.value = 0;
+    type->Methods.push_back(std::move(only441));
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    device->SetOptionValueFor(rate, 0);
+    network->RebuildDeviceValues(*device);
+    CCOMManagedAES24Link* value = network->FindManagedValue(device, 40);
+    ASSERT_NE(value, nullptr);
+    const Identity id = value->GetIdentity();
+    const std::size_t values = device->ValueIds.size();
+    EXPECT_GT(device->ProcessorCount, 0);
+    const std::uint16_t processors = device->ProcessorCount;
+    device->ProcessorCount = 0;
+
+    device->SetOptionValueFor(rate, 1);
+    EXPECT_EQ(registry.Find(id), nullptr);
+    EXPECT_EQ(network->FindManagedValue(device, 40), nullptr);
+    EXPECT_EQ(device->ValueIds.size(), values - 1);
+    EXPECT_EQ(device->ProcessorCount, processors);
+    // The methods every setting has keep their values.
+    EXPECT_NE(network->FindManagedValue(device, 1), nullptr);
+}
+
+struct RecordingLink : CDEVDeviceLink {
+    void GoOffline() override { ++offline; }
+    bool SendDeviceMessage(std::uint16_t type, std::uint32_t from, std::uint32_t to,
+                           const std::vector<std::uint8_t>& payload) override
+    {
+        sent.push_back({type, from, to, payload});
+        return true;
+    }
+    struct Message {
+        std::uint16_t type;
+        std::uint32_t from, to;
+        std::vector<std::uint8_t> payload;
+    };
+    int offline = 0;
+    std::vector<Message> sent;
+};
+
+TEST_F(NetworkTest, StaleDevicesGoOfflineAndTheConfigurationIsSentAsTypeEight)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    EXPECT_FALSE(device->SelectConfigurationOnDevice());  // offline: nothing to send with
+    RecordingLink link;
+    SetDeviceLink(&link);
+    device->SetNeedsCompile(true);
+    EXPECT_EQ(link.offline, 1);
+    device->AddConfiguration("Evening");
+    EXPECT_EQ(link.offline, 2);
+    device->SetNeedsCompile(false);
+    EXPECT_EQ(link.offline, 2);
+
+    device->CurrentConfiguration = 1;
+    EXPECT_TRUE(device->SelectConfigurationOnDevice());
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].type, 8);
+    EXPECT_EQ(link.sent[0].from, network->GetPcHandle());
+    EXPECT_EQ(link.sent[0].to, device->BaseHandle);
+    EXPECT_EQ(link.sent[0].payload, (std::vector<std::uint8_t>{0, 1}));
+
+    // Incoming type 8: the device does not respond.
+    device->Live = 1;
+    device->SetNotResponding(true);
+    EXPECT_EQ(device->Live, 0);
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_EQ(ui.Boxes().back().text, "Device " + device->Path.GetText() + " is not responding");
+    device->SetNotResponding(false);
+    EXPECT_EQ(device->Live, 1);
+    SetDeviceLink(nullptr);
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkTest, ADesignBeforeVersion15GivesEveryConfigurationTheDevicesPortItems)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    device->AddConfiguration("Evening");
+    // The old block: the map page, the option settings, then the items with their kinds.
+    CCVSDataSet map(CCVSDataSet::kMapWindow, "Ports");
+    std::vector<std::uint8_t> bytes;
+    {
+        platform::MemFile file;
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        out.WriteObject(&map);
+        device->SerializeOptionSettings(out);
+        // One output item of type 5 on port 4, without the script list of later files.
+        out << std::int32_t{1} << std::int32_t{cCCPPortItem::kOutput};
+        Identity().Serialize(out);
+        out << std::int32_t{5} << std::int32_t{0} << std::int32_t{4} << std::int32_t{-1} << std::int32_t{0};
+        out << std::int32_t{0};  // no name
+        out.Close();
+        bytes = file.Data();
+    }
+    // A page of version 14 has no shown flag; the page is the first object written.
+    std::size_t end = 0;
+    {
+        platform::MemFile alone;
+        platform::Archive out(alone, platform::Archive::Mode::Store);
+        out.WriteObject(&map);
+        out.Close();
+        end = alone.Data().size();
+    }
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - 4), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    platform::MemFile file(bytes);
+    FileVersion doc(14);
+    platform::Archive in(file, platform::Archive::Mode::Load);
+    in.SetDocument(&doc);
+    device->ReadOldOptionBlock(in);
+    ASSERT_EQ(device->Configurations.size(), 2u);
+    EXPECT_EQ(device->Configurations[0]->ContactClosureMap->UserTitle, "Ports");
+    for (const auto& configuration : device->Configurations) {
+        ASSERT_EQ(configuration->PortItems.size(), 1u) << configuration->Name;
+        EXPECT_EQ(configuration->PortItems[0]->PortKind, cCCPPortItem::kOutput);
+        EXPECT_EQ(configuration->PortItems[0]->GetSlot(), 4);
+        EXPECT_TRUE(configuration->PortItems[0]->ScriptInfos.empty());  // none before version 26
+    }
+}
+
+}  // namespace
+}  // namespace korvalin::test
