@@ -32,6 +32,9 @@ public:
     /// The second half: the program-wide tables and limits from that copy.
     void ApplyPreparation();
     void ReleasePrimitiveTables();
+    /// The position of each primitive id in the configuration type's primitive list, as
+    /// captured for the tables (-1 for an id it lacks).
+    const std::vector<std::int32_t>& PreparedOrder() const { return prepared_.order; }
     void AttachCounts();
     /// 0 or 1 places the instance there, -1 moves it to the other processor, above 1 removes it.
     void MoveInstance(PrimitiveInstance& instance, std::int32_t processor);
