@@ -9,6 +9,8 @@
 #include "config/ConfigurationInstance.h"
 
 #include <algorithm>
+#include <queue>
+#include <unordered_map>
 
 namespace korvalin {
 
@@ -182,6 +184,8 @@ void ResourceAllocator::MoveInstance(PrimitiveInstance& instance, std::int32_t t
         }
     }
     instance.Processor = target;
+    if (incremental_)
+        UpdateAdjacent(instance);
 }
 
 void ResourceAllocator::AssignConnectionProcessors(GraphConnection& c)
@@ -264,6 +268,10 @@ void ResourceAllocator::AssignConnectionProcessors(GraphConnection& c)
 
 void ResourceAllocator::ComputeUsage(ResourceVector& out)
 {
+    if (incremental_) {
+        ComputeUsageIncremental(out);
+        return;
+    }
     g_io = IoCounters{};
     out.Clear();
     out.Accumulate(RunningUsage);
@@ -277,6 +285,11 @@ void ResourceAllocator::ComputeUsage(ResourceVector& out)
         ComputeArrivalDelays();
         CountCompensationDelays();
     }
+    AddConnectionCosts(out);
+}
+
+void ResourceAllocator::AddConnectionCosts(ResourceVector& out)
+{
     const std::pair<const std::int32_t*, FixedCost> counters[] = {
         {g_io.transfersOut, kCostTransferOut}, {g_io.transfersIn, kCostTransferIn},
         {g_io.shortDelays, kCostShortDelay},   {g_io.longDelays, kCostLongDelay},
@@ -486,6 +499,12 @@ bool ResourceAllocator::Allocate(std::uint32_t flags)
         BestUsage.Clear();
         return true;
     }
+    // The search moves one instance at a time: its usage is kept up to date move by move.
+    struct Session {
+        ResourceAllocator* a;
+        ~Session() { a->EndIncremental(); }
+    } session{this};
+    BeginIncremental();
     auto attempt = [this](int strategy) {
         PlaceInstances(strategy);
         return ImprovePlacement();
@@ -738,7 +757,10 @@ void ResourceAllocator::SortUpstreamFirst()
     auto& list = CompensatedConnections;
     const std::size_t n = list.size();
     std::vector<PrimitiveInstance*> onPath, explored;
-    for (std::size_t pass = 0; pass + 1 < n; ++pass)
+    // A pass that exchanges nothing leaves the list as the next passes would.
+    bool exchanged = true;
+    for (std::size_t pass = 0; exchanged && pass + 1 < n; ++pass) {
+        exchanged = false;
         for (std::size_t i = 0; i + 1 < n - pass; ++i) {
             GraphConnection* a = list[i];
             GraphConnection* b = list[i + 1];
@@ -752,9 +774,12 @@ void ResourceAllocator::SortUpstreamFirst()
                 explored.clear();
                 swap = IsUpstream(b, a->Destination->Owner, onPath, explored);
             }
-            if (swap)
+            if (swap) {
                 std::swap(list[i], list[i + 1]);
+                exchanged = true;
+            }
         }
+    }
 }
 
 std::int32_t ResourceAllocator::EdgeDelay(const GraphConnection& c) const
@@ -856,6 +881,293 @@ void ResourceAllocator::InsertDelayPrimitives()
 {
     for (std::size_t i = 0; i < Connections.size(); ++i)
         InsertDelayPrimitives(*Connections[i]);
+}
+
+// The incremental usage of the placement search.
+//
+// A trial move changes the processor of one instance. The instance vectors are kept up to date
+// by MoveInstance already; what the connections cost is kept here:
+// - a connection between two instances (a "plain" one) depends on their processors alone: its
+//   processors and whether it crosses are updated when either end moves, and the transfers of
+//   its source terminal (once per terminal that fans out) are kept as running sums;
+// - a connection to or from a pin takes inputs, outputs and channels in the order of the
+//   connection table, so these few are assigned again at every trial, as before;
+// - arrival delays are recounted, in the order of the compensated list, only for connections
+//   whose processors or upstream arrivals changed since they were last counted. A connection
+//   that reads a later one of the list sees the value of the trial before, as a full recount
+//   in list order would.
+// Everything a full count writes (processors, arrivals, compensation delays, taps, transfer
+// marks of fanning-out terminals) is left as the full count leaves it.
+
+namespace {
+bool g_incrementalEnabled = true;
+
+bool Crossing(std::int32_t s, std::int32_t d) { return s != d && (s == 0 || s == 1) && (d == 0 || d == 1); }
+}  // namespace
+
+struct ResourceAllocator::Incremental {
+    struct Plain {
+        GraphConnection* c = nullptr;
+        std::int32_t term = -1;  // the source terminal's entry, -1 for none
+        std::int32_t compensated = -1;
+        bool crossing = false;
+    };
+    struct Term {
+        GraphTerminal* t = nullptr;
+        bool fanOut = false;
+        bool mixed = false;  // also feeds pins: its transfer is settled at each trial
+        std::int32_t crossing = 0;
+        std::int32_t proc = -1, amount = 0;  // what it adds to the running sums
+    };
+    std::vector<Plain> plain;
+    std::vector<Term> terms;
+    std::unordered_map<const PrimitiveInstance*, std::vector<std::int32_t>> adjacent;
+    std::vector<GraphConnection*> pinConnections;
+    std::vector<std::int32_t> pinCompensated;
+    std::vector<std::int32_t> mixedTerms;
+    std::vector<std::int32_t> fanOutTerm;
+    std::int32_t transfersOut[2] = {}, transfersIn[2] = {};
+    std::vector<std::vector<std::int32_t>> readers;
+    std::vector<char> pending, queued;
+    std::vector<std::int32_t> pendingList;
+
+    void MarkPending(std::int32_t i)
+    {
+        if (i >= 0 && !pending[static_cast<std::size_t>(i)]) {
+            pending[static_cast<std::size_t>(i)] = 1;
+            pendingList.push_back(i);
+        }
+    }
+    void Contribute(Term& term, int sign)
+    {
+        if (term.proc < 0)
+            return;
+        transfersOut[term.proc] += sign * term.amount;
+        transfersIn[1 - term.proc] += sign * term.amount;
+    }
+    void Recount(Term& term)
+    {
+        if (term.mixed)
+            return;
+        Contribute(term, -1);
+        const std::int32_t p = term.t->Owner ? term.t->Owner->Processor : -1;
+        term.proc = p == 0 || p == 1 ? p : -1;
+        term.amount = term.fanOut ? std::min(term.crossing, 1) : term.crossing;
+        Contribute(term, 1);
+    }
+    // Processors of a connection between instances; false when it has no destination instance
+    // (a full count leaves such a connection alone).
+    static bool Assign(GraphConnection& c)
+    {
+        if (!c.Destination->Owner)
+            return false;
+        std::int32_t s = c.Source->Kind == kTerminalOutput && c.Source->Owner ? c.Source->Owner->Processor : -1;
+        const std::int32_t d = c.Destination->Owner->Processor;
+        if (s == -1)
+            s = d;
+        c.SourceProcessor = s;
+        c.DestProcessor = d;
+        c.SourceIo = c.DestIo = 0;
+        return true;
+    }
+};
+
+ResourceAllocator::ResourceAllocator() = default;
+ResourceAllocator::~ResourceAllocator() = default;
+
+void ResourceAllocator::SetIncrementalUsage(bool on) { g_incrementalEnabled = on; }
+
+void ResourceAllocator::BeginIncremental()
+{
+    incremental_.reset();
+    if (!g_incrementalEnabled)
+        return;
+    auto inc = std::make_unique<Incremental>();
+    std::unordered_map<const GraphConnection*, std::int32_t> compensatedAt;
+    for (std::size_t i = 0; i < CompensatedConnections.size(); ++i)
+        compensatedAt[CompensatedConnections[i]] = static_cast<std::int32_t>(i);
+    auto compensatedIndex = [&compensatedAt](const GraphConnection* c) {
+        const auto it = compensatedAt.find(c);
+        return it == compensatedAt.end() ? -1 : it->second;
+    };
+    std::unordered_map<const GraphTerminal*, std::int32_t> termAt;
+    auto isPinSource = [](const GraphTerminal* t) {
+        return t->Kind == kTerminalAnalogInPin || t->Kind == kTerminalChannelInPin || t->Kind == kTerminalBankedInPin;
+    };
+    for (GraphConnection* c : ConnectionTable) {
+        if (isPinSource(c->Source) || c->Destination->Kind != kTerminalInput) {
+            inc->pinConnections.push_back(c);
+            inc->pinCompensated.push_back(compensatedIndex(c));
+            continue;
+        }
+        Incremental::Plain plain;
+        plain.c = c;
+        plain.compensated = compensatedIndex(c);
+        if (c->Source->Kind == kTerminalOutput && c->Source->Owner) {
+            auto [it, added] = termAt.try_emplace(c->Source, static_cast<std::int32_t>(inc->terms.size()));
+            if (added) {
+                Incremental::Term term;
+                term.t = c->Source;
+                term.fanOut = c->Source->Outgoing.size() > 1;
+                inc->terms.push_back(term);
+            }
+            plain.term = it->second;
+            inc->adjacent[c->Source->Owner].push_back(static_cast<std::int32_t>(inc->plain.size()));
+        }
+        if (c->Destination->Owner && c->Destination->Owner != c->Source->Owner)
+            inc->adjacent[c->Destination->Owner].push_back(static_cast<std::int32_t>(inc->plain.size()));
+        inc->plain.push_back(plain);
+    }
+    for (const GraphConnection* c : inc->pinConnections)
+        if (const auto it = termAt.find(c->Source); it != termAt.end() && !inc->terms[static_cast<std::size_t>(it->second)].mixed) {
+            inc->terms[static_cast<std::size_t>(it->second)].mixed = true;
+            inc->mixedTerms.push_back(it->second);
+        }
+    for (const GraphTerminal* t : FanOutTerminals) {
+        const auto it = termAt.find(t);
+        inc->fanOutTerm.push_back(it == termAt.end() ? -1 : it->second);
+    }
+    // Who reads whose arrival: a connection leaving an instance reads the arrivals at its inputs.
+    const std::size_t n = CompensatedConnections.size();
+    inc->readers.assign(n, {});
+    for (std::size_t j = 0; j < n; ++j) {
+        const GraphTerminal* source = CompensatedConnections[j]->Source;
+        auto read = [&](const GraphConnection* c) {
+            if (const std::int32_t i = compensatedIndex(c); i >= 0)
+                inc->readers[static_cast<std::size_t>(i)].push_back(static_cast<std::int32_t>(j));
+        };
+        if (source->Incoming)
+            read(source->Incoming);
+        else if (IsOutputClass(source->Kind) && source->Owner)
+            for (const auto& in : source->Owner->Inputs)
+                if (in->Incoming)
+                    read(in->Incoming);
+    }
+    inc->pending.assign(n, 0);
+    inc->queued.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        inc->MarkPending(static_cast<std::int32_t>(i));
+    for (auto& plain : inc->plain) {
+        if (!Incremental::Assign(*plain.c))
+            continue;
+        plain.crossing = Crossing(plain.c->SourceProcessor, plain.c->DestProcessor);
+        if (plain.crossing && plain.term >= 0)
+            ++inc->terms[static_cast<std::size_t>(plain.term)].crossing;
+    }
+    for (auto& term : inc->terms)
+        inc->Recount(term);
+    incremental_ = std::move(inc);
+}
+
+void ResourceAllocator::EndIncremental() { incremental_.reset(); }
+
+void ResourceAllocator::UpdateAdjacent(PrimitiveInstance& instance)
+{
+    Incremental& inc = *incremental_;
+    const auto it = inc.adjacent.find(&instance);
+    if (it == inc.adjacent.end())
+        return;
+    std::int32_t touched[64];
+    std::size_t count = 0;
+    std::vector<std::int32_t> more;
+    for (std::int32_t i : it->second) {
+        Incremental::Plain& plain = inc.plain[static_cast<std::size_t>(i)];
+        GraphConnection& c = *plain.c;
+        const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
+        if (!Incremental::Assign(c))
+            continue;
+        if (c.SourceProcessor != s || c.DestProcessor != d)
+            inc.MarkPending(plain.compensated);
+        const bool crossing = Crossing(c.SourceProcessor, c.DestProcessor);
+        if (plain.term < 0)
+            continue;
+        if (crossing != plain.crossing) {
+            inc.terms[static_cast<std::size_t>(plain.term)].crossing += crossing ? 1 : -1;
+            plain.crossing = crossing;
+        }
+        if (std::find(touched, touched + count, plain.term) != touched + count ||
+            std::find(more.begin(), more.end(), plain.term) != more.end())
+            continue;
+        if (count < std::size(touched))
+            touched[count++] = plain.term;
+        else
+            more.push_back(plain.term);
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        inc.Recount(inc.terms[static_cast<std::size_t>(touched[k])]);
+    for (std::int32_t k : more)
+        inc.Recount(inc.terms[static_cast<std::size_t>(k)]);
+}
+
+void ResourceAllocator::ComputeUsageIncremental(ResourceVector& out)
+{
+    Incremental& inc = *incremental_;
+    g_io = IoCounters{};
+    out.Clear();
+    out.Accumulate(RunningUsage);
+    for (std::size_t i = 0; i < FanOutTerminals.size(); ++i) {
+        const std::int32_t term = inc.fanOutTerm[i];
+        // A terminal whose signal already crosses to an instance is marked as counted.
+        FanOutTerminals[i]->TransferCounted =
+            term >= 0 && inc.terms[static_cast<std::size_t>(term)].crossing > 0 ? 1 : 0;
+        FanOutTerminals[i]->DelayTapCount = 0;
+    }
+    for (std::size_t i = 0; i < inc.pinConnections.size(); ++i) {
+        GraphConnection& c = *inc.pinConnections[i];
+        const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
+        AssignConnectionProcessors(c);
+        if (c.SourceProcessor != s || c.DestProcessor != d)
+            inc.MarkPending(inc.pinCompensated[i]);
+    }
+    for (int p = 0; p < 2; ++p) {
+        g_io.transfersOut[p] += inc.transfersOut[p];
+        g_io.transfersIn[p] += inc.transfersIn[p];
+    }
+    for (std::int32_t k : inc.mixedTerms) {
+        const Incremental::Term& term = inc.terms[static_cast<std::size_t>(k)];
+        const std::int32_t p = term.t->Owner->Processor;
+        if (term.crossing > 0 && (p == 0 || p == 1)) {
+            ++g_io.transfersOut[p];
+            ++g_io.transfersIn[1 - p];
+        }
+    }
+    if (AllocationFlags & DelayCompensation) {
+        ComputeArrivalDelaysIncremental();
+        CountCompensationDelays();
+    }
+    AddConnectionCosts(out);
+}
+
+void ResourceAllocator::ComputeArrivalDelaysIncremental()
+{
+    Incremental& inc = *incremental_;
+    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> due;
+    for (std::int32_t i : inc.pendingList) {
+        inc.pending[static_cast<std::size_t>(i)] = 0;
+        inc.queued[static_cast<std::size_t>(i)] = 1;
+        due.push(i);
+    }
+    inc.pendingList.clear();
+    while (!due.empty()) {
+        const std::int32_t i = due.top();
+        due.pop();
+        inc.queued[static_cast<std::size_t>(i)] = 0;
+        GraphConnection* c = CompensatedConnections[static_cast<std::size_t>(i)];
+        const std::int32_t arrival = ArrivalAt(c->Source) + EdgeDelay(*c);
+        if (arrival == c->ArrivalDelay)
+            continue;
+        c->ArrivalDelay = arrival;
+        for (std::int32_t r : inc.readers[static_cast<std::size_t>(i)]) {
+            if (r > i) {
+                if (!inc.queued[static_cast<std::size_t>(r)]) {
+                    inc.queued[static_cast<std::size_t>(r)] = 1;
+                    due.push(r);
+                }
+            } else {
+                inc.MarkPending(r);  // counted before this one: it sees the change next trial
+            }
+        }
+    }
 }
 
 }  // namespace korvalin

@@ -4,6 +4,7 @@
 #include "config/ResourceVector.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korvalin {
@@ -22,6 +23,12 @@ const ResourceVector& CompileLimits();
 /// device's processors.
 class ResourceAllocator : public virtual CompileContext {
 public:
+    ResourceAllocator();
+    ~ResourceAllocator() override;
+
+    /// Whether the placement search keeps its usage up to date move by move (the default) or
+    /// counts the whole placement at every trial; both give the same placements.
+    static void SetIncrementalUsage(bool on);
     // The resource model.
     /// Makes the per-id tables, evaluates the fixed costs and sets the compile limits; false,
     /// with FailureText, when the device type cannot be read.
@@ -38,6 +45,8 @@ public:
     void AttachCounts();
     /// 0 or 1 places the instance there, -1 moves it to the other processor, above 1 removes it.
     void MoveInstance(PrimitiveInstance& instance, std::int32_t processor);
+    /// The usage of the current placement. Inside Allocate only what the last moves changed
+    /// is counted again.
     void ComputeUsage(ResourceVector& out);
     void AssignConnectionProcessors(GraphConnection& connection);
 
@@ -75,6 +84,19 @@ public:
     std::int32_t UsagePercent = 0;
 
 private:
+    struct Incremental;
+
+    /// The usage the connections add: inputs, outputs, transfers and compensation delays.
+    void AddConnectionCosts(ResourceVector& out);
+    void BeginIncremental();
+    void EndIncremental();
+    /// After a move: the connections of the instance and the transfers they cause.
+    void UpdateAdjacent(PrimitiveInstance& instance);
+    void ComputeUsageIncremental(ResourceVector& out);
+    void ComputeArrivalDelaysIncremental();
+
+    std::unique_ptr<Incremental> incremental_;
+
     struct Preparation {
         std::vector<std::int32_t> order, latency;
         ResourceVector capacity;
