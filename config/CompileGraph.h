@@ -180,6 +180,8 @@ struct PrimitiveInstance {
     std::int32_t Order = 0, SequenceNumber = 0;
     std::int32_t InstanceNumber = -1, PairNumber = -1;
     std::int32_t PathMark = 0;
+    /// Its entry in the placement search's tables while an allocation runs, else -1.
+    std::int32_t SearchIndex = -1;
     std::uint8_t Numbered = 0, Visited = 0, Late = 0;
     /// The port of that name, inputs first; null when none.
     GraphTerminal* FindPort(const std::string& name) const;

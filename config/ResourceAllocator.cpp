@@ -9,6 +9,7 @@
 #include "config/ConfigurationInstance.h"
 
 #include <algorithm>
+#include <limits>
 #include <queue>
 #include <unordered_map>
 
@@ -458,7 +459,11 @@ bool ResourceAllocator::ImprovePlacement()
             if (p)
                 MoveInstance(*p, -1);
             ResourceVector u;
-            ComputeUsage(u);
+            if (!TrialUsage(best, u)) {
+                if (p)
+                    MoveInstance(*p, -1);
+                continue;
+            }
             if (u.Fits(g_limits)) {
                 UsagePercent = u.UsagePercent(g_limits);
                 BestUsage = u;
@@ -921,15 +926,27 @@ struct ResourceAllocator::Incremental {
     };
     std::vector<Plain> plain;
     std::vector<Term> terms;
-    std::unordered_map<const PrimitiveInstance*, std::vector<std::int32_t>> adjacent;
+    std::vector<std::vector<std::int32_t>> adjacent;  // by the instance's SearchIndex
+    std::vector<PrimitiveInstance*> indexed;
+    /// Trials whose usage without delays decides them may skip the arrival delays: only when
+    /// the arrivals depend on the placement alone and delays never lower a usage.
+    bool lazy = false;
     std::vector<GraphConnection*> pinConnections;
     std::vector<std::int32_t> pinCompensated;
     std::vector<std::int32_t> mixedTerms;
     std::vector<std::int32_t> fanOutTerm;
     std::int32_t transfersOut[2] = {}, transfersIn[2] = {};
     std::vector<std::vector<std::int32_t>> readers;
-    std::vector<char> pending, queued;
+    std::vector<char> pending, queued, propagated;
     std::vector<std::int32_t> pendingList;
+    /// The processors each arrival was last counted with.
+    std::vector<std::pair<std::int32_t, std::int32_t>> countedWith;
+    /// The pin connections are assigned again only after a move of one of their instances or
+    /// of what decides whether a mixed terminal's signal crosses; otherwise their counters are
+    /// those of the last assignment.
+    std::vector<char> pinAdjacent;  // by SearchIndex
+    bool pinDirty = true;
+    IoCounters pinIo{};
 
     void MarkPending(std::int32_t i)
     {
@@ -994,6 +1011,15 @@ void ResourceAllocator::BeginIncremental()
     auto isPinSource = [](const GraphTerminal* t) {
         return t->Kind == kTerminalAnalogInPin || t->Kind == kTerminalChannelInPin || t->Kind == kTerminalBankedInPin;
     };
+    auto adjacentOf = [&inc](PrimitiveInstance* q) -> std::vector<std::int32_t>& {
+        if (q->SearchIndex < 0 || static_cast<std::size_t>(q->SearchIndex) >= inc->indexed.size() ||
+            inc->indexed[static_cast<std::size_t>(q->SearchIndex)] != q) {
+            q->SearchIndex = static_cast<std::int32_t>(inc->indexed.size());
+            inc->indexed.push_back(q);
+            inc->adjacent.emplace_back();
+        }
+        return inc->adjacent[static_cast<std::size_t>(q->SearchIndex)];
+    };
     for (GraphConnection* c : ConnectionTable) {
         if (isPinSource(c->Source) || c->Destination->Kind != kTerminalInput) {
             inc->pinConnections.push_back(c);
@@ -1012,12 +1038,20 @@ void ResourceAllocator::BeginIncremental()
                 inc->terms.push_back(term);
             }
             plain.term = it->second;
-            inc->adjacent[c->Source->Owner].push_back(static_cast<std::int32_t>(inc->plain.size()));
+            adjacentOf(c->Source->Owner).push_back(static_cast<std::int32_t>(inc->plain.size()));
         }
         if (c->Destination->Owner && c->Destination->Owner != c->Source->Owner)
-            inc->adjacent[c->Destination->Owner].push_back(static_cast<std::int32_t>(inc->plain.size()));
+            adjacentOf(c->Destination->Owner).push_back(static_cast<std::int32_t>(inc->plain.size()));
         inc->plain.push_back(plain);
     }
+    for (GraphConnection* c : inc->pinConnections)
+        for (GraphTerminal* end : {c->Source, c->Destination})
+            if (end->Owner) {
+                const std::size_t at = static_cast<std::size_t>(&adjacentOf(end->Owner) - inc->adjacent.data());
+                inc->pinAdjacent.resize(inc->adjacent.size(), 0);
+                inc->pinAdjacent[at] = 1;
+            }
+    inc->pinAdjacent.resize(inc->adjacent.size(), 0);
     for (const GraphConnection* c : inc->pinConnections)
         if (const auto it = termAt.find(c->Source); it != termAt.end() && !inc->terms[static_cast<std::size_t>(it->second)].mixed) {
             inc->terms[static_cast<std::size_t>(it->second)].mixed = true;
@@ -1043,8 +1077,18 @@ void ResourceAllocator::BeginIncremental()
                 if (in->Incoming)
                     read(in->Incoming);
     }
+    inc->lazy = true;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::int32_t r : inc->readers[i])
+            inc->lazy = inc->lazy && static_cast<std::size_t>(r) > i;
+    for (FixedCost cost : {kCostShortDelay, kCostLongDelay})
+        for (const ResourceVector& v : FixedCosts[cost])
+            for (int base : {R::kCycles, R::kXMemory, R::kYMemory, R::kDmaCycles, R::kDramCycles, R::kDram})
+                inc->lazy = inc->lazy && v.Entries[base] >= 0;
     inc->pending.assign(n, 0);
     inc->queued.assign(n, 0);
+    inc->propagated.assign(n, 0);
+    inc->countedWith.assign(n, {std::numeric_limits<std::int32_t>::min(), 0});
     for (std::size_t i = 0; i < n; ++i)
         inc->MarkPending(static_cast<std::int32_t>(i));
     for (auto& plain : inc->plain) {
@@ -1059,18 +1103,26 @@ void ResourceAllocator::BeginIncremental()
     incremental_ = std::move(inc);
 }
 
-void ResourceAllocator::EndIncremental() { incremental_.reset(); }
+void ResourceAllocator::EndIncremental()
+{
+    if (incremental_)
+        for (PrimitiveInstance* q : incremental_->indexed)
+            q->SearchIndex = -1;
+    incremental_.reset();
+}
 
 void ResourceAllocator::UpdateAdjacent(PrimitiveInstance& instance)
 {
     Incremental& inc = *incremental_;
-    const auto it = inc.adjacent.find(&instance);
-    if (it == inc.adjacent.end())
+    const auto at = static_cast<std::size_t>(instance.SearchIndex);
+    if (instance.SearchIndex < 0 || at >= inc.indexed.size() || inc.indexed[at] != &instance)
         return;
+    if (inc.pinAdjacent[at])
+        inc.pinDirty = true;
     std::int32_t touched[64];
     std::size_t count = 0;
     std::vector<std::int32_t> more;
-    for (std::int32_t i : it->second) {
+    for (std::int32_t i : inc.adjacent[at]) {
         Incremental::Plain& plain = inc.plain[static_cast<std::size_t>(i)];
         GraphConnection& c = *plain.c;
         const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
@@ -1082,8 +1134,12 @@ void ResourceAllocator::UpdateAdjacent(PrimitiveInstance& instance)
         if (plain.term < 0)
             continue;
         if (crossing != plain.crossing) {
-            inc.terms[static_cast<std::size_t>(plain.term)].crossing += crossing ? 1 : -1;
+            Incremental::Term& term = inc.terms[static_cast<std::size_t>(plain.term)];
+            const bool crossed = term.crossing > 0;
+            term.crossing += crossing ? 1 : -1;
             plain.crossing = crossing;
+            if (term.mixed && crossed != (term.crossing > 0))
+                inc.pinDirty = true;
         }
         if (std::find(touched, touched + count, plain.term) != touched + count ||
             std::find(more.begin(), more.end(), plain.term) != more.end())
@@ -1101,23 +1157,86 @@ void ResourceAllocator::UpdateAdjacent(PrimitiveInstance& instance)
 
 void ResourceAllocator::ComputeUsageIncremental(ResourceVector& out)
 {
-    Incremental& inc = *incremental_;
-    g_io = IoCounters{};
+    UpdatePinConnections();
+    if (AllocationFlags & DelayCompensation) {
+        ComputeArrivalDelaysIncremental();
+        for (GraphTerminal* t : FanOutTerminals)
+            t->DelayTapCount = 0;
+        CountCompensationDelays();
+    }
     out.Clear();
     out.Accumulate(RunningUsage);
-    for (std::size_t i = 0; i < FanOutTerminals.size(); ++i) {
-        const std::int32_t term = inc.fanOutTerm[i];
-        // A terminal whose signal already crosses to an instance is marked as counted.
-        FanOutTerminals[i]->TransferCounted =
-            term >= 0 && inc.terms[static_cast<std::size_t>(term)].crossing > 0 ? 1 : 0;
-        FanOutTerminals[i]->DelayTapCount = 0;
+    AddConnectionCosts(out);
+}
+
+bool ResourceAllocator::TrialUsage(const ResourceVector& best, ResourceVector& u)
+{
+    if (!incremental_) {
+        ComputeUsage(u);
+        return true;
     }
-    for (std::size_t i = 0; i < inc.pinConnections.size(); ++i) {
-        GraphConnection& c = *inc.pinConnections[i];
-        const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
-        AssignConnectionProcessors(c);
-        if (c.SourceProcessor != s || c.DestProcessor != d)
-            inc.MarkPending(inc.pinCompensated[i]);
+    UpdatePinConnections();
+    const bool compensated = (AllocationFlags & DelayCompensation) != 0;
+    if (compensated && incremental_->lazy) {
+        ResourceVector lowerBound;
+        lowerBound.Clear();
+        lowerBound.Accumulate(RunningUsage);
+        AddConnectionCosts(lowerBound);
+        // The arrivals wait, marked, for the next trial that needs them.
+        if (CannotImprove(lowerBound, best))
+            return false;
+    }
+    if (compensated) {
+        ComputeArrivalDelaysIncremental();
+        for (GraphTerminal* t : FanOutTerminals)
+            t->DelayTapCount = 0;
+        CountCompensationDelays();
+    }
+    u.Clear();
+    u.Accumulate(RunningUsage);
+    AddConnectionCosts(u);
+    return true;
+}
+
+bool ResourceAllocator::CannotImprove(const ResourceVector& lowerBound, const ResourceVector& best) const
+{
+    // Compensation delays only add to a usage: what the lower bound shows holds for the usage.
+    if (!best.Valid)
+        return false;
+    if (lowerBound.Exceeds(g_limits, 2))
+        return true;
+    if (lowerBound.Fits(g_limits) || best.Exceeds(g_limits, 2))
+        return false;
+    if (best.Fits(g_limits))
+        return true;
+    for (int p : {0, 1})
+        if (best.Exceeds(g_limits, p))
+            return lowerBound.Entries[R::kCycles + p] >= best.Entries[R::kCycles + p];
+    return lowerBound.Entries[R::kCycles + 2] >= best.Entries[R::kCycles + 2];
+}
+
+void ResourceAllocator::UpdatePinConnections()
+{
+    Incremental& inc = *incremental_;
+    if (inc.pinDirty) {
+        g_io = IoCounters{};
+        for (std::size_t i = 0; i < FanOutTerminals.size(); ++i) {
+            const std::int32_t term = inc.fanOutTerm[i];
+            // A terminal whose signal already crosses to an instance is marked as counted.
+            FanOutTerminals[i]->TransferCounted =
+                term >= 0 && inc.terms[static_cast<std::size_t>(term)].crossing > 0 ? 1 : 0;
+        }
+        for (std::size_t i = 0; i < inc.pinConnections.size(); ++i) {
+            GraphConnection& c = *inc.pinConnections[i];
+            const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
+            AssignConnectionProcessors(c);
+            if (c.SourceProcessor != s || c.DestProcessor != d)
+                inc.MarkPending(inc.pinCompensated[i]);
+        }
+        inc.pinIo = g_io;
+        inc.pinDirty = false;
+    } else {
+        g_io = inc.pinIo;
     }
     for (int p = 0; p < 2; ++p) {
         g_io.transfersOut[p] += inc.transfersOut[p];
@@ -1131,11 +1250,6 @@ void ResourceAllocator::ComputeUsageIncremental(ResourceVector& out)
             ++g_io.transfersIn[1 - p];
         }
     }
-    if (AllocationFlags & DelayCompensation) {
-        ComputeArrivalDelaysIncremental();
-        CountCompensationDelays();
-    }
-    AddConnectionCosts(out);
 }
 
 void ResourceAllocator::ComputeArrivalDelaysIncremental()
@@ -1143,9 +1257,16 @@ void ResourceAllocator::ComputeArrivalDelaysIncremental()
     Incremental& inc = *incremental_;
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> due;
     for (std::int32_t i : inc.pendingList) {
-        inc.pending[static_cast<std::size_t>(i)] = 0;
-        inc.queued[static_cast<std::size_t>(i)] = 1;
-        due.push(i);
+        const auto at = static_cast<std::size_t>(i);
+        const GraphConnection* c = CompensatedConnections[at];
+        // A connection moved back to where it was counted, with nothing changed upstream,
+        // keeps its arrival.
+        if (inc.propagated[at] || inc.countedWith[at] != std::pair{c->SourceProcessor, c->DestProcessor}) {
+            inc.queued[at] = 1;
+            due.push(i);
+        }
+        inc.pending[at] = 0;
+        inc.propagated[at] = 0;
     }
     inc.pendingList.clear();
     while (!due.empty()) {
@@ -1153,6 +1274,7 @@ void ResourceAllocator::ComputeArrivalDelaysIncremental()
         due.pop();
         inc.queued[static_cast<std::size_t>(i)] = 0;
         GraphConnection* c = CompensatedConnections[static_cast<std::size_t>(i)];
+        inc.countedWith[static_cast<std::size_t>(i)] = {c->SourceProcessor, c->DestProcessor};
         const std::int32_t arrival = ArrivalAt(c->Source) + EdgeDelay(*c);
         if (arrival == c->ArrivalDelay)
             continue;
@@ -1165,6 +1287,7 @@ void ResourceAllocator::ComputeArrivalDelaysIncremental()
                 }
             } else {
                 inc.MarkPending(r);  // counted before this one: it sees the change next trial
+                inc.propagated[static_cast<std::size_t>(r)] = 1;
             }
         }
     }

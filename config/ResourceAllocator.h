@@ -93,6 +93,12 @@ private:
     /// After a move: the connections of the instance and the transfers they cause.
     void UpdateAdjacent(PrimitiveInstance& instance);
     void ComputeUsageIncremental(ResourceVector& out);
+    /// The connections' part of a trial that needs no arrival delays.
+    void UpdatePinConnections();
+    /// The usage of a trial move into `u`; false, leaving `u` alone, when the usage without
+    /// compensation delays already shows that the move neither fits nor beats `best`.
+    bool TrialUsage(const ResourceVector& best, ResourceVector& u);
+    bool CannotImprove(const ResourceVector& lowerBound, const ResourceVector& best) const;
     void ComputeArrivalDelaysIncremental();
 
     std::unique_ptr<Incremental> incremental_;
