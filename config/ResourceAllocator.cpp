@@ -289,6 +289,22 @@ void ResourceAllocator::ComputeUsage(ResourceVector& out)
     AddConnectionCosts(out);
 }
 
+void ResourceAllocator::AddCounterCost(ResourceVector& out, const std::int32_t* counts, int cost) const
+{
+    for (int p = 0; p < 2; ++p) {
+        const std::int32_t n = counts[p];
+        if (n <= 0)
+            continue;
+        out.AddScaled(FixedCosts[cost][0], p, n);
+        out.AddScaled(FixedCosts[cost][1], p, 1);
+        if (cost == kCostLongDelay) {
+            // Long delays share the pool of the long-delay primitive.
+            out.Entries[R::kDram] -= n * FixedCosts[kCostLongDelay][0].Entries[R::kDram];
+            out.Entries[R::kPoolCounts + p] += n;
+        }
+    }
+}
+
 void ResourceAllocator::AddConnectionCosts(ResourceVector& out)
 {
     const std::pair<const std::int32_t*, FixedCost> counters[] = {
@@ -296,19 +312,8 @@ void ResourceAllocator::AddConnectionCosts(ResourceVector& out)
         {g_io.shortDelays, kCostShortDelay},   {g_io.longDelays, kCostLongDelay},
         {g_io.analogInputs, kCostAnalogInput}, {g_io.analogOutputs, kCostAnalogOutput},
         {g_io.inputFetches, kCostChannelInput}, {g_io.channelOutputs, kCostChannelOutput}};
-    for (int p = 0; p < 2; ++p)
-        for (auto [counts, cost] : counters) {
-            const std::int32_t n = counts[p];
-            if (n <= 0)
-                continue;
-            out.AddScaled(FixedCosts[cost][0], p, n);
-            out.AddScaled(FixedCosts[cost][1], p, 1);
-            if (cost == kCostLongDelay) {
-                // Long delays share the pool of the long-delay primitive.
-                out.Entries[R::kDram] -= n * FixedCosts[kCostLongDelay][0].Entries[R::kDram];
-                out.Entries[R::kPoolCounts + p] += n;
-            }
-        }
+    for (auto [counts, cost] : counters)
+        AddCounterCost(out, counts, cost);
     out.ComputeTotals();
 }
 
@@ -947,6 +952,8 @@ struct ResourceAllocator::Incremental {
     std::vector<char> pinAdjacent;  // by SearchIndex
     bool pinDirty = true;
     IoCounters pinIo{};
+    /// What the inputs and outputs of the last assignment cost.
+    ResourceVector pinCost;
 
     void MarkPending(std::int32_t i)
     {
@@ -1158,6 +1165,19 @@ void ResourceAllocator::UpdateAdjacent(PrimitiveInstance& instance)
 void ResourceAllocator::ComputeUsageIncremental(ResourceVector& out)
 {
     UpdatePinConnections();
+    CompleteUsage(out);
+}
+
+void ResourceAllocator::CompleteUsage(ResourceVector& out)
+{
+    Incremental& inc = *incremental_;
+    g_io = inc.pinIo;
+    std::int32_t out_[2], in_[2];
+    TransferTotals(out_, in_);
+    for (int p = 0; p < 2; ++p) {
+        g_io.transfersOut[p] = out_[p];
+        g_io.transfersIn[p] = in_[p];
+    }
     if (AllocationFlags & DelayCompensation) {
         ComputeArrivalDelaysIncremental();
         for (GraphTerminal* t : FanOutTerminals)
@@ -1169,6 +1189,23 @@ void ResourceAllocator::ComputeUsageIncremental(ResourceVector& out)
     AddConnectionCosts(out);
 }
 
+void ResourceAllocator::TransferTotals(std::int32_t* out, std::int32_t* in) const
+{
+    const Incremental& inc = *incremental_;
+    for (int p = 0; p < 2; ++p) {
+        out[p] = inc.pinIo.transfersOut[p] + inc.transfersOut[p];
+        in[p] = inc.pinIo.transfersIn[p] + inc.transfersIn[p];
+    }
+    for (std::int32_t k : inc.mixedTerms) {
+        const Incremental::Term& term = inc.terms[static_cast<std::size_t>(k)];
+        const std::int32_t p = term.t->Owner->Processor;
+        if (term.crossing > 0 && (p == 0 || p == 1)) {
+            ++out[p];
+            ++in[1 - p];
+        }
+    }
+}
+
 bool ResourceAllocator::TrialUsage(const ResourceVector& best, ResourceVector& u)
 {
     if (!incremental_) {
@@ -1176,25 +1213,26 @@ bool ResourceAllocator::TrialUsage(const ResourceVector& best, ResourceVector& u
         return true;
     }
     UpdatePinConnections();
-    const bool compensated = (AllocationFlags & DelayCompensation) != 0;
-    if (compensated && incremental_->lazy) {
+    Incremental& inc = *incremental_;
+    if ((AllocationFlags & DelayCompensation) && inc.lazy) {
+        // Everything but the compensation delays.
         ResourceVector lowerBound;
         lowerBound.Clear();
         lowerBound.Accumulate(RunningUsage);
-        AddConnectionCosts(lowerBound);
+        for (int base : R::kPerProcessor)
+            for (int p = 0; p < 2; ++p)
+                lowerBound.Entries[base + p] += inc.pinCost.Entries[base + p];
+        lowerBound.Entries[R::kDram] += inc.pinCost.Entries[R::kDram];
+        std::int32_t out[2], in[2];
+        TransferTotals(out, in);
+        AddCounterCost(lowerBound, out, kCostTransferOut);
+        AddCounterCost(lowerBound, in, kCostTransferIn);
+        lowerBound.ComputeTotals();
         // The arrivals wait, marked, for the next trial that needs them.
         if (CannotImprove(lowerBound, best))
             return false;
     }
-    if (compensated) {
-        ComputeArrivalDelaysIncremental();
-        for (GraphTerminal* t : FanOutTerminals)
-            t->DelayTapCount = 0;
-        CountCompensationDelays();
-    }
-    u.Clear();
-    u.Accumulate(RunningUsage);
-    AddConnectionCosts(u);
+    CompleteUsage(u);
     return true;
 }
 
@@ -1218,38 +1256,28 @@ bool ResourceAllocator::CannotImprove(const ResourceVector& lowerBound, const Re
 void ResourceAllocator::UpdatePinConnections()
 {
     Incremental& inc = *incremental_;
-    if (inc.pinDirty) {
-        g_io = IoCounters{};
-        for (std::size_t i = 0; i < FanOutTerminals.size(); ++i) {
-            const std::int32_t term = inc.fanOutTerm[i];
-            // A terminal whose signal already crosses to an instance is marked as counted.
-            FanOutTerminals[i]->TransferCounted =
-                term >= 0 && inc.terms[static_cast<std::size_t>(term)].crossing > 0 ? 1 : 0;
-        }
-        for (std::size_t i = 0; i < inc.pinConnections.size(); ++i) {
-            GraphConnection& c = *inc.pinConnections[i];
-            const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
-            AssignConnectionProcessors(c);
-            if (c.SourceProcessor != s || c.DestProcessor != d)
-                inc.MarkPending(inc.pinCompensated[i]);
-        }
-        inc.pinIo = g_io;
-        inc.pinDirty = false;
-    } else {
-        g_io = inc.pinIo;
+    if (!inc.pinDirty)
+        return;
+    g_io = IoCounters{};
+    for (std::size_t i = 0; i < FanOutTerminals.size(); ++i) {
+        const std::int32_t term = inc.fanOutTerm[i];
+        // A terminal whose signal already crosses to an instance is marked as counted.
+        FanOutTerminals[i]->TransferCounted =
+            term >= 0 && inc.terms[static_cast<std::size_t>(term)].crossing > 0 ? 1 : 0;
     }
-    for (int p = 0; p < 2; ++p) {
-        g_io.transfersOut[p] += inc.transfersOut[p];
-        g_io.transfersIn[p] += inc.transfersIn[p];
+    for (std::size_t i = 0; i < inc.pinConnections.size(); ++i) {
+        GraphConnection& c = *inc.pinConnections[i];
+        const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
+        AssignConnectionProcessors(c);
+        if (c.SourceProcessor != s || c.DestProcessor != d)
+            inc.MarkPending(inc.pinCompensated[i]);
     }
-    for (std::int32_t k : inc.mixedTerms) {
-        const Incremental::Term& term = inc.terms[static_cast<std::size_t>(k)];
-        const std::int32_t p = term.t->Owner->Processor;
-        if (term.crossing > 0 && (p == 0 || p == 1)) {
-            ++g_io.transfersOut[p];
-            ++g_io.transfersIn[1 - p];
-        }
-    }
+    inc.pinIo = g_io;
+    inc.pinCost.Clear();
+    for (auto [counts, cost] : {std::pair{g_io.analogInputs, kCostAnalogInput}, {g_io.analogOutputs, kCostAnalogOutput},
+                                {g_io.inputFetches, kCostChannelInput}, {g_io.channelOutputs, kCostChannelOutput}})
+        AddCounterCost(inc.pinCost, counts, cost);
+    inc.pinDirty = false;
 }
 
 void ResourceAllocator::ComputeArrivalDelaysIncremental()

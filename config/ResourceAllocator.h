@@ -88,6 +88,8 @@ private:
 
     /// The usage the connections add: inputs, outputs, transfers and compensation delays.
     void AddConnectionCosts(ResourceVector& out);
+    /// What `counts` (per processor) instances of a fixed-cost primitive add.
+    void AddCounterCost(ResourceVector& out, const std::int32_t* counts, int cost) const;
     void BeginIncremental();
     void EndIncremental();
     /// After a move: the connections of the instance and the transfers they cause.
@@ -95,6 +97,9 @@ private:
     void ComputeUsageIncremental(ResourceVector& out);
     /// The connections' part of a trial that needs no arrival delays.
     void UpdatePinConnections();
+    /// The rest of a trial's usage once the pin connections are assigned.
+    void CompleteUsage(ResourceVector& out);
+    void TransferTotals(std::int32_t* out, std::int32_t* in) const;
     /// The usage of a trial move into `u`; false, leaving `u` alone, when the usage without
     /// compensation delays already shows that the move neither fits nor beats `best`.
     bool TrialUsage(const ResourceVector& best, ResourceVector& u);
