@@ -78,6 +78,10 @@ std::string CompileMessageText(std::int32_t id);
 /// The profile key of a warning: its message text with every blank replaced by "_".
 std::string CompileWarningKey(std::int32_t textId);
 
+/// Whether the user chose never to see this warning again (a non-zero value under its key in
+/// the profile section "Warnings"); errors are never suppressed.
+bool IsWarningSuppressed(const platform::Profile& profile, std::int32_t titleId, std::int32_t textId);
+
 /// @brief Answers warnings the user chose never to see again (a non-zero value under the
 /// warning's key in the profile section "Warnings") with Ok at once; asks `inner` otherwise.
 /// Errors are always asked.
