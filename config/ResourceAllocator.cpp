@@ -918,6 +918,9 @@ bool Crossing(std::int32_t s, std::int32_t d) { return s != d && (s == 0 || s ==
 struct ResourceAllocator::Incremental {
     struct Plain {
         GraphConnection* c = nullptr;
+        // The instances at its ends: the source's only when the source is an instance output.
+        const PrimitiveInstance* source = nullptr;
+        const PrimitiveInstance* destination = nullptr;
         std::int32_t term = -1;  // the source terminal's entry, -1 for none
         std::int32_t compensated = -1;
         bool crossing = false;
@@ -981,14 +984,15 @@ struct ResourceAllocator::Incremental {
     }
     // Processors of a connection between instances; false when it has no destination instance
     // (a full count leaves such a connection alone).
-    static bool Assign(GraphConnection& c)
+    static bool Assign(const Plain& plain)
     {
-        if (!c.Destination->Owner)
+        if (!plain.destination)
             return false;
-        std::int32_t s = c.Source->Kind == kTerminalOutput && c.Source->Owner ? c.Source->Owner->Processor : -1;
-        const std::int32_t d = c.Destination->Owner->Processor;
+        const std::int32_t d = plain.destination->Processor;
+        std::int32_t s = plain.source ? plain.source->Processor : -1;
         if (s == -1)
             s = d;
+        GraphConnection& c = *plain.c;
         c.SourceProcessor = s;
         c.DestProcessor = d;
         c.SourceIo = c.DestIo = 0;
@@ -1035,6 +1039,8 @@ void ResourceAllocator::BeginIncremental()
         }
         Incremental::Plain plain;
         plain.c = c;
+        plain.source = c->Source->Kind == kTerminalOutput ? c->Source->Owner : nullptr;
+        plain.destination = c->Destination->Owner;
         plain.compensated = compensatedIndex(c);
         if (c->Source->Kind == kTerminalOutput && c->Source->Owner) {
             auto [it, added] = termAt.try_emplace(c->Source, static_cast<std::int32_t>(inc->terms.size()));
@@ -1099,7 +1105,7 @@ void ResourceAllocator::BeginIncremental()
     for (std::size_t i = 0; i < n; ++i)
         inc->MarkPending(static_cast<std::int32_t>(i));
     for (auto& plain : inc->plain) {
-        if (!Incremental::Assign(*plain.c))
+        if (!Incremental::Assign(plain))
             continue;
         plain.crossing = Crossing(plain.c->SourceProcessor, plain.c->DestProcessor);
         if (plain.crossing && plain.term >= 0)
@@ -1133,7 +1139,7 @@ void ResourceAllocator::UpdateAdjacent(PrimitiveInstance& instance)
         Incremental::Plain& plain = inc.plain[static_cast<std::size_t>(i)];
         GraphConnection& c = *plain.c;
         const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
-        if (!Incremental::Assign(c))
+        if (!Incremental::Assign(plain))
             continue;
         if (c.SourceProcessor != s || c.DestProcessor != d)
             inc.MarkPending(plain.compensated);
