@@ -461,6 +461,8 @@ bool ResourceAllocator::ImprovePlacement()
             if (i == excluded)
                 continue;
             PrimitiveInstance* p = i >= 0 ? InstanceTable[static_cast<std::size_t>(i)] : nullptr;
+            if (p && incremental_ && MoveCannotImprove(*p, best))
+                continue;
             if (p)
                 MoveInstance(*p, -1);
             ResourceVector u;
@@ -953,6 +955,9 @@ struct ResourceAllocator::Incremental {
     /// of what decides whether a mixed terminal's signal crosses; otherwise their counters are
     /// those of the last assignment.
     std::vector<char> pinAdjacent;  // by SearchIndex
+    /// By SearchIndex: a move of the instance changes neither the pin connections nor a
+    /// mixed terminal, so its lower bound can be counted without making the move.
+    std::vector<char> peekable;
     bool pinDirty = true;
     IoCounters pinIo{};
     /// What the inputs and outputs of the last assignment cost.
@@ -1089,6 +1094,15 @@ void ResourceAllocator::BeginIncremental()
             for (const auto& in : source->Owner->Inputs)
                 if (in->Incoming)
                     read(in->Incoming);
+    }
+    inc->peekable.assign(inc->adjacent.size(), 0);
+    for (std::size_t k = 0; k < inc->adjacent.size(); ++k) {
+        bool peekable = !inc->pinAdjacent[k];
+        for (std::int32_t i : inc->adjacent[k]) {
+            const std::int32_t term = inc->plain[static_cast<std::size_t>(i)].term;
+            peekable = peekable && (term < 0 || !inc->terms[static_cast<std::size_t>(term)].mixed);
+        }
+        inc->peekable[k] = peekable ? 1 : 0;
     }
     inc->lazy = true;
     for (std::size_t i = 0; i < n; ++i)
@@ -1240,6 +1254,79 @@ bool ResourceAllocator::TrialUsage(const ResourceVector& best, ResourceVector& u
     }
     CompleteUsage(u);
     return true;
+}
+
+bool ResourceAllocator::MoveCannotImprove(const PrimitiveInstance& x, const ResourceVector& best)
+{
+    // The lower bound TrialUsage would count after moving x to the other processor, counted
+    // without making the move.
+    Incremental& inc = *incremental_;
+    if (!inc.lazy || !(AllocationFlags & DelayCompensation) || inc.pinDirty || IsDelayPool(x.PrimitiveId))
+        return false;
+    const std::int32_t a = x.Processor;
+    if (a != 0 && a != 1)
+        return false;
+    const std::int32_t b = 1 - a;
+    const auto at = static_cast<std::size_t>(x.SearchIndex);
+    const bool indexed = x.SearchIndex >= 0 && at < inc.indexed.size() && inc.indexed[at] == &x;
+    if (indexed && !inc.peekable[at])
+        return false;
+    ResourceVector lowerBound;
+    lowerBound.Clear();
+    lowerBound.Accumulate(RunningUsage);
+    lowerBound.AddScaled(x.Amounts, a, -1);
+    if (x.CountOn[a] && *x.CountOn[a] == 1)
+        lowerBound.AddScaled(x.SharedAmounts, a, -1);
+    lowerBound.AddScaled(x.Amounts, b, 1);
+    if (x.CountOn[b] && *x.CountOn[b] == 0)
+        lowerBound.AddScaled(x.SharedAmounts, b, 1);
+    for (int base : R::kPerProcessor)
+        for (int p = 0; p < 2; ++p)
+            lowerBound.Entries[base + p] += inc.pinCost.Entries[base + p];
+    lowerBound.Entries[R::kDram] += inc.pinCost.Entries[R::kDram];
+    std::int32_t out[2], in[2];
+    TransferTotals(out, in);
+    if (indexed) {
+        // The terminals whose crossings or owner the move changes, with their new crossings.
+        std::pair<std::int32_t, std::int32_t> changed[32];
+        std::size_t count = 0;
+        for (std::int32_t i : inc.adjacent[at]) {
+            const Incremental::Plain& plain = inc.plain[static_cast<std::size_t>(i)];
+            if (!plain.destination || plain.term < 0)
+                continue;
+            const std::int32_t d = plain.destination == &x ? b : plain.destination->Processor;
+            std::int32_t s = plain.source ? (plain.source == &x ? b : plain.source->Processor) : -1;
+            if (s == -1)
+                s = d;
+            const std::int32_t delta = (Crossing(s, d) ? 1 : 0) - (plain.crossing ? 1 : 0);
+            std::size_t k = 0;
+            while (k < count && changed[k].first != plain.term)
+                ++k;
+            if (k == count) {
+                if (count == std::size(changed))
+                    return false;  // too many to count here: the move is made
+                changed[count++] = {plain.term, inc.terms[static_cast<std::size_t>(plain.term)].crossing};
+            }
+            changed[k].second += delta;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const Incremental::Term& term = inc.terms[static_cast<std::size_t>(changed[k].first)];
+            if (term.proc >= 0) {
+                out[term.proc] -= term.amount;
+                in[1 - term.proc] -= term.amount;
+            }
+            const std::int32_t owner = term.t->Owner == &x ? b : term.t->Owner->Processor;
+            const std::int32_t amount = term.fanOut ? std::min(changed[k].second, 1) : changed[k].second;
+            if (owner == 0 || owner == 1) {
+                out[owner] += amount;
+                in[1 - owner] += amount;
+            }
+        }
+    }
+    AddCounterCost(lowerBound, out, kCostTransferOut);
+    AddCounterCost(lowerBound, in, kCostTransferIn);
+    lowerBound.ComputeTotals();
+    return CannotImprove(lowerBound, best);
 }
 
 bool ResourceAllocator::CannotImprove(const ResourceVector& lowerBound, const ResourceVector& best) const

@@ -104,6 +104,9 @@ private:
     /// compensation delays already shows that the move neither fits nor beats `best`.
     bool TrialUsage(const ResourceVector& best, ResourceVector& u);
     bool CannotImprove(const ResourceVector& lowerBound, const ResourceVector& best) const;
+    /// The same for moving the instance to the other processor, decided without the move
+    /// where the move touches no pin connection; false when the move must be tried.
+    bool MoveCannotImprove(const PrimitiveInstance& instance, const ResourceVector& best);
     void ComputeArrivalDelaysIncremental();
 
     std::unique_ptr<Incremental> incremental_;
