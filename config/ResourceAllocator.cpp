@@ -1239,10 +1239,7 @@ bool ResourceAllocator::TrialUsage(const ResourceVector& best, ResourceVector& u
         ResourceVector lowerBound;
         lowerBound.Clear();
         lowerBound.Accumulate(RunningUsage);
-        for (int base : R::kPerProcessor)
-            for (int p = 0; p < 2; ++p)
-                lowerBound.Entries[base + p] += inc.pinCost.Entries[base + p];
-        lowerBound.Entries[R::kDram] += inc.pinCost.Entries[R::kDram];
+        AddPinCost(lowerBound);
         std::int32_t out[2], in[2];
         TransferTotals(out, in);
         AddCounterCost(lowerBound, out, kCostTransferOut);
@@ -1254,6 +1251,15 @@ bool ResourceAllocator::TrialUsage(const ResourceVector& best, ResourceVector& u
     }
     CompleteUsage(u);
     return true;
+}
+
+void ResourceAllocator::AddPinCost(ResourceVector& out) const
+{
+    const ResourceVector& pinCost = incremental_->pinCost;
+    for (int base : R::kPerProcessor)
+        for (int p = 0; p < 2; ++p)
+            out.Entries[base + p] += pinCost.Entries[base + p];
+    out.Entries[R::kDram] += pinCost.Entries[R::kDram];
 }
 
 bool ResourceAllocator::MoveCannotImprove(const PrimitiveInstance& x, const ResourceVector& best)
@@ -1280,10 +1286,7 @@ bool ResourceAllocator::MoveCannotImprove(const PrimitiveInstance& x, const Reso
     lowerBound.AddScaled(x.Amounts, b, 1);
     if (x.CountOn[b] && *x.CountOn[b] == 0)
         lowerBound.AddScaled(x.SharedAmounts, b, 1);
-    for (int base : R::kPerProcessor)
-        for (int p = 0; p < 2; ++p)
-            lowerBound.Entries[base + p] += inc.pinCost.Entries[base + p];
-    lowerBound.Entries[R::kDram] += inc.pinCost.Entries[R::kDram];
+    AddPinCost(lowerBound);
     std::int32_t out[2], in[2];
     TransferTotals(out, in);
     if (indexed) {

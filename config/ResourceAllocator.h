@@ -100,6 +100,8 @@ private:
     /// The rest of a trial's usage once the pin connections are assigned.
     void CompleteUsage(ResourceVector& out);
     void TransferTotals(std::int32_t* out, std::int32_t* in) const;
+    /// What the inputs and outputs of the last pin assignment cost.
+    void AddPinCost(ResourceVector& out) const;
     /// The usage of a trial move into `u`; false, leaving `u` alone, when the usage without
     /// compensation delays already shows that the move neither fits nor beats `best`.
     bool TrialUsage(const ResourceVector& best, ResourceVector& u);
