@@ -78,9 +78,14 @@ std::string CompileWarningKey(std::int32_t textId)
     return key;
 }
 
+bool IsWarningSuppressed(const platform::Profile& profile, std::int32_t titleId, std::int32_t textId)
+{
+    return titleId == kMsgCompilationWarning && profile.GetInt("Warnings", CompileWarningKey(textId), 0) != 0;
+}
+
 int WarningSuppression::Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details)
 {
-    if (titleId == kMsgCompilationWarning && profile_.GetInt("Warnings", CompileWarningKey(textId), 0) != 0)
+    if (IsWarningSuppressed(profile_, titleId, textId))
         return kAnswerOk;
     return inner_.Ask(titleId, textId, details);
 }

@@ -78,6 +78,10 @@ std::string CompileMessageText(std::int32_t id);
 /// The profile key of a warning: its message text with every blank replaced by "_".
 std::string CompileWarningKey(std::int32_t textId);
 
+/// Whether the user chose never to see this warning again (a non-zero value under its key in
+/// the profile section "Warnings"); errors are never suppressed.
+bool IsWarningSuppressed(const platform::Profile& profile, std::int32_t titleId, std::int32_t textId);
+
 /// @brief Answers warnings the user chose never to see again (a non-zero value under the
 /// warning's key in the profile section "Warnings") with Ok at once; asks `inner` otherwise.
 /// Errors are always asked.
@@ -180,6 +184,8 @@ struct PrimitiveInstance {
     std::int32_t Order = 0, SequenceNumber = 0;
     std::int32_t InstanceNumber = -1, PairNumber = -1;
     std::int32_t PathMark = 0;
+    /// Its entry in the placement search's tables while an allocation runs, else -1.
+    std::int32_t SearchIndex = -1;
     std::uint8_t Numbered = 0, Visited = 0, Late = 0;
     /// The port of that name, inputs first; null when none.
     GraphTerminal* FindPort(const std::string& name) const;

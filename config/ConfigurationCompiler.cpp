@@ -25,6 +25,7 @@ void ConfigurationCompiler::Reset()
     CompensatedConnections.clear();
     JoinGroups.clear();
     FanOutTerminals.clear();
+    ResetGenerator();
 }
 
 bool ConfigurationCompiler::Compile(CDEVConfigurationHost* device, CDEVConfigurationInstance* configuration,
@@ -42,7 +43,8 @@ bool ConfigurationCompiler::Compile(CDEVConfigurationHost* device, CDEVConfigura
     if (type && (type->DescriptorFlags & 0x20))
         flags |= BankedChannels;
     ClearTables();
-    if (!RunFrontEnd(flags))
+    ResetGenerator();
+    if (!RunFrontEnd(flags) || Cancel)
         return false;
     if (!PreparePrimitiveTables())
         return false;
@@ -69,7 +71,15 @@ bool ConfigurationCompiler::Compile(CDEVConfigurationHost* device, CDEVConfigura
     if (flags & DelayCompensation)
         InsertDelayPrimitives();
     AttachCounts();
-    return FailureText.empty();
+    if (!FailureText.empty() || Cancel)
+        return false;
+    PrimitiveOrder = PreparedOrder();
+    if (!Generate(flags)) {
+        if (DramExhausted && !(flags & NoQuestions) && Questions)
+            Questions->Ask(kMsgCompilationError, kMsgInsufficientResources, {kDelayMemoryDetail});
+        return false;
+    }
+    return true;
 }
 
 void ConfigurationCompiler::AdoptGraph(CompileGraph& graph)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/CodeGenerator.h"
 #include "config/CompileGraph.h"
 #include "config/ResourceAllocator.h"
 
@@ -14,14 +15,15 @@
 
 namespace korvalin {
 
-/// @brief The configuration compiler: the front end and the allocator around one context.
-/// Code and memory images are not made yet: a compile ends with the placement made explicit.
-class ConfigurationCompiler : public CompileGraph, public ResourceAllocator {
+/// @brief The configuration compiler: the front end, the allocator and the code generator
+/// around one context. A successful compile leaves the compiled image in `CompiledImage()`.
+class ConfigurationCompiler : public CompileGraph, public ResourceAllocator, public CodeGenerator {
 public:
     ConfigurationCompiler();
     ~ConfigurationCompiler() override;
 
-    /// Compiles one configuration of the device; false on a front-end or allocation failure.
+    /// Compiles one configuration of the device; false on a front-end, allocation or code
+    /// generation failure, or when the cancel flag was set meanwhile.
     bool Compile(CDEVConfigurationHost* device, CDEVConfigurationInstance* configuration, CompileErrorRecord* error,
                  std::uint32_t flags);
     /// Takes over the lists of a graph made by Build (leaving it empty) and what the
@@ -30,13 +32,15 @@ public:
     void AdoptGraph(CompileGraph& graph);
     /// The allocation of a background check, under the compile mutex.
     void CheckResourcesLocked(std::uint32_t flags);
-    /// Empties the context and frees the allocator's tables.
+    /// Empties the context, frees the allocator's tables and the image buffers.
     void Reset();
 };
 
 /// The text of the question asked before compiling again without delay compensation.
 inline constexpr const char* kRetryWithoutCompensationText =
     "This design will not compile. It may if you remove delay compensation.\nWould you like to try this";
+/// The detail line of the report when the delay memory does not fit.
+inline constexpr const char* kDelayMemoryDetail = "Cannot compile - try changing delay properties";
 
 /// @brief What a background resource check reports to the configuration window.
 struct ResourceCheckResult {

@@ -80,6 +80,27 @@ public:
     bool TwoWire = true;
     std::int32_t SizeEstimate = 0;
     bool SizeEstimateValid = false;
+    /// The compiled image a compile stores (empty until the configuration is compiled; any
+    /// edit drops it). Three big-endian sections, each a 2-byte tag, a 32-bit length of the body
+    /// and the body, in this order:
+    ///   "DV" format 8 (16-bit); the name (16-bit length h, then h bytes: bit 7 cleared, a 0,
+    ///        padded even); the object-implementation pairs (16-bit count; each 32-bit class
+    ///        id, 32-bit handle, 16-bit instance count, 16-bit first instance when it has one,
+    ///        16-bit option count and the 16-bit option values); the instance records (16-bit
+    ///        count; each primitive id, processor, X coefficient base, 16-bit); the delay-pool
+    ///        counts (primitives 3 to 6 of processor 0, then 1, 16-bit); the output tables of
+    ///        processors 0 and 1 (16-bit run count, 32-bit run words count + start x 4096 +
+    ///        (step - 1) x 256, 16-bit entry count, entries of three 16-bit numbers); without
+    ///        banked channels the analog output table (8 x 16-bit pair numbers, -1 for none)
+    ///        and the analog input table (16 x processor and X base, 16-bit); the metering
+    ///        input addresses (2 x 32-bit).
+    ///   "D0" format 8 (16-bit), then a "D1" sub-section (tag, 32-bit length) per processor
+    ///        holding its 16-bit coefficient group count and the groups' 16-bit frame orders.
+    ///   "MS" the memory words to set at load: 16-bit processor count; per processor its
+    ///        16-bit number and space count; per space its 16-bit number and item count; an
+    ///        item is a 16-bit address below 0x8000 and a 32-bit value, or a run: 16-bit
+    ///        address + 0x8000, 16-bit count and that many 32-bit values.
+    /// The device image of the configuration begins with these bytes unchanged.
     std::vector<std::uint8_t> CompiledImage;
     std::vector<std::uint8_t> DownloadImage;
     std::int32_t HandleBase = 0;

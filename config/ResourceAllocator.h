@@ -4,6 +4,7 @@
 #include "config/ResourceVector.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korvalin {
@@ -22,6 +23,12 @@ const ResourceVector& CompileLimits();
 /// device's processors.
 class ResourceAllocator : public virtual CompileContext {
 public:
+    ResourceAllocator();
+    ~ResourceAllocator() override;
+
+    /// Whether the placement search keeps its usage up to date move by move (the default) or
+    /// counts the whole placement at every trial; both give the same placements.
+    static void SetIncrementalUsage(bool on);
     // The resource model.
     /// Makes the per-id tables, evaluates the fixed costs and sets the compile limits; false,
     /// with FailureText, when the device type cannot be read.
@@ -32,9 +39,14 @@ public:
     /// The second half: the program-wide tables and limits from that copy.
     void ApplyPreparation();
     void ReleasePrimitiveTables();
+    /// The position of each primitive id in the configuration type's primitive list, as
+    /// captured for the tables (-1 for an id it lacks).
+    const std::vector<std::int32_t>& PreparedOrder() const { return prepared_.order; }
     void AttachCounts();
     /// 0 or 1 places the instance there, -1 moves it to the other processor, above 1 removes it.
     void MoveInstance(PrimitiveInstance& instance, std::int32_t processor);
+    /// The usage of the current placement. Inside Allocate only what the last moves changed
+    /// is counted again.
     void ComputeUsage(ResourceVector& out);
     void AssignConnectionProcessors(GraphConnection& connection);
 
@@ -72,6 +84,35 @@ public:
     std::int32_t UsagePercent = 0;
 
 private:
+    struct Incremental;
+
+    /// The usage the connections add: inputs, outputs, transfers and compensation delays.
+    void AddConnectionCosts(ResourceVector& out);
+    /// What `counts` (per processor) instances of a fixed-cost primitive add.
+    void AddCounterCost(ResourceVector& out, const std::int32_t* counts, int cost) const;
+    void BeginIncremental();
+    void EndIncremental();
+    /// After a move: the connections of the instance and the transfers they cause.
+    void UpdateAdjacent(PrimitiveInstance& instance);
+    void ComputeUsageIncremental(ResourceVector& out);
+    /// The connections' part of a trial that needs no arrival delays.
+    void UpdatePinConnections();
+    /// The rest of a trial's usage once the pin connections are assigned.
+    void CompleteUsage(ResourceVector& out);
+    void TransferTotals(std::int32_t* out, std::int32_t* in) const;
+    /// What the inputs and outputs of the last pin assignment cost.
+    void AddPinCost(ResourceVector& out) const;
+    /// The usage of a trial move into `u`; false, leaving `u` alone, when the usage without
+    /// compensation delays already shows that the move neither fits nor beats `best`.
+    bool TrialUsage(const ResourceVector& best, ResourceVector& u);
+    bool CannotImprove(const ResourceVector& lowerBound, const ResourceVector& best) const;
+    /// The same for moving the instance to the other processor, decided without the move
+    /// where the move touches no pin connection; false when the move must be tried.
+    bool MoveCannotImprove(const PrimitiveInstance& instance, const ResourceVector& best);
+    void ComputeArrivalDelaysIncremental();
+
+    std::unique_ptr<Incremental> incremental_;
+
     struct Preparation {
         std::vector<std::int32_t> order, latency;
         ResourceVector capacity;

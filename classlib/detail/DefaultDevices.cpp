@@ -84,9 +84,12 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
     main.Options.push_back(Option(b, "Sample Rate", {"44.1 kHz", "48 kHz"}, 1, 0));
     main.KeyedOptions.push_back(Option(b, "Metering", {"Off", "On"}, 1, 1));
     Configuration(b, main, "Standard", kStandardPrimitives);
+    // Every configuration type lists the primitives the compiler inserts itself (delays,
+    // transfers between the processors, inputs and outputs), so each has its place in the frame.
     Configuration(b, main, "Matrix",
                   {kPrimWire, kPrimInputConditioning, kPrimShortDelay, kPrimMeter, kPrimAnalogIn, kPrimChannelIn,
-                   kPrimAnalogOut, kPrimChannelOut, kPrimGain, kPrimMixer, kPrimRouter});
+                   kPrimAnalogOut, kPrimChannelOut, kPrimGain, kPrimMixer, kPrimRouter, kPrimLongDelayPool,
+                   kPrimTransferOut, kPrimTransferIn});
     Channels(b, main, 8, 8);
     NamedValue(b, main, "DRAM", 0x100000);
     Processors(b, main, 0);
@@ -120,7 +123,8 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
     Configuration(b, second, "Standard", extended);
     Configuration(b, second, "Matrix",
                   {kPrimWire, kPrimInputConditioning, kPrimShortDelay, kPrimMeter, kPrimAnalogIn, kPrimChannelIn,
-                   kPrimAnalogOut, kPrimChannelOut, kPrimGain, kPrimMixer, kPrimRouter, kPrimBankSelect});
+                   kPrimAnalogOut, kPrimChannelOut, kPrimGain, kPrimMixer, kPrimRouter, kPrimBankSelect,
+                   kPrimLongDelayPool, kPrimTransferOut, kPrimTransferIn});
     Channels(b, second, 16, 16);
     NamedValue(b, second, "DRAM", 0x400000);
     Processors(b, second, 3072);
@@ -131,7 +135,8 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
     DeviceMethods(b, small);
     Configuration(b, small, "Standard",
                   {kPrimWire, kPrimMeter, kPrimAnalogIn, kPrimAnalogOut, kPrimGain, kPrimMixer, kPrimBiquad,
-                   kPrimShortDelay});
+                   kPrimShortDelay, kPrimLongDelayPool, kPrimChannelIn, kPrimChannelOut, kPrimTransferOut,
+                   kPrimTransferIn});
     Channels(b, small, 4, 4);
     NamedValue(b, small, "DRAM", 0x40000);
     Processors(b, small, 1024);

@@ -71,14 +71,17 @@ void AddDefaultProcessorsAndPrimitives(LibraryBuilder& b)
     PrimitiveRecord& meter = Simple(b, kPrimMeter, "Meter", true, false, 3);
     Resource(b, meter, "X-memory", Constant(2));
     ValueBlock(meter, 1, Constant(1));
-    Simple(b, kPrimAnalogIn, "Analog In", false, true, 2);
-    Simple(b, kPrimChannelIn, "Channel In", false, true, 1);
-    Simple(b, kPrimAnalogOut, "Analog Out", true, false, 2);
-    Simple(b, kPrimChannelOut, "Channel Out", true, false, 1);
+    // An input primitive's input is the word it reads the pin from, an output primitive's
+    // output the word it writes the pin to; the compiled image sets both.
+    Simple(b, kPrimAnalogIn, "Analog In", true, true, 2);
+    Simple(b, kPrimChannelIn, "Channel In", true, true, 1);
+    Simple(b, kPrimAnalogOut, "Analog Out", true, true, 2);
+    Simple(b, kPrimChannelOut, "Channel Out", true, true, 1);
     Simple(b, kPrimAnalogOutChain, "Analog Out Chain", true, true, 3);
-    PrimitiveRecord& transferOut = Simple(b, kPrimTransferOut, "Transfer Out", true, false, 2);
+    // A transfer out feeds its transfer in through the block they share in DRAM.
+    PrimitiveRecord& transferOut = Simple(b, kPrimTransferOut, "Transfer Out", true, true, 2);
     Resource(b, transferOut, "DMA Cycles", Constant(1));
-    PrimitiveRecord& transferIn = Simple(b, kPrimTransferIn, "Transfer In", false, true, 2);
+    PrimitiveRecord& transferIn = Simple(b, kPrimTransferIn, "Transfer In", true, true, 2);
     Resource(b, transferIn, "DMA Cycles", Constant(1));
     Simple(b, kPrimSync, "Sync", false, false, 1);
     Simple(b, kPrimBankSelect, "Bank Select", false, false, 1);

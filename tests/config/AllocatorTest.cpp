@@ -1,4 +1,5 @@
 #include "config/CompileGraph.h"
+#include "config/ConfigurationCompiler.h"
 #include "config/ConfigurationInstance.h"
 #include "config/ResourceAllocator.h"
 #include "network/DeviceInstance.h"
@@ -293,6 +294,80 @@ TEST_F(DelayCompensationTest, AShortGapGetsAShortDelayAndFeedbackIsLeftAlone)
             EXPECT_FALSE(c->Feedback);
     for (GraphConnection* c : compiler.CompensatedConnections)
         EXPECT_FALSE(c->Feedback);
+}
+
+// The placement search keeps its usage move by move; counting the whole placement at every
+// trial must give the same search, the same placement and the same image.
+TEST_F(NetworkTest, TheIncrementalSearchPlacesAsTheFullCountDoes)
+{
+    constexpr std::uint32_t kCrossover = 320, kMixer = 302, kDelayClass = 330;
+    // The last design's delays need more Y memory than the device has.
+    for (const auto& [type, lanes, length, chained] :
+         {std::tuple{768u, 2, 1, kGain}, {768u, 4, 3, kGain}, {768u, 8, 9, kGain}, {773u, 6, 5, kGain},
+          {768u, 8, 5, kDelayClass}}) {
+        CDEVDeviceInstance* device =
+            network->CreateDevice(type, CAES24Path("Net", "U" + std::to_string(type) + std::to_string(length), ""));
+        CDEVConfigurationInstance* config = device->Configurations[0].get();
+        CCFGLayoutModel& layout = config->Layout;
+        auto add = [&](std::uint32_t id) { return layout.AddBox(network->AddProcessingObject(id, config, device)); };
+        for (int lane = 0; lane < lanes; ++lane) {
+            // A crossover whose two ways meet again in a mixer, one through a gain chain and
+            // a delay, and a second use of the low way.
+            CCFGObjectBox* split = add(kCrossover);
+            layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In" + std::to_string(lane % 8 + 1)), split, "Input");
+            CCFGObjectBox* at = split;
+            std::string port = "Out1";
+            for (int k = 0; k < length; ++k) {
+                CCFGObjectBox* next = add(k % 3 == 2 ? kEq : chained);
+                layout.Wire(at, port, next, "Input");
+                at = next, port = "Output";
+            }
+            CCFGObjectBox* delay = add(kDelayClass);
+            layout.Wire(split, "Out2", delay, "Input");
+            CCFGObjectBox* mixer = add(kMixer);
+            layout.Wire(at, port, mixer, "In1");
+            layout.Wire(delay, "Output", mixer, "In2");
+            CCFGObjectBox* tap = add(kGain);
+            layout.Wire(split, "Out1", tap, "Input");
+            layout.Wire(tap, "Output", mixer, "In3");
+            layout.Wire(mixer, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out" + std::to_string(lane % 8 + 1)));
+        }
+        struct Outcome {
+            bool compiled = false;
+            std::int32_t usage = 0;
+            ResourceVector best;
+            std::vector<std::int32_t> processors;
+            std::vector<std::uint8_t> image;
+        };
+        auto run = [&](bool incremental) {
+            ResourceAllocator::SetIncrementalUsage(incremental);
+            ConfigurationCompiler compiler;
+            Outcome o;
+            o.compiled = compiler.Compile(device, config, nullptr, NoQuestions);
+            o.usage = compiler.UsagePercent;
+            o.best = compiler.BestUsage;
+            for (auto& q : compiler.Primitives)
+                o.processors.push_back(q->Processor);
+            o.image = compiler.CompiledImage();
+            return o;
+        };
+        const Outcome full = run(false);
+        const Outcome incremental = run(true);
+        const std::string what = std::to_string(type) + " lanes " + std::to_string(lanes) + " x " + std::to_string(length);
+        EXPECT_EQ(incremental.compiled, full.compiled) << what;
+        EXPECT_EQ(incremental.usage, full.usage) << what;
+        EXPECT_EQ(incremental.processors, full.processors) << what;
+        EXPECT_EQ(incremental.image, full.image) << what;
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ(incremental.best.Entries[i], full.best.Entries[i]) << what << " entry " << i;
+        if (chained == kGain && lanes == 8) {
+            EXPECT_TRUE(full.compiled) << what;
+        }
+        if (chained == kDelayClass) {
+            EXPECT_FALSE(full.compiled) << what << ": a search that tries every strategy";
+        }
+    }
+    ResourceAllocator::SetIncrementalUsage(true);
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// The compile dialog's run over a list of devices, and the compile-error report's model.
+#include "config/CompileRun.h"
+
+#include "classlib/CAES24Path.h"
+#include "config/ConfigurationCompiler.h"
+#include "config/ConfigurationInstance.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace korvalin {
+
+int CompileReport::Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details)
+{
+    CompileReportEntry entry;
+    entry.TitleId = titleId;
+    entry.TextId = textId;
+    entry.IsWarning = titleId == kMsgCompilationWarning;
+    entry.Details = details;
+    entry.Suppressed = profile_ && IsWarningSuppressed(*profile_, titleId, textId);
+    if (!entry.Suppressed && asker_)
+        entry.Answer = asker_->Ask(titleId, textId, details);
+    Entries.push_back(entry);
+    return entry.Answer;
+}
+
+std::string CompileTimeText(std::int64_t milliseconds)
+{
+    const std::int64_t t = milliseconds / 1000;
+    char text[64];
+    if (t <= 60)
+        std::snprintf(text, sizeof text, "Time taken: %llds", static_cast<long long>(t));
+    else
+        std::snprintf(text, sizeof text, "Time taken: %lldm:%02llds", static_cast<long long>(t / 60),
+                      static_cast<long long>(t % 60));
+    return text;
+}
+
+DeviceCompileRun::DeviceCompileRun(std::vector<CompileRunDevice*> devices, CompileErrorRecord* record,
+                                   CompileRunView& view, platform::Profile* profile, CompileQuestions* asker)
+    : Clock([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }),
+      Report(profile, asker),
+      devices_(std::move(devices)),
+      record_(record ? record : &ownRecord_),
+      view_(view)
+{
+}
+
+int DeviceCompileRun::Run()
+{
+    if (DiscardPresetImages)
+        DiscardPresetImages();
+    std::size_t i = 0;
+    for (; i < devices_.size() && State != kFailed && record_->MessageId == 0; ++i)
+        CompileDevice(*devices_[i]);
+    const bool stoppedEarly = State == kFailed || record_->MessageId != 0;
+    if (stoppedEarly)
+        return kCancelResult;
+    if (State == kRunning)
+        State = kCompiled;
+    return kCompiled;
+}
+
+void DeviceCompileRun::Cancel()
+{
+    if (running_)
+        running_->Cancel = 1;
+}
+
+void DeviceCompileRun::CompileDevice(CompileRunDevice& device)
+{
+    CDEVConfigurationHost& host = device.CompileHost();
+    const std::string path = host.GetPath().GetText();
+    auto add = [this](const std::string& line) {
+        view_.AddLine(line);
+        ++lines_;
+    };
+    record_->MessageId = 0;
+    add("Starting compilation - Device " + path);
+    view_.Refresh();
+    ConfigurationCompiler compiler;
+    compiler.Questions = &Report;
+    for (CDEVConfigurationInstance* configuration : device.GetCompileConfigurations()) {
+        if (!configuration->CompiledImage.empty())
+            continue;
+        add("Configuration \"" + configuration->Name + "\"");
+        view_.Refresh();
+        view_.Pause();
+        record_->Device = path;
+        record_->Configuration = configuration->Name;
+        const std::int64_t start = Clock();
+        running_ = &compiler;
+        view_.CompileStarted();
+        const bool compiled = compiler.Compile(&host, configuration, record_, 0);
+        running_ = nullptr;
+        view_.CompileEnded();
+        if (!compiled) {
+            if (compiler.Cancel)
+                record_->MessageId = -1;
+            else
+                State = kFailed;
+            compiler.Reset();
+            host.SetNeedsCompile(true);
+            return;
+        }
+        record_->MessageId = 0;
+        add("Actual resource usage:" + std::to_string(compiler.UsagePercent) + "%");
+        add(CompileTimeText(Clock() - start));
+        view_.SelectLine(lines_ - 2);
+        view_.Refresh();
+        view_.Pause();
+        view_.SelectLine(-1);
+        view_.Refresh();
+        view_.Pause();
+        configuration->CompiledImage = compiler.CompiledImage();
+        compiler.Reset();
+    }
+    host.SetNeedsCompile(false);
+    device.SetNeedsLoad(true);
+    device.ClearLastReported();
+    add("Device compiled ok.");
+    view_.Refresh();
+}
+
+}  // namespace korvalin
