@@ -94,7 +94,7 @@ void MainFrameBars::CreateStatusBar()
         if (i >= 1 && i <= static_cast<std::size_t>(CMainStatusBar::kButtonCount)) {
             auto* host = new uikit::ui::QtWindowHost(model.Button(button), status);
             host->setObjectName(QStringLiteral("statusButton%1").arg(button));
-            host->setFixedSize(24, 18);
+            host->setFixedSize(host->sizeHint());
             host->setToolTip(QString::fromStdString(model.ButtonTip(button)));
             status->addPermanentWidget(host);
             buttons_[static_cast<std::size_t>(button++)] = host;

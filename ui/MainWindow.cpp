@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QUrl>
 
 namespace korvalin::ui {
@@ -81,8 +82,6 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     if (!search_)
         search_ = new QAction(this);
 
-    linkState_ = new QLabel(this);
-    statusBar()->addPermanentWidget(linkState_);
     statusBar()->showMessage(tr("Ready"));
     resize(1024, 700);
     // Any key or mouse button anywhere closes the splash window.
@@ -93,6 +92,8 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    if (lingeringSplash_)
+        lingeringSplash_->close();
     if (CAPPSplashWindow::Current())
         CAPPSplashWindow::Destroy();
     // The bars' windows go while the frame's logic they host still exists.
@@ -105,8 +106,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:
-        if (CAPPSplashWindow::FilterInput())
+        if (lingeringSplash_ && lingeringSplash_->isVisible()) {
+            lingeringSplash_->close();
             return true;
+        }
+        if (CAPPSplashWindow::Current()) {
+            // Closed by the user: gone at once.
+            closingByInput_ = true;
+            bool consumed = CAPPSplashWindow::FilterInput();
+            closingByInput_ = false;
+            if (consumed)
+                return true;
+        }
         break;
     default:
         break;
@@ -152,7 +163,6 @@ void MainWindow::RefreshLibrary()
 void MainWindow::RefreshNetwork()
 {
     bool online = app_.IsOnline();
-    linkState_->setText(online ? tr("Online") : tr("Offline"));
     search_->setEnabled(online);
     commands_->UpdateAll();
 
@@ -227,6 +237,12 @@ void MainWindow::ShowFrame(bool maximized, const gfx::Rect& normal)
     } else {
         show();
     }
+    // The splash stays in front of the frame shown behind it.
+    if (splash_)
+        splash_->raise();
+    if (lingeringSplash_)
+        lingeringSplash_->raise();
+    RefreshLibrary();
 }
 
 void MainWindow::SetCaption(const std::string& caption)
@@ -270,9 +286,10 @@ void MainWindow::BarsCreated()
 void MainWindow::ShowSplash(uikit::Window& splash, gfx::Size size)
 {
     delete splash_;
+    splashShown_.start();
     splash_ = new uikit::ui::QtWindowHost(splash, nullptr);
     splash_->setObjectName(QStringLiteral("splash"));
-    splash_->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    splash_->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     splash_->setFixedSize(size.cx, size.cy);
     splash_->setCursor(Qt::ArrowCursor);
     QRect over = isVisible() ? geometry() : QGuiApplication::primaryScreen()->availableGeometry();
@@ -288,6 +305,23 @@ QWidget* MainWindow::SplashWidget() const
 
 void MainWindow::HideSplash(uikit::Window&)
 {
+    if (!splash_)
+        return;
+    // A library read in a blink would leave the splash unseen: its last picture stays up a
+    // moment longer, without the window-free splash behind it.
+    constexpr qint64 kLeastShownMs = 1200;
+    qint64 left = kLeastShownMs - splashShown_.elapsed();
+    if (left > 0 && !closingByInput_ && splash_->isVisible()) {
+        auto* still = new QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        still->setObjectName(QStringLiteral("splashPicture"));
+        still->setAttribute(Qt::WA_DeleteOnClose);
+        still->setPixmap(splash_->grab());
+        still->setGeometry(splash_->geometry());
+        still->show();
+        still->raise();
+        lingeringSplash_ = still;
+        QTimer::singleShot(left, still, &QWidget::close);
+    }
     delete splash_;
     splash_ = nullptr;
 }

@@ -2,7 +2,10 @@
 
 #include "app/MainFrame.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -71,12 +74,15 @@ private:
     CAPPMainFrame& frame_;
     QTreeWidget* library_;
     QTreeWidget* network_;
-    QLabel* linkState_;
     QAction* search_;
     std::unique_ptr<uikit::ui::QtCommandBinding> commands_;
     // The button bars and the class tree.
     std::unique_ptr<MainFrameBars> bars_;
     uikit::ui::QtWindowHost* splash_ = nullptr;
+    QElapsedTimer splashShown_;
+    // The splash's last picture while it stays up after the library was read.
+    QPointer<QLabel> lingeringSplash_;
+    bool closingByInput_ = false;
     bool closed_ = false;
 };
 

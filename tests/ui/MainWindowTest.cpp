@@ -41,6 +41,10 @@ struct ShownDesigner {
         });
         loaded = loaded && !app.Library().GetBoxes().empty();
         window->RefreshLibrary();
+        // The splash's last picture would take the first click.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("splashPicture"))
+                w->close();
     }
     korvalin::DesignerApp app;
     bool loaded = false;
