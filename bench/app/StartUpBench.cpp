@@ -36,8 +36,9 @@ struct Environment {
         fs::copy_file(fs::path(KORVALIN_PROGRAM_DIR) / "KORVALIN.KDI", root / "shipped" / "KORVALIN.KDI",
                       fs::copy_options::overwrite_existing);
         // Classes of a few kilobytes each, as many as make 10 MB.
-        std::size_t perClass = korvalin::bench::GenerateLibrary(20).size() / 20;
-        auto bytes = korvalin::bench::GenerateLibrary(static_cast<int>(10'000'000 / perClass + 1));
+        std::size_t twenty = korvalin::bench::GenerateLibrary(20).size();
+        std::size_t perClass = (korvalin::bench::GenerateLibrary(40).size() - twenty) / 20;
+        auto bytes = korvalin::bench::GenerateLibrary(static_cast<int>(20 + (10'000'000 - twenty) / perClass + 1));
         std::ofstream(root / "large" / "KORVALIN.KDI", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::ofstream(root / "Korvalin.INI") << "[Startup]\nAction=BlankScreen\n[General]\nLast_version_run=1.15\n";
