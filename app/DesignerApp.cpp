@@ -200,8 +200,7 @@ void CAPPDesignerApp::RunStartAction()
         welcome.DoModal();
         if (welcome.DontShowAgain())
             profile::WriteValue(profile_, "Startup", "Action", "NewFile");
-        if (welcome.GoToHelp())
-            platform::Ui().SetStatusText("Getting started: see README.md beside the program.");
+        // "Go to Getting started help now" has no help file to open on this system yet.
         OnFileNew();
     } else if (action == "openlastfile") {
         std::string last = profile_.GetString(kRecentSection, "File1", "");

@@ -4,10 +4,19 @@
 // and the blinking alerts, and the profile helpers.
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
+#include "app/FrameBackgrounds.h"
 #include "app/ProfileServices.h"
 #include "app/SplashWindow.h"
 #include "app/WelcomeDialog.h"
+#include "classlib/BoxDescriptorRecord.h"
+#include "classlib/CAES24Path.h"
+#include "classlib/ClassDescriptor.h"
+#include "config/ConfigurationInstance.h"
+#include "config/ProcessingObjectInstance.h"
 #include "doc/User.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "values/ManagedValue.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/RecordingUiServices.h"
 #include "uikit/CommandIds.h"
@@ -187,6 +196,16 @@ TEST_F(ShellTest, LibraryReadAfterStartUpShowsItsProgressInTheCaption)
     EXPECT_EQ(host->captions.back(), "Korvalin Designer") << "the caption comes back when the read ends";
 }
 
+TEST_F(ShellTest, TheLibraysFirstTagIsTheOneTheResourcesName)
+{
+    // An installation whose resources name another library tag reads none of these files.
+    resources.SetOemInfo({uikit::OemInfoEntry::Text("KRVL"), uikit::OemInfoEntry::Text("ZQXW")});
+    WriteProfile("[Startup]\nAction=BlankScreen\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->Library().GetBoxes().empty());
+    EXPECT_FALSE(ui.Boxes().empty()) << "the refused library file is told";
+}
+
 TEST_F(ShellTest, StartActions)
 {
     struct Case {
@@ -207,10 +226,11 @@ TEST_F(ShellTest, StartActions)
                      (folder / "missing.kdf").string() + "\n");
         ASSERT_TRUE(Start()) << c.action;
         EXPECT_EQ(app->HasDesign(), c.design) << c.action;
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(HasBox(c.message)) << c.action;
-        else
+        } else {
             EXPECT_TRUE(ui.Boxes().empty()) << c.action << ": " << ui.Boxes().front().text;
+        }
         app.reset();
     }
 }
@@ -292,6 +312,44 @@ TEST_F(ShellTest, NewSaveCloseAndOpenWithLogin)
     EXPECT_EQ(app->Document().currentUserName, "Mia");
     EXPECT_EQ(app->Document().users.size(), 2u);
     EXPECT_TRUE(app->MainFrame()->TickRunning());
+}
+
+TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    // A processing object's value that nothing owns any more: reading repairs it.
+    CDEVInfo& network = app->Network();
+    CDEVProcessingObjectInstance* object = nullptr;
+    for (BoxDescriptorRecord* box : app->Library().GetBoxes()) {
+        CDEVDeviceInstance* device = network.CreateDevice(box->Id, CAES24Path("Net", "U" + std::to_string(box->Id), ""));
+        if (!device || device->Configurations.empty())
+            continue;
+        for (ClassDescriptor* c : app->Library().GetClasses(true))
+            if ((object = network.AddProcessingObject(c->Id, device->Configurations[0].get(), device)) != nullptr)
+                break;
+        if (object)
+            break;
+    }
+    ASSERT_NE(object, nullptr);
+    CCOMManagedAES24Link* stray = nullptr;
+    for (CCOMManagedAES24Link* value : network.GetValues())
+        if (value->GetProcessingObject() == object)
+            stray = value;
+    ASSERT_NE(stray, nullptr);
+    const std::string name = stray->GetMethodName();
+    std::erase_if(object->ValueIds, [&](const auto& id) { return id->IsEqual(*stray); });
+    stray->SetProcessingObject(nullptr);
+    const std::string path = (folder / "repaired.kdf").string();
+    files.files.push_back(path);
+    ASSERT_TRUE(app->OnFileSaveAs());
+
+    ui.Clear();
+    ASSERT_TRUE(app->OnFileClose());
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    EXPECT_TRUE(HasBox(kErrorsFoundText));
+    EXPECT_TRUE(HasBox("Stray control " + name + " found and removed"));
+    EXPECT_EQ(app->DesignTitle(), "repaired.kdf");
 }
 
 TEST_F(ShellTest, CancellingTheSaveQuestionKeepsTheDesignAndTheTick)
@@ -500,6 +558,40 @@ TEST_F(ShellTest, CommandsWaitingForTheirWindowsAreDisabled)
     EXPECT_EQ(toolbar.Check(), 1);
     frame.RouteCommand(uikit::cmd::kViewToolBar);
     EXPECT_FALSE(host->bars[0].showing);
+}
+
+TEST(FrameBackgrounds, TheTopDockShowsTheOemColourAndTheLogoAtItsRightEndWhenItFits)
+{
+    if (!fs::exists(std::string(KORVALIN_PROGRAM_DIR) + "/Resources/OEM_INFO"))
+        GTEST_SKIP() << "the resource folder is drawn only in builds with windows";
+    uikit::Resources drawn = uikit::Resources::Open(std::string(KORVALIN_PROGRAM_DIR) + "/Resources");
+    uikit::SetProgramResources(&drawn);
+    const std::string fill = gfx::RecordingDeviceContext::DescribeColour(*drawn.OemInfoWord(3) & 0xFFFFFF);
+    struct Case {
+        gfx::Size area;
+        bool logo;
+    };
+    for (Case c : {Case{{600, 40}, true}, Case{{100, 40}, false}, Case{{170, 200}, false}}) {
+        CAPPLogoDockBar dock;
+        uikit::RecordingWindowHost host(dock, c.area);
+        gfx::RecordingDeviceContext dc;
+        dock.OnPaint(dc);
+        auto fills = dc.CallsNamed("FillRect");
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_NE(fills[0].find(fill), std::string::npos) << fills[0];
+        auto bitmaps = dc.CallsNamed("DrawBitmap");
+        ASSERT_EQ(bitmaps.size(), c.logo ? 1u : 0u) << c.area.cx;
+        if (c.logo) {
+            EXPECT_NE(bitmaps[0].find("440,0,600,40"), std::string::npos) << bitmaps[0];
+        }
+    }
+    // The client area behind the design's windows is tiled with its picture.
+    CAPPMDIClientWnd client;
+    uikit::RecordingWindowHost host(client, {200, 150});
+    gfx::RecordingDeviceContext dc;
+    client.OnPaint(dc);
+    EXPECT_GE(dc.CallsNamed("DrawBitmap").size(), 4u) << "64-pixel tiles over 200 by 150";
+    uikit::SetProgramResources(nullptr);
 }
 
 TEST(SplashWindow, ProgressFillsItsShareOfTheStripAndInputClosesIt)
