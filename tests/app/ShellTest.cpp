@@ -196,7 +196,7 @@ TEST_F(ShellTest, LibraryReadAfterStartUpShowsItsProgressInTheCaption)
     EXPECT_EQ(host->captions.back(), "Korvalin Designer") << "the caption comes back when the read ends";
 }
 
-TEST_F(ShellTest, TheLibraysFirstTagIsTheOneTheResourcesName)
+TEST_F(ShellTest, TheLibrarysFirstTagIsTheOneTheResourcesName)
 {
     // An installation whose resources name another library tag reads none of these files.
     resources.SetOemInfo({uikit::OemInfoEntry::Text("KRVL"), uikit::OemInfoEntry::Text("ZQXW")});
