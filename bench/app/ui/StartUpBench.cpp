@@ -76,6 +76,7 @@ void StartUp(benchmark::State& state, const char* folder)
         }
         window->RefreshLibrary();
         QApplication::processEvents();
+        state.counters["classes"] = static_cast<double>(app->Library().GetClasses(false).size());
         benchmark::DoNotOptimize(window->isVisible());
 
         state.PauseTiming();
