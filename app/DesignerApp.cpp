@@ -1,28 +1,89 @@
 #include "app/DesignerApp.h"
 
-#include "classlib/LoadClassLibrary.h"
+#include "app/DesignerCommands.h"
+#include "app/ProfileServices.h"
 #include "app/ProgramClasses.h"
+#include "app/ShellPages.h"
+#include "app/WelcomeDialog.h"
+#include "classlib/LoadClassLibrary.h"
 #include "network/NetworkInfo.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
+#include "uikit/CommandIds.h"
+#include "uikit/CommonDialogs.h"
+#include "uikit/ResourceBitmaps.h"
+#include "uikit/Resources.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace korvalin {
 
-DesignerApp::DesignerApp(std::string profilePath)
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kRecentSection = "Recent File List";
+constexpr int kRecentCount = 4;
+// The shared bitmaps start-up loads for the windows that use them.
+const std::vector<std::uint32_t> kSharedBitmaps = {216, 217, 237, 238, 269, 8129, 221, 262};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// A design's title as the frame shows it: the file name.
+std::string TitleOf(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+}  // namespace
+
+DesignerCommandLine DesignerCommandLine::Parse(const std::vector<std::string>& args)
+{
+    DesignerCommandLine line;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.empty())
+            continue;
+        if (a[0] == '-' || (a[0] == '/' && a.size() <= 4 && a.find('/', 1) == std::string::npos &&
+                            !fs::exists(a))) {
+            line.shell = Shell::Other;
+            line.option = a;
+            return line;
+        }
+        if (line.file.empty()) {
+            line.file = a;
+            line.shell = Shell::Open;
+        }
+    }
+    return line;
+}
+
+CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
     RegisterProgramClasses();
     document_ = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
     SetDesignRegistry(&document_->Registry());
     session_ = std::make_unique<CommsSession>(*this);
+    library_.SetFeedback(this);
+    AddCommands();
 }
 
-DesignerApp::~DesignerApp()
+CAPPDesignerApp::~CAPPDesignerApp()
 {
+    // The window goes before the frame it shows, the frame before the application.
+    window_.reset();
+    mainFrame_.reset();
+    library_.SetFeedback(nullptr);
     // The link goes before the library and the profile it reads.
     session_.reset();
     // The design's objects refer to the library's classes: they go first.
@@ -32,69 +93,487 @@ DesignerApp::~DesignerApp()
     laws_.Clear();
 }
 
-void DesignerApp::NewDocument()
+void CAPPDesignerApp::AddCommands()
 {
-    // Closing a design stops the link first; the old design goes before the new one is made.
-    StopComms();
-    document_.reset();
-    document_ = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
-    SetDesignRegistry(&document_->Registry());
-    document_->OnNewDocument();
+    namespace cmd = uikit::cmd;
+    auto always = [](uikit::CommandUi& ui) { ui.Enable(true); };
+    auto withDesign = [this](uikit::CommandUi& ui) { ui.Enable(designOpen_); };
+    OnCommand(cmd::kFileNew, [this] { OnFileNew(); });
+    OnCommandUpdate(cmd::kFileNew, always);
+    OnCommand(cmd::kFileOpen, [this] { OnFileOpen(); });
+    OnCommandUpdate(cmd::kFileOpen, always);
+    OnCommand(cmd::kFileSave, [this] { OnFileSave(); });
+    OnCommandUpdate(cmd::kFileSave, withDesign);
+    OnCommand(cmd::kFileSaveAs, [this] { OnFileSaveAs(); });
+    OnCommandUpdate(cmd::kFileSaveAs, withDesign);
+    OnCommand(cmd::kFileClose, [this] { OnFileClose(); });
+    OnCommandUpdate(cmd::kFileClose, withDesign);
+    OnCommand(dcmd::kEventLog, [this] { RequestEventViewer(); });
+    OnCommandUpdate(dcmd::kEventLog, withDesign);
+    OnCommand(cmd::kAppAbout, [] {
+        platform::Ui().MessageBox(uikit::ProgramResources().StringOr(133, "Version 1.20") + "  (Build 23)",
+                                  platform::kMbOk | platform::kMbIconInformation);
+    });
+    OnCommandUpdate(cmd::kAppAbout, always);
+    OnCommand(dcmd::kGoOnline, [this] { StartComms(); });
+    OnCommandUpdate(dcmd::kGoOnline, [this](uikit::CommandUi& ui) { ui.Enable(!IsOnline()); });
+    OnCommand(dcmd::kGoOffline, [this] { StopComms(); });
+    OnCommandUpdate(dcmd::kGoOffline, [this](uikit::CommandUi& ui) { ui.Enable(IsOnline()); });
+    // The preference pages, gallery, kit list and design properties open through their own
+    // entry points.
+    for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties}) {
+        OnCommand(id, [this, id] { shellpages::Run(*this, id); });
+        OnCommandUpdate(id, [this, id](uikit::CommandUi& ui) { ui.Enable(shellpages::IsAvailable(*this, id)); });
+    }
 }
 
-bool DesignerApp::OpenDocument(const std::string& path, LoginPrompt* prompt)
+// ---------------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+void CAPPDesignerApp::ComputePageSize()
 {
-    auto opened = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
-    if (!opened->OnOpenDocument(path, prompt)) {
-        opened.reset();
-        SetDesignRegistry(&document_->Registry());
+    std::optional<PrinterResolution> printer = printer_ ? printer_() : std::nullopt;
+    if (printer && printer->dpiX > 0 && printer->dpiY > 0)
+        pageSize_ = {printer->width * 100 / printer->dpiX, printer->height * 100 / printer->dpiY};
+}
+
+bool CAPPDesignerApp::InitInstance(const std::vector<std::string>& args, const WindowFactory& makeWindow)
+{
+    ComputePageSize();
+    programBaseName_ = kProduct;
+    CAPPSplashWindow::Enable(true);
+    templates_.RegisterAll();
+
+    mainFrame_ = std::make_unique<CAPPMainFrame>(*this);
+    window_.reset(makeWindow ? makeWindow(*mainFrame_) : nullptr);
+    if (!mainFrame_->Create(window_.get())) {
+        // Say why the program stops rather than vanish.
+        platform::Ui().MessageBox("The main window could not be created.", platform::kMbOk | platform::kMbIconError);
         return false;
     }
-    StopComms();
-    document_.reset();
-    document_ = std::move(opened);
-    SetDesignRegistry(&document_->Registry());
+    LoadPreferences();
+    uikit::ProgramBitmaps().Load(kSharedBitmaps);
+    eventLog_->Create();
+    eventLog_->LoadClasses();
+
+    loading_ = true;
+    LoadClassLibrary();
+    loading_ = false;
+    CAPPSplashWindow::Destroy();
+
+    mainFrame_->CreateBars();
+    mainFrame_->ShowAtStartUp();
+    CompleteClassLibrary();
+    Changed();
+
+    ExecuteCommandLine(DesignerCommandLine::Parse(args));
+    mainFrame_->RestoreBarStates();
+    if (std::getenv("REDIVA") == nullptr && window_)
+        window_->RemoveMenuItem(dcmd::kExportHandleFile);
     return true;
 }
 
-bool DesignerApp::LoadClassLibrary()
+void CAPPDesignerApp::ExecuteCommandLine(const DesignerCommandLine& line)
+{
+    switch (line.shell) {
+    case DesignerCommandLine::Shell::Open:
+        mainFrame_->EnableTick(false);
+        OpenDocumentFile(line.file);
+        mainFrame_->EnableTick(designOpen_);
+        break;
+    case DesignerCommandLine::Shell::None:
+        RunStartAction();
+        break;
+    case DesignerCommandLine::Shell::Other:
+        platform::Ui().MessageBox("The option \"" + line.option + "\" is not understood; the designer starts without it.",
+                                  platform::kMbOk | platform::kMbIconWarning);
+        break;
+    }
+}
+
+void CAPPDesignerApp::RunStartAction()
+{
+    std::string value = profile::GetStringUnquoted(profile_, "Startup", "Action", "FirstTime");
+    std::string action = Lower(value);
+    if (action == "firsttime") {
+        CAPPWelcomeDialog welcome;
+        welcome.DoModal();
+        if (welcome.DontShowAgain())
+            profile::WriteValue(profile_, "Startup", "Action", "NewFile");
+        // "Go to Getting started help now" has no help file to open on this system yet.
+        OnFileNew();
+    } else if (action == "openlastfile") {
+        std::string last = profile_.GetString(kRecentSection, "File1", "");
+        if (last.empty())
+            return;
+        // Only a file that can be opened for reading and writing is opened.
+        if (::access(last.c_str(), R_OK | W_OK) != 0 || !fs::is_regular_file(last))
+            return;
+        mainFrame_->EnableTick(false);
+        OpenDocumentFile(last);
+        mainFrame_->EnableTick(designOpen_);
+    } else if (action == "newfile") {
+        OnFileNew();
+    } else if (action != "blankscreen") {
+        platform::Ui().MessageBox("Cannot understand the line \"Action=" + value + " in your " + programBaseName_ +
+                                      ".INI file. Please change <" + value +
+                                      "> to one of the following: \"OpenLastFile\", \"BlankScreen\" or \"FirstTime\".",
+                                  platform::kMbOk | platform::kMbIconWarning);
+    }
+}
+
+void CAPPDesignerApp::LoadPreferences()
+{
+    responseSpeed_ = profile_.GetInt("General", "ResponseSpeed", 5000);
+    rotaryMethod_ = profile_.GetInt("Preferences", "RotaryMethod", 0);
+    configsFull_ = profile::GetBool(profile_, "Preferences", "ConfigsFull", true);
+    mapsFull_ = profile::GetBool(profile_, "Preferences", "MapsFull", false);
+    designFilesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "DesignFiles", programDirectory_);
+    imagesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "Images", programDirectory_);
+    macroFilesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "MacroFiles", programDirectory_);
+    if (designOpen_ && document_->Network())
+        document_->Network()->ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
+    designFilesDirectory_ = NormalizePath(designFilesDirectory_);
+    imagesDirectory_ = NormalizePath(imagesDirectory_);
+    macroFilesDirectory_ = NormalizePath(macroFilesDirectory_);
+}
+
+void CAPPDesignerApp::ExitInstance()
+{
+    if (mainFrame_)
+        mainFrame_->EnableTick(false);
+    // The design goes before the library its objects refer to.
+    CloseDesign();
+    ReplaceDocument(std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_)));
+    library_.RemoveAll();
+    profile::WriteValue(profile_, "Paths", "Images", NormalizePath(imagesDirectory_));
+    profile::WriteValue(profile_, "Paths", "DesignFiles", NormalizePath(designFilesDirectory_));
+    profile::WriteValue(profile_, "Paths", "MacroFiles", NormalizePath(macroFilesDirectory_));
+    StopComms();
+    eventLog_->Release();
+}
+
+void CAPPDesignerApp::OnIdle()
+{
+    if (eventViewerRequest_) {
+        eventViewerRequest_ = false;
+        if (mainFrame_)
+            mainFrame_->StopNewEventsAlert();
+        if (designOpen_ && document_->Network())
+            eventLog_->SetVisible();
+    }
+    if (designOpen_ && session_->Queue())
+        session_->DrainDeviceMessages([this](const DeviceMessage& m) { return Dispatch(m); }, true);
+    if (designOpen_ && document_->Network()) {
+        if (completeCompile_)
+            completeCompile_();
+        if (expireSubscriptions_)
+            expireSubscriptions_();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The class library
+
+bool CAPPDesignerApp::LoadClassLibrary()
 {
     // The built-in laws come first: links read with the library's classes are matched
     // against them.
     laws_.BuildLawTable();
     ClassLibraryLocations where;
     where.programDirectory = programDirectory_;
-    where.macroDirectory = profile_.GetString("Paths", "MacroFiles", programDirectory_);
+    where.macroDirectory = macroFilesDirectory_.empty()
+                               ? profile::GetStringUnquoted(profile_, "Paths", "MacroFiles", programDirectory_)
+                               : macroFilesDirectory_;
+    where.deviceTypesLoaded = [this](const std::vector<BoxDescriptorRecord*>& types) {
+        eventLog_->BuildDefinedMasks(types);
+    };
     return korvalin::LoadClassLibrary(library_, where);
 }
 
-void DesignerApp::CompleteClassLibrary()
+void CAPPDesignerApp::CompleteClassLibrary()
 {
     library_.CompleteLoad();
 }
 
-std::optional<std::uint32_t> DesignerApp::PcHandle()
+void CAPPDesignerApp::SetSplashProgress(int percent)
+{
+    CAPPSplashWindow::SetProgress(percent);
+}
+
+void CAPPDesignerApp::SetMainCaption(const std::string& text)
+{
+    if (mainFrame_)
+        mainFrame_->SetCaption(text.empty() ? Caption() : text);
+}
+
+std::optional<std::string> CAPPDesignerApp::GetOemInfoText(int entry) const
+{
+    if (entry < 0)
+        return std::nullopt;
+    return uikit::ProgramResources().OemInfoText(static_cast<std::size_t>(entry));
+}
+
+void CAPPDesignerApp::ResetDesignState()
+{
+    library_.ResetNameCounters();
+    if (libraryChanged_) {
+        if (profile_.GetInt("Preferences", "RefreshTemplatesOnChanged", 0) == 1) {
+            library_.RemoveAll();
+            LoadClassLibrary();
+        }
+        libraryChanged_ = false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The design
+
+std::string CAPPDesignerApp::Caption() const
+{
+    std::string caption = "Korvalin Designer";
+    if (designOpen_)
+        caption += " - " + designTitle_ + (document_->IsModified() ? "*" : "");
+    return caption;
+}
+
+void CAPPDesignerApp::RefreshCaption()
+{
+    if (mainFrame_)
+        mainFrame_->SetCaption(Caption());
+    Changed();
+}
+
+void CAPPDesignerApp::CloseDesign()
+{
+    // The link stops while the design's network still exists, so its stop reaches the
+    // network before the network goes.
+    StopComms();
+    document_->OnCloseDocument();
+    designOpen_ = false;
+}
+
+void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
+{
+    // Closing a design stops the link first; the old design goes before the new one is used.
+    StopComms();
+    document_.reset();
+    document_ = std::move(document);
+    SetDesignRegistry(&document_->Registry());
+}
+
+void CAPPDesignerApp::ShowDesign(std::string path, std::string title)
+{
+    designOpen_ = true;
+    designPath_ = std::move(path);
+    designTitle_ = std::move(title);
+    RefreshCaption();
+}
+
+bool CAPPDesignerApp::SaveModified()
+{
+    if (!designOpen_ || !document_->IsModified())
+        return true;
+    auto answer = platform::Ui().MessageBox("Save changes to " + designTitle_ + "?",
+                                            platform::kMbYesNoCancel | platform::kMbIconWarning);
+    if (answer == platform::MessageBoxResult::Cancel)
+        return false;
+    if (answer == platform::MessageBoxResult::Yes)
+        return OnFileSave();
+    return true;
+}
+
+void CAPPDesignerApp::NewDocument()
+{
+    ReplaceDocument(std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_)));
+    document_->OnNewDocument();
+}
+
+bool CAPPDesignerApp::OpenDocument(const std::string& path, LoginPrompt* prompt)
+{
+    auto opened = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
+    if (!opened->OnOpenDocument(path, prompt, loginThrottle_)) {
+        opened.reset();
+        SetDesignRegistry(&document_->Registry());
+        return false;
+    }
+    ReplaceDocument(std::move(opened));
+    return true;
+}
+
+bool CAPPDesignerApp::OnFileNew()
+{
+    bool ticking = mainFrame_ && mainFrame_->TickRunning();
+    if (mainFrame_)
+        mainFrame_->EnableTick(false);
+    if (!SaveModified()) {
+        if (mainFrame_)
+            mainFrame_->EnableTick(ticking);
+        return false;
+    }
+    CloseDesign();
+    ResetDesignState();
+    NewDocument();
+    document_->SetModifiedFlag(false);
+    ShowDesign({}, kNewFileTitle);
+    if (mainFrame_)
+        mainFrame_->EnableTick(true);
+    return true;
+}
+
+bool CAPPDesignerApp::OnFileOpen()
+{
+    std::error_code ec;
+    std::string folder = designFilesDirectory_;
+    if (folder.empty() || !fs::is_directory(folder, ec)) {
+        platform::Ui().MessageBox(uikit::ProgramResources().StringOr(
+            157, "\"System file directory not found, using working directory\""));
+        folder = fs::current_path(ec).string();
+    }
+    uikit::FileDialogRequest request;
+    request.open = true;
+    request.filter = kDesignFilter;
+    request.defaultExtension = "kdf";
+    request.initialPath = folder;
+    std::optional<std::string> path = uikit::Common().AskFile(request);
+    if (!path)
+        return false;
+    return OpenDocumentFile(*path);
+}
+
+bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
+{
+    bool ticking = mainFrame_ && mainFrame_->TickRunning();
+    if (mainFrame_)
+        mainFrame_->EnableTick(false);
+    bool opened = false;
+    if (SaveModified()) {
+        // The file is read into a fresh document; the open design is closed only once the
+        // file was read and the login passed, so a refused file loses nothing.
+        auto fresh = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
+        if (fresh->OnOpenDocument(path, loginPrompt_, loginThrottle_)) {
+            CloseDesign();
+            ResetDesignState();
+            ReplaceDocument(std::move(fresh));
+            document_->SetModifiedFlag(false);
+            ShowDesign(path, TitleOf(path));
+            AddRecentFile(path);
+            opened = true;
+        } else {
+            SetDesignRegistry(&document_->Registry());
+        }
+    }
+    if (mainFrame_)
+        mainFrame_->EnableTick(opened || (ticking && designOpen_));
+    return opened;
+}
+
+bool CAPPDesignerApp::SaveTo(const std::string& path)
+{
+    if (!document_->OnSaveDocument(path))
+        return false;
+    document_->SetModifiedFlag(false);
+    ShowDesign(path, TitleOf(path));
+    AddRecentFile(path);
+    return true;
+}
+
+bool CAPPDesignerApp::OnFileSave()
+{
+    if (!designOpen_)
+        return false;
+    if (designPath_.empty())
+        return OnFileSaveAs();
+    return SaveTo(designPath_);
+}
+
+bool CAPPDesignerApp::OnFileSaveAs()
+{
+    if (!designOpen_)
+        return false;
+    uikit::FileDialogRequest request;
+    request.open = false;
+    request.filter = kDesignFilter;
+    request.defaultExtension = "kdf";
+    request.initialPath = designPath_.empty() ? designFilesDirectory_ + designTitle_ + ".kdf" : designPath_;
+    std::optional<std::string> path = uikit::Common().AskFile(request);
+    if (!path)
+        return false;
+    // A design saved under a new name is a new design.
+    document_->renewIdentity = true;
+    return SaveTo(uikit::ApplyDefaultExtension(*path, "kdf"));
+}
+
+bool CAPPDesignerApp::OnFileClose()
+{
+    if (!designOpen_)
+        return true;
+    if (!SaveModified())
+        return false;
+    if (mainFrame_)
+        mainFrame_->EnableTick(false);
+    CloseDesign();
+    ReplaceDocument(std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_)));
+    ResetDesignState();
+    designPath_.clear();
+    designTitle_.clear();
+    RefreshCaption();
+    return true;
+}
+
+std::vector<std::string> CAPPDesignerApp::RecentFiles() const
+{
+    std::vector<std::string> files;
+    for (int i = 1; i <= kRecentCount; ++i) {
+        std::string file = profile_.GetString(kRecentSection, "File" + std::to_string(i), "");
+        if (!file.empty())
+            files.push_back(file);
+    }
+    return files;
+}
+
+void CAPPDesignerApp::AddRecentFile(const std::string& path)
+{
+    std::error_code ec;
+    std::string full = fs::absolute(path, ec).lexically_normal().string();
+    if (ec)
+        full = path;
+    std::vector<std::string> files = RecentFiles();
+    files.erase(std::remove(files.begin(), files.end(), full), files.end());
+    files.insert(files.begin(), full);
+    for (int i = 1; i <= kRecentCount; ++i) {
+        std::size_t at = static_cast<std::size_t>(i - 1);
+        profile_.WriteString(kRecentSection, "File" + std::to_string(i), at < files.size() ? files[at] : "");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The link
+
+std::optional<std::uint32_t> CAPPDesignerApp::PcHandle()
 {
     // The design's network takes handle 0 for the PC; the profile's address 1 to 254 moves
     // it to the top of the handle space.
+    if (!document_ || !document_->Network())
+        return std::nullopt;
     Network().ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
     return Network().GetPcHandle();
 }
 
-bool DesignerApp::StartComms()
+bool CAPPDesignerApp::StartComms()
 {
     bool online = session_->StartComms();
     Changed();
     return online;
 }
 
-void DesignerApp::StopComms()
+void CAPPDesignerApp::StopComms()
 {
     session_->StopComms();
     Changed();
 }
 
-bool DesignerApp::SearchNetwork()
+bool CAPPDesignerApp::SearchNetwork()
 {
     if (!IsOnline())
         return false;
@@ -105,7 +584,7 @@ bool DesignerApp::SearchNetwork()
     return true;
 }
 
-std::string DesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
+std::string CAPPDesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
 {
     std::int32_t type = DeviceTypeOfAnnouncedCode(device.typeCode);
     if (const BoxDescriptorRecord* box = type > 0 ? library_.FindBox(static_cast<std::uint32_t>(type)) : nullptr)
@@ -113,12 +592,12 @@ std::string DesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
     return std::to_string(device.typeCode);
 }
 
-void DesignerApp::OnCommsStarted()
+void CAPPDesignerApp::OnCommsStarted()
 {
     found_.clear();
 }
 
-void DesignerApp::OnCommsStopped()
+void CAPPDesignerApp::OnCommsStopped()
 {
     // Also reached when the link fails: the link is still up here, so the views learn of the
     // change once it is down.
@@ -126,21 +605,22 @@ void DesignerApp::OnCommsStopped()
     PostChanged();
 }
 
-void DesignerApp::PostChanged()
+void CAPPDesignerApp::PostChanged()
 {
-    std::weak_ptr<DesignerApp*> alive = alive_;
+    std::weak_ptr<CAPPDesignerApp*> alive = alive_;
     platform::Ui().PostToUiThread([alive] {
         if (auto app = alive.lock())
             (*app)->Changed();
     });
 }
 
-void DesignerApp::OnDeviceMessagesPosted()
+void CAPPDesignerApp::OnDeviceMessagesPosted()
 {
+    // The posted drain hands over every queued message, whatever the network answers.
     session_->DrainDeviceMessages([this](const DeviceMessage& m) { return Dispatch(m); }, false);
 }
 
-bool DesignerApp::Dispatch(const DeviceMessage& message)
+bool CAPPDesignerApp::Dispatch(const DeviceMessage& message)
 {
     std::uint32_t pc = PcHandle().value_or(0);
     if (!IsForDesigner(message, pc))
@@ -152,12 +632,12 @@ bool DesignerApp::Dispatch(const DeviceMessage& message)
     }
     if (message.Type() == kMsgAnnouncement && message.Destination() == pc) {
         if (auto record = ParseAnnouncement(message.Payload()))
-            AddFoundDevice(std::move(*record));
+            AddFoundDevice(std::move(record.value()));
     }
     return true;
 }
 
-void DesignerApp::AddFoundDevice(FoundDeviceRecord record)
+void CAPPDesignerApp::AddFoundDevice(FoundDeviceRecord record)
 {
     // A device answers every search broadcast: keep the first record of each device id.
     bool known = std::any_of(found_.begin(), found_.end(), [&](const auto& r) { return r.id == record.id; });
@@ -167,7 +647,7 @@ void DesignerApp::AddFoundDevice(FoundDeviceRecord record)
     }
 }
 
-void DesignerApp::Changed()
+void CAPPDesignerApp::Changed()
 {
     if (changed_)
         changed_();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/DocTemplates.h"
+#include "app/MainFrame.h"
 #include "classlib/PRSInfo.h"
 #include "doc/KorvalinDoc.h"
 #include "online/CommsSession.h"
 #include "online/CommsSessionHost.h"
 #include "online/FoundDeviceRecord.h"
 #include "platform/Profile.h"
+#include "uikit/CommandTarget.h"
 #include "values/LawTable.h"
 
 #include <functional>
@@ -18,36 +21,140 @@ namespace korvalin {
 
 class CDEVInfo;
 
-/// @brief The designer's application object without its windows: the profile, the class
-/// library loaded at start-up, and the link to the communications process with the devices a
-/// search found.
-///
-/// Everything runs on the user-interface thread; the link's reader hands incoming messages
-/// over through the UI services' posting.
-class DesignerApp final : public CommsSessionHost {
+/// @brief The event-log client as the application object drives it: created and given the
+/// event vocabulary at start-up, given the library's device types, shown on request, released
+/// at exit. The default does nothing (no viewer).
+class DesignerEventLog {
 public:
-    explicit DesignerApp(std::string profilePath);
-    ~DesignerApp() override;
-    DesignerApp(const DesignerApp&) = delete;
-    DesignerApp& operator=(const DesignerApp&) = delete;
+    virtual ~DesignerEventLog() = default;
+    virtual void Create() {}
+    virtual void LoadClasses() {}
+    virtual void BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes) { (void)deviceTypes; }
+    virtual void SetVisible() {}
+    virtual void Release() {}
+};
 
+/// @brief What the command line asked for.
+struct DesignerCommandLine {
+    enum class Shell { None, Open, Other };
+    Shell shell = Shell::None;
+    std::string file;
+    /// The option not understood (Shell::Other).
+    std::string option;
+
+    static DesignerCommandLine Parse(const std::vector<std::string>& args);
+};
+
+/// @brief The designer's application object: start-up and shut-down, the profile and its
+/// preferences, the class library, the one design (new, open, save, close with login), the
+/// idle work and the link to the communications process with the devices a search found.
+///
+/// It has no window: the main frame's window is made through the factory given to
+/// `InitInstance`, and tests drive it with recording services. Everything runs on the
+/// user-interface thread; the link's reader hands incoming messages over through the UI
+/// services' posting.
+class CAPPDesignerApp final : public CommsSessionHost, public uikit::CommandTarget, private LibraryLoadFeedback {
+public:
+    /// Product name and the title of the design's file type.
+    static constexpr const char* kProduct = "Korvalin";
+    static constexpr const char* kNewFileTitle = "New file";
+    static constexpr const char* kDesignFilter = "Korvalin System File (*.kdf)|*.kdf||";
+
+    explicit CAPPDesignerApp(std::string profilePath);
+    ~CAPPDesignerApp() override;
+    CAPPDesignerApp(const CAPPDesignerApp&) = delete;
+    CAPPDesignerApp& operator=(const CAPPDesignerApp&) = delete;
+
+    /// Makes the main frame's window.
+    using WindowFactory = std::function<MainFrameHost*(CAPPMainFrame&)>;
+    /// Start-up: the frame and its splash, the preferences, the shared bitmaps, the event-log
+    /// client, the class library (progress on the splash), the bars, the window shown, the
+    /// library completed, then the command line or the start action, and the bars' states.
+    /// False when the program must end.
+    bool InitInstance(const std::vector<std::string>& args, const WindowFactory& makeWindow);
+    /// Shut-down: the paths into the profile, the design forgotten, the link stopped, the
+    /// event-log client released, the library emptied.
+    void ExitInstance();
+    /// One idle pass: the event viewer asked for, the device messages drained (stopping at one
+    /// the network refuses), a finished background compile taken, due subscriptions expired.
+    void OnIdle();
+
+    /// The [Startup] Action: "FirstTime", "OpenLastFile", "NewFile" or "BlankScreen" (any case).
+    void RunStartAction();
+    /// Reads the preferences from the profile.
+    void LoadPreferences();
     /// Reads the class library: the program directory's files, then the macro directory of
     /// [Paths] MacroFiles. True when a device-type file ("*.KDI") existed.
     bool LoadClassLibrary();
     /// Completes the library once the main window is shown.
     void CompleteClassLibrary();
+    /// The design closed: per-design state of the library reset, and the library read again
+    /// when a macro file changed it and [Preferences] RefreshTemplatesOnChanged is 1.
+    void ResetDesignState();
+    void SetLibraryChanged() { libraryChanged_ = true; }
+
+    // The design: the file commands.
+    /// New: asks to save a modified design (Cancel keeps it), then starts "New file".
+    bool OnFileNew();
+    /// Open: the file dialog in the design-files folder, then OpenDocumentFile.
+    bool OnFileOpen();
+    /// Opens the file as the design (login included); the open design stays when the file is
+    /// refused, the login fails or the save question is cancelled.
+    bool OpenDocumentFile(const std::string& path);
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    /// Close: asks to save a modified design; then no design is open.
+    bool OnFileClose();
+    /// Asks whether to save the modified design; false on Cancel or a failed save.
+    bool SaveModified();
+    bool HasDesign() const { return designOpen_; }
+    const std::string& DesignPath() const { return designPath_; }
+    const std::string& DesignTitle() const { return designTitle_; }
+    /// "Korvalin Designer - <title>" while a design is open.
+    std::string Caption() const;
+    /// The login of protected designs (not owned; null: a protected design cannot be opened).
+    void SetLoginPrompt(LoginPrompt* prompt) { loginPrompt_ = prompt; }
+    void SetLoginThrottle(LoginThrottle* throttle) { loginThrottle_ = throttle; }
+    /// The recent-file list ([Recent File List] File1 to File4), newest first.
+    std::vector<std::string> RecentFiles() const;
+
+    /// Opens a design's document; kept for callers that open without the shell's questions.
+    void NewDocument();
+    bool OpenDocument(const std::string& path, LoginPrompt* prompt);
+
     PRSInfo& Library() { return library_; }
-    /// The open design: its registry and its one network object ("DEVICE INFO").
     CAPPKorvalinDoc& Document() { return *document_; }
     ObjectRegistry& DesignRegistry() { return document_->Registry(); }
     CDEVInfo& Network() { return *document_->Network(); }
-    /// Closes the design and starts a new one.
-    void NewDocument();
-    /// Reads the file into a new design, which replaces the open one only when it was read
-    /// and the login succeeded; otherwise the open design stays as it was.
-    bool OpenDocument(const std::string& path, LoginPrompt* prompt);
-    /// The built-in link laws, built again before every load of the class library.
     LawTable& Laws() { return laws_; }
+    CAPPMainFrame* MainFrame() const { return mainFrame_.get(); }
+    const DocTemplateTable& Templates() const { return templates_; }
+
+    // Hooks for the parts that come with their windows.
+    void SetEventLog(DesignerEventLog* log) { eventLog_ = log ? log : &noEventLog_; }
+    /// Runs in idle time while the design has its network object.
+    void SetBackgroundCompileHandOff(std::function<void()> hook) { completeCompile_ = std::move(hook); }
+    void SetSubscriptionExpiry(std::function<void()> hook) { expireSubscriptions_ = std::move(hook); }
+    /// The design's "Event Log" command: the next idle pass shows the viewer.
+    void RequestEventViewer() { eventViewerRequest_ = true; }
+    /// Printable width and height (pixels) and pixels per inch of the default printer.
+    struct PrinterResolution {
+        int width = 0, height = 0, dpiX = 0, dpiY = 0;
+    };
+    void SetPrinterQuery(std::function<std::optional<PrinterResolution>()> query) { printer_ = std::move(query); }
+    /// The printable page in hundredths of an inch (2000 by 1000 without a printer).
+    gfx::Size PageSize() const { return pageSize_; }
+
+    // Preferences.
+    int ResponseSpeed() const { return responseSpeed_; }
+    int RotaryMethod() const { return rotaryMethod_; }
+    bool ConfigsFullSize() const { return configsFull_; }
+    bool MapsFullSize() const { return mapsFull_; }
+    const std::string& DesignFilesDirectory() const { return designFilesDirectory_; }
+    const std::string& ImagesDirectory() const { return imagesDirectory_; }
+    const std::string& MacroFilesDirectory() const { return macroFilesDirectory_; }
+    const std::string& ProgramBaseName() const { return programBaseName_; }
+    bool IsStartupLoading() const override { return loading_; }
 
     bool StartComms();
     void StopComms();
@@ -59,10 +166,9 @@ public:
     /// The name the class library gives a found device's type; its type code as a number
     /// when the library has no such type.
     std::string DeviceTypeName(const FoundDeviceRecord& device) const;
-    /// Called on the user-interface thread after the found devices or the link changed.
+    /// Called on the user-interface thread after the found devices, the link or the design changed.
     void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
-    /// The link, for what the application object does not wrap.
     CommsSession& Comms() { return *session_; }
 
     /// The program directory, where the library files and `comms` are looked for.
@@ -78,22 +184,66 @@ public:
     void OnDeviceMessagesPosted() override;
 
 private:
+    // LibraryLoadFeedback
+    void SetSplashProgress(int percent) override;
+    void SetMainCaption(const std::string& text) override;
+    std::optional<std::string> GetOemInfoText(int entry) const override;
+
+    void AddCommands();
     bool Dispatch(const DeviceMessage& message);
     void AddFoundDevice(FoundDeviceRecord record);
     void Changed();
-    /// Tells the listener later, on the user-interface thread, when this object still exists.
     void PostChanged();
+    void ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document);
+    /// Closes the open design: the link first, then the design's objects.
+    void CloseDesign();
+    void ShowDesign(std::string path, std::string title);
+    bool SaveTo(const std::string& path);
+    void AddRecentFile(const std::string& path);
+    void RefreshCaption();
+    void ComputePageSize();
+    void ExecuteCommandLine(const DesignerCommandLine& line);
 
     platform::Profile profile_;
     std::string programDirectory_;
+    std::string programBaseName_ = kProduct;
     PRSInfo library_;
     LawTable laws_;
     std::unique_ptr<CAPPKorvalinDoc> document_;
+    bool designOpen_ = false;
+    std::string designPath_;
+    std::string designTitle_;
+    LoginPrompt* loginPrompt_ = nullptr;
+    LoginThrottle* loginThrottle_ = nullptr;
     std::vector<FoundDeviceRecord> found_;
     std::function<void()> changed_;
     std::unique_ptr<CommsSession> session_;
+    DocTemplateTable templates_;
+    std::unique_ptr<CAPPMainFrame> mainFrame_;
+    std::unique_ptr<MainFrameHost> window_;
+
+    bool loading_ = false;
+    bool libraryChanged_ = false;
+    bool eventViewerRequest_ = false;
+    int responseSpeed_ = 5000;
+    int rotaryMethod_ = 0;
+    bool configsFull_ = true;
+    bool mapsFull_ = false;
+    std::string designFilesDirectory_;
+    std::string imagesDirectory_;
+    std::string macroFilesDirectory_;
+    gfx::Size pageSize_{2000, 1000};
+    std::function<std::optional<PrinterResolution>()> printer_;
+
+    DesignerEventLog noEventLog_;
+    DesignerEventLog* eventLog_ = &noEventLog_;
+    std::function<void()> completeCompile_;
+    std::function<void()> expireSubscriptions_;
     // Posted work checks this to learn whether the application object still exists.
-    std::shared_ptr<DesignerApp*> alive_ = std::make_shared<DesignerApp*>(this);
+    std::shared_ptr<CAPPDesignerApp*> alive_ = std::make_shared<CAPPDesignerApp*>(this);
 };
+
+/// The name the designer's code has used for its application object.
+using DesignerApp = CAPPDesignerApp;
 
 }  // namespace korvalin

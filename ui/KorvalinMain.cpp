@@ -3,12 +3,16 @@
 #include "app/DesignerPaths.h"
 #include "chronik/ui/ChronikDBus.h"
 #include "platform/ProgramPath.h"
+#include "platform/TerminationSignals.h"
+#include "ui/DesignerLogin.h"
+#include "ui/IdlePump.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramUiLayer.h"
 #include "ui/QtUiServices.h"
-#include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 int main(int argc, char** argv)
 {
@@ -22,8 +26,24 @@ int main(int argc, char** argv)
     korvalin::platform::SetUi(&services);
     // Asked to end (SIGTERM, or Ctrl+C in a terminal): leave the event loop as a closed
     // window would, so that the link stops and its shared names and child go with it.
-    korvalin::platform::TerminationSignalWatcher endRequests(
-        [&services](int) { services.PostToUiThread([] { QApplication::quit(); }); });
+    // A request that comes during start-up closes whatever dialog start-up shows then or later
+    // (the Welcome dialog, a message) and keeps the event loop from starting at all.
+    bool endRequested = false;
+    korvalin::platform::TerminationSignalWatcher endRequests([&services, &endRequested](int) {
+        services.PostToUiThread([&endRequested] {
+            if (endRequested)
+                return;
+            endRequested = true;
+            auto* closer = new QTimer(qApp);
+            QObject::connect(closer, &QTimer::timeout, [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+                QApplication::quit();
+            });
+            closer->start(50);
+            QApplication::quit();
+        });
+    });
     int result = 0;
     korvalin::ui::ProgramUiLayer uiLayer;
     if (!uiLayer.Start(korvalin::platform::ExecutableDirectory())) {
@@ -31,19 +51,32 @@ int main(int argc, char** argv)
         return 1;
     }
     {
-        korvalin::DesignerApp app(korvalin::DesignerProfilePath());
-        // The program runs on with an empty library when no device-type file exists.
-        app.LoadClassLibrary();
+        korvalin::CAPPDesignerApp app(korvalin::DesignerProfilePath());
+        korvalin::ui::DesignerLogin login;
+        korvalin::LoginThrottle throttle;
+        app.SetLoginPrompt(&login);
+        app.SetLoginThrottle(&throttle);
 
-        korvalin::ui::MainWindow window(app);
-        services.SetMainWindow(&window);
-        app.SetChangeListener([&window] { window.RefreshNetwork(); });
-        window.show();
-        app.CompleteClassLibrary();
-        window.RefreshLibrary();
-        services.SetStatusText("Ready");
-
-        result = QApplication::exec();
+        korvalin::ui::MainWindow* window = nullptr;
+        std::vector<std::string> args(argv, argv + argc);
+        bool started = app.InitInstance(args, [&](korvalin::CAPPMainFrame& frame) {
+            window = new korvalin::ui::MainWindow(app, frame);
+            services.SetMainWindow(window);
+            app.SetChangeListener([window] { window->RefreshNetwork(); });
+            return window;
+        });
+        if (!started) {
+            result = 1;
+        } else if (!endRequested) {
+            window->RefreshLibrary();
+            services.SetStatusText("Ready");
+            korvalin::ui::IdlePump idle([&app] { app.OnIdle(); });
+            result = QApplication::exec();
+        }
+        // Asked to end by a signal: the frame keeps its state, without questions.
+        if (window && window->isVisible())
+            window->CloseForEnd();
+        app.ExitInstance();
         app.SetChangeListener({});
         services.SetMainWindow(nullptr);
     }

@@ -1,68 +1,21 @@
 #include "ui/MainFrameBars.h"
 
 #include "app/DesignerApp.h"
-#include "uikit/ResourceBitmaps.h"
-#include "uikit/Resources.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 namespace korvalin::ui {
 
-namespace {
-constexpr gfx::Colour kTransparent = gfx::Rgb(0, 0, 255);
-constexpr std::uint32_t kBarBackground = 262;
-constexpr uikit::CommandId kNetworkStatus = 111;
-
-// A button of a bar: prompt and tip from the string table ("prompt\ntip"), else the texts given.
-uikit::ToolBarItem Button(uikit::CommandId id, const char* prompt, const char* tip)
+MainFrameBars::MainFrameBars(QMainWindow& window, CAPPDesignerApp& app, CAPPMainFrame& frame)
+    : window_(window), app_(app), frame_(frame), classTree_(&app.Library(), nullptr)
 {
-    std::string text = uikit::ProgramResources().StringOr(id, std::string(prompt) + "\n" + tip);
-    std::size_t nl = text.find('\n');
-    return uikit::ToolBarItem::Button(id, text.substr(0, nl), nl == std::string::npos ? text : text.substr(nl + 1));
-}
-}  // namespace
-
-MainFrameBars::MainFrameBars(QMainWindow& window, DesignerApp& app)
-    : window_(window), app_(app), classTree_(&app.Library(), nullptr)
-{
-    // The network-status button does nothing: it shows pressed, and enabled while the link runs.
-    frame_.OnCommand(kNetworkStatus, [] {});
-    frame_.OnCommandUpdate(kNetworkStatus, [this](uikit::CommandUi& ui) {
-        ui.Enable(app_.IsOnline());
-        ui.SetCheck(1);
-    });
-
-    using uikit::ToolBarItem;
-    AddBar("ToolBar", 260, 24,
-           {Button(57600, "Create a new document", "New"), Button(57601, "Open an existing document", "Open"),
-            Button(57603, "Save the active document", "Save"), ToolBarItem::Gap(10),
-            Button(57635, "Cut the selection and put it on the Clipboard", "Cut"),
-            Button(57634, "Copy the selection and put it on the Clipboard", "Copy"),
-            Button(57637, "Insert Clipboard contents", "Paste"), Button(57643, "Undo the last action", "Undo"),
-            ToolBarItem::Gap(10), Button(57607, "Print the active document", "Print"), ToolBarItem::Gap(10),
-            Button(57664, "Display program information, version number and copyright", "About")},
-           true);
-    AddBar("ObjectBar", 261, 24,
-           {Button(32814, "Add Wires", "Add Wires"), Button(32815, "Edit Wires", "Edit Wires"), ToolBarItem::Gap(10),
-            Button(32777, "Add a new text object to the map window", "New Text"),
-            Button(32773, "Add a new image to the map window", "New Image"),
-            Button(32855, "Add a new scale to the map window", "New Scale"), ToolBarItem::Gap(10),
-            Button(32774, "Add a new device to the map window", "New Device"),
-            Button(32823, "Add a new link button to the map window", "New Link Button"),
-            Button(32844, "Adds a new preset button", "New Preset Button"),
-            Button(32883, "Adds a new parameter-preset bar", "New Parameter-Preset")},
-           true);
-    // The gap leaves room for the map combo box.
-    AddBar("MapBar", 263, 24,
-           {ToolBarItem::Gap(135), Button(32778, "Open a new map window", "New Map"),
-            Button(32790, "Delete current map window and associated data", "Delete Map")},
-           false);
-    AddBar("NetStatusBar", 8142, 48, {Button(kNetworkStatus, "Network Status", "Network Status")}, false);
-
     auto* treeHost = new uikit::ui::QtScrollViewHost(classTree_, &window);
     treeHost->setObjectName(QStringLiteral("classTree"));
     treeHost->setMinimumSize(160, 120);
@@ -72,45 +25,128 @@ MainFrameBars::MainFrameBars(QMainWindow& window, DesignerApp& app)
     auto* tick = new QTimer(this);
     connect(tick, &QTimer::timeout, this, [this] { UpdateBars(); });
     tick->start(250);
-    UpdateBars();
 }
 
 MainFrameBars::~MainFrameBars()
 {
     // The windows go first, while the logic they host still exists.
-    for (Bar& b : bars_)
-        delete b.dock;
+    for (QToolBar* dock : docks_)
+        delete dock;
+    for (auto* button : buttons_)
+        delete button;
     delete classTreeWidget_;
 }
 
-void MainFrameBars::AddBar(const char* name, std::uint32_t image, int buttonWidth,
-                           const std::vector<uikit::ToolBarItem>& items, bool shown)
+void MainFrameBars::CreateBarWindows()
 {
-    Bar b;
-    b.bar = std::make_unique<CAPPToolBar>(&frame_);
-    std::shared_ptr<const gfx::Bitmap> strip;
-    if (auto bitmap = uikit::LoadResourceBitmap(image))
-        strip = std::make_shared<const gfx::Bitmap>(std::move(*bitmap));
-    b.bar->SetBitmap(strip, uikit::ProgramBitmaps().Get(kBarBackground), kTransparent);
-    b.bar->SetButtonSize(buttonWidth, 22);
-    b.bar->AddItems(items);
+    if (docks_[0])
+        return;
+    for (int i = 0; i < kBarCount; ++i) {
+        auto bar = static_cast<BarId>(i);
+        auto* dock = new QToolBar(QString::fromLatin1(BarSection(bar)), &window_);
+        dock->setObjectName(QString::fromLatin1(BarSection(bar)));
+        dock->setAllowedAreas(Qt::TopToolBarArea);
+        dock->setContentsMargins(0, 0, 0, 0);
+        if (CAPPToolBar* buttons = frame_.ToolBar(bar)) {
+            auto* host = new uikit::ui::QtWindowHost(*buttons, dock);
+            host->setFixedSize(host->sizeHint());
+            dock->addWidget(host);
+            if (bar == BarId::MapBar) {
+                // The map combo box sits in the gap left for it at the bar's left.
+                mapCombo_ = new QComboBox(host);
+                mapCombo_->setObjectName(QStringLiteral("mapCombo"));
+                mapCombo_->setGeometry(10, 1, 120, 20);
+            }
+        } else {
+            presetCombo_ = new QComboBox(dock);
+            presetCombo_->setObjectName(QStringLiteral("presetCombo"));
+            presetCombo_->setFixedWidth(120);
+            dock->addWidget(presetCombo_);
+        }
+        window_.addToolBar(Qt::TopToolBarArea, dock);
+        docks_[static_cast<std::size_t>(i)] = dock;
+    }
+    for (QComboBox* combo : {mapCombo_, presetCombo_}) {
+        BarComboBox& model = combo == mapCombo_ ? frame_.MapCombo() : frame_.PresetCombo();
+        connect(combo, qOverload<int>(&QComboBox::activated), this, [&model](int index) {
+            model.selection = index;
+            if (model.selectionChanged)
+                model.selectionChanged(index);
+        });
+    }
+    CreateStatusBar();
+    UpdateBars();
+}
 
-    b.dock = new QToolBar(QString::fromLatin1(name), &window_);
-    b.dock->setObjectName(QString::fromLatin1(name));
-    b.dock->setAllowedAreas(Qt::TopToolBarArea);
-    b.dock->setContentsMargins(0, 0, 0, 0);
-    auto* host = new uikit::ui::QtWindowHost(*b.bar, b.dock);
-    host->setFixedSize(host->sizeHint());
-    b.dock->addWidget(host);
-    window_.addToolBar(Qt::TopToolBarArea, b.dock);
-    b.dock->setVisible(shown);
-    bars_.push_back(std::move(b));
+QComboBox* MainFrameBars::Combo(uikit::CommandId id) const
+{
+    return id == CAPPMainFrame::kMapCombo ? mapCombo_ : id == CAPPMainFrame::kPresetCombo ? presetCombo_ : nullptr;
+}
+
+void MainFrameBars::CreateStatusBar()
+{
+    QStatusBar* status = window_.statusBar();
+    CMainStatusBar& model = frame_.StatusBar();
+    const auto& panes = model.Panes();
+    int button = 0;
+    // Pane 0 is the status bar's own message; the others follow it in order.
+    for (std::size_t i = 1; i < panes.size(); ++i) {
+        if (i >= 1 && i <= static_cast<std::size_t>(CMainStatusBar::kButtonCount)) {
+            auto* host = new uikit::ui::QtWindowHost(model.Button(button), status);
+            host->setObjectName(QStringLiteral("statusButton%1").arg(button));
+            host->setFixedSize(host->sizeHint());
+            host->setToolTip(QString::fromStdString(model.ButtonTip(button)));
+            status->addPermanentWidget(host);
+            buttons_[static_cast<std::size_t>(button++)] = host;
+            continue;
+        }
+        auto* label = new QLabel(status);
+        label->setObjectName(QStringLiteral("pane%1").arg(i));
+        if (panes[i].width > 0)
+            label->setFixedWidth(panes[i].width);
+        if (panes[i].border)
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        status->addPermanentWidget(label);
+        panes_[i] = label;
+    }
+    RefreshStatusBar();
+}
+
+void MainFrameBars::RefreshStatusBar()
+{
+    const auto& panes = frame_.StatusBar().Panes();
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        if (QLabel* label = panes_[i]) {
+            label->setText(QString::fromStdString(panes[i].text));
+            label->setVisible(panes[i].visible);
+        }
+    }
+    for (auto* button : buttons_)
+        if (button)
+            button->update();
+}
+
+void MainFrameBars::RefreshCombo(uikit::CommandId id)
+{
+    QComboBox* combo = Combo(id);
+    if (!combo)
+        return;
+    const BarComboBox& model = id == CAPPMainFrame::kMapCombo ? frame_.MapCombo() : frame_.PresetCombo();
+    combo->clear();
+    for (const std::string& item : model.items)
+        combo->addItem(QString::fromStdString(item));
+    combo->setCurrentIndex(model.selection);
 }
 
 void MainFrameBars::UpdateBars()
 {
-    for (Bar& b : bars_)
-        b.bar->UpdateCommandStates();
+    if (!frame_.BarsCreated())
+        return;
+    for (int i = 0; i < kBarCount; ++i)
+        if (CAPPToolBar* bar = frame_.ToolBar(static_cast<BarId>(i)))
+            bar->UpdateCommandStates();
+    frame_.StatusBar().UpdateIndicators(frame_);
+    RefreshStatusBar();
 }
 
 void MainFrameBars::RefreshClassTree()

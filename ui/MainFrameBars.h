@@ -1,59 +1,71 @@
 #pragma once
 
-#include "app/widgets/CAPPToolBar.h"
+#include "app/MainFrame.h"
 #include "app/widgets/CCFGClassTreeCtrl.h"
-#include "uikit/Frame.h"
 
 #include <QObject>
 
+#include <array>
 #include <memory>
-#include <vector>
 
+class QComboBox;
+class QLabel;
 class QMainWindow;
+class QStatusBar;
 class QToolBar;
 class QWidget;
 
 namespace korvalin {
-class DesignerApp;
+class CAPPDesignerApp;
+}
+
+namespace korvalin::uikit::ui {
+class QtWindowHost;
 }
 
 namespace korvalin::ui {
 
-/// @brief The main frame's command route and its button bars: the main, object, map and
-/// network-status bars drawn by `CAPPToolBar` from the resource strips, docked at the top, and
-/// kept in step with the route's update handlers; and the class tree of the loaded library.
-/// The main window owns it and destroys it before its own child windows.
+/// @brief The windows of the main frame's bars: the five bars docked at the top (the four
+/// button bars drawn by `CAPPToolBar`, the preset bar with its combo box), the map bar's combo
+/// box, the status bar with its panes and bitmap buttons, and the class tree of the loaded
+/// library. The bars follow the route's update handlers. The main window owns it and destroys
+/// it before its own child windows.
 class MainFrameBars : public QObject {
     Q_OBJECT
 public:
-    MainFrameBars(QMainWindow& window, DesignerApp& app);
+    MainFrameBars(QMainWindow& window, CAPPDesignerApp& app, CAPPMainFrame& frame);
     ~MainFrameBars() override;
 
     /// The main frame's place on the command route (the application behind it).
-    uikit::MdiMainFrame& Frame() { return frame_; }
-    CAPPToolBar& ToolBar() { return *bars_.at(0).bar; }
+    CAPPMainFrame& Frame() { return frame_; }
+    CAPPToolBar& ToolBar() { return *frame_.ToolBar(BarId::ToolBar); }
+    /// The bars' windows, once the frame built its bars.
+    void CreateBarWindows();
+    QToolBar* Dock(BarId bar) const { return docks_[static_cast<int>(bar)]; }
+    QComboBox* Combo(uikit::CommandId id) const;
     /// The class tree's window, for the frame's layout.
     QWidget* ClassTreeWidget() const { return classTreeWidget_; }
     CCFGClassTreeCtrl& ClassTree() { return classTree_; }
 
     /// Fills the class tree with every class of the library.
     void RefreshClassTree();
-    /// The command-update pass of every bar.
+    /// The command-update pass of every bar and of the status bar.
     void UpdateBars();
+    /// The status bar's panes and buttons show the frame's.
+    void RefreshStatusBar();
+    void RefreshCombo(uikit::CommandId id);
 
 private:
-    struct Bar {
-        std::unique_ptr<CAPPToolBar> bar;
-        QToolBar* dock = nullptr;
-    };
-    void AddBar(const char* name, std::uint32_t image, int buttonWidth, const std::vector<uikit::ToolBarItem>& items,
-                bool shown);
+    void CreateStatusBar();
 
     QMainWindow& window_;
-    DesignerApp& app_;
-    uikit::CommandTarget application_;
-    uikit::MdiMainFrame frame_{&application_};
-    std::vector<Bar> bars_;
+    CAPPDesignerApp& app_;
+    CAPPMainFrame& frame_;
+    std::array<QToolBar*, kBarCount> docks_{};
+    QComboBox* mapCombo_ = nullptr;
+    QComboBox* presetCombo_ = nullptr;
+    std::array<QLabel*, 12> panes_{};
+    std::array<uikit::ui::QtWindowHost*, CMainStatusBar::kButtonCount> buttons_{};
     CCFGClassTreeCtrl classTree_;
     QWidget* classTreeWidget_ = nullptr;
 };

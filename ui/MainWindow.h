@@ -1,7 +1,13 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/MainFrame.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
 #include <memory>
 
 class QAction;
@@ -9,38 +15,75 @@ class QLabel;
 class QTreeWidget;
 
 namespace korvalin {
-class DesignerApp;
+class CAPPDesignerApp;
 }
+
+namespace korvalin::uikit::ui {
+class QtCommandBinding;
+class QtWindowHost;
+}  // namespace korvalin::uikit::ui
 
 namespace korvalin::ui {
 
 class MainFrameBars;
 
-/// @brief The designer's main frame: the class library on the left, the devices found on the
-/// network on the right, and the commands that take the designer online.
-class MainWindow : public QMainWindow {
+/// @brief The designer's main frame window over `CAPPMainFrame`: the menus and keys of the
+/// frame's command route, the five bars and the status bar, the splash, and the class library
+/// and the devices found on the network in its client area.
+class MainWindow : public QMainWindow, public MainFrameHost {
     Q_OBJECT
 public:
-    explicit MainWindow(DesignerApp& app, QWidget* parent = nullptr);
+    MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     /// Shows the device types and classes of the loaded library.
     void RefreshLibrary();
-    /// Shows the link state and the devices found.
+    /// Shows the link state, the devices found and the design's caption.
     void RefreshNetwork();
     /// The frame's command route, button bars and class tree.
     MainFrameBars& Bars() { return *bars_; }
+    /// Closes the frame, keeping its state in the profile, without asking about the design.
+    void CloseForEnd();
+    /// The splash window now shown, or null.
+    QWidget* SplashWidget() const;
+
+    // MainFrameHost
+    std::vector<gfx::Rect> Screens() const override;
+    BarPlacement GetBarPlacement(BarId bar) const override;
+    void SetBarPlacement(BarId bar, const BarPlacement& placement) override;
+    void ShowBar(BarId bar, bool show) override;
+    FramePlacement GetPlacement() const override;
+    void SetFrameRect(const gfx::Rect& rect) override;
+    void ShowFrame(bool maximized, const gfx::Rect& normal) override;
+    void SetCaption(const std::string& caption) override;
+    void OpenWithDesktop(const std::string& pathOrUrl) override;
+    void RemoveMenuItem(uikit::CommandId id) override;
+    bool MakeActiveChildFullSize() override;
+    void StatusBarChanged() override;
+    void ComboBoxChanged(uikit::CommandId id) override;
+    void BarsCreated() override;
+    void ShowSplash(uikit::Window& splash, gfx::Size size) override;
+    void HideSplash(uikit::Window& splash) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    DesignerApp& app_;
+    CAPPDesignerApp& app_;
+    CAPPMainFrame& frame_;
     QTreeWidget* library_;
     QTreeWidget* network_;
-    QLabel* linkState_;
-    QAction* startComms_;
-    QAction* stopComms_;
     QAction* search_;
+    std::unique_ptr<uikit::ui::QtCommandBinding> commands_;
     // The button bars and the class tree.
     std::unique_ptr<MainFrameBars> bars_;
+    uikit::ui::QtWindowHost* splash_ = nullptr;
+    QElapsedTimer splashShown_;
+    // The splash's last picture while it stays up after the library was read.
+    QPointer<QLabel> lingeringSplash_;
+    bool closingByInput_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace korvalin::ui

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,21 +27,28 @@ int argc = 1;
 char arg0[] = "ui_tests";
 char* argv[] = {arg0, nullptr};
 
-// The designer over the shipped library with its main window shown, as the program starts it.
+// The designer over the shipped library with its main window shown, as the program starts it
+// (on a profile that asks for no design at start).
 struct ShownDesigner {
-    ShownDesigner(const std::filesystem::path& profile, korvalin::ui::QtUiServices& services) : app(profile.string())
+    ShownDesigner(const std::filesystem::path& profile, korvalin::ui::QtUiServices& services)
+        : app((std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n", profile.string()))
     {
         app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
-        loaded = app.LoadClassLibrary();
-        window = std::make_unique<korvalin::ui::MainWindow>(app);
-        services.SetMainWindow(window.get());
-        window->show();
-        app.CompleteClassLibrary();
+        loaded = app.InitInstance({"ui_tests"}, [&](korvalin::CAPPMainFrame& frame) {
+            window = new korvalin::ui::MainWindow(app, frame);
+            services.SetMainWindow(window);
+            return window;
+        });
+        loaded = loaded && !app.Library().GetBoxes().empty();
         window->RefreshLibrary();
+        // The splash's last picture would take the first click.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("splashPicture"))
+                w->close();
     }
     korvalin::DesignerApp app;
     bool loaded = false;
-    std::unique_ptr<korvalin::ui::MainWindow> window;
+    korvalin::ui::MainWindow* window = nullptr;  // owned by the application
 };
 }  // namespace
 
@@ -121,7 +129,12 @@ TEST(MainWindow, ShowsTheButtonBarsAndTheClassTree)
         window.Bars().UpdateBars();
         std::size_t about = bar.Items().size() - 1;
         ASSERT_TRUE(bar.Items()[about].enabled);
-        EXPECT_FALSE(bar.Items()[0].enabled);  // New: nothing on the route handles it yet
+        EXPECT_TRUE(bar.Items()[0].enabled);  // New: the application's
+        for (const auto& item : bar.Items()) {
+            if (item.id == 57635) {
+                EXPECT_FALSE(item.enabled);  // Cut: nothing on the route handles it yet
+            }
+        }
         QPoint at = korvalin::gfx::ToQRect(bar.ItemRect(about)).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, host->mapToGlobal(at), Qt::LeftButton,

@@ -115,7 +115,13 @@ private:
         QString text = QString::fromStdString(c.text);
         int id = c.id;
         switch (c.kind) {
-        case ControlKind::Static: w = new QLabel(text, &surface_); break;
+        case ControlKind::Static: {
+            auto* label = new QLabel(text, &surface_);
+            // A static taller than one line wraps its text as the template lays it out.
+            label->setWordWrap(c.height > 12);
+            w = label;
+            break;
+        }
         case ControlKind::Edit:
             if (c.style & kStyleMultiline) {
                 auto* multi = new QPlainTextEdit(&surface_);

@@ -279,6 +279,13 @@ void Generate(const fs::path& folder, const fs::path& strings)
                     Label(dc, {0, 0, 160, 40}, "KORVALIN", kPaper, 16);
                 }));
 
+    // The splash picture: the progress strip runs along its foot (4..476 by 192..199).
+    WriteBitmap(folder, 103, Draw(480, 208, gfx::Rgb(0, 64, 96), [](DeviceContext& dc) {
+                    Label(dc, {0, 40, 480, 110}, "KORVALIN", kPaper, 36);
+                    Label(dc, {0, 110, 480, 140}, "Designer", kPaper, 14, false);
+                    Box(dc, {3, 191, 477, 200}, gfx::Rgb(0, 40, 64), gfx::Rgb(0, 40, 64));
+                }));
+
     // Status-bar buttons: event log, network view, macro creation, presets, kit list
     // (normal, selected, disabled), and the blinking alternatives.
     struct Face {

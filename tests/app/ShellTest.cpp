@@ -1,0 +1,681 @@
+// The designer's shell without windows: start-up in its order (splash progress while the
+// library loads, the welcome dialog, the bars), the start actions, the file commands with
+// login, the main frame's bars and placement in the profile put back onto a screen, the tick
+// and the blinking alerts, and the profile helpers.
+#include "app/DesignerApp.h"
+#include "app/DesignerCommands.h"
+#include "app/FrameBackgrounds.h"
+#include "app/ProfileServices.h"
+#include "app/SplashWindow.h"
+#include "app/WelcomeDialog.h"
+#include "classlib/BoxDescriptorRecord.h"
+#include "classlib/CAES24Path.h"
+#include "classlib/ClassDescriptor.h"
+#include "config/ConfigurationInstance.h"
+#include "config/ProcessingObjectInstance.h"
+#include "doc/User.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "values/ManagedValue.h"
+#include "gfx/RecordingDeviceContext.h"
+#include "platform/RecordingUiServices.h"
+#include "uikit/CommandIds.h"
+#include "uikit/CommonDialogs.h"
+#include "uikit/DialogHost.h"
+#include "uikit/Resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korvalin;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The main frame's window as a test sees it: what the frame asked for, written down.
+struct RecordingFrameHost : MainFrameHost {
+    std::vector<gfx::Rect> screens{{0, 0, 1920, 1080}};
+    std::array<BarPlacement, kBarCount> bars{};
+    FramePlacement placement{{100, 100, 900, 700}, {100, 100, 900, 700}, false, false};
+    std::vector<std::string> captions;
+    std::vector<uikit::CommandId> removed;
+    std::vector<std::string> opened;
+    bool barsCreated = false;
+    bool shown = false;
+    bool shownMaximized = false;
+    gfx::Rect frameRect;
+    int splashShows = 0;
+    // Progress the splash showed while it existed, and whether it repainted its strip.
+    int lastProgress = -1;
+    int stripRepaints = 0;
+    std::unique_ptr<uikit::RecordingWindowHost> splashHost;
+
+    std::vector<gfx::Rect> Screens() const override { return screens; }
+    BarPlacement GetBarPlacement(BarId bar) const override { return bars[static_cast<int>(bar)]; }
+    void SetBarPlacement(BarId bar, const BarPlacement& p) override { bars[static_cast<int>(bar)] = p; }
+    void ShowBar(BarId bar, bool show) override { bars[static_cast<int>(bar)].showing = show; }
+    FramePlacement GetPlacement() const override { return placement; }
+    void SetFrameRect(const gfx::Rect& rect) override { frameRect = rect; }
+    void ShowFrame(bool maximized, const gfx::Rect& normal) override
+    {
+        shown = true;
+        shownMaximized = maximized;
+        placement.normal = normal;
+    }
+    void SetCaption(const std::string& caption) override { captions.push_back(caption); }
+    void OpenWithDesktop(const std::string& path) override { opened.push_back(path); }
+    void RemoveMenuItem(uikit::CommandId id) override { removed.push_back(id); }
+    bool MakeActiveChildFullSize() override { return false; }
+    void StatusBarChanged() override {}
+    void ComboBoxChanged(uikit::CommandId) override {}
+    void BarsCreated() override { barsCreated = true; }
+    void ShowSplash(uikit::Window& splash, gfx::Size size) override
+    {
+        ++splashShows;
+        splashHost = std::make_unique<uikit::RecordingWindowHost>(splash, size);
+    }
+    void HideSplash(uikit::Window& splash) override
+    {
+        lastProgress = static_cast<CAPPSplashWindow&>(splash).Progress();
+        stripRepaints = static_cast<int>(splashHost->Invalidated().size());
+        splashHost.reset();
+    }
+};
+
+struct ScriptedLogin : LoginPrompt {
+    std::vector<std::pair<std::string, std::string>> answers;
+    bool Ask(const std::vector<std::string>&, std::string& name, std::string& password) override
+    {
+        if (answers.empty())
+            return false;
+        name = answers.front().first;
+        password = answers.front().second;
+        answers.erase(answers.begin());
+        return true;
+    }
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetUi(&ui);
+        uikit::SetDialogHost(&dialogs);
+        uikit::SetCommonDialogs(&files);
+        folder = fs::temp_directory_path() / ("kv_shell_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+        ::unsetenv("REDIVA");
+        resources.SetOemInfo({uikit::OemInfoEntry::Text("KRVL"), uikit::OemInfoEntry::Text("GENR")});
+        uikit::SetProgramResources(&resources);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        uikit::SetProgramResources(nullptr);
+        uikit::SetCommonDialogs(nullptr);
+        uikit::SetDialogHost(nullptr);
+        platform::SetUi(nullptr);
+        fs::remove_all(folder);
+    }
+    std::string ProfilePath() const { return (folder / "Korvalin.INI").string(); }
+    void WriteProfile(const std::string& text) const { std::ofstream(ProfilePath()) << text; }
+
+    // Starts the designer as the program does, over the shipped library.
+    bool Start(std::vector<std::string> args = {"Korvalin"})
+    {
+        app = std::make_unique<CAPPDesignerApp>(ProfilePath());
+        app->SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        app->SetLoginPrompt(&login);
+        return app->InitInstance(args, [this](CAPPMainFrame&) { return host = new RecordingFrameHost; });
+    }
+    bool HasBox(const std::string& part) const
+    {
+        for (const auto& box : ui.Boxes())
+            if (box.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    platform::RecordingUiServices ui;
+    uikit::ScriptedDialogHost dialogs;
+    uikit::ScriptedCommonDialogs files;
+    uikit::Resources resources;
+    ScriptedLogin login;
+    fs::path folder;
+    std::unique_ptr<CAPPDesignerApp> app;
+    RecordingFrameHost* host = nullptr;  // owned by the application
+};
+
+}  // namespace
+
+TEST_F(ShellTest, FirstStartShowsTheSplashWithProgressThenTheWelcomeAndANewDesign)
+{
+    dialogs.Queue([](uikit::Dialog& d) {
+        EXPECT_EQ(d.Caption(), "Welcome to Korvalin Designer");
+        EXPECT_EQ(d.Check(CAPPWelcomeDialog::kGoToHelpId), 1) << "help is ticked at first";
+        d.UserClicks(CAPPWelcomeDialog::kDontShowId);
+        d.UserClicks(uikit::kIdOk);
+    });
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(host->splashShows, 1);
+    EXPECT_GT(host->lastProgress, 50) << "the splash showed the library's progress until it was read";
+    EXPECT_GT(host->stripRepaints, 1);
+    EXPECT_EQ(CAPPSplashWindow::Current(), nullptr) << "the splash goes once the library is read";
+    EXPECT_GE(app->Library().GetBoxes().size(), 3u);
+    EXPECT_EQ(dialogs.Runs(), 1);
+    EXPECT_EQ(app->Profile().GetString("Startup", "Action"), "NewFile");
+    ASSERT_TRUE(app->HasDesign());
+    EXPECT_EQ(app->DesignTitle(), "New file");
+    EXPECT_EQ(host->captions.back(), "Korvalin Designer - New file");
+    EXPECT_TRUE(app->MainFrame()->TickRunning());
+    EXPECT_TRUE(host->barsCreated && host->shown);
+    // Without REDIVA the handle-file export is not offered.
+    EXPECT_EQ(host->removed, (std::vector<uikit::CommandId>{dcmd::kExportHandleFile}));
+    // A profile without bar sections shows the main and object bars only.
+    EXPECT_TRUE(host->bars[0].showing && host->bars[1].showing);
+    EXPECT_FALSE(host->bars[2].showing || host->bars[3].showing || host->bars[4].showing);
+    // Version 1.15 runs for the first time: the profile says so now.
+    EXPECT_EQ(app->Profile().GetString("General", "Last_version_run"), "1.15");
+}
+
+TEST_F(ShellTest, LibraryReadAfterStartUpShowsItsProgressInTheCaption)
+{
+    WriteProfile("[Startup]\nAction=BlankScreen\n");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(app->HasDesign());
+    host->captions.clear();
+    app->Library().RemoveAll();
+    ASSERT_TRUE(app->LoadClassLibrary());
+    ASSERT_GE(host->captions.size(), 2u);
+    EXPECT_EQ(host->captions.front().rfind("Reading '", 0), 0u) << host->captions.front();
+    EXPECT_NE(host->captions.front().find("% done"), std::string::npos);
+    EXPECT_EQ(host->captions.back(), "Korvalin Designer") << "the caption comes back when the read ends";
+}
+
+TEST_F(ShellTest, TheLibrarysFirstTagIsTheOneTheResourcesName)
+{
+    // An installation whose resources name another library tag reads none of these files.
+    resources.SetOemInfo({uikit::OemInfoEntry::Text("KRVL"), uikit::OemInfoEntry::Text("ZQXW")});
+    WriteProfile("[Startup]\nAction=BlankScreen\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->Library().GetBoxes().empty());
+    EXPECT_FALSE(ui.Boxes().empty()) << "the refused library file is told";
+}
+
+TEST_F(ShellTest, StartActions)
+{
+    struct Case {
+        const char* action;
+        bool design;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"newfile", true, nullptr},
+        {"\"NEWFILE\"", true, nullptr},
+        {"BlankScreen", false, nullptr},
+        {"Blank", false, "Cannot understand the line \"Action=Blank in your Korvalin.INI file. Please change <Blank>"},
+        {"OpenLastFile", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        ui.Clear();
+        WriteProfile(std::string("[Startup]\nAction=") + c.action + "\n[Recent File List]\nFile1=" +
+                     (folder / "missing.kdf").string() + "\n");
+        ASSERT_TRUE(Start()) << c.action;
+        EXPECT_EQ(app->HasDesign(), c.design) << c.action;
+        if (c.message) {
+            EXPECT_TRUE(HasBox(c.message)) << c.action;
+        } else {
+            EXPECT_TRUE(ui.Boxes().empty()) << c.action << ": " << ui.Boxes().front().text;
+        }
+        app.reset();
+    }
+}
+
+TEST_F(ShellTest, OpenLastFileOpensOnlyAWritableFile)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    const std::string path = (folder / "last.kdf").string();
+    files.files.push_back(path);
+    ASSERT_TRUE(app->OnFileSaveAs());
+    app.reset();
+
+    WriteProfile("[Startup]\nAction=OpenLastFile\n[Recent File List]\nFile1=" + path + "\n");
+    ::chmod(path.c_str(), 0444);
+    ASSERT_TRUE(Start());
+    if (::access(path.c_str(), W_OK) != 0) {
+        EXPECT_FALSE(app->HasDesign()) << "a read-only last file is not opened";
+        EXPECT_TRUE(ui.Boxes().empty());
+    }
+    app.reset();
+    ::chmod(path.c_str(), 0644);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app->HasDesign());
+    EXPECT_EQ(app->DesignPath(), path);
+    EXPECT_EQ(app->DesignTitle(), "last.kdf");
+}
+
+TEST_F(ShellTest, ACommandLineFileIsOpenedAndAnUnknownOptionIsTold)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    const std::string path = (folder / "given.kdf").string();
+    files.files.push_back(path);
+    ASSERT_TRUE(app->OnFileSaveAs());
+    app.reset();
+
+    ASSERT_TRUE(Start({"Korvalin", path}));
+    EXPECT_EQ(app->DesignPath(), path);
+    EXPECT_TRUE(app->MainFrame()->TickRunning());
+    app.reset();
+    ASSERT_TRUE(Start({"Korvalin", "--print"}));
+    EXPECT_TRUE(HasBox("--print"));
+    EXPECT_FALSE(app->HasDesign());
+}
+
+TEST_F(ShellTest, NewSaveCloseAndOpenWithLogin)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    CAPPKorvalinDoc& doc = app->Document();
+    doc.securityEnabled = 1;
+    doc.users.push_back(std::make_unique<cSECUser>("Mia", "tide", 4));
+    doc.SetModifiedFlag();
+
+    // Save of a new design asks where (Save As), keeps the file in the recent list.
+    const std::string path = (folder / "design.kdf").string();
+    files.files.push_back((folder / "design").string());
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileSave));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(app->DesignTitle(), "design.kdf");
+    EXPECT_FALSE(app->Document().IsModified());
+    EXPECT_EQ(app->RecentFiles().front(), path);
+
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileClose));
+    EXPECT_FALSE(app->HasDesign());
+    EXPECT_FALSE(app->MainFrame()->TickRunning());
+    EXPECT_EQ(host->captions.back(), "Korvalin Designer");
+
+    // A wrong login keeps the designer without a design; the right one opens it.
+    login.answers = {{"Mia", "wrong"}};
+    EXPECT_FALSE(app->OpenDocumentFile(path));
+    EXPECT_FALSE(app->HasDesign());
+    EXPECT_TRUE(HasBox("Invalid name and/or password! Access denied."));
+    login.answers = {{"Mia", "tide"}};
+    files.files.push_back(path);
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileOpen));
+    ASSERT_TRUE(app->HasDesign());
+    EXPECT_EQ(app->Document().currentUserName, "Mia");
+    EXPECT_EQ(app->Document().users.size(), 2u);
+    EXPECT_TRUE(app->MainFrame()->TickRunning());
+}
+
+TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    // A processing object's value that nothing owns any more: reading repairs it.
+    CDEVInfo& network = app->Network();
+    CDEVProcessingObjectInstance* object = nullptr;
+    for (BoxDescriptorRecord* box : app->Library().GetBoxes()) {
+        CDEVDeviceInstance* device = network.CreateDevice(box->Id, CAES24Path("Net", "U" + std::to_string(box->Id), ""));
+        if (!device || device->Configurations.empty())
+            continue;
+        for (ClassDescriptor* c : app->Library().GetClasses(true))
+            if ((object = network.AddProcessingObject(c->Id, device->Configurations[0].get(), device)) != nullptr)
+                break;
+        if (object)
+            break;
+    }
+    ASSERT_NE(object, nullptr);
+    CCOMManagedAES24Link* stray = nullptr;
+    for (CCOMManagedAES24Link* value : network.GetValues())
+        if (value->GetProcessingObject() == object)
+            stray = value;
+    ASSERT_NE(stray, nullptr);
+    const std::string name = stray->GetMethodName();
+    std::erase_if(object->ValueIds, [&](const auto& id) { return id->IsEqual(*stray); });
+    stray->SetProcessingObject(nullptr);
+    const std::string path = (folder / "repaired.kdf").string();
+    files.files.push_back(path);
+    ASSERT_TRUE(app->OnFileSaveAs());
+
+    ui.Clear();
+    ASSERT_TRUE(app->OnFileClose());
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    EXPECT_TRUE(HasBox(kErrorsFoundText));
+    EXPECT_TRUE(HasBox("Stray control " + name + " found and removed"));
+    EXPECT_EQ(app->DesignTitle(), "repaired.kdf");
+}
+
+TEST_F(ShellTest, CancellingTheSaveQuestionKeepsTheDesignAndTheTick)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    app->Document().SetModifiedFlag();
+    CAPPKorvalinDoc* before = &app->Document();
+    ui.QueueAnswer(platform::MessageBoxResult::Cancel);
+    EXPECT_FALSE(app->OnFileNew());
+    EXPECT_EQ(&app->Document(), before);
+    EXPECT_TRUE(app->MainFrame()->TickRunning());
+    ui.QueueAnswer(platform::MessageBoxResult::Cancel);
+    EXPECT_FALSE(app->OpenDocumentFile((folder / "any.kdf").string()));
+    EXPECT_EQ(&app->Document(), before);
+    EXPECT_TRUE(app->MainFrame()->TickRunning());
+    // No throws the changes away.
+    ui.QueueAnswer(platform::MessageBoxResult::No);
+    EXPECT_TRUE(app->OnFileNew());
+    EXPECT_NE(&app->Document(), before);
+}
+
+TEST_F(ShellTest, ARefusedFileKeepsTheOpenDesign)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    const std::string bad = (folder / "bad.kdf").string();
+    std::ofstream(bad) << "not a design";
+    CAPPKorvalinDoc* before = &app->Document();
+    EXPECT_FALSE(app->OpenDocumentFile(bad));
+    EXPECT_TRUE(HasBox("Unexpected file format."));
+    EXPECT_EQ(&app->Document(), before);
+    EXPECT_TRUE(app->HasDesign());
+    EXPECT_EQ(app->DesignTitle(), "New file");
+}
+
+TEST_F(ShellTest, ExitWritesThePathsWithTheirTrailingSlash)
+{
+    const fs::path designs = folder / "My.Designs";
+    fs::create_directories(designs);
+    WriteProfile("[Startup]\nAction=BlankScreen\n[Paths]\nDesignFiles=\"" + designs.string() + "\"\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app->DesignFilesDirectory(), designs.string() + "/");
+    app->ExitInstance();
+    EXPECT_EQ(app->Profile().GetString("Paths", "DesignFiles"), designs.string() + "/");
+    EXPECT_EQ(app->Profile().GetString("Paths", "MacroFiles"), std::string(KORVALIN_PROGRAM_DIR) + "/");
+}
+
+TEST_F(ShellTest, BarStatesRoundTripAndComeBackOnTheScreen)
+{
+    WriteProfile("[Startup]\nAction=BlankScreen\n");
+    ASSERT_TRUE(Start());
+    CAPPMainFrame& frame = *app->MainFrame();
+    host->bars[0] = {{10, 20, 300, 48}, false, true};
+    host->bars[2] = {{-500, 30, -300, 58}, true, true};
+    host->bars[4] = {{5000, 4000, 5100, 4022}, true, false};
+    frame.SaveBarStates();
+    EXPECT_EQ(app->Profile().GetString("ToolBar", "Position"), "10,20,300,48");
+    EXPECT_EQ(app->Profile().GetInt("MapBar", "Floating", 0), 1);
+
+    host->bars = {};
+    frame.RestoreBarStates();
+    EXPECT_EQ(host->bars[0].rect, (gfx::Rect{10, 20, 300, 48}));
+    EXPECT_TRUE(host->bars[0].showing);
+    EXPECT_EQ(host->bars[2].rect, (gfx::Rect{0, 30, 200, 58})) << "left of the screen moves right onto it";
+    EXPECT_TRUE(host->bars[2].floating);
+    EXPECT_EQ(host->bars[4].rect, (gfx::Rect{1820, 1058, 1920, 1080})) << "beyond the screen moves back onto it";
+    EXPECT_FALSE(host->bars[4].showing);
+
+    // Damaged rectangles are bounded and placed, never used as they are.
+    app->Profile().WriteString("ObjectBar", "Position", "2147483647,-2147483648,5,7");
+    frame.RestoreBarStates();
+    gfx::Rect r = host->bars[1].rect;
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 1920 && r.bottom <= 1080);
+}
+
+TEST_F(ShellTest, FramePlacementIsKeptAndAWindowOffEveryScreenIsBroughtBack)
+{
+    WriteProfile("[Startup]\nAction=BlankScreen\n[MainWnd]\nPosition=4000,3000,4800,3600\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(host->frameRect, (gfx::Rect{1120, 480, 1920, 1080}));
+    EXPECT_FALSE(host->shownMaximized);
+
+    // Closing while minimised keeps the normal rectangle and leaves the bars' sections alone.
+    host->placement = {{0, 1060, 160, 1080}, {50, 60, 850, 660}, true, false};
+    app->Profile().WriteString("ToolBar", "Position", "1,2,3,4");
+    app->MainFrame()->OnDestroy();
+    EXPECT_EQ(app->Profile().GetString("MainWnd", "Position"), "50,60,850,660");
+    EXPECT_EQ(app->Profile().GetString("MainWnd", "RestorePosition"), "50,60,850,660");
+    EXPECT_EQ(app->Profile().GetInt("MainWnd", "Maximized", -1), 0);
+    EXPECT_EQ(app->Profile().GetString("ToolBar", "Position"), "1,2,3,4");
+    app.reset();
+
+    // Maximised: shown maximised with the restored rectangle from the profile.
+    WriteProfile("[Startup]\nAction=BlankScreen\n[MainWnd]\nMaximized=1\nRestorePosition=40,50,640,550\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(host->shownMaximized);
+    EXPECT_EQ(host->placement.normal, (gfx::Rect{40, 50, 640, 550}));
+}
+
+TEST_F(ShellTest, NewsOfThisVersionOpenOnceFromTheProgramFolderOnly)
+{
+    // The build lays no news page: nothing is opened, yet the version is written once.
+    WriteProfile("[Startup]\nAction=BlankScreen\n[General]\nLast_version_run=1.14\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(host->opened.empty());
+    EXPECT_EQ(app->Profile().GetString("General", "Last_version_run"), "1.15");
+}
+
+TEST_F(ShellTest, AlertsBlinkForTwentyTicksAndTheTickDrivesTheNetwork)
+{
+    // The status bar's pictures of the resource folder the build draws (with the windows).
+    if (!fs::exists(std::string(KORVALIN_PROGRAM_DIR) + "/Resources/OEM_INFO"))
+        GTEST_SKIP() << "the resource folder is drawn only in builds with windows";
+    uikit::Resources drawn = uikit::Resources::Open(std::string(KORVALIN_PROGRAM_DIR) + "/Resources");
+    uikit::SetProgramResources(&drawn);
+    auto picture = [](std::uint32_t id) {
+        CMappedBitmapButton b(0, nullptr);
+        b.LoadMappedBitmaps(id, 0, 0, 0);
+        return *b.GetImage(CMappedBitmapButton::kNormal);
+    };
+    const gfx::Bitmap steady = picture(8137), blink = picture(8139);
+    ASSERT_FALSE(steady == blink);
+
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    CAPPMainFrame& frame = *app->MainFrame();
+    int networkSteps = 0;
+    frame.SetTickHandler([&] { ++networkSteps; });
+    CMappedBitmapButton& log = frame.StatusBar().Button(0);
+    frame.SetNewEventsAlert();
+    std::string shown;  // per tick: s steady picture, b blink picture
+    int blinkingTicks = 0;
+    for (int tick = 0; tick < 25; ++tick) {
+        if (tick == 5)
+            frame.SetNewEventsAlert();  // again while blinking: the count goes on
+        ui.FireTimers();
+        blinkingTicks += frame.NewEventsAlert();
+        const gfx::Bitmap& now = *log.GetImage(CMappedBitmapButton::kNormal);
+        shown += now == steady ? 's' : now == blink ? 'b' : '?';
+    }
+    EXPECT_EQ(networkSteps, 25);
+    EXPECT_EQ(blinkingTicks, 19) << "the flag clears on the twentieth tick";
+    EXPECT_EQ(shown, "sbsbsbsbsbsbsbsbsbs" "ssssss") << "odd ticks blink, the end is steady";
+    EXPECT_FALSE(frame.NewEventsAlert());
+
+    // No design: the tick does nothing.
+    app->OnFileClose();
+    frame.EnableTick(true);
+    frame.SetNetworkAlert();
+    ui.FireTimers();
+    EXPECT_EQ(networkSteps, 25);
+    EXPECT_TRUE(frame.NetworkAlert());
+    app.reset();
+    uikit::SetProgramResources(&resources);
+}
+
+TEST_F(ShellTest, TheEventLogCommandIsServedInTheNextIdlePass)
+{
+    struct Log : DesignerEventLog {
+        int shown = 0;
+        std::size_t types = 0;
+        void SetVisible() override { ++shown; }
+        void BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& t) override { types = t.size(); }
+    } log;
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    app = std::make_unique<CAPPDesignerApp>(ProfilePath());
+    app->SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    app->SetEventLog(&log);
+    int compiles = 0, expiries = 0;
+    app->SetBackgroundCompileHandOff([&] { ++compiles; });
+    app->SetSubscriptionExpiry([&] { ++expiries; });
+    ASSERT_TRUE(app->InitInstance({"Korvalin"}, [this](CAPPMainFrame&) { return host = new RecordingFrameHost; }));
+    EXPECT_EQ(log.types, app->Library().GetBoxes().size()) << "the device types go to the event-log client";
+    app->MainFrame()->SetNewEventsAlert();
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(dcmd::kEventLog));
+    EXPECT_EQ(log.shown, 0);
+    app->OnIdle();
+    EXPECT_EQ(log.shown, 1);
+    EXPECT_FALSE(app->MainFrame()->NewEventsAlert());
+    EXPECT_EQ(compiles, 1);
+    EXPECT_EQ(expiries, 1);
+    app->OnIdle();
+    EXPECT_EQ(log.shown, 1);
+}
+
+TEST_F(ShellTest, CommandsWaitingForTheirWindowsAreDisabled)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    CAPPMainFrame& frame = *app->MainFrame();
+    for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties,
+                                dcmd::kConfigure, dcmd::kNetworkView, uikit::cmd::kFilePrint}) {
+        uikit::CommandUi ui(id);
+        frame.RouteUpdate(ui);
+        EXPECT_FALSE(ui.Enabled()) << id;
+    }
+    for (uikit::CommandId id : {uikit::cmd::kFileNew, uikit::cmd::kFileOpen, uikit::cmd::kFileSave, dcmd::kGoOnline}) {
+        uikit::CommandUi ui(id);
+        frame.RouteUpdate(ui);
+        EXPECT_TRUE(ui.Enabled()) << id;
+    }
+    // Bar toggles carry a check mark while their bar shows.
+    uikit::CommandUi toolbar(uikit::cmd::kViewToolBar);
+    frame.RouteUpdate(toolbar);
+    EXPECT_EQ(toolbar.Check(), 1);
+    frame.RouteCommand(uikit::cmd::kViewToolBar);
+    EXPECT_FALSE(host->bars[0].showing);
+}
+
+TEST(FrameBackgrounds, TheTopDockShowsTheOemColourAndTheLogoAtItsRightEndWhenItFits)
+{
+    if (!fs::exists(std::string(KORVALIN_PROGRAM_DIR) + "/Resources/OEM_INFO"))
+        GTEST_SKIP() << "the resource folder is drawn only in builds with windows";
+    uikit::Resources drawn = uikit::Resources::Open(std::string(KORVALIN_PROGRAM_DIR) + "/Resources");
+    uikit::SetProgramResources(&drawn);
+    const std::string fill = gfx::RecordingDeviceContext::DescribeColour(*drawn.OemInfoWord(3) & 0xFFFFFF);
+    struct Case {
+        gfx::Size area;
+        bool logo;
+    };
+    for (Case c : {Case{{600, 40}, true}, Case{{100, 40}, false}, Case{{170, 200}, false}}) {
+        CAPPLogoDockBar dock;
+        uikit::RecordingWindowHost host(dock, c.area);
+        gfx::RecordingDeviceContext dc;
+        dock.OnPaint(dc);
+        auto fills = dc.CallsNamed("FillRect");
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_NE(fills[0].find(fill), std::string::npos) << fills[0];
+        auto bitmaps = dc.CallsNamed("DrawBitmap");
+        ASSERT_EQ(bitmaps.size(), c.logo ? 1u : 0u) << c.area.cx;
+        if (c.logo) {
+            EXPECT_NE(bitmaps[0].find("440,0,600,40"), std::string::npos) << bitmaps[0];
+        }
+    }
+    // The client area behind the design's windows is tiled with its picture.
+    CAPPMDIClientWnd client;
+    uikit::RecordingWindowHost host(client, {200, 150});
+    gfx::RecordingDeviceContext dc;
+    client.OnPaint(dc);
+    EXPECT_GE(dc.CallsNamed("DrawBitmap").size(), 4u) << "64-pixel tiles over 200 by 150";
+    uikit::SetProgramResources(nullptr);
+}
+
+TEST(SplashWindow, ProgressFillsItsShareOfTheStripAndInputClosesIt)
+{
+    struct Presenter : SplashPresenter {
+        int hides = 0;
+        void ShowSplash(uikit::Window&, gfx::Size) override {}
+        void HideSplash(uikit::Window&) override { ++hides; }
+    } presenter;
+    CAPPSplashWindow::Enable(true);
+    CAPPSplashWindow::ShowIfEnabled(presenter);
+    ASSERT_NE(CAPPSplashWindow::Current(), nullptr);
+    CAPPSplashWindow::SetProgress(50);
+    gfx::RecordingDeviceContext dc;
+    CAPPSplashWindow::Current()->OnPaint(dc);
+    auto fills = dc.CallsNamed("FillRect");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_NE(fills[0].find("4,192,240,199"), std::string::npos) << fills[0] << ": 236 pixels of 472";
+    EXPECT_TRUE(CAPPSplashWindow::FilterInput());
+    EXPECT_EQ(CAPPSplashWindow::Current(), nullptr);
+    EXPECT_EQ(presenter.hides, 1);
+    EXPECT_FALSE(CAPPSplashWindow::FilterInput()) << "once closed, input passes";
+    CAPPSplashWindow::SetProgress(80);  // the library goes on loading without it
+    CAPPSplashWindow::Enable(false);
+}
+
+TEST(ProfileServices, NormalizePath)
+{
+    const fs::path dotted = fs::temp_directory_path() / ("kv_My.Designs_" + std::to_string(::getpid()));
+    fs::create_directories(dotted);
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"/home/u/Designs", "/home/u/Designs/"},
+        {"/home/u/Designs/a.kdf", "/home/u/Designs/"},
+        {"/home/u/Designs/", "/home/u/Designs/"},
+        {"\"\"/home/u/Designs\"", "/home/u/Designs/"},
+        {dotted.string(), dotted.string() + "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalizePath(c.in), c.out) << c.in;
+    fs::remove_all(dotted);
+}
+
+TEST(ProfileServices, TextsRectanglesAndFlags)
+{
+    const fs::path path = fs::temp_directory_path() / ("kv_prof_" + std::to_string(::getpid()) + ".INI");
+    std::ofstream(path) << "[Paths]\nImages=\"\"/data/img\"\"\n[R]\nGood=1,-2,3,4\nBad=1,2,3\nJunk=1,2,3,4x\n"
+                           "[F]\nOne=1\nTwo=2\n";
+    platform::Profile p(path.string());
+    EXPECT_EQ(profile::GetStringUnquoted(p, "Paths", "Images", ""), "/data/img");
+    EXPECT_EQ(profile::GetStringUnquoted(p, "Paths", "None", "\"x\""), "x");
+    gfx::Rect r{9, 9, 9, 9};
+    profile::GetRect(p, "R", "Good", r);
+    EXPECT_EQ(r, (gfx::Rect{1, -2, 3, 4}));
+    for (const char* key : {"Bad", "Junk", "Absent"}) {
+        gfx::Rect keep{5, 6, 7, 8};
+        profile::GetRect(p, "R", key, keep);
+        EXPECT_EQ(keep, (gfx::Rect{5, 6, 7, 8})) << key;
+    }
+    EXPECT_TRUE(profile::GetBool(p, "F", "One", false));
+    EXPECT_FALSE(profile::GetBool(p, "F", "Two", true)) << "only 1 is set";
+    EXPECT_TRUE(profile::GetBool(p, "F", "Absent", true));
+    profile::WriteRect(p, "R", "Out", {-1, 2, -3, 4});
+    EXPECT_EQ(p.GetString("R", "Out"), "-1,2,-3,4");
+    fs::remove(path);
+}
+
+TEST(ProfileServices, PlaceOnScreens)
+{
+    const std::vector<gfx::Rect> two = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
+    struct Case {
+        gfx::Rect in, out;
+    };
+    const Case cases[] = {
+        {{100, 100, 500, 400}, {100, 100, 500, 400}},
+        {{2000, 100, 2400, 400}, {2000, 100, 2400, 400}},      // on the second screen
+        {{-300, -50, 100, 350}, {0, 0, 400, 400}},             // moved right and down
+        {{5000, 5000, 5400, 5300}, {2800, 724, 3200, 1024}},   // off every screen: the nearest
+        {{500, 400, 100, 100}, {100, 100, 500, 400}},          // reversed corners
+        {{0, 0, 100000, 100000}, {0, 0, 1920, 1080}},          // no larger than the screen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceOnScreens(c.in, two, {40, 20}), c.out) << c.in.left << "," << c.in.top;
+}

@@ -1,0 +1,158 @@
+// The designer's start-up offscreen as the program runs it: the splash shown over the frame
+// while the library loads and gone afterwards, the frame with its bars, status bar and menus,
+// a design created, saved, closed and opened again, and the frame's state kept in the profile.
+#include "app/DesignerApp.h"
+#include "app/DesignerCommands.h"
+#include "app/SplashWindow.h"
+#include "ui/MainFrameBars.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgramUiLayer.h"
+#include "ui/QtUiServices.h"
+#include "uikit/CommandIds.h"
+#include "uikit/CommonDialogs.h"
+#include "uikit/ui/QtCommandBinding.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace korvalin;
+
+namespace {
+int argc = 1;
+char arg0[] = "ui_tests";
+char* argv[] = {arg0, nullptr};
+
+QAction* FindAction(QMenuBar* bar, const QString& text)
+{
+    for (QAction* menu : bar->actions())
+        if (menu->menu())
+            for (QAction* action : menu->menu()->actions())
+                if (action->text().startsWith(text))
+                    return action;
+    return nullptr;
+}
+}  // namespace
+
+TEST(StartUp, ShowsTheSplashThenTheFrameAndKeepsADesignThroughSaveCloseAndOpen)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    const fs::path folder = fs::temp_directory_path() / ("kv_ui_start_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path profile = folder / "Korvalin.INI";
+    std::ofstream(profile) << "[Startup]\nAction=NewFile\n[MainWnd]\nPosition=-3000,-3000,-2200,-2400\n";
+    uikit::ScriptedCommonDialogs files;
+    {
+        ui::ProgramUiLayer layer;
+        ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
+        uikit::SetCommonDialogs(&files);
+        CAPPDesignerApp app(profile.string());
+        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        ui::MainWindow* window = nullptr;
+        ASSERT_TRUE(app.InitInstance({"Korvalin"}, [&](CAPPMainFrame& frame) {
+            window = new ui::MainWindow(app, frame);
+            services.SetMainWindow(window);
+            return window;
+        }));
+        EXPECT_EQ(window->SplashWidget(), nullptr) << "the splash goes once the library is read";
+        EXPECT_EQ(CAPPSplashWindow::Current(), nullptr);
+        EXPECT_TRUE(window->isVisible());
+        QApplication::processEvents();
+
+        // Put on a screen, though the profile placed it off every one.
+        QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.intersects(window->geometry())) << window->geometry().x() << "," << window->geometry().y();
+
+        // The bars, the status bar with its five buttons and the offline pane.
+        for (const char* name : {"ToolBar", "ObjectBar", "MapBar", "PresetBar", "NetStatusBar"})
+            EXPECT_NE(window->findChild<QToolBar*>(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_TRUE(window->findChild<QToolBar*>(QStringLiteral("ToolBar"))->isVisible());
+        EXPECT_FALSE(window->findChild<QToolBar*>(QStringLiteral("MapBar"))->isVisible());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("statusButton%1").arg(i)), nullptr) << i;
+        auto* offline = window->findChild<QLabel*>(QStringLiteral("pane6"));
+        ASSERT_NE(offline, nullptr);
+        EXPECT_EQ(offline->text(), QStringLiteral("OFFLINE"));
+
+        // Menus: the application's commands are enabled, those of windows still to come are not.
+        QMenuBar* menus = window->menuBar();
+        for (QAction* menu : menus->actions())
+            if (menu->menu())
+                emit menu->menu()->aboutToShow();
+        QAction* preferences = FindAction(menus, QStringLiteral("Application..."));
+        ASSERT_NE(preferences, nullptr);
+        EXPECT_FALSE(preferences->isEnabled());
+        QAction* save = FindAction(menus, QStringLiteral("&Save"));
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(save->isEnabled());
+
+        // A new design, saved, closed and opened again.
+        ASSERT_TRUE(app.HasDesign());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvalin Designer - New file"));
+        const std::string path = (folder / "first.kdf").string();
+        files.files.push_back(path);
+        save->trigger();
+        EXPECT_TRUE(fs::exists(path));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvalin Designer - first.kdf"));
+        ASSERT_TRUE(app.MainFrame()->RouteCommand(uikit::cmd::kFileClose));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvalin Designer"));
+        files.files.push_back(path);
+        ASSERT_TRUE(app.MainFrame()->RouteCommand(uikit::cmd::kFileOpen));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvalin Designer - first.kdf"));
+
+        // The map bar shown and the frame closed: both are in the profile for the next start.
+        window->Bars().Frame().RouteCommand(dcmd::kMapBar);
+        EXPECT_TRUE(window->findChild<QToolBar*>(QStringLiteral("MapBar"))->isVisible());
+        window->close();
+        app.ExitInstance();
+        EXPECT_EQ(app.Profile().GetInt("MapBar", "Showing", 0), 1);
+        EXPECT_EQ(app.Profile().GetInt("ToolBar", "Showing", 0), 1);
+        EXPECT_FALSE(app.Profile().GetString("MainWnd", "Position").empty());
+        services.SetMainWindow(nullptr);
+        uikit::SetCommonDialogs(nullptr);
+    }
+    platform::SetUi(nullptr);
+    fs::remove_all(folder);
+}
+
+TEST(StartUp, AKeyDuringStartUpClosesTheSplash)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    const fs::path folder = fs::temp_directory_path() / ("kv_ui_splash_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "Korvalin.INI") << "[Startup]\nAction=BlankScreen\n";
+    {
+        ui::ProgramUiLayer layer;
+        ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
+        CAPPDesignerApp app((folder / "Korvalin.INI").string());
+        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        ui::MainWindow* window = nullptr;
+        CAPPSplashWindow::Enable(true);
+        CAPPMainFrame frame(app);
+        window = new ui::MainWindow(app, frame);
+        ASSERT_TRUE(frame.Create(window));
+        ASSERT_NE(window->SplashWidget(), nullptr);
+        EXPECT_TRUE(window->SplashWidget()->isVisible());
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+        QApplication::sendEvent(window, &key);
+        EXPECT_EQ(window->SplashWidget(), nullptr);
+        EXPECT_EQ(CAPPSplashWindow::Current(), nullptr);
+        delete window;
+    }
+    platform::SetUi(nullptr);
+    fs::remove_all(folder);
+}
