@@ -3,6 +3,7 @@
 #include "config/ConfigurationInstance.h"
 #include "config/HandleAllocator.h"
 #include "config/InstanceBase.h"
+#include "network/DeviceNetworkInformation.h"
 #include "network/EventFilterBits.h"
 #include "values/NetworkObject.h"
 
@@ -110,6 +111,8 @@ public:
     std::uint16_t SoftwareVersion = 0xFFFF;
     std::int32_t Live = 0;
     std::int32_t PreviousLive = 0;
+    /// What the network reported about the device (not stored in the design file).
+    CDEVNetworkInformation NetworkInformation;
 
 private:
     friend class CDEVInfo;
