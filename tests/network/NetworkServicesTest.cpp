@@ -110,6 +110,8 @@ protected:
         device = network->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
         ASSERT_NE(device, nullptr);
         device->Live = 1;
+        // As after a load: the device's values answer at its handle.
+        network->RecomputeValueHandles();
     }
     void TearDown() override
     {
@@ -202,6 +204,7 @@ TEST_F(NetworkServicesTest, AReportSetsTheDesignValueAndItsHoldersHearOfIt)
     CCOMManagedAES24Link* mute = DeviceValue(2);   // "Master Mute", discrete
     ASSERT_NE(level, nullptr);
     ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(level->parameterAddress, static_cast<std::int32_t>(device->BaseHandle));
     CountingHolder holder(registry);
     holder.Hold(*level);
     const auto handle = static_cast<std::uint32_t>(level->parameterAddress);
