@@ -474,3 +474,66 @@ TEST_F(NetworkServicesTest, ADfBlockAppliesWhatTheDesignHasAndStopsWhereItEnds)
 
 }  // namespace
 }  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkServicesTest, AVirtualMethodFansOutOfflineAndSendsOnceOnline)
+{
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    std::vector<CCOMManagedContinuous*> levels;
+    CCOMManagedDiscrete* firstMute = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
+        ASSERT_NE(gain, nullptr);
+        for (const auto& id : gain->ValueIds) {
+            auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id));
+            if (value->methodCode == 1)
+                levels.push_back(static_cast<CCOMManagedContinuous*>(value));
+            if (value->methodCode == 2 && !firstMute)
+                firstMute = static_cast<CCOMManagedDiscrete*>(value);
+        }
+    }
+    ASSERT_EQ(levels.size(), 5u);
+    ASSERT_NE(firstMute, nullptr);
+    const std::int32_t h = levels[0]->parameterAddress;
+    EXPECT_EQ(levels[3]->parameterAddress, h + 3);
+
+    // Fan-out 4 stepping the handle: the first four gains take -6 dB, the fifth does not.
+    CCOMManagedContinuous fan;
+    fan.methodCode = kMethodVirtual | (4u << 24) | 1u;
+    fan.parameterAddress = h;
+    fan.dataType = kWireDecibels;
+    fan.law.SetValueRange(-60.0, 10.0);
+    fan.law.SetValue(-6.0);
+    host.online = false;
+    PossessionNotice changed(kNoticeValueChanged);
+    services->SendValueChange(fan, changed);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(levels[static_cast<std::size_t>(i)]->law.GetValue(), -6.0) << i;
+    EXPECT_NE(levels[4]->law.GetValue(), -6.0);
+    EXPECT_TRUE(host.sent.empty());
+
+    // Stepping the method instead: the first gain's level and then its mute take the word.
+    CCOMManagedContinuous step;
+    step.methodCode = kMethodVirtual | kMethodStepInMethod | (2u << 24) | 1u;
+    step.parameterAddress = h;
+    step.dataType = kWireDecibels;
+    step.law.SetValueRange(-60.0, 10.0);
+    step.law.SetValue(-3.0);
+    services->SendValueChange(step, changed);
+    EXPECT_DOUBLE_EQ(levels[0]->law.GetValue(), -3.0);
+    EXPECT_DOUBLE_EQ(levels[1]->law.GetValue(), -6.0);
+    EXPECT_EQ(firstMute->intValue, 0xFD00);
+
+    // Online only the one message goes, to the device.
+    host.online = true;
+    services->SendValueChange(fan, changed);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].Type(), fan.GetValueKey());
+    EXPECT_EQ(host.sent[0].Type() & 0x00FF0000u, 4u << 16);
+    EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0xFA, 0x00}));
+}
+
+}  // namespace
+}  // namespace korvalin::test
