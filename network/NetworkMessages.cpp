@@ -12,6 +12,8 @@
 #include "online/DeviceMessageTypes.h"
 #include "platform/UiServices.h"
 #include "platform/WireBytes.h"
+#include "model/ObjectRegistry.h"
+#include "values/Links.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -356,8 +358,11 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
     if (ReportDeviceError(handle, key, data, length))
         return;
     CCOMManagedAES24Link* value = FindValueByHandle(handle, key);
-    if (!value)
+    if (!value) {
+        if (CLNKAssociation* link = FindLinkByHandle(handle))
+            OnLinkReport(*link, key, data, length);
         return;
+    }
     if (IsOutputValue(*value) && std::find(explicit_.begin(), explicit_.end(), value) == explicit_.end() &&
         std::find(reported_.begin(), reported_.end(), value) == reported_.end()) {
         // Kept for 2 s from its first report, however many follow.
@@ -385,6 +390,36 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
         changed.value = value->intValue;
     }
     value->NotifyHolders(changed, nullptr, true, true);
+}
+
+CLNKAssociation* CDEVNetworkServices::FindLinkByHandle(std::uint32_t handle) const
+{
+    // A link is known on the network by its association number.
+    struct Links {
+        std::vector<Possession*> found;
+        void AddTail(Possession* p) { found.push_back(p); }
+    } links;
+    network_.Registry().CollectByKind(kClassIdLink, links);
+    for (Possession* p : links.found)
+        if (auto* link = dynamic_cast<CLNKAssociation*>(p);
+            link && static_cast<std::uint32_t>(link->associationNumber) == handle)
+            return link;
+    return nullptr;
+}
+
+void CDEVNetworkServices::OnLinkReport(CLNKAssociation& link, std::uint32_t key, const std::uint8_t* data,
+                                       std::size_t length)
+{
+    // Only the link's enabled state travels (method 0x800, with its width in the key).
+    if ((key & 0xFFFF) != kKeyLinkEnabled || length < 2)
+        return;
+    const std::uint16_t word = wire::GetBe16(data);
+    if (word != 0)
+        link.EnableLink();
+    else
+        link.Disable();
+    PossessionValueNotice changed(kNoticeValueChanged, word);
+    link.NotifyHolders(changed, nullptr, true, false);
 }
 
 // ---------------------------------------------------------------- subscriptions

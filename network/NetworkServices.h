@@ -20,6 +20,7 @@ class CCOMManagedAES24Link;
 class CDEVConfigurationInstance;
 class CDEVDeviceInstance;
 class CDEVInfo;
+class CLNKAssociation;
 class DeviceMessageQueue;
 class Possession;
 struct PossessionNotice;
@@ -116,7 +117,9 @@ public:
     /// Applies one reported value (`data` holds `length` bytes).
     void OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
     /// The value a report stands for: same parameter handle and same method number (low 16
-    /// bits), else the device level value of a device at that handle; null for none.
+    /// bits), else the device level value of a device at that handle; null for none. A report
+    /// that finds no value may be for a link (its association number): key 0x800 then
+    /// enables or disables it.
     CCOMManagedAES24Link* FindValueByHandle(std::uint32_t handle, std::uint32_t key) const;
     /// True when the report was a device's error report, which it consumed.
     bool ReportDeviceError(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
@@ -213,6 +216,9 @@ private:
     void OnPresetRecalled(std::span<const std::uint8_t> payload);
     void OnLoadAck(const DeviceMessage& message);
     CDEVDeviceInstance* DeviceAtHandle(std::uint32_t handle) const;
+    /// The design's link with that association number, or null.
+    CLNKAssociation* FindLinkByHandle(std::uint32_t handle) const;
+    void OnLinkReport(CLNKAssociation& link, std::uint32_t key, const std::uint8_t* data, std::size_t length);
     /// The device a value belongs to, when that device is live.
     const CDEVDeviceInstance* LiveDeviceOf(CCOMManagedAES24Link& value) const;
     void SendSubscription(CCOMManagedAES24Link& value, std::uint32_t type);

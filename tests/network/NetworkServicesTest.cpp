@@ -7,6 +7,7 @@
 #include "network/NetworkServices.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/WireBytes.h"
+#include "values/Links.h"
 #include "values/ValueKinds.h"
 
 #include <cstring>
@@ -533,6 +534,39 @@ TEST_F(NetworkServicesTest, AVirtualMethodFansOutOfflineAndSendsOnceOnline)
     EXPECT_EQ(host.sent[0].Type(), fan.GetValueKey());
     EXPECT_EQ(host.sent[0].Type() & 0x00FF0000u, 4u << 16);
     EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0xFA, 0x00}));
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkServicesTest, ALinkIsEnabledAndDisabledByItsReportAtItsAssociationNumber)
+{
+    auto* link = new CLNKAssociation();
+    for (CCOMManagedAES24Link* member : {DeviceValue(2), DeviceValue(3)}) {
+        member->SetLinkGroup(link);
+        link->Add(member);
+    }
+    link->SetName("Mutes", true);
+    link->associationNumber = 77;
+    link->RegisterInDesign(false);
+    ASSERT_EQ(link->EnableLink(), 1);
+    ASSERT_EQ(link->GetRegistry(), &registry);
+    EXPECT_EQ(registry.Find(*link), link);
+    CountingHolder holder(registry);
+    holder.Hold(*link);
+
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgValueReport, Report(77, 0x01000800, {0, 0})));
+    EXPECT_FALSE(link->IsEnabled());
+    EXPECT_EQ(holder.changes, 1);
+    services->OnValueReport(77, 0x01000801, std::vector<std::uint8_t>{0, 1}.data(), 2);  // another key
+    EXPECT_FALSE(link->IsEnabled());
+    services->OnValueReport(77, 0x01000800, std::vector<std::uint8_t>{0, 1}.data(), 2);
+    EXPECT_TRUE(link->IsEnabled());
+    EXPECT_EQ(holder.changes, 2);
+    holder.ReleaseAll();
 }
 
 }  // namespace
