@@ -363,8 +363,8 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
             OnLinkReport(*link, key, data, length);
         return;
     }
-    if (IsOutputValue(*value) && std::find(explicit_.begin(), explicit_.end(), value) == explicit_.end() &&
-        std::find(reported_.begin(), reported_.end(), value) == reported_.end()) {
+    if (std::find(explicit_.begin(), explicit_.end(), value) == explicit_.end() &&
+        std::find(reported_.begin(), reported_.end(), value) == reported_.end() && IsOutputValue(*value)) {
         // Kept for 2 s from its first report, however many follow.
         value->subscriptionDeadline = Now() + kSubscriptionMs;
         reported_.push_back(value);
