@@ -24,11 +24,12 @@ bool ParseNumber(const std::string& word, std::uint32_t& out)
 }
 }  // namespace
 
-void DeviceValues::Set(std::uint32_t handle, std::uint32_t key, std::span<const std::uint8_t> data)
+bool DeviceValues::Set(std::uint32_t handle, std::uint32_t key, std::span<const std::uint8_t> data)
 {
-    // A device keeps at most a 32-bit value.
-    data = data.first(std::min(data.size(), kMaxValueBytes));
+    if (data.size() > kMaxValueBytes)
+        return false;
     values_[{handle, key}].assign(data.begin(), data.end());
+    return true;
 }
 
 const std::vector<std::uint8_t>* DeviceValues::Find(std::uint32_t handle, std::uint32_t key) const

@@ -18,7 +18,9 @@ class DeviceValues {
 public:
     using Key = std::pair<std::uint32_t, std::uint32_t>;  // parameter handle, value key
 
-    void Set(std::uint32_t handle, std::uint32_t key, std::span<const std::uint8_t> data);
+    /// Keeps a value of at most 4 bytes (a device's parameters are 16 or 32 bits); false for a
+    /// longer one, which is not kept.
+    bool Set(std::uint32_t handle, std::uint32_t key, std::span<const std::uint8_t> data);
     /// The value's bytes, or null when it was never set.
     const std::vector<std::uint8_t>* Find(std::uint32_t handle, std::uint32_t key) const;
     const std::map<Key, std::vector<std::uint8_t>>& All() const { return values_; }

@@ -146,7 +146,8 @@ void SimulatedDevice::OnSetName(const DeviceMessage& message, DeviceContext& con
 
 void SimulatedDevice::OnValueSet(const DeviceMessage& message, DeviceContext& context)
 {
-    deviceValues_.Set(message.Destination(), message.Type(), message.Payload());
+    if (!deviceValues_.Set(message.Destination(), message.Type(), message.Payload()))
+        return;
     // The new value is reported to a designer that subscribed to it (or to every set).
     if (settings_.echoValues || deviceValues_.IsSubscribed(message.Destination(), message.Type()))
         ReportValue(context, {message.Destination(), message.Type()});

@@ -99,8 +99,7 @@ void SimulatedDevice::Control(std::uint8_t command, std::span<const std::uint8_t
     };
     switch (command) {
     case kSimSetValue:
-        if (args.size() >= 10 && !faults_.left) {
-            deviceValues_.Set(word(0), word(4), args.subspan(8));
+        if (args.size() >= 10 && !faults_.left && deviceValues_.Set(word(0), word(4), args.subspan(8))) {
             if (deviceValues_.IsSubscribed(word(0), word(4)))
                 ReportValue(context, {word(0), word(4)});
         }

@@ -5,6 +5,7 @@
 #include "NetworkFixture.h"
 #include "OnlineRoadSupport.h"
 
+#include "comms/DeviceValues.h"
 #include "network/NetworkDeviceEntry.h"
 #include "values/ValueKinds.h"
 
@@ -241,6 +242,123 @@ TEST_F(NetworkOnlineTest, ADeviceLeavesReportsAnErrorRecallsAPresetAndTheNetwork
     Simulate(comms::kSimNetworkChanged, 3);
     ASSERT_TRUE(services->PumpUntil([&] { return !session->IsOnline(); }, 10s));
     EXPECT_EQ(ui.Boxes().back().text, "Korvalin has detected a change on the network. \n\nClick 'Ok' to go back online.");
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+/// The file-transfer engine as the services see it, answering from a simulated device's values.
+class DeviceFilesFromValues : public CDEVDeviceFiles {
+public:
+    explicit DeviceFilesFromValues(const comms::DeviceValues& values) : values_(values) {}
+    bool ReadSystemFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
+                        std::string& text) override
+    {
+        reads.emplace_back(handle, number);
+        text = fail ? "Ftp Failed:Timed out" : "Ftp Ok";
+        if (!fail)
+            out = values_.ParameterValueBlock();
+        return !fail;
+    }
+    bool SendSystemFile(std::uint32_t handle, std::uint16_t number, std::span<const std::uint8_t> bytes,
+                        std::string& text) override
+    {
+        sent.emplace_back(handle, number);
+        sentBytes.assign(bytes.begin(), bytes.end());
+        text = "Ftp Ok";
+        return true;
+    }
+    void PollCompletion() override { ++polls; }
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> reads, sent;
+    std::vector<std::uint8_t> sentBytes;
+    int polls = 0;
+    bool fail = false;
+
+private:
+    const comms::DeviceValues& values_;
+};
+
+class RecordingPoller : public CDEVLogPolling {
+public:
+    void SetActive(bool active) override { states.push_back(active); }
+    bool Tick() override { return ++ticks == 2; }
+    std::vector<bool> states;
+    int ticks = 0;
+};
+
+TEST_F(NetworkOnlineTest, TheDevicesValuesReadBackAsItsParameterFile)
+{
+    GoOnline();
+    CCOMManagedContinuous* level = MasterLevel(stage);
+    CCOMManagedAES24Link* mute = nullptr;
+    for (CCOMManagedAES24Link* v : network->GetValues())
+        if (v->GetDevice() == stage && v->methodCode == 2)
+            mute = v;
+    ASSERT_TRUE(level && mute);
+
+    // The device's values as it keeps them: a level, a mute and one the design lacks.
+    comms::DeviceValues device;
+    const auto handle = static_cast<std::uint32_t>(level->parameterAddress);
+    device.Set(handle, level->GetValueKey(), std::vector<std::uint8_t>{0xF4, 0x00});
+    device.Set(handle, mute->GetValueKey(), std::vector<std::uint8_t>{0x00, 0x01});
+    device.Set(0x0ABCDE, 0x01000001, std::vector<std::uint8_t>{0x00, 0x07});
+    auto block = device.ParameterValueBlock();
+    std::vector<std::uint8_t> start(block.begin(), block.begin() + 12);
+    EXPECT_EQ(start, (std::vector<std::uint8_t>{'D', 'F', 0, 0, 0, 0x2A, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2}));
+    EXPECT_EQ(std::vector<std::uint8_t>(block.end() - 6, block.end()),
+              (std::vector<std::uint8_t>{'*', '*', 0, 0, 0, 0}));
+
+    DeviceFilesFromValues files(device);
+    RecordingPoller poller;
+    services->SetDeviceFiles(&files);
+    services->SetLogPolling(&poller);
+    ASSERT_TRUE(services->ReadDeviceValues(*stage));
+    EXPECT_DOUBLE_EQ(level->law.GetValue(), -12.0);
+    EXPECT_EQ(mute->intValue, 1);
+    EXPECT_EQ(files.reads, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{{stage->BaseHandle, 2}}));
+    EXPECT_EQ(poller.states, (std::vector<bool>{false, true}));  // paused while reading
+
+    // A failed read applies nothing and still resumes polling.
+    files.fail = true;
+    level->law.SetValue(0.0);
+    EXPECT_FALSE(services->ReadDeviceValues(*stage));
+    EXPECT_DOUBLE_EQ(level->law.GetValue(), 0.0);
+    EXPECT_EQ(poller.states.back(), true);
+    EXPECT_EQ(ui.WaitCursorDepth(), 0);
+
+    // The parameter file goes out as system file 2, polling paused; the tick polls both.
+    std::string text;
+    EXPECT_TRUE(services->SendParameterFile(stage->BaseHandle, block, text));
+    EXPECT_EQ(files.sent.back(), std::make_pair(stage->BaseHandle, std::uint16_t{2}));
+    EXPECT_EQ(files.sentBytes, block);
+    EXPECT_FALSE(services->OnTimerTick());
+    EXPECT_TRUE(services->OnTimerTick());  // the poller found new events
+    EXPECT_EQ(files.polls, 2);
+    services->SetDeviceFiles(nullptr);
+    services->SetLogPolling(nullptr);
+}
+
+TEST_F(NetworkOnlineTest, APresetRecalledFromTheDesignReachesTheDeviceAndItsValuesComeBack)
+{
+    GoOnline();
+    CCOMManagedContinuous* level = MasterLevel(stage);
+    services->SubscribeValue(*level);
+    const auto handle = static_cast<std::uint32_t>(level->parameterAddress);
+    auto set = [&](std::uint8_t high) {
+        auto args = Words({handle, level->GetValueKey()});
+        args.insert(args.end(), {high, 0x00});
+        Simulate(comms::kSimSetValue, 1, args);
+    };
+    set(0xF8);  // -8 dB at the device, kept as design preset 4
+    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -8.0; }, 10s));
+    Simulate(comms::kSimStorePreset, 1, Words({4}));
+    set(0x02);
+    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == 2.0; }, 10s));
+    services->SendPresetRecall(4);
+    EXPECT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -8.0; }, 10s));
 }
 
 }  // namespace
