@@ -5,7 +5,10 @@
 #include "comms/HandStart.h"
 #include "comms/SimulatedNetwork.h"
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -74,17 +77,36 @@ int main(int argc, char** argv)
         link.SendStatus(kStatusReady);
     }
 
+    // The devices' timed work: held replies and periodic reports of subscribed values.
+    std::mutex tickerMutex;
+    std::condition_variable tickerStop;
+    bool stopping = false;
+    std::thread ticker([&] {
+        std::unique_lock lock(tickerMutex);
+        while (!tickerStop.wait_for(lock, std::chrono::milliseconds(10), [&] { return stopping; }))
+            if (usable)
+                devices.Tick(std::chrono::steady_clock::now());
+    });
+
     std::uint32_t word2 = 0;
     std::vector<std::uint8_t> payload;
     while (link.ReadFrame(word2, payload)) {
         if (word2 == kFrameRawMessage) {
             if (IsStopMessage(payload))
                 break;
+            if (usable)
+                devices.Control(payload);
             continue;
         }
         if (usable)
             devices.ReceiveWire(payload);
     }
+    {
+        std::lock_guard lock(tickerMutex);
+        stopping = true;
+    }
+    tickerStop.notify_all();
+    ticker.join();
     link.Flush(std::chrono::milliseconds(200));
     return 0;
 }

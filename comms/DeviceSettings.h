@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comms/DeviceValues.h"
 #include "comms/LoaderBehaviour.h"
 
 #include <array>
@@ -31,6 +32,10 @@ struct DeviceSettings {
     bool echoValues = false;
     /// How the device answers the program loader.
     LoaderBehaviour loader;
+    /// Faults the device shows from the start.
+    DeviceFaults faults;
+    /// How often subscribed values are reported again, in milliseconds.
+    std::uint32_t reportMs = 250;
 };
 
 }  // namespace korvalin::comms

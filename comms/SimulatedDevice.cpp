@@ -26,6 +26,7 @@ SimulatedDevice::SimulatedDevice(DeviceSettings settings)
     On(kMsgSearch, [this](const DeviceMessage& m, DeviceContext& c) { OnSearch(m, c); });
     On(kMsgSetHandle, [this](const DeviceMessage& m, DeviceContext& c) { OnSetHandle(m, c); });
     On(kMsgSetName, [this](const DeviceMessage& m, DeviceContext& c) { OnSetName(m, c); });
+    RegisterValueHandlers();
 }
 
 void SimulatedDevice::On(std::uint32_t type, Handler handler)
@@ -35,6 +36,9 @@ void SimulatedDevice::On(std::uint32_t type, Handler handler)
 
 void SimulatedDevice::Receive(const DeviceMessage& message, DeviceContext& context)
 {
+    // A device that has left the network hears nothing.
+    if (faults_.left)
+        return;
     // A test script's message is answered from the device's table; the search and the handle
     // assignment stay the device's own.
     if (message.Type() != kMsgSearch && message.Type() != kMsgSetHandle &&
@@ -65,7 +69,15 @@ bool SimulatedDevice::OwnsHandle(std::uint32_t handle) const
 
 void SimulatedDevice::Reply(DeviceContext& context, std::uint32_t type, const std::vector<std::uint8_t>& payload) const
 {
-    context.outbox.Send(DeviceMessage(context.pcHandle, baseHandle_, type, payload.data(), payload.size()));
+    if (!faults_.Allow(type))
+        return;
+    DeviceMessage reply(context.pcHandle, baseHandle_, type, payload.data(), payload.size());
+    if (faults_.busyMs > 0 || !held_.empty()) {
+        // Held back in order behind what is already waiting.
+        held_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(faults_.busyMs), reply});
+        return;
+    }
+    context.outbox.Send(reply);
 }
 
 std::vector<std::uint8_t> SimulatedDevice::Announcement() const
@@ -94,8 +106,8 @@ std::vector<std::uint8_t> SimulatedDevice::Announcement() const
 
 std::vector<std::uint8_t> SimulatedDevice::Value(std::uint32_t handle, std::uint32_t key) const
 {
-    auto found = values_.find({handle, key});
-    return found == values_.end() ? std::vector<std::uint8_t>{} : found->second;
+    const auto* bytes = deviceValues_.Find(handle, key);
+    return bytes ? *bytes : std::vector<std::uint8_t>{};
 }
 
 bool SimulatedDevice::IsMyId(const DeviceMessage& message) const
@@ -134,15 +146,11 @@ void SimulatedDevice::OnSetName(const DeviceMessage& message, DeviceContext& con
 
 void SimulatedDevice::OnValueSet(const DeviceMessage& message, DeviceContext& context)
 {
-    auto data = message.Payload();
-    values_[{message.Destination(), message.Type()}].assign(data.begin(), data.end());
-    if (!settings_.echoValues)
+    if (!deviceValues_.Set(message.Destination(), message.Type(), message.Payload()))
         return;
-    std::vector<std::uint8_t> report(8 + data.size());
-    wire::PutBe32(report.data(), message.Destination());
-    wire::PutBe32(report.data() + 4, message.Type());
-    std::copy(data.begin(), data.end(), report.begin() + 8);
-    Reply(context, kMsgValueReport, report);
+    // The new value is reported to a designer that subscribed to it (or to every set).
+    if (settings_.echoValues || deviceValues_.IsSubscribed(message.Destination(), message.Type()))
+        ReportValue(context, {message.Destination(), message.Type()});
 }
 
 }  // namespace korvalin::comms

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "comms/DeviceSettings.h"
+#include "comms/DeviceValues.h"
 #include "comms/LoaderResponder.h"
 #include "online/DeviceMessage.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +59,15 @@ public:
     /// The device's answer to a search (all numbers big-endian).
     std::vector<std::uint8_t> Announcement() const;
 
+    // Parameter values, subscriptions, presets and faults (SimulatedDeviceValues.cpp).
+    const DeviceValues& Values() const { return deviceValues_; }
+    /// Sends the replies held back while busy that are due, and the periodic reports of
+    /// subscribed values.
+    void Tick(std::chrono::steady_clock::time_point now, DeviceContext& context);
+    /// A simulation command for this device (see `SimulationCommand`).
+    void Control(std::uint8_t command, std::span<const std::uint8_t> arguments, DeviceContext& context);
+    bool HasLeft() const { return faults_.left; }
+
 protected:
     using Handler = std::function<void(const DeviceMessage&, DeviceContext&)>;
 
@@ -78,10 +90,24 @@ private:
     void OnSetHandle(const DeviceMessage& message, DeviceContext& context);
     void OnSetName(const DeviceMessage& message, DeviceContext& context);
     void OnValueSet(const DeviceMessage& message, DeviceContext& context);
+    void RegisterValueHandlers();
+    void OnSubscribe(const DeviceMessage& message, DeviceContext& context, bool subscribe);
+    void OnPresetRecall(const DeviceMessage& message, DeviceContext& context);
+    /// Reports a held value to the PC.
+    void ReportValue(DeviceContext& context, const DeviceValues::Key& key) const;
 
     std::uint32_t baseHandle_ = kNoHandle;
     std::map<std::uint32_t, Handler> handlers_;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> values_;
+    DeviceValues deviceValues_;
+    // Replies pass the faults; a busy device holds them back until they are due.
+    mutable DeviceFaults faults_;
+    struct HeldReply {
+        std::chrono::steady_clock::time_point due;
+        DeviceMessage message;
+    };
+    mutable std::deque<HeldReply> held_;
+    std::uint32_t reportMs_ = 250;
+    std::chrono::steady_clock::time_point nextReport_{};
     LoaderResponder loaderSide_;
 };
 

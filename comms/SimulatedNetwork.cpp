@@ -29,6 +29,7 @@ void SimulatedNetwork::Add(std::unique_ptr<SimulatedDevice> device)
 
 void SimulatedNetwork::ReceiveWire(std::span<const std::uint8_t> bytes)
 {
+    std::lock_guard lock(mutex_);
     constexpr std::uint32_t kLoaderFrame = 12;
     if (bytes.size() >= DeviceMessage::kHeaderBytes && wire::GetBe32(bytes.data() + 8) == kLoaderFrame) {
         const std::uint32_t destination = wire::GetBe32(bytes.data());

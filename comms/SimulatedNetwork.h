@@ -3,7 +3,9 @@
 #include "comms/NetworkDescription.h"
 #include "comms/SimulatedDevice.h"
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace korvalin::comms {
@@ -24,7 +26,14 @@ public:
 
     const std::vector<std::unique_ptr<SimulatedDevice>>& Devices() const { return devices_; }
 
+    /// The devices' timed work (held replies, periodic reports); from any thread.
+    void Tick(std::chrono::steady_clock::time_point now);
+    /// A simulation command of a raw frame, for the device it names; from any thread.
+    void Control(std::span<const std::uint8_t> command);
+
 private:
+    // The frames of the program and the ticker take turns with the devices.
+    std::mutex mutex_;
     DeviceContext context_;
     std::vector<std::unique_ptr<SimulatedDevice>> devices_;
 };

@@ -6,6 +6,7 @@
 #include "config/HandleAllocator.h"
 #include "config/InstanceBase.h"
 #include "network/DevicePage.h"
+#include "network/DeviceNetworkInformation.h"
 #include "network/EventFilterBits.h"
 #include "values/NetworkObject.h"
 
@@ -128,6 +129,8 @@ public:
     std::uint16_t SoftwareVersion = 0xFFFF;
     std::int32_t Live = 0;
     std::int32_t PreviousLive = 0;
+    /// What the network reported about the device (not stored in the design file).
+    CDEVNetworkInformation NetworkInformation;
     /// The remote-panel pages of a panel type, in order.
     std::vector<std::unique_ptr<CDEVPage>> Pages;
     /// The map page through which a control system drives the device.

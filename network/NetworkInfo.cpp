@@ -7,6 +7,7 @@
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
 #include "model/UndoHistory.h"
+#include "network/NetworkServices.h"
 #include "platform/UiServices.h"
 #include "values/ValueKinds.h"
 
@@ -105,10 +106,16 @@ bool CDEVInfo::OnNotify(Possession* possession, PossessionNotice& notice)
     return PossessionOwner::OnNotify(possession, notice);
 }
 
+bool CDEVInfo::IsOnline() const
+{
+    return services_ && services_->IsOnline();
+}
+
 void CDEVInfo::SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice)
 {
-    // Offline nothing is sent; the link sends values once it is built on this network.
-    (void)value, (void)notice;
+    // Without an online side nothing is sent.
+    if (services_)
+        services_->OnValueNotice(value, notice);
 }
 
 // ---------------------------------------------------------------- devices
@@ -181,6 +188,8 @@ bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
     ReleaseInstanceValues(*device, false);
     if (CCOMManagedContinuous* level = device->DeviceValue) {
         device->DeviceValue = nullptr;
+        if (services_)
+            services_->ForgetValue(*level);
         if (!shuttingDown)
             Registry().RemoveOwned(level, this);
     }
@@ -433,6 +442,8 @@ void CDEVInfo::ReleaseValue(const Identity& id, bool notify)
     dropFrom(discreteOutputs_);
     std::erase(values_, value);
     std::erase(pending_, value);
+    if (services_)
+        services_->ForgetValue(*value);
     if (notify) {
         PossessionPointerNotice notice(kNoticeValueRemoving, value);
         NotifyNetwork(notice);

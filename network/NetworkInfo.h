@@ -17,6 +17,7 @@ namespace korvalin {
 
 class CCOMManagedAES24Link;
 class CCOMStore;
+class CDEVNetworkServices;
 class MethodDescriptorRecord;
 class MethodGroupRecord;
 class ObjectRegistry;
@@ -120,7 +121,11 @@ public:
     const std::vector<CCOMManagedAES24Link*>& GetValues() const { return values_; }
 
     // What values and instances ask.
-    bool IsOnline() const override { return false; }
+    /// Online while the attached online side (`CDEVNetworkServices`) holds a link.
+    bool IsOnline() const override;
+    /// Attaches the online side that sends the values' changes (null detaches it).
+    void SetServices(CDEVNetworkServices* services) { services_ = services; }
+    CDEVNetworkServices* GetServices() const { return services_; }
     void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice) override;
     ValueDevice* FindDeviceOfObject(const ValueObject* object) override;
     CCOMManagedAES24Link* FindValueByHandle(std::int32_t address, std::uint32_t methodCode) override;
@@ -200,6 +205,7 @@ private:
     CDEVDeviceInstance* selected_ = nullptr;
     std::uint16_t status_ = kDone;
     std::uint32_t designFileId_ = 0;
+    CDEVNetworkServices* services_ = nullptr;
 };
 
 }  // namespace korvalin

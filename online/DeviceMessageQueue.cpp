@@ -16,6 +16,7 @@ std::size_t DeviceMessageQueue::Push(std::unique_ptr<DeviceMessage> message)
     if (messages_.size() >= kCapacity)
         return 0;
     messages_.push_back(std::move(message));
+    arrived_.notify_all();
     return messages_.size();
 }
 
@@ -41,6 +42,12 @@ void DeviceMessageQueue::RemoveAll()
     messages_.clear();
 }
 
+bool DeviceMessageQueue::WaitForMessage(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [this] { return !messages_.empty(); });
+}
+
 bool DeviceMessageQueue::MergeValueReport(const DeviceMessage& report)
 {
     auto key = report.Payload();
@@ -52,6 +59,7 @@ bool DeviceMessageQueue::MergeValueReport(const DeviceMessage& report)
         if (queued->Type() == kMsgValueReport && queuedPayload.size() >= kValueReportKeyBytes &&
             std::equal(key.begin(), key.begin() + kValueReportKeyBytes, queuedPayload.begin())) {
             queued->SetPayload(key.data(), key.size());
+            arrived_.notify_all();
             return true;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "online/DeviceMessage.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -27,9 +29,13 @@ public:
     /// payload bytes) the new report's payload; true when one took it. Reports shorter than
     /// a handle and a key never merge.
     bool MergeValueReport(const DeviceMessage& report);
+    /// Waits until a message is queued or `timeout` passes; true when one is waiting. The
+    /// nested waits of the user-interface thread sleep here between their pumps.
+    bool WaitForMessage(std::chrono::milliseconds timeout) const;
 
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
     std::deque<std::unique_ptr<DeviceMessage>> messages_;
 };
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// How the online benchmark brings its design to the devices. Until the device load exists
+// this gives each device its handle and its values theirs; the load replaces it.
+
+#include <string>
+#include <vector>
+
+namespace korvalin {
+class CDEVDeviceInstance;
+class CDEVNetworkServices;
+}  // namespace korvalin
+
+namespace korvalin::bench {
+
+/// Loads every device (found and matched already); false with `error` when one fails.
+bool LoadDevicesForBench(CDEVNetworkServices& services, const std::vector<CDEVDeviceInstance*>& devices,
+                         std::string& error);
+/// What the load time measures.
+const char* LoadDescription();
+
+}  // namespace korvalin::bench

@@ -1,0 +1,592 @@
+// The network's incoming messages and value traffic: dispatching, value sends and reports,
+// device error reports, subscriptions and the acknowledgements that senders wait for.
+#include "network/NetworkServices.h"
+
+#include "classlib/MethodDescriptorRecord.h"
+#include "model/ClassId.h"
+#include "model/PossessionNotice.h"
+#include "model/WireEncoding.h"
+#include "network/NetworkInfo.h"
+#include "online/CommsEndpoint.h"
+#include "online/DeviceMessageQueue.h"
+#include "online/DeviceMessageTypes.h"
+#include "platform/UiServices.h"
+#include "platform/WireBytes.h"
+#include "model/ObjectRegistry.h"
+#include "values/Links.h"
+#include "values/ValueKinds.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+namespace korvalin {
+
+namespace {
+
+// Report keys with a meaning of their own.
+constexpr std::uint32_t kKeyIgnored = 0x7FF;
+constexpr std::uint32_t kKeyDeviceError = 0xFF01;
+constexpr std::uint32_t kKeyLinkEnabled = 0x800;
+constexpr std::uint32_t kDeviceLevelMethod = 2160;  // 0x870
+constexpr std::uint32_t kKeyVirtual = 0x80000000u;
+constexpr std::uint32_t kKeyStepMethod = 0x40000000u;
+
+constexpr std::uint32_t kSubscriptionMs = 2000;
+constexpr std::uint32_t kReminderMs = 1000;
+
+struct DeviceError {
+    std::uint16_t code;
+    const char* text;
+};
+
+// Searched in this order; codes 134 and 138 share their text.
+constexpr DeviceError kDeviceErrors[] = {
+    {129, "Invalid configuration version <%s>"},
+    {130, "Failed to allocate memory <%s>"},
+    {131, "Too many l1 primitives <%s>"},
+    {132, "Too many routines <%s>"},
+    {133, "Invalid signature in file <%s>"},
+    {134, "Too many output ports <%s>"},
+    {135, "Too many l1 classes <%s>"},
+    {136, "Too many l1 primitives for dsp <%s>"},
+    {137, "Too many input ports <%s>"},
+    {138, "Too many output ports <%s>"},
+    {139, "Too many l2 primitives <%s>"},
+    {140, "Invalid primitive class <%s>"},
+    {141, "Too many options <%s>"},
+    {142, "Config type out of range <%s>"},
+    {143, "Too many dsps <%s>"},
+    {144, "Invalid bus <%s>"},
+    {145, "Address out of range <%s>"},
+    {146, "Too many meter vectors <%s>"},
+    {147, "Too much meter data <%s>"},
+    {1, "Unknown method <%s>"},
+    {2, "Unknown object <%s>"},
+    {3, "Unknown class <%s>"},
+    {4, "Not implemented <%s>"},
+    {6, "Overrun <%s>"},
+    {7, "Invalid config <%s>"},
+    {8, "No input primitive <%s>"},
+    {9, "Out of range <%s>"},
+    {10, "File error <%s>"},
+};
+
+/// Whether tick `deadline` lies before tick `when`, across the counter's wrap.
+bool Before(std::uint32_t deadline, std::uint32_t when)
+{
+    return static_cast<std::int32_t>(deadline - when) < 0;
+}
+
+bool IsOutputValue(CCOMManagedAES24Link& value)
+{
+    if (value.outputOnly)
+        return true;
+    const MethodDescriptorRecord* method = value.FindMethodDescriptor();
+    return method && method->Direction == kMethodOutput;
+}
+
+std::string FormatWithPath(const char* format, const std::string& path)
+{
+    std::string text = format;
+    if (auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
+}  // namespace
+
+const char* DeviceErrorText(std::uint16_t code)
+{
+    for (const DeviceError& e : kDeviceErrors)
+        if (e.code == code)
+            return e.text;
+    return "Unsupported error <%s>";
+}
+
+std::size_t DeviceErrorCount()
+{
+    return std::size(kDeviceErrors);
+}
+
+bool CDEVNetworkHost::Send(const DeviceMessage& message)
+{
+    return CommsEndpoint::Route(CommsEndpoint::kLinkId, message);
+}
+
+// ---------------------------------------------------------------- dispatching
+
+bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
+{
+    const std::uint32_t destination = message.Destination();
+    if (destination == kStopAddress) {
+        if (message.Type() != kMsgStopLink)
+            return true;
+        host_.StopComms();
+        return false;
+    }
+    const std::uint32_t pc = network_.GetPcHandle();
+    if (destination != pc && destination != kBroadcastHandle)
+        return true;
+    const auto payload = message.Payload();
+    switch (message.Type()) {
+    case kMsgAnnouncement:
+        // Only an answer to our own search counts; announcements to everyone are not.
+        if (destination == pc)
+            if (auto record = ParseAnnouncement(payload))
+                AddFoundDevice(std::move(*record));
+        break;
+    case kMsgValueReport:
+        // A report too short for its handle and key is nothing.
+        if (payload.size() >= 8)
+            OnValueReport(wire::GetBe32(payload.data()), wire::GetBe32(payload.data() + 4), payload.data() + 8,
+                          payload.size() - 8);
+        break;
+    case kMsgHandleAck:
+        // Only the device that was asked completes the wait.
+        if (handleAck_.expected && message.Source() == handleAck_.source)
+            handleAck_.arrived = true;
+        break;
+    case kMsgLoadAck:
+        OnLoadAck(message);
+        break;
+    case kMsgNotResponding:
+    case kMsgRespondingAgain:
+        if (CDEVDeviceInstance* device = DeviceAtHandle(message.Source()))
+            device->NetworkInformation.notResponding = message.Type() == kMsgNotResponding ? 1 : 0;
+        break;
+    case kMsgNetworkChanged:
+        OnNetworkChanged();
+        break;
+    case kMsgPresetRecall:
+        OnPresetRecalled(payload);
+        break;
+    case kMsgLoaderAck:
+        if (onLoaderAck)
+            onLoaderAck(payload);
+        break;
+    default:
+        if (((message.Type() >= 34 && message.Type() <= 48) || message.Type() == 51) && onTransferReply)
+            onTransferReply(message.Type(), message.Source(), payload);
+        break;
+    }
+    return true;
+}
+
+void CDEVNetworkServices::OnLoadAck(const DeviceMessage& message)
+{
+    const auto payload = message.Payload();
+    CDEVDeviceInstance* device = DeviceAtHandle(message.Source());
+    if (device && payload.size() >= 2)
+        device->DataCheckWord = wire::GetBe16(payload.data());
+    // A load waits for the device it loads; another device's acknowledgement is not its own.
+    if (loadAck_.expected && message.Source() == loadAck_.source && payload.size() >= 2)
+        loadAck_.arrived = true;
+}
+
+void CDEVNetworkServices::OnNetworkChanged()
+{
+    host_.StopComms();
+    std::string text = FormatWithPath("%s has detected a change on the network. \n\nClick 'Ok' to go back online.",
+                                      "Korvalin");
+    if (platform::Ui().MessageBox(text, platform::kMbOkCancel) != platform::MessageBoxResult::Ok)
+        return;
+    found_.clear();
+    searching_ = true;
+    host_.RunGoingOnlineDialog();
+    searching_ = false;
+    SendClock();
+    host_.UpdateAllViews();
+    for (CDEVDeviceInstance* device : network_.GetDevices())
+        if (device->Live)
+            SubscribeDevice(*device);
+    ResubscribeAll();
+}
+
+void CDEVNetworkServices::OnPresetRecalled(std::span<const std::uint8_t> payload)
+{
+    if (payload.size() < 4)
+        return;
+    const std::uint32_t word = wire::GetBe32(payload.data());
+    if (onPresetRecalled)
+        onPresetRecalled(static_cast<std::uint16_t>(word >> 16), static_cast<std::uint16_t>(word & 0xFFFF));
+}
+
+CDEVDeviceInstance* CDEVNetworkServices::DeviceAtHandle(std::uint32_t handle) const
+{
+    for (CDEVDeviceInstance* device : network_.GetDevices())
+        if (device->BaseHandle == handle)
+            return device;
+    return nullptr;
+}
+
+void CDEVNetworkServices::AddFoundDevice(FoundDeviceRecord record)
+{
+    // A device answers every search broadcast: the first record of each device id is kept.
+    if (std::any_of(found_.begin(), found_.end(), [&](const FoundDeviceRecord& r) { return r.id == record.id; }))
+        return;
+    found_.push_back(std::move(record));
+    if (onDeviceFound)
+        onDeviceFound(found_.back());
+}
+
+// ---------------------------------------------------------------- values
+
+bool CDEVNetworkServices::OnValueNotice(Possession& possession, PossessionNotice& notice)
+{
+    if (notice.kind == kNoticeNameSelected)
+        return true;
+    if (!possession.IsKindOf(kClassIdAES24Link))
+        return false;
+    auto& value = static_cast<CCOMManagedAES24Link&>(possession);
+    if (value.IsKindOf(kClassIdSwitchableDiscrete) || value.IsKindOf(kClassIdSwitchableContinuous) ||
+        value.methodCode == 0 || !value.sendEnabled)
+        return true;
+    SendValueChange(value, notice);
+    return true;
+}
+
+void CDEVNetworkServices::SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice)
+{
+    host_.SetModified();
+    if (notice.kind != kNoticeSetValue && notice.kind != kNoticeValueChanged)
+        return;
+    const std::uint32_t key = value.GetValueKey();
+    const bool isVirtual = (key & kKeyVirtual) != 0;
+    const bool online = IsOnline();
+    if (!online && !isVirtual)
+        return;
+    if (IsOutputValue(value))
+        return;
+    const auto handle = static_cast<std::uint32_t>(value.parameterAddress);
+    auto* continuous = dynamic_cast<CCOMManagedContinuous*>(&value);
+    const double real = continuous ? continuous->law.GetValue() : static_cast<double>(value.intValue);
+
+    // A virtual method is encoded as the value the device resolves it to.
+    CCOMManagedAES24Link* target = &value;
+    if (isVirtual)
+        target = network_.FindValueByHandle(value.parameterAddress, value.methodCode & 0x00FFFFFFu);
+    if (!target)
+        return;
+    std::uint32_t word = 0;
+    if (auto* encoding = dynamic_cast<CCOMManagedContinuous*>(target))
+        word = EncodeWireValue(encoding->dataType, real);
+    else
+        word = static_cast<std::uint16_t>(static_cast<std::int32_t>(real));
+
+    std::uint8_t bytes[4] = {};
+    std::size_t length = 0;
+    switch (target->GetValueWidthCode()) {
+    case 1:
+        wire::PutBe16(bytes, static_cast<std::uint16_t>(word));
+        length = 2;
+        break;
+    case 2:
+        wire::PutBe32(bytes, word);
+        length = 4;
+        break;
+    case 3:
+        wire::PutBe32(bytes, RealToFloatBits(real));
+        length = 4;
+        break;
+    default:
+        return;
+    }
+    if (online)
+        Route(handle, key, {bytes, length});
+    else
+        ApplyFanOutOffline(handle, key, bytes, length);
+}
+
+void CDEVNetworkServices::ApplyFanOutOffline(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data,
+                                             std::size_t length)
+{
+    const std::uint32_t count = (key >> 16) & 0xFF;
+    std::uint32_t method = key & 0x3F00FFFFu;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        OnValueReport(handle, method, data, length);
+        if (key & kKeyStepMethod)
+            ++method;
+        else
+            ++handle;
+    }
+}
+
+CCOMManagedAES24Link* CDEVNetworkServices::FindValueByHandle(std::uint32_t handle, std::uint32_t key) const
+{
+    // Devices know only real methods: a report never stands for a virtual one, which shares
+    // its handle and method number with the value it fans out to.
+    for (CCOMManagedAES24Link* value : network_.GetValues())
+        if (static_cast<std::uint32_t>(value->parameterAddress) == handle && !value->IsVirtualMethod() &&
+            (value->methodCode & 0xFFFF) == (key & 0xFFFF))
+            return value;
+    if ((key & 0xFFFF) == kDeviceLevelMethod)
+        if (CDEVDeviceInstance* device = DeviceAtHandle(handle))
+            return device->GetDeviceValue();
+    return nullptr;
+}
+
+bool CDEVNetworkServices::ReportDeviceError(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data,
+                                            std::size_t length)
+{
+    if (key != kKeyDeviceError)
+        return false;
+    CDEVDeviceInstance* device = DeviceAtHandle(handle);
+    if (!device)
+        return false;
+    // A short report reads as zeros where it stops; nothing is read past it.
+    auto byte = [&](std::size_t at) { return at < length ? data[at] : std::uint8_t{0}; };
+    const auto code = static_cast<std::uint16_t>((byte(0) << 8) | byte(1));
+    auto word = [&](std::size_t at) {
+        return (std::uint32_t{byte(at)} << 24) | (std::uint32_t{byte(at + 1)} << 16) |
+               (std::uint32_t{byte(at + 2)} << 8) | byte(at + 3);
+    };
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "\n%08x.%08x\n", word(2), word(6));
+    lastDeviceError_ = FormatWithPath(DeviceErrorText(code), device->Path.GetText()) + numbers;
+    deviceErrors_.push_back(lastDeviceError_);
+    // The description is shown on the status bar (the first line) and kept for the caller.
+    platform::Ui().SetStatusText(lastDeviceError_.substr(0, lastDeviceError_.find('\n')));
+    return true;
+}
+
+void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data,
+                                        std::size_t length)
+{
+    if (key == kKeyIgnored)
+        return;
+    if (ReportDeviceError(handle, key, data, length))
+        return;
+    CCOMManagedAES24Link* value = FindValueByHandle(handle, key);
+    if (!value) {
+        if (CLNKAssociation* link = FindLinkByHandle(handle))
+            OnLinkReport(*link, key, data, length);
+        return;
+    }
+    if (std::find(explicit_.begin(), explicit_.end(), value) == explicit_.end() &&
+        std::find(reported_.begin(), reported_.end(), value) == reported_.end() && IsOutputValue(*value)) {
+        // Kept for 2 s from its first report, however many follow.
+        value->subscriptionDeadline = Now() + kSubscriptionMs;
+        reported_.push_back(value);
+    }
+    const std::uint8_t width = value->GetValueWidthCode();
+    std::uint32_t word = 0;
+    if (width == 1 && length >= 2)
+        word = wire::GetBe16(data);
+    else if ((width == 2 || width == 3) && length >= 4)
+        word = wire::GetBe32(data);
+    else
+        return;  // a report shorter than its value's width is dropped
+
+    PossessionValueNotice changed(kNoticeValueChanged, 0);
+    if (auto* continuous = dynamic_cast<CCOMManagedContinuous*>(value)) {
+        // A float travels as itself: the data type's conversion does not apply to it.
+        const double real = width == 3 ? FloatToReal(word) : continuous->DecodeFromDevice(word);
+        continuous->law.SetValue(real);
+        changed.isReal = 1;
+        changed.realValue = continuous->law.GetValue();
+    } else {
+        value->intValue = width == 3 ? static_cast<std::int32_t>(FloatToReal(word)) : static_cast<std::int32_t>(word & 0xFFFF);
+        changed.value = value->intValue;
+    }
+    value->NotifyHolders(changed, nullptr, true, true);
+}
+
+CLNKAssociation* CDEVNetworkServices::FindLinkByHandle(std::uint32_t handle) const
+{
+    // A link is known on the network by its association number.
+    struct Links {
+        std::vector<Possession*> found;
+        void AddTail(Possession* p) { found.push_back(p); }
+    } links;
+    network_.Registry().CollectByKind(kClassIdLink, links);
+    for (Possession* p : links.found)
+        if (auto* link = dynamic_cast<CLNKAssociation*>(p);
+            link && static_cast<std::uint32_t>(link->associationNumber) == handle)
+            return link;
+    return nullptr;
+}
+
+void CDEVNetworkServices::OnLinkReport(CLNKAssociation& link, std::uint32_t key, const std::uint8_t* data,
+                                       std::size_t length)
+{
+    // Only the link's enabled state travels (method 0x800, with its width in the key).
+    if ((key & 0xFFFF) != kKeyLinkEnabled || length < 2)
+        return;
+    const std::uint16_t word = wire::GetBe16(data);
+    if (word != 0)
+        link.EnableLink();
+    else
+        link.Disable();
+    PossessionValueNotice changed(kNoticeValueChanged, word);
+    link.NotifyHolders(changed, nullptr, true, false);
+}
+
+// ---------------------------------------------------------------- subscriptions
+
+const CDEVDeviceInstance* CDEVNetworkServices::LiveDeviceOf(CCOMManagedAES24Link& value) const
+{
+    auto* device = dynamic_cast<CDEVDeviceInstance*>(value.GetOwningDevice());
+    return device && device->Live ? device : nullptr;
+}
+
+void CDEVNetworkServices::SendSubscription(CCOMManagedAES24Link& value, std::uint32_t type)
+{
+    const CDEVDeviceInstance* device = LiveDeviceOf(value);
+    if (!device)
+        return;
+    std::uint8_t payload[12];
+    wire::PutBe32(payload, 1);
+    wire::PutBe32(payload + 4, static_cast<std::uint32_t>(value.parameterAddress));
+    wire::PutBe32(payload + 8, value.GetValueKey());
+    Route(device->BaseHandle, type, payload);
+}
+
+void CDEVNetworkServices::SendSubscribe(CCOMManagedAES24Link& value)
+{
+    if (!searching_)
+        SendSubscription(value, kMsgSubscribe);
+}
+
+void CDEVNetworkServices::SendUnsubscribe(CCOMManagedAES24Link& value)
+{
+    SendSubscription(value, kMsgUnsubscribe);
+}
+
+void CDEVNetworkServices::SubscribeValue(CCOMManagedAES24Link& value)
+{
+    value.subscriptionDeadline = Now() + kSubscriptionMs;
+    if (std::find(explicit_.begin(), explicit_.end(), &value) != explicit_.end())
+        return;
+    explicit_.push_back(&value);
+    if (IsOnline())
+        SendSubscribe(value);
+}
+
+void CDEVNetworkServices::ExpireSubscriptions()
+{
+    const bool online = IsOnline();
+    for (std::size_t i = 0; i < explicit_.size();) {
+        CCOMManagedAES24Link* value = explicit_[i];
+        const std::uint32_t now = Now();
+        if (Before(value->subscriptionDeadline, now + kReminderMs)) {
+            // The holders hear of it and ask again. Only the holders: the network itself would
+            // send the design's value over the device's.
+            PossessionValueNotice remind(kNoticeValueChanged, value->intValue);
+            value->NotifyHolders(remind, nullptr, true, false);
+        }
+        // A holder that asked again while reminded has renewed the deadline.
+        if (i < explicit_.size() && explicit_[i] == value && Before(value->subscriptionDeadline, Now())) {
+            explicit_.erase(explicit_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (online)
+                SendUnsubscribe(*value);
+            i = 0;
+            continue;
+        }
+        ++i;
+    }
+    for (std::size_t i = 0; i < reported_.size();) {
+        CCOMManagedAES24Link* value = reported_[i];
+        if (Before(value->subscriptionDeadline, Now())) {
+            reported_.erase(reported_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (online)
+                SendUnsubscribe(*value);
+            i = 0;
+            continue;
+        }
+        ++i;
+    }
+}
+
+void CDEVNetworkServices::ResubscribeAll()
+{
+    platform::WaitCursor wait;
+    if (!IsOnline())
+        return;
+    for (CCOMManagedAES24Link* value : explicit_)
+        SendSubscribe(*value);
+}
+
+void CDEVNetworkServices::UnsubscribeAll()
+{
+    if (!IsOnline())
+        return;
+    for (CCOMManagedAES24Link* value : explicit_)
+        SendUnsubscribe(*value);
+}
+
+void CDEVNetworkServices::SubscribeDevice(const CDEVDeviceInstance& device)
+{
+    SendWholeDevice(device, kMsgSubscribe);
+}
+
+void CDEVNetworkServices::UnsubscribeDevice(const CDEVDeviceInstance& device)
+{
+    SendWholeDevice(device, kMsgUnsubscribe);
+}
+
+void CDEVNetworkServices::SendWholeDevice(const CDEVDeviceInstance& device, std::uint32_t type)
+{
+    // Every value of the device: handle and key both -1.
+    std::uint8_t payload[12];
+    wire::PutBe32(payload, 1);
+    wire::PutBe32(payload + 4, 0xFFFFFFFFu);
+    wire::PutBe32(payload + 8, 0xFFFFFFFFu);
+    Route(device.BaseHandle, type, payload);
+}
+
+void CDEVNetworkServices::ForgetValue(const CCOMManagedAES24Link& value)
+{
+    std::erase(explicit_, &value);
+    std::erase(reported_, &value);
+}
+
+// ---------------------------------------------------------------- waits
+
+void CDEVNetworkServices::ExpectAck(AckKind kind, std::uint32_t source)
+{
+    Wait(kind) = AckWait{true, false, source};
+}
+
+bool CDEVNetworkServices::AckArrived(AckKind kind) const
+{
+    return Wait(kind).arrived;
+}
+
+bool CDEVNetworkServices::WaitForAck(AckKind kind, std::chrono::milliseconds timeout)
+{
+    bool arrived = PumpUntil([&] { return Wait(kind).arrived; }, timeout);
+    Wait(kind).expected = false;
+    return arrived;
+}
+
+bool CDEVNetworkServices::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kSlice = std::chrono::milliseconds(20);
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        platform::Ui().PumpPendingMessages();
+        host_.DrainIncoming();
+        if (done())
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        auto slice = std::min<Clock::duration>(deadline - now, kSlice);
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(slice);
+        // Sleeps until a message arrives (or the slice ends, for work posted to the interface).
+        if (DeviceMessageQueue* queue = host_.IncomingQueue())
+            queue->WaitForMessage(ms);
+        else
+            std::this_thread::sleep_for(ms);
+    }
+}
+
+bool CDEVNetworkServices::Route(std::uint32_t destination, std::uint32_t type, std::span<const std::uint8_t> payload)
+{
+    DeviceMessage message(destination, network_.GetPcHandle(), type, payload.data(), payload.size());
+    return host_.Send(message);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,300 @@
+#pragma once
+
+#include "config/ConfigurationCompiler.h"
+#include "online/DeviceMessage.h"
+#include "online/FoundDeviceRecord.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+class CCOMManagedAES24Link;
+class CDEVConfigurationInstance;
+class CDEVDeviceInstance;
+class CDEVInfo;
+class CLNKAssociation;
+class DeviceMessageQueue;
+class Possession;
+struct PossessionNotice;
+
+/// @brief What the network's online side needs of the application: the link, the document
+/// and the windows it cannot reach itself.
+class CDEVNetworkHost {
+public:
+    virtual ~CDEVNetworkHost() = default;
+    /// The designer is online while it holds a link.
+    virtual bool IsOnline() const = 0;
+    /// Hands a message to the link; false when it could not be sent.
+    virtual bool Send(const DeviceMessage& message);
+    virtual void StopComms() {}
+    /// Runs the "Going Online..." dialog modally: it starts the link when needed and searches.
+    virtual void RunGoingOnlineDialog() {}
+    virtual void UpdateAllViews() {}
+    /// The design document's modified flag.
+    virtual void SetModified() {}
+    /// The incoming queue of the running link, or null; nested waits sleep on it.
+    virtual DeviceMessageQueue* IncomingQueue() { return nullptr; }
+    /// Dispatches the queued incoming messages (the main window's handler does the same).
+    virtual void DrainIncoming() {}
+};
+
+/// @brief Reads and writes a device's system files (1 = event log, 2 = parameter values); the
+/// file-transfer engine is the real one. Every call waits, bounded, for its transfer's end.
+class CDEVDeviceFiles {
+public:
+    virtual ~CDEVDeviceFiles() = default;
+    /// Reads system file `number` of the device at `handle` into `out`; false with the
+    /// result text on failure.
+    virtual bool ReadSystemFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
+                                std::string& resultText) = 0;
+    /// Writes `bytes` as system file `number` of the device, without erasing its other files.
+    virtual bool SendSystemFile(std::uint32_t handle, std::uint16_t number, std::span<const std::uint8_t> bytes,
+                                std::string& resultText) = 0;
+    /// The engine's completion poll, from the main frame's timer.
+    virtual void PollCompletion() {}
+    /// False while a transfer a caller waits for runs; else the last transfer's outcome.
+    virtual bool GetTransferResult(bool& succeeded, std::string& text)
+    {
+        succeeded = false;
+        text.clear();
+        return true;
+    }
+};
+
+/// @brief The event-log poller as the network's services drive it.
+class CDEVLogPolling {
+public:
+    virtual ~CDEVLogPolling() = default;
+    virtual void SetActive(bool active) = 0;
+    /// One step; true when it found new events.
+    virtual bool Tick() = 0;
+};
+
+/// The text of a device error code (%s stands for the device's path); "Unsupported error
+/// <%s>" for a code the table lacks.
+const char* DeviceErrorText(std::uint16_t code);
+/// The number of entries of the device error table.
+std::size_t DeviceErrorCount();
+
+/// @brief The network's online side: the dispatcher of every incoming device message, the
+/// value traffic both ways, subscriptions, device errors, the found devices of a search, the
+/// acknowledgements that loads and handle settings wait for, and the network services (search,
+/// preset recall, device values, timer tick, background resource checks).
+///
+/// Everything runs on the user-interface thread, except where a member says otherwise. The
+/// network forwards its value notices here while a service object is attached to it.
+class CDEVNetworkServices {
+public:
+    /// Milliseconds of a steady clock (the system tick count).
+    using TickSource = std::function<std::uint32_t()>;
+
+    CDEVNetworkServices(CDEVInfo& network, CDEVNetworkHost& host);
+    ~CDEVNetworkServices();
+    CDEVNetworkServices(const CDEVNetworkServices&) = delete;
+    CDEVNetworkServices& operator=(const CDEVNetworkServices&) = delete;
+
+    CDEVInfo& Network() const { return network_; }
+    bool IsOnline() const { return host_.IsOnline(); }
+    void SetTickSource(TickSource ticks) { ticks_ = std::move(ticks); }
+    std::uint32_t Now() const { return ticks_(); }
+
+    // ----------------------------------------------------------- dispatching
+    /// Handles one incoming message; false to stop draining the queue (the link stopped).
+    bool DispatchDeviceMessage(const DeviceMessage& message);
+
+    // ----------------------------------------------------------- values
+    /// The network's value-change listener; true when the notice was handled.
+    bool OnValueNotice(Possession& possession, PossessionNotice& notice);
+    void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice);
+    /// Applies one reported value (`data` holds `length` bytes).
+    void OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
+    /// The value a report stands for: same parameter handle and same method number (low 16
+    /// bits), else the device level value of a device at that handle; null for none. A report
+    /// that finds no value may be for a link (its association number): key 0x800 then
+    /// enables or disables it.
+    CCOMManagedAES24Link* FindValueByHandle(std::uint32_t handle, std::uint32_t key) const;
+    /// True when the report was a device's error report, which it consumed.
+    bool ReportDeviceError(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
+    /// The description of the last device error report (also shown on the status bar).
+    const std::string& LastDeviceError() const { return lastDeviceError_; }
+    /// Every device error description so far, oldest first.
+    const std::vector<std::string>& DeviceErrors() const { return deviceErrors_; }
+
+    // ----------------------------------------------------------- subscriptions
+    void SubscribeValue(CCOMManagedAES24Link& value);
+    /// Reminds holders of subscriptions that are about to run out and ends those that have.
+    void ExpireSubscriptions();
+    void ResubscribeAll();
+    void UnsubscribeAll();
+    void SendSubscribe(CCOMManagedAES24Link& value);
+    void SendUnsubscribe(CCOMManagedAES24Link& value);
+    void SubscribeDevice(const CDEVDeviceInstance& device);
+    void UnsubscribeDevice(const CDEVDeviceInstance& device);
+    /// A value about to be deleted leaves both lists.
+    void ForgetValue(const CCOMManagedAES24Link& value);
+    const std::vector<CCOMManagedAES24Link*>& ExplicitSubscriptions() const { return explicit_; }
+    const std::vector<CCOMManagedAES24Link*>& ReportSubscriptions() const { return reported_; }
+
+    // ----------------------------------------------------------- found devices
+    /// Keeps the record unless one with the same device id is kept already.
+    void AddFoundDevice(FoundDeviceRecord record);
+    const std::vector<FoundDeviceRecord>& FoundDevices() const { return found_; }
+    void ClearFoundDevices() { found_.clear(); }
+    bool IsSearching() const { return searching_; }
+
+    // ----------------------------------------------------------- acknowledgements
+    /// Which acknowledgement a sender waits for.
+    enum class AckKind { Handle, Load };
+    /// Starts waiting for an acknowledgement from the device at `source`: only that device's
+    /// answer counts.
+    void ExpectAck(AckKind kind, std::uint32_t source);
+    /// Pumps and dispatches until the acknowledgement expected arrives or `timeout` passes.
+    bool WaitForAck(AckKind kind, std::chrono::milliseconds timeout);
+    bool AckArrived(AckKind kind) const;
+    /// Pumps the user interface and dispatches incoming messages until `done` holds or
+    /// `timeout` passes, sleeping on the incoming queue between rounds; returns `done()`.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    // ----------------------------------------------------------- services
+    /// The device search: empties the found devices, runs the "Going Online..." dialog with
+    /// the searching flag set, then sends the clock. True when the designer is online after it.
+    bool SearchDevices();
+    /// Broadcasts the search message (the dialog's step); false while offline.
+    bool BroadcastSearch();
+    /// Sends the date-and-time message (type 100) with the local time now.
+    void SendClock();
+    /// Broadcasts the recall of state `index` of group `group` (0: the design presets).
+    void BroadcastPresetRecall(std::uint16_t group, std::uint16_t index);
+    /// Broadcasts the recall of the design preset at `position` of the design's list.
+    void SendPresetRecall(std::uint16_t position) { BroadcastPresetRecall(0, position); }
+    /// Reads the device's parameter values (its system file 2) and applies them to the design;
+    /// false when the read failed (nothing is applied).
+    bool ReadDeviceValues(const CDEVDeviceInstance& device);
+    /// Applies the values of a "DF" block; returns how many items found a value.
+    int ApplyDeviceValueBlock(std::span<const std::uint8_t> block);
+    /// Writes a parameter block as the device's system file 2, with log polling paused.
+    bool SendParameterFile(std::uint32_t handle, std::span<const std::uint8_t> file, std::string& resultText);
+    bool ReadDeviceFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
+                        std::string& resultText);
+    bool GetTransferResult(bool& succeeded, std::string& text);
+    void EnableLogPolling(bool enable);
+    /// The main frame's 500 ms tick: the transfer's completion poll, then one poller step;
+    /// true when the poller found new events (the event-log button blinks).
+    bool OnTimerTick();
+    void SetDeviceFiles(CDEVDeviceFiles* files) { files_ = files; }
+    void SetLogPolling(CDEVLogPolling* poller) { poller_ = poller; }
+
+    // ----------------------------------------------------------- hooks of other parts
+    /// A preset recalled on the network: group 0 is the design preset at `index`, group g the
+    /// parameter-preset store at position g - 1 set to state `index`.
+    std::function<void(std::uint16_t group, std::uint16_t index)> onPresetRecalled;
+    /// The software loader's acknowledgement handler (type 12).
+    std::function<void(std::span<const std::uint8_t>)> onLoaderAck;
+    /// The file-transfer engine's reply handler (types 34 to 48 and 51).
+    std::function<void(std::uint32_t type, std::uint32_t source, std::span<const std::uint8_t>)> onTransferReply;
+    /// A found device was added (the network window lists it).
+    std::function<void(const FoundDeviceRecord&)> onDeviceFound;
+
+private:
+    struct AckWait {
+        bool expected = false;
+        bool arrived = false;
+        std::uint32_t source = 0;
+    };
+    AckWait& Wait(AckKind kind) { return kind == AckKind::Handle ? handleAck_ : loadAck_; }
+    const AckWait& Wait(AckKind kind) const { return kind == AckKind::Handle ? handleAck_ : loadAck_; }
+
+    void OnNetworkChanged();
+    void OnPresetRecalled(std::span<const std::uint8_t> payload);
+    void OnLoadAck(const DeviceMessage& message);
+    CDEVDeviceInstance* DeviceAtHandle(std::uint32_t handle) const;
+    /// The design's link with that association number, or null.
+    CLNKAssociation* FindLinkByHandle(std::uint32_t handle) const;
+    void OnLinkReport(CLNKAssociation& link, std::uint32_t key, const std::uint8_t* data, std::size_t length);
+    /// The device a value belongs to, when that device is live.
+    const CDEVDeviceInstance* LiveDeviceOf(CCOMManagedAES24Link& value) const;
+    void SendSubscription(CCOMManagedAES24Link& value, std::uint32_t type);
+    void SendWholeDevice(const CDEVDeviceInstance& device, std::uint32_t type);
+    bool Route(std::uint32_t destination, std::uint32_t type, std::span<const std::uint8_t> payload);
+    void ApplyFanOutOffline(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
+
+    CDEVInfo& network_;
+    CDEVNetworkHost& host_;
+    TickSource ticks_;
+    CDEVDeviceFiles* files_ = nullptr;
+    CDEVLogPolling* poller_ = nullptr;
+    std::vector<FoundDeviceRecord> found_;
+    std::vector<CCOMManagedAES24Link*> explicit_;
+    std::vector<CCOMManagedAES24Link*> reported_;
+    bool searching_ = false;
+    AckWait handleAck_;
+    AckWait loadAck_;
+    std::string lastDeviceError_;
+    std::vector<std::string> deviceErrors_;
+};
+
+}  // namespace korvalin
+
+namespace korvalin {
+
+class CommsSession;
+
+/// @brief The host of a network whose link is a `CommsSession`: online while the session is,
+/// its stop is the session's, and nested waits drain the session's queue into the services.
+/// The document and window hooks are left to a derived host.
+class CDEVSessionHost : public CDEVNetworkHost {
+public:
+    explicit CDEVSessionHost(CommsSession& session) : session_(session) {}
+    void Attach(CDEVNetworkServices* services) { services_ = services; }
+
+    bool IsOnline() const override;
+    void StopComms() override;
+    DeviceMessageQueue* IncomingQueue() override;
+    /// Dispatches queued messages until the queue is empty or the dispatcher stops.
+    void DrainIncoming() override;
+
+private:
+    CommsSession& session_;
+    CDEVNetworkServices* services_ = nullptr;
+};
+
+/// @brief The background resource check as the network hands it over: checks run on a worker
+/// (the compiler's `BackgroundResourceCheck`, one at a time under the compile mutex), their
+/// result waits in one hand-over record, and the user-interface thread's idle step gives it to
+/// the configuration it belongs to, found again by device path and configuration name.
+class CDEVBackgroundCompile {
+public:
+    /// `onResult` is the configuration view's repaint with the check's result.
+    using ResultHandler = std::function<void(CDEVConfigurationInstance&, const ResourceCheckResult&)>;
+
+    CDEVBackgroundCompile(CDEVInfo& network, ResultHandler onResult);
+    /// Stops being the configurations' checker and waits for running checks.
+    ~CDEVBackgroundCompile();
+    CDEVBackgroundCompile(const CDEVBackgroundCompile&) = delete;
+    CDEVBackgroundCompile& operator=(const CDEVBackgroundCompile&) = delete;
+
+    /// Starts the check of a configuration of a device of the network.
+    void StartBackgroundCompile(CDEVDeviceInstance& device, CDEVConfigurationInstance& configuration);
+    /// The idle step: hands a waiting result to its configuration; false when none waited or
+    /// its device or configuration is gone.
+    bool CompleteBackgroundCompile();
+    /// Waits until every started check has handed its result over (tests, shutdown).
+    void WaitForChecks() { checks_.Wait(); }
+
+private:
+    CDEVInfo& network_;
+    ResultHandler onResult_;
+    std::mutex recordMutex_;
+    ResourceCheckResult record_;
+    BackgroundResourceCheck checks_;
+};
+
+}  // namespace korvalin

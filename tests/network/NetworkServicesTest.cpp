@@ -1,0 +1,573 @@
+// The network's online side without a link: what it sends for each value kind and data type,
+// how reports, errors, announcements, acknowledgements and preset recalls are taken, the
+// subscriptions on a clock the test turns, and "DF" blocks read back from a device.
+#include "NetworkFixture.h"
+
+#include "model/WireEncoding.h"
+#include "network/NetworkServices.h"
+#include "online/DeviceMessageTypes.h"
+#include "platform/WireBytes.h"
+#include "values/Links.h"
+#include "values/ValueKinds.h"
+
+#include <cstring>
+
+namespace korvalin::test {
+namespace {
+
+constexpr std::uint32_t kKeyDeviceError = 0xFF01;
+
+/// The application as the network's online side sees it: every message sent is kept.
+class RecordingHost : public CDEVNetworkHost {
+public:
+    bool IsOnline() const override { return online; }
+    bool Send(const DeviceMessage& message) override
+    {
+        sent.push_back(message);
+        return online;
+    }
+    void StopComms() override
+    {
+        ++stops;
+        online = false;
+    }
+    void RunGoingOnlineDialog() override
+    {
+        ++dialogs;
+        online = true;
+    }
+    void SetModified() override { ++modified; }
+    void UpdateAllViews() override { ++viewUpdates; }
+
+    std::vector<DeviceMessage> OfType(std::uint32_t type) const
+    {
+        std::vector<DeviceMessage> out;
+        for (const auto& m : sent)
+            if (m.Type() == type)
+                out.push_back(m);
+        return out;
+    }
+
+    bool online = true;
+    std::vector<DeviceMessage> sent;
+    int stops = 0;
+    int dialogs = 0;
+    int modified = 0;
+    int viewUpdates = 0;
+};
+
+/// A holder that counts the notices of its value and may ask again when reminded.
+class CountingHolder : public Possessor {
+public:
+    explicit CountingHolder(ObjectRegistry& registry) : Possessor(&registry) {}
+    void Hold(Possession& possession) { GetRegistry()->Lookup(possession, this); }
+    bool OnNotify(Possession*, PossessionNotice& notice) override
+    {
+        if (notice.kind == kNoticeValueChanged)
+            ++changes;
+        if (notice.kind == kNoticeValueChanged && resubscribe && services && value)
+            services->SubscribeValue(*value);
+        return true;
+    }
+    int changes = 0;
+    bool resubscribe = false;
+    CDEVNetworkServices* services = nullptr;
+    CCOMManagedAES24Link* value = nullptr;
+};
+
+/// A float-valued parameter (width code 3), as the device level value travels.
+class FloatValue : public CCOMManagedContinuous {
+public:
+    std::uint8_t GetValueWidthCode() const override { return 3; }
+};
+
+std::vector<std::uint8_t> Bytes(std::span<const std::uint8_t> s)
+{
+    return {s.begin(), s.end()};
+}
+
+DeviceMessage Incoming(std::uint32_t destination, std::uint32_t source, std::uint32_t type,
+                       const std::vector<std::uint8_t>& payload)
+{
+    return DeviceMessage(destination, source, type, payload.data(), payload.size());
+}
+
+std::vector<std::uint8_t> Report(std::uint32_t handle, std::uint32_t key, std::vector<std::uint8_t> data)
+{
+    std::vector<std::uint8_t> out(8);
+    wire::PutBe32(out.data(), handle);
+    wire::PutBe32(out.data() + 4, key);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+class NetworkServicesTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        services = std::make_unique<CDEVNetworkServices>(*network, host);
+        services->SetTickSource([this] { return now; });
+        device = network->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        ASSERT_NE(device, nullptr);
+        device->Live = 1;
+        // As after a load: the device's values answer at its handle.
+        network->RecomputeValueHandles();
+    }
+    void TearDown() override
+    {
+        services.reset();
+        NetworkTest::TearDown();
+    }
+
+    /// The device's value of that method number.
+    CCOMManagedAES24Link* DeviceValue(std::uint32_t method)
+    {
+        for (CCOMManagedAES24Link* v : network->GetValues())
+            if (v->GetDevice() == device && (v->methodCode & 0xFFFF) == method)
+                return v;
+        return nullptr;
+    }
+
+    RecordingHost host;
+    std::unique_ptr<CDEVNetworkServices> services;
+    CDEVDeviceInstance* device = nullptr;
+    std::uint32_t now = 100000;
+};
+
+TEST_F(NetworkServicesTest, EachDataTypeAndWidthTravelsInItsWireForm)
+{
+    struct Case {
+        int dataType;
+        double real;
+        std::vector<std::uint8_t> wire;
+    };
+    const Case cases[] = {
+        {kWireDecibels, -6.0, {0xFA, 0x00}},
+        {kWireSeconds, 0.5, {0x00, 0x07, 0xA1, 0x20}},
+        {kWireHertz, 1000.0, {0x75, 0x30}},
+        {kWireScalar, 1.5, {0x01, 0x80}},
+        {kWireCoefficient, 1.0, {0x3F, 0x80, 0x00, 0x00}},
+        {kWireInteger, 7.9, {0x00, 0x07}},
+    };
+    for (const Case& c : cases) {
+        host.sent.clear();
+        CCOMManagedContinuous value;
+        value.dataType = c.dataType;
+        value.law.SetValueRange(-1000.0, 100000.0);
+        value.law.SetValue(c.real);
+        value.methodCode = 5;
+        value.parameterAddress = 0x1234;
+        PossessionNotice set(kNoticeSetValue);
+        services->SendValueChange(value, set);
+        ASSERT_EQ(host.sent.size(), 1u) << c.dataType;
+        EXPECT_EQ(host.sent[0].Destination(), 0x1234u);
+        EXPECT_EQ(host.sent[0].Type(), value.GetValueKey());
+        EXPECT_EQ(Bytes(host.sent[0].Payload()), c.wire) << c.dataType;
+    }
+
+    // A discrete value travels as its 16-bit state; a float as itself.
+    host.sent.clear();
+    CCOMManagedDiscrete discrete;
+    discrete.methodCode = 2;
+    discrete.parameterAddress = 9;
+    discrete.intValue = 3;
+    FloatValue level;
+    level.dataType = kWireDecibels;
+    level.law.SetValueRange(-30.0, 20.0);
+    level.law.SetValue(1.0);
+    level.methodCode = 0x870;
+    level.parameterAddress = 9;
+    PossessionNotice changed(kNoticeValueChanged);
+    services->SendValueChange(discrete, changed);
+    services->SendValueChange(level, changed);
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0x00, 0x03}));
+    EXPECT_EQ(Bytes(host.sent[1].Payload()), (std::vector<std::uint8_t>{0x3F, 0x80, 0x00, 0x00}));
+    EXPECT_EQ(host.sent[1].Type() >> 24, 3u);
+
+    // Other notices, output values and an offline network send nothing.
+    host.sent.clear();
+    PossessionNotice other(kNoticeAddValue);
+    services->SendValueChange(discrete, other);
+    discrete.outputOnly = 1;
+    services->SendValueChange(discrete, changed);
+    discrete.outputOnly = 0;
+    host.online = false;
+    services->SendValueChange(discrete, changed);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_EQ(host.modified, 6 + 2 + 3);
+}
+
+TEST_F(NetworkServicesTest, AReportSetsTheDesignValueAndItsHoldersHearOfIt)
+{
+    CCOMManagedAES24Link* level = DeviceValue(1);  // "Master Level", decibels
+    CCOMManagedAES24Link* mute = DeviceValue(2);   // "Master Mute", discrete
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(level->parameterAddress, static_cast<std::int32_t>(device->BaseHandle));
+    CountingHolder holder(registry);
+    holder.Hold(*level);
+    const auto handle = static_cast<std::uint32_t>(level->parameterAddress);
+
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgValueReport,
+                                             Report(handle, level->GetValueKey(), {0xFA, 0x00})));
+    EXPECT_DOUBLE_EQ(static_cast<CCOMManagedContinuous*>(level)->law.GetValue(), -6.0);
+    EXPECT_EQ(holder.changes, 1);
+    // The report is not sent back to the device.
+    EXPECT_TRUE(host.sent.empty());
+
+    // Matched by the low 16 bits of the key only; a short report changes nothing.
+    services->OnValueReport(static_cast<std::uint32_t>(mute->parameterAddress), 0x01000002, std::vector<std::uint8_t>{0, 1}.data(), 2);
+    EXPECT_EQ(mute->intValue, 1);
+    services->OnValueReport(static_cast<std::uint32_t>(mute->parameterAddress), 0x01000002, std::vector<std::uint8_t>{0}.data(), 1);
+    EXPECT_EQ(mute->intValue, 1);
+    // Key 0x7FF and unknown handles are dropped.
+    services->OnValueReport(handle, 0x7FF, std::vector<std::uint8_t>{0, 0}.data(), 2);
+    services->OnValueReport(0x0EEEEEEE, level->GetValueKey(), std::vector<std::uint8_t>{0, 0}.data(), 2);
+    EXPECT_DOUBLE_EQ(static_cast<CCOMManagedContinuous*>(level)->law.GetValue(), -6.0);
+    // The device level value (method 0x870) answers at the device's handle, as a float.
+    services->OnValueReport(device->BaseHandle, 0x03000870, std::vector<std::uint8_t>{0x40, 0x00, 0, 0}.data(), 4);
+    EXPECT_NE(device->GetDeviceValue(), nullptr);
+    holder.ReleaseAll();
+}
+
+TEST_F(NetworkServicesTest, DeviceErrorReportsAreDescribedFromTheTable)
+{
+    EXPECT_EQ(DeviceErrorCount(), 28u);
+    struct Case {
+        std::uint16_t code;
+        const char* text;
+    };
+    const Case cases[] = {{129, "Invalid configuration version <%s>"}, {134, "Too many output ports <%s>"},
+                          {138, "Too many output ports <%s>"},        {147, "Too much meter data <%s>"},
+                          {1, "Unknown method <%s>"},                   {10, "File error <%s>"},
+                          {5, "Unsupported error <%s>"},                {0, "Unsupported error <%s>"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(DeviceErrorText(c.code), c.text) << c.code;
+
+    CCOMManagedAES24Link* mute = DeviceValue(2);
+    const std::int32_t before = mute->intValue;
+    services->DispatchDeviceMessage(Incoming(
+        0, device->BaseHandle, kMsgValueReport,
+        Report(device->BaseHandle, kKeyDeviceError, {0x00, 0x82, 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0x2A})));
+    EXPECT_EQ(services->LastDeviceError(), "Failed to allocate memory <Stage>\n12345678.0000002a\n");
+    EXPECT_EQ(ui.StatusTexts().back(), "Failed to allocate memory <Stage>");
+    // Cut short: what is missing reads as zeros.
+    services->OnValueReport(device->BaseHandle, kKeyDeviceError, std::vector<std::uint8_t>{0x00, 0x09}.data(), 2);
+    EXPECT_EQ(services->LastDeviceError(), "Out of range <Stage>\n00000000.00000000\n");
+    EXPECT_EQ(mute->intValue, before);
+    // From a handle no device has, it is an ordinary report (and finds nothing).
+    EXPECT_FALSE(services->ReportDeviceError(0x7777, kKeyDeviceError, nullptr, 0));
+    EXPECT_EQ(services->DeviceErrors().size(), 2u);
+}
+
+TEST_F(NetworkServicesTest, AnnouncementsAcknowledgementsAndTheStopAddress)
+{
+    std::vector<std::uint8_t> announcement(72, 0);
+    wire::PutBe16(announcement.data(), 112);
+    wire::PutBe16(announcement.data() + 2, 4760);
+    std::memcpy(announcement.data() + 4, "Stage", 5);
+    announcement[33] = 1;
+    wire::PutBe16(announcement.data() + 44, 115);
+    wire::PutBe16(announcement.data() + 46, 3);
+    // Broadcast or short: dropped.
+    services->DispatchDeviceMessage(Incoming(kBroadcastHandle, 5, kMsgAnnouncement, announcement));
+    services->DispatchDeviceMessage(Incoming(0, 5, kMsgAnnouncement, std::vector<std::uint8_t>(29, 0)));
+    EXPECT_TRUE(services->FoundDevices().empty());
+    services->DispatchDeviceMessage(Incoming(0, 5, kMsgAnnouncement, announcement));
+    announcement[4] = 'X';  // the same id again: the first record stays
+    services->DispatchDeviceMessage(Incoming(0, 5, kMsgAnnouncement, announcement));
+    ASSERT_EQ(services->FoundDevices().size(), 1u);
+    const FoundDeviceRecord& found = services->FoundDevices()[0];
+    EXPECT_EQ(found.NameText(), "Stage");
+    EXPECT_EQ(found.secondVersion, 115);       // gate A met at 112
+    EXPECT_EQ(found.configurationIndex, 0);    // gate B not met
+    EXPECT_EQ(found.loadCounter, 0u);          // gate C not met
+
+    // Only the device asked completes a wait; its load acknowledgement stores its check word.
+    services->ExpectAck(CDEVNetworkServices::AckKind::Handle, device->BaseHandle);
+    services->DispatchDeviceMessage(Incoming(0, 0x200001, kMsgHandleAck, {}));
+    EXPECT_FALSE(services->AckArrived(CDEVNetworkServices::AckKind::Handle));
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgHandleAck, {}));
+    EXPECT_TRUE(services->AckArrived(CDEVNetworkServices::AckKind::Handle));
+    services->ExpectAck(CDEVNetworkServices::AckKind::Load, device->BaseHandle);
+    services->DispatchDeviceMessage(Incoming(0, 0x200001, kMsgLoadAck, {0x12, 0x34}));
+    EXPECT_FALSE(services->WaitForAck(CDEVNetworkServices::AckKind::Load, std::chrono::milliseconds(30)));
+    services->ExpectAck(CDEVNetworkServices::AckKind::Load, device->BaseHandle);
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgLoadAck, {0x12, 0x34}));
+    EXPECT_TRUE(services->WaitForAck(CDEVNetworkServices::AckKind::Load, std::chrono::milliseconds(30)));
+    EXPECT_EQ(device->DataCheckWord, 0x1234);
+
+    // Not responding and back.
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgNotResponding, {}));
+    EXPECT_EQ(device->NetworkInformation.notResponding, 1);
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgRespondingAgain, {}));
+    EXPECT_EQ(device->NetworkInformation.notResponding, 0);
+
+    // Another address is not ours; at the stop address only type 256 stops the link.
+    EXPECT_TRUE(services->DispatchDeviceMessage(Incoming(0x55, 5, kMsgStopLink, {})));
+    EXPECT_TRUE(services->DispatchDeviceMessage(Incoming(kStopAddress, 5, 1, {})));
+    EXPECT_EQ(host.stops, 0);
+    EXPECT_FALSE(services->DispatchDeviceMessage(Incoming(kStopAddress, 5, kMsgStopLink, {})));
+    EXPECT_EQ(host.stops, 1);
+}
+
+TEST_F(NetworkServicesTest, PresetRecallsBothWays)
+{
+    std::vector<std::pair<int, int>> recalled;
+    services->onPresetRecalled = [&](std::uint16_t group, std::uint16_t index) { recalled.emplace_back(group, index); };
+    services->DispatchDeviceMessage(Incoming(0, 5, kMsgPresetRecall, {0x00, 0x02, 0x00, 0x05}));
+    services->DispatchDeviceMessage(Incoming(kBroadcastHandle, 5, kMsgPresetRecall, {0x00, 0x00, 0x00, 0x03}));
+    services->DispatchDeviceMessage(Incoming(0, 5, kMsgPresetRecall, {0x00, 0x01}));  // too short
+    EXPECT_EQ(recalled, (std::vector<std::pair<int, int>>{{2, 5}, {0, 3}}));
+
+    services->SendPresetRecall(3);
+    services->BroadcastPresetRecall(1, 2);
+    auto sent = host.OfType(kMsgPresetRecall);
+    ASSERT_EQ(sent.size(), 2u);
+    std::vector<std::uint8_t> first(16, 0), second(16, 0);
+    first[3] = 3;
+    second[1] = 1;
+    second[3] = 2;
+    EXPECT_EQ(Bytes(sent[0].Payload()), first);
+    EXPECT_EQ(Bytes(sent[1].Payload()), second);
+    EXPECT_EQ(sent[0].Destination(), kBroadcastHandle);
+}
+
+TEST_F(NetworkServicesTest, SubscriptionsAreRemindedRenewedAndEnded)
+{
+    CCOMManagedAES24Link* level = DeviceValue(1);
+    CountingHolder holder(registry);
+    holder.Hold(*level);
+    services->SubscribeValue(*level);
+    services->SubscribeValue(*level);  // renews only
+    auto subscribes = host.OfType(kMsgSubscribe);
+    ASSERT_EQ(subscribes.size(), 1u);
+    EXPECT_EQ(subscribes[0].Destination(), device->BaseHandle);
+    std::vector<std::uint8_t> expected(12);
+    wire::PutBe32(expected.data(), 1);
+    wire::PutBe32(expected.data() + 4, static_cast<std::uint32_t>(level->parameterAddress));
+    wire::PutBe32(expected.data() + 8, level->GetValueKey());
+    EXPECT_EQ(Bytes(subscribes[0].Payload()), expected);
+
+    now += 900;  // more than 1000 ms left: nothing
+    services->ExpireSubscriptions();
+    EXPECT_EQ(holder.changes, 0);
+    now += 200;  // reminded on every idle once less than 1000 ms remain
+    services->ExpireSubscriptions();
+    services->ExpireSubscriptions();
+    EXPECT_EQ(holder.changes, 2);
+    // A holder that asks again keeps it; one that does not loses it when the deadline passes.
+    holder.resubscribe = true;
+    holder.services = services.get();
+    holder.value = level;
+    services->ExpireSubscriptions();
+    now += 1500;
+    services->ExpireSubscriptions();
+    EXPECT_EQ(services->ExplicitSubscriptions().size(), 1u);
+    holder.resubscribe = false;
+    now += 2100;
+    services->ExpireSubscriptions();
+    EXPECT_TRUE(services->ExplicitSubscriptions().empty());
+    EXPECT_EQ(host.OfType(kMsgUnsubscribe).size(), 1u);
+    // Nothing is sent for a device that is not live, nor while a search runs.
+    device->Live = 0;
+    host.sent.clear();
+    services->SubscribeValue(*level);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_EQ(services->ExplicitSubscriptions().size(), 1u);
+    holder.ReleaseAll();
+}
+
+TEST_F(NetworkServicesTest, AnUnaskedOutputReportIsKeptTwoSecondsFromItsFirstReport)
+{
+    CCOMManagedAES24Link* temperature = DeviceValue(10);  // an output method
+    ASSERT_NE(temperature, nullptr);
+    const auto handle = static_cast<std::uint32_t>(temperature->parameterAddress);
+    for (int i = 0; i < 4; ++i) {
+        services->OnValueReport(handle, temperature->GetValueKey(), std::vector<std::uint8_t>{0, 40}.data(), 2);
+        now += 600;
+        services->ExpireSubscriptions();
+    }
+    EXPECT_TRUE(services->ReportSubscriptions().empty());
+    auto unsubscribes = host.OfType(kMsgUnsubscribe);
+    ASSERT_EQ(unsubscribes.size(), 1u);
+    EXPECT_DOUBLE_EQ(static_cast<CCOMManagedContinuous*>(temperature)->law.GetValue(), 40.0);
+    // A deleted value leaves the lists.
+    services->SubscribeValue(*temperature);
+    network->DeleteDevice(device);
+    device = nullptr;
+    EXPECT_TRUE(services->ExplicitSubscriptions().empty());
+}
+
+TEST_F(NetworkServicesTest, TheNetworkChangedMessageStopsTheLinkAndAsks)
+{
+    ui.QueueAnswer(platform::MessageBoxResult::Cancel);
+    services->DispatchDeviceMessage(Incoming(0, 5, kMsgNetworkChanged, {}));
+    EXPECT_EQ(host.stops, 1);
+    EXPECT_EQ(host.dialogs, 0);
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_EQ(ui.Boxes().back().text,
+              "Korvalin has detected a change on the network. \n\nClick 'Ok' to go back online.");
+
+    CCOMManagedAES24Link* level = DeviceValue(1);
+    host.online = true;
+    services->SubscribeValue(*level);
+    host.sent.clear();
+    services->DispatchDeviceMessage(Incoming(0, 5, kMsgNetworkChanged, {}));
+    EXPECT_EQ(host.dialogs, 1);
+    EXPECT_EQ(host.viewUpdates, 1);
+    // The clock, the whole-device subscription of the live device, then the values again.
+    ASSERT_GE(host.sent.size(), 3u);
+    EXPECT_EQ(host.sent[0].Type(), kMsgClock);
+    EXPECT_EQ(host.sent[0].Payload().size(), 8u);
+    EXPECT_EQ(host.sent[1].Type(), kMsgSubscribe);
+    EXPECT_EQ(wire::GetBe32(host.sent[1].Payload().data() + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(host.sent[2].Type(), kMsgSubscribe);
+    EXPECT_EQ(wire::GetBe32(host.sent[2].Payload().data() + 8), level->GetValueKey());
+}
+
+TEST_F(NetworkServicesTest, ADfBlockAppliesWhatTheDesignHasAndStopsWhereItEnds)
+{
+    CCOMManagedAES24Link* level = DeviceValue(1);
+    CCOMManagedAES24Link* mute = DeviceValue(2);
+    auto group = [](std::uint32_t handle, std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> items) {
+        std::vector<std::uint8_t> out(6);
+        wire::PutBe32(out.data(), handle);
+        wire::PutBe16(out.data() + 4, static_cast<std::uint16_t>(items.size()));
+        for (auto& [key, data] : items) {
+            std::uint8_t item[8] = {};
+            wire::PutBe32(item, key);
+            std::copy(data.begin(), data.end(), item + 4);
+            out.insert(out.end(), item, item + 8);
+        }
+        return out;
+    };
+    std::vector<std::uint8_t> block = {'D', 'F', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2};
+    auto g1 = group(static_cast<std::uint32_t>(level->parameterAddress),
+                    {{level->GetValueKey(), {0xFD, 0x00}}, {mute->GetValueKey(), {0x00, 0x01}}, {0x01000063, {0, 9}}});
+    auto g2 = group(0x00ABCDEF, {{0x01000001, {0, 1}}});
+    block.insert(block.end(), g1.begin(), g1.end());
+    block.insert(block.end(), g2.begin(), g2.end());
+    wire::PutBe32(block.data() + 2, static_cast<std::uint32_t>(block.size() - 6));
+    block.insert(block.end(), {'*', '*', 0, 0, 0, 0});
+
+    EXPECT_EQ(services->ApplyDeviceValueBlock(block), 2);
+    EXPECT_DOUBLE_EQ(static_cast<CCOMManagedContinuous*>(level)->law.GetValue(), -3.0);
+    EXPECT_EQ(mute->intValue, 1);
+
+    // Another tag, no groups, or a block cut anywhere: nothing read past it.
+    auto other = block;
+    other[0] = 'D', other[1] = 'X';
+    EXPECT_EQ(services->ApplyDeviceValueBlock(other), 0);
+    auto empty = std::vector<std::uint8_t>(block.begin(), block.begin() + 12);
+    empty[11] = 0;
+    EXPECT_EQ(services->ApplyDeviceValueBlock(empty), 0);
+    for (std::size_t cut = 0; cut < block.size(); ++cut) {
+        std::vector<std::uint8_t> part(block.begin(), block.begin() + static_cast<long>(cut));
+        EXPECT_LE(services->ApplyDeviceValueBlock(part), 2);
+    }
+    // Without a transfer engine a device read fails and applies nothing.
+    EXPECT_FALSE(services->ReadDeviceValues(*device));
+    EXPECT_EQ(ui.WaitCursorDepth(), 0);
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkServicesTest, AVirtualMethodFansOutOfflineAndSendsOnceOnline)
+{
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    std::vector<CCOMManagedContinuous*> levels;
+    CCOMManagedDiscrete* firstMute = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
+        ASSERT_NE(gain, nullptr);
+        for (const auto& id : gain->ValueIds) {
+            auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id));
+            if (value->methodCode == 1)
+                levels.push_back(static_cast<CCOMManagedContinuous*>(value));
+            if (value->methodCode == 2 && !firstMute)
+                firstMute = static_cast<CCOMManagedDiscrete*>(value);
+        }
+    }
+    ASSERT_EQ(levels.size(), 5u);
+    ASSERT_NE(firstMute, nullptr);
+    const std::int32_t h = levels[0]->parameterAddress;
+    EXPECT_EQ(levels[3]->parameterAddress, h + 3);
+
+    // Fan-out 4 stepping the handle: the first four gains take -6 dB, the fifth does not.
+    CCOMManagedContinuous fan;
+    fan.methodCode = kMethodVirtual | (4u << 24) | 1u;
+    fan.parameterAddress = h;
+    fan.dataType = kWireDecibels;
+    fan.law.SetValueRange(-60.0, 10.0);
+    fan.law.SetValue(-6.0);
+    host.online = false;
+    PossessionNotice changed(kNoticeValueChanged);
+    services->SendValueChange(fan, changed);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(levels[static_cast<std::size_t>(i)]->law.GetValue(), -6.0) << i;
+    EXPECT_NE(levels[4]->law.GetValue(), -6.0);
+    EXPECT_TRUE(host.sent.empty());
+
+    // Stepping the method instead: the first gain's level and then its mute take the word.
+    CCOMManagedContinuous step;
+    step.methodCode = kMethodVirtual | kMethodStepInMethod | (2u << 24) | 1u;
+    step.parameterAddress = h;
+    step.dataType = kWireDecibels;
+    step.law.SetValueRange(-60.0, 10.0);
+    step.law.SetValue(-3.0);
+    services->SendValueChange(step, changed);
+    EXPECT_DOUBLE_EQ(levels[0]->law.GetValue(), -3.0);
+    EXPECT_DOUBLE_EQ(levels[1]->law.GetValue(), -6.0);
+    EXPECT_EQ(firstMute->intValue, 0xFD00);
+
+    // Online only the one message goes, to the device.
+    host.online = true;
+    services->SendValueChange(fan, changed);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].Type(), fan.GetValueKey());
+    EXPECT_EQ(host.sent[0].Type() & 0x00FF0000u, 4u << 16);
+    EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0xFA, 0x00}));
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkServicesTest, ALinkIsEnabledAndDisabledByItsReportAtItsAssociationNumber)
+{
+    auto* link = new CLNKAssociation();
+    for (CCOMManagedAES24Link* member : {DeviceValue(2), DeviceValue(3)}) {
+        member->SetLinkGroup(link);
+        link->Add(member);
+    }
+    link->SetName("Mutes", true);
+    link->associationNumber = 77;
+    link->RegisterInDesign(false);
+    ASSERT_EQ(link->EnableLink(), 1);
+    ASSERT_EQ(link->GetRegistry(), &registry);
+    EXPECT_EQ(registry.Find(*link), link);
+    CountingHolder holder(registry);
+    holder.Hold(*link);
+
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgValueReport, Report(77, 0x01000800, {0, 0})));
+    EXPECT_FALSE(link->IsEnabled());
+    EXPECT_EQ(holder.changes, 1);
+    services->OnValueReport(77, 0x01000801, std::vector<std::uint8_t>{0, 1}.data(), 2);  // another key
+    EXPECT_FALSE(link->IsEnabled());
+    services->OnValueReport(77, 0x01000800, std::vector<std::uint8_t>{0, 1}.data(), 2);
+    EXPECT_TRUE(link->IsEnabled());
+    EXPECT_EQ(holder.changes, 2);
+    holder.ReleaseAll();
+}
+
+}  // namespace
+}  // namespace korvalin::test

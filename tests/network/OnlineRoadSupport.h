@@ -1,0 +1,106 @@
+#pragma once
+
+// A design online through the real `comms`: the link's session with a profile in a scratch
+// folder, the network's online side on it, and the simulated network from a description the
+// test writes. The bench of value round trips builds on it too.
+
+#include "comms/SimulationCommands.h"
+#include "network/NetworkServices.h"
+#include "online/CommsEndpoint.h"
+#include "online/CommsSession.h"
+#include "online/DeviceMessageTypes.h"
+#include "platform/Profile.h"
+#include "platform/WireBytes.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace korvalin::test {
+
+/// The application as the link sees it: the design's PC handle, a scratch folder for the
+/// profile and the link's log; posted device messages go to the network's dispatcher.
+class OnlineLinkHost : public CommsSessionHost {
+public:
+    explicit OnlineLinkHost(std::string folder) : folder_(std::move(folder)), profile_(folder_ + "/Korvalin.INI") {}
+    platform::Profile& Profile() override { return profile_; }
+    std::optional<std::uint32_t> PcHandle() override { return pcHandle; }
+    std::string LogDirectory() override { return folder_; }
+    void OnDeviceMessagesPosted() override
+    {
+        if (networkHost)
+            networkHost->DrainIncoming();
+    }
+    std::uint32_t pcHandle = 0;
+    CDEVSessionHost* networkHost = nullptr;
+
+private:
+    std::string folder_;
+    platform::Profile profile_;
+};
+
+/// The device id the descriptions give device `n`.
+inline std::array<std::uint8_t, 8> SimulatedId(std::uint8_t n)
+{
+    return {0x4B, 0x56, 0, 0, 0, 0, 0, n};
+}
+
+/// A scratch folder with a network description, chosen for `comms` through the environment.
+class SimulatedNetworkFile {
+public:
+    explicit SimulatedNetworkFile(const std::string& description)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvalin-net-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        std::ofstream(folder_ + "/network.txt") << description;
+        ::setenv("KORVALIN_COMMS_NETWORK", (folder_ + "/network.txt").c_str(), 1);
+    }
+    ~SimulatedNetworkFile()
+    {
+        ::unsetenv("KORVALIN_COMMS_NETWORK");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+/// Sends a simulation command to the device with id `n`.
+inline bool Simulate(comms::SimulationCommand command, std::uint8_t n, std::vector<std::uint8_t> arguments = {})
+{
+    auto bytes = comms::MakeSimulationCommand(command, SimulatedId(n), arguments);
+    return CommsEndpoint::Route(CommsEndpoint::kLinkId, CommsMessage(bytes.data(), bytes.size()));
+}
+
+inline std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words)
+{
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t w : words) {
+        std::uint8_t b[4];
+        wire::PutBe32(b, w);
+        out.insert(out.end(), b, b + 4);
+    }
+    return out;
+}
+
+/// Gives the device with id `n` its handle, as a load does, and waits for its answer.
+inline bool SetHandle(CDEVNetworkServices& services, std::uint8_t n, std::uint32_t handle,
+                      std::chrono::milliseconds wait = std::chrono::seconds(5))
+{
+    auto id = SimulatedId(n);
+    std::vector<std::uint8_t> payload(id.begin(), id.end());
+    auto word = Words({handle});
+    payload.insert(payload.end(), word.begin(), word.end());
+    services.ExpectAck(CDEVNetworkServices::AckKind::Handle, handle);
+    DeviceMessage message(kBroadcastHandle, services.Network().GetPcHandle(), kMsgSetHandle, payload.data(),
+                          payload.size());
+    CommsEndpoint::Route(CommsEndpoint::kLinkId, message);
+    return services.WaitForAck(CDEVNetworkServices::AckKind::Handle, wait);
+}
+
+}  // namespace korvalin::test
