@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comms/DeviceFiles.h"
 #include "comms/LoaderBehaviour.h"
 
 #include <array>
@@ -31,6 +32,8 @@ struct DeviceSettings {
     bool echoValues = false;
     /// How the device answers the program loader.
     LoaderBehaviour loader;
+    /// Faults its file store shows on request.
+    DeviceFileBehaviour files;
 };
 
 }  // namespace korvalin::comms

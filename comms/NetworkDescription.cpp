@@ -97,6 +97,8 @@ bool ApplyKey(DeviceSettings& device, const std::string& key, const std::string&
         return ParseId(value, device.id);
     else if (ApplyLoaderKey(device.loader, key, value))
         return true;
+    else if (ApplyFileKey(device.files, key, value))
+        return true;
     else if (!ParseNumber(value, 0xFFFF, number))
         return false;
     else if (key == "type")

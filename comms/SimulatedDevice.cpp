@@ -28,6 +28,18 @@ SimulatedDevice::SimulatedDevice(DeviceSettings settings)
     On(kMsgSetName, [this](const DeviceMessage& m, DeviceContext& c) { OnSetName(m, c); });
 }
 
+bool SimulatedDevice::ReceiveFileMessage(const DeviceMessage& message, DeviceContext& context)
+{
+    if (files_.HasLeft())
+        return true;  // a device that left the network answers nothing
+    if (!DeviceFiles::Handles(message.Type()) || message.Destination() == kBroadcastHandle)
+        return false;
+    files_.Receive(message, [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
+        Reply(context, type, payload);
+    });
+    return true;
+}
+
 void SimulatedDevice::On(std::uint32_t type, Handler handler)
 {
     handlers_[type] = std::move(handler);
@@ -35,6 +47,8 @@ void SimulatedDevice::On(std::uint32_t type, Handler handler)
 
 void SimulatedDevice::Receive(const DeviceMessage& message, DeviceContext& context)
 {
+    if (ReceiveFileMessage(message, context))
+        return;
     // A test script's message is answered from the device's table; the search and the handle
     // assignment stay the device's own.
     if (message.Type() != kMsgSearch && message.Type() != kMsgSetHandle &&

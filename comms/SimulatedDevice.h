@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comms/DeviceFiles.h"
 #include "comms/DeviceSettings.h"
 #include "comms/LoaderResponder.h"
 #include "online/DeviceMessage.h"
@@ -46,6 +47,9 @@ public:
     void ReceiveLoaderFrame(std::span<const std::uint8_t> payload, DeviceContext& context);
     /// The device's side of the program loader (its flash among it).
     const LoaderResponder& LoaderSide() const { return loaderSide_; }
+    /// The files the device was loaded with.
+    const DeviceFiles& Files() const { return files_; }
+    DeviceFiles& Files() { return files_; }
     /// True when `handle` lies in the device's range of handles.
     bool OwnsHandle(std::uint32_t handle) const;
 
@@ -74,6 +78,8 @@ protected:
 
 private:
     bool IsMyId(const DeviceMessage& message) const;
+    /// File transfers and the end of a load; true when the message was one of them.
+    bool ReceiveFileMessage(const DeviceMessage& message, DeviceContext& context);
     void OnSearch(const DeviceMessage& message, DeviceContext& context);
     void OnSetHandle(const DeviceMessage& message, DeviceContext& context);
     void OnSetName(const DeviceMessage& message, DeviceContext& context);
@@ -83,6 +89,7 @@ private:
     std::map<std::uint32_t, Handler> handlers_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> values_;
     LoaderResponder loaderSide_;
+    DeviceFiles files_{settings_};
 };
 
 /// Makes the device class of a type code (4760, 4700, 4730, 0x305); null for an unknown type.

@@ -16,6 +16,7 @@ namespace korvalin {
 class BoxDescriptorRecord;
 class CCOMManagedContinuous;
 class CDEVInfo;
+struct CDEVDeviceData;
 
 /// @brief One device of the designed network: a unit of a device type of the class library,
 /// placed under a path, with its block of 0x100000 network handles, its configurations and
@@ -110,6 +111,8 @@ public:
     std::uint16_t SoftwareVersion = 0xFFFF;
     std::int32_t Live = 0;
     std::int32_t PreviousLive = 0;
+    /// The files built for a load or for parameter synchronisation (network/DeviceData.h).
+    std::unique_ptr<CDEVDeviceData> LoadData;
 
 private:
     friend class CDEVInfo;
