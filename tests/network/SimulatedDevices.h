@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace korvalin::test {
@@ -49,7 +50,8 @@ public:
         std::lock_guard lock(mutex_);
         if (onRequest)
             onRequest(message);
-        network_.Receive(message);
+        if (!dropped.count(type))
+            network_.Receive(message);
     }
     /// A device's reply (the network's mutex is held).
     void Send(const DeviceMessage& reply) override
@@ -70,6 +72,8 @@ public:
     std::function<void(const DeviceMessage&)> dispatch;
     /// Sees every request before the devices do (on the sending thread).
     std::function<void(const DeviceMessage&)> onRequest;
+    /// Request types that never reach the devices.
+    std::set<std::uint32_t> dropped;
 
 private:
     std::mutex mutex_;
