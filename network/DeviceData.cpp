@@ -2,7 +2,9 @@
 
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
+#include "model/WireEncoding.h"
 #include "network/DeviceInstance.h"
+#include "network/FileTransfer.h"
 #include "network/NetworkInfo.h"
 #include "platform/UiServices.h"
 #include "platform/WireBytes.h"
@@ -592,6 +594,33 @@ const ByteBlock* GetConfigurationImage(CDEVDeviceInstance& device, std::size_t i
         return nullptr;
     }
     return &image;
+}
+
+int ConvertPacketValue(double value, int dataType, std::uint16_t& word, std::uint32_t& dword)
+{
+    if (dataType < kWireDecibels || dataType > kWireInteger)
+        return -1;
+    const std::uint32_t code = EncodeWireValue(dataType, value);
+    if (WireWidthCode(dataType) == 2) {
+        dword = code;
+        return 2;
+    }
+    word = static_cast<std::uint16_t>(code);
+    return 1;
+}
+
+int WordPacketValue(std::uint16_t value, std::uint16_t& word)
+{
+    word = value;
+    return 1;
+}
+
+bool SendValuesToDevice(CDEVDeviceInstance& device, CDEVFileTransfer& transfer)
+{
+    if (!device.LoadData || !device.LoadData->parameterValues)
+        return false;
+    return transfer.SendSystemFile(device.BaseHandle, *device.LoadData->parameterValues, CDEVDeviceData::kParameterFile,
+                                   false, true);
 }
 
 std::uint16_t ComputeFileCrc16(const std::uint8_t* bytes, std::size_t count)

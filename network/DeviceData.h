@@ -135,6 +135,8 @@ bool BuildDownloadImage(CDEVInfo& network, CDEVDeviceInstance& device, CDEVConfi
 /// @brief The files a device builds for a load and for parameter synchronisation. None of
 /// them is stored in the design.
 struct CDEVDeviceData {
+    /// The device's system file of its parameter values.
+    static constexpr std::uint16_t kParameterFile = 2;
     std::optional<ByteBlock> presets;          ///< "*Presets*"
     std::optional<ByteBlock> eventFilter;      ///< "*EventFilter*"
     std::optional<ByteBlock> configurationNames;  ///< "*Configs*"
@@ -161,6 +163,17 @@ void UpdateParameterChecksum(CDEVInfo& network, CDEVDeviceInstance& device, Devi
 /// The download image of the configuration at `index`: null with `missing` set when that
 /// configuration has none, null with `missing` clear past the list.
 const ByteBlock* GetConfigurationImage(CDEVDeviceInstance& device, std::size_t index, bool& missing);
+
+/// The device code of a real for a value packet's data type: 1 with a 16-bit code in `word`, 2
+/// with a 32-bit code in `dword`, -1 for a data type without one (nothing produced).
+int ConvertPacketValue(double value, int dataType, std::uint16_t& word, std::uint32_t& dword);
+/// A 16-bit value passes as it is: 1.
+int WordPacketValue(std::uint16_t value, std::uint16_t& word);
+
+class CDEVFileTransfer;
+/// Sends the device's parameter values file, when it has one, as its system file 2 and waits
+/// for the end; false when there is no file or the transfer failed.
+bool SendValuesToDevice(CDEVDeviceInstance& device, CDEVFileTransfer& transfer);
 
 /// The CRC-16 of the bytes: reflected polynomial 0xA001, initial value 0, no final inversion.
 std::uint16_t ComputeFileCrc16(const std::uint8_t* bytes, std::size_t count);

@@ -2,6 +2,7 @@
 // the devices keep (byte for byte and by CRC), the acknowledgements, and every way a load can
 // fail without leaving the device marked as loaded.
 
+#include "config/CompileGraph.h"
 #include "network/DeviceData.h"
 #include "network/LoadDevice.h"
 #include "platform/WireBytes.h"
@@ -242,6 +243,34 @@ TEST_F(LoadDeviceTest, NamesUpToThirtyOneCharactersAreSent)
     EXPECT_EQ(Count(kLoadSetName), 1);
     // An answer from another handle than the one expected does not count.
     EXPECT_EQ(loader->SetDeviceName(IdOf(devices->Device(1)), "x", 0x12345), 0);
+}
+
+TEST_F(LoadDeviceTest, TheParameterFileSentAsSystemFileTwoGivesTheDeviceTheSameChecksum)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    ASSERT_EQ(loader->SetDeviceHandle(IdOf(devices->Device(0)), device->BaseHandle), 1);
+    EXPECT_FALSE(SendValuesToDevice(*device, *transfer));  // no file built yet
+    DeviceDataSources none;
+    UpdateParameterChecksum(*network, *device, none);
+    EXPECT_NE(device->ParameterChecksum, 0);
+    ASSERT_TRUE(SendValuesToDevice(*device, *transfer));
+    EXPECT_EQ(devices->Device(0).Settings().parameterChecksum, device->ParameterChecksum);
+    EXPECT_EQ(*devices->Device(0).Files().SystemFile(2), *device->LoadData->parameterValues);
+}
+
+TEST_F(LoadDeviceTest, CompilingOutOfDateDevicesLeavesOnlyFailuresMarked)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, CAES24Path("Net", "P1", ""));
+    device->NeedsCompile = 1;
+    panel->NeedsCompile = 1;  // a device without a program is never compiled
+    CompileErrorRecord error;
+    const bool compiled = CompileOutOfDateDevices(*network, 0x01, &error);
+    EXPECT_EQ(device->NeedsCompile, compiled ? 0 : 1);
+    EXPECT_EQ(error.HasError != 0, !compiled);
+    EXPECT_EQ(panel->NeedsCompile, 1);
 }
 
 TEST_F(LoadDeviceTest, OfflineLoadsNothing)
