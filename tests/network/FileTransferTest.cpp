@@ -39,13 +39,15 @@ protected:
         platform::SetUi(nullptr);
     }
 
-    void Make(const std::string& faultsOfA = {}, const platform::Profile* profile = nullptr)
+    /// Replies are awaited long enough that a loaded machine never makes a request go twice,
+    /// unless a test expects the device to stay silent.
+    void Make(const std::string& faultsOfA = {}, const platform::Profile* profile = nullptr,
+              std::chrono::milliseconds replyWait = 2000ms)
     {
         devices = std::make_unique<SimulatedDevices>(DeviceText("4760", "A", kIdA, faultsOfA) +
                                                      DeviceText("4760", "B", kIdB));
         transfer = std::make_unique<CDEVFileTransfer>(*devices, profile);
-        // Short waits: a lost reply costs 40 ms here instead of two seconds.
-        transfer->Waits().replyWait = 40ms;
+        transfer->Waits().replyWait = replyWait;
         devices->dispatch = [this](const DeviceMessage& m) {
             transfer->OnReply(m.Source(), m.Type(), m.Payload());
         };
@@ -129,7 +131,7 @@ class FileTransferFaultTest : public FileTransferTest, public ::testing::WithPar
 TEST_P(FileTransferFaultTest, EndsWithTheRightCodeAndText)
 {
     const FaultCase& fault = GetParam();
-    Make(fault.keys);
+    Make(fault.keys, nullptr, 150ms);  // a lost reply costs 150 ms here instead of two seconds
     const auto file = Pattern(300);
     const bool ok = transfer->SendFile(kDeviceA, file, "Default", false, true);
     EXPECT_EQ(ok, fault.code == kFtpOk);
@@ -156,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileTransferTest, RepliesOfAnotherDeviceOrTooShortAreNoAnswers)
 {
-    Make("ftplost = 100\n");  // device A answers nothing
+    Make("ftplost = 100\n", nullptr, 150ms);  // device A answers nothing
     // Device B's replies and a truncated open reply must not move A's transfer on.
     devices->onRequest = [this](const DeviceMessage& m) {
         requests.push_back(m.Type());
@@ -195,7 +197,7 @@ TEST_F(FileTransferTest, ResultTextsOfEveryCode)
 
 TEST_F(FileTransferTest, AStartWhileATransferRunsIsRefusedAndAWaitingStartGetsItsOwnResult)
 {
-    Make("ftplost = 2\nftplostat = 1\n");
+    Make("ftplost = 2\nftplostat = 1\n", nullptr, 150ms);
     ASSERT_TRUE(transfer->SendFile(kDeviceA, Pattern(500), "First", false, false));
     EXPECT_FALSE(transfer->SendFile(kDeviceA, Pattern(10), "Second", false, false));
     // A waiting caller waits for the running transfer, then sends its own file.

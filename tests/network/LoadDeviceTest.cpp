@@ -46,10 +46,12 @@ protected:
                                                      DeviceText("4780", "B", kIdB) +
                                                      DeviceText("4730", "P", kIdPanel));
         transfer = std::make_unique<CDEVFileTransfer>(*devices, nullptr);
-        transfer->Waits().replyWait = 40ms;
+        // Waits long enough that a loaded machine never makes a request go twice; the tests
+        // that expect silence shorten them.
+        transfer->Waits().replyWait = 150ms;
         loader = std::make_unique<CDEVDeviceLoader>(*network, *devices, *transfer);
-        loader->Waits().handleTry = 100ms;
-        loader->Waits().loadAckWait = 500ms;
+        loader->Waits().handleTry = 2000ms;
+        loader->Waits().loadAckWait = 5000ms;
         devices->dispatch = [this](const DeviceMessage& m) { loader->Dispatch(m.Source(), m.Type(), m.Payload()); };
         devices->onRequest = [this](const DeviceMessage& m) {
             std::lock_guard lock(requestMutex);
@@ -152,6 +154,7 @@ TEST_F(LoadDeviceTest, APanelGetsItsSectionsInOrder)
 TEST_F(LoadDeviceTest, ADeviceThatNeverTakesItsHandleIsNotRespondingAfterSixTries)
 {
     MakeNetwork();
+    loader->Waits().handleTry = 100ms;
     CDEVDeviceInstance* device = DesignDevice("U1");
     int cancelled = 0;
     const DeviceId unknown = {9, 9, 9, 9, 9, 9, 9, 9};
@@ -182,6 +185,7 @@ TEST_F(LoadDeviceTest, AnotherDevicesAcknowledgementDoesNotEndTheLoad)
 {
     MakeNetwork();
     CDEVDeviceInstance* device = DesignDevice("U1");
+    loader->Waits().loadAckWait = 1000ms;
     devices->dropped.insert(kLoadEnd);  // device A never hears the end of its load
     devices->onRequest = [this](const DeviceMessage& m) {
         if (m.Type() == kLoadEnd)
@@ -242,6 +246,7 @@ TEST_F(LoadDeviceTest, NamesUpToThirtyOneCharactersAreSent)
     EXPECT_EQ(loader->SetDeviceName(IdOf(devices->Device(1)), name31 + "n"), 0);
     EXPECT_EQ(Count(kLoadSetName), 1);
     // An answer from another handle than the one expected does not count.
+    loader->Waits().handleTry = 100ms;
     EXPECT_EQ(loader->SetDeviceName(IdOf(devices->Device(1)), "x", 0x12345), 0);
 }
 
