@@ -30,8 +30,6 @@ SimulatedDevice::SimulatedDevice(DeviceSettings settings)
 
 bool SimulatedDevice::ReceiveFileMessage(const DeviceMessage& message, DeviceContext& context)
 {
-    if (files_.HasLeft())
-        return true;  // a device that left the network answers nothing
     if (!DeviceFiles::Handles(message.Type()) || message.Destination() == kBroadcastHandle)
         return false;
     files_.Receive(message, [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
@@ -47,14 +45,16 @@ void SimulatedDevice::On(std::uint32_t type, Handler handler)
 
 void SimulatedDevice::Receive(const DeviceMessage& message, DeviceContext& context)
 {
-    if (ReceiveFileMessage(message, context))
-        return;
+    if (files_.HasLeft())
+        return;  // a device that left the network answers nothing
     // A test script's message is answered from the device's table; the search and the handle
     // assignment stay the device's own.
     if (message.Type() != kMsgSearch && message.Type() != kMsgSetHandle &&
         loaderSide_.OnScriptMessage(message.Type(), [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
             Reply(context, type, payload);
         }))
+        return;
+    if (ReceiveFileMessage(message, context))
         return;
     if (IsValueKeyType(message.Type())) {
         if (message.Destination() != kBroadcastHandle)
