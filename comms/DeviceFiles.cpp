@@ -212,13 +212,18 @@ void DeviceFiles::OpenForWrite(const ReplyFn& reply, OpenFile file)
     if (!(isOpen_ && open_.forWrite && open_.data.empty() && open_.nextPacket == 0 && open_.name == file.name &&
           open_.system == file.system && open_.systemFile == file.systemFile)) {
         file.forWrite = true;
-        file.handle = nextHandle_++;
-        if (nextHandle_ == kRefused)
-            nextHandle_ = 1;
-        open_ = std::move(file);
-        isOpen_ = true;
+        Open(std::move(file));
     }
     Send(reply, kOpenReply, Words({open_.handle, kOk}));
+}
+
+void DeviceFiles::Open(OpenFile file)
+{
+    file.handle = nextHandle_++;
+    if (nextHandle_ == kRefused)
+        nextHandle_ = 1;
+    open_ = std::move(file);
+    isOpen_ = true;
 }
 
 void DeviceFiles::OnData(std::span<const std::uint8_t> p, const ReplyFn& reply)
@@ -289,13 +294,10 @@ void DeviceFiles::OnOpenRead(std::span<const std::uint8_t> p, const ReplyFn& rep
         return;
     }
     if (!(isOpen_ && !open_.forWrite && open_.systemFile == number)) {
-        open_ = OpenFile{};
-        open_.handle = nextHandle_++;
-        if (nextHandle_ == kRefused)
-            nextHandle_ = 1;
-        open_.system = true;
-        open_.systemFile = number;
-        isOpen_ = true;
+        OpenFile file;
+        file.system = true;
+        file.systemFile = number;
+        Open(std::move(file));
     }
     Send(reply, kOpenReadReply, Words({open_.handle, kOk}));
 }

@@ -75,6 +75,8 @@ private:
 
     void Send(const ReplyFn& reply, std::uint32_t type, std::vector<std::uint8_t> payload);
     void OpenForWrite(const ReplyFn& reply, OpenFile file);
+    /// Makes the file the open one under a new handle.
+    void Open(OpenFile file);
     void OnData(std::span<const std::uint8_t> p, const ReplyFn& reply);
     void OnClose(std::span<const std::uint8_t> p, const ReplyFn& reply);
     void OnOpenRead(std::span<const std::uint8_t> p, const ReplyFn& reply);

@@ -402,137 +402,125 @@ void CDEVFileTransfer::OnReply(std::uint32_t source, std::uint32_t type, std::sp
     }
 }
 
+bool CDEVFileTransfer::TakeCode(std::uint16_t code, State next)
+{
+    if (code == kFtpOk) {
+        state_ = next;
+        return true;
+    }
+    if (!IsError(code))
+        return false;  // a code between 1 and 0x7FFF is no answer: the request goes again
+    resultCode_ = code;
+    state_ = kFailed;
+    return true;
+}
+
+bool CDEVFileTransfer::TakeOpenReply(std::span<const std::uint8_t> payload, State next)
+{
+    if (payload.size() < 4)
+        return false;
+    const std::uint16_t handle = wire::GetBe16(payload.data());
+    if (handle == kRefusedHandle)
+        return IsError(wire::GetBe16(payload.data() + 2)) && TakeCode(wire::GetBe16(payload.data() + 2), next);
+    fileHandle_ = handle;
+    state_ = next;
+    return true;
+}
+
+bool CDEVFileTransfer::TakeCloseReply(std::uint32_t type, std::span<const std::uint8_t> payload, State next)
+{
+    // A close is answered by whatever the device sends, but not by a late answer to an earlier
+    // request; an error code fails it.
+    if (IsAnswerToOtherRequest(type))
+        return false;
+    if (payload.size() >= 2 && IsError(wire::GetBe16(payload.data())))
+        return TakeCode(wire::GetBe16(payload.data()), next);
+    state_ = next;
+    return true;
+}
+
 void CDEVFileTransfer::OnSendReply(std::uint32_t type, std::span<const std::uint8_t> payload)
 {
     std::unique_lock lock(stateMutex_);
     const bool hasWord = payload.size() >= 2;
     const std::uint16_t first = hasWord ? wire::GetBe16(payload.data()) : 0;
+    bool answered = false;
     switch (state_) {
     case kClosing:
-        // A close is answered by whatever the device sends, but not by a late answer to an
-        // earlier request; an error code fails it.
-        if (IsAnswerToOtherRequest(type))
-            return;
-        if (hasWord && IsError(first)) {
-            resultCode_ = first;
-            state_ = kFailed;
-        } else {
-            state_ = kDone;
-        }
+        answered = TakeCloseReply(type, payload, kDone);
         break;
     case kSizeSent:
-        if (type != kFtpSizeReply || !hasWord)
-            return;
-        state_ = kReadyToOpen;
+        answered = type == kFtpSizeReply && hasWord;
+        if (answered)
+            state_ = kReadyToOpen;
         break;
-    case kOpenSent: {
-        if (type != kFtpOpenReply || payload.size() < 4)
-            return;
-        const std::uint16_t code = wire::GetBe16(payload.data() + 2);
-        if (first != kRefusedHandle) {
-            fileHandle_ = first;
-            state_ = kNextPacket;
-        } else if (IsError(code)) {
-            resultCode_ = code;
-            state_ = kFailed;
-        } else {
-            return;
-        }
+    case kOpenSent:
+        answered = type == kFtpOpenReply && TakeOpenReply(payload, kNextPacket);
         break;
-    }
     case kPacketSent:
-        if (type != kFtpPacketReply || !hasWord)
-            return;
-        if (first == 0) {
-            state_ = kNextPacket;
-        } else if (IsError(first)) {
-            resultCode_ = first;
-            state_ = kFailed;
-        } else {
-            return;
-        }
+        answered = type == kFtpPacketReply && hasWord && TakeCode(first, kNextPacket);
         break;
     case kEraseSent:
-        if (type != kFtpEraseReply || !hasWord)
-            return;
-        if (first == 0) {
+        answered = type == kFtpEraseReply && hasWord && TakeCode(first, kBegin);
+        if (answered && state_ == kBegin)
             eraseFirst_ = false;
-            state_ = kBegin;
-        } else if (IsError(first)) {
-            resultCode_ = first;
-            state_ = kFailed;
-        } else {
-            return;
-        }
         break;
     default:
-        return;
+        break;
     }
     lock.unlock();
-    replyEvent_.Set();
+    if (answered)
+        replyEvent_.Set();
 }
 
 void CDEVFileTransfer::OnReadReply(std::uint32_t type, std::span<const std::uint8_t> payload)
 {
     std::unique_lock lock(stateMutex_);
+    bool answered = false;
     switch (state_) {
     case kClosing:
-        if (IsAnswerToOtherRequest(type))
-            return;
-        if (payload.size() >= 2 && IsError(wire::GetBe16(payload.data()))) {
-            resultCode_ = wire::GetBe16(payload.data());
-            state_ = kFailed;
-        } else {
-            state_ = kReadClosed;
-        }
+        answered = TakeCloseReply(type, payload, kReadClosed);
         break;
-    case kReadOpenSent: {
-        if (type != kFtpOpenReadReply || payload.size() < 4)
-            return;
-        const std::uint16_t handle = wire::GetBe16(payload.data());
-        const std::uint16_t code = wire::GetBe16(payload.data() + 2);
-        if (handle != kRefusedHandle) {
-            fileHandle_ = handle;
-            state_ = kNextRead;
-        } else if (IsError(code)) {
-            resultCode_ = code;
-            state_ = kFailed;
-        } else {
-            return;
-        }
+    case kReadOpenSent:
+        answered = type == kFtpOpenReadReply && TakeOpenReply(payload, kNextRead);
         break;
-    }
-    case kReadSent: {
-        if (type != kFtpData || payload.size() < 4)
-            return;
-        const std::uint16_t handle = wire::GetBe16(payload.data());
-        const std::uint16_t code = wire::GetBe16(payload.data() + 2);
-        if (payload.size() >= 10 && handle == fileHandle_ && wire::GetBe32(payload.data() + 4) == readOffset_) {
-            const std::uint16_t count = wire::GetBe16(payload.data() + 8);
-            // The count is the device's word: only the bytes the reply carries, and no more
-            // than were asked for, are taken; anything else is not an answer.
-            if (count > kPacketBytes || count > payload.size() - 10)
-                return;
-            if (count == 0) {
-                state_ = kEndOfFile;
-            } else {
-                destination_->insert(destination_->end(), payload.begin() + 10, payload.begin() + 10 + count);
-                readOffset_ += count;
-                state_ = kNextRead;
-            }
-        } else if (handle == kRefusedHandle) {
-            resultCode_ = code;
-            state_ = kFailed;
-        } else {
-            return;
-        }
+    case kReadSent:
+        answered = type == kFtpData && TakeReadData(payload);
         break;
-    }
     default:
-        return;
+        break;
     }
     lock.unlock();
-    replyEvent_.Set();
+    if (answered)
+        replyEvent_.Set();
+}
+
+bool CDEVFileTransfer::TakeReadData(std::span<const std::uint8_t> payload)
+{
+    if (payload.size() < 4)
+        return false;
+    const std::uint16_t handle = wire::GetBe16(payload.data());
+    if (payload.size() >= 10 && handle == fileHandle_ && wire::GetBe32(payload.data() + 4) == readOffset_) {
+        const std::uint16_t count = wire::GetBe16(payload.data() + 8);
+        // The count is the device's word: only the bytes the reply carries, and no more than
+        // were asked for, are taken; anything else is not an answer.
+        if (count > kPacketBytes || count > payload.size() - 10)
+            return false;
+        if (count == 0) {
+            state_ = kEndOfFile;
+            return true;
+        }
+        destination_->insert(destination_->end(), payload.begin() + 10, payload.begin() + 10 + count);
+        readOffset_ += count;
+        state_ = kNextRead;
+        return true;
+    }
+    if (handle != kRefusedHandle)
+        return false;
+    // A refused read fails with its code, whatever the code.
+    resultCode_ = wire::GetBe16(payload.data() + 2);
+    state_ = kFailed;
+    return true;
 }
 
 }  // namespace korvalin

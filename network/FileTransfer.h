@@ -161,6 +161,11 @@ private:
     void Fail(std::uint16_t code);
     void SetState(State state);
     void OnSendReply(std::uint32_t type, std::span<const std::uint8_t> payload);
+    // The reply rules, with the state lock held; each says whether the reply was an answer.
+    bool TakeCode(std::uint16_t code, State next);
+    bool TakeOpenReply(std::span<const std::uint8_t> payload, State next);
+    bool TakeCloseReply(std::uint32_t type, std::span<const std::uint8_t> payload, State next);
+    bool TakeReadData(std::span<const std::uint8_t> payload);
     void OnReadReply(std::uint32_t type, std::span<const std::uint8_t> payload);
 
     DeviceMessageSink& owner_;
