@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comms/DeviceValues.h"
+#include "comms/DeviceFiles.h"
 #include "comms/LoaderBehaviour.h"
 
 #include <array>
@@ -36,6 +37,8 @@ struct DeviceSettings {
     DeviceFaults faults;
     /// How often subscribed values are reported again, in milliseconds.
     std::uint32_t reportMs = 250;
+    /// Faults its file store shows on request.
+    DeviceFileBehaviour files;
 };
 
 }  // namespace korvalin::comms

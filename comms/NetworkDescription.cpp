@@ -99,6 +99,8 @@ bool ApplyKey(DeviceSettings& device, const std::string& key, const std::string&
         return true;
     else if (key == "lose" || key == "busy" || key == "reportms")
         return ApplyFaultKey(device.faults, device.reportMs, key, value);
+    else if (ApplyFileKey(device.files, key, value))
+        return true;
     else if (!ParseNumber(value, 0xFFFF, number))
         return false;
     else if (key == "type")

@@ -13,8 +13,8 @@ namespace korvalin::comms {
 /// 4700, 4730, 4780; 4780 is the device type 0x305, which may be written so), name, id (16 hex digits), version (times 100), option1, option2,
 /// hardware, designer (version times 100), configuration, text1, text2, check, checksum,
 /// loadcounter, echo (1 answers value sets with value reports), the faults of
-/// `ApplyFaultKey` (lose, busy, reportms; DeviceValues.h), and the loader's keys of
-/// `ApplyLoaderKey` (LoaderBehaviour.h). Numbers may be decimal or
+/// `ApplyFaultKey` (lose, busy, reportms; DeviceValues.h), the file faults of `ApplyFileKey`
+/// (DeviceFiles.h), and the loader's keys of `ApplyLoaderKey` (LoaderBehaviour.h). Numbers may be decimal or
 /// 0x-hexadecimal; '#' starts a comment line.
 struct NetworkDescription {
     std::vector<DeviceSettings> devices;

@@ -29,6 +29,16 @@ SimulatedDevice::SimulatedDevice(DeviceSettings settings)
     RegisterValueHandlers();
 }
 
+bool SimulatedDevice::ReceiveFileMessage(const DeviceMessage& message, DeviceContext& context)
+{
+    if (!DeviceFiles::Handles(message.Type()) || message.Destination() == kBroadcastHandle)
+        return false;
+    files_.Receive(message, [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
+        Reply(context, type, payload);
+    });
+    return true;
+}
+
 void SimulatedDevice::On(std::uint32_t type, Handler handler)
 {
     handlers_[type] = std::move(handler);
@@ -37,7 +47,7 @@ void SimulatedDevice::On(std::uint32_t type, Handler handler)
 void SimulatedDevice::Receive(const DeviceMessage& message, DeviceContext& context)
 {
     // A device that has left the network hears nothing.
-    if (faults_.left)
+    if (faults_.left || files_.HasLeft())
         return;
     // A test script's message is answered from the device's table; the search and the handle
     // assignment stay the device's own.
@@ -45,6 +55,8 @@ void SimulatedDevice::Receive(const DeviceMessage& message, DeviceContext& conte
         loaderSide_.OnScriptMessage(message.Type(), [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
             Reply(context, type, payload);
         }))
+        return;
+    if (ReceiveFileMessage(message, context))
         return;
     if (IsValueKeyType(message.Type())) {
         if (message.Destination() != kBroadcastHandle)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comms/DeviceFiles.h"
 #include "comms/DeviceSettings.h"
 #include "comms/DeviceValues.h"
 #include "comms/LoaderResponder.h"
@@ -49,6 +50,9 @@ public:
     void ReceiveLoaderFrame(std::span<const std::uint8_t> payload, DeviceContext& context);
     /// The device's side of the program loader (its flash among it).
     const LoaderResponder& LoaderSide() const { return loaderSide_; }
+    /// The files the device was loaded with.
+    const DeviceFiles& Files() const { return files_; }
+    DeviceFiles& Files() { return files_; }
     /// True when `handle` lies in the device's range of handles.
     bool OwnsHandle(std::uint32_t handle) const;
 
@@ -86,6 +90,8 @@ protected:
 
 private:
     bool IsMyId(const DeviceMessage& message) const;
+    /// File transfers and the end of a load; true when the message was one of them.
+    bool ReceiveFileMessage(const DeviceMessage& message, DeviceContext& context);
     void OnSearch(const DeviceMessage& message, DeviceContext& context);
     void OnSetHandle(const DeviceMessage& message, DeviceContext& context);
     void OnSetName(const DeviceMessage& message, DeviceContext& context);
@@ -109,6 +115,7 @@ private:
     std::uint32_t reportMs_ = 250;
     std::chrono::steady_clock::time_point nextReport_{};
     LoaderResponder loaderSide_;
+    DeviceFiles files_{settings_};
 };
 
 /// Makes the device class of a type code (4760, 4700, 4730, 0x305); null for an unknown type.

@@ -7,6 +7,7 @@
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
+#include "network/DeviceData.h"
 #include "network/NetworkInfo.h"
 #include "values/ValueKinds.h"
 

@@ -20,6 +20,7 @@ namespace korvalin {
 class BoxDescriptorRecord;
 class CCOMManagedContinuous;
 class CDEVInfo;
+struct CDEVDeviceData;
 
 /// @brief One device of the designed network: a unit of a device type of the class library,
 /// placed under a path, with its block of 0x100000 network handles, its configurations and
@@ -137,6 +138,8 @@ public:
     std::unique_ptr<CCVSDataSet> AmxDataSet;
     ResourceVector Resources;
     std::uint16_t ProcessorCount = 0;
+    /// The files built for a load or for parameter synchronisation (network/DeviceData.h).
+    std::unique_ptr<CDEVDeviceData> LoadData;
 
 protected:
     void OnOptionChanged(std::uint16_t optionId, std::uint16_t newValue, std::uint16_t oldValue) override;

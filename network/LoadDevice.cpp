@@ -1,0 +1,291 @@
+#include "network/LoadDevice.h"
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "config/ConfigurationCompiler.h"
+#include "network/DeviceInstance.h"
+#include "network/DeviceWait.h"
+#include "network/NetworkInfo.h"
+#include "platform/UiServices.h"
+#include "platform/WireBytes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace korvalin {
+
+namespace {
+constexpr std::size_t kNameField = 32;
+constexpr std::uint16_t kProgramFlag = 0x1;
+constexpr std::uint16_t kPanelFlag = 0x2;
+constexpr const char* kNotLoaded = "The device has not loaded correctly.";
+
+std::uint16_t TypeFlags(const CDEVDeviceInstance& device)
+{
+    return device.Type ? device.Type->DescriptorFlags : 0;
+}
+}  // namespace
+
+void CDEVLoadingDialog::SetStatus(const std::string& text)
+{
+    platform::Ui().SetStatusText(text);
+    platform::Ui().PumpPendingMessages();
+}
+
+CDEVDeviceLoader::CDEVDeviceLoader(CDEVInfo& network, DeviceMessageSink& sink, CDEVFileTransfer& transfer)
+    : network_(network), sink_(sink), transfer_(transfer)
+{
+}
+
+bool CDEVDeviceLoader::Dispatch(std::uint32_t source, std::uint32_t type, std::span<const std::uint8_t> payload)
+{
+    if (type == kLoadHandleAck) {
+        // Only the device that was asked answers a handle or a name.
+        if (handleAckSource_ == kAnySource || source == handleAckSource_) {
+            handleAcked_ = true;
+            handleAckEvent_.Set();
+            WakeDeviceWaits();
+        }
+        return true;
+    }
+    if (type == kLoadAck) {
+        // Another device's acknowledgement, or one that arrives while no load waits, is not
+        // this load's.
+        if (loadAckExpected_ && loading_ && source == loading_->BaseHandle && payload.size() >= 2) {
+            loading_->DataCheckWord = wire::GetBe16(payload.data());
+            loadAcked_ = true;
+            WakeDeviceWaits();
+        }
+        return true;
+    }
+    if ((type >= kFtpSize && type <= kFtpRead) || type == kFtpCloseReply) {
+        transfer_.OnReply(source, type, payload);
+        return true;
+    }
+    return false;
+}
+
+int CDEVDeviceLoader::SendHandleMessage(std::uint32_t type, const std::vector<std::uint8_t>& payload,
+                                        std::uint32_t expectedSource)
+{
+    handleAckSource_ = expectedSource;
+    handleAcked_ = false;
+    handleAckEvent_.Reset();
+    bool acked = false;
+    for (int attempt = 0; attempt < waits_.handleTries && !acked; ++attempt) {
+        sink_.SendDeviceMessage(0xFFFFFFFFu, type, payload);
+        acked = PumpUntil(std::chrono::steady_clock::now() + waits_.handleTry, [this] { return handleAcked_; });
+    }
+    handleAckSource_ = kAnySource;
+    return acked ? 1 : 0;
+}
+
+int CDEVDeviceLoader::SetDeviceHandle(const DeviceId& id, std::uint32_t handle)
+{
+    std::vector<std::uint8_t> payload(id.begin(), id.end());
+    payload.resize(12);
+    wire::PutBe32(payload.data() + 8, handle);
+    if (SendHandleMessage(kLoadSetHandle, payload, handle))
+        return 1;
+    platform::Ui().MessageBox("Device is not responding.", platform::kMbIconWarning);
+    return 0;
+}
+
+int CDEVDeviceLoader::SetDeviceName(const DeviceId& id, const std::string& name, std::uint32_t expectedSource)
+{
+    if (name.size() >= kNameField)
+        return 0;
+    // The name field is zero-filled: nothing of the designer's memory goes to the network.
+    std::vector<std::uint8_t> payload(id.size() + kNameField, 0);
+    std::copy(id.begin(), id.end(), payload.begin());
+    std::copy(name.begin(), name.end(), payload.begin() + static_cast<std::ptrdiff_t>(id.size()));
+    return SendHandleMessage(kLoadSetName, payload, expectedSource);
+}
+
+bool CDEVDeviceLoader::WaitForHandleAck(std::chrono::milliseconds timeout)
+{
+    handleAckEvent_.Reset();
+    return handleAckEvent_.Wait(timeout);
+}
+
+int CDEVDeviceLoader::WaitForLoadAck()
+{
+    PumpUntil(std::chrono::steady_clock::now() + waits_.loadAckWait, [this] { return loadAcked_; });
+    return loadAcked_ ? 1 : 0;
+}
+
+bool CDEVDeviceLoader::Send(CDEVDeviceInstance& device, const ByteBlock& block, const std::string& name, bool erase)
+{
+    const bool ok = transfer_.SendFile(device.BaseHandle, block, name, erase, true);
+    sent_.push_back({name, erase, ok});
+    return ok;
+}
+
+int CDEVDeviceLoader::SendConfigurations(CDEVDeviceInstance& device)
+{
+    bool first = true;
+    for (std::size_t index = 0;; ++index) {
+        bool missing = false;
+        const ByteBlock* image = GetConfigurationImage(device, index, missing);
+        if (!image)
+            break;
+        dialog_->SetStatus("Sending configuration...");
+        if (!Send(device, *image, device.Configurations[index]->Name, first)) {
+            platform::Ui().MessageBox(kNotLoaded);
+            return 0;
+        }
+        first = false;
+    }
+    const CDEVDeviceData& data = DeviceDataOf(device);
+    if (!data.configurationNames || !Send(device, *data.configurationNames, "*Configs*", first)) {
+        platform::Ui().MessageBox(kNotLoaded);
+        return 0;
+    }
+    return 1;
+}
+
+int CDEVDeviceLoader::SendWritten(CDEVDeviceInstance& device, const std::string& name,
+                                  const std::function<void(ByteOrderArchive&)>& write)
+{
+    const ByteBlock block = WriteBlock(write);
+    if (!Send(device, block, name, false)) {
+        platform::Ui().MessageBox(kNotLoaded);
+        return 0;
+    }
+    return 1;
+}
+
+int CDEVDeviceLoader::SendPanelData(CDEVDeviceInstance& device)
+{
+    // Page images come with the panel designer: a panel has no pages yet, so its first section
+    // is the page count, which then clears the device's files.
+    const CDEVDeviceData& data = DeviceDataOf(device);
+    if (!data.pageCount || !Send(device, *data.pageCount, "*Pages*", true)) {
+        platform::Ui().MessageBox(kNotLoaded);
+        return 0;
+    }
+    // The shared parameter table and option list are written by the pages; without pages
+    // both are empty blocks.
+    auto emptySection = [](const char* tag) {
+        return [tag](ByteOrderArchive& ar) {
+            ar.Write(tag, 2);
+            ar.WriteLong(0);
+        };
+    };
+    if (!SendWritten(device, "*Parameters*", emptySection("PB")))
+        return 0;
+    if (!SendWritten(device, "*TypeInformation*", [](ByteOrderArchive& ar) { WriteTypeInformation(ar); }))
+        return 0;
+    return SendWritten(device, "*OptionList*", emptySection("OL"));
+}
+
+int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id, int& cancelled)
+{
+    cancelled = 0;
+    sent_.clear();
+    if (online_ && !online_())
+        return 0;
+    if (pausePolling_)
+        pausePolling_(&device);
+
+    DeviceDataSources sources = sources_ ? sources_(device) : DeviceDataSources{};
+    dialog_->Create();
+    bool dialogOpen = true;
+    auto closeDialog = [&] {
+        if (!dialogOpen)
+            return;
+        cancelled = dialog_->Cancelled() ? 1 : 0;
+        dialog_->Destroy();
+        dialogOpen = false;
+    };
+    auto finish = [&](int result) {
+        closeDialog();
+        loadAckExpected_ = false;
+        loading_ = nullptr;
+        DiscardDeviceData(device);
+        if (resumePolling_)
+            resumePolling_();
+        // Only an acknowledged load leaves the device loaded; any other end leaves it to load.
+        if (result)
+            device.SetNeedsLoad(false);
+        else
+            device.NeedsLoad = 1;
+        return result;
+    };
+
+    dialog_->SetStatus("Generating device data...");
+    GenerateDeviceData(network_, device, sources);
+    const ByteBlock& presets = BuildPresetsSection(device, sources);
+    if (presets.size() > kMaxPresets) {
+        platform::Ui().MessageBox(
+            "Preset data is too large for device, try reducing the number\nor size of your presets.");
+        return finish(0);
+    }
+    // A configuration whose image could not be built (its box has been shown) would leave the
+    // device with fewer configurations than designed.
+    if (!DeviceDataOf(device).imagesBuilt)
+        return finish(0);
+
+    dialog_->SetStatus("Setting device handle...");
+    if (!SetDeviceHandle(id, device.BaseHandle))
+        return finish(0);
+
+    const std::int64_t total = std::int64_t{device.TotalLoadSize()} + static_cast<std::int64_t>(presets.size());
+    if (total > kMaxLoadSize) {
+        platform::Ui().MessageBox("The device has insufficient space to load these configurations\nPlease remove any "
+                                  "non-essential processing objects, presets etc and try again.");
+        return finish(0);
+    }
+
+    loading_ = &device;
+    loadAcked_ = false;
+    const std::uint16_t flags = TypeFlags(device);
+    if (flags & kProgramFlag) {
+        dialog_->SetStatus("Sending program data...");
+        if (!SendConfigurations(device))
+            return finish(0);
+    } else if (flags & kPanelFlag) {
+        dialog_->SetStatus("Sending page data...");
+        if (!SendPanelData(device))
+            return finish(0);
+    }
+    if (flags & (kProgramFlag | kPanelFlag)) {
+        dialog_->SetStatus("Sending presets...");
+        if (!Send(device, *DeviceDataOf(device).presets, "*Presets*", false))
+            return finish(0);
+    }
+    closeDialog();
+
+    if (const auto& filter = DeviceDataOf(device).eventFilter)
+        Send(device, *filter, "*EventFilter*", false);  // the device logs as before if it fails
+
+    loadAcked_ = false;
+    loadAckExpected_ = true;
+    sink_.SendDeviceMessage(device.BaseHandle, kLoadEnd, {});
+    return finish(WaitForLoadAck());
+}
+
+bool CompileOutOfDateDevices(CDEVInfo& network, std::uint32_t flags, CompileErrorRecord* error)
+{
+    bool allCompiled = true;
+    for (CDEVDeviceInstance* device : network.GetDevices()) {
+        if (!device->NeedsCompile || !(TypeFlags(*device) & kProgramFlag))
+            continue;
+        bool ok = true;
+        for (auto& configuration : device->Configurations) {
+            ConfigurationCompiler compiler;
+            CompileErrorRecord record;
+            if (!compiler.Compile(device, configuration.get(), &record, flags)) {
+                if (allCompiled && error)
+                    *error = record;
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            device->NeedsCompile = 0;
+        allCompiled = allCompiled && ok;
+    }
+    return allCompiled;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "network/DeviceData.h"
+#include "network/FileTransfer.h"
+#include "platform/Threading.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvalin {
+
+class CDEVDeviceInstance;
+class CDEVInfo;
+class CompileQuestions;
+struct CompileErrorRecord;
+
+using DeviceId = std::array<std::uint8_t, 8>;
+
+/// Message types of a load.
+enum LoadMessage : std::uint32_t {
+    kLoadSetHandle = 1,
+    kLoadHandleAck = 2,
+    kLoadAck = 5,
+    kLoadSetName = 7,
+    kLoadEnd = 64,
+};
+
+/// @brief How long a load waits: a handle is offered `handleTries` times, `handleTry` apart;
+/// the end of a load is awaited `loadAckWait`. Tests shorten them.
+struct LoadWaits {
+    std::chrono::milliseconds handleTry{1000};
+    int handleTries = 6;
+    std::chrono::milliseconds loadAckWait{60500};
+};
+
+/// @brief What the user sees of a load: its status line and its Cancel button, which is only
+/// reported. The network window's Loading dialog stands behind it; without one, the status goes
+/// to the status bar.
+class CDEVLoadingDialog {
+public:
+    virtual ~CDEVLoadingDialog() = default;
+    virtual void Create() {}
+    /// Shows the text and lets pending window messages through.
+    virtual void SetStatus(const std::string& text);
+    virtual bool Cancelled() const { return false; }
+    virtual void Destroy() {}
+};
+
+/// @brief Puts a designed device onto the network: its handle and name, its data sections in
+/// their fixed order through the file transfer, the end-of-load message and the device's
+/// acknowledgement. Runs on the user-interface thread; its waits keep the user interface
+/// alive through `UiServices` and are all bounded.
+class CDEVDeviceLoader {
+public:
+    static constexpr std::size_t kMaxPresets = 0xFC00;
+    static constexpr std::int64_t kMaxLoadSize = 0x3E800;
+    static constexpr std::uint32_t kAnySource = 0xFFFFFFFEu;
+
+    CDEVDeviceLoader(CDEVInfo& network, DeviceMessageSink& sink, CDEVFileTransfer& transfer);
+
+    /// 1 when the device acknowledged the load, else 0. `cancelled` receives the Loading
+    /// dialog's Cancel. Only a load the device acknowledged marks the device as loaded.
+    int LoadDevice(CDEVDeviceInstance& device, const DeviceId& id, int& cancelled);
+    /// Gives the device with that id its handle: 1 acknowledged (by the device at that
+    /// handle), 0 not responding ("Device is not responding.").
+    int SetDeviceHandle(const DeviceId& id, std::uint32_t handle);
+    /// Renames the device: 0 for a name of 32 characters or more (nothing sent) or no answer.
+    /// With `expectedSource`, only that handle's acknowledgement counts.
+    int SetDeviceName(const DeviceId& id, const std::string& name, std::uint32_t expectedSource = kAnySource);
+    /// 1 when the load acknowledgement arrived in time.
+    int WaitForLoadAck();
+    /// For a worker thread: true when a handle acknowledgement arrives within the time.
+    bool WaitForHandleAck(std::chrono::milliseconds timeout);
+
+    /// Hands the load's incoming messages over: handle and load acknowledgements and the file
+    /// transfer's replies. True when the message was one of them.
+    bool Dispatch(std::uint32_t source, std::uint32_t type, std::span<const std::uint8_t> payload);
+
+    LoadWaits& Waits() { return waits_; }
+    /// The design's links, presets and control pages for a device's data (none by default).
+    void SetSources(std::function<DeviceDataSources(CDEVDeviceInstance&)> sources) { sources_ = std::move(sources); }
+    void SetOnline(std::function<bool()> online) { online_ = std::move(online); }
+    void SetLoadingDialog(CDEVLoadingDialog* dialog) { dialog_ = dialog ? dialog : &defaultDialog_; }
+    /// The event-log poller's pause and resume around a load (the device being loaded, or null).
+    void SetPollingHooks(std::function<void(CDEVDeviceInstance*)> pause, std::function<void()> resume)
+    {
+        pausePolling_ = std::move(pause);
+        resumePolling_ = std::move(resume);
+    }
+
+    /// The sections sent by the last load, in order, with their erase flags (for the record).
+    struct SentSection {
+        std::string name;
+        bool erase;
+        bool ok;
+    };
+    const std::vector<SentSection>& SentSections() const { return sent_; }
+
+private:
+    bool Send(CDEVDeviceInstance& device, const ByteBlock& block, const std::string& name, bool erase);
+    int SendConfigurations(CDEVDeviceInstance& device);
+    int SendPanelData(CDEVDeviceInstance& device);
+    int SendWritten(CDEVDeviceInstance& device, const std::string& name, const std::function<void(ByteOrderArchive&)>& write);
+    int SendHandleMessage(std::uint32_t type, const std::vector<std::uint8_t>& payload, std::uint32_t expectedSource);
+
+    CDEVInfo& network_;
+    DeviceMessageSink& sink_;
+    CDEVFileTransfer& transfer_;
+    LoadWaits waits_;
+    std::function<DeviceDataSources(CDEVDeviceInstance&)> sources_;
+    std::function<bool()> online_;
+    std::function<void(CDEVDeviceInstance*)> pausePolling_;
+    std::function<void()> resumePolling_;
+    CDEVLoadingDialog defaultDialog_;
+    CDEVLoadingDialog* dialog_ = &defaultDialog_;
+
+    // Acknowledgements: which source counts, and whether it came.
+    std::uint32_t handleAckSource_ = kAnySource;
+    bool handleAcked_ = false;
+    platform::Event handleAckEvent_{true, false};
+    CDEVDeviceInstance* loading_ = nullptr;
+    bool loadAckExpected_ = false;
+    bool loadAcked_ = false;
+    std::vector<SentSection> sent_;
+};
+
+/// Compiles every device that needs it and has a program, configuration by configuration;
+/// false when one did not compile (it stays marked for compiling). `error` gets the first
+/// failure.
+bool CompileOutOfDateDevices(CDEVInfo& network, std::uint32_t flags, CompileErrorRecord* error);
+
+}  // namespace korvalin

@@ -1,0 +1,249 @@
+// The device's load files and a configuration's download image, byte for byte.
+
+#include "network/DeviceData.h"
+#include "tests/network/NetworkFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace korvalin::test {
+namespace {
+
+std::string Hex(const ByteBlock& bytes)
+{
+    std::string out;
+    char b[3];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(b, sizeof b, "%02x", byte);
+        out += b;
+    }
+    return out;
+}
+
+std::unique_ptr<CValuePacket> Word(std::uint32_t group, std::uint32_t code, std::uint16_t value)
+{
+    auto p = std::make_unique<CWordValuePacket>();
+    p->Group = group;
+    p->Code = code;
+    p->Value = value;
+    return p;
+}
+
+TEST(DeviceDataBytes, ValueBlockSortsByUnsignedGroupThenKey)
+{
+    ValuePacketList packets;
+    packets.push_back(Word(5, 3, 0x0033));
+    packets.push_back(Word(5, 1, 0x0011));
+    packets.push_back(Word(0x80000000u, 1, 0x00FF));  // above every signed group
+    packets.push_back(Word(2, 9, 0x0099));
+    const ByteBlock bytes = WriteBlock([&](ByteOrderArchive& ar) { WriteValueBlock(ar, packets); });
+    EXPECT_EQ(Hex(bytes),
+              "4446" "00000038" "ffffffff" "0003"
+              "00000002" "0001" "01000009" "00990000"
+              "00000005" "0002" "01000001" "00110000" "01000003" "00330000"
+              "80000000" "0001" "01000001" "00ff0000");
+    ValuePacketList none;
+    EXPECT_EQ(Hex(WriteBlock([&](ByteOrderArchive& ar) { WriteValueBlock(ar, none); })), "444600000006ffffffff0000");
+}
+
+TEST(DeviceDataBytes, EndMarkerCheckWordAndCrc)
+{
+    EXPECT_EQ(Hex(WriteBlock([](ByteOrderArchive& ar) { WriteImageEnd(ar); })), "2a2a00000000");
+    ByteBlock sum(64, 0xFF);  // 16320
+    sum.push_back(65);        // 16385
+    EXPECT_EQ(ComputeImageCheckWord(sum), 1);
+    const std::string check = "123456789";
+    EXPECT_EQ(ComputeFileCrc16(ByteBlock(check.begin(), check.end())), 0xBB3D);  // CRC-16/ARC
+    EXPECT_EQ(ComputeFileCrc16(ByteBlock{}), 0);
+}
+
+TEST(DeviceDataBytes, PacketValueConversions)
+{
+    std::uint16_t word = 7;
+    std::uint32_t dword = 7;
+    EXPECT_EQ(ConvertPacketValue(-6.0, 128, word, dword), 1);
+    EXPECT_EQ(word, 0xFA00);
+    EXPECT_EQ(ConvertPacketValue(1.0, 132, word, dword), 2);
+    EXPECT_EQ(dword, 0x3F800000u);
+    EXPECT_EQ(ConvertPacketValue(0.5, 129, word, dword), 2);
+    EXPECT_EQ(dword, 500000u);
+    EXPECT_EQ(ConvertPacketValue(-3.7, 133, word, dword), 1);
+    EXPECT_EQ(word, 0xFFFD);
+    word = 1;
+    dword = 2;
+    EXPECT_EQ(ConvertPacketValue(1.0, 134, word, dword), -1);
+    EXPECT_EQ(word, 1);
+    EXPECT_EQ(dword, 2u);
+    EXPECT_EQ(WordPacketValue(0xABCD, word), 1);
+    EXPECT_EQ(word, 0xABCD);
+}
+
+TEST(DeviceDataBytes, EmptyPresetsSection)
+{
+    std::vector<DesignPresetImage> presets;
+    std::vector<LocalStoreImage> stores;
+    EXPECT_EQ(Hex(WriteBlock([&](ByteOrderArchive& ar) { WritePresetsSection(ar, presets, stores); })),
+              "4c50" "00000006" "0001" "0002" "0000");
+}
+
+TEST(DeviceDataBytes, PresetsSectionWithAPresetForTheDeviceOneWithoutAndAStore)
+{
+    std::vector<DesignPresetImage> presets(2);
+    presets[0].number = 7;
+    presets[0].values.emplace();
+    presets[0].values->push_back(Word(1, 2, 3));
+    std::vector<LocalStoreImage> stores(1);
+    stores[0].states.resize(1);
+    EXPECT_EQ(Hex(WriteBlock([&](ByteOrderArchive& ar) { WritePresetsSection(ar, presets, stores); })),
+              "4c50" "0000003a" "0002"
+              "0024" "0002"
+              "001c" "0007" "444600000014ffffffff0001" "00000001" "0001" "01000002" "00030000"
+              "0002" "ffff"
+              "0010" "0001" "000c" "444600000006ffffffff0000");
+}
+
+TEST(DeviceDataBytes, TypeInformationIsTheSameFixedTable)
+{
+    const ByteBlock ti = WriteBlock([](ByteOrderArchive& ar) { WriteTypeInformation(ar); });
+    // Tag, length, reserved word, the first entry ("Hz", "kHz", 2, 0, 0, 13010, 13010, 43010,
+    // 43010, "OUT", "OUT"), and the end marker.
+    EXPECT_EQ(Hex(ByteBlock(ti.begin(), ti.begin() + 52)),
+              "5449" + Hex({static_cast<std::uint8_t>((ti.size() - 6) >> 24), static_cast<std::uint8_t>((ti.size() - 6) >> 16),
+                            static_cast<std::uint8_t>((ti.size() - 6) >> 8), static_cast<std::uint8_t>(ti.size() - 6)}) +
+                  "0000" "487a00000000" "6b487a000000" "02" "00" "0000" "000032d2" "000032d2" "0000a802" "0000a802"
+                  "4f5554000000" "4f5554000000");
+    EXPECT_EQ(ti[ti.size() - 2], '*');
+    EXPECT_EQ(ti[ti.size() - 1], '*');
+    // 22 entries of four 6-byte texts ("INF:1" and "Notch" fit too), 4 bytes and 16 bytes of
+    // values: 44 bytes each.
+    EXPECT_EQ(ti.size(), 2u + 4 + 2 + 22 * 44 + 2);
+}
+
+TEST(DeviceDataBytes, ControlSystemNumbering)
+{
+    std::vector<AmxControl> controls(4);
+    controls[0].kind = 17;  // two preset buttons on channel 3: the later one moves
+    controls[0].channel = 3;
+    controls[0].presetIndex = 2;
+    controls[1].kind = 17;
+    controls[1].channel = 3;
+    controls[2].kind = 5;  // a fader with level 300 keeps it and claims nothing
+    controls[2].level = 300;
+    controls[3].kind = 24;  // a bar with two states, one numbered 1
+    controls[3].states = {{1, 1, 0}, {-1, 1, 1}};
+    std::int32_t counters[5];
+    EXPECT_EQ(CollectAmxControls(controls, counters), 4);
+    EXPECT_EQ(controls[1].channel, 2);
+    EXPECT_EQ(controls[3].states[1].channel, 4);
+    EXPECT_EQ(controls[2].level, 300);
+    EXPECT_EQ(std::vector<std::int32_t>(counters, counters + 5), (std::vector<std::int32_t>{1, 2, 0, 2, 0}));
+    const ByteBlock ax = WriteBlock([&](ByteOrderArchive& ar) { WriteAmxSection(ar, controls); });
+    EXPECT_EQ(ax.size(), 2u + 4 + 2 + 5 * 32);
+    // The first preset button: -1, -1, type 3, channel 3, key 11, format 8, preset index 2.
+    EXPECT_EQ(Hex(ByteBlock(ax.begin(), ax.begin() + 40)),
+              "4158000000a20005" "ffffffff" "ffffffff" "03" "03" "0000000b" "0008" "00000002" "0000" "0000" "00000000"
+              "00000000");
+
+    std::vector<AmxControl> levels(256);
+    for (auto& c : levels)
+        c.kind = 4;
+    CollectAmxControls(levels, counters);
+    EXPECT_EQ(levels[254].level, 255);
+    EXPECT_EQ(levels[255].level, -1);  // every level is taken: it stays unnumbered
+    const ByteBlock all = WriteBlock([&](ByteOrderArchive& ar) { WriteAmxSection(ar, levels); });
+    EXPECT_EQ(all[8 + 255 * 32 + 9], 0xFF);
+}
+
+class DeviceImageTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        device = network->CreateDevice(kProcessor, CAES24Path("Net", "U1", ""));
+        ASSERT_NE(device, nullptr);
+        configuration = device->Configurations.front().get();
+        ASSERT_NE(network->AddProcessingObject(kGain, configuration, device), nullptr);
+    }
+
+    CDEVDeviceInstance* device = nullptr;
+    CDEVConfigurationInstance* configuration = nullptr;
+    DeviceDataSources sources;
+};
+
+TEST_F(DeviceImageTest, GoldenImageOfASmallDesign)
+{
+    // A 4760II (base handle 1) with one gain object (handle 2) and the compiler's image given.
+    configuration->CompiledImage = {'D', 'V', 0, 0, 0, 2, 0xAB, 0xCD};
+    ASSERT_TRUE(BuildDownloadImage(*network, *device, *configuration, sources));
+    const ByteBlock& image = configuration->DownloadImage;
+    std::string expected = "445600000002abcd";  // the compiled image, as it came
+    // "CP": the 4760II's wiring word (two-wire), 16 unused ports, no list entries.
+    expected += "4350000001e4" "0001" + std::string(16 * 60, '0') + "0000";
+    expected += "415800000002" "0000";  // "AX": no control-system page
+    expected += "495200000002" "0000";  // "IR": no links
+    // "DF": the device's input values at its base handle, then the gain object's at its handle.
+    expected += "444600000042" "ffffffff" "0002"
+                "00000001" "0003" "0100000100000000" "0100000200000000" "0100000300000000"
+                "00000002" "0003" "0100000100000000" "0100000200000000" "0100000300000000";
+    expected += "2a2a00000000";  // end marker
+    expected += "09fe";          // check word
+    EXPECT_EQ(Hex(image), expected);
+    EXPECT_EQ(ComputeImageCheckWord(ByteBlock(image.begin(), image.end() - 2)), 0x09fe);
+}
+
+TEST_F(DeviceImageTest, ImageSizeLimitIsInclusiveAndAnOversizedImageIsNeverKept)
+{
+    configuration->CompiledImage = {'D', 'V', 0, 0, 0, 0};
+    ASSERT_TRUE(BuildDownloadImage(*network, *device, *configuration, sources));
+    const std::size_t rest = configuration->DownloadImage.size() - 6;
+    configuration->CompiledImage.assign(kMaxDownloadImage - rest, 0x11);
+    ASSERT_TRUE(BuildDownloadImage(*network, *device, *configuration, sources));
+    EXPECT_EQ(configuration->DownloadImage.size(), kMaxDownloadImage);
+
+    device->NeedsCompile = 0;
+    configuration->CompiledImage.assign(kMaxDownloadImage - rest + 1, 0x11);
+    EXPECT_FALSE(BuildDownloadImage(*network, *device, *configuration, sources));
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_EQ(ui.Boxes().back().text, "Configuration \"Default\" is too large for the device");
+    EXPECT_TRUE(configuration->DownloadImage.empty());
+    EXPECT_TRUE(configuration->CompiledImage.empty());
+    EXPECT_EQ(device->NeedsCompile, 1);
+
+    EXPECT_FALSE(BuildDownloadImage(*network, *device, *configuration, sources));
+    EXPECT_EQ(ui.Boxes().back().text, "Internal error");
+}
+
+TEST_F(DeviceImageTest, DeviceFilesOfALoad)
+{
+    configuration->CompiledImage = {'D', 'V', 0, 0, 0, 0};
+    ASSERT_NE(device->AddConfiguration("A configuration named far too long"), nullptr);
+    device->Configurations[1]->CompiledImage = {'D', 'V', 0, 0, 0, 0};
+    GenerateDeviceData(*network, *device, sources);
+    const CDEVDeviceData& data = DeviceDataOf(*device);
+    EXPECT_TRUE(data.imagesBuilt);
+    // "Default" and 15 zero bytes; a longer name is cut to 21 characters and its terminator.
+    EXPECT_EQ(Hex(*data.configurationNames),
+              "0002" "44656661756c74" + std::string(30, '0') + "4120636f6e66696775726174696f6e206e616d6564" "00");
+    EXPECT_EQ(Hex(*data.pageCount), "0000");
+    EXPECT_EQ(Hex(*data.eventFilter), "4649" "00000028" "00000000" "0100" "2104" + std::string(64, '0'));
+    bool missing = true;
+    EXPECT_NE(GetConfigurationImage(*device, 1, missing), nullptr);
+    EXPECT_EQ(GetConfigurationImage(*device, 2, missing), nullptr);
+    EXPECT_FALSE(missing);
+
+    ASSERT_TRUE(BuildParametersFile(*network, *device, sources));
+    const ByteBlock& parameters = *data.parameterValues;
+    EXPECT_EQ(Hex(ByteBlock(parameters.end() - 6, parameters.end())), "2a2a00000000");
+    UpdateParameterChecksum(*network, *device, sources);
+    EXPECT_EQ(device->ParameterChecksum, ComputeFileCrc16(*DeviceDataOf(*device).parameterValues));
+
+    DiscardDeviceData(*device);
+    EXPECT_TRUE(configuration->DownloadImage.empty());
+    EXPECT_EQ(GetConfigurationImage(*device, 0, missing), nullptr);
+    EXPECT_TRUE(missing);
+}
+
+}  // namespace
+}  // namespace korvalin::test

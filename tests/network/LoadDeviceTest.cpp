@@ -1,0 +1,292 @@
+// Loading designed devices into our simulated devices: the sections in their order, the files
+// the devices keep (byte for byte and by CRC), the acknowledgements, and every way a load can
+// fail without leaving the device marked as loaded.
+
+#include "config/CompileGraph.h"
+#include "network/DeviceData.h"
+#include "network/LoadDevice.h"
+#include "platform/WireBytes.h"
+#include "tests/network/NetworkFixture.h"
+#include "tests/network/SimulatedDevices.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kIdA = "0a0b0c0d0e0f0001";
+constexpr const char* kIdB = "0a0b0c0d0e0f0002";
+constexpr const char* kIdPanel = "0a0b0c0d0e0f0003";
+
+DeviceId IdOf(const comms::SimulatedDevice& device)
+{
+    return device.Settings().id;
+}
+
+class LoadDeviceTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        platform::SetUi(&pumping);
+    }
+    void TearDown() override
+    {
+        loader.reset();
+        transfer.reset();
+        devices.reset();
+        NetworkTest::TearDown();
+    }
+
+    void MakeNetwork(const std::string& faultsOfA = {})
+    {
+        devices = std::make_unique<SimulatedDevices>(DeviceText("4780", "A", kIdA, faultsOfA) +
+                                                     DeviceText("4780", "B", kIdB) +
+                                                     DeviceText("4730", "P", kIdPanel));
+        transfer = std::make_unique<CDEVFileTransfer>(*devices, nullptr);
+        // Waits long enough that a loaded machine never makes a request go twice; the tests
+        // that expect silence shorten them.
+        transfer->Waits().replyWait = 150ms;
+        loader = std::make_unique<CDEVDeviceLoader>(*network, *devices, *transfer);
+        loader->Waits().handleTry = 2000ms;
+        loader->Waits().loadAckWait = 5000ms;
+        devices->dispatch = [this](const DeviceMessage& m) { loader->Dispatch(m.Source(), m.Type(), m.Payload()); };
+        devices->onRequest = [this](const DeviceMessage& m) {
+            std::lock_guard lock(requestMutex);
+            requests.push_back(m.Type());
+        };
+    }
+    /// A 4760II with a gain object in each of its configurations, compiled.
+    CDEVDeviceInstance* DesignDevice(const std::string& name, int configurations = 1)
+    {
+        CDEVDeviceInstance* device = network->CreateDevice(kProcessor, CAES24Path("Net", name, ""));
+        for (int i = 1; i < configurations; ++i)
+            device->AddConfiguration("Config" + std::to_string(i));
+        for (auto& configuration : device->Configurations) {
+            network->AddProcessingObject(kGain, configuration.get(), device);
+            configuration->CompiledImage = {'D', 'V', 0, 0, 0, 2, static_cast<std::uint8_t>(device->BaseHandle >> 20), 1};
+        }
+        device->NeedsCompile = 0;
+        return device;
+    }
+    int Count(std::uint32_t type)
+    {
+        std::lock_guard lock(requestMutex);
+        return static_cast<int>(std::count(requests.begin(), requests.end(), type));
+    }
+    std::vector<std::string> SectionNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& s : loader->SentSections())
+            names.push_back(s.name + (s.erase ? "(erase)" : ""));
+        return names;
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : pumping.Boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+    int Load(CDEVDeviceInstance& device, const comms::SimulatedDevice& simulated)
+    {
+        int cancelled = -1;
+        const int result = loader->LoadDevice(device, IdOf(simulated), cancelled);
+        EXPECT_EQ(cancelled, 0);
+        return result;
+    }
+
+    PumpingUi pumping;
+    std::unique_ptr<SimulatedDevices> devices;
+    std::unique_ptr<CDEVFileTransfer> transfer;
+    std::unique_ptr<CDEVDeviceLoader> loader;
+    std::mutex requestMutex;
+    std::vector<std::uint32_t> requests;
+};
+
+TEST_F(LoadDeviceTest, ACompiledDesignLoadsIntoTwoDevicesWhoseFilesMatchByteForByteAndByCrc)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* first = DesignDevice("U1", 2);
+    CDEVDeviceInstance* second = DesignDevice("U2");
+    ASSERT_EQ(Load(*first, devices->Device(0)), 1);
+    EXPECT_EQ(SectionNames(), (std::vector<std::string>{"Default(erase)", "Config1", "*Configs*", "*Presets*",
+                                                        "*EventFilter*"}));
+    ASSERT_EQ(Load(*second, devices->Device(1)), 1);
+    EXPECT_TRUE(Texts().empty());
+
+    DeviceDataSources none;
+    for (auto [designed, index] : {std::pair{first, 0}, std::pair{second, 1}}) {
+        const comms::SimulatedDevice& simulated = devices->Device(index);
+        EXPECT_EQ(simulated.BaseHandle(), designed->BaseHandle);
+        EXPECT_EQ(designed->NeedsLoad, 0);
+        EXPECT_EQ(designed->DataCheckWord, simulated.Settings().dataCheckWord);
+        EXPECT_NE(designed->DataCheckWord, 0);
+        EXPECT_EQ(simulated.Files().LoadsAcknowledged(), 1);
+        // The generated data is dropped after a load; built again it is what the device holds.
+        GenerateDeviceData(*network, *designed, none);
+        const CDEVDeviceData& data = DeviceDataOf(*designed);
+        std::map<std::string, ByteBlock> expected = {{"*Configs*", *data.configurationNames},
+                                                     {"*EventFilter*", *data.eventFilter},
+                                                     {"*Presets*", BuildPresetsSection(*designed, none)}};
+        for (auto& configuration : designed->Configurations)
+            expected[configuration->Name] = configuration->DownloadImage;
+        EXPECT_EQ(simulated.Files().Files(), expected);
+        for (const auto& [name, bytes] : expected)
+            EXPECT_EQ(simulated.Files().FileCrc(name), ComputeFileCrc16(bytes)) << name;
+        DiscardDeviceData(*designed);
+    }
+}
+
+TEST_F(LoadDeviceTest, APanelGetsItsSectionsInOrder)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, CAES24Path("Net", "P1", ""));
+    ASSERT_EQ(Load(*panel, devices->Device(2)), 1);
+    EXPECT_EQ(SectionNames(), (std::vector<std::string>{"*Pages*(erase)", "*Parameters*", "*TypeInformation*",
+                                                        "*OptionList*", "*Presets*", "*EventFilter*"}));
+    EXPECT_EQ(*devices->Device(2).Files().File("*TypeInformation*"),
+              WriteBlock([](ByteOrderArchive& ar) { WriteTypeInformation(ar); }));
+}
+
+TEST_F(LoadDeviceTest, ADeviceThatNeverTakesItsHandleIsNotRespondingAfterSixTries)
+{
+    MakeNetwork();
+    loader->Waits().handleTry = 100ms;
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    int cancelled = 0;
+    const DeviceId unknown = {9, 9, 9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(loader->LoadDevice(*device, unknown, cancelled), 0);
+    EXPECT_EQ(Count(kLoadSetHandle), 6);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Device is not responding."}));
+    EXPECT_EQ(pumping.Boxes().back().style, platform::kMbIconWarning);
+    EXPECT_EQ(device->NeedsLoad, 1);
+    EXPECT_TRUE(loader->SentSections().empty());
+    EXPECT_EQ(Count(kLoadEnd), 0);
+}
+
+TEST_F(LoadDeviceTest, ADeviceLeavingDuringTheLoadLeavesItUnloaded)
+{
+    MakeNetwork("ftpleave = 6\n");
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    device->NeedsLoad = 0;  // loaded once before; a broken load must say it needs loading
+    EXPECT_EQ(Load(*device, devices->Device(0)), 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"The device has not loaded correctly."}));
+    EXPECT_EQ(device->NeedsLoad, 1);
+    EXPECT_EQ(Count(kLoadEnd), 0);
+    EXPECT_TRUE(devices->Device(0).Files().HasLeft());
+    EXPECT_EQ(transfer->TransferResultText(), "Ftp Failed:Timed out");
+    EXPECT_EQ(device->LoadData, nullptr);  // the generated data is dropped on failure too
+}
+
+TEST_F(LoadDeviceTest, AnotherDevicesAcknowledgementDoesNotEndTheLoad)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    loader->Waits().loadAckWait = 1000ms;
+    devices->dropped.insert(kLoadEnd);  // device A never hears the end of its load
+    devices->onRequest = [this](const DeviceMessage& m) {
+        if (m.Type() == kLoadEnd)
+            platform::Ui().PostToUiThread([this] {
+                const std::uint8_t word[2] = {0x12, 0x34};
+                loader->Dispatch(0x200001, kLoadAck, word);  // device B's, not A's
+                loader->Dispatch(0x100001, kLoadAck, {});   // A's, too short to carry its word
+            });
+    };
+    EXPECT_EQ(Load(*device, devices->Device(0)), 0);
+    EXPECT_EQ(device->NeedsLoad, 1);
+    EXPECT_NE(device->DataCheckWord, 0x1234);
+    EXPECT_TRUE(Texts().empty());  // a load that is not acknowledged fails silently
+}
+
+TEST_F(LoadDeviceTest, PresetsAboveTheLimitAreRefusedBeforeTheHandleIsSet)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    // A preset of 8100 values: 34 bytes of headers and 8 per value, above 64512 bytes.
+    const std::size_t items = 8100;
+    loader->SetSources([&](CDEVDeviceInstance&) {
+        DeviceDataSources sources;
+        sources.designPresets.resize(1);
+        sources.designPresets[0].values.emplace();
+        for (std::size_t i = 0; i < items; ++i) {
+            auto packet = std::make_unique<CWordValuePacket>();
+            packet->Group = 1;
+            packet->Code = static_cast<std::uint32_t>(i);
+            sources.designPresets[0].values->push_back(std::move(packet));
+        }
+        return sources;
+    });
+    EXPECT_EQ(Load(*device, devices->Device(0)), 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Preset data is too large for device, try reducing the number\nor size of your presets."}));
+    EXPECT_EQ(Count(kLoadSetHandle), 0);
+    EXPECT_EQ(device->NeedsLoad, 1);
+}
+
+TEST_F(LoadDeviceTest, AConfigurationWithoutACompiledImageStopsTheLoadBeforeAnythingIsSent)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* device = DesignDevice("U1", 2);
+    device->Configurations[1]->CompiledImage.clear();
+    EXPECT_EQ(Load(*device, devices->Device(0)), 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Internal error"}));
+    EXPECT_EQ(devices->Sent(), 0);
+    EXPECT_EQ(device->NeedsLoad, 1);
+}
+
+TEST_F(LoadDeviceTest, NamesUpToThirtyOneCharactersAreSent)
+{
+    MakeNetwork();
+    const std::string name31(31, 'n');
+    EXPECT_EQ(loader->SetDeviceName(IdOf(devices->Device(1)), name31), 1);
+    EXPECT_EQ(devices->Device(1).Settings().name, std::string(21, 'n'));  // what its announcement holds
+    EXPECT_EQ(loader->SetDeviceName(IdOf(devices->Device(1)), name31 + "n"), 0);
+    EXPECT_EQ(Count(kLoadSetName), 1);
+    // An answer from another handle than the one expected does not count.
+    loader->Waits().handleTry = 100ms;
+    EXPECT_EQ(loader->SetDeviceName(IdOf(devices->Device(1)), "x", 0x12345), 0);
+}
+
+TEST_F(LoadDeviceTest, TheParameterFileSentAsSystemFileTwoGivesTheDeviceTheSameChecksum)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    ASSERT_EQ(loader->SetDeviceHandle(IdOf(devices->Device(0)), device->BaseHandle), 1);
+    EXPECT_FALSE(SendValuesToDevice(*device, *transfer));  // no file built yet
+    DeviceDataSources none;
+    UpdateParameterChecksum(*network, *device, none);
+    EXPECT_NE(device->ParameterChecksum, 0);
+    ASSERT_TRUE(SendValuesToDevice(*device, *transfer));
+    EXPECT_EQ(devices->Device(0).Settings().parameterChecksum, device->ParameterChecksum);
+    EXPECT_EQ(*devices->Device(0).Files().SystemFile(2), *device->LoadData->parameterValues);
+}
+
+TEST_F(LoadDeviceTest, CompilingOutOfDateDevicesLeavesOnlyFailuresMarked)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, CAES24Path("Net", "P1", ""));
+    device->NeedsCompile = 1;
+    panel->NeedsCompile = 1;  // a device without a program is never compiled
+    CompileErrorRecord error;
+    const bool compiled = CompileOutOfDateDevices(*network, 0x01, &error);
+    EXPECT_EQ(device->NeedsCompile, compiled ? 0 : 1);
+    EXPECT_EQ(error.HasError != 0, !compiled);
+    EXPECT_EQ(panel->NeedsCompile, 1);
+}
+
+TEST_F(LoadDeviceTest, OfflineLoadsNothing)
+{
+    MakeNetwork();
+    loader->SetOnline([] { return false; });
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    EXPECT_EQ(Load(*device, devices->Device(0)), 0);
+    EXPECT_EQ(devices->Sent(), 0);
+    EXPECT_TRUE(Texts().empty());
+}
+
+}  // namespace
+}  // namespace korvalin::test
