@@ -135,6 +135,9 @@ TEST_F(DesignFileTest, VersionGatesBelow33)
     CDEVDeviceInstance* macro = doc->MacroDevice();
     ASSERT_NE(macro, nullptr);
     macro->Configurations.clear();
+    // The control-system page and panel pages carry gates of their own, tested with them.
+    macro->AmxDataSet.reset();
+    macro->Pages.clear();
     macro->NeedsCompile = 0;
     macro->NeedsLoad = 0;
     macro->LoadCounter = 7;
