@@ -12,6 +12,13 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12's optimiser warns inside its own <string> and <vector> (string concatenation, range
+  # insert) about copies it has itself proven impossible; GCC 13 no longer does. Only optimised
+  # builds see these, and the sanitized builds check the same code at run time.
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds>)
+endif()
+
 if(KORVALIN_SANITIZE)
   # Undefined behaviour is fatal: a sanitizer report fails the test that caused it.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
