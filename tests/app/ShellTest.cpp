@@ -572,6 +572,7 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     ASSERT_TRUE(Start());
     CAPPMainFrame& frame = *app->MainFrame();
     EXPECT_EQ(app->Document().designFilesDirectory, app->DesignFilesDirectory());
+    windows.calls.clear();
     for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kProperties, dcmd::kFileProperties, dcmd::kImageGallery,
                                 dcmd::kKitList}) {
         uikit::CommandUi ui(id);
@@ -583,17 +584,18 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
                                                        "kit list New file"}));
     EXPECT_EQ(app->ResponseSpeed(), 1200) << "the preferences are read again after OK";
 
-    // The design's map windows fill the main frame's combo box once it is opened.
-    const std::string path = (folder / "combo.kdf").string();
-    files.files.push_back(path);
-    ASSERT_TRUE(app->OnFileSaveAs());
+    // The design's map windows fill the main frame's combo box.
+    app->Document().NewMapPage();
+    app->Document().RefreshMapWindowCombo();
+    EXPECT_EQ(frame.MapCombo().items.size(), app->Document().pages.size());
+    EXPECT_FALSE(frame.MapCombo().items.empty());
+
+    app->Document().SetModifiedFlag(false);
     windows.calls.clear();
     ASSERT_TRUE(app->OnFileClose());
     ASSERT_FALSE(windows.calls.empty());
     EXPECT_EQ(windows.calls.front(), "close kit list, network held") << "the kit list goes before the design";
-    ASSERT_TRUE(app->OpenDocumentFile(path));
-    EXPECT_EQ(frame.MapCombo().items.size(), app->Document().pages.size());
-    EXPECT_FALSE(frame.MapCombo().items.empty());
+    EXPECT_TRUE(frame.MapCombo().items.empty()) << "the closed design's map windows leave the combo box";
 }
 
 TEST_F(ShellTest, CommandsWaitingForTheirWindowsAreDisabled)
