@@ -121,7 +121,8 @@ void CAPPDesignerApp::AddCommands()
     OnCommandUpdate(dcmd::kGoOffline, [this](uikit::CommandUi& ui) { ui.Enable(IsOnline()); });
     // The preference pages, gallery, kit list and design properties open through their own
     // entry points.
-    for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties}) {
+    for (uikit::CommandId id :
+         {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties, dcmd::kProperties}) {
         OnCommand(id, [this, id] { shellpages::Run(*this, id); });
         OnCommandUpdate(id, [this, id](uikit::CommandUi& ui) { ui.Enable(shellpages::IsAvailable(*this, id)); });
     }
@@ -349,6 +350,7 @@ void CAPPDesignerApp::CloseDesign()
     // The link stops while the design's network still exists, so its stop reaches the
     // network before the network goes.
     StopComms();
+    shellpages::DocumentClosing(*document_);
     document_->OnCloseDocument();
     designOpen_ = false;
 }
@@ -357,9 +359,12 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
 {
     // Closing a design stops the link first; the old design goes before the new one is used.
     StopComms();
+    if (document_)
+        shellpages::DocumentClosing(*document_);
     document_.reset();
     document_ = std::move(document);
     SetDesignRegistry(&document_->Registry());
+    shellpages::DocumentTaken(*this, *document_);
 }
 
 void CAPPDesignerApp::ShowDesign(std::string path, std::string title)

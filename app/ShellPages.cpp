@@ -1,24 +1,163 @@
-// The entry points of the preference pages, the gallery, the kit list and the title block page
-// are joined in here; until then their commands stay disabled.
+// The preference pages, the gallery, the kit list and the design's property sheet, opened
+// through the windows the program installs, and the least of the document's windows the shell
+// itself provides: the main frame's map-window and preset combo boxes.
 #include "app/ShellPages.h"
 
+#include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
+#include "doc/DocCommands.h"
+#include "doc/DocumentWindows.h"
+
+#include <map>
+#include <memory>
 
 namespace korvalin::shellpages {
+
+namespace {
+
+ShellPageWindows* g_windows = nullptr;
+
+/// @brief The document's windows as far as the shell has them: the combo boxes are the main
+/// frame's; the kit list is the installed window. Map frames and the other windows come with
+/// their own folders: until then the document keeps its model and nothing opens.
+class FrameDocumentWindows final : public DocumentWindows {
+public:
+    explicit FrameDocumentWindows(CAPPDesignerApp& app) : app_(app) {}
+
+    void OpenMapFrame(CMapWindowRecord*, DesignPage*, const RecordRect*) override {}
+    bool HasViewOf(const DesignPage&) override { return false; }
+    void ShowViewOf(DesignPage&) override {}
+    void SelectTabOf(DesignPage&) override {}
+    void CloseFrameOf(DesignPage&) override {}
+    void RemoveTabOf(DesignPage&) override {}
+    void PageFrameMoved(DesignPage&) override {}
+    void ClearUndoHistory() override {}
+    DesignPage* ActiveMapPage() override { return nullptr; }
+    int ViewCount() override { return 0; }
+
+    bool ActivateWindow(Window) override { return false; }
+    void OpenWindow(Window window) override
+    {
+        if (window == Window::KitList && g_windows && app_.HasDesign())
+            g_windows->ShowKitList(app_.Document(), app_.DesignTitle());
+    }
+
+    void SetComboItems(Combo combo, const std::vector<std::string>& items) override
+    {
+        if (BarComboBox* box = Box(combo)) {
+            box->items = items;
+            box->selection = -1;
+            Changed(*box);
+        }
+    }
+    int ComboSelection(Combo combo) override
+    {
+        BarComboBox* box = Box(combo);
+        return box ? box->selection : -1;
+    }
+    void SelectComboItem(Combo combo, int index) override
+    {
+        if (BarComboBox* box = Box(combo)) {
+            box->selection = index >= 0 && index < static_cast<int>(box->items.size()) ? index : -1;
+            Changed(*box);
+        }
+    }
+    // The combo boxes are always usable; an empty one offers nothing.
+    void EnableCombos(bool) override {}
+
+    bool AskNewDevice(const std::vector<const BoxDescriptorRecord*>&, const BoxDescriptorRecord*,
+                      const BoxDescriptorRecord*&, std::string&) override
+    {
+        return false;
+    }
+
+private:
+    // The frame goes before the application's design: every call finds it anew.
+    BarComboBox* Box(Combo combo)
+    {
+        CAPPMainFrame* frame = app_.MainFrame();
+        if (!frame)
+            return nullptr;
+        return combo == Combo::MapWindows ? &frame->MapCombo() : &frame->PresetCombo();
+    }
+    void Changed(const BarComboBox& box)
+    {
+        if (CAPPMainFrame* frame = app_.MainFrame(); frame && frame->Host())
+            frame->Host()->ComboBoxChanged(box.id);
+    }
+
+    CAPPDesignerApp& app_;
+};
+
+FrameDocumentWindows& WindowsOf(CAPPDesignerApp& app)
+{
+    // One per application object; it refers to nothing but the application.
+    static std::map<CAPPDesignerApp*, std::unique_ptr<FrameDocumentWindows>> all;
+    auto& windows = all[&app];
+    if (!windows)
+        windows = std::make_unique<FrameDocumentWindows>(app);
+    return *windows;
+}
+
+}  // namespace
+
+void SetWindows(ShellPageWindows* windows)
+{
+    g_windows = windows;
+}
 
 bool IsShellPageCommand(uikit::CommandId id)
 {
     return id == dcmd::kPreferences || id == dcmd::kImageGallery || id == dcmd::kKitList ||
-           id == dcmd::kFileProperties;
+           id == dcmd::kFileProperties || id == dcmd::kProperties;
 }
 
-bool IsAvailable(CAPPDesignerApp&, uikit::CommandId)
+bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id)
 {
-    return false;
+    if (!g_windows || !IsShellPageCommand(id))
+        return false;
+    if (id == dcmd::kPreferences)
+        return true;
+    if (!app.HasDesign())
+        return false;
+    // The gallery changes the design's images: only the administrator level may.
+    if (id == dcmd::kImageGallery)
+        return app.Document().currentUserLevel == 1;
+    return true;
 }
 
-void Run(CAPPDesignerApp&, uikit::CommandId)
+void Run(CAPPDesignerApp& app, uikit::CommandId id)
 {
+    if (!IsAvailable(app, id))
+        return;
+    if (id == dcmd::kPreferences) {
+        if (g_windows->ShowPreferences(app.Profile())) {
+            app.LoadPreferences();
+            app.Document().designFilesDirectory = app.DesignFilesDirectory();
+        }
+    } else if (id == dcmd::kImageGallery) {
+        g_windows->ShowGallery(app.Document(), app.Profile());
+    } else if (id == dcmd::kKitList) {
+        g_windows->ShowKitList(app.Document(), app.DesignTitle());
+    } else {
+        g_windows->ShowFileProperties(app.Document(), app.Profile());
+    }
+}
+
+void DocumentTaken(CAPPDesignerApp& app, CAPPKorvalinDoc& document)
+{
+    document.designFilesDirectory = app.DesignFilesDirectory();
+    document.SetWindows(&WindowsOf(app));
+    if (CAPPMainFrame* frame = app.MainFrame())
+        frame->MapCombo().selectionChanged = [&app](int) { app.Document().HandleOwnCommand(doc_cmd::kMapCombo); };
+    document.RefreshMapWindowCombo();
+    document.RefreshPresetCombo();
+}
+
+void DocumentClosing(CAPPKorvalinDoc& document)
+{
+    if (g_windows)
+        g_windows->CloseKitList(document);
 }
 
 }  // namespace korvalin::shellpages

@@ -2,21 +2,55 @@
 
 #include "uikit/CommandIds.h"
 
+#include <string>
+
 namespace korvalin {
 
 class CAPPDesignerApp;
+class CAPPKorvalinDoc;
+namespace platform {
+class Profile;
+}
 
 /// @brief The commands whose windows are the preference pages, the image gallery, the kit
 /// list and the design's property sheet with its title block page. The application routes
-/// them here; each opens its window once that window's entry function is joined in.
+/// them here; each opens its window through the shell's windows the program installs.
 namespace shellpages {
+
+/// @brief The windows these commands open. The windowed program installs them (its window
+/// layer); without them the commands stay disabled.
+class ShellPageWindows {
+public:
+    virtual ~ShellPageWindows() = default;
+    /// The preferences sheet; true on OK (the application then reads its preferences again).
+    virtual bool ShowPreferences(platform::Profile& profile) = 0;
+    /// The design's "File Properties" sheet.
+    virtual void ShowFileProperties(CAPPKorvalinDoc& document, platform::Profile& profile) = 0;
+    /// The Gallery dialog over the design's images.
+    virtual void ShowGallery(CAPPKorvalinDoc& document, platform::Profile& profile) = 0;
+    /// Brings the design's kit list window to the front, or opens one; `title` names the design.
+    virtual void ShowKitList(CAPPKorvalinDoc& document, const std::string& title) = 0;
+    /// Closes the design's kit list window (its view holds the design's network).
+    virtual void CloseKitList(CAPPKorvalinDoc& document) = 0;
+};
+
+/// Installs the windows (not owned; null removes them).
+void SetWindows(ShellPageWindows* windows);
+
 /// The commands routed here: Preferences (32914), Image Gallery (32839), Kit List (32913),
-/// System Design File (32915).
+/// System Design File (32915) and the Design menu's Properties (32819).
 bool IsShellPageCommand(uikit::CommandId id);
 /// Whether the command has a window to open (its menu item and button are enabled).
 bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id);
 /// Opens the command's window.
 void Run(CAPPDesignerApp& app, uikit::CommandId id);
+
+/// The application took `document` as its design: the document asks the main frame's combo
+/// boxes through the shell and saves relative names in the design-files folder.
+void DocumentTaken(CAPPDesignerApp& app, CAPPKorvalinDoc& document);
+/// The design is about to close: the windows that hold its objects go first.
+void DocumentClosing(CAPPKorvalinDoc& document);
+
 }  // namespace shellpages
 
 }  // namespace korvalin

@@ -331,10 +331,8 @@ void CAPPKorvalinDoc::RefreshPresetCombo()
     windows_->SelectComboItem(DocumentWindows::Combo::Presets, selected);
 }
 
-void CAPPKorvalinDoc::OnFileProperties()
+void CAPPKorvalinDoc::FillSecurityPage(cPRPPropPageSecurity& security) const
 {
-    uikit::PropertySheet sheet("File Properties");
-    cPRPPropPageSecurity security;
     security.SetLoggedInLevel(currentUserLevel);
     security.SetSecurityEnabled(securityEnabled);
     for (const auto& user : users)
@@ -345,15 +343,27 @@ void CAPPKorvalinDoc::OnFileProperties()
     for (DesignPage* page : maps)
         titles.push_back(page->GetTitle(false));
     security.SetMapTitles(std::move(titles));
-    sheet.AddPage(security);
-    if (sheet.DoModal() != uikit::kIdOk)
-        return;
+}
+
+void CAPPKorvalinDoc::TakeSecurityPage(const cPRPPropPageSecurity& security)
+{
     users.clear();
     for (const auto& user : security.Users())
         users.push_back(std::make_unique<cSECUser>(*user));
     securityEnabled = security.SecurityEnabled();
     SetModifiedFlag();
     UpdateAllViews(nullptr);
+}
+
+void CAPPKorvalinDoc::OnFileProperties()
+{
+    uikit::PropertySheet sheet("File Properties");
+    cPRPPropPageSecurity security;
+    FillSecurityPage(security);
+    sheet.AddPage(security);
+    if (sheet.DoModal() != uikit::kIdOk)
+        return;
+    TakeSecurityPage(security);
 }
 
 }  // namespace korvalin

@@ -22,6 +22,7 @@ class CDEVDeviceInstance;
 class CDEVInfo;
 class CLNKAssociation;
 class CStringList;
+class cPRPPropPageSecurity;
 class PRSInfo;
 
 /// @brief A block of the design file whose objects belong to another part of the designer
@@ -141,6 +142,10 @@ public:
     void RefreshPresetCombo();
     /// The "File Properties" sheet: security, then the pages other folders add.
     void OnFileProperties();
+    /// The Security page takes the design's users, switch, login level and map titles.
+    void FillSecurityPage(cPRPPropPageSecurity& page) const;
+    /// After OK: the design takes the page's users and switch.
+    void TakeSecurityPage(const cPRPPropPageSecurity& page);
 
     /// Save (Ctrl+S) and Save As: a relative name is taken in the design-files directory.
     bool DoFileSave();

@@ -293,52 +293,6 @@ std::vector<EventClassEntry> EventClassesFromVocabulary()
     return classes;
 }
 
-void EventCheckList::SetItems(std::vector<std::string> names, std::vector<std::uint8_t>* states)
-{
-    names_ = std::move(names);
-    states_ = states;
-    InvalidateAll();
-}
-
-void EventCheckList::ClickItem(int index)
-{
-    if (!states_ || index < 0 || index >= static_cast<int>(states_->size()))
-        return;
-    std::uint8_t& state = (*states_)[static_cast<std::size_t>(index)];
-    state = state == 1 ? 0 : 1;
-    Invalidate({0, index * kItemHeight, ClientRect().right, (index + 1) * kItemHeight});
-}
-
-void EventCheckList::OnLButtonDown(unsigned, gfx::Point p)
-{
-    // Only the square toggles.
-    if (p.x >= 2 && p.x < 2 + kSquare && p.y >= 0)
-        ClickItem(p.y / kItemHeight);
-}
-
-void EventCheckList::OnPaint(gfx::DeviceContext& dc)
-{
-    const gfx::Rect client = ClientRect();
-    dc.FillSolidRect(client, gfx::kWhite);
-    dc.SetBackgroundMode(gfx::BackgroundMode::Transparent);
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        const int top = static_cast<int>(i) * kItemHeight;
-        const int state = states_ && i < states_->size() ? (*states_)[i] : 0;
-        const gfx::Rect square{2, top + 1, 2 + kSquare, top + 1 + kSquare};
-        dc.FillSolidRect(square, state == 2 ? gfx::Rgb(192, 192, 192) : gfx::kWhite);
-        dc.FrameRect(square, gfx::Brush::Solid(gfx::kBlack));
-        if (state != 0) {
-            // The tick: grey for an event some devices log and others do not.
-            dc.SelectPen(gfx::Pen::Solid(state == 2 ? gfx::Rgb(128, 128, 128) : gfx::kBlack, 2));
-            dc.MoveTo({square.left + 3, square.top + 6});
-            dc.LineTo({square.left + 5, square.top + 9});
-            dc.LineTo({square.left + 10, square.top + 3});
-        }
-        dc.SetTextColour(gfx::kBlack);
-        dc.TextOut({square.right + 4, top + 1}, names_[i]);
-    }
-}
-
 DialogTemplate CAPPPrefsChronikFilters::Layout()
 {
     return {kTemplateId,
@@ -398,7 +352,8 @@ void CAPPPrefsChronikFilters::StoreShownClass()
     for (std::size_t i = 0; i < events.size() && i < states_.size(); ++i)
         combined.SetState(events[i].subtype, states_[i]);
     states_.clear();
-    eventList_.SetItems({}, nullptr);
+    eventList_.SetStates(nullptr, 0);
+    eventList_.ResetContent();
     shownClass_ = -1;
 }
 
@@ -407,13 +362,14 @@ void CAPPPrefsChronikFilters::ShowClass(int index)
     if (index < 0 || index >= static_cast<int>(classes_.size()))
         return;
     shownClass_ = index;
-    std::vector<std::string> names;
     states_.clear();
+    eventList_.ResetContent();
     for (const EventClassEntry::Event& e : classes_[static_cast<std::size_t>(index)].events) {
-        names.push_back(e.name);
+        eventList_.AddString(e.name);
         states_.push_back(static_cast<std::uint8_t>(combined.GetState(e.subtype)));
     }
-    eventList_.SetItems(std::move(names), &states_);
+    // The states are lent once complete: the vector no longer moves.
+    eventList_.SetStates(&states_, static_cast<int>(states_.size()));
 }
 
 bool CAPPPrefsChronikFilters::OnKillActive()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/widgets/CheckListBox.h"
 #include "network/EventFilterBits.h"
 #include "uikit/PropertySheet.h"
 #include "uikit/Window.h"
@@ -142,26 +143,6 @@ struct EventClassEntry {
 /// The event classes and events the installation's event log knows, in its order.
 std::vector<EventClassEntry> EventClassesFromVocabulary();
 
-/// @brief The event list of the filters page: one check square and name per event, the square
-/// off, on or greyed (mixed). A click on a square turns it on, or off when it was on. The
-/// states are lent by the page.
-class EventCheckList : public uikit::Window {
-public:
-    static constexpr int kItemHeight = 16;
-    static constexpr int kSquare = 13;
-
-    void SetItems(std::vector<std::string> names, std::vector<std::uint8_t>* states);
-    const std::vector<std::string>& Names() const { return names_; }
-    /// The user clicks the square of item `index`.
-    void ClickItem(int index);
-    void OnPaint(gfx::DeviceContext& dc) override;
-    void OnLButtonDown(unsigned flags, gfx::Point p) override;
-
-private:
-    std::vector<std::string> names_;
-    std::vector<std::uint8_t>* states_ = nullptr;
-};
-
 /// @brief The "Chronik Filters" page (template 342) of the design's properties: the event
 /// classes, and for the class shown its events with whether the devices log them (on in all,
 /// off in all, or mixed). After OK the owner applies `combined` to every device.
@@ -179,7 +160,8 @@ public:
     std::vector<const CEventFilterBits*> sourceFilters;
     CEventFilterMix combined;
 
-    EventCheckList& EventList() { return eventList_; }
+    /// The shown class's events, each with its square (off, on, or greyed when mixed).
+    CheckListBox& EventList() { return eventList_; }
     int ShownClass() const { return shownClass_; }
     const std::vector<std::uint8_t>& CheckStates() const { return states_; }
     /// Stores the shown class's states into the combined filter (the window closes).
@@ -198,7 +180,7 @@ private:
     void ShowClass(int index);
 
     std::vector<EventClassEntry> classes_;
-    EventCheckList eventList_;
+    CheckListBox eventList_;
     std::vector<std::uint8_t> states_;
     int selectedClass_ = -1;
     int shownClass_ = -1;

@@ -1,6 +1,7 @@
 #include "shell/ShellCommands.h"
 
 #include "doc/KorvalinDoc.h"
+#include "doc/SecurityDialogs.h"
 #include "network/NetworkInfo.h"
 #include "shell/Preferences.h"
 #include "shell/TitleBlockPage.h"
@@ -60,10 +61,17 @@ bool RunTitleBlockPage(CAPPKorvalinDoc& document, platform::Profile* profile)
 bool RunFileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes)
 {
     FileProperties properties(document, profile, std::move(classes));
+    // The design's own Security page comes first.
+    cPRPPropPageSecurity security;
+    document.FillSecurityPage(security);
     uikit::PropertySheet sheet("File Properties");
+    sheet.AddPage(security);
     sheet.AddPage(properties.TitleBlock());
     sheet.AddPage(properties.Filters());
-    return properties.Run(sheet, true, true);
+    if (!properties.Run(sheet, true, true))
+        return false;
+    document.TakeSecurityPage(security);
+    return true;
 }
 
 std::vector<CEventFilterBits*> DeviceEventFilters(CAPPKorvalinDoc& document)

@@ -24,9 +24,8 @@ bool RunTitleBlockPage(CAPPKorvalinDoc& document, platform::Profile* profile);
 /// the choices are applied to each device's filter. True on OK.
 bool RunChronikFilters(CAPPKorvalinDoc& document, std::vector<EventClassEntry> classes);
 
-/// The design's "File Properties" sheet with the Title Block and Chronik Filters pages (the
-/// Security page joins it in front once it exists); on OK both pages' choices go into the
-/// design. True on OK.
+/// The design's "File Properties" sheet: the design's Security page, then the Title Block and
+/// Chronik Filters pages; on OK every page's choices go into the design. True on OK.
 bool RunFileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes);
 
 /// The devices' event filters of a design, in device order.

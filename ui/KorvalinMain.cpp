@@ -2,13 +2,14 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerPaths.h"
 #include "chronik/ui/ChronikDBus.h"
+#include "doc/SecurityDialogs.h"
 #include "platform/ProgramPath.h"
 #include "platform/TerminationSignals.h"
-#include "ui/DesignerLogin.h"
 #include "ui/IdlePump.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramUiLayer.h"
 #include "ui/QtUiServices.h"
+#include "ui/ShellPageWindows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -52,7 +53,10 @@ int main(int argc, char** argv)
     }
     {
         korvalin::CAPPDesignerApp app(korvalin::DesignerProfilePath());
-        korvalin::ui::DesignerLogin login;
+        // The document's own login dialog, drawn by the installed dialog host.
+        korvalin::DialogLoginPrompt login;
+        // The preferences, file properties, gallery and kit list open over the main window.
+        korvalin::ui::ShellPageWindows shellWindows;
         korvalin::LoginThrottle throttle;
         app.SetLoginPrompt(&login);
         app.SetLoginThrottle(&throttle);
@@ -61,6 +65,7 @@ int main(int argc, char** argv)
         std::vector<std::string> args(argv, argv + argc);
         bool started = app.InitInstance(args, [&](korvalin::CAPPMainFrame& frame) {
             window = new korvalin::ui::MainWindow(app, frame);
+            shellWindows.SetParent(window);
             services.SetMainWindow(window);
             app.SetChangeListener([window] { window->RefreshNetwork(); });
             return window;

@@ -10,8 +10,8 @@
 namespace korvalin::ui {
 
 /// @brief What a Qt program installs of the window layer at start-up and removes at exit: the
-/// resource folder beside the program with the shared bitmaps, the dialog host and the common
-/// dialogs.
+/// resource folder beside the program with the shared bitmaps, the dialog host (with the design
+/// document's dialogs) and the common dialogs.
 class ProgramUiLayer {
 public:
     ProgramUiLayer() = default;

@@ -23,8 +23,8 @@ bool ShowTitleBlockPage(QWidget* parent, CAPPKorvalinDoc& document, platform::Pr
 /// installation's event log knows; on OK each device's filter takes the choices.
 bool ShowChronikFilters(QWidget* parent, CAPPKorvalinDoc& document);
 
-/// The design's "File Properties" sheet: Title Block and Chronik Filters (the Security page
-/// joins in front once it exists). True on OK, the choices then in the design.
+/// The design's "File Properties" sheet: Security, Title Block and Chronik Filters. True on
+/// OK, the choices then in the design.
 bool ShowFileProperties(QWidget* parent, CAPPKorvalinDoc& document, platform::Profile* profile);
 
 /// "Kit List" (32913): brings the design's kit list window to the front, or opens one as a

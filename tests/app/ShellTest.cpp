@@ -6,6 +6,7 @@
 #include "app/DesignerCommands.h"
 #include "app/FrameBackgrounds.h"
 #include "app/ProfileServices.h"
+#include "app/ShellPages.h"
 #include "app/SplashWindow.h"
 #include "app/WelcomeDialog.h"
 #include "classlib/BoxDescriptorRecord.h"
@@ -13,6 +14,7 @@
 #include "classlib/ClassDescriptor.h"
 #include "config/ConfigurationInstance.h"
 #include "config/ProcessingObjectInstance.h"
+#include "doc/ErrorsFoundDialog.h"
 #include "doc/User.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
@@ -346,9 +348,19 @@ TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
 
     ui.Clear();
     ASSERT_TRUE(app->OnFileClose());
+    // The report is the "Errors Found" dialog: the advice, then one line per repair.
+    bool reported = false;
+    std::vector<std::string> lines;
+    dialogs.Queue([&](uikit::Dialog& d) {
+        reported = true;
+        EXPECT_EQ(d.Caption(), "Errors Found");
+        EXPECT_EQ(d.ItemText(0), kErrorsFoundText);
+        lines = d.Items(ErrorsFoundDialog::kListId);
+        d.UserClicks(uikit::kIdOk);
+    });
     ASSERT_TRUE(app->OpenDocumentFile(path));
-    EXPECT_TRUE(HasBox(kErrorsFoundText));
-    EXPECT_TRUE(HasBox("Stray control " + name + " found and removed"));
+    EXPECT_TRUE(reported) << "the application shows the report";
+    EXPECT_EQ(lines, (std::vector<std::string>{"Stray control " + name + " found and removed"}));
     EXPECT_EQ(app->DesignTitle(), "repaired.kdf");
 }
 
@@ -534,6 +546,56 @@ TEST_F(ShellTest, TheEventLogCommandIsServedInTheNextIdlePass)
     EXPECT_EQ(expiries, 1);
     app->OnIdle();
     EXPECT_EQ(log.shown, 1);
+}
+
+TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
+{
+    struct Windows : shellpages::ShellPageWindows {
+        ~Windows() override { shellpages::SetWindows(nullptr); }
+        std::vector<std::string> calls;
+        bool ShowPreferences(platform::Profile& profile) override
+        {
+            calls.push_back("preferences");
+            profile.WriteString("General", "ResponseSpeed", "1200");
+            return true;
+        }
+        void ShowFileProperties(CAPPKorvalinDoc&, platform::Profile&) override { calls.push_back("properties"); }
+        void ShowGallery(CAPPKorvalinDoc&, platform::Profile&) override { calls.push_back("gallery"); }
+        void ShowKitList(CAPPKorvalinDoc&, const std::string& title) override { calls.push_back("kit list " + title); }
+        void CloseKitList(CAPPKorvalinDoc& document) override
+        {
+            calls.push_back(document.Network() ? "close kit list, network held" : "close kit list");
+        }
+    } windows;
+    shellpages::SetWindows(&windows);
+    WriteProfile("[Startup]\nAction=NewFile\n[Paths]\nDesignFiles=" + folder.string() + "\n");
+    ASSERT_TRUE(Start());
+    CAPPMainFrame& frame = *app->MainFrame();
+    EXPECT_EQ(app->Document().designFilesDirectory, app->DesignFilesDirectory());
+    windows.calls.clear();
+    for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kProperties, dcmd::kFileProperties, dcmd::kImageGallery,
+                                dcmd::kKitList}) {
+        uikit::CommandUi ui(id);
+        frame.RouteUpdate(ui);
+        EXPECT_TRUE(ui.Enabled()) << id;
+        EXPECT_TRUE(frame.RouteCommand(id)) << id;
+    }
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"preferences", "properties", "properties", "gallery",
+                                                       "kit list New file"}));
+    EXPECT_EQ(app->ResponseSpeed(), 1200) << "the preferences are read again after OK";
+
+    // The design's map windows fill the main frame's combo box.
+    app->Document().NewMapPage();
+    app->Document().RefreshMapWindowCombo();
+    EXPECT_EQ(frame.MapCombo().items.size(), app->Document().pages.size());
+    EXPECT_FALSE(frame.MapCombo().items.empty());
+
+    app->Document().SetModifiedFlag(false);
+    windows.calls.clear();
+    ASSERT_TRUE(app->OnFileClose());
+    ASSERT_FALSE(windows.calls.empty());
+    EXPECT_EQ(windows.calls.front(), "close kit list, network held") << "the kit list goes before the design";
+    EXPECT_TRUE(frame.MapCombo().items.empty()) << "the closed design's map windows leave the combo box";
 }
 
 TEST_F(ShellTest, CommandsWaitingForTheirWindowsAreDisabled)

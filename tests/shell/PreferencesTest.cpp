@@ -159,13 +159,13 @@ TEST_F(PreferencesTest, ChronikFiltersShowMixedEventsAndApplyToEveryDevice)
     host.QueueSheet([&](PropertySheet& s) {
         auto& f = static_cast<CAPPPrefsChronikFilters&>(s.Page(0));
         EXPECT_EQ(f.Items(CAPPPrefsChronikFilters::kClassListId), (std::vector<std::string>{"Power", "Audio"}));
-        EXPECT_EQ(f.EventList().Names(), (std::vector<std::string>{"Mains lost", "Restart"}));
+        EXPECT_EQ(f.EventList().Items(), (std::vector<std::string>{"Mains lost", "Restart"}));
         EXPECT_EQ(f.CheckStates(), (std::vector<std::uint8_t>{2, 0}));  // greyed, off
-        f.EventList().ClickItem(0);  // mixed becomes on
+        f.EventList().OnLButtonDown(0, {2, 2});  // mixed becomes on
         f.UserSelects(CAPPPrefsChronikFilters::kClassListId, 1);
-        EXPECT_EQ(f.EventList().Names(), (std::vector<std::string>{"Clip"}));
+        EXPECT_EQ(f.EventList().Items(), (std::vector<std::string>{"Clip"}));
         EXPECT_EQ(f.CheckStates(), (std::vector<std::uint8_t>{1}));
-        f.EventList().ClickItem(0);  // on becomes off
+        f.EventList().OnLButtonDown(0, {2, 2});  // on becomes off
         f.UserSelects(CAPPPrefsChronikFilters::kClassListId, 0);
         EXPECT_EQ(f.CheckStates(), (std::vector<std::uint8_t>{1, 0}));  // kept while shown elsewhere
         s.PressOk();
@@ -181,7 +181,7 @@ TEST_F(PreferencesTest, ChronikFiltersShowMixedEventsAndApplyToEveryDevice)
     // Without classes the event list stays empty.
     host.QueueSheet([&](PropertySheet& s) {
         auto& f = static_cast<CAPPPrefsChronikFilters&>(s.Page(0));
-        EXPECT_TRUE(f.EventList().Names().empty());
+        EXPECT_TRUE(f.EventList().Items().empty());
         s.PressOk();
     });
     EXPECT_TRUE(RunChronikFilters(*doc, {}));

@@ -159,15 +159,19 @@ TEST_F(TitleBlockTest, UnsupportedFilesChangeNothingAndSetFieldReplaces)
 TEST_F(TitleBlockTest, FilePropertiesSheetHoldsTheDesignsPages)
 {
     host.QueueSheet([&](PropertySheet& s) {
-        ASSERT_EQ(s.PageCount(), 2u);
-        EXPECT_EQ(s.Page(0).Caption(), "Title Block");
-        EXPECT_EQ(s.Page(1).Caption(), "Chronik Filters");
-        s.Page(0).UserClicks(cPRPPropPageTitleBlock::kShowId);
+        ASSERT_EQ(s.PageCount(), 3u);
+        EXPECT_EQ(s.Page(0).Caption(), "Security");
+        EXPECT_EQ(s.Page(1).Caption(), "Title Block");
+        EXPECT_EQ(s.Page(2).Caption(), "Chronik Filters");
         EXPECT_TRUE(s.SetActivePage(1));
+        s.Page(1).UserClicks(cPRPPropPageTitleBlock::kShowId);
+        EXPECT_TRUE(s.SetActivePage(2));
         s.PressOk();
     });
+    const std::size_t users = doc->users.size();
     ASSERT_TRUE(RunFileProperties(*doc, profile.get(), {}));
     EXPECT_EQ(doc->showTitleBlocks, 1);
+    EXPECT_EQ(doc->users.size(), users) << "the design keeps its users through the Security page";
     EXPECT_TRUE(doc->IsModified());
 }
 

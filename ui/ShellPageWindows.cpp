@@ -1,0 +1,45 @@
+#include "ui/ShellPageWindows.h"
+
+#include "images/ui/ImageWindows.h"
+#include "shell/ui/ShellWindows.h"
+
+namespace korvalin::ui {
+
+ShellPageWindows::ShellPageWindows()
+{
+    shellpages::SetWindows(this);
+}
+
+ShellPageWindows::~ShellPageWindows()
+{
+    shellpages::SetWindows(nullptr);
+}
+
+bool ShellPageWindows::ShowPreferences(platform::Profile& profile)
+{
+    return korvalin::ShowPreferences(parent_, profile);
+}
+
+void ShellPageWindows::ShowFileProperties(CAPPKorvalinDoc& document, platform::Profile& profile)
+{
+    korvalin::ShowFileProperties(parent_, document, &profile);
+}
+
+void ShellPageWindows::ShowGallery(CAPPKorvalinDoc& document, platform::Profile& profile)
+{
+    // The gallery works on the design's images at once; the image chosen on OK is for callers
+    // that pick one, not for the command.
+    korvalin::ShowGallery(parent_, document, &profile);
+}
+
+void ShellPageWindows::ShowKitList(CAPPKorvalinDoc& document, const std::string& title)
+{
+    korvalin::ShowKitList(parent_, document, title);
+}
+
+void ShellPageWindows::CloseKitList(CAPPKorvalinDoc& document)
+{
+    korvalin::CloseKitList(document);
+}
+
+}  // namespace korvalin::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/ShellPages.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace korvalin::ui {
+
+/// @brief The designer's shell windows for the commands the application routes to them: the
+/// preferences sheet, the design's "File Properties", the Gallery and the kit list, opened over
+/// the main frame's window. Installed while it lives.
+class ShellPageWindows final : public shellpages::ShellPageWindows {
+public:
+    ShellPageWindows();
+    ~ShellPageWindows() override;
+    ShellPageWindows(const ShellPageWindows&) = delete;
+    ShellPageWindows& operator=(const ShellPageWindows&) = delete;
+
+    /// The window the sheets and dialogs open over (the main frame's).
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    bool ShowPreferences(platform::Profile& profile) override;
+    void ShowFileProperties(CAPPKorvalinDoc& document, platform::Profile& profile) override;
+    void ShowGallery(CAPPKorvalinDoc& document, platform::Profile& profile) override;
+    void ShowKitList(CAPPKorvalinDoc& document, const std::string& title) override;
+    void CloseKitList(CAPPKorvalinDoc& document) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace korvalin::ui
