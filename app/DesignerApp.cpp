@@ -321,6 +321,7 @@ void CAPPDesignerApp::MakeOnlineSide()
     networkHost_ = std::make_unique<DesignerNetworkHost>(*this);
     services_ = std::make_unique<CDEVNetworkServices>(*network, *networkHost_, &profile_);
     networkHost_->Attach(services_.get());
+    foundDevices_ = &services_->FoundDevices();
     services_->onDeviceFound = [this](const FoundDeviceRecord&) { Changed(); };
     services_->onDiscardPresetImages = [this] { document_->DiscardPresetImages(); };
     background_ = std::make_unique<CDEVBackgroundCompile>(
@@ -330,6 +331,7 @@ void CAPPDesignerApp::MakeOnlineSide()
 void CAPPDesignerApp::DropOnlineSide()
 {
     background_.reset();
+    foundDevices_ = &noFoundDevices_;
     if (networkHost_)
         networkHost_->Attach(nullptr);
     services_.reset();
@@ -650,11 +652,6 @@ bool CAPPDesignerApp::SearchNetwork()
     return true;
 }
 
-const std::vector<FoundDeviceRecord>& CAPPDesignerApp::FoundDevices() const
-{
-    static const std::vector<FoundDeviceRecord> none;
-    return services_ ? services_->FoundDevices() : none;
-}
 
 std::string CAPPDesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
 {

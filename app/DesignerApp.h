@@ -166,7 +166,8 @@ public:
     /// Returns false while offline.
     bool SearchNetwork();
     /// The devices the network services found; none while no design has its network.
-    const std::vector<FoundDeviceRecord>& FoundDevices() const;
+    /// (Inline: the window library reads it without linking the application.)
+    const std::vector<FoundDeviceRecord>& FoundDevices() const { return *foundDevices_; }
     /// The name the class library gives a found device's type; its type code as a number
     /// when the library has no such type.
     std::string DeviceTypeName(const FoundDeviceRecord& device) const;
@@ -229,6 +230,9 @@ private:
     std::unique_ptr<DesignerNetworkHost> networkHost_;
     std::unique_ptr<CDEVNetworkServices> services_;
     std::unique_ptr<CDEVBackgroundCompile> background_;
+    std::vector<FoundDeviceRecord> noFoundDevices_;
+    /// The services' found devices, or the empty list while there are no services.
+    const std::vector<FoundDeviceRecord>* foundDevices_ = &noFoundDevices_;
     DocTemplateTable templates_;
     std::unique_ptr<CAPPMainFrame> mainFrame_;
     std::unique_ptr<MainFrameHost> window_;

@@ -268,7 +268,11 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
 
 CDEVConfigurationHost& CDEVCompileRunDevice::CompileHost()
 {
-    device_.SetNeedsCompile(true);
+    // Marked by hand: the device's own marking takes the designer offline, and a compile
+    // before a load must keep the link the load needs.
+    if (device_.HasConfigurationClass())
+        device_.NeedsCompile = 1;
+    device_.NeedsLoad = 1;
     return device_;
 }
 
@@ -303,7 +307,12 @@ bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::
     std::vector<std::unique_ptr<CDEVCompileRunDevice>> owned;
     std::vector<CompileRunDevice*> devices;
     for (CDEVDeviceInstance* device : network.GetDevices()) {
-        if (!device->NeedsCompile || !(TypeFlags(*device) & kProgramFlag))
+        if (!(TypeFlags(*device) & kProgramFlag))
+            continue;
+        // A configuration without its image is out of date as much as a marked device.
+        const bool missingImage = std::any_of(device->Configurations.begin(), device->Configurations.end(),
+                                              [](const auto& c) { return c->CompiledImage.empty(); });
+        if (!device->NeedsCompile && !missingImage)
             continue;
         owned.push_back(std::make_unique<CDEVCompileRunDevice>(*device));
         devices.push_back(owned.back().get());

@@ -142,7 +142,8 @@ private:
     CDEVDeviceInstance& device_;
 };
 
-/// Compiles every device that needs it and has a program through the compile run (the
+/// Compiles every device with a program that is marked for compiling or has a configuration
+/// without its image, through the compile run (the
 /// configurations without an image), after `discardPresetImages` (the design presets' cached
 /// device data, when given); false when one did not compile (it and the devices after it stay
 /// marked for compiling). `error` gets the failure.
