@@ -322,6 +322,8 @@ void CAPPDesignerApp::MakeOnlineSide()
     services_ = std::make_unique<CDEVNetworkServices>(*network, *networkHost_, &profile_);
     networkHost_->Attach(services_.get());
     foundDevices_ = &services_->FoundDevices();
+    // A design change that makes a live device's load stale takes the designer offline.
+    SetDeviceLink(&services_->DeviceLink());
     services_->onDeviceFound = [this](const FoundDeviceRecord&) { Changed(); };
     services_->onDiscardPresetImages = [this] { document_->DiscardPresetImages(); };
     background_ = std::make_unique<CDEVBackgroundCompile>(
@@ -332,6 +334,8 @@ void CAPPDesignerApp::DropOnlineSide()
 {
     background_.reset();
     foundDevices_ = &noFoundDevices_;
+    if (services_ && GetDeviceLink() == &services_->DeviceLink())
+        SetDeviceLink(nullptr);
     if (networkHost_)
         networkHost_->Attach(nullptr);
     services_.reset();

@@ -58,7 +58,6 @@ CDEVNetworkServices::CDEVNetworkServices(CDEVInfo& network, CDEVNetworkHost& hos
     loader_->SetOnline([this] { return IsOnline(); });
     loader_->SetPollingHooks([this](CDEVDeviceInstance*) { EnableLogPolling(false); },
                              [this] { EnableLogPolling(true); });
-    SetDeviceLink(&link_);
     SetDeviceWaitHost(&host_);
     ticks_ = [] {
         using namespace std::chrono;
@@ -88,8 +87,9 @@ void CDEVNetworkServices::Sink::SendDeviceMessage(std::uint32_t destination, std
 
 void CDEVNetworkServices::Link::GoOffline()
 {
-    if (services_.IsOnline())
-        services_.host_.StopComms();
+    if (!services_.IsOnline())
+        return;
+    services_.host_.StopComms();
     services_.network_.ResetOutputValues();
 }
 

@@ -80,7 +80,8 @@ public:
     using TickSource = std::function<std::uint32_t()>;
 
     /// Owns the network's one file transfer and one device loader (their requests go out
-    /// through the host), installs itself as the devices' link and the nested waits' host.
+    /// through the host) and is the nested waits' host. The application installs its
+    /// `DeviceLink` (SetDeviceLink); it is uninstalled with the services.
     /// `profile` holds the transfer's mirror settings (none when null).
     CDEVNetworkServices(CDEVInfo& network, CDEVNetworkHost& host, const platform::Profile* profile = nullptr);
     ~CDEVNetworkServices();
@@ -179,6 +180,8 @@ public:
     /// (null sets the owned one back).
     void SetDeviceFiles(CDEVDeviceFiles* files) { files_ = files ? files : transfer_.get(); }
     CDEVFileTransfer& Transfer() { return *transfer_; }
+    /// What the design's devices ask of the link (going offline, configuration selects).
+    CDEVDeviceLink& DeviceLink() { return link_; }
     /// The loader that puts designed devices onto the network; it owns acknowledgements of
     /// types 2 and 5 nobody else waits for and every file-transfer reply.
     CDEVDeviceLoader& Loader() { return *loader_; }

@@ -189,16 +189,13 @@ TEST_F(NetworkOnlineTest, ValuesTravelBothWays)
 
 TEST_F(NetworkOnlineTest, ADesignCompiledAndLoadedThroughTheServicesHoldsItsFilesAndMovesItsValues)
 {
-    // A small design: a gain object in each processor, not compiled yet.
-    for (CDEVDeviceInstance* device : {stage, foyer}) {
-        network->AddProcessingObject(kGain, device->Configurations.front().get(), device);
-        device->NeedsCompile = 1;
-        device->NeedsLoad = 1;
-    }
     ASSERT_TRUE(Search(3));
     RefreshDeviceLists(*network, services->FoundDevices(), true, true);
     ASSERT_EQ(stage->Live, 1);
     ASSERT_EQ(foyer->Live, 1);
+    // A small design: a gain object in each processor, not compiled yet.
+    for (CDEVDeviceInstance* device : {stage, foyer})
+        network->AddProcessingObject(kGain, device->Configurations.front().get(), device);
 
     // Compiled, then loaded through the services: every acknowledgement and transfer reply
     // reaches the loader through the services' dispatcher.
