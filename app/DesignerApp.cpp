@@ -1,5 +1,7 @@
 #include "app/DesignerApp.h"
 
+#include "network/NetworkServices.h"
+
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
 #include "app/ProgramClasses.h"
@@ -7,6 +9,7 @@
 #include "app/WelcomeDialog.h"
 #include "classlib/LoadClassLibrary.h"
 #include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
@@ -67,6 +70,27 @@ DesignerCommandLine DesignerCommandLine::Parse(const std::vector<std::string>& a
     return line;
 }
 
+/// The application as the network's online side sees it: the session's link, the document's
+/// modified flag and views, the search and the designer's own going offline.
+class DesignerNetworkHost : public CDEVSessionHost {
+public:
+    explicit DesignerNetworkHost(CAPPDesignerApp& app) : CDEVSessionHost(app.Comms()), app_(app) {}
+    void StopComms() override { app_.StopComms(); }
+    void RunGoingOnlineDialog() override
+    {
+        // No dialog of its own yet: the link is started when needed and the search sent.
+        if (!IsOnline())
+            app_.StartComms();
+        if (app_.Services())
+            app_.Services()->BroadcastSearch();
+    }
+    void UpdateAllViews() override { app_.Document().UpdateAllViews(nullptr); }
+    void SetModified() override { app_.Document().SetModifiedFlag(true); }
+
+private:
+    CAPPDesignerApp& app_;
+};
+
 CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
@@ -75,6 +99,8 @@ CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     SetDesignRegistry(&document_->Registry());
     session_ = std::make_unique<CommsSession>(*this);
     library_.SetFeedback(this);
+    SetDesignLawTable(&laws_);
+    MakeOnlineSide();
     AddCommands();
 }
 
@@ -84,12 +110,16 @@ CAPPDesignerApp::~CAPPDesignerApp()
     window_.reset();
     mainFrame_.reset();
     library_.SetFeedback(nullptr);
+    // The online side goes before the link it sends through and the network it serves.
+    DropOnlineSide();
     // The link goes before the library and the profile it reads.
     session_.reset();
     // The design's objects refer to the library's classes: they go first.
     document_.reset();
     SetDesignRegistry(nullptr);
     library_.RemoveAll();
+    if (&GetDesignLawTable() == &laws_)
+        SetDesignLawTable(nullptr);
     laws_.Clear();
 }
 
@@ -146,6 +176,12 @@ bool CAPPDesignerApp::InitInstance(const std::vector<std::string>& args, const W
     templates_.RegisterAll();
 
     mainFrame_ = std::make_unique<CAPPMainFrame>(*this);
+    // The 500 ms tick: the transfer's completion poll and the event-log poller's step, whose
+    // new events make the event-log button blink.
+    mainFrame_->SetTickHandler([this] {
+        if (services_ && services_->OnTimerTick())
+            mainFrame_->SetNewEventsAlert();
+    });
     window_.reset(makeWindow ? makeWindow(*mainFrame_) : nullptr);
     if (!mainFrame_->Create(window_.get())) {
         // Say why the program stops rather than vanish.
@@ -263,14 +299,48 @@ void CAPPDesignerApp::OnIdle()
         if (designOpen_ && document_->Network())
             eventLog_->SetVisible();
     }
-    if (designOpen_ && session_->Queue())
-        session_->DrainDeviceMessages([this](const DeviceMessage& m) { return Dispatch(m); }, true);
-    if (designOpen_ && document_->Network()) {
+    if (designOpen_ && networkHost_)
+        networkHost_->DrainIncoming();
+    if (designOpen_ && services_) {
         if (completeCompile_)
             completeCompile_();
+        else
+            background_->CompleteBackgroundCompile();
         if (expireSubscriptions_)
             expireSubscriptions_();
+        else
+            services_->ExpireSubscriptions();
     }
+}
+
+void CAPPDesignerApp::MakeOnlineSide()
+{
+    DropOnlineSide();
+    CDEVInfo* network = document_ ? document_->Network() : nullptr;
+    if (!network)
+        return;
+    networkHost_ = std::make_unique<DesignerNetworkHost>(*this);
+    services_ = std::make_unique<CDEVNetworkServices>(*network, *networkHost_, &profile_);
+    networkHost_->Attach(services_.get());
+    foundDevices_ = &services_->FoundDevices();
+    // A design change that makes a live device's load stale takes the designer offline.
+    SetDeviceLink(&services_->DeviceLink());
+    services_->onDeviceFound = [this](const FoundDeviceRecord&) { Changed(); };
+    services_->onDiscardPresetImages = [this] { document_->DiscardPresetImages(); };
+    background_ = std::make_unique<CDEVBackgroundCompile>(
+        *network, [this](CDEVConfigurationInstance&, const ResourceCheckResult&) { document_->UpdateAllViews(nullptr); });
+}
+
+void CAPPDesignerApp::DropOnlineSide()
+{
+    background_.reset();
+    foundDevices_ = &noFoundDevices_;
+    if (services_ && GetDeviceLink() == &services_->DeviceLink())
+        SetDeviceLink(nullptr);
+    if (networkHost_)
+        networkHost_->Attach(nullptr);
+    services_.reset();
+    networkHost_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,9 +418,10 @@ void CAPPDesignerApp::RefreshCaption()
 void CAPPDesignerApp::CloseDesign()
 {
     // The link stops while the design's network still exists, so its stop reaches the
-    // network before the network goes.
+    // network before the network goes; the online side goes with it.
     StopComms();
     shellpages::DocumentClosing(*document_);
+    DropOnlineSide();
     document_->OnCloseDocument();
     designOpen_ = false;
 }
@@ -361,9 +432,11 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
     StopComms();
     if (document_)
         shellpages::DocumentClosing(*document_);
+    DropOnlineSide();
     document_.reset();
     document_ = std::move(document);
     SetDesignRegistry(&document_->Registry());
+    MakeOnlineSide();
     shellpages::DocumentTaken(*this, *document_);
 }
 
@@ -580,14 +653,14 @@ void CAPPDesignerApp::StopComms()
 
 bool CAPPDesignerApp::SearchNetwork()
 {
-    if (!IsOnline())
+    if (!IsOnline() || !services_)
         return false;
-    found_.clear();
-    DeviceMessage search(kBroadcastHandle, PcHandle().value_or(0), kMsgSearch, nullptr, 0);
-    CommsEndpoint::Route(CommsEndpoint::kLinkId, search);
+    services_->ClearFoundDevices();
+    services_->BroadcastSearch();
     Changed();
     return true;
 }
+
 
 std::string CAPPDesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
 {
@@ -599,14 +672,18 @@ std::string CAPPDesignerApp::DeviceTypeName(const FoundDeviceRecord& device) con
 
 void CAPPDesignerApp::OnCommsStarted()
 {
-    found_.clear();
+    if (services_)
+        services_->ClearFoundDevices();
 }
 
 void CAPPDesignerApp::OnCommsStopped()
 {
     // Also reached when the link fails: the link is still up here, so the views learn of the
-    // change once it is down.
-    found_.clear();
+    // change once it is down. Outputs read nothing while offline.
+    if (services_) {
+        services_->ClearFoundDevices();
+        services_->Network().ResetOutputValues();
+    }
     PostChanged();
 }
 
@@ -621,35 +698,20 @@ void CAPPDesignerApp::PostChanged()
 
 void CAPPDesignerApp::OnDeviceMessagesPosted()
 {
-    // The posted drain hands over every queued message, whatever the network answers.
-    session_->DrainDeviceMessages([this](const DeviceMessage& m) { return Dispatch(m); }, false);
-}
-
-bool CAPPDesignerApp::Dispatch(const DeviceMessage& message)
-{
-    std::uint32_t pc = PcHandle().value_or(0);
-    if (!IsForDesigner(message, pc))
-        return true;
-    if (message.Type() == kMsgStopLink && message.Destination() == kStopAddress) {
-        // The network asks the designer to let go of the link.
-        StopComms();
-        return false;
+    if (networkHost_) {
+        networkHost_->DrainIncoming();
+        return;
     }
-    if (message.Type() == kMsgAnnouncement && message.Destination() == pc) {
-        if (auto record = ParseAnnouncement(message.Payload()))
-            AddFoundDevice(std::move(record.value()));
-    }
-    return true;
-}
-
-void CAPPDesignerApp::AddFoundDevice(FoundDeviceRecord record)
-{
-    // A device answers every search broadcast: keep the first record of each device id.
-    bool known = std::any_of(found_.begin(), found_.end(), [&](const auto& r) { return r.id == record.id; });
-    if (!known) {
-        found_.push_back(std::move(record));
-        Changed();
-    }
+    // No design network: only the network's request to let go of the link means anything.
+    session_->DrainDeviceMessages(
+        [this](const DeviceMessage& message) {
+            if (message.Type() == kMsgStopLink && message.Destination() == kStopAddress) {
+                StopComms();
+                return false;
+            }
+            return true;
+        },
+        false);
 }
 
 void CAPPDesignerApp::Changed()

@@ -19,7 +19,10 @@
 
 namespace korvalin {
 
+class CDEVBackgroundCompile;
 class CDEVInfo;
+class CDEVNetworkServices;
+class DesignerNetworkHost;
 
 /// @brief The event-log client as the application object drives it: created and given the
 /// event vocabulary at start-up, given the library's device types, shown on request, released
@@ -162,7 +165,9 @@ public:
     /// Broadcasts a device search; the devices' announcements arrive as found devices.
     /// Returns false while offline.
     bool SearchNetwork();
-    const std::vector<FoundDeviceRecord>& FoundDevices() const { return found_; }
+    /// The devices the network services found; none while no design has its network.
+    /// (Inline: the window library reads it without linking the application.)
+    const std::vector<FoundDeviceRecord>& FoundDevices() const { return *foundDevices_; }
     /// The name the class library gives a found device's type; its type code as a number
     /// when the library has no such type.
     std::string DeviceTypeName(const FoundDeviceRecord& device) const;
@@ -170,6 +175,10 @@ public:
     void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
     CommsSession& Comms() { return *session_; }
+    /// The online side of the design's network (null while the design has none): incoming
+    /// messages, values both ways, loads and transfers.
+    CDEVNetworkServices* Services() const { return services_.get(); }
+    CDEVBackgroundCompile* BackgroundCompile() const { return background_.get(); }
 
     /// The program directory, where the library files and `comms` are looked for.
     const std::string& ProgramDirectoryPath() const { return programDirectory_; }
@@ -190,8 +199,9 @@ private:
     std::optional<std::string> GetOemInfoText(int entry) const override;
 
     void AddCommands();
-    bool Dispatch(const DeviceMessage& message);
-    void AddFoundDevice(FoundDeviceRecord record);
+    /// The online side is made on the document's network and goes before the network does.
+    void MakeOnlineSide();
+    void DropOnlineSide();
     void Changed();
     void PostChanged();
     void ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document);
@@ -215,9 +225,14 @@ private:
     std::string designTitle_;
     LoginPrompt* loginPrompt_ = nullptr;
     LoginThrottle* loginThrottle_ = nullptr;
-    std::vector<FoundDeviceRecord> found_;
     std::function<void()> changed_;
     std::unique_ptr<CommsSession> session_;
+    std::unique_ptr<DesignerNetworkHost> networkHost_;
+    std::unique_ptr<CDEVNetworkServices> services_;
+    std::unique_ptr<CDEVBackgroundCompile> background_;
+    std::vector<FoundDeviceRecord> noFoundDevices_;
+    /// The services' found devices, or the empty list while there are no services.
+    const std::vector<FoundDeviceRecord>* foundDevices_ = &noFoundDevices_;
     DocTemplateTable templates_;
     std::unique_ptr<CAPPMainFrame> mainFrame_;
     std::unique_ptr<MainFrameHost> window_;

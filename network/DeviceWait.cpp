@@ -1,5 +1,7 @@
 #include "network/DeviceWait.h"
 
+#include "network/NetworkServices.h"
+#include "online/DeviceMessageQueue.h"
 #include "platform/Threading.h"
 #include "platform/UiServices.h"
 
@@ -15,6 +17,9 @@ platform::Event& Wake()
     static platform::Event wake(false, false);
     return wake;
 }
+
+// Set and read on the user-interface thread only.
+CDEVNetworkHost* waitHost = nullptr;
 }  // namespace
 
 void WakeDeviceWaits()
@@ -22,17 +27,37 @@ void WakeDeviceWaits()
     Wake().Set();
 }
 
+void SetDeviceWaitHost(CDEVNetworkHost* host)
+{
+    waitHost = host;
+}
+
+CDEVNetworkHost* GetDeviceWaitHost()
+{
+    return waitHost;
+}
+
 bool PumpUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done)
 {
     for (;;) {
         platform::Ui().PumpPendingMessages();
+        if (waitHost)
+            waitHost->DrainIncoming();
         if (done())
             return true;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
-        Wake().Wait(std::min(left, kLookAgain));
+        const auto slice = std::min(left, kLookAgain);
+        // A message arriving on the link wakes the wait on the queue; a worker's end or a
+        // dispatched reply wakes it through WakeDeviceWaits.
+        // Messages left queued (nobody dispatches them) must not turn the wait into a spin.
+        DeviceMessageQueue* queue = waitHost ? waitHost->IncomingQueue() : nullptr;
+        if (queue && queue->Count() == 0)
+            queue->WaitForMessage(slice);
+        else
+            Wake().Wait(slice);
     }
 }
 

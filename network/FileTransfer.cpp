@@ -203,6 +203,31 @@ void CDEVFileTransfer::PollCompletion()
     resultText_ = succeeded_ ? std::string{} : FileTransferText(ResultCode());
 }
 
+bool CDEVFileTransfer::ReadSystemFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
+                                      std::string& resultText)
+{
+    return StartRead(handle, out, number, resultText, false, true);
+}
+
+bool CDEVFileTransfer::SendSystemFile(std::uint32_t handle, std::uint16_t number, std::span<const std::uint8_t> bytes,
+                                      std::string& resultText)
+{
+    // The device's other files stay: no erase first.
+    const bool ok = SendSystemFile(handle, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), number, false, true);
+    resultText = ok ? FileTransferText(kFtpOk) : resultText_;
+    return ok;
+}
+
+bool CDEVFileTransfer::GetTransferResult(bool& succeeded, std::string& text)
+{
+    PollCompletion();
+    if (busy_)
+        return false;
+    succeeded = succeeded_;
+    text = succeeded_ ? FileTransferText(kFtpOk) : resultText_;
+    return true;
+}
+
 std::string CDEVFileTransfer::MirrorFilePath(std::uint32_t device, const std::string& name) const
 {
     char folder[16];

@@ -26,6 +26,29 @@ public:
                                    std::span<const std::uint8_t> payload) = 0;
 };
 
+/// @brief Reads and writes a device's system files (1 = event log, 2 = parameter values); the
+/// file-transfer engine is the real one. Every call waits, bounded, for its transfer's end.
+class CDEVDeviceFiles {
+public:
+    virtual ~CDEVDeviceFiles() = default;
+    /// Reads system file `number` of the device at `handle` into `out`; false with the
+    /// result text on failure.
+    virtual bool ReadSystemFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
+                                std::string& resultText) = 0;
+    /// Writes `bytes` as system file `number` of the device, without erasing its other files.
+    virtual bool SendSystemFile(std::uint32_t handle, std::uint16_t number, std::span<const std::uint8_t> bytes,
+                                std::string& resultText) = 0;
+    /// The engine's completion poll, from the main frame's timer.
+    virtual void PollCompletion() {}
+    /// False while a transfer a caller waits for runs; else the last transfer's outcome.
+    virtual bool GetTransferResult(bool& succeeded, std::string& text)
+    {
+        succeeded = false;
+        text.clear();
+        return true;
+    }
+};
+
 /// Message types of the file transfer.
 enum FileTransferMessage : std::uint32_t {
     kFtpSize = 34,
@@ -78,7 +101,7 @@ struct FileTransferWaits {
 /// The start calls, `OnReply` and `PollCompletion` run on the user-interface thread; each
 /// transfer runs its state machine on a worker thread of its own, which sends the requests and
 /// waits (bounded) for the replies that `OnReply` hands it.
-class CDEVFileTransfer {
+class CDEVFileTransfer : public CDEVDeviceFiles {
 public:
     enum State : std::int32_t {
         kBegin = 0,
@@ -127,7 +150,14 @@ public:
     /// asked, and replies too short for their fields, are not answers.
     void OnReply(std::uint32_t source, std::uint32_t type, std::span<const std::uint8_t> payload);
     /// The periodic tick: a finished transfer is collected (busy cleared, result set).
-    void PollCompletion();
+    void PollCompletion() override;
+
+    // The network services' view: numbered system files, each call waiting for its end.
+    bool ReadSystemFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
+                        std::string& resultText) override;
+    bool SendSystemFile(std::uint32_t handle, std::uint16_t number, std::span<const std::uint8_t> bytes,
+                        std::string& resultText) override;
+    bool GetTransferResult(bool& succeeded, std::string& text) override;
 
     bool IsIdle() const;
     bool IsBusy() const { return busy_; }

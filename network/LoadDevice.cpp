@@ -1,5 +1,7 @@
 #include "network/LoadDevice.h"
 
+#include "config/CompileRun.h"
+
 #include "classlib/BoxDescriptorRecord.h"
 #include "config/ConfigurationCompiler.h"
 #include "network/DeviceInstance.h"
@@ -264,28 +266,63 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
     return finish(WaitForLoadAck());
 }
 
-bool CompileOutOfDateDevices(CDEVInfo& network, std::uint32_t flags, CompileErrorRecord* error)
+CDEVConfigurationHost& CDEVCompileRunDevice::CompileHost()
 {
-    bool allCompiled = true;
+    // Marked by hand: the device's own marking takes the designer offline, and a compile
+    // before a load must keep the link the load needs.
+    if (device_.HasConfigurationClass())
+        device_.NeedsCompile = 1;
+    device_.NeedsLoad = 1;
+    return device_;
+}
+
+std::vector<CDEVConfigurationInstance*> CDEVCompileRunDevice::GetCompileConfigurations()
+{
+    std::vector<CDEVConfigurationInstance*> configurations;
+    for (auto& configuration : device_.Configurations)
+        configurations.push_back(configuration.get());
+    return configurations;
+}
+
+void CDEVCompileRunDevice::SetNeedsLoad(bool needs)
+{
+    device_.SetNeedsLoad(needs);
+}
+
+void CDEVCompileRunDevice::ClearLastReported()
+{
+    device_.DataCheckWord = 0;
+}
+
+namespace {
+/// The compile run without a window: its lines go nowhere.
+class SilentCompileView : public CompileRunView {
+public:
+    void AddLine(const std::string&) override {}
+};
+}  // namespace
+
+bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::function<void()> discardPresetImages)
+{
+    std::vector<std::unique_ptr<CDEVCompileRunDevice>> owned;
+    std::vector<CompileRunDevice*> devices;
     for (CDEVDeviceInstance* device : network.GetDevices()) {
-        if (!device->NeedsCompile || !(TypeFlags(*device) & kProgramFlag))
+        if (!(TypeFlags(*device) & kProgramFlag))
             continue;
-        bool ok = true;
-        for (auto& configuration : device->Configurations) {
-            ConfigurationCompiler compiler;
-            CompileErrorRecord record;
-            if (!compiler.Compile(device, configuration.get(), &record, flags)) {
-                if (allCompiled && error)
-                    *error = record;
-                ok = false;
-                break;
-            }
-        }
-        if (ok)
-            device->NeedsCompile = 0;
-        allCompiled = allCompiled && ok;
+        // A configuration without its image is out of date as much as a marked device.
+        const bool missingImage = std::any_of(device->Configurations.begin(), device->Configurations.end(),
+                                              [](const auto& c) { return c->CompiledImage.empty(); });
+        if (!device->NeedsCompile && !missingImage)
+            continue;
+        owned.push_back(std::make_unique<CDEVCompileRunDevice>(*device));
+        devices.push_back(owned.back().get());
     }
-    return allCompiled;
+    if (devices.empty())
+        return true;
+    SilentCompileView view;
+    DeviceCompileRun run(devices, error, view);
+    run.DiscardPresetImages = std::move(discardPresetImages);
+    return run.Run() == DeviceCompileRun::kCompiled;
 }
 
 }  // namespace korvalin

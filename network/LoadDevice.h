@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/CompileRun.h"
 #include "network/DeviceData.h"
 #include "network/FileTransfer.h"
 #include "platform/Threading.h"
@@ -127,9 +128,26 @@ private:
     std::vector<SentSection> sent_;
 };
 
-/// Compiles every device that needs it and has a program, configuration by configuration;
-/// false when one did not compile (it stays marked for compiling). `error` gets the first
-/// failure.
-bool CompileOutOfDateDevices(CDEVInfo& network, std::uint32_t flags, CompileErrorRecord* error);
+/// @brief A designed device as the compile run sees it.
+class CDEVCompileRunDevice : public CompileRunDevice {
+public:
+    explicit CDEVCompileRunDevice(CDEVDeviceInstance& device) : device_(device) {}
+    CDEVConfigurationHost& CompileHost() override;
+    std::vector<CDEVConfigurationInstance*> GetCompileConfigurations() override;
+    void SetNeedsLoad(bool needs) override;
+    /// The word the device's last load acknowledgement reported.
+    void ClearLastReported() override;
+
+private:
+    CDEVDeviceInstance& device_;
+};
+
+/// Compiles every device with a program that is marked for compiling or has a configuration
+/// without its image, through the compile run (the
+/// configurations without an image), after `discardPresetImages` (the design presets' cached
+/// device data, when given); false when one did not compile (it and the devices after it stay
+/// marked for compiling). `error` gets the failure.
+bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error,
+                             std::function<void()> discardPresetImages = {});
 
 }  // namespace korvalin

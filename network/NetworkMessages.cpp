@@ -6,6 +6,7 @@
 #include "model/ClassId.h"
 #include "model/PossessionNotice.h"
 #include "model/WireEncoding.h"
+#include "network/DeviceWait.h"
 #include "network/NetworkInfo.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageQueue.h"
@@ -123,6 +124,8 @@ bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
         if (message.Type() != kMsgStopLink)
             return true;
         host_.StopComms();
+        // Meters and other outputs read nothing while offline.
+        network_.ResetOutputValues();
         return false;
     }
     const std::uint32_t pc = network_.GetPcHandle();
@@ -143,12 +146,13 @@ bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
                           payload.size() - 8);
         break;
     case kMsgHandleAck:
-        // Only the device that was asked completes the wait.
-        if (handleAck_.expected && message.Source() == handleAck_.source)
-            handleAck_.arrived = true;
-        break;
     case kMsgLoadAck:
-        OnLoadAck(message);
+        // One owner per acknowledgement: the services' own wait when it expects that device,
+        // else the loader (whose loads and handle settings wait for it).
+        if (OwnsAck(message))
+            OnAck(message);
+        else
+            loader_->Dispatch(message.Source(), message.Type(), payload);
         break;
     case kMsgNotResponding:
     case kMsgRespondingAgain:
@@ -166,22 +170,32 @@ bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
             onLoaderAck(payload);
         break;
     default:
-        if (((message.Type() >= 34 && message.Type() <= 48) || message.Type() == 51) && onTransferReply)
-            onTransferReply(message.Type(), message.Source(), payload);
+        // The file transfer's replies (types 34 to 48 and 51) reach it through the loader.
+        loader_->Dispatch(message.Source(), message.Type(), payload);
         break;
     }
     return true;
 }
 
-void CDEVNetworkServices::OnLoadAck(const DeviceMessage& message)
+bool CDEVNetworkServices::OwnsAck(const DeviceMessage& message) const
+{
+    const AckWait& wait = Wait(message.Type() == kMsgHandleAck ? AckKind::Handle : AckKind::Load);
+    return wait.expected && message.Source() == wait.source;
+}
+
+void CDEVNetworkServices::OnAck(const DeviceMessage& message)
 {
     const auto payload = message.Payload();
-    CDEVDeviceInstance* device = DeviceAtHandle(message.Source());
-    if (device && payload.size() >= 2)
+    if (message.Type() == kMsgHandleAck) {
+        handleAck_.arrived = true;
+        return;
+    }
+    // A load waits for the device it loads; its acknowledgement carries the check word.
+    if (payload.size() < 2)
+        return;
+    if (CDEVDeviceInstance* device = DeviceAtHandle(message.Source()))
         device->DataCheckWord = wire::GetBe16(payload.data());
-    // A load waits for the device it loads; another device's acknowledgement is not its own.
-    if (loadAck_.expected && message.Source() == loadAck_.source && payload.size() >= 2)
-        loadAck_.arrived = true;
+    loadAck_.arrived = true;
 }
 
 void CDEVNetworkServices::OnNetworkChanged()
@@ -257,6 +271,10 @@ void CDEVNetworkServices::SendValueChange(CCOMManagedAES24Link& value, Possessio
     if (!online && !isVirtual)
         return;
     if (IsOutputValue(value))
+        return;
+    // A configuration selector is the design's choice; the device learns it as a configuration
+    // select, never as a value.
+    if (value.IsSelector())
         return;
     const auto handle = static_cast<std::uint32_t>(value.parameterAddress);
     auto* continuous = dynamic_cast<CCOMManagedContinuous*>(&value);
@@ -562,25 +580,7 @@ bool CDEVNetworkServices::WaitForAck(AckKind kind, std::chrono::milliseconds tim
 
 bool CDEVNetworkServices::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kSlice = std::chrono::milliseconds(20);
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        platform::Ui().PumpPendingMessages();
-        host_.DrainIncoming();
-        if (done())
-            return true;
-        const auto now = Clock::now();
-        if (now >= deadline)
-            return false;
-        auto slice = std::min<Clock::duration>(deadline - now, kSlice);
-        auto ms = std::chrono::ceil<std::chrono::milliseconds>(slice);
-        // Sleeps until a message arrives (or the slice ends, for work posted to the interface).
-        if (DeviceMessageQueue* queue = host_.IncomingQueue())
-            queue->WaitForMessage(ms);
-        else
-            std::this_thread::sleep_for(ms);
-    }
+    return korvalin::PumpUntil(std::chrono::steady_clock::now() + timeout, done);
 }
 
 bool CDEVNetworkServices::Route(std::uint32_t destination, std::uint32_t type, std::span<const std::uint8_t> payload)

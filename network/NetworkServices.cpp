@@ -4,6 +4,7 @@
 #include "network/NetworkServices.h"
 
 #include "config/ConfigurationInstance.h"
+#include "network/DeviceWait.h"
 #include "network/NetworkInfo.h"
 #include "online/CommsSession.h"
 #include "online/DeviceMessageTypes.h"
@@ -47,8 +48,17 @@ private:
 };
 }  // namespace
 
-CDEVNetworkServices::CDEVNetworkServices(CDEVInfo& network, CDEVNetworkHost& host) : network_(network), host_(host)
+CDEVNetworkServices::CDEVNetworkServices(CDEVInfo& network, CDEVNetworkHost& host, const platform::Profile* profile)
+    : network_(network),
+      host_(host),
+      transfer_(std::make_unique<CDEVFileTransfer>(sink_, profile)),
+      loader_(std::make_unique<CDEVDeviceLoader>(network, sink_, *transfer_))
 {
+    files_ = transfer_.get();
+    loader_->SetOnline([this] { return IsOnline(); });
+    loader_->SetPollingHooks([this](CDEVDeviceInstance*) { EnableLogPolling(false); },
+                             [this] { EnableLogPolling(true); });
+    SetDeviceWaitHost(&host_);
     ticks_ = [] {
         using namespace std::chrono;
         return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -60,6 +70,57 @@ CDEVNetworkServices::~CDEVNetworkServices()
 {
     if (network_.GetServices() == this)
         network_.SetServices(nullptr);
+    if (GetDeviceLink() == &link_)
+        SetDeviceLink(nullptr);
+    if (GetDeviceWaitHost() == &host_)
+        SetDeviceWaitHost(nullptr);
+    // The loader and the transfer (whose worker sends through the sink) go first.
+    loader_.reset();
+    transfer_.reset();
+}
+
+void CDEVNetworkServices::Sink::SendDeviceMessage(std::uint32_t destination, std::uint32_t type,
+                                                  std::span<const std::uint8_t> payload)
+{
+    services_.Route(destination, type, payload);
+}
+
+void CDEVNetworkServices::Link::GoOffline()
+{
+    if (!services_.IsOnline())
+        return;
+    services_.host_.StopComms();
+    services_.network_.ResetOutputValues();
+}
+
+bool CDEVNetworkServices::Link::SendDeviceMessage(std::uint16_t type, std::uint32_t from, std::uint32_t to,
+                                                  const std::vector<std::uint8_t>& payload)
+{
+    if (!services_.IsOnline())
+        return false;
+    return services_.host_.Send(DeviceMessage(to, from, type, payload.data(), payload.size()));
+}
+
+bool CDEVNetworkServices::LoadDevices(const std::vector<CDEVDeviceInstance*>& devices, std::string& error)
+{
+    CompileErrorRecord record;
+    if (!CompileOutOfDateDevices(network_, &record, onDiscardPresetImages)) {
+        error = "device " + record.Device + " did not compile";
+        return false;
+    }
+    for (CDEVDeviceInstance* device : devices) {
+        int cancelled = 0;
+        if (!loader_->LoadDevice(*device, device->NetworkInformation.deviceId, cancelled)) {
+            error = "device " + device->Path.GetText() + " did not load";
+            return false;
+        }
+        if (cancelled) {
+            error = "the load was cancelled";
+            return false;
+        }
+    }
+    network_.RecomputeValueHandles();
+    return true;
 }
 
 bool CDEVNetworkServices::SearchDevices()
@@ -143,7 +204,7 @@ int CDEVNetworkServices::ApplyDeviceValueBlock(std::span<const std::uint8_t> blo
 bool CDEVNetworkServices::SendParameterFile(std::uint32_t handle, std::span<const std::uint8_t> file,
                                             std::string& resultText)
 {
-    if (!files_) {
+    if (!FilesReachable()) {
         resultText = "Ftp Failed:Unknown reason";
         return false;
     }
@@ -154,7 +215,7 @@ bool CDEVNetworkServices::SendParameterFile(std::uint32_t handle, std::span<cons
 bool CDEVNetworkServices::ReadDeviceFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
                                          std::string& resultText)
 {
-    if (!files_) {
+    if (!FilesReachable()) {
         resultText = "Ftp Failed:Unknown reason";
         return false;
     }

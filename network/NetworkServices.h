@@ -1,6 +1,9 @@
 #pragma once
 
 #include "config/ConfigurationCompiler.h"
+#include "network/FileTransfer.h"
+#include "network/LoadDevice.h"
+#include "network/DeviceLink.h"
 #include "online/DeviceMessage.h"
 #include "online/FoundDeviceRecord.h"
 
@@ -21,6 +24,9 @@ class CDEVConfigurationInstance;
 class CDEVDeviceInstance;
 class CDEVInfo;
 class CLNKAssociation;
+namespace platform {
+class Profile;
+}
 class DeviceMessageQueue;
 class Possession;
 struct PossessionNotice;
@@ -44,29 +50,6 @@ public:
     virtual DeviceMessageQueue* IncomingQueue() { return nullptr; }
     /// Dispatches the queued incoming messages (the main window's handler does the same).
     virtual void DrainIncoming() {}
-};
-
-/// @brief Reads and writes a device's system files (1 = event log, 2 = parameter values); the
-/// file-transfer engine is the real one. Every call waits, bounded, for its transfer's end.
-class CDEVDeviceFiles {
-public:
-    virtual ~CDEVDeviceFiles() = default;
-    /// Reads system file `number` of the device at `handle` into `out`; false with the
-    /// result text on failure.
-    virtual bool ReadSystemFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
-                                std::string& resultText) = 0;
-    /// Writes `bytes` as system file `number` of the device, without erasing its other files.
-    virtual bool SendSystemFile(std::uint32_t handle, std::uint16_t number, std::span<const std::uint8_t> bytes,
-                                std::string& resultText) = 0;
-    /// The engine's completion poll, from the main frame's timer.
-    virtual void PollCompletion() {}
-    /// False while a transfer a caller waits for runs; else the last transfer's outcome.
-    virtual bool GetTransferResult(bool& succeeded, std::string& text)
-    {
-        succeeded = false;
-        text.clear();
-        return true;
-    }
 };
 
 /// @brief The event-log poller as the network's services drive it.
@@ -96,7 +79,11 @@ public:
     /// Milliseconds of a steady clock (the system tick count).
     using TickSource = std::function<std::uint32_t()>;
 
-    CDEVNetworkServices(CDEVInfo& network, CDEVNetworkHost& host);
+    /// Owns the network's one file transfer and one device loader (their requests go out
+    /// through the host) and is the nested waits' host. The application installs its
+    /// `DeviceLink` (SetDeviceLink); it is uninstalled with the services.
+    /// `profile` holds the transfer's mirror settings (none when null).
+    CDEVNetworkServices(CDEVInfo& network, CDEVNetworkHost& host, const platform::Profile* profile = nullptr);
     ~CDEVNetworkServices();
     CDEVNetworkServices(const CDEVNetworkServices&) = delete;
     CDEVNetworkServices& operator=(const CDEVNetworkServices&) = delete;
@@ -159,8 +146,8 @@ public:
     /// Pumps and dispatches until the acknowledgement expected arrives or `timeout` passes.
     bool WaitForAck(AckKind kind, std::chrono::milliseconds timeout);
     bool AckArrived(AckKind kind) const;
-    /// Pumps the user interface and dispatches incoming messages until `done` holds or
-    /// `timeout` passes, sleeping on the incoming queue between rounds; returns `done()`.
+    /// The device waits' `PumpUntil` with a timeout: pumps the user interface and dispatches
+    /// incoming messages until `done` holds or `timeout` passes; returns `done()`.
     bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // ----------------------------------------------------------- services
@@ -189,7 +176,18 @@ public:
     /// The main frame's 500 ms tick: the transfer's completion poll, then one poller step;
     /// true when the poller found new events (the event-log button blinks).
     bool OnTimerTick();
-    void SetDeviceFiles(CDEVDeviceFiles* files) { files_ = files; }
+    /// The system files go through the owned file transfer unless another engine is set
+    /// (null sets the owned one back).
+    void SetDeviceFiles(CDEVDeviceFiles* files) { files_ = files ? files : transfer_.get(); }
+    CDEVFileTransfer& Transfer() { return *transfer_; }
+    /// What the design's devices ask of the link (going offline, configuration selects).
+    CDEVDeviceLink& DeviceLink() { return link_; }
+    /// The loader that puts designed devices onto the network; it owns acknowledgements of
+    /// types 2 and 5 nobody else waits for and every file-transfer reply.
+    CDEVDeviceLoader& Loader() { return *loader_; }
+    /// Compiles the devices that need it, then loads each live device of the design that has a
+    /// found device (by its id); false with `error` at the first failure.
+    bool LoadDevices(const std::vector<CDEVDeviceInstance*>& devices, std::string& error);
     void SetLogPolling(CDEVLogPolling* poller) { poller_ = poller; }
 
     // ----------------------------------------------------------- hooks of other parts
@@ -198,8 +196,8 @@ public:
     std::function<void(std::uint16_t group, std::uint16_t index)> onPresetRecalled;
     /// The software loader's acknowledgement handler (type 12).
     std::function<void(std::span<const std::uint8_t>)> onLoaderAck;
-    /// The file-transfer engine's reply handler (types 34 to 48 and 51).
-    std::function<void(std::uint32_t type, std::uint32_t source, std::span<const std::uint8_t>)> onTransferReply;
+    /// The design presets' cached device data, dropped before out-of-date devices compile.
+    std::function<void()> onDiscardPresetImages;
     /// A found device was added (the network window lists it).
     std::function<void(const FoundDeviceRecord&)> onDeviceFound;
 
@@ -209,12 +207,16 @@ private:
         bool arrived = false;
         std::uint32_t source = 0;
     };
+    /// The owned transfer reaches devices only while online; another engine always answers.
+    bool FilesReachable() const { return files_ && (files_ != transfer_.get() || IsOnline()); }
     AckWait& Wait(AckKind kind) { return kind == AckKind::Handle ? handleAck_ : loadAck_; }
     const AckWait& Wait(AckKind kind) const { return kind == AckKind::Handle ? handleAck_ : loadAck_; }
 
     void OnNetworkChanged();
     void OnPresetRecalled(std::span<const std::uint8_t> payload);
-    void OnLoadAck(const DeviceMessage& message);
+    /// Whether the services' own wait expects this acknowledgement (its kind, its device).
+    bool OwnsAck(const DeviceMessage& message) const;
+    void OnAck(const DeviceMessage& message);
     CDEVDeviceInstance* DeviceAtHandle(std::uint32_t handle) const;
     /// The design's link with that association number, or null.
     CLNKAssociation* FindLinkByHandle(std::uint32_t handle) const;
@@ -226,9 +228,35 @@ private:
     bool Route(std::uint32_t destination, std::uint32_t type, std::span<const std::uint8_t> payload);
     void ApplyFanOutOffline(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
 
+    /// The services' requests from any thread (the transfer's worker sends its own).
+    class Sink : public DeviceMessageSink {
+    public:
+        explicit Sink(CDEVNetworkServices& services) : services_(services) {}
+        void SendDeviceMessage(std::uint32_t destination, std::uint32_t type,
+                               std::span<const std::uint8_t> payload) override;
+
+    private:
+        CDEVNetworkServices& services_;
+    };
+    /// What the design's devices ask of the link: going offline and configuration selects.
+    class Link : public CDEVDeviceLink {
+    public:
+        explicit Link(CDEVNetworkServices& services) : services_(services) {}
+        void GoOffline() override;
+        bool SendDeviceMessage(std::uint16_t type, std::uint32_t from, std::uint32_t to,
+                               const std::vector<std::uint8_t>& payload) override;
+
+    private:
+        CDEVNetworkServices& services_;
+    };
+
     CDEVInfo& network_;
     CDEVNetworkHost& host_;
     TickSource ticks_;
+    Sink sink_{*this};
+    Link link_{*this};
+    std::unique_ptr<CDEVFileTransfer> transfer_;
+    std::unique_ptr<CDEVDeviceLoader> loader_;
     CDEVDeviceFiles* files_ = nullptr;
     CDEVLogPolling* poller_ = nullptr;
     std::vector<FoundDeviceRecord> found_;

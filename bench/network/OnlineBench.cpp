@@ -143,8 +143,11 @@ struct OnlineDesign {
         }
         RefreshDeviceLists(*network, services->FoundDevices(), true, true);
         const auto start = std::chrono::steady_clock::now();
-        if (!bench::LoadDevicesForBench(*services, devices, error))
+        if (!bench::LoadDevicesForBench(*services, devices, error)) {
+            if (!ui.Boxes().empty())
+                error += ": " + ui.Boxes().back().text;
             return false;
+        }
         loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         counter = std::make_unique<Counter>(registry);
         for (CDEVDeviceInstance* d : devices) {

@@ -1,7 +1,6 @@
 #pragma once
 
-// How the online benchmark brings its design to the devices. Until the device load exists
-// this gives each device its handle and its values theirs; the load replaces it.
+// How the online benchmark brings its design to the devices: the network services' load.
 
 #include <string>
 #include <vector>

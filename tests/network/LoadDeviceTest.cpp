@@ -272,7 +272,7 @@ TEST_F(LoadDeviceTest, CompilingOutOfDateDevicesLeavesOnlyFailuresMarked)
     device->NeedsCompile = 1;
     panel->NeedsCompile = 1;  // a device without a program is never compiled
     CompileErrorRecord error;
-    const bool compiled = CompileOutOfDateDevices(*network, 0x01, &error);
+    const bool compiled = CompileOutOfDateDevices(*network, &error);
     EXPECT_EQ(device->NeedsCompile, compiled ? 0 : 1);
     EXPECT_EQ(error.HasError != 0, !compiled);
     EXPECT_EQ(panel->NeedsCompile, 1);

@@ -6,11 +6,13 @@
 #include "OnlineRoadSupport.h"
 
 #include "comms/DeviceValues.h"
+#include "network/DeviceData.h"
 #include "network/NetworkDeviceEntry.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace korvalin::test {
 namespace {
@@ -183,6 +185,54 @@ TEST_F(NetworkOnlineTest, ValuesTravelBothWays)
     const int before = holder.changes;
     EXPECT_TRUE(services->PumpUntil([&] { return holder.changes >= before + 3; }, 10s));
     holder.ReleaseAll();
+}
+
+TEST_F(NetworkOnlineTest, ADesignCompiledAndLoadedThroughTheServicesHoldsItsFilesAndMovesItsValues)
+{
+    ASSERT_TRUE(Search(3));
+    RefreshDeviceLists(*network, services->FoundDevices(), true, true);
+    ASSERT_EQ(stage->Live, 1);
+    ASSERT_EQ(foyer->Live, 1);
+    // A small design: a gain object in each processor, not compiled yet.
+    for (CDEVDeviceInstance* device : {stage, foyer})
+        network->AddProcessingObject(kGain, device->Configurations.front().get(), device);
+
+    // Compiled, then loaded through the services: every acknowledgement and transfer reply
+    // reaches the loader through the services' dispatcher.
+    services->Loader().Waits().loadAckWait = 20s;
+    std::string error;
+    ASSERT_TRUE(services->LoadDevices({stage, foyer}, error)) << error;
+    DeviceDataSources none;
+    for (CDEVDeviceInstance* device : {stage, foyer}) {
+        SCOPED_TRACE(device->Path.GetText());
+        EXPECT_EQ(device->NeedsCompile, 0);
+        EXPECT_EQ(device->NeedsLoad, 0);
+        ASSERT_FALSE(device->Configurations.front()->CompiledImage.empty());
+        // The device's check word folds the CRC of every file it holds, in name order: built
+        // again from the design, the files give the word its load acknowledgement reported.
+        GenerateDeviceData(*network, *device, none);
+        const CDEVDeviceData& data = DeviceDataOf(*device);
+        std::map<std::string, ByteBlock> expected = {{"*Configs*", *data.configurationNames},
+                                                     {"*EventFilter*", *data.eventFilter},
+                                                     {"*Presets*", BuildPresetsSection(*device, none)}};
+        for (auto& configuration : device->Configurations)
+            expected[configuration->Name] = configuration->DownloadImage;
+        DiscardDeviceData(*device);
+        std::uint16_t check = 0;
+        for (const auto& [name, bytes] : expected) {
+            check = static_cast<std::uint16_t>(check ^ wire::Crc16Arc(bytes.data(), bytes.size()));
+            check = static_cast<std::uint16_t>((check << 1) | (check >> 15));
+        }
+        EXPECT_EQ(device->DataCheckWord, check == 0 ? 1 : check);
+    }
+
+    // A value moved in the design comes back as the loaded device's report.
+    CCOMManagedContinuous* level = MasterLevel(foyer);
+    ASSERT_NE(level, nullptr);
+    services->SubscribeValue(*level);
+    Move(*level, -9.0);
+    level->law.SetValue(0.0);
+    EXPECT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -9.0; }, 10s));
 }
 
 TEST_F(NetworkOnlineTest, ALostOrLateAcknowledgementIsWaitedForWithinItsBound)

@@ -468,7 +468,8 @@ TEST_F(NetworkServicesTest, ADfBlockAppliesWhatTheDesignHasAndStopsWhereItEnds)
         std::vector<std::uint8_t> part(block.begin(), block.begin() + static_cast<long>(cut));
         EXPECT_LE(services->ApplyDeviceValueBlock(part), 2);
     }
-    // Without a transfer engine a device read fails and applies nothing.
+    // A device read that no device answers fails and applies nothing.
+    services->Transfer().Waits() = {std::chrono::milliseconds(20), 2};
     EXPECT_FALSE(services->ReadDeviceValues(*device));
     EXPECT_EQ(ui.WaitCursorDepth(), 0);
 }
