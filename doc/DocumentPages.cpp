@@ -299,6 +299,16 @@ DesignPreset* CAPPKorvalinDoc::FindPreset(const std::string& name) const
     return nullptr;
 }
 
+void CAPPKorvalinDoc::AnswerPresetIndexes()
+{
+    network_->SetPresetIndexSource([this](const std::string& name) {
+        for (std::size_t i = 0; i < presets.size(); ++i)
+            if (presets[i]->name == name)
+                return static_cast<int>(i);
+        return 0;
+    });
+}
+
 void CAPPKorvalinDoc::DiscardPresetImages()
 {
     for (const auto& preset : presets)

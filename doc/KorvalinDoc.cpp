@@ -100,6 +100,7 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
     cSECUser::SetDefaultPassword(passwords_.user);
     network_ = new CDEVInfo(designRegistry_, library_);
     designRegistry_.AddOwned(network_, this);
+    AnswerPresetIndexes();
     AddCommands();
 
     if (galleryBlockMaker)
@@ -292,6 +293,7 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
         BadFormat("a design without its network");
     if (CDEVInfo::Find(&designRegistry_) != network_)
         designRegistry_.AddOwned(network_, this);
+    AnswerPresetIndexes();
     blocks_.mapPages->Serialize(archive);
     {
         // Presets are of the presets window's classes; any other class is not a preset.

@@ -207,6 +207,8 @@ public:
     std::vector<std::string> errorsFound;
 
 private:
+    /// Lets the network answer the position of a design preset by name.
+    void AnswerPresetIndexes();
     /// Makes this document's registry the design registry for the scope of a read or write.
     class RegistryScope;
     void AddCommands();

@@ -9,6 +9,7 @@
 #include "values/NetworkObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,12 @@ public:
     /// Attaches the online side that sends the values' changes (null detaches it).
     void SetServices(CDEVNetworkServices* services) { services_ = services; }
     CDEVNetworkServices* GetServices() const { return services_; }
+    /// The design's global presets live in the document above the network; it answers the
+    /// position of a preset by name through this source.
+    void SetPresetIndexSource(std::function<int(const std::string&)> source) { presetIndex_ = std::move(source); }
+    /// Position (from 0) of the design preset with this name; 0 also when there is none, which
+    /// is what a control port or control-system item that names a lost preset recalls.
+    int GetPresetIndex(const std::string& name) const { return presetIndex_ ? presetIndex_(name) : 0; }
     void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice) override;
     ValueDevice* FindDeviceOfObject(const ValueObject* object) override;
     CCOMManagedAES24Link* FindValueByHandle(std::int32_t address, std::uint32_t methodCode) override;
@@ -205,6 +212,7 @@ private:
     CDEVDeviceInstance* selected_ = nullptr;
     std::uint16_t status_ = kDone;
     std::uint32_t designFileId_ = 0;
+    std::function<int(const std::string&)> presetIndex_;
     CDEVNetworkServices* services_ = nullptr;
 };
 

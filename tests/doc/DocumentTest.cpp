@@ -575,6 +575,13 @@ TEST_F(DocumentTest, PresetSpaceAndPresetCommands)
     EXPECT_EQ(log, (std::vector<std::string>{"recall Evening", "store Evening"}));
     EXPECT_EQ(doc->currentPresetName, "Evening");
     EXPECT_EQ(doc->FindPreset("Evening"), doc->presets[0].get());
+    doc->presets.push_back(std::make_unique<SizedPreset>(0));
+    doc->presets.back()->name = "Night";
+    // Control ports and control-system items name presets; the network finds their place.
+    EXPECT_EQ(doc->Network()->GetPresetIndex("Night"), 1);
+    EXPECT_EQ(doc->Network()->GetPresetIndex("Evening"), 0);
+    EXPECT_EQ(doc->Network()->GetPresetIndex("Matinee"), 0) << "a lost name recalls the first";
+    doc->presets.pop_back();
     doc->RouteCommand(doc_cmd::kDeletePreset);
     EXPECT_TRUE(doc->presets.empty());
     EXPECT_TRUE(windows.comboItems[1].empty());
