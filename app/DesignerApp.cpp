@@ -270,9 +270,9 @@ void CAPPDesignerApp::LoadPreferences()
     macroFilesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "MacroFiles", programDirectory_);
     if (designOpen_ && document_->Network())
         document_->Network()->ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
-    designFilesDirectory_ = NormalizePath(designFilesDirectory_);
-    imagesDirectory_ = NormalizePath(imagesDirectory_);
-    macroFilesDirectory_ = NormalizePath(macroFilesDirectory_);
+    designFilesDirectory_ = platform::NormalizeDirectoryPath(designFilesDirectory_);
+    imagesDirectory_ = platform::NormalizeDirectoryPath(imagesDirectory_);
+    macroFilesDirectory_ = platform::NormalizeDirectoryPath(macroFilesDirectory_);
 }
 
 void CAPPDesignerApp::ExitInstance()
@@ -283,9 +283,9 @@ void CAPPDesignerApp::ExitInstance()
     CloseDesign();
     ReplaceDocument(std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_)));
     library_.RemoveAll();
-    profile::WriteValue(profile_, "Paths", "Images", NormalizePath(imagesDirectory_));
-    profile::WriteValue(profile_, "Paths", "DesignFiles", NormalizePath(designFilesDirectory_));
-    profile::WriteValue(profile_, "Paths", "MacroFiles", NormalizePath(macroFilesDirectory_));
+    profile::WriteValue(profile_, "Paths", "Images", platform::NormalizeDirectoryPath(imagesDirectory_));
+    profile::WriteValue(profile_, "Paths", "DesignFiles", platform::NormalizeDirectoryPath(designFilesDirectory_));
+    profile::WriteValue(profile_, "Paths", "MacroFiles", platform::NormalizeDirectoryPath(macroFilesDirectory_));
     StopComms();
     eventLog_->Release();
 }

@@ -82,29 +82,6 @@ bool WriteBool(platform::Profile& p, const std::string& section, const std::stri
 
 }  // namespace profile
 
-std::string NormalizePath(const std::string& path)
-{
-    if (path.empty())
-        return path;
-    std::size_t first = path.find_first_not_of('"');
-    if (first == std::string::npos)
-        return {};
-    std::string text = path.substr(first);
-    text.erase(text.find_last_not_of('"') + 1);
-    if (text.empty())
-        return text;
-    if (text.back() == '/')
-        return text;
-    std::size_t slash = text.find_last_of('/');
-    std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
-    bool hasExtension = last.find('.') != std::string::npos && last.find('.') != 0 && last.back() != '.';
-    std::error_code ec;
-    // A folder whose name has a dot ("My.Designs") is still the folder, not a file in its parent.
-    if (hasExtension && !std::filesystem::is_directory(text, ec))
-        return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
-    return text + '/';
-}
-
 gfx::Rect PlaceOnScreens(gfx::Rect rect, const std::vector<gfx::Rect>& screens, gfx::Size minimum)
 {
     // A damaged profile may hold reversed or absurd values: make the rectangle sound first.

@@ -31,11 +31,6 @@ bool ParseRect(const std::string& text, gfx::Rect& rect);
 
 }  // namespace profile
 
-/// A directory path as the designer keeps it: surrounding double quotes removed, a last
-/// component that names a file (it has an extension and is not an existing directory)
-/// dropped, and a trailing '/' added. An empty path stays empty.
-std::string NormalizePath(const std::string& path);
-
 /// @brief Places a rectangle so that a user can reach it: sizes from a damaged profile are
 /// bounded, and a rectangle that lies on no screen is moved onto the nearest one.
 /// `screens` are the screens' available areas (none known: the rectangle is only bounded).

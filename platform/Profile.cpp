@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -194,6 +195,27 @@ std::vector<std::string> Profile::GetKeys(const std::string& section) const
         if (SplitKey(lines[i], k, v))
             keys.push_back(k);
     return keys;
+}
+
+std::string NormalizeDirectoryPath(const std::string& path)
+{
+    const std::size_t first = path.find_first_not_of('"');
+    if (first == std::string::npos)
+        return {};
+    std::string text = path.substr(first);
+    text.erase(text.find_last_not_of('"') + 1);
+    if (text.empty() || text.back() == '/')
+        return text;
+    const std::size_t slash = text.find_last_of('/');
+    const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
+    const std::size_t dot = last.find('.');
+    const bool hasExtension = dot != std::string::npos && dot != 0 && last.back() != '.';
+    std::error_code error;
+    const bool namesFile = std::filesystem::is_regular_file(text, error) ||
+                           (hasExtension && !std::filesystem::is_directory(text, error));
+    if (namesFile)
+        return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    return text + '/';
 }
 
 }  // namespace korvalin::platform

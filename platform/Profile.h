@@ -32,4 +32,10 @@ private:
     std::string path_;
 };
 
+/// A directory path as the programs keep it in their profiles: surrounding double quotes
+/// removed, a last component that names a file dropped, and a trailing '/' added. The last
+/// component names a file when it is an existing file, or when it has an extension and is not
+/// an existing directory (a folder such as "My.Designs" stays whole). An empty path stays empty.
+std::string NormalizeDirectoryPath(const std::string& path);
+
 }  // namespace korvalin::platform

@@ -41,26 +41,6 @@ void WriteProfileBool(platform::Profile& profile, const std::string& section, co
     profile.WriteInt(section, key, on ? 1 : 0);
 }
 
-std::string NormalizeDirectoryPath(std::string path)
-{
-    if (path.empty())
-        return path;
-    const std::size_t first = path.find_first_not_of('"');
-    if (first == std::string::npos)
-        return {};
-    path.erase(0, first);
-    path.erase(path.find_last_not_of('"') + 1);
-    if (path.back() == '/')
-        return path;
-    // Only a file that is there loses its name: a folder may well have a dot in its name.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        const std::size_t slash = path.find_last_of('/');
-        return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    }
-    return path + '/';
-}
-
 // ---------------------------------------------------------------------------------------------
 
 DialogTemplate cAPPPrefsGeneral::Layout()
@@ -178,9 +158,9 @@ void cAPPPrefsDirs::Choose(std::string& stored)
 
 void cAPPPrefsDirs::OnApply()
 {
-    profile_.WriteString("Paths", "DesignFiles", NormalizeDirectoryPath(designFiles));
-    profile_.WriteString("Paths", "Images", NormalizeDirectoryPath(images));
-    profile_.WriteString("Paths", "MacroFiles", NormalizeDirectoryPath(macroFiles));
+    profile_.WriteString("Paths", "DesignFiles", platform::NormalizeDirectoryPath(designFiles));
+    profile_.WriteString("Paths", "Images", platform::NormalizeDirectoryPath(images));
+    profile_.WriteString("Paths", "MacroFiles", platform::NormalizeDirectoryPath(macroFiles));
 }
 
 // ---------------------------------------------------------------------------------------------

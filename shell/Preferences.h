@@ -23,11 +23,6 @@ std::string GetProfileStringUnquoted(const platform::Profile& profile, const std
 bool GetProfileBool(const platform::Profile& profile, const std::string& section, const std::string& key, bool fallback);
 void WriteProfileBool(platform::Profile& profile, const std::string& section, const std::string& key, bool on);
 
-/// A folder as the profile keeps it: quotes removed and one trailing '/' (empty stays empty).
-/// A path whose last part names an existing file loses that part; a folder whose name has a
-/// dot (for example "My.Designs") stays whole.
-std::string NormalizeDirectoryPath(std::string path);
-
 /// @brief The "General" page (template 274): full-size windows, the rotary control method and
 /// the start-up action.
 class cAPPPrefsGeneral : public uikit::PropertyPage {

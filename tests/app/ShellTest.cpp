@@ -696,7 +696,7 @@ TEST(ProfileServices, NormalizePath)
         {dotted.string(), dotted.string() + "/"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NormalizePath(c.in), c.out) << c.in;
+        EXPECT_EQ(platform::NormalizeDirectoryPath(c.in), c.out) << c.in;
     fs::remove_all(dotted);
 }
 

@@ -98,8 +98,8 @@ TEST_F(PreferencesTest, DirectoriesPageChoosesAndNormalisesFolders)
     EXPECT_EQ(profile->GetString("Paths", "DesignFiles"), (dir / "My.Designs").string() + "/");
     EXPECT_EQ(profile->GetString("Paths", "Images"), (dir / "pictures").string() + "/");
     EXPECT_EQ(profile->GetString("Paths", "MacroFiles"), dir.string() + "/");  // a file names its folder
-    EXPECT_EQ(NormalizeDirectoryPath(""), "");
-    EXPECT_EQ(NormalizeDirectoryPath("/a/b/"), "/a/b/");
+    EXPECT_EQ(platform::NormalizeDirectoryPath(""), "");
+    EXPECT_EQ(platform::NormalizeDirectoryPath("/a/b/"), "/a/b/");
 }
 
 TEST_F(PreferencesTest, CommsPageWritesItsKeysAndNeverAnUnusableIndex)
