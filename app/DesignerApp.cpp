@@ -8,6 +8,7 @@
 #include "app/ShellPages.h"
 #include "app/WelcomeDialog.h"
 #include "classlib/LoadClassLibrary.h"
+#include "netwin/GoingOnline.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "online/CommsEndpoint.h"
@@ -78,11 +79,16 @@ public:
     void StopComms() override { app_.StopComms(); }
     void RunGoingOnlineDialog() override
     {
-        // No dialog of its own yet: the link is started when needed and the search sent.
-        if (!IsOnline())
-            app_.StartComms();
-        if (app_.Services())
-            app_.Services()->BroadcastSearch();
+        GoingOnlineDialog::Link link;
+        link.isOnline = [this] { return IsOnline(); };
+        link.start = [this] { return app_.StartComms(); };
+        link.broadcastSearch = [this] {
+            if (app_.Services())
+                app_.Services()->BroadcastSearch();
+        };
+        link.foundCount = [this] { return app_.FoundDevices().size(); };
+        GoingOnlineDialog dialog(std::move(link), app_.Profile());
+        dialog.DoModal();
     }
     void UpdateAllViews() override { app_.Document().UpdateAllViews(nullptr); }
     void SetModified() override { app_.Document().SetModifiedFlag(true); }
@@ -149,10 +155,11 @@ void CAPPDesignerApp::AddCommands()
     OnCommandUpdate(dcmd::kGoOnline, [this](uikit::CommandUi& ui) { ui.Enable(!IsOnline()); });
     OnCommand(dcmd::kGoOffline, [this] { StopComms(); });
     OnCommandUpdate(dcmd::kGoOffline, [this](uikit::CommandUi& ui) { ui.Enable(IsOnline()); });
-    // The preference pages, gallery, kit list and design properties open through their own
+    // The preference pages, gallery, kit list, design properties and network window open through their own
     // entry points.
     for (uikit::CommandId id :
-         {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties, dcmd::kProperties}) {
+         {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties, dcmd::kProperties,
+          dcmd::kNetworkView}) {
         OnCommand(id, [this, id] { shellpages::Run(*this, id); });
         OnCommandUpdate(id, [this, id](uikit::CommandUi& ui) { ui.Enable(shellpages::IsAvailable(*this, id)); });
     }

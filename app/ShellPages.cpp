@@ -7,7 +7,12 @@
 #include "app/DesignerCommands.h"
 #include "doc/DocCommands.h"
 #include "doc/DocumentWindows.h"
+#include "netwin/NetworkView.h"
+#include "classlib/NameCounter.h"
+#include "netwin/NewDeviceDialog.h"
+#include "network/NetworkServices.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -35,11 +40,18 @@ public:
     DesignPage* ActiveMapPage() override { return nullptr; }
     int ViewCount() override { return 0; }
 
-    bool ActivateWindow(Window) override { return false; }
+    bool ActivateWindow(Window window) override
+    {
+        return window == Window::Network && g_windows && g_windows->ActivateNetworkWindow(app_.Document());
+    }
     void OpenWindow(Window window) override
     {
-        if (window == Window::KitList && g_windows && app_.HasDesign())
+        if (!g_windows || !app_.HasDesign())
+            return;
+        if (window == Window::KitList)
             g_windows->ShowKitList(app_.Document(), app_.DesignTitle());
+        else if (window == Window::Network)
+            g_windows->OpenNetworkWindow(app_.Document(), networkWindowHost_);
     }
 
     void SetComboItems(Combo combo, const std::vector<std::string>& items) override
@@ -65,10 +77,19 @@ public:
     // The combo boxes are always usable; an empty one offers nothing.
     void EnableCombos(bool) override {}
 
-    bool AskNewDevice(const std::vector<const BoxDescriptorRecord*>&, const BoxDescriptorRecord*,
-                      const BoxDescriptorRecord*&, std::string&) override
+    bool AskNewDevice(const std::vector<const BoxDescriptorRecord*>& types, const BoxDescriptorRecord* initial,
+                      const BoxDescriptorRecord*& chosen, std::string& name) override
     {
-        return false;
+        if (!app_.HasDesign() || !app_.Document().Network())
+            return false;
+        CNewDeviceDialog dialog(types, app_.Library().Strings, *app_.Document().Network(), DeviceNameCounter());
+        const auto at = std::find(types.begin(), types.end(), initial);
+        dialog.selectedType = at == types.end() ? -1 : static_cast<int>(at - types.begin());
+        if (dialog.DoModal() != uikit::kIdOk || !dialog.SelectedType())
+            return false;
+        chosen = dialog.SelectedType();
+        name = dialog.Name();
+        return true;
     }
 
 private:
@@ -86,7 +107,24 @@ private:
             frame->Host()->ComboBoxChanged(box.id);
     }
 
+    /// The network window's view of the application's online side.
+    class OnlineSide final : public NetworkWindowHost {
+    public:
+        explicit OnlineSide(CAPPDesignerApp& app) : app_(app) {}
+        CDEVNetworkServices* Services() override { return app_.Services(); }
+        bool IsOnline() override { return app_.IsOnline(); }
+        bool StartComms() override { return app_.StartComms(); }
+        void StopComms() override { app_.StopComms(); }
+        platform::Profile& Profile() override { return app_.Profile(); }
+        const PRSInfo* Library() override { return &app_.Library(); }
+        void SetModified() override { app_.Document().SetModifiedFlag(true); }
+
+    private:
+        CAPPDesignerApp& app_;
+    };
+
     CAPPDesignerApp& app_;
+    OnlineSide networkWindowHost_{app_};
 };
 
 FrameDocumentWindows& WindowsOf(CAPPDesignerApp& app)
@@ -109,7 +147,7 @@ void SetWindows(ShellPageWindows* windows)
 bool IsShellPageCommand(uikit::CommandId id)
 {
     return id == dcmd::kPreferences || id == dcmd::kImageGallery || id == dcmd::kKitList ||
-           id == dcmd::kFileProperties || id == dcmd::kProperties;
+           id == dcmd::kFileProperties || id == dcmd::kProperties || id == dcmd::kNetworkView;
 }
 
 bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id)
@@ -139,6 +177,9 @@ void Run(CAPPDesignerApp& app, uikit::CommandId id)
         g_windows->ShowGallery(app.Document(), app.Profile());
     } else if (id == dcmd::kKitList) {
         g_windows->ShowKitList(app.Document(), app.DesignTitle());
+    } else if (id == dcmd::kNetworkView) {
+        // The document takes it when one of its views is active; with none, it comes here.
+        app.Document().HandleOwnCommand(doc_cmd::kNetworkView);
     } else {
         g_windows->ShowFileProperties(app.Document(), app.Profile());
     }
@@ -156,8 +197,10 @@ void DocumentTaken(CAPPDesignerApp& app, CAPPKorvalinDoc& document)
 
 void DocumentClosing(CAPPKorvalinDoc& document)
 {
-    if (g_windows)
+    if (g_windows) {
         g_windows->CloseKitList(document);
+        g_windows->CloseNetworkWindow(document);
+    }
 }
 
 }  // namespace korvalin::shellpages

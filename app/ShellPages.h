@@ -8,6 +8,7 @@ namespace korvalin {
 
 class CAPPDesignerApp;
 class CAPPKorvalinDoc;
+class NetworkWindowHost;
 namespace platform {
 class Profile;
 }
@@ -32,13 +33,19 @@ public:
     virtual void ShowKitList(CAPPKorvalinDoc& document, const std::string& title) = 0;
     /// Closes the design's kit list window (its view holds the design's network).
     virtual void CloseKitList(CAPPKorvalinDoc& document) = 0;
+    /// Brings the design's network window to the front; false when it has none.
+    virtual bool ActivateNetworkWindow(CAPPKorvalinDoc&) { return false; }
+    /// Opens the design's network window over the application's online side.
+    virtual void OpenNetworkWindow(CAPPKorvalinDoc&, NetworkWindowHost&) {}
+    /// Closes the design's network window (its view holds the design's network).
+    virtual void CloseNetworkWindow(CAPPKorvalinDoc&) {}
 };
 
 /// Installs the windows (not owned; null removes them).
 void SetWindows(ShellPageWindows* windows);
 
 /// The commands routed here: Preferences (32914), Image Gallery (32839), Kit List (32913),
-/// System Design File (32915) and the Design menu's Properties (32819).
+/// System Design File (32915), the Design menu's Properties (32819) and Network View (32818).
 bool IsShellPageCommand(uikit::CommandId id);
 /// Whether the command has a window to open (its menu item and button are enabled).
 bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id);

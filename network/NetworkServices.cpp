@@ -11,6 +11,7 @@
 #include "platform/UiServices.h"
 #include "platform/WireBytes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -121,6 +122,12 @@ bool CDEVNetworkServices::LoadDevices(const std::vector<CDEVDeviceInstance*>& de
     }
     network_.RecomputeValueHandles();
     return true;
+}
+
+FoundDeviceRecord* CDEVNetworkServices::FindFoundDevice(const std::array<std::uint8_t, 8>& id)
+{
+    auto it = std::find_if(found_.begin(), found_.end(), [&](const FoundDeviceRecord& r) { return r.id == id; });
+    return it == found_.end() ? nullptr : &*it;
 }
 
 bool CDEVNetworkServices::SearchDevices()

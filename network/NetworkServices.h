@@ -7,6 +7,7 @@
 #include "online/DeviceMessage.h"
 #include "online/FoundDeviceRecord.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -134,6 +135,9 @@ public:
     /// Keeps the record unless one with the same device id is kept already.
     void AddFoundDevice(FoundDeviceRecord record);
     const std::vector<FoundDeviceRecord>& FoundDevices() const { return found_; }
+    /// The record of the device with that id, which a load or a rename brings up to date; null
+    /// when none was found.
+    FoundDeviceRecord* FindFoundDevice(const std::array<std::uint8_t, 8>& id);
     void ClearFoundDevices() { found_.clear(); }
     bool IsSearching() const { return searching_; }
 

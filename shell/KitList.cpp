@@ -165,6 +165,9 @@ void cKITView::DrawLines(gfx::DeviceContext& dc, std::size_t first, int bottom, 
 void cKITView::OnDraw(gfx::DeviceContext& dc)
 {
     const gfx::Rect client = Host() ? Host()->ClientRect() : gfx::Rect{0, 0, kScreenWidth, 0};
+    // The report is black text on the window's white, whatever the surface held before.
+    const gfx::Point at = ScrollPosition();
+    dc.FillSolidRect({at.x, at.y, client.right + at.x, client.bottom + at.y}, gfx::kWhite);
     DrawLines(dc, 0, client.bottom + ScrollPosition().y, 0);
 }
 

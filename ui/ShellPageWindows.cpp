@@ -1,6 +1,7 @@
 #include "ui/ShellPageWindows.h"
 
 #include "images/ui/ImageWindows.h"
+#include "netwin/ui/NetworkWindow.h"
 #include "shell/ui/ShellWindows.h"
 
 namespace korvalin::ui {
@@ -40,6 +41,21 @@ void ShellPageWindows::ShowKitList(CAPPKorvalinDoc& document, const std::string&
 void ShellPageWindows::CloseKitList(CAPPKorvalinDoc& document)
 {
     korvalin::CloseKitList(document);
+}
+
+bool ShellPageWindows::ActivateNetworkWindow(CAPPKorvalinDoc& document)
+{
+    return korvalin::ActivateNetworkWindow(document);
+}
+
+void ShellPageWindows::OpenNetworkWindow(CAPPKorvalinDoc& document, NetworkWindowHost& host)
+{
+    korvalin::OpenNetworkWindow(parent_, document, host);
+}
+
+void ShellPageWindows::CloseNetworkWindow(CAPPKorvalinDoc& document)
+{
+    korvalin::CloseNetworkWindow(document);
 }
 
 }  // namespace korvalin::ui

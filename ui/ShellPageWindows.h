@@ -25,6 +25,9 @@ public:
     void ShowGallery(CAPPKorvalinDoc& document, platform::Profile& profile) override;
     void ShowKitList(CAPPKorvalinDoc& document, const std::string& title) override;
     void CloseKitList(CAPPKorvalinDoc& document) override;
+    bool ActivateNetworkWindow(CAPPKorvalinDoc& document) override;
+    void OpenNetworkWindow(CAPPKorvalinDoc& document, NetworkWindowHost& host) override;
+    void CloseNetworkWindow(CAPPKorvalinDoc& document) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -251,6 +251,13 @@ private:
 
 }  // namespace
 
+std::unique_ptr<DialogObserver> BindForm(Dialog& form, QWidget& surface)
+{
+    auto binding = std::make_unique<DialogBinding>(form, surface);
+    form.Initialise();
+    return binding;
+}
+
 struct QtDialogHost::Modeless {
     Dialog* dialog;
     std::unique_ptr<LogicDialog> window;

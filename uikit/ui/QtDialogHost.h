@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uikit/Dialog.h"
 #include "uikit/DialogHost.h"
 
 #include <QObject>
@@ -42,5 +43,10 @@ private:
     struct Modeless;
     std::vector<std::unique_ptr<Modeless>> modeless_;
 };
+
+/// Builds a form's controls on `surface` (a pane of a window rather than a dialog of its own)
+/// and keeps them bound to the form's logic while the returned object lives; then the form
+/// initialises.
+std::unique_ptr<DialogObserver> BindForm(Dialog& form, QWidget& surface);
 
 }  // namespace korvalin::uikit::ui

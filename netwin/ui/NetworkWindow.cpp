@@ -1,0 +1,134 @@
+#include "netwin/ui/NetworkWindow.h"
+
+#include "doc/KorvalinDoc.h"
+#include "netwin/NetworkView.h"
+#include "shell/KitList.h"
+#include "uikit/ui/QtDialogHost.h"
+#include "uikit/ui/QtScrollViewHost.h"
+
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace korvalin {
+
+namespace {
+
+std::map<const CAPPKorvalinDoc*, QPointer<CNETFrame>>& Frames()
+{
+    static std::map<const CAPPKorvalinDoc*, QPointer<CNETFrame>> frames;
+    return frames;
+}
+
+QWidget* OuterFrame(QWidget* window)
+{
+    return qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
+}
+
+}  // namespace
+
+CNETFrame::CNETFrame(CAPPKorvalinDoc& document, NetworkWindowHost& host, QWidget* parent)
+    : QWidget(parent), report_(std::make_unique<cKITView>()),
+      view_(std::make_unique<CNTWView>(document.Registry(), host))
+{
+    setWindowTitle(QStringLiteral("Network Window"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    auto* splitter = static_cast<QSplitter*>(splitter_);
+    layout->addWidget(splitter);
+    form_ = new QWidget(splitter);
+    form_->setObjectName(QStringLiteral("networkForm"));
+    binding_ = uikit::ui::BindForm(*view_, *form_);
+    formHeight_ = form_->minimumHeight();
+    auto* report = new uikit::ui::QtScrollViewHost(*report_, splitter);
+    report->setObjectName(QStringLiteral("optionsReport"));
+    splitter->addWidget(form_);
+    splitter->addWidget(report);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({formHeight_, formHeight_});
+    view_->SetReportView(report_.get());
+    view_->OnInitialUpdate();
+    resize(form_->minimumWidth(), formHeight_ * 2);
+}
+
+CNETFrame::~CNETFrame()
+{
+    // The panes' widgets go before the form and the report they show.
+    binding_.reset();
+    form_ = nullptr;
+    delete splitter_;
+}
+
+void CNETFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Each list keeps its left, top and width and reaches down to 10 pixels above the
+    // bottom of its pane, or of the form's height when the pane is lower.
+    if (!form_)
+        return;
+    const int bottom = std::max(form_->height(), formHeight_) - 10;
+    for (int id : CNTWView::kLists)
+        if (auto* list = form_->findChild<QListWidget*>(QString::number(id))) {
+            QRect r = list->geometry();
+            r.setBottom(std::max(r.top() + 20, bottom));
+            list->setGeometry(r);
+        }
+}
+
+CNETFrame* OpenNetworkWindow(QWidget* parent, CAPPKorvalinDoc& document, NetworkWindowHost& host)
+{
+    QPointer<CNETFrame>& existing = Frames()[&document];
+    if (existing) {
+        ActivateNetworkWindow(document);
+        return existing;
+    }
+    auto* frame = new CNETFrame(document, host, nullptr);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* area = qobject_cast<QMdiArea*>(parent)) {
+        QMdiSubWindow* sub = area->addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+    } else {
+        frame->setParent(parent, Qt::Window);
+        frame->show();
+    }
+    existing = frame;
+    return frame;
+}
+
+bool ActivateNetworkWindow(CAPPKorvalinDoc& document)
+{
+    CNETFrame* frame = FindNetworkWindow(document);
+    if (!frame)
+        return false;
+    QWidget* outer = OuterFrame(frame);
+    if (outer->isMinimized())
+        outer->showNormal();
+    outer->raise();
+    outer->activateWindow();
+    return true;
+}
+
+CNETFrame* FindNetworkWindow(const CAPPKorvalinDoc& document)
+{
+    auto it = Frames().find(&document);
+    return it == Frames().end() ? nullptr : it->second.data();
+}
+
+void CloseNetworkWindow(CAPPKorvalinDoc& document)
+{
+    auto it = Frames().find(&document);
+    if (it == Frames().end())
+        return;
+    if (CNETFrame* frame = it->second)
+        delete OuterFrame(frame);
+    Frames().erase(it);
+}
+
+}  // namespace korvalin
