@@ -380,8 +380,11 @@ void CNTWView::OnGoOnline()
             device->InvalidateImages();
         CompileErrorRecord error;
         CompileOutOfDateDevices(*network_, &error, services->onDiscardPresetImages);
-        // Going online starts again once this one has returned.
-        platform::Ui().PostToUiThread([this] { RouteCommand(kGoOnline); });
+        // Going online starts again once this one has returned (unless the window went).
+        platform::Ui().PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired())
+                RouteCommand(kGoOnline);
+        });
         return;
     }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,8 @@ private:
     /// Entry indices per list, in the lists' order.
     std::vector<std::size_t> rows_[4];
     std::vector<CDEVDeviceInstance*> optionFlagDevices_;
+    /// Work posted by the view checks this to learn whether the view still exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace korvalin
