@@ -37,6 +37,17 @@ constexpr const char* kDefaultConfiguration = "Default";
 constexpr const char* kMainMenu = "Main Menu";
 /// Type flag bit 1: the type has remote-panel pages.
 constexpr std::uint16_t kTypeFlagPanel = 0x2;
+
+/// @brief The level a device reports of itself: decibels for the law, but on the wire a 4-byte
+/// float whatever the data type says.
+class DeviceLevelValue : public CCOMManagedContinuous {
+public:
+    using CCOMManagedContinuous::CCOMManagedContinuous;
+    std::uint8_t GetValueWidthCode() const override { return kFloatWidthCode; }
+
+private:
+    static constexpr std::uint8_t kFloatWidthCode = 3;
+};
 }  // namespace
 
 const platform::RuntimeClass& CDEVDeviceInstance::Class()
@@ -314,7 +325,7 @@ void CDEVDeviceInstance::CreateDeviceValue()
         return;
     Identity identity;
     network->AssignUniqueIdentity(identity);
-    auto* value = new CCOMManagedContinuous(identity);
+    auto* value = new DeviceLevelValue(identity);
     value->SetDevice(this);
     value->dataType = 128;
     value->outputOnly = 1;

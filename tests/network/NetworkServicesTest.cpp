@@ -227,8 +227,10 @@ TEST_F(NetworkServicesTest, AReportSetsTheDesignValueAndItsHoldersHearOfIt)
     services->OnValueReport(0x0EEEEEEE, level->GetValueKey(), std::vector<std::uint8_t>{0, 0}.data(), 2);
     EXPECT_DOUBLE_EQ(static_cast<CCOMManagedContinuous*>(level)->law.GetValue(), -6.0);
     // The device level value (method 0x870) answers at the device's handle, as a float.
+    ASSERT_NE(device->GetDeviceValue(), nullptr);
+    EXPECT_EQ(device->GetDeviceValue()->GetValueKey(), 0x03000870u);
     services->OnValueReport(device->BaseHandle, 0x03000870, std::vector<std::uint8_t>{0x40, 0x00, 0, 0}.data(), 4);
-    EXPECT_NE(device->GetDeviceValue(), nullptr);
+    EXPECT_DOUBLE_EQ(device->GetDeviceValue()->law.GetValue(), 2.0);
     holder.ReleaseAll();
 }
 
