@@ -17,6 +17,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace korvalin {
 
@@ -496,6 +497,27 @@ void CDEVInfo::RebuildDeviceValues(CDEVInstanceBase& instance)
     for (CCOMManagedAES24Link* value : stale)
         ReleaseValue(value->GetIdentity(), true);
     instance.ApplyOptionSettings();
+}
+
+void CDEVInfo::CreateMethodValues(CDEVInstanceBase& instance,
+                                  const std::vector<MethodDescriptorRecord*>& methods)
+{
+    // Only the instance's own values may be handed back for a method code: another
+    // instance's pending values wait for their own placing.
+    std::vector<CCOMManagedAES24Link*> waiting = std::exchange(pending_, {});
+    if (instance.IsDevice()) {
+        auto& device = static_cast<CDEVDeviceInstance&>(instance);
+        CreateValuesForMethods(methods, true, &device, nullptr, instance.ValueIds);
+        // As when the device was made: a programmed device's values get their addresses when
+        // its handles are numbered.
+        if (!device.Type || !(device.Type->DescriptorFlags & 1))
+            ResolvePending();
+    } else {
+        CreateValuesForMethods(methods, false, nullptr, &static_cast<CDEVProcessingObjectInstance&>(instance),
+                               instance.ValueIds);
+        ResolvePending();
+    }
+    pending_ = std::move(waiting);
 }
 
 void CDEVInfo::RecomputeValueHandles()

@@ -140,6 +140,8 @@ public:
     const PRSInfo* GetLibrary() const override { return library_; }
     CDEVLinkDesign* GetLinkDesign() override { return linkDesign_; }
     void InvalidateConfigurationOf(CDEVProcessingObjectInstance* object) override;
+    void CreateMethodValues(CDEVInstanceBase& instance,
+                            const std::vector<MethodDescriptorRecord*>& methods) override;
 
     // Values made together, presets, and the repair of old files (NetworkValues.cpp).
     /// The values of the plain methods and of the method groups of a device type or class,

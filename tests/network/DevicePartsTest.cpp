@@ -251,10 +251,10 @@ TEST_F(NetworkTest, AnOptionChangeRebindsOrReleasesDeviceValuesAndRebuildsResour
     type->Methods.push_back(std::move(only441));
     CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
     device->SetOptionValueFor(rate, 0);
-    network->RebuildDeviceValues(*device);
     CCOMManagedAES24Link* value = network->FindManagedValue(device, 40);
     ASSERT_NE(value, nullptr);
     const Identity id = value->GetIdentity();
+    const std::int32_t address = value->parameterAddress;
     const std::size_t values = device->ValueIds.size();
     EXPECT_GT(device->ProcessorCount, 0);
     const std::uint16_t processors = device->ProcessorCount;
@@ -267,6 +267,13 @@ TEST_F(NetworkTest, AnOptionChangeRebindsOrReleasesDeviceValuesAndRebuildsResour
     EXPECT_EQ(device->ProcessorCount, processors);
     // The methods every setting has keep their values.
     EXPECT_NE(network->FindManagedValue(device, 1), nullptr);
+
+    // Switching back gives the method a value again, at the same address.
+    device->SetOptionValueFor(rate, 0);
+    CCOMManagedAES24Link* back = network->FindManagedValue(device, 40);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(device->ValueIds.size(), values);
+    EXPECT_EQ(back->parameterAddress, address);
 }
 
 struct RecordingLink : CDEVDeviceLink {
