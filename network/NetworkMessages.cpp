@@ -28,7 +28,6 @@ namespace {
 // Report keys with a meaning of their own.
 constexpr std::uint32_t kKeyIgnored = 0x7FF;
 constexpr std::uint32_t kKeyDeviceError = 0xFF01;
-constexpr std::uint32_t kKeyLinkEnabled = 0x800;
 constexpr std::uint32_t kDeviceLevelMethod = 2160;  // 0x870
 constexpr std::uint32_t kKeyVirtual = 0x80000000u;
 constexpr std::uint32_t kKeyStepMethod = 0x40000000u;

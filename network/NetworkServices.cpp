@@ -190,7 +190,10 @@ int CDEVNetworkServices::ApplyDeviceValueBlock(std::span<const std::uint8_t> blo
         at += 6;
         for (; items > 0 && at + 8 <= end; --items, at += 8) {
             const std::uint32_t key = wire::GetBe32(block.data() + at);
-            if (!FindValueByHandle(handle, key))
+            // A link's enabled state is kept at the link's number, beside the values.
+            const bool known = FindValueByHandle(handle, key) ||
+                               ((key & 0xFFFF) == kKeyLinkEnabled && FindLinkByHandle(handle));
+            if (!known)
                 continue;
             OnValueReport(handle, key, block.data() + at + 4, 4);
             ++applied;

@@ -19,6 +19,9 @@
 
 namespace korvalin {
 
+/// The value key (low 16 bits) of a link's enabled state, in reports and parameter files.
+inline constexpr std::uint32_t kKeyLinkEnabled = 0x800;
+
 class CCOMManagedAES24Link;
 class CDEVConfigurationInstance;
 class CDEVDeviceInstance;

@@ -101,6 +101,35 @@ std::vector<std::uint8_t> Report(std::uint32_t handle, std::uint32_t key, std::v
     return out;
 }
 
+using DfItems = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+
+/// One group of a "DF" block: its handle, its item count, then each item's key and data.
+std::vector<std::uint8_t> DfGroup(std::uint32_t handle, const DfItems& items)
+{
+    std::vector<std::uint8_t> out(6);
+    wire::PutBe32(out.data(), handle);
+    wire::PutBe16(out.data() + 4, static_cast<std::uint16_t>(items.size()));
+    for (const auto& [key, data] : items) {
+        std::uint8_t item[8] = {};
+        wire::PutBe32(item, key);
+        std::copy(data.begin(), data.end(), item + 4);
+        out.insert(out.end(), item, item + 8);
+    }
+    return out;
+}
+
+/// A "DF" block of those groups as a device's parameters file holds it, end marker after.
+std::vector<std::uint8_t> DfBlock(const std::vector<std::vector<std::uint8_t>>& groups)
+{
+    std::vector<std::uint8_t> block = {'D',  'F',  0,    0,    0, 0,
+                                       0xFF, 0xFF, 0xFF, 0xFF, 0, static_cast<std::uint8_t>(groups.size())};
+    for (const auto& g : groups)
+        block.insert(block.end(), g.begin(), g.end());
+    wire::PutBe32(block.data() + 2, static_cast<std::uint32_t>(block.size() - 6));
+    block.insert(block.end(), {'*', '*', 0, 0, 0, 0});
+    return block;
+}
+
 class NetworkServicesTest : public NetworkTest {
 protected:
     void SetUp() override
@@ -434,26 +463,11 @@ TEST_F(NetworkServicesTest, ADfBlockAppliesWhatTheDesignHasAndStopsWhereItEnds)
 {
     CCOMManagedAES24Link* level = DeviceValue(1);
     CCOMManagedAES24Link* mute = DeviceValue(2);
-    auto group = [](std::uint32_t handle, std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> items) {
-        std::vector<std::uint8_t> out(6);
-        wire::PutBe32(out.data(), handle);
-        wire::PutBe16(out.data() + 4, static_cast<std::uint16_t>(items.size()));
-        for (auto& [key, data] : items) {
-            std::uint8_t item[8] = {};
-            wire::PutBe32(item, key);
-            std::copy(data.begin(), data.end(), item + 4);
-            out.insert(out.end(), item, item + 8);
-        }
-        return out;
-    };
-    std::vector<std::uint8_t> block = {'D', 'F', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2};
-    auto g1 = group(static_cast<std::uint32_t>(level->parameterAddress),
-                    {{level->GetValueKey(), {0xFD, 0x00}}, {mute->GetValueKey(), {0x00, 0x01}}, {0x01000063, {0, 9}}});
-    auto g2 = group(0x00ABCDEF, {{0x01000001, {0, 1}}});
-    block.insert(block.end(), g1.begin(), g1.end());
-    block.insert(block.end(), g2.begin(), g2.end());
-    wire::PutBe32(block.data() + 2, static_cast<std::uint32_t>(block.size() - 6));
-    block.insert(block.end(), {'*', '*', 0, 0, 0, 0});
+    auto block = DfBlock(
+        {DfGroup(static_cast<std::uint32_t>(level->parameterAddress), {{level->GetValueKey(), {0xFD, 0x00}},
+                                                                       {mute->GetValueKey(), {0x00, 0x01}},
+                                                                       {0x01000063, {0, 9}}}),
+         DfGroup(0x00ABCDEF, {{0x01000001, {0, 1}}})});
 
     EXPECT_EQ(services->ApplyDeviceValueBlock(block), 2);
     EXPECT_DOUBLE_EQ(static_cast<CCOMManagedContinuous*>(level)->law.GetValue(), -3.0);
@@ -569,6 +583,13 @@ TEST_F(NetworkServicesTest, ALinkIsEnabledAndDisabledByItsReportAtItsAssociation
     services->OnValueReport(77, 0x01000800, std::vector<std::uint8_t>{0, 1}.data(), 2);
     EXPECT_TRUE(link->IsEnabled());
     EXPECT_EQ(holder.changes, 2);
+
+    // A device's parameters file carries the link's state too, at the same number.
+    EXPECT_EQ(
+        services->ApplyDeviceValueBlock(DfBlock({DfGroup(77, {{0x01000801, {0, 0}}, {0x01000800, {0, 0}}})})),
+        1);
+    EXPECT_FALSE(link->IsEnabled());
+    EXPECT_EQ(holder.changes, 3);
     holder.ReleaseAll();
 }
 
