@@ -106,6 +106,10 @@ bool CDEVNetworkServices::LoadDevices(const std::vector<CDEVDeviceInstance*>& de
     CompileErrorRecord record;
     if (!CompileOutOfDateDevices(network_, &record, onDiscardPresetImages)) {
         error = "device " + record.Device + " did not compile";
+        if (!record.Configuration.empty())
+            error += " (configuration \"" + record.Configuration + "\")";
+        if (!record.FailureText.empty())
+            error += ": " + record.FailureText;
         return false;
     }
     for (CDEVDeviceInstance* device : devices) {
