@@ -234,6 +234,20 @@ bool CDEVDeviceInstance::RenameConfiguration(std::size_t index, const std::strin
     return true;
 }
 
+bool CDEVDeviceInstance::OnNotify(PossessionNotice& notice)
+{
+    switch (notice.kind) {
+    case kNoticeRemoved:
+        AmxDataSet.reset();
+        return true;
+    case kNoticeNameSelected:
+        SelectConfigurationByName(static_cast<PossessionTextNotice&>(notice).secondText);
+        return true;
+    default:
+        return CDEVInstanceBase::OnNotify(notice);
+    }
+}
+
 void CDEVDeviceInstance::SelectConfigurationByName(const std::string& name)
 {
     if (CDEVConfigurationInstance* current = GetCurrentConfiguration())

@@ -99,6 +99,17 @@ void CDEVInfo::ApplyPcAddress(std::int32_t address)
         pcHandle_ = static_cast<std::uint32_t>(address) - 512u;
 }
 
+bool CDEVInfo::OnNotify(PossessionNotice& notice)
+{
+    if (notice.kind == kNoticeNameSelected) {
+        const void* named = static_cast<PossessionTextNotice&>(notice).pointer;
+        for (CDEVDeviceInstance* device : devices_)
+            if (static_cast<const void*>(device) == named)
+                device->OnNotify(notice);
+    }
+    return Possession::OnNotify(notice);
+}
+
 bool CDEVInfo::OnNotify(Possession* possession, PossessionNotice& notice)
 {
     if (notice.kind == kNoticeSetValue || notice.kind == kNoticeValueChanged)

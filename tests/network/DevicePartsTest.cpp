@@ -293,6 +293,29 @@ struct RecordingLink : CDEVDeviceLink {
     std::vector<Message> sent;
 };
 
+TEST_F(NetworkTest, ARenamedOrNamedConfigurationBecomesCurrentAndRemovalDropsTheControlData)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    device->AddConfiguration("Evening");
+    ASSERT_EQ(device->CurrentConfiguration, 0);
+    ASSERT_TRUE(device->RenameConfiguration(1, "Matinee"));
+    EXPECT_EQ(device->CurrentConfiguration, 1);
+    EXPECT_EQ(device->GetCurrentConfiguration()->Name, "Matinee");
+
+    // Parameter synchronisation names the configuration through the device itself.
+    PossessionTextNotice named(kNoticeNameSelected, device, "", device->Configurations[0]->Name);
+    device->NotifyHolders(named, nullptr, true, true);
+    EXPECT_EQ(device->CurrentConfiguration, 0);
+    PossessionTextNotice unknown(kNoticeNameSelected, device, "", "No such configuration");
+    device->NotifyHolders(unknown, nullptr, true, true);
+    EXPECT_EQ(device->CurrentConfiguration, 0);
+
+    ASSERT_NE(device->AmxDataSet, nullptr);
+    PossessionNotice removed(kNoticeRemoved);
+    device->NotifyHolders(removed, nullptr, true, true);
+    EXPECT_EQ(device->AmxDataSet, nullptr);
+}
+
 TEST_F(NetworkTest, StaleDevicesGoOfflineAndTheConfigurationIsSentAsTypeEight)
 {
     CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
