@@ -86,6 +86,11 @@ public:
     }
     void UpdateAllViews() override { app_.Document().UpdateAllViews(nullptr); }
     void SetModified() override { app_.Document().SetModifiedFlag(true); }
+    void SetNetworkAlert() override
+    {
+        if (app_.MainFrame())
+            app_.MainFrame()->SetNetworkAlert();
+    }
 
 private:
     CAPPDesignerApp& app_;

@@ -9,6 +9,7 @@
 #include "model/ObjectRegistry.h"
 #include "network/DeviceData.h"
 #include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -120,6 +121,8 @@ void CDEVDeviceInstance::SetNeedsLoad(bool needs)
         NeedsLoad = 1;
         if (!HasConfigurationClass())
             NeedsCompile = 0;
+        if (CDEVInfo* network = CDEVInfo::Find(GetRegistry()); network && network->GetServices())
+            network->GetServices()->RaiseNetworkAlert();
     } else {
         NeedsCompile = 0;
         NeedsLoad = 0;

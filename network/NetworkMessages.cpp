@@ -155,8 +155,13 @@ bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
         break;
     case kMsgNotResponding:
     case kMsgRespondingAgain:
-        if (CDEVDeviceInstance* device = DeviceAtHandle(message.Source()))
-            device->NetworkInformation.notResponding = message.Type() == kMsgNotResponding ? 1 : 0;
+        if (CDEVDeviceInstance* device = DeviceAtHandle(message.Source())) {
+            const bool notResponding = message.Type() == kMsgNotResponding;
+            // A device that keeps saying so is told of once, not once per message.
+            if (notResponding != (device->NetworkInformation.notResponding != 0))
+                device->SetNotResponding(notResponding);
+            device->NetworkInformation.notResponding = notResponding ? 1 : 0;
+        }
         break;
     case kMsgNetworkChanged:
         OnNetworkChanged();

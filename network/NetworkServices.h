@@ -49,6 +49,8 @@ public:
     virtual void UpdateAllViews() {}
     /// The design document's modified flag.
     virtual void SetModified() {}
+    /// Makes the status bar's network button blink: a device needs loading.
+    virtual void SetNetworkAlert() {}
     /// The incoming queue of the running link, or null; nested waits sleep on it.
     virtual DeviceMessageQueue* IncomingQueue() { return nullptr; }
     /// Dispatches the queued incoming messages (the main window's handler does the same).
@@ -167,6 +169,8 @@ public:
     void SendPresetRecall(std::uint16_t position) { BroadcastPresetRecall(0, position); }
     /// Reads the device's parameter values (its system file 2) and applies them to the design;
     /// false when the read failed (nothing is applied).
+    /// The status bar's network button blinks.
+    void RaiseNetworkAlert() { host_.SetNetworkAlert(); }
     bool ReadDeviceValues(const CDEVDeviceInstance& device);
     /// Applies the values of a "DF" block; returns how many items found a value.
     int ApplyDeviceValueBlock(std::span<const std::uint8_t> block);

@@ -38,6 +38,7 @@ public:
     }
     void SetModified() override { ++modified; }
     void UpdateAllViews() override { ++viewUpdates; }
+    void SetNetworkAlert() override { ++alerts; }
 
     std::vector<DeviceMessage> OfType(std::uint32_t type) const
     {
@@ -54,6 +55,7 @@ public:
     int dialogs = 0;
     int modified = 0;
     int viewUpdates = 0;
+    int alerts = 0;
 };
 
 /// A holder that counts the notices of its value and may ask again when reminded.
@@ -261,6 +263,31 @@ TEST_F(NetworkServicesTest, AReportSetsTheDesignValueAndItsHoldersHearOfIt)
     services->OnValueReport(device->BaseHandle, 0x03000870, std::vector<std::uint8_t>{0x40, 0x00, 0, 0}.data(), 4);
     EXPECT_DOUBLE_EQ(device->GetDeviceValue()->law.GetValue(), 2.0);
     holder.ReleaseAll();
+}
+
+TEST_F(NetworkServicesTest, ADeviceThatStopsRespondingIsToldOfOnceAndOneThatNeedsLoadingBlinks)
+{
+    const std::string text = "Device " + device->Path.GetText() + " is not responding";
+    const std::size_t boxes = ui.Boxes().size();
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgNotResponding, {}));
+    EXPECT_EQ(device->Live, 0);
+    ASSERT_EQ(ui.Boxes().size(), boxes + 1);
+    EXPECT_EQ(ui.Boxes().back().text, text);
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgNotResponding, {}));
+    EXPECT_EQ(ui.Boxes().size(), boxes + 1) << "the same news is not shown twice";
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgRespondingAgain, {}));
+    EXPECT_EQ(device->Live, 1);
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgNotResponding, {}));
+    EXPECT_EQ(ui.Boxes().size(), boxes + 2);
+    // From a handle no device has: nothing.
+    services->DispatchDeviceMessage(Incoming(0, 0x0EEEEEEE, kMsgNotResponding, {}));
+    EXPECT_EQ(ui.Boxes().size(), boxes + 2);
+
+    const int alerts = host.alerts;
+    device->SetNeedsLoad(true);
+    EXPECT_EQ(host.alerts, alerts + 1);
+    device->SetNeedsLoad(false);
+    EXPECT_EQ(host.alerts, alerts + 1);
 }
 
 TEST_F(NetworkServicesTest, DeviceErrorReportsAreDescribedFromTheTable)
