@@ -148,6 +148,26 @@ TEST(LoaderSerial, ErrorReportOfTheProcessIsShownWhileConnected)
     EXPECT_EQ(road.installed.ui.Boxes()[0].text, "Could not start comms.");
 }
 
+TEST(LoaderSerial, AWaitEndsAtOnceWhenTheCommsProcessDies)
+{
+    testing::InstalledPumpingUi installed;
+    ::setenv("KORVALIN_TEST_CHILD_MODE", "crash", 1);  // dies at the first frame it reads
+    platform::Profile settings("/nonexistent/Loader.ini");
+    LoaderHub hub(settings, nullptr, KORVALIN_MISBEHAVING_COMMS_PATH);
+    cSerial* serial = hub.OpenConnection();
+    ::unsetenv("KORVALIN_TEST_CHILD_MODE");
+    ASSERT_NE(serial, nullptr);
+    ASSERT_TRUE(serial->HasLink());
+    const std::uint8_t byte = 0;
+    EXPECT_EQ(serial->SendToDevice(1, cSerial::kTypeLoaderFrame, &byte, 1), 1);
+    // A reply that cannot come is not waited for: far sooner than the deadline, the wait fails.
+    const auto start = cSerial::Clock::now();
+    EXPECT_FALSE(serial->PumpUntil(start + std::chrono::minutes(5), [] { return false; }));
+    EXPECT_LT(cSerial::Clock::now() - start, std::chrono::minutes(1));
+    EXPECT_TRUE(serial->LinkLost());
+    hub.EndConnection();
+}
+
 TEST(LoaderSerial, ProgramThatCannotStartIsReported)
 {
     testing::InstalledPumpingUi installed;

@@ -620,5 +620,21 @@ TEST_F(NetworkServicesTest, ALinkIsEnabledAndDisabledByItsReportAtItsAssociation
     holder.ReleaseAll();
 }
 
+TEST_F(NetworkServicesTest, AWaitOnALinkThatGoesEndsAtOnceWithTheFailure)
+{
+    // The link dies while a load waits for its device: the wait looks no more.
+    int looks = 0;
+    EXPECT_FALSE(services->PumpUntil(
+        [&] {
+            ++looks;
+            host.online = false;
+            return false;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(looks, 1);
+    // What has come still counts, link or not.
+    EXPECT_TRUE(services->PumpUntil([] { return true; }, std::chrono::seconds(30)));
+}
+
 }  // namespace
 }  // namespace korvalin::test
