@@ -366,6 +366,9 @@ bool CDEVNetworkServices::ReportDeviceError(std::uint32_t handle, std::uint32_t 
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, "\n%08x.%08x\n", word(2), word(6));
     lastDeviceError_ = FormatWithPath(DeviceErrorText(code), device->Path.GetText()) + numbers;
+    // The newest reports are kept; a device that keeps failing never fills the memory.
+    if (deviceErrors_.size() == kKeptDeviceErrors)
+        deviceErrors_.erase(deviceErrors_.begin());
     deviceErrors_.push_back(lastDeviceError_);
     // The description is shown on the status bar (the first line) and kept for the caller.
     platform::Ui().SetStatusText(lastDeviceError_.substr(0, lastDeviceError_.find('\n')));

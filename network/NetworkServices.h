@@ -118,7 +118,9 @@ public:
     /// The description of the last device error report (also shown on the status bar).
     const std::string& LastDeviceError() const { return lastDeviceError_; }
     /// Every device error description so far, oldest first.
+    /// The newest device error reports, oldest first (at most `kKeptDeviceErrors`).
     const std::vector<std::string>& DeviceErrors() const { return deviceErrors_; }
+    static constexpr std::size_t kKeptDeviceErrors = 100;
 
     // ----------------------------------------------------------- subscriptions
     void SubscribeValue(CCOMManagedAES24Link& value);

@@ -38,6 +38,33 @@ TEST(LoaderSerial, QueueKeepsTheFirstThousandInOrderAtBothEnds)
     EXPECT_EQ(queue.TakeHead(), nullptr);
 }
 
+TEST(LoaderSerial, ReceivedValuesKeepTheNewestThousandInOrder)
+{
+    cDataList values;
+    auto value = [](std::uint32_t handle) {
+        auto v = std::make_unique<cData>();
+        const std::uint8_t byte = 1;
+        v->Set(&byte, 1, handle, 0);
+        return v;
+    };
+    for (std::uint32_t i = 0; i < cDataList::kMaxWaiting + 5; ++i)
+        values.AddTail(value(i));
+    EXPECT_EQ(values.GetCount(), cDataList::kMaxWaiting);
+    EXPECT_EQ(values.GetAt(0)->handle, 5u);
+    EXPECT_EQ(values.GetAt(cDataList::kMaxWaiting - 1)->handle, cDataList::kMaxWaiting + 4);
+    // Taking the last value and the first keeps both ends right for the next append.
+    values.Remove(values.GetAt(cDataList::kMaxWaiting - 1));
+    values.Remove(values.GetAt(0));
+    values.AddTail(value(77));
+    EXPECT_EQ(values.GetCount(), cDataList::kMaxWaiting - 1);
+    EXPECT_EQ(values.GetAt(0)->handle, 6u);
+    EXPECT_EQ(values.GetAt(cDataList::kMaxWaiting - 2)->handle, 77u);
+    values.RemoveAll();
+    values.AddTail(value(9));
+    EXPECT_EQ(values.GetCount(), 1u);
+    EXPECT_EQ(values.GetAt(0)->handle, 9u);
+}
+
 TEST(LoaderSerial, EndpointQueuesEveryReportAsItCameAndDropsShortFrames)
 {
     int told = 0;

@@ -318,6 +318,13 @@ TEST_F(NetworkServicesTest, DeviceErrorReportsAreDescribedFromTheTable)
     // From a handle no device has, it is an ordinary report (and finds nothing).
     EXPECT_FALSE(services->ReportDeviceError(0x7777, kKeyDeviceError, nullptr, 0));
     EXPECT_EQ(services->DeviceErrors().size(), 2u);
+    // A device that keeps failing: only the newest reports are kept.
+    for (std::uint8_t n = 0; n < 150; ++n)
+        services->OnValueReport(device->BaseHandle, kKeyDeviceError,
+                                std::vector<std::uint8_t>{0x00, 0x09, 0, 0, 0, n}.data(), 6);
+    ASSERT_EQ(services->DeviceErrors().size(), CDEVNetworkServices::kKeptDeviceErrors);
+    EXPECT_EQ(services->DeviceErrors().front(), "Out of range <Stage>\n00000032.00000000\n");
+    EXPECT_EQ(services->DeviceErrors().back(), "Out of range <Stage>\n00000095.00000000\n");
 }
 
 TEST_F(NetworkServicesTest, AnnouncementsAcknowledgementsAndTheStopAddress)
