@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 namespace korvalin {
 
@@ -99,6 +100,16 @@ private:
 CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
+    // A settings file that cannot be written (a full disk) is told of once: nothing set in
+    // this session would be kept, and the user would not know.
+    profile_.SetWriteFailureHandler([told = false](const platform::Profile& profile) mutable {
+        if (std::exchange(told, true))
+            return;
+        platform::Ui().MessageBox(
+            "The settings file \"" + profile.GetPath() +
+                "\" cannot be written (is the disk full?).\nSettings changed now will not be kept.",
+            platform::kMbOk | platform::kMbIconWarning);
+    });
     RegisterProgramClasses();
     document_ = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
     SetDesignRegistry(&document_->Registry());
