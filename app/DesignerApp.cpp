@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 namespace korvalin {
 
@@ -92,6 +93,11 @@ public:
     }
     void UpdateAllViews() override { app_.Document().UpdateAllViews(nullptr); }
     void SetModified() override { app_.Document().SetModifiedFlag(true); }
+    void SetNetworkAlert() override
+    {
+        if (app_.MainFrame())
+            app_.MainFrame()->SetNetworkAlert();
+    }
 
 private:
     CAPPDesignerApp& app_;
@@ -100,6 +106,16 @@ private:
 CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
 {
+    // A settings file that cannot be written (a full disk) is told of once: nothing set in
+    // this session would be kept, and the user would not know.
+    profile_.SetWriteFailureHandler([told = false](const platform::Profile& profile) mutable {
+        if (std::exchange(told, true))
+            return;
+        platform::Ui().MessageBox(
+            "The settings file \"" + profile.GetPath() +
+                "\" cannot be written (is the disk full?).\nSettings changed now will not be kept.",
+            platform::kMbOk | platform::kMbIconWarning);
+    });
     RegisterProgramClasses();
     document_ = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
     SetDesignRegistry(&document_->Registry());

@@ -89,6 +89,10 @@ public:
     std::string GetSubtypeName(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model);
     std::int32_t GetSubtypeID(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model);
     std::string GetSubtypeFormatString(std::int32_t subtypeId);
+    /// Whether the vocabulary has that event subtype, and the design files table that id:
+    /// an event lacking either is never listed.
+    bool HasSubtype(std::int32_t subtypeId);
+    bool HasKDF(std::int32_t kdfId);
     std::string GetString(std::int32_t stringCode);
     /// The ClassId at a class index, or -1 for all classes (-1 or an index past the end).
     std::int32_t SelectClass(std::int32_t classIndex);

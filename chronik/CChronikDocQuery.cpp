@@ -29,9 +29,10 @@ std::int32_t CChronikDoc::GetNumClasses()
 
 std::string CChronikDoc::GetClassName(std::int32_t classIndex)
 {
-    if (unusable_ || IsEmptyTable(classes_.get()))
+    // -1 is "no class", as for every method that selects a class.
+    if (classIndex == -1 || unusable_ || IsEmptyTable(classes_.get()))
         return {};
-    // A negative index names the first class.
+    // Any other negative index names the first class.
     const std::int64_t target = classIndex < 0 ? 0 : classIndex;
     std::int64_t i = 0;
     for (classes_->MoveFirst(); !classes_->IsEOF(); classes_->MoveNext(), ++i)
@@ -118,6 +119,26 @@ std::string CChronikDoc::GetSubtypeFormatString(std::int32_t subtypeId)
         if (subtypes_->m_SubtypeId == subtypeId)
             return subtypes_->m_FormatString;
     return {};
+}
+
+bool CChronikDoc::HasSubtype(std::int32_t subtypeId)
+{
+    if (unusable_ || IsEmptyTable(subtypes_.get()))
+        return false;
+    for (subtypes_->MoveFirst(); !subtypes_->IsEOF(); subtypes_->MoveNext())
+        if (subtypes_->m_SubtypeId == subtypeId)
+            return true;
+    return false;
+}
+
+bool CChronikDoc::HasKDF(std::int32_t kdfId)
+{
+    if (unusable_ || IsEmptyTable(kdfs_.get()))
+        return false;
+    for (kdfs_->MoveFirst(); !kdfs_->IsEOF(); kdfs_->MoveNext())
+        if (kdfs_->m_KDFId == kdfId)
+            return true;
+    return false;
 }
 
 std::string CChronikDoc::GetString(std::int32_t stringCode)

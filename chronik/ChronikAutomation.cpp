@@ -29,16 +29,25 @@ auto ChronikAutomation::Guarded(F&& f) -> decltype(f())
 void ChronikAutomation::AddEvent(std::int32_t subtypeId, double time, std::int32_t milliseconds,
                                  const std::string& device, const std::string& details, std::int32_t kdfId)
 {
-    // A time the list cannot show, or milliseconds that 16 bits cannot hold, would be stored
-    // as something else than what the device logged.
+    // A time the list cannot show would be stored as something else than what the device
+    // logged. Milliseconds (or, without a time, the relative value) keep their low 16 bits.
     if (!std::isfinite(time) || time < kMinDate || time >= kMaxDate)
         throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument,
                                  "AddEvent: the time is not a date between the years 100 and 9999");
-    if (milliseconds < kMinMilliseconds || milliseconds > kMaxMilliseconds)
-        throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument,
-                                 "AddEvent: milliseconds " + std::to_string(milliseconds) +
-                                     " outside -32768 to 32767");
-    Guarded([&] { doc_.AddEvent(subtypeId, time, milliseconds, device, details, kdfId); });
+    Guarded([&] {
+        // An event of a subtype or design file the viewer does not know would be stored and
+        // never listed: the client hears of it instead.
+        if (!doc_.IsUnusable()) {
+            if (!doc_.HasSubtype(subtypeId))
+                throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument,
+                                         "AddEvent: no event subtype " + std::to_string(subtypeId));
+            if (!doc_.HasKDF(kdfId))
+                throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument,
+                                         "AddEvent: no design file " + std::to_string(kdfId) +
+                                             " (AddKDF names it first)");
+        }
+        doc_.AddEvent(subtypeId, time, milliseconds, device, details, kdfId);
+    });
 }
 
 void ChronikAutomation::SetVisible(bool show)

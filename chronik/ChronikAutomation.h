@@ -57,9 +57,6 @@ public:
     /// The oldest and latest automation dates (1 January 100 and 31 December 9999).
     static constexpr double kMinDate = -657434.0;
     static constexpr double kMaxDate = 2958466.0;
-    /// Milliseconds (or, without a time, the relative value) are stored in 16 bits.
-    static constexpr std::int32_t kMinMilliseconds = -32768;
-    static constexpr std::int32_t kMaxMilliseconds = 32767;
 
     /// `showWindow` shows (true) or hides the main window; empty when the program has none.
     ChronikAutomation(CChronikDoc& doc, std::function<void(bool)> showWindow);

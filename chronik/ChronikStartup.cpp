@@ -3,6 +3,7 @@
 #include "chronik/ChronikFiles.h"
 #include "chronik/ChronikSettings.h"
 #include "platform/ProgramPath.h"
+#include "platform/UiServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -99,6 +100,17 @@ bool ChronikStartup::RegisterServer(const std::string& program, std::string* err
         return fail("cannot write " + path);
     }
     return true;
+}
+
+bool ChronikStartup::RenewRegistration(const std::string& program)
+{
+    std::string error;
+    if (RegisterServer(program, &error))
+        return true;
+    platform::Ui().MessageBox("Chronik could not register itself for the designer: " + error +
+                                  "\nThe designer cannot send events to Chronik until it can.",
+                              platform::kMbOk | platform::kMbIconWarning);
+    return false;
 }
 
 }  // namespace korvalin

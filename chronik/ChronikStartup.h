@@ -44,6 +44,9 @@ public:
     static std::string ServiceFilePath();
     /// Writes the service file; false (with `error`) when it cannot be written.
     static bool RegisterServer(const std::string& program, std::string* error = nullptr);
+    /// Renews the registration at an ordinary start. A failure (a full disk, a folder that
+    /// cannot be written) is told to the user: without it the designer cannot reach the viewer.
+    static bool RenewRegistration(const std::string& program);
 };
 
 }  // namespace korvalin

@@ -833,6 +833,16 @@ void CodeGenerator::NumberPairs()
     }
 }
 
+std::vector<std::uint16_t> OptionValuesForKey(const ClassDescriptor* cls, const OptionSettings& settings,
+                                              std::uint32_t objectKey)
+{
+    std::vector<std::uint16_t> values;
+    for (const auto& setting : settings.Settings)
+        if (!(cls && cls->IsMacro()) || cls->FindOptionExportByName(setting->Id, objectKey))
+            values.push_back(setting->Value);
+    return values;
+}
+
 void CodeGenerator::WriteDeviceSection(ByteOrderArchive& ar)
 {
     WriteTag(ar, "DV");
@@ -855,12 +865,12 @@ void CodeGenerator::WriteDeviceSection(ByteOrderArchive& ar)
         }
         if (!pair.Instances.empty())
             WriteShort(ar, first);
-        // Every setting of a plain class's object applies to its one object key.
         const CDEVProcessingObjectInstance* object = pair.Object->Instance;
-        WriteShort(ar, object ? static_cast<std::int32_t>(object->Settings.size()) : 0);
-        if (object)
-            for (const auto& setting : object->Settings)
-                WriteShort(ar, setting->Value);
+        const std::vector<std::uint16_t> options =
+            object ? OptionValuesForKey(cls, *object, pair.Key) : std::vector<std::uint16_t>{};
+        WriteShort(ar, static_cast<std::int32_t>(options.size()));
+        for (std::uint16_t value : options)
+            WriteShort(ar, value);
     }
     std::sort(numbered.begin(), numbered.end(),
               [](const PrimitiveInstance* a, const PrimitiveInstance* b) { return a->InstanceNumber < b->InstanceNumber; });

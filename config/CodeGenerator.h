@@ -9,6 +9,8 @@
 namespace korvalin {
 
 class ByteOrderArchive;
+class ClassDescriptor;
+class OptionSettings;
 
 /// @brief One memory word the device sets when it loads a configuration.
 struct MemorySet {
@@ -42,6 +44,12 @@ void WriteMemorySection(ByteOrderArchive& ar, std::vector<MemorySet> sets);
 /// The configuration name of the "DV" section: bit 7 cleared, a 0 byte, padded to even length,
 /// after its 16-bit length.
 void WriteImageName(ByteOrderArchive& ar, const std::string& name);
+
+/// The option values a "DV" pair carries: those of the object's settings that reach the object
+/// at `objectKey`, in the object's order. A plain class has one object: every setting reaches
+/// it; a macro's setting reaches only the contained object its option export names.
+std::vector<std::uint16_t> OptionValuesForKey(const ClassDescriptor* cls, const OptionSettings& settings,
+                                              std::uint32_t objectKey);
 
 /// @brief The last compile stage: orders each processor's instances into its frame, lays out
 /// Y, X and DRAM memory, numbers banked channels and writes the compiled image.

@@ -36,23 +36,25 @@ bool CDEVProcessingObjectInstance::ExpandIntoCompileGraph(CompileGraph& graph, G
                 continue;
             const std::string sourcePort = graph.Library->GetString(c->SourcePort);
             const auto compensate = static_cast<std::uint8_t>(c->Compensate != 0);
-            bool ok = false;
+            CompileGraph::Expanded result = CompileGraph::Expanded::NoEnd;
             if (c->ToElement) {
-                ok = graph.ConnectPrimitiveToPrimitive(&object, c->SourceKey, c->SourceIndex, sourcePort, c->TargetKey,
-                                                       c->TargetIndex, graph.Library->GetString(c->TargetPort),
-                                                       compensate);
+                result = graph.ConnectPrimitiveToPrimitive(
+                    &object, c->SourceKey, c->SourceIndex, sourcePort, c->TargetKey, c->TargetIndex,
+                    graph.Library->GetString(c->TargetPort), compensate);
             } else {
                 const std::string classPort = graph.Library->GetString(c->ClassPort);
                 bool isInput = false;
                 for (const auto& in : object.Inputs)
                     isInput = isInput || in->Name == classPort;
-                ok = isInput ? graph.ConnectObjectPortToPrimitive(&object, classPort, c->SourceKey, c->SourceIndex,
-                                                                  sourcePort, compensate)
-                             : graph.ConnectPrimitiveToObjectPort(&object, c->SourceKey, c->SourceIndex, sourcePort,
-                                                                  classPort, compensate);
+                result = isInput ? graph.ConnectObjectPortToPrimitive(&object, classPort, c->SourceKey,
+                                                                      c->SourceIndex, sourcePort, compensate)
+                                 : graph.ConnectPrimitiveToObjectPort(&object, c->SourceKey, c->SourceIndex,
+                                                                      sourcePort, classPort, compensate);
             }
-            // A connection to a port the options switched off has no end: it is left out.
-            (void)ok;
+            // A connection to a port the options switched off has no end: it is left out. One
+            // the graph refused (the user was told why) ends the compile.
+            if (result == CompileGraph::Expanded::Refused)
+                return false;
         }
     } catch (const CPRSException&) {
         graph.FailureText = "The class library cannot evaluate the implementation of class \"" +

@@ -379,29 +379,42 @@ PrimitiveInstance* CompileGraph::FindPrimitive(GraphObject* object, std::uint32_
     return nullptr;
 }
 
-bool CompileGraph::ConnectPrimitiveToPrimitive(GraphObject* object, std::uint32_t keyA, std::uint32_t indexA,
-                                               const std::string& portA, std::uint32_t keyB, std::uint32_t indexB,
-                                               const std::string& portB, std::uint8_t compensate)
+CompileGraph::Expanded CompileGraph::ConnectExpanded(GraphTerminal* source, GraphTerminal* destination,
+                                                     std::uint8_t compensate)
+{
+    if (!source || !destination)
+        return Expanded::NoEnd;
+    return Connect(nullptr, source, destination, compensate) ? Expanded::Made : Expanded::Refused;
+}
+
+CompileGraph::Expanded
+CompileGraph::ConnectPrimitiveToPrimitive(GraphObject* object, std::uint32_t keyA, std::uint32_t indexA,
+                                          const std::string& portA, std::uint32_t keyB, std::uint32_t indexB,
+                                          const std::string& portB, std::uint8_t compensate)
 {
     PrimitiveInstance* a = FindPrimitive(object, keyA, indexA);
     PrimitiveInstance* b = FindPrimitive(object, keyB, indexB);
-    return Connect(nullptr, a ? a->FindPort(portA) : nullptr, b ? b->FindPort(portB) : nullptr, compensate);
+    return ConnectExpanded(a ? a->FindPort(portA) : nullptr, b ? b->FindPort(portB) : nullptr, compensate);
 }
 
-bool CompileGraph::ConnectPrimitiveToObjectPort(GraphObject* object, std::uint32_t key, std::uint32_t index,
-                                                const std::string& primitivePort, const std::string& objectPort,
-                                                std::uint8_t compensate)
+CompileGraph::Expanded CompileGraph::ConnectPrimitiveToObjectPort(GraphObject* object, std::uint32_t key,
+                                                                  std::uint32_t index,
+                                                                  const std::string& primitivePort,
+                                                                  const std::string& objectPort,
+                                                                  std::uint8_t compensate)
 {
     PrimitiveInstance* p = FindPrimitive(object, key, index);
-    return Connect(nullptr, p ? p->FindPort(primitivePort) : nullptr, PortOf(object, objectPort), compensate);
+    return ConnectExpanded(p ? p->FindPort(primitivePort) : nullptr, PortOf(object, objectPort), compensate);
 }
 
-bool CompileGraph::ConnectObjectPortToPrimitive(GraphObject* object, const std::string& objectPort,
-                                                std::uint32_t key, std::uint32_t index,
-                                                const std::string& primitivePort, std::uint8_t compensate)
+CompileGraph::Expanded CompileGraph::ConnectObjectPortToPrimitive(GraphObject* object,
+                                                                  const std::string& objectPort,
+                                                                  std::uint32_t key, std::uint32_t index,
+                                                                  const std::string& primitivePort,
+                                                                  std::uint8_t compensate)
 {
     PrimitiveInstance* p = FindPrimitive(object, key, index);
-    return Connect(nullptr, PortOf(object, objectPort), p ? p->FindPort(primitivePort) : nullptr, compensate);
+    return ConnectExpanded(PortOf(object, objectPort), p ? p->FindPort(primitivePort) : nullptr, compensate);
 }
 
 int CompileGraph::Ask(std::int32_t titleId, std::int32_t textId, const std::string& objectPath)

@@ -60,6 +60,8 @@ struct CompileErrorRecord {
     std::string Configuration;
     std::string ProcessingObject;
     std::int32_t MessageId = 0;
+    /// What the compiler said of a failure that no message number names (empty otherwise).
+    std::string FailureText;
 };
 
 /// @brief Where the compiler asks the user about errors and warnings (the compile-error report
@@ -280,15 +282,18 @@ public:
 
     // Fed by the processing objects while they expand.
     std::int32_t AddPrimitiveInstance(GraphObject* object, const PrimitiveUseRecord& use);
-    bool ConnectPrimitiveToPrimitive(GraphObject* object, std::uint32_t keyA, std::uint32_t indexA,
-                                     const std::string& portA, std::uint32_t keyB, std::uint32_t indexB,
-                                     const std::string& portB, std::uint8_t compensate);
-    bool ConnectPrimitiveToObjectPort(GraphObject* object, std::uint32_t key, std::uint32_t index,
-                                      const std::string& primitivePort, const std::string& objectPort,
-                                      std::uint8_t compensate);
-    bool ConnectObjectPortToPrimitive(GraphObject* object, const std::string& objectPort, std::uint32_t key,
-                                      std::uint32_t index, const std::string& primitivePort, std::uint8_t compensate);
-
+    /// What became of a connection of an implementation: made; left out because an end is
+    /// missing (a port its options switch off); or refused, the user told why.
+    enum class Expanded { Made, NoEnd, Refused };
+    Expanded ConnectPrimitiveToPrimitive(GraphObject* object, std::uint32_t keyA, std::uint32_t indexA,
+                                         const std::string& portA, std::uint32_t keyB, std::uint32_t indexB,
+                                         const std::string& portB, std::uint8_t compensate);
+    Expanded ConnectPrimitiveToObjectPort(GraphObject* object, std::uint32_t key, std::uint32_t index,
+                                          const std::string& primitivePort, const std::string& objectPort,
+                                          std::uint8_t compensate);
+    Expanded ConnectObjectPortToPrimitive(GraphObject* object, const std::string& objectPort,
+                                          std::uint32_t key, std::uint32_t index,
+                                          const std::string& primitivePort, std::uint8_t compensate);
 
     /// The front end; true when the graph may be allocated.
     bool RunFrontEnd(std::uint32_t flags);
@@ -308,6 +313,7 @@ public:
 
 private:
     bool Connect(CDiagramWire* wire, GraphTerminal* source, GraphTerminal* destination, std::uint8_t compensate);
+    Expanded ConnectExpanded(GraphTerminal* source, GraphTerminal* destination, std::uint8_t compensate);
     GraphTerminal* PinEnd(std::int32_t pin, bool asSource) const;
     PrimitiveInstance* FindPrimitive(GraphObject* object, std::uint32_t key, std::uint32_t index) const;
     /// Asks the report; a warning answers Ok when nobody asks. Fills the error record on

@@ -80,6 +80,7 @@ void DeviceCompileRun::CompileDevice(CompileRunDevice& device)
         ++lines_;
     };
     record_->MessageId = 0;
+    record_->FailureText.clear();
     add("Starting compilation - Device " + path);
     view_.Refresh();
     ConfigurationCompiler compiler;
@@ -99,10 +100,16 @@ void DeviceCompileRun::CompileDevice(CompileRunDevice& device)
         running_ = nullptr;
         view_.CompileEnded();
         if (!compiled) {
-            if (compiler.Cancel)
+            if (compiler.Cancel) {
                 record_->MessageId = -1;
-            else
+            } else {
                 State = kFailed;
+                // A failure without a question of its own is told here, or it would vanish.
+                if (!compiler.FailureText.empty()) {
+                    record_->FailureText = compiler.FailureText;
+                    add(compiler.FailureText);
+                }
+            }
             compiler.Reset();
             host.SetNeedsCompile(true);
             return;

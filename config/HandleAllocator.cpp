@@ -93,10 +93,27 @@ void CDEVHandleAllocator::SerializeFreeList(platform::Archive& ar)
             throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "missing free handle block");
         blocks.push_back(*block);
     }
-    // Stored lists come from older programs too: keep them sorted so that freeing merges.
+    // Stored lists come from older programs too: keep them sorted so that freeing merges, and
+    // join blocks that overlap or touch, so that no handle is handed out twice. A block never
+    // reaches past the last handle; an empty one is dropped.
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const CDEVFreeHandleBlock& a, const CDEVFreeHandleBlock& b) { return a.Start < b.Start; });
-    free_ = std::move(blocks);
+    constexpr std::uint64_t kHandleEnd = 0x100000000ull;
+    free_.clear();
+    for (const CDEVFreeHandleBlock& block : blocks) {
+        const std::uint64_t end = std::min(kHandleEnd, std::uint64_t{block.Start} + block.Count);
+        if (end == block.Start)
+            continue;
+        if (!free_.empty()) {
+            CDEVFreeHandleBlock& last = free_.back();
+            const std::uint64_t lastEnd = std::uint64_t{last.Start} + last.Count;
+            if (block.Start <= lastEnd) {
+                last.Count = static_cast<std::uint32_t>(std::max(lastEnd, end) - last.Start);
+                continue;
+            }
+        }
+        free_.emplace_back(block.Start, static_cast<std::uint32_t>(end - block.Start));
+    }
 }
 
 }  // namespace korvalin

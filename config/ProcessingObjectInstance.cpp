@@ -40,6 +40,53 @@ CDEVInstanceNetwork* GetInstanceNetwork()
     return dynamic_cast<CDEVInstanceNetwork*>(ValueNetwork::Find(GetDesignRegistry()));
 }
 
+std::vector<std::uint32_t> ApplyOptionToValues(CDEVInstanceNetwork& network, CDEVInstanceBase& instance,
+                                               const PRSDescriptor& descriptor, std::uint16_t optionId,
+                                               std::uint16_t newValue, std::uint16_t oldValue)
+{
+    std::vector<MethodDescriptorRecord*> before =
+        descriptor.GetMethodsWithCondition(optionId, static_cast<std::int16_t>(oldValue));
+    std::vector<MethodDescriptorRecord*> after =
+        descriptor.GetMethodsWithCondition(optionId, static_cast<std::int16_t>(newValue));
+    std::vector<std::uint32_t> lostCodes;
+    std::vector<Identity> gone;
+    for (MethodDescriptorRecord* method : before) {
+        const auto same = std::find_if(after.begin(), after.end(), [&](MethodDescriptorRecord* m) {
+            return m->MethodCode == method->MethodCode;
+        });
+        if (same == after.end())
+            lostCodes.push_back(static_cast<std::uint32_t>(method->MethodCode));
+        CCOMManagedAES24Link* value =
+            network.FindManagedValue(&instance, static_cast<std::uint32_t>(method->MethodCode));
+        if (!value)
+            continue;
+        if (same != after.end()) {
+            value->BindToMethod(**same);
+            PossessionNotice notice(kNoticeValueChanged);
+            value->Notify(notice, nullptr, true);
+            after.erase(same);
+        } else {
+            PossessionNotice notice(kNoticeGoingAway);
+            value->Notify(notice, nullptr, true);
+            gone.push_back(value->GetIdentity());
+        }
+    }
+    // A value told that it is going away must go: kept registered and owned, it would stay in
+    // the design and be stored with a method its instance no longer has.
+    for (const Identity& id : gone) {
+        std::erase_if(instance.ValueIds, [&](const auto& own) { return own->IsEqual(id); });
+        network.ReleaseValue(id, true);
+    }
+    // What is left of the new setting's methods has no value yet (it went when the option
+    // last left this setting).
+    std::erase_if(after, [&](MethodDescriptorRecord* m) {
+        return network.FindManagedValue(&instance, static_cast<std::uint32_t>(m->MethodCode)) != nullptr;
+    });
+    if (!after.empty())
+        network.CreateMethodValues(instance, after);
+    return lostCodes;
+}
+
 const platform::RuntimeClass& CDEVProcessingObjectInstance::Class()
 {
     static const platform::RuntimeClass c =
@@ -174,34 +221,7 @@ void CDEVProcessingObjectInstance::OnOptionChanged(std::uint16_t optionId, std::
     if (!Class_ || !network)
         return;
     network->InvalidateConfigurationOf(this);
-    std::vector<MethodDescriptorRecord*> before =
-        Class_->GetMethodsWithCondition(optionId, static_cast<std::int16_t>(oldValue));
-    std::vector<MethodDescriptorRecord*> after =
-        Class_->GetMethodsWithCondition(optionId, static_cast<std::int16_t>(newValue));
-    std::vector<Identity> gone;
-    for (MethodDescriptorRecord* method : before) {
-        CCOMManagedAES24Link* value = network->FindManagedValue(this, static_cast<std::uint32_t>(method->MethodCode));
-        if (!value)
-            continue;
-        auto same = std::find_if(after.begin(), after.end(),
-                                 [&](MethodDescriptorRecord* m) { return m->MethodCode == method->MethodCode; });
-        if (same != after.end()) {
-            value->BindToMethod(**same);
-            PossessionNotice notice(kNoticeValueChanged);
-            value->Notify(notice, nullptr, true);
-            after.erase(same);
-        } else {
-            PossessionNotice notice(kNoticeGoingAway);
-            value->Notify(notice, nullptr, true);
-            gone.push_back(value->GetIdentity());
-        }
-    }
-    // A value told that it is going away must go: kept registered and owned, it would stay in
-    // the design and be stored with a method its object no longer has.
-    for (const Identity& id : gone) {
-        std::erase_if(ValueIds, [&](const auto& own) { return own->IsEqual(id); });
-        network->ReleaseValue(id, true);
-    }
+    ApplyOptionToValues(*network, *this, *Class_, optionId, newValue, oldValue);
     ReleasePresetStores();
     CreatePresetStores();
     ResizeCoefficients();

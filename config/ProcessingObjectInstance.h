@@ -18,6 +18,7 @@ class ClassDescriptor;
 class cLocalPresetStore;
 class CDEVProcessingObjectInstance;
 class CompileGraph;
+class MethodDescriptorRecord;
 struct GraphObject;
 class PRSInfo;
 
@@ -30,7 +31,20 @@ public:
     virtual void ReleaseValue(const Identity& value, bool notify) = 0;
     /// The configuration holding the object drops its compiled image.
     virtual void InvalidateConfigurationOf(CDEVProcessingObjectInstance* object) = 0;
+    /// Makes, registers and resolves a value of the instance for each method and adds their
+    /// identities to the instance's list.
+    virtual void CreateMethodValues(CDEVInstanceBase& instance,
+                                    const std::vector<MethodDescriptorRecord*>& methods) = 0;
 };
+
+/// The values of an instance as one option moves from `oldValue` to `newValue`: a method that
+/// both settings have keeps its value, bound to the new setting's descriptor; a method only the
+/// old setting has loses its value (told first that it goes); a method only the new setting
+/// has gets a value again, so switching back and forth loses nothing. Answers the codes of the
+/// methods only the old setting has.
+std::vector<std::uint32_t> ApplyOptionToValues(CDEVInstanceNetwork& network, CDEVInstanceBase& instance,
+                                               const PRSDescriptor& descriptor, std::uint16_t optionId,
+                                               std::uint16_t newValue, std::uint16_t oldValue);
 
 /// The class library of the design being built or read (through its network object), or null.
 const PRSInfo* GetDesignLibrary();

@@ -147,6 +147,8 @@ double DecodeWireValue(int dataType, std::uint32_t code, double limitMin, double
         return LogUnitsToReal(code);
     case kWireCoefficient:
         return FloatToReal(code);
+    case kWireInteger:
+        return code & 0xFFFF;  // a count or an index: never negative on the wire
     default:
         return q8;
     }

@@ -9,6 +9,7 @@
 #include "model/ObjectRegistry.h"
 #include "network/DeviceData.h"
 #include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -37,6 +38,17 @@ constexpr const char* kDefaultConfiguration = "Default";
 constexpr const char* kMainMenu = "Main Menu";
 /// Type flag bit 1: the type has remote-panel pages.
 constexpr std::uint16_t kTypeFlagPanel = 0x2;
+
+/// @brief The level a device reports of itself: decibels for the law, but on the wire a 4-byte
+/// float whatever the data type says.
+class DeviceLevelValue : public CCOMManagedContinuous {
+public:
+    using CCOMManagedContinuous::CCOMManagedContinuous;
+    std::uint8_t GetValueWidthCode() const override { return kFloatWidthCode; }
+
+private:
+    static constexpr std::uint8_t kFloatWidthCode = 3;
+};
 }  // namespace
 
 const platform::RuntimeClass& CDEVDeviceInstance::Class()
@@ -109,6 +121,8 @@ void CDEVDeviceInstance::SetNeedsLoad(bool needs)
         NeedsLoad = 1;
         if (!HasConfigurationClass())
             NeedsCompile = 0;
+        if (CDEVInfo* network = CDEVInfo::Find(GetRegistry()); network && network->GetServices())
+            network->GetServices()->RaiseNetworkAlert();
     } else {
         NeedsCompile = 0;
         NeedsLoad = 0;
@@ -223,6 +237,20 @@ bool CDEVDeviceInstance::RenameConfiguration(std::size_t index, const std::strin
     return true;
 }
 
+bool CDEVDeviceInstance::OnNotify(PossessionNotice& notice)
+{
+    switch (notice.kind) {
+    case kNoticeRemoved:
+        AmxDataSet.reset();
+        return true;
+    case kNoticeNameSelected:
+        SelectConfigurationByName(static_cast<PossessionTextNotice&>(notice).secondText);
+        return true;
+    default:
+        return CDEVInstanceBase::OnNotify(notice);
+    }
+}
+
 void CDEVDeviceInstance::SelectConfigurationByName(const std::string& name)
 {
     if (CDEVConfigurationInstance* current = GetCurrentConfiguration())
@@ -314,7 +342,7 @@ void CDEVDeviceInstance::CreateDeviceValue()
         return;
     Identity identity;
     network->AssignUniqueIdentity(identity);
-    auto* value = new CCOMManagedContinuous(identity);
+    auto* value = new DeviceLevelValue(identity);
     value->SetDevice(this);
     value->dataType = 128;
     value->outputOnly = 1;

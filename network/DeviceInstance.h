@@ -46,6 +46,9 @@ public:
     }
     std::int32_t GetClassId() const override { return kClassIdDeviceInstance; }
     bool IsDevice() const override { return true; }
+    /// Kind 3 (removed) drops the control-system data set; kind 258 (a text notice) makes the
+    /// configuration of its second text current.
+    bool OnNotify(PossessionNotice& notice) override;
 
     // What the values ask.
     const CAES24Path& GetPath() const override { return Path; }

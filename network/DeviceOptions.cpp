@@ -81,31 +81,9 @@ void CDEVDeviceInstance::OnOptionChanged(std::uint16_t optionId, std::uint16_t n
     CDEVInfo* network = CDEVInfo::Find(GetRegistry());
     if (!Type || !network)
         return;
-    std::vector<MethodDescriptorRecord*> before =
-        Type->GetMethodsWithCondition(optionId, static_cast<std::int16_t>(oldValue));
-    std::vector<MethodDescriptorRecord*> after =
-        Type->GetMethodsWithCondition(optionId, static_cast<std::int16_t>(newValue));
-    std::vector<std::uint32_t> lostCodes;
+    const std::vector<std::uint32_t> lostCodes =
+        ApplyOptionToValues(*network, *this, *Type, optionId, newValue, oldValue);
     std::vector<Identity> gone;
-    for (MethodDescriptorRecord* method : before) {
-        const auto same = std::find_if(after.begin(), after.end(),
-                                       [&](MethodDescriptorRecord* m) { return m->MethodCode == method->MethodCode; });
-        CCOMManagedAES24Link* value = network->FindManagedValue(this, static_cast<std::uint32_t>(method->MethodCode));
-        if (same == after.end())
-            lostCodes.push_back(static_cast<std::uint32_t>(method->MethodCode));
-        if (!value)
-            continue;
-        if (same != after.end()) {
-            value->BindToMethod(**same);
-            PossessionNotice notice(kNoticeValueChanged);
-            value->Notify(notice, nullptr, true);
-            after.erase(same);
-        } else {
-            PossessionNotice notice(kNoticeGoingAway);
-            value->Notify(notice, nullptr, true);
-            gone.push_back(value->GetIdentity());
-        }
-    }
     // The class library keeps no per-setting lists of method groups, so the codes that apply
     // only under the old setting are the ones the new setting lacks: every value of the
     // device in such a group (the code with its low 16 bits cleared) goes too.

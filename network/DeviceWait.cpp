@@ -45,6 +45,9 @@ bool PumpUntil(std::chrono::steady_clock::time_point deadline, const std::functi
             waitHost->DrainIncoming();
         if (done())
             return true;
+        // A link that is gone answers nothing more: every wait on it fails at once.
+        if (waitHost && !waitHost->IsOnline())
+            return false;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return false;

@@ -19,9 +19,9 @@ CDEVNetworkHost* GetDeviceWaitHost();
 
 /// Keeps the user interface alive (pumping its pending work and dispatching the wait host's
 /// incoming device messages) until `done` is true or the deadline passes; false at the
-/// deadline. Sleeps between looks until a message arrives or a wait is woken, never spins.
-/// The one nested wait of the network's online side: loads, transfers and the services'
-/// acknowledgements all go through it.
+/// deadline, and at once when the wait host's link is gone. Sleeps between looks until a message arrives or a
+/// wait is woken, never spins. The one nested wait of the network's online side: loads, transfers and the
+/// services' acknowledgements all go through it.
 bool PumpUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
 
 }  // namespace korvalin

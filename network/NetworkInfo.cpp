@@ -17,6 +17,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace korvalin {
 
@@ -96,6 +97,17 @@ void CDEVInfo::ApplyPcAddress(std::int32_t address)
 {
     if (address >= 1 && address <= 254)
         pcHandle_ = static_cast<std::uint32_t>(address) - 512u;
+}
+
+bool CDEVInfo::OnNotify(PossessionNotice& notice)
+{
+    if (notice.kind == kNoticeNameSelected) {
+        const void* named = static_cast<PossessionTextNotice&>(notice).pointer;
+        for (CDEVDeviceInstance* device : devices_)
+            if (static_cast<const void*>(device) == named)
+                device->OnNotify(notice);
+    }
+    return Possession::OnNotify(notice);
 }
 
 bool CDEVInfo::OnNotify(Possession* possession, PossessionNotice& notice)
@@ -496,6 +508,27 @@ void CDEVInfo::RebuildDeviceValues(CDEVInstanceBase& instance)
     for (CCOMManagedAES24Link* value : stale)
         ReleaseValue(value->GetIdentity(), true);
     instance.ApplyOptionSettings();
+}
+
+void CDEVInfo::CreateMethodValues(CDEVInstanceBase& instance,
+                                  const std::vector<MethodDescriptorRecord*>& methods)
+{
+    // Only the instance's own values may be handed back for a method code: another
+    // instance's pending values wait for their own placing.
+    std::vector<CCOMManagedAES24Link*> waiting = std::exchange(pending_, {});
+    if (instance.IsDevice()) {
+        auto& device = static_cast<CDEVDeviceInstance&>(instance);
+        CreateValuesForMethods(methods, true, &device, nullptr, instance.ValueIds);
+        // As when the device was made: a programmed device's values get their addresses when
+        // its handles are numbered.
+        if (!device.Type || !(device.Type->DescriptorFlags & 1))
+            ResolvePending();
+    } else {
+        CreateValuesForMethods(methods, false, nullptr, &static_cast<CDEVProcessingObjectInstance&>(instance),
+                               instance.ValueIds);
+        ResolvePending();
+    }
+    pending_ = std::move(waiting);
 }
 
 void CDEVInfo::RecomputeValueHandles()

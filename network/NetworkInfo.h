@@ -56,7 +56,9 @@ public:
     void Serialize(platform::Archive& ar) override;
     /// The repair after a design file has been read: stray values are released and reported.
     bool Validate(bool& remove, CStringList& report) override;
-    bool OnNotify(PossessionNotice& notice) override { return Possession::OnNotify(notice); }
+    /// A configuration renamed or selected by name (kind 258, a text notice naming its device)
+    /// reaches that device too.
+    bool OnNotify(PossessionNotice& notice) override;
     bool OnNotify(Possession* possession, PossessionNotice& notice) override;
 
     /// The owner and library of a network that a design file creates: such a network registers
@@ -140,6 +142,8 @@ public:
     const PRSInfo* GetLibrary() const override { return library_; }
     CDEVLinkDesign* GetLinkDesign() override { return linkDesign_; }
     void InvalidateConfigurationOf(CDEVProcessingObjectInstance* object) override;
+    void CreateMethodValues(CDEVInstanceBase& instance,
+                            const std::vector<MethodDescriptorRecord*>& methods) override;
 
     // Values made together, presets, and the repair of old files (NetworkValues.cpp).
     /// The values of the plain methods and of the method groups of a device type or class,

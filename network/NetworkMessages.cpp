@@ -28,7 +28,6 @@ namespace {
 // Report keys with a meaning of their own.
 constexpr std::uint32_t kKeyIgnored = 0x7FF;
 constexpr std::uint32_t kKeyDeviceError = 0xFF01;
-constexpr std::uint32_t kKeyLinkEnabled = 0x800;
 constexpr std::uint32_t kDeviceLevelMethod = 2160;  // 0x870
 constexpr std::uint32_t kKeyVirtual = 0x80000000u;
 constexpr std::uint32_t kKeyStepMethod = 0x40000000u;
@@ -156,8 +155,13 @@ bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
         break;
     case kMsgNotResponding:
     case kMsgRespondingAgain:
-        if (CDEVDeviceInstance* device = DeviceAtHandle(message.Source()))
-            device->NetworkInformation.notResponding = message.Type() == kMsgNotResponding ? 1 : 0;
+        if (CDEVDeviceInstance* device = DeviceAtHandle(message.Source())) {
+            const bool notResponding = message.Type() == kMsgNotResponding;
+            // A device that keeps saying so is told of once, not once per message.
+            if (notResponding != (device->NetworkInformation.notResponding != 0))
+                device->SetNotResponding(notResponding);
+            device->NetworkInformation.notResponding = notResponding ? 1 : 0;
+        }
         break;
     case kMsgNetworkChanged:
         OnNetworkChanged();
@@ -362,6 +366,9 @@ bool CDEVNetworkServices::ReportDeviceError(std::uint32_t handle, std::uint32_t 
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, "\n%08x.%08x\n", word(2), word(6));
     lastDeviceError_ = FormatWithPath(DeviceErrorText(code), device->Path.GetText()) + numbers;
+    // The newest reports are kept; a device that keeps failing never fills the memory.
+    if (deviceErrors_.size() == kKeptDeviceErrors)
+        deviceErrors_.erase(deviceErrors_.begin());
     deviceErrors_.push_back(lastDeviceError_);
     // The description is shown on the status bar (the first line) and kept for the caller.
     platform::Ui().SetStatusText(lastDeviceError_.substr(0, lastDeviceError_.find('\n')));

@@ -107,6 +107,10 @@ bool CDEVNetworkServices::LoadDevices(const std::vector<CDEVDeviceInstance*>& de
     CompileErrorRecord record;
     if (!CompileOutOfDateDevices(network_, &record, onDiscardPresetImages)) {
         error = "device " + record.Device + " did not compile";
+        if (!record.Configuration.empty())
+            error += " (configuration \"" + record.Configuration + "\")";
+        if (!record.FailureText.empty())
+            error += ": " + record.FailureText;
         return false;
     }
     for (CDEVDeviceInstance* device : devices) {
@@ -197,7 +201,10 @@ int CDEVNetworkServices::ApplyDeviceValueBlock(std::span<const std::uint8_t> blo
         at += 6;
         for (; items > 0 && at + 8 <= end; --items, at += 8) {
             const std::uint32_t key = wire::GetBe32(block.data() + at);
-            if (!FindValueByHandle(handle, key))
+            // A link's enabled state is kept at the link's number, beside the values.
+            const bool known = FindValueByHandle(handle, key) ||
+                               ((key & 0xFFFF) == kKeyLinkEnabled && FindLinkByHandle(handle));
+            if (!known)
                 continue;
             OnValueReport(handle, key, block.data() + at + 4, 4);
             ++applied;

@@ -20,6 +20,9 @@
 
 namespace korvalin {
 
+/// The value key (low 16 bits) of a link's enabled state, in reports and parameter files.
+inline constexpr std::uint32_t kKeyLinkEnabled = 0x800;
+
 class CCOMManagedAES24Link;
 class CDEVConfigurationInstance;
 class CDEVDeviceInstance;
@@ -47,6 +50,8 @@ public:
     virtual void UpdateAllViews() {}
     /// The design document's modified flag.
     virtual void SetModified() {}
+    /// Makes the status bar's network button blink: a device needs loading.
+    virtual void SetNetworkAlert() {}
     /// The incoming queue of the running link, or null; nested waits sleep on it.
     virtual DeviceMessageQueue* IncomingQueue() { return nullptr; }
     /// Dispatches the queued incoming messages (the main window's handler does the same).
@@ -114,7 +119,9 @@ public:
     /// The description of the last device error report (also shown on the status bar).
     const std::string& LastDeviceError() const { return lastDeviceError_; }
     /// Every device error description so far, oldest first.
+    /// The newest device error reports, oldest first (at most `kKeptDeviceErrors`).
     const std::vector<std::string>& DeviceErrors() const { return deviceErrors_; }
+    static constexpr std::size_t kKeptDeviceErrors = 100;
 
     // ----------------------------------------------------------- subscriptions
     void SubscribeValue(CCOMManagedAES24Link& value);
@@ -168,6 +175,8 @@ public:
     void SendPresetRecall(std::uint16_t position) { BroadcastPresetRecall(0, position); }
     /// Reads the device's parameter values (its system file 2) and applies them to the design;
     /// false when the read failed (nothing is applied).
+    /// The status bar's network button blinks.
+    void RaiseNetworkAlert() { host_.SetNetworkAlert(); }
     bool ReadDeviceValues(const CDEVDeviceInstance& device);
     /// Applies the values of a "DF" block; returns how many items found a value.
     int ApplyDeviceValueBlock(std::span<const std::uint8_t> block);

@@ -83,24 +83,31 @@ std::vector<std::string> Profile::ReadLines() const
     return lines;
 }
 
+bool Profile::WriteFailed() const
+{
+    if (onWriteFailure_)
+        onWriteFailure_(*this);
+    return false;
+}
+
 bool Profile::WriteLines(const std::vector<std::string>& lines) const
 {
     std::string temp = path_ + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(temp, std::ios::trunc);
         if (!out)
-            return false;
+            return WriteFailed();
         for (const auto& l : lines)
             out << l << '\n';
         out.flush();
         if (!out) {
             std::remove(temp.c_str());
-            return false;
+            return WriteFailed();
         }
     }
     if (std::rename(temp.c_str(), path_.c_str()) != 0) {
         std::remove(temp.c_str());
-        return false;
+        return WriteFailed();
     }
     return true;
 }

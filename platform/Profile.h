@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,21 @@ public:
     /// Removes a key; returns false when the file could not be written.
     bool DeleteKey(const std::string& section, const std::string& key);
     std::vector<std::string> GetKeys(const std::string& section) const;
+    /// Called after every write that failed (a full disk, a folder that cannot be written), so
+    /// that the program can tell the user that its settings are not being kept.
+    void SetWriteFailureHandler(std::function<void(const Profile&)> handler)
+    {
+        onWriteFailure_ = std::move(handler);
+    }
 
 private:
     std::vector<std::string> ReadLines() const;
     bool WriteLines(const std::vector<std::string>& lines) const;
+    /// Reports a failed write; false.
+    bool WriteFailed() const;
 
     std::string path_;
+    std::function<void(const Profile&)> onWriteFailure_;
 };
 
 /// A directory path as the programs keep it in their profiles: surrounding double quotes

@@ -20,13 +20,16 @@ namespace {
 /// choices go back into it.
 class FileProperties {
 public:
-    FileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes)
-        : document_(document), titleBlock_(&document, profile), filters_(std::move(classes)),
-          deviceFilters_(DeviceEventFilters(document))
-    {
-        titleBlock_.LoadFrom(document);
-        for (CEventFilterBits* filter : deviceFilters_)
-            filters_.sourceFilters.push_back(filter);
+  FileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes)
+      : document_(document), titleBlock_(&document, profile), filters_(std::move(classes))
+  {
+      titleBlock_.LoadFrom(document);
+      if (CDEVInfo* network = document.Network())
+          for (CDEVDeviceInstance* device : network->GetDevices())
+              if (device) {
+                  devices_.push_back(device);
+                  filters_.sourceFilters.push_back(&device->EventFilter);
+              }
     }
     cPRPPropPageTitleBlock& TitleBlock() { return titleBlock_; }
     CAPPPrefsChronikFilters& Filters() { return filters_; }
@@ -36,16 +39,28 @@ public:
             return false;
         if (titleBlock)
             titleBlock_.ApplyTo(document_);
-        if (filters && filters_.ApplyTo(deviceFilters_))
+        if (filters && ApplyFilters())
             document_.SetModifiedFlag();
         return true;
     }
 
 private:
+  /// A device logs what it was loaded with: one whose filter changed must be loaded again.
+  bool ApplyFilters()
+  {
+      bool changed = false;
+      for (CDEVDeviceInstance* device : devices_)
+          if (filters_.ApplyTo({&device->EventFilter})) {
+              device->SetNeedsLoad(true);
+              changed = true;
+          }
+      return changed;
+  }
+
     CAPPKorvalinDoc& document_;
     cPRPPropPageTitleBlock titleBlock_;
     CAPPPrefsChronikFilters filters_;
-    std::vector<CEventFilterBits*> deviceFilters_;
+    std::vector<CDEVDeviceInstance*> devices_;
 };
 
 }  // namespace

@@ -39,13 +39,12 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    // Every ordinary start renews the registration; a failure only means no automation.
-    if (mode == ChronikStartup::Mode::Normal && !ChronikStartup::RegisterServer(program, &error))
-        std::fprintf(stderr, "Chronik: %s\n", error.c_str());
-
     ui::QtUiServices services;
     services.SetProductTitle("Chronik");
     platform::SetUi(&services);
+    // Every ordinary start renews the registration; the user hears of a failure.
+    if (mode == ChronikStartup::Mode::Normal)
+        ChronikStartup::RenewRegistration(program);
     int result = 0;
     {
         ProfileChronikSettings settings;

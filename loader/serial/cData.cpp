@@ -45,24 +45,28 @@ std::uint32_t cData::Dword(std::size_t index) const
 
 int cDataList::AddTail(std::unique_ptr<cData> value)
 {
+    if (count_ == kMaxWaiting)
+        Remove(head_);
     cData* raw = value.release();
     raw->next_ = nullptr;
-    if (!head_) {
+    if (tail_)
+        tail_->next_ = raw;
+    else
         head_ = raw;
-        return 1;
-    }
-    cData* last = head_;
-    while (last->next_)
-        last = last->next_;
-    last->next_ = raw;
+    tail_ = raw;
+    ++count_;
     return 1;
 }
 
 void cDataList::Remove(cData* value)
 {
-    for (cData** link = &head_; *link; link = &(*link)->next_) {
+    cData* previous = nullptr;
+    for (cData** link = &head_; *link; previous = *link, link = &(*link)->next_) {
         if (*link == value) {
             *link = value->next_;
+            if (tail_ == value)
+                tail_ = previous;
+            --count_;
             delete value;
             return;
         }
@@ -77,14 +81,6 @@ cData* cDataList::GetAt(std::size_t index) const
     return node;
 }
 
-std::size_t cDataList::GetCount() const
-{
-    std::size_t count = 0;
-    for (cData* node = head_; node; node = node->next_)
-        ++count;
-    return count;
-}
-
 void cDataList::RemoveAll()
 {
     while (head_) {
@@ -92,6 +88,8 @@ void cDataList::RemoveAll()
         delete head_;
         head_ = next;
     }
+    tail_ = nullptr;
+    count_ = 0;
 }
 
 }  // namespace korvalin

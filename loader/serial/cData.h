@@ -32,25 +32,32 @@ private:
     std::unique_ptr<std::uint8_t[]> bytes_;
 };
 
-/// @brief The owning, singly linked list in which received values wait for the test run.
+/// @brief The owning, singly linked list in which received values wait for the test run. It
+/// keeps the newest `kMaxWaiting` values: a device that keeps reporting while nothing takes
+/// its values never makes it grow without end.
 class cDataList {
 public:
-    cDataList() = default;
-    ~cDataList() { RemoveAll(); }
-    cDataList(const cDataList&) = delete;
-    cDataList& operator=(const cDataList&) = delete;
+  static constexpr std::size_t kMaxWaiting = 1000;
 
-    /// Appends; the list owns the value from then on. Always 1.
-    int AddTail(std::unique_ptr<cData> value);
-    /// Unlinks and deletes the value; one not in the list is ignored.
-    void Remove(cData* value);
-    cData* GetAt(std::size_t index) const;
-    bool IsEmpty() const { return head_ == nullptr; }
-    std::size_t GetCount() const;
-    void RemoveAll();
+  cDataList() = default;
+  ~cDataList() { RemoveAll(); }
+  cDataList(const cDataList&) = delete;
+  cDataList& operator=(const cDataList&) = delete;
+
+  /// Appends (dropping the oldest value when the list is full); the list owns the value
+  /// from then on. Always 1.
+  int AddTail(std::unique_ptr<cData> value);
+  /// Unlinks and deletes the value; one not in the list is ignored.
+  void Remove(cData* value);
+  cData* GetAt(std::size_t index) const;
+  bool IsEmpty() const { return head_ == nullptr; }
+  std::size_t GetCount() const { return count_; }
+  void RemoveAll();
 
 private:
     cData* head_ = nullptr;
+    cData* tail_ = nullptr;
+    std::size_t count_ = 0;
 };
 
 }  // namespace korvalin

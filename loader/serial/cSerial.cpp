@@ -67,6 +67,8 @@ bool cSerial::PumpUntil(Clock::time_point deadline, const std::function<bool()>&
         platform::Ui().PumpPendingMessages();
         if (done())
             return true;
+        if (linkLost_)
+            return false;
         auto now = Clock::now();
         if (now >= deadline)
             return false;
@@ -100,6 +102,7 @@ void cSerial::StartSession()
     options.readerPriority = platform::ThreadPriority::Normal;
     options.workingDirectory.clear();
     link_ = std::make_unique<CommsClient>(program, argv, options, ready_, [this](LinkFailure) {
+        linkLost_ = true;
         PostToUi([](cSerial& serial) { serial.host_.OnCommsError(); });
     });
     if (link_->Outcome() == CommsClient::StartOutcome::CouldNotStart) {

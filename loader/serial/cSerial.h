@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -109,6 +110,8 @@ public:
     /// The command line as one text ("comms  38400 1") and as the words passed.
     const std::string& CommandLineText() const { return commandText_; }
     bool HasLink() const { return link_ != nullptr; }
+    /// The link's process went away (or sent what no link carries): nothing more will come.
+    bool LinkLost() const { return linkLost_; }
     SerialWaits& Waits() { return waits_; }
 
     /// Network handle of device number n: ((n - 1) << 20) | 1; every device when the low four
@@ -119,7 +122,8 @@ public:
 
     using Clock = std::chrono::steady_clock;
     /// Pumps the user-interface thread's messages until `done` holds or the deadline passes,
-    /// waking as soon as the link posts something; true when `done` held.
+    /// waking as soon as the link posts something; true when `done` held. A lost link ends
+    /// the wait at once.
     bool PumpUntil(Clock::time_point deadline, const std::function<bool()>& done);
 
 private:
@@ -141,6 +145,8 @@ private:
     std::shared_ptr<platform::Event> reported_ = std::make_shared<platform::Event>(true, false);
     /// Set by the reader thread whenever it posts work, so that waits wake at once.
     std::shared_ptr<platform::Event> wake_ = std::make_shared<platform::Event>(false, false);
+    /// Set by the link's reader thread when the process has gone.
+    std::atomic<bool> linkLost_{false};
     bool acknowledged_ = false;
     bool awaitingAck_ = false;
     std::vector<std::unique_ptr<BoxRecord>> found_;

@@ -471,6 +471,24 @@ TEST_F(ShellTest, NewsOfThisVersionOpenOnceFromTheProgramFolderOnly)
     EXPECT_EQ(app->Profile().GetString("General", "Last_version_run"), "1.15");
 }
 
+TEST_F(ShellTest, ASettingsFileThatCannotBeWrittenIsToldOfOnce)
+{
+    // The profile's folder is a file: no write can succeed, as on a full disk.
+    std::ofstream(folder / "blocked") << "not a folder";
+    app = std::make_unique<CAPPDesignerApp>((folder / "blocked" / "Korvalin.INI").string());
+    app->SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    app->SetLoginPrompt(&login);
+    dialogs.Queue([](uikit::Dialog& d) { d.UserClicks(uikit::kIdOk); });  // the welcome of a first start
+    ASSERT_TRUE(
+        app->InitInstance({"Korvalin"}, [this](CAPPMainFrame&) { return host = new RecordingFrameHost; }));
+    EXPECT_FALSE(app->Profile().WriteString("General", "Probe", "1"));
+    int told = 0;
+    for (const auto& box : ui.Boxes())
+        if (box.text.find("cannot be written") != std::string::npos)
+            ++told;
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(ShellTest, AlertsBlinkForTwentyTicksAndTheTickDrivesTheNetwork)
 {
     // The status bar's pictures of the resource folder the build draws (with the windows).

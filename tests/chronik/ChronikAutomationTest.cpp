@@ -41,6 +41,7 @@ TEST_F(ChronikAutomationTest, ClassesSubtypesAndModels)
     EXPECT_EQ(a.GetClassName(0), "Audio");
     EXPECT_EQ(a.GetClassName(1), "Network");
     EXPECT_EQ(a.GetClassName(2), "");
+    EXPECT_EQ(a.GetClassName(-1), "");       // -1 is no class, as in every class selection
     EXPECT_EQ(a.GetClassName(-5), "Audio");  // other negatives name the first class
 
     struct Case {
@@ -100,27 +101,37 @@ TEST_F(ChronikAutomationTest, BadArgumentsAreErrorsAndStoreNothing)
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double time;
-        std::int32_t ms;
+        std::int32_t subtype, kdf;
     };
-    const Case bad[] = {{nan, 0}, {inf, 0}, {-inf, 0}, {-700000.0, 0}, {3.0e6, 0}, {45000.0, 40000}, {45000.0, -40000}};
+    // Times the list cannot show; a subtype or a design file the viewer does not know, whose
+    // event would never be listed.
+    const Case bad[] = {{nan, 10, 7},        {inf, 10, 7},     {-inf, 10, 7},
+                        {-700000.0, 10, 7},  {3.0e6, 10, 7},   {45000.0, -1, 7},
+                        {45000.0, 99999, 7}, {45000.0, 10, 8}, {45000.0, 10, -1}};
     for (const Case& c : bad) {
         try {
-            automation->AddEvent(10, c.time, c.ms, "dev", "info", 7);
-            ADD_FAILURE() << "accepted " << c.time << " " << c.ms;
+            automation->AddEvent(c.subtype, c.time, 0, "dev", "info", c.kdf);
+            ADD_FAILURE() << "accepted " << c.time << " " << c.subtype << " " << c.kdf;
         } catch (const ChronikMethodError& e) {
             EXPECT_EQ(e.GetKind(), ChronikMethodError::Kind::InvalidArgument);
         }
     }
     EXPECT_EQ(doc->GetEvents()->GetRecordCount(), 0);
-    // The ends of the ranges are stored.
+    // The ends of the ranges are stored; milliseconds keep their low 16 bits.
     automation->AddEvent(10, 0.0, -32768, "dev", "info", 7);
     automation->AddEvent(10, 2958465.99, 32767, "dev", "info", 7);
-    EXPECT_EQ(doc->GetEvents()->GetRecordCount(), 2);
+    automation->AddEvent(20, 45000.0, 40000, "dev", "info", 7);
+    automation->AddEvent(20, 45001.0, 65536 + 5, "dev", "info", 7);
+    EXPECT_EQ(doc->GetEvents()->GetRecordCount(), 4);
+    std::vector<std::int16_t> milliseconds;
+    for (doc->GetEvents()->MoveFirst(); !doc->GetEvents()->IsEOF(); doc->GetEvents()->MoveNext())
+        milliseconds.push_back(doc->GetEvents()->m_Milliseconds);
+    EXPECT_EQ(milliseconds, (std::vector<std::int16_t>{-32768, 32767, -25536, 5}));
 }
 
 TEST_F(ChronikAutomationTest, DatabaseFailuresReachTheClient)
 {
-    Open();
+    Open(R"(INSERT INTO "KDFs" VALUES (0, 'show.kdf'))");
     // A table that refuses every new row stands for a store that fails.
     doc->CloseDatabase();
     Exec(dbPath, R"(CREATE TRIGGER refuse BEFORE INSERT ON "Events" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");

@@ -1,8 +1,9 @@
 // Guards how Chronik starts: the start mode of the command line, the default database path of
 // a first start and of later ones, and the service file that lets the bus start the viewer.
+#include "chronik/ChronikStartup.h"
 #include "chronik/ChronikDatabase.h"
 #include "chronik/ChronikSettings.h"
-#include "chronik/ChronikStartup.h"
+#include "platform/RecordingUiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,30 @@ TEST(ChronikStartup, ServiceFileStartsTheProgramWithTheAutomationSwitch)
     else
         ::unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(folder);
+}
+
+TEST(ChronikStartup, ARegistrationThatCannotBeWrittenIsToldToTheUser)
+{
+    platform::RecordingUiServices ui;
+    platform::SetUi(&ui);
+    // The data folder is a file: the service file cannot be written, as on a full disk.
+    const auto blocked =
+        std::filesystem::temp_directory_path() / ("kv_chronik_blocked_" + std::to_string(::getpid()));
+    std::ofstream(blocked) << "not a folder";
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+    EXPECT_FALSE(ChronikStartup::RenewRegistration("/bin/Chronik"));
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(
+        ui.Boxes()[0].text.rfind("Chronik could not register itself for the designer: cannot create ", 0), 0u)
+        << ui.Boxes()[0].text;
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove(blocked);
+    platform::SetUi(nullptr);
 }
 
 TEST(ChronikStartup, BuildLaysTheDeliveredDatabaseBesideThePrograms)

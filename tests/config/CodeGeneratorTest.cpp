@@ -1,4 +1,5 @@
 #include "config/CodeGenerator.h"
+#include "classlib/MacroDescriptor.h"
 #include "config/ConfigurationCompiler.h"
 #include "config/ConfigurationInstance.h"
 #include "model/ByteOrderArchive.h"
@@ -354,6 +355,31 @@ TEST(CodeGeneratorImageTest, TheNameIsPaddedToAnEvenLengthWithBitSevenCleared)
     EXPECT_EQ(five, (std::vector<std::uint8_t>{0, 6, 'M', 'i', 'x', 'e', 'r', 0}));
     const auto six = Written([](ByteOrderArchive& ar) { WriteImageName(ar, std::string("Mi\xF8") + "ers"); });
     EXPECT_EQ(six, (std::vector<std::uint8_t>{0, 8, 'M', 'i', 'x', 'e', 'r', 's', 0, 0}));
+}
+
+TEST(CodeGeneratorImageTest, AMacroPairCarriesOnlyTheOptionsOfItsContainedObject)
+{
+    MacroDescriptor macro;
+    macro.OptionExports = {{50, 0, 0x10000, 7, 1}, {51, 0, 0x20000, 7, 1}, {52, 0, 0x10000, 8, 0}};
+    OptionSettings settings;
+    for (std::uint16_t id : {50, 51, 52}) {
+        settings.Settings.push_back(std::make_unique<CDEVOptionSetting>());
+        settings.Settings.back()->Id = id;
+        settings.Settings.back()->Value = static_cast<std::uint16_t>(id - 49);
+    }
+    ClassDescriptor plain;
+    struct Case {
+        const ClassDescriptor* cls;
+        std::uint32_t key;
+        std::vector<std::uint16_t> values;
+    };
+    const Case cases[] = {{&macro, 0x10000, {1, 3}},
+                          {&macro, 0x20000, {2}},
+                          {&macro, 0x30000, {}},
+                          {&plain, 0, {1, 2, 3}},
+                          {nullptr, 0, {1, 2, 3}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OptionValuesForKey(c.cls, settings, c.key), c.values) << std::hex << c.key;
 }
 
 TEST(CodeGeneratorImageTest, OutputRunsMergeOnlyWhereTheRunWordHoldsThem)

@@ -150,6 +150,21 @@ TEST_F(CompileRunTest, AFailureStopsTheRunAndLeavesTheDeviceToCompile)
     EXPECT_NE(view.lines.back(), "Device compiled ok.");
 }
 
+TEST_F(CompileRunTest, AFailureTheCompilerExplainsIsShownAndKeptInTheRecord)
+{
+    FeedTwice(*library.FindClass(kGain));
+    CDEVDeviceInstance* device = MakeDevice("U1");
+    Gain(device->Configurations[0].get(), device);
+    Device d(device);
+    CompileErrorRecord record;
+    DeviceCompileRun run({&d}, &record, view);
+    EXPECT_EQ(run.Run(), DeviceCompileRun::kCancelResult);
+    EXPECT_EQ(run.State, DeviceCompileRun::kFailed);
+    EXPECT_NE(record.FailureText.find("U1"), std::string::npos) << record.FailureText;
+    ASSERT_FALSE(view.lines.empty());
+    EXPECT_EQ(view.lines.back(), record.FailureText);
+}
+
 TEST_F(CompileRunTest, CancelStopsTheRunningCompileOnlyAndSuppressedWarningsAreNotShown)
 {
     const std::string path = KORVALIN_BINARY_DIR "/config_tests_run_warnings.ini";

@@ -57,6 +57,21 @@ TEST_F(CompilerTest, ACompileMakesInputsOutputsAndTransfersExplicit)
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
+TEST_F(CompilerTest, AConnectionTheGraphRefusesWhileExpandingFailsTheCompile)
+{
+    // A gain class whose implementation feeds its primitive's input twice from the object's
+    // input: the second connection is refused.
+    FeedTwice(*library.FindClass(kGain));
+    Chain({kGain});
+
+    ConfigurationCompiler compiler;
+    EXPECT_FALSE(compiler.Compile(device, config(), nullptr, 0));
+    EXPECT_NE(compiler.FailureText.find("U1"), std::string::npos) << compiler.FailureText;
+    // Without questions the later connection replaces the earlier one, as on any wire.
+    ConfigurationCompiler quiet;
+    EXPECT_TRUE(quiet.Compile(device, config(), nullptr, NoQuestions)) << quiet.FailureText;
+}
+
 TEST_F(CompilerTest, AFailedAllocationAsksToDropDelayCompensationUnlessNoQuestions)
 {
     Chain(std::vector<std::uint32_t>(36, kDelay));

@@ -38,6 +38,33 @@ TEST(LoaderSerial, QueueKeepsTheFirstThousandInOrderAtBothEnds)
     EXPECT_EQ(queue.TakeHead(), nullptr);
 }
 
+TEST(LoaderSerial, ReceivedValuesKeepTheNewestThousandInOrder)
+{
+    cDataList values;
+    auto value = [](std::uint32_t handle) {
+        auto v = std::make_unique<cData>();
+        const std::uint8_t byte = 1;
+        v->Set(&byte, 1, handle, 0);
+        return v;
+    };
+    for (std::uint32_t i = 0; i < cDataList::kMaxWaiting + 5; ++i)
+        values.AddTail(value(i));
+    EXPECT_EQ(values.GetCount(), cDataList::kMaxWaiting);
+    EXPECT_EQ(values.GetAt(0)->handle, 5u);
+    EXPECT_EQ(values.GetAt(cDataList::kMaxWaiting - 1)->handle, cDataList::kMaxWaiting + 4);
+    // Taking the last value and the first keeps both ends right for the next append.
+    values.Remove(values.GetAt(cDataList::kMaxWaiting - 1));
+    values.Remove(values.GetAt(0));
+    values.AddTail(value(77));
+    EXPECT_EQ(values.GetCount(), cDataList::kMaxWaiting - 1);
+    EXPECT_EQ(values.GetAt(0)->handle, 6u);
+    EXPECT_EQ(values.GetAt(cDataList::kMaxWaiting - 2)->handle, 77u);
+    values.RemoveAll();
+    values.AddTail(value(9));
+    EXPECT_EQ(values.GetCount(), 1u);
+    EXPECT_EQ(values.GetAt(0)->handle, 9u);
+}
+
 TEST(LoaderSerial, EndpointQueuesEveryReportAsItCameAndDropsShortFrames)
 {
     int told = 0;
@@ -146,6 +173,26 @@ TEST(LoaderSerial, ErrorReportOfTheProcessIsShownWhileConnected)
                                   [&] { return !road.installed.ui.Boxes().empty(); }));
     ASSERT_EQ(road.installed.ui.Boxes().size(), 1u);
     EXPECT_EQ(road.installed.ui.Boxes()[0].text, "Could not start comms.");
+}
+
+TEST(LoaderSerial, AWaitEndsAtOnceWhenTheCommsProcessDies)
+{
+    testing::InstalledPumpingUi installed;
+    ::setenv("KORVALIN_TEST_CHILD_MODE", "crash", 1);  // dies at the first frame it reads
+    platform::Profile settings("/nonexistent/Loader.ini");
+    LoaderHub hub(settings, nullptr, KORVALIN_MISBEHAVING_COMMS_PATH);
+    cSerial* serial = hub.OpenConnection();
+    ::unsetenv("KORVALIN_TEST_CHILD_MODE");
+    ASSERT_NE(serial, nullptr);
+    ASSERT_TRUE(serial->HasLink());
+    const std::uint8_t byte = 0;
+    EXPECT_EQ(serial->SendToDevice(1, cSerial::kTypeLoaderFrame, &byte, 1), 1);
+    // A reply that cannot come is not waited for: far sooner than the deadline, the wait fails.
+    const auto start = cSerial::Clock::now();
+    EXPECT_FALSE(serial->PumpUntil(start + std::chrono::minutes(5), [] { return false; }));
+    EXPECT_LT(cSerial::Clock::now() - start, std::chrono::minutes(1));
+    EXPECT_TRUE(serial->LinkLost());
+    hub.EndConnection();
 }
 
 TEST(LoaderSerial, ProgramThatCannotStartIsReported)

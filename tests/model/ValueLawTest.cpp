@@ -64,7 +64,9 @@ TEST(WireEncodingTest, ByDataType)
     EXPECT_EQ(EncodeWireValue(kWireDecibels, -6.0), 0xFA00u);
     EXPECT_EQ(DecodeWireValue(kWireScalar, 0x7FFF, 0.0, 4.0), 4.0);
     EXPECT_EQ(EncodeWireValue(kWireInteger, -3.7), 0xFFFDu);
-    EXPECT_EQ(DecodeWireValue(kWireInteger, 0xFFFD, 0, 0), -3.0);
+    // An integer reads back as the low 16 bits, unsigned.
+    EXPECT_EQ(DecodeWireValue(kWireInteger, 0xFFFD, 0, 0), 65533.0);
+    EXPECT_EQ(DecodeWireValue(kWireInteger, 0x18000, 0, 0), 32768.0);
     EXPECT_EQ(DecodeWireValue(kWireSeconds, 250000, 0, 0), 0.25);
 }
 

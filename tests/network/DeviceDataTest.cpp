@@ -1,7 +1,11 @@
 // The device's load files and a configuration's download image, byte for byte.
 
 #include "network/DeviceData.h"
+#include "config/ConfigurationParts.h"
+#include "model/WireEncoding.h"
+#include "platform/WireBytes.h"
 #include "tests/network/NetworkFixture.h"
+#include "values/ManagedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +195,121 @@ TEST_F(DeviceImageTest, GoldenImageOfASmallDesign)
     expected += "09fe";          // check word
     EXPECT_EQ(Hex(image), expected);
     EXPECT_EQ(ComputeImageCheckWord(ByteBlock(image.begin(), image.end() - 2)), 0x09fe);
+}
+
+cCCPPortItem& AddPortItem(CDEVConfigurationInstance& configuration, std::int32_t type, std::int32_t slot)
+{
+    auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+    item->Type = type;
+    item->Bank = slot / 8;
+    item->Port = slot % 8;
+    configuration.PortItems.push_back(std::move(item));
+    return *configuration.PortItems.back();
+}
+
+void AddScriptInfo(cCCPPortItem& item, std::int32_t kind, const std::string& target, std::int32_t argument)
+{
+    auto info = std::make_unique<cCVSScriptInfo>();
+    info->Kind = kind;
+    info->Target.SetNameAndNumber(0x5EED, target);
+    info->Argument = argument;
+    item.ScriptInfos.push_back(std::move(info));
+}
+
+TEST_F(DeviceImageTest, ControlPortRecordsComeFromThePortItems)
+{
+    CDEVProcessingObjectInstance* gain = configuration->GetProcessingObjects().front();
+    CCOMManagedAES24Link* level = network->FindManagedValue(gain, 1);
+    CCOMManagedAES24Link* other = network->FindManagedValue(gain, 2);
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(other, nullptr);
+    network->SetPresetIndexSource([](const std::string& name) { return name == "Show" ? 4 : 0; });
+    AddPortItem(*configuration, 2, 0).Value = level->GetIdentity();
+    AddPortItem(*configuration, 7, 3).Name = "Show";
+    cCCPPortItem& step = AddPortItem(*configuration, 1, 5);
+    step.Value = other->GetIdentity();
+    step.Argument = 3;
+    cCCPPortItem& sequence = AddPortItem(*configuration, 12, 9);
+    AddScriptInfo(sequence, 2, "Show", 0);
+    AddScriptInfo(sequence, 1, "No such store", 0);
+    AddScriptInfo(sequence, 3, "A link", 0);  // not a preset: no entry
+    sequence.DeadState = true;
+    AddPortItem(*configuration, 11, 15);
+    AddPortItem(*configuration, 13, 15).Value = other->GetIdentity();  // the later item of a port wins
+
+    configuration->CompiledImage = {'D', 'V', 0, 0, 0, 0};
+    ASSERT_TRUE(BuildDownloadImage(*network, *device, *configuration, sources));
+    const std::uint8_t* cp = configuration->DownloadImage.data() + 6;
+    ASSERT_EQ(std::string(cp, cp + 2), "CP");
+    const std::uint8_t* records = cp + 6 + 2;  // tag, length, the wiring word
+    struct Record {
+        std::int32_t handle, address;
+        std::uint32_t key;
+        std::uint16_t code;
+        std::int32_t offset;
+        std::int16_t low, high;
+        double realLow, realHigh;
+    };
+    auto record = [&](int port) {
+        const std::uint8_t* r = records + port * 30;
+        return Record{static_cast<std::int32_t>(wire::GetBe32(r)),
+                      static_cast<std::int32_t>(wire::GetBe32(r + 4)),
+                      wire::GetBe32(r + 8),
+                      wire::GetBe16(r + 12),
+                      static_cast<std::int32_t>(wire::GetBe32(r + 14)),
+                      static_cast<std::int16_t>(wire::GetBe16(r + 18)),
+                      static_cast<std::int16_t>(wire::GetBe16(r + 20)),
+                      FloatToReal(wire::GetBe32(r + 22)),
+                      FloatToReal(wire::GetBe32(r + 26))};
+    };
+
+    // A value port: the value's device, address and key, its range, the offset shifted up.
+    ControlPortRange range;
+    level->GetControlPortRange(2, -1, range);
+    const Record port0 = record(0);
+    EXPECT_EQ(port0.handle, static_cast<std::int32_t>(device->BaseHandle));
+    EXPECT_EQ(port0.address, level->parameterAddress);
+    EXPECT_EQ(port0.key, level->GetValueKey());
+    EXPECT_EQ(port0.code, range.code);
+    EXPECT_EQ(port0.offset, range.offset * 65536);
+    EXPECT_EQ(port0.low, range.low);
+    EXPECT_EQ(port0.high, range.high);
+    EXPECT_DOUBLE_EQ(port0.realLow, range.realLow);
+    EXPECT_DOUBLE_EQ(port0.realHigh, range.realHigh);
+
+    struct Expected {
+        int port;
+        std::int32_t handle, address;
+        std::uint32_t key;
+        std::uint16_t code;
+        std::int32_t offset;
+    };
+    const std::int32_t base = static_cast<std::int32_t>(device->BaseHandle);
+    const Expected cases[] = {
+        {3, -1, -1, 11, 24, 0 * 65536 + 2},                                     // design preset: entries 0-1
+        {5, base, other->parameterAddress, other->GetValueKey(), 2, 3 * 65536},  // step by 3
+        {9, -1, -1, 11, 24, 2 * 65536 + 3},                                     // sequence: entries 2-4
+        {15, base, other->parameterAddress, other->GetValueKey(), 25, 1 * 65536},  // counter by 1
+        {1, 0, 0, 0, 0, 0},                                                       // no item
+    };
+    for (const Expected& c : cases) {
+        const Record r = record(c.port);
+        EXPECT_EQ(r.handle, c.handle) << c.port;
+        EXPECT_EQ(r.address, c.address) << c.port;
+        EXPECT_EQ(r.key, c.key) << c.port;
+        EXPECT_EQ(r.code, c.code) << c.port;
+        EXPECT_EQ(r.offset, c.offset) << c.port;
+    }
+    EXPECT_EQ(record(3).high, 255);
+
+    // The list: the preset "Show" and its end, then the sequence with the lost store and the
+    // dead state.
+    const std::uint8_t* list = records + 16 * 30;
+    ASSERT_EQ(wire::GetBe16(list), 5);
+    const std::int32_t entries[] = {4, -1, 4, -1, -1};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<std::int32_t>(wire::GetBe32(list + 2 + 4 * i)), entries[i]) << i;
+    EXPECT_EQ(wire::GetBe32(cp + 2), 2u + 16 * 30 + 2 + 5 * 4);
 }
 
 TEST_F(DeviceImageTest, ImageSizeLimitIsInclusiveAndAnOversizedImageIsNeverKept)

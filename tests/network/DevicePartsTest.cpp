@@ -251,10 +251,10 @@ TEST_F(NetworkTest, AnOptionChangeRebindsOrReleasesDeviceValuesAndRebuildsResour
     type->Methods.push_back(std::move(only441));
     CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
     device->SetOptionValueFor(rate, 0);
-    network->RebuildDeviceValues(*device);
     CCOMManagedAES24Link* value = network->FindManagedValue(device, 40);
     ASSERT_NE(value, nullptr);
     const Identity id = value->GetIdentity();
+    const std::int32_t address = value->parameterAddress;
     const std::size_t values = device->ValueIds.size();
     EXPECT_GT(device->ProcessorCount, 0);
     const std::uint16_t processors = device->ProcessorCount;
@@ -267,6 +267,13 @@ TEST_F(NetworkTest, AnOptionChangeRebindsOrReleasesDeviceValuesAndRebuildsResour
     EXPECT_EQ(device->ProcessorCount, processors);
     // The methods every setting has keep their values.
     EXPECT_NE(network->FindManagedValue(device, 1), nullptr);
+
+    // Switching back gives the method a value again, at the same address.
+    device->SetOptionValueFor(rate, 0);
+    CCOMManagedAES24Link* back = network->FindManagedValue(device, 40);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(device->ValueIds.size(), values);
+    EXPECT_EQ(back->parameterAddress, address);
 }
 
 struct RecordingLink : CDEVDeviceLink {
@@ -285,6 +292,29 @@ struct RecordingLink : CDEVDeviceLink {
     int offline = 0;
     std::vector<Message> sent;
 };
+
+TEST_F(NetworkTest, ARenamedOrNamedConfigurationBecomesCurrentAndRemovalDropsTheControlData)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    device->AddConfiguration("Evening");
+    ASSERT_EQ(device->CurrentConfiguration, 0);
+    ASSERT_TRUE(device->RenameConfiguration(1, "Matinee"));
+    EXPECT_EQ(device->CurrentConfiguration, 1);
+    EXPECT_EQ(device->GetCurrentConfiguration()->Name, "Matinee");
+
+    // Parameter synchronisation names the configuration through the device itself.
+    PossessionTextNotice named(kNoticeNameSelected, device, "", device->Configurations[0]->Name);
+    device->NotifyHolders(named, nullptr, true, true);
+    EXPECT_EQ(device->CurrentConfiguration, 0);
+    PossessionTextNotice unknown(kNoticeNameSelected, device, "", "No such configuration");
+    device->NotifyHolders(unknown, nullptr, true, true);
+    EXPECT_EQ(device->CurrentConfiguration, 0);
+
+    ASSERT_NE(device->AmxDataSet, nullptr);
+    PossessionNotice removed(kNoticeRemoved);
+    device->NotifyHolders(removed, nullptr, true, true);
+    EXPECT_EQ(device->AmxDataSet, nullptr);
+}
 
 TEST_F(NetworkTest, StaleDevicesGoOfflineAndTheConfigurationIsSentAsTypeEight)
 {

@@ -126,3 +126,44 @@ TEST(HandleAllocatorTest, AnImpossibleBlockCountIsRefusedBeforeReading)
 
 }  // namespace
 }  // namespace korvalin
+
+namespace korvalin
+{
+namespace
+{
+
+TEST(HandleAllocatorTest, AStoredListThatOverlapsIsJoinedSoNoHandleIsHandedOutTwice)
+{
+    platform::ClassRegistry::Instance().Register(CDEVFreeHandleBlock::Class());
+    struct Case {
+        Blocks stored;
+        Blocks kept;
+    };
+    const Case cases[] = {
+        {{{15, 10}, {10, 10}, {40, 5}}, {{10, 15}, {40, 5}}},  // overlapping, out of order
+        {{{10, 10}, {12, 3}}, {{10, 10}}},                    // one inside another
+        {{{10, 10}, {20, 5}, {30, 0}}, {{10, 15}}},           // touching; an empty block
+        {{{0xFFFFFFF0u, 0x100}}, {{0xFFFFFFF0u, 0x10}}},      // past the last handle
+    };
+    for (const Case& c : cases) {
+        platform::MemFile file;
+        {
+            platform::Archive out(file, platform::Archive::Mode::Store);
+            out << static_cast<std::uint32_t>(c.stored.size());
+            std::vector<CDEVFreeHandleBlock> blocks;
+            for (const auto& [start, count] : c.stored)
+                blocks.emplace_back(start, count);
+            for (CDEVFreeHandleBlock& block : blocks)
+                out.WriteObject(&block);
+            out.Close();
+        }
+        file.SeekToBegin();
+        platform::Archive in(file, platform::Archive::Mode::Load);
+        CDEVHandleAllocator a;
+        a.SerializeFreeList(in);
+        EXPECT_EQ(FreeBlocks(a), c.kept) << c.stored.front().first;
+    }
+}
+
+}  // namespace
+}  // namespace korvalin

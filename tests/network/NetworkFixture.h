@@ -3,6 +3,9 @@
 // A design around the network under test: a registry, the shipped default library and the
 // network object, with a way to store the network and read it into a second design.
 
+#include "classlib/ClassDescriptor.h"
+#include "classlib/ClassImplementation.h"
+#include "classlib/ImplementationConnectionRecord.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/NameCounter.h"
 #include "model/CStringList.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,6 +31,18 @@ inline constexpr std::uint32_t kProcessor = 773;  // the 4760II
 inline constexpr std::uint32_t kPanel = 772;
 inline constexpr std::uint32_t kGain = 300;
 inline constexpr std::uint32_t kEq = 310;
+
+/// Makes the class's first implementation feed its first primitive input twice from the
+/// object's port: the compile graph refuses the second connection.
+inline void FeedTwice(ClassDescriptor& cls)
+{
+    ClassImplementation& implementation = *cls.Implementations.front();
+    const auto feed = std::find_if(implementation.Connections.begin(), implementation.Connections.end(),
+                                   [](const auto& c) { return !c->ToElement; });
+    ASSERT_NE(feed, implementation.Connections.end());
+    std::unique_ptr<PRSRecord> copy = (*feed)->Clone();
+    implementation.Connections.emplace_back(static_cast<ImplementationConnectionRecord*>(copy.release()));
+}
 
 /// One design: its registry and network.
 struct Design {

@@ -38,6 +38,7 @@ public:
     }
     void SetModified() override { ++modified; }
     void UpdateAllViews() override { ++viewUpdates; }
+    void SetNetworkAlert() override { ++alerts; }
 
     std::vector<DeviceMessage> OfType(std::uint32_t type) const
     {
@@ -54,6 +55,7 @@ public:
     int dialogs = 0;
     int modified = 0;
     int viewUpdates = 0;
+    int alerts = 0;
 };
 
 /// A holder that counts the notices of its value and may ask again when reminded.
@@ -99,6 +101,35 @@ std::vector<std::uint8_t> Report(std::uint32_t handle, std::uint32_t key, std::v
     wire::PutBe32(out.data() + 4, key);
     out.insert(out.end(), data.begin(), data.end());
     return out;
+}
+
+using DfItems = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+
+/// One group of a "DF" block: its handle, its item count, then each item's key and data.
+std::vector<std::uint8_t> DfGroup(std::uint32_t handle, const DfItems& items)
+{
+    std::vector<std::uint8_t> out(6);
+    wire::PutBe32(out.data(), handle);
+    wire::PutBe16(out.data() + 4, static_cast<std::uint16_t>(items.size()));
+    for (const auto& [key, data] : items) {
+        std::uint8_t item[8] = {};
+        wire::PutBe32(item, key);
+        std::copy(data.begin(), data.end(), item + 4);
+        out.insert(out.end(), item, item + 8);
+    }
+    return out;
+}
+
+/// A "DF" block of those groups as a device's parameters file holds it, end marker after.
+std::vector<std::uint8_t> DfBlock(const std::vector<std::vector<std::uint8_t>>& groups)
+{
+    std::vector<std::uint8_t> block = {'D',  'F',  0,    0,    0, 0,
+                                       0xFF, 0xFF, 0xFF, 0xFF, 0, static_cast<std::uint8_t>(groups.size())};
+    for (const auto& g : groups)
+        block.insert(block.end(), g.begin(), g.end());
+    wire::PutBe32(block.data() + 2, static_cast<std::uint32_t>(block.size() - 6));
+    block.insert(block.end(), {'*', '*', 0, 0, 0, 0});
+    return block;
 }
 
 class NetworkServicesTest : public NetworkTest {
@@ -227,9 +258,36 @@ TEST_F(NetworkServicesTest, AReportSetsTheDesignValueAndItsHoldersHearOfIt)
     services->OnValueReport(0x0EEEEEEE, level->GetValueKey(), std::vector<std::uint8_t>{0, 0}.data(), 2);
     EXPECT_DOUBLE_EQ(static_cast<CCOMManagedContinuous*>(level)->law.GetValue(), -6.0);
     // The device level value (method 0x870) answers at the device's handle, as a float.
+    ASSERT_NE(device->GetDeviceValue(), nullptr);
+    EXPECT_EQ(device->GetDeviceValue()->GetValueKey(), 0x03000870u);
     services->OnValueReport(device->BaseHandle, 0x03000870, std::vector<std::uint8_t>{0x40, 0x00, 0, 0}.data(), 4);
-    EXPECT_NE(device->GetDeviceValue(), nullptr);
+    EXPECT_DOUBLE_EQ(device->GetDeviceValue()->law.GetValue(), 2.0);
     holder.ReleaseAll();
+}
+
+TEST_F(NetworkServicesTest, ADeviceThatStopsRespondingIsToldOfOnceAndOneThatNeedsLoadingBlinks)
+{
+    const std::string text = "Device " + device->Path.GetText() + " is not responding";
+    const std::size_t boxes = ui.Boxes().size();
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgNotResponding, {}));
+    EXPECT_EQ(device->Live, 0);
+    ASSERT_EQ(ui.Boxes().size(), boxes + 1);
+    EXPECT_EQ(ui.Boxes().back().text, text);
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgNotResponding, {}));
+    EXPECT_EQ(ui.Boxes().size(), boxes + 1) << "the same news is not shown twice";
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgRespondingAgain, {}));
+    EXPECT_EQ(device->Live, 1);
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgNotResponding, {}));
+    EXPECT_EQ(ui.Boxes().size(), boxes + 2);
+    // From a handle no device has: nothing.
+    services->DispatchDeviceMessage(Incoming(0, 0x0EEEEEEE, kMsgNotResponding, {}));
+    EXPECT_EQ(ui.Boxes().size(), boxes + 2);
+
+    const int alerts = host.alerts;
+    device->SetNeedsLoad(true);
+    EXPECT_EQ(host.alerts, alerts + 1);
+    device->SetNeedsLoad(false);
+    EXPECT_EQ(host.alerts, alerts + 1);
 }
 
 TEST_F(NetworkServicesTest, DeviceErrorReportsAreDescribedFromTheTable)
@@ -260,6 +318,13 @@ TEST_F(NetworkServicesTest, DeviceErrorReportsAreDescribedFromTheTable)
     // From a handle no device has, it is an ordinary report (and finds nothing).
     EXPECT_FALSE(services->ReportDeviceError(0x7777, kKeyDeviceError, nullptr, 0));
     EXPECT_EQ(services->DeviceErrors().size(), 2u);
+    // A device that keeps failing: only the newest reports are kept.
+    for (std::uint8_t n = 0; n < 150; ++n)
+        services->OnValueReport(device->BaseHandle, kKeyDeviceError,
+                                std::vector<std::uint8_t>{0x00, 0x09, 0, 0, 0, n}.data(), 6);
+    ASSERT_EQ(services->DeviceErrors().size(), CDEVNetworkServices::kKeptDeviceErrors);
+    EXPECT_EQ(services->DeviceErrors().front(), "Out of range <Stage>\n00000032.00000000\n");
+    EXPECT_EQ(services->DeviceErrors().back(), "Out of range <Stage>\n00000095.00000000\n");
 }
 
 TEST_F(NetworkServicesTest, AnnouncementsAcknowledgementsAndTheStopAddress)
@@ -432,26 +497,11 @@ TEST_F(NetworkServicesTest, ADfBlockAppliesWhatTheDesignHasAndStopsWhereItEnds)
 {
     CCOMManagedAES24Link* level = DeviceValue(1);
     CCOMManagedAES24Link* mute = DeviceValue(2);
-    auto group = [](std::uint32_t handle, std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> items) {
-        std::vector<std::uint8_t> out(6);
-        wire::PutBe32(out.data(), handle);
-        wire::PutBe16(out.data() + 4, static_cast<std::uint16_t>(items.size()));
-        for (auto& [key, data] : items) {
-            std::uint8_t item[8] = {};
-            wire::PutBe32(item, key);
-            std::copy(data.begin(), data.end(), item + 4);
-            out.insert(out.end(), item, item + 8);
-        }
-        return out;
-    };
-    std::vector<std::uint8_t> block = {'D', 'F', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2};
-    auto g1 = group(static_cast<std::uint32_t>(level->parameterAddress),
-                    {{level->GetValueKey(), {0xFD, 0x00}}, {mute->GetValueKey(), {0x00, 0x01}}, {0x01000063, {0, 9}}});
-    auto g2 = group(0x00ABCDEF, {{0x01000001, {0, 1}}});
-    block.insert(block.end(), g1.begin(), g1.end());
-    block.insert(block.end(), g2.begin(), g2.end());
-    wire::PutBe32(block.data() + 2, static_cast<std::uint32_t>(block.size() - 6));
-    block.insert(block.end(), {'*', '*', 0, 0, 0, 0});
+    auto block = DfBlock(
+        {DfGroup(static_cast<std::uint32_t>(level->parameterAddress), {{level->GetValueKey(), {0xFD, 0x00}},
+                                                                       {mute->GetValueKey(), {0x00, 0x01}},
+                                                                       {0x01000063, {0, 9}}}),
+         DfGroup(0x00ABCDEF, {{0x01000001, {0, 1}}})});
 
     EXPECT_EQ(services->ApplyDeviceValueBlock(block), 2);
     EXPECT_DOUBLE_EQ(static_cast<CCOMManagedContinuous*>(level)->law.GetValue(), -3.0);
@@ -567,7 +617,30 @@ TEST_F(NetworkServicesTest, ALinkIsEnabledAndDisabledByItsReportAtItsAssociation
     services->OnValueReport(77, 0x01000800, std::vector<std::uint8_t>{0, 1}.data(), 2);
     EXPECT_TRUE(link->IsEnabled());
     EXPECT_EQ(holder.changes, 2);
+
+    // A device's parameters file carries the link's state too, at the same number.
+    EXPECT_EQ(
+        services->ApplyDeviceValueBlock(DfBlock({DfGroup(77, {{0x01000801, {0, 0}}, {0x01000800, {0, 0}}})})),
+        1);
+    EXPECT_FALSE(link->IsEnabled());
+    EXPECT_EQ(holder.changes, 3);
     holder.ReleaseAll();
+}
+
+TEST_F(NetworkServicesTest, AWaitOnALinkThatGoesEndsAtOnceWithTheFailure)
+{
+    // The link dies while a load waits for its device: the wait looks no more.
+    int looks = 0;
+    EXPECT_FALSE(services->PumpUntil(
+        [&] {
+            ++looks;
+            host.online = false;
+            return false;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(looks, 1);
+    // What has come still counts, link or not.
+    EXPECT_TRUE(services->PumpUntil([] { return true; }, std::chrono::seconds(30)));
 }
 
 }  // namespace

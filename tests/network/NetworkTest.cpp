@@ -195,11 +195,13 @@ TEST_F(NetworkTest, AnOptionThatRemovesMethodsReleasesTheirValues)
     EXPECT_TRUE(config->CompiledImage.empty());
     EXPECT_EQ(device->NeedsCompile, 1);
 
-    // Rebuilding gives the methods back new values and keeps the others.
+    // Switching back gives the returning methods new values and keeps the others.
     Identity kept = network->FindManagedValue(eq, 2)->GetIdentity();
-    network->RebuildDeviceValues(*eq);
+    eq->SetOptionValueFor(*bands, 1);
     EXPECT_EQ(eq->ValueIds.size(), all);
-    EXPECT_NE(network->FindManagedValue(eq, band5Gain), nullptr);
+    EXPECT_EQ(network->GetValues().size(), values);
+    ASSERT_NE(network->FindManagedValue(eq, band5Gain), nullptr);
+    EXPECT_TRUE(eq->OwnsValue(*network->FindManagedValue(eq, band5Gain)));
     EXPECT_TRUE(network->FindManagedValue(eq, 2)->IsEqual(kept));
 }
 

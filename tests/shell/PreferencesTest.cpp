@@ -154,6 +154,8 @@ TEST_F(PreferencesTest, ChronikFiltersShowMixedEventsAndApplyToEveryDevice)
     devices[0]->EventFilter.SetBit(3, true);  // event 3 on in one device, off in the other
     devices[0]->EventFilter.SetBit(5, true);
     devices[1]->EventFilter.SetBit(5, true);  // event 5 on in both
+    for (CDEVDeviceInstance* device : devices)
+        device->NeedsLoad = 0;
 
     std::vector<EventClassEntry> classes = {{"Power", {{"Mains lost", 3}, {"Restart", 4}}}, {"Audio", {{"Clip", 5}}}};
     host.QueueSheet([&](PropertySheet& s) {
@@ -175,6 +177,8 @@ TEST_F(PreferencesTest, ChronikFiltersShowMixedEventsAndApplyToEveryDevice)
         EXPECT_TRUE(device->EventFilter.GetBit(3));
         EXPECT_FALSE(device->EventFilter.GetBit(4));
         EXPECT_FALSE(device->EventFilter.GetBit(5));
+        EXPECT_EQ(device->NeedsLoad, 1) << "a device logs what it is loaded with";
+        device->NeedsLoad = 0;
     }
     EXPECT_TRUE(doc->IsModified());
 
@@ -185,6 +189,8 @@ TEST_F(PreferencesTest, ChronikFiltersShowMixedEventsAndApplyToEveryDevice)
         s.PressOk();
     });
     EXPECT_TRUE(RunChronikFilters(*doc, {}));
+    for (CDEVDeviceInstance* device : devices)
+        EXPECT_EQ(device->NeedsLoad, 0) << "an unchanged filter needs no load";
     EXPECT_FALSE(EventClassesFromVocabulary().empty());
 }
 
