@@ -61,6 +61,8 @@ public:
         updating_ = true;
         w->setEnabled(s.enabled);
         w->setVisible(s.visible);
+        // Checks of the drawn window tell a control the logic hides from one gone missing.
+        w->setProperty(kHiddenByLogic, !s.visible);
         QString text = QString::fromStdString(s.text);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             if (edit->text() != text)

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace korvalin::uikit::ui {
 
 namespace {
@@ -20,9 +22,13 @@ QString Shown(QString text)
     return text.section(QLatin1Char('\t'), 0, 0);
 }
 
+// The widest line of the text.
 int Advance(const QWidget& w, const QString& text)
 {
-    return w.fontMetrics().horizontalAdvance(Shown(text));
+    int widest = 0;
+    for (const QString& line : Shown(text).split(QLatin1Char('\n')))
+        widest = std::max(widest, w.fontMetrics().horizontalAdvance(line));
+    return widest;
 }
 }  // namespace
 

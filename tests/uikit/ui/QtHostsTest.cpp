@@ -363,8 +363,8 @@ TEST_F(QtHosts, TemplateControlsAllShowAndFitWhereTheyArePlaced)
         for (QWidget* w : window->findChildren<QWidget*>()) {
             bool control = false;
             w->objectName().toInt(&control);
-            if (control)
-                EXPECT_TRUE(ui::TextFits(*w)) << w->metaObject()->className() << " " << w->objectName().toStdString();
+            EXPECT_TRUE(!control || ui::TextFits(*w))
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
         }
         window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         checked = true;
@@ -372,4 +372,25 @@ TEST_F(QtHosts, TemplateControlsAllShowAndFitWhereTheyArePlaced)
     host.RunSheet(sheet);
     EXPECT_TRUE(checked);
     SetDialogHost(nullptr);
+}
+
+// A view is drawn over its cleared background, as a window's background is erased before it
+// paints: where the view draws nothing, the window shows the palette's base colour.
+TEST_F(QtHosts, ScrollViewPaintsOverItsClearedBackground)
+{
+    struct Blank : ScrollView {};
+    Blank view;
+    ui::QtScrollViewHost host(view);
+    host.resize(300, 200);
+    host.show();
+    QApplication::processEvents();
+    auto* viewport = host.findChild<ui::QtWindowHost*>();
+    ASSERT_NE(viewport, nullptr);
+    QImage picture = viewport->grab().toImage();
+    const QRgb base = viewport->palette().color(QPalette::Base).rgb();
+    int other = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            other += (picture.pixel(x, y) | 0xFF000000) != (base | 0xFF000000) ? 1 : 0;
+    EXPECT_EQ(other, 0);
 }
