@@ -265,7 +265,10 @@ void CAPPDesignerApp::LoadPreferences()
     rotaryMethod_ = profile_.GetInt("Preferences", "RotaryMethod", 0);
     configsFull_ = profile::GetBool(profile_, "Preferences", "ConfigsFull", true);
     mapsFull_ = profile::GetBool(profile_, "Preferences", "MapsFull", false);
-    designFilesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "DesignFiles", programDirectory_);
+    // Designs are the user's documents: an installed program's folder is no place for them.
+    const std::string documents = platform::UserDocumentsDirectory();
+    designFilesDirectory_ =
+        profile::GetStringUnquoted(profile_, "Paths", "DesignFiles", documents.empty() ? programDirectory_ : documents);
     imagesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "Images", programDirectory_);
     macroFilesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "MacroFiles", programDirectory_);
     if (designOpen_ && document_->Network())

@@ -9,6 +9,7 @@
 #include "chronik/ui/ChronikDBus.h"
 #include "chronik/ui/ChronikDialogs.h"
 #include "chronik/ui/ChronikPrinting.h"
+#include "platform/ProgramPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -422,8 +424,10 @@ void ChronikMainWindow::OnExport()
     if (IsChronikBusy() || list_.IsUnusable() || !list_.Query() || list_.Query()->GetRecordCount() == 0)
         return;
     // The dialog asks before an existing file is replaced.
+    // In the user's documents: the viewer may have been started by the bus, in "/".
+    const QString folder = QString::fromStdString(platform::UserDocumentsDirectory());
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Log"),
-                                                      QStringLiteral("Event Log.txt"),
+                                                      QDir(folder).filePath(QStringLiteral("Event Log.txt")),
                                                       QStringLiteral("Text File (*.txt)"));
     if (path.isEmpty())
         return;

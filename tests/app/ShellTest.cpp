@@ -410,6 +410,22 @@ TEST_F(ShellTest, ExitWritesThePathsWithTheirTrailingSlash)
     EXPECT_EQ(app->Profile().GetString("Paths", "MacroFiles"), std::string(KORVALIN_PROGRAM_DIR) + "/");
 }
 
+// Without a chosen folder, designs are saved among the user's documents, not beside the
+// program (an installed program's folder is not writable).
+TEST_F(ShellTest, DesignsGoToTheUsersDocumentsUntilAFolderIsChosen)
+{
+    const fs::path home = folder / "home";
+    fs::create_directories(home / "Documents");
+    const char* oldHome = std::getenv("HOME");
+    const std::string keptHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    WriteProfile("[Startup]\nAction=BlankScreen\n");
+    const bool started = Start();
+    oldHome ? ::setenv("HOME", keptHome.c_str(), 1) : ::unsetenv("HOME");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(app->DesignFilesDirectory(), (home / "Documents").string() + "/");
+}
+
 TEST_F(ShellTest, BarStatesRoundTripAndComeBackOnTheScreen)
 {
     WriteProfile("[Startup]\nAction=BlankScreen\n");

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -201,4 +202,30 @@ TEST(MainWindow, IdlePassRunsABoundedNumberOfTimesWhileIdle)
     }
     korvalin::platform::SetUi(nullptr);
     std::filesystem::remove(profile);
+}
+
+// A message box asked for without an icon shows the one its buttons suggest.
+TEST(MainWindow, MessageBoxesWithoutAnIconGetOneByTheirButtons)
+{
+    QApplication qtApp(argc, argv);
+    korvalin::ui::QtUiServices services;
+    struct Case {
+        unsigned style;
+        QMessageBox::Icon icon;
+    };
+    for (Case c : {Case{korvalin::platform::kMbOk, QMessageBox::Warning},
+                   Case{korvalin::platform::kMbOkCancel, QMessageBox::Warning},
+                   Case{korvalin::platform::kMbYesNo, QMessageBox::Question},
+                   Case{korvalin::platform::kMbYesNoCancel, QMessageBox::Question},
+                   Case{korvalin::platform::kMbOk | korvalin::platform::kMbIconInformation, QMessageBox::Information}}) {
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->icon();
+            box->reject();
+        });
+        services.MessageBox("Could not open the file.", c.style);
+        EXPECT_EQ(shown, c.icon) << c.style;
+    }
 }

@@ -7,6 +7,7 @@
 #include "uikit/PropertySheet.h"
 #include "uikit/ui/QtCommandBinding.h"
 #include "uikit/View.h"
+#include "uikit/ui/QtCommonDialogs.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFocusEvent>
@@ -393,4 +396,27 @@ TEST_F(QtHosts, ScrollViewPaintsOverItsClearedBackground)
         for (int x = 0; x < picture.width(); ++x)
             other += (picture.pixel(x, y) | 0xFF000000) != (base | 0xFF000000) ? 1 : 0;
     EXPECT_EQ(other, 0);
+}
+
+// The file dialog names each filter once, whether or not its description shows the patterns,
+// and opens where it is asked to.
+TEST_F(QtHosts, FileDialogShowsEachFilterOnceAndStartsInTheFolderAsked)
+{
+    ui::QtCommonDialogs dialogs;
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = "Korvalin System File (*.kdf)|*.kdf|Text|*.txt;*.log||";
+    request.initialPath = QDir::tempPath().toStdString() + "/design.kdf";
+    QStringList filters;
+    QString folder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.AskFile(request));
+    EXPECT_EQ(filters, QStringList({QStringLiteral("Korvalin System File (*.kdf)"), QStringLiteral("Text (*.txt *.log)")}));
+    EXPECT_EQ(folder, QDir(QDir::tempPath()).absolutePath());
 }
