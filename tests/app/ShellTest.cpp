@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -533,6 +534,43 @@ TEST_F(ShellTest, AlertsBlinkForTwentyTicksAndTheTickDrivesTheNetwork)
     EXPECT_TRUE(frame.NetworkAlert());
     app.reset();
     uikit::SetProgramResources(&resources);
+}
+
+// View > Event Log and the status bar's Log button show disabled until a viewer is installed.
+// The File menu lists the recent files, numbered, newest first; slots without a file are
+// hidden, and an empty list shows one greyed "Recent File".
+TEST_F(ShellTest, TheFileMenuShowsTheRecentFiles)
+{
+    auto recent = [this](int slot) {
+        uikit::CommandUi ui(uikit::cmd::kFileMruFirst + static_cast<uikit::CommandId>(slot));
+        app->MainFrame()->RouteUpdate(ui);
+        return std::make_tuple(ui.Enabled(), ui.Text().value_or("?"));
+    };
+    WriteProfile("[Startup]\nAction=BlankScreen\n[Recent File List]\nFile1=/designs/Main Hall.kdf\n"
+                 "File2=/designs/R&D.kdf\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(recent(0), std::make_tuple(true, std::string("&1 /designs/Main Hall.kdf")));
+    EXPECT_EQ(recent(1), std::make_tuple(true, std::string("&2 /designs/R&&D.kdf")));
+    EXPECT_EQ(recent(2), std::make_tuple(false, std::string()));
+    app->Profile().WriteString("Recent File List", "File1", "");
+    app->Profile().WriteString("Recent File List", "File2", "");
+    EXPECT_EQ(recent(0), std::make_tuple(false, std::string("Recent File")));
+}
+
+TEST_F(ShellTest, TheEventLogCommandWaitsForItsViewer)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app->HasDesign());
+    uikit::CommandUi without(dcmd::kEventLog);
+    app->MainFrame()->RouteUpdate(without);
+    EXPECT_FALSE(without.Enabled());
+    DesignerEventLog viewer;
+    app->SetEventLog(&viewer);
+    uikit::CommandUi with(dcmd::kEventLog);
+    app->MainFrame()->RouteUpdate(with);
+    EXPECT_TRUE(with.Enabled());
+    app->SetEventLog(nullptr);
 }
 
 TEST_F(ShellTest, TheEventLogCommandIsServedInTheNextIdlePass)

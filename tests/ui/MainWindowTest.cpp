@@ -229,3 +229,4 @@ TEST(MainWindow, MessageBoxesWithoutAnIconGetOneByTheirButtons)
         EXPECT_EQ(shown, c.icon) << c.style;
     }
 }
+
