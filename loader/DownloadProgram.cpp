@@ -270,12 +270,8 @@ bool Download::SendImage()
         if (!packetDone)
             return false;
 
-        // The count leaves out the records that carry no program bytes, so it never reaches
-        // the file's size: the last packet accepted is the whole file.
-        const bool finished = done || file_.GetPosition() >= fileSize_;
-        host_.Progress(finished ? 100
-                                : static_cast<int>(std::floor(double(bytesSent_) / double(fileSize_) * 100.0 + 0.5)));
-        if (finished)
+        host_.Progress(static_cast<int>(std::floor(double(bytesSent_) / double(fileSize_) * 100.0 + 0.5)));
+        if (done || file_.GetPosition() >= fileSize_)
             return true;
         if (NextPacket() != kSRecordGood) {
             host_.Status("Input file is invalid");

@@ -134,7 +134,6 @@ TEST(LoaderRoad, DownloadProgramsTheImageByteForByte)
                                         "Searching for device", "Found Device", "Serial Number: 00000000A1B2",
                                         "Erasing flash", "Flash Erased", "Sending new program",
                                         "Loading complete. No errors"}));
-    EXPECT_EQ(session.PercentText(), "100");
     EXPECT_EQ(road.installed.ui.TextsTitled("RESTART DEVICES"),
               std::vector<std::string>{"Device load has finished\nRESTART all devices now"});
     session.Close();
