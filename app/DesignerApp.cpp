@@ -161,7 +161,9 @@ void CAPPDesignerApp::AddCommands()
     OnCommand(cmd::kFileClose, [this] { OnFileClose(); });
     OnCommandUpdate(cmd::kFileClose, withDesign);
     OnCommand(dcmd::kEventLog, [this] { RequestEventViewer(); });
-    OnCommandUpdate(dcmd::kEventLog, withDesign);
+    // Without a viewer installed the command would do nothing: it shows disabled.
+    OnCommandUpdate(dcmd::kEventLog,
+                    [this](uikit::CommandUi& ui) { ui.Enable(designOpen_ && eventLog_ != &noEventLog_); });
     OnCommand(cmd::kAppAbout, [] {
         platform::Ui().MessageBox(uikit::ProgramResources().StringOr(133, "Version 1.20") + "  (Build 23)",
                                   platform::kMbOk | platform::kMbIconInformation);
@@ -171,6 +173,29 @@ void CAPPDesignerApp::AddCommands()
     OnCommandUpdate(dcmd::kGoOnline, [this](uikit::CommandUi& ui) { ui.Enable(!IsOnline()); });
     OnCommand(dcmd::kGoOffline, [this] { StopComms(); });
     OnCommandUpdate(dcmd::kGoOffline, [this](uikit::CommandUi& ui) { ui.Enable(IsOnline()); });
+    // The recent files, newest first, numbered in the File menu; an unused slot is hidden, the
+    // first one showing "Recent File" greyed while the list is empty.
+    for (int i = 0; i < kRecentCount; ++i) {
+        const uikit::CommandId id = cmd::kFileMruFirst + static_cast<uikit::CommandId>(i);
+        const auto slot = static_cast<std::size_t>(i);
+        OnCommand(id, [this, slot] {
+            std::vector<std::string> files = RecentFiles();
+            if (slot < files.size())
+                OpenDocumentFile(files[slot]);
+        });
+        OnCommandUpdate(id, [this, slot](uikit::CommandUi& ui) {
+            std::vector<std::string> files = RecentFiles();
+            if (slot < files.size()) {
+                std::string shown = files[slot];
+                for (std::size_t at = shown.find('&'); at != std::string::npos; at = shown.find('&', at + 2))
+                    shown.insert(at, 1, '&');
+                ui.SetText("&" + std::to_string(slot + 1) + " " + shown);
+            } else {
+                ui.Enable(false);
+                ui.SetText(slot == 0 ? "Recent File" : "");
+            }
+        });
+    }
     // The preference pages, gallery, kit list, design properties and network window open through their own
     // entry points.
     for (uikit::CommandId id :
@@ -288,7 +313,10 @@ void CAPPDesignerApp::LoadPreferences()
     rotaryMethod_ = profile_.GetInt("Preferences", "RotaryMethod", 0);
     configsFull_ = profile::GetBool(profile_, "Preferences", "ConfigsFull", true);
     mapsFull_ = profile::GetBool(profile_, "Preferences", "MapsFull", false);
-    designFilesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "DesignFiles", programDirectory_);
+    // Designs are the user's documents: an installed program's folder is no place for them.
+    const std::string documents = platform::UserDocumentsDirectory();
+    designFilesDirectory_ =
+        profile::GetStringUnquoted(profile_, "Paths", "DesignFiles", documents.empty() ? programDirectory_ : documents);
     imagesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "Images", programDirectory_);
     macroFilesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "MacroFiles", programDirectory_);
     if (designOpen_ && document_->Network())

@@ -44,6 +44,25 @@ std::string UserDataDirectory()
     return UserDirectory("XDG_DATA_HOME", "/.local/share");
 }
 
+namespace {
+bool IsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+}  // namespace
+
+std::string UserDocumentsDirectory()
+{
+    if (const char* set = std::getenv("XDG_DOCUMENTS_DIR"); set && *set == '/' && IsDirectory(set))
+        return set;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return {};
+    std::string documents = std::string(home) + "/Documents";
+    return IsDirectory(documents) ? documents : home;
+}
+
 bool IsExecutableFile(const std::string& path)
 {
     struct stat info {};

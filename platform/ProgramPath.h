@@ -19,6 +19,11 @@ std::string UserStateDirectory();
 /// when neither is known.
 std::string UserDataDirectory();
 
+/// Where the user keeps documents, for the first folder a save or export dialog shows: an
+/// absolute $XDG_DOCUMENTS_DIR that exists, else ~/Documents when it exists, else the home
+/// folder; empty when none is known. (An installed program's own folder is not writable.)
+std::string UserDocumentsDirectory();
+
 /// True when `path` names an executable regular file.
 bool IsExecutableFile(const std::string& path);
 

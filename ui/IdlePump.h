@@ -6,17 +6,22 @@
 
 namespace korvalin::ui {
 
-/// @brief Runs the application's idle pass once after each batch of events: when the event
-/// loop is about to wait, a pass is queued unless one ran since the loop last woke, so the
-/// idle work neither waits for a timer nor keeps the loop busy.
+/// @brief Runs the application's idle pass when the event loop is about to wait after
+/// something worth it happened: the user's input, a timer, work posted to the loop, a window
+/// activated or closed. What the pass itself sets off (repaints, layouts, its own queued call)
+/// does not bring another pass, so an idle program leaves the processor alone.
 class IdlePump : public QObject {
     Q_OBJECT
 public:
     explicit IdlePump(std::function<void()> idle, QObject* parent = nullptr);
+    ~IdlePump() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::function<void()> idle_;
-    bool ranSinceWake_ = false;
+    bool pending_ = true;  // the first pass runs as soon as the loop first waits
     bool queued_ = false;
 };
 

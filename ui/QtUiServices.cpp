@@ -18,6 +18,13 @@ MessageBoxResult QtUiServices::MessageBox(const std::string& text, unsigned styl
     QMessageBox box(mainWindow_);
     box.setWindowTitle(QString::fromStdString(ProductTitle()));
     box.setText(QString::fromStdString(text));
+    // A box asked for without an icon gets the one its buttons suggest: a question for Yes and
+    // No, an exclamation for OK.
+    if ((style & 0xF0) == 0) {
+        unsigned buttons = style & 0x0F;
+        style |= buttons == platform::kMbYesNo || buttons == platform::kMbYesNoCancel ? platform::kMbIconQuestion
+                                                                                      : platform::kMbIconWarning;
+    }
     switch (style & 0xF0) {
     case platform::kMbIconError: box.setIcon(QMessageBox::Critical); break;
     case platform::kMbIconQuestion: box.setIcon(QMessageBox::Question); break;

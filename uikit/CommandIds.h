@@ -17,6 +17,8 @@ inline constexpr CommandId kFileSave = 57603;
 inline constexpr CommandId kFileSaveAs = 57604;
 inline constexpr CommandId kFilePrintSetup = 57606;
 inline constexpr CommandId kFilePrint = 57607;
+/// The File menu's recent-file items, newest first.
+inline constexpr CommandId kFileMruFirst = 57616;
 inline constexpr CommandId kEditClear = 57632;
 inline constexpr CommandId kEditCopy = 57634;
 inline constexpr CommandId kEditCut = 57635;

@@ -9,7 +9,8 @@ namespace korvalin::uikit {
 
 /// @brief The state a command-update pass asks for one command: enabled, check state (0 off,
 /// 1 on, 2 indeterminate) and, when a handler sets it, a new text. Menus, bars and buttons
-/// apply what the handlers set; a command that no target handles comes back disabled.
+/// apply what the handlers set; a command that no target handles comes back disabled. A
+/// handler that sets an empty text hides the command's menu item (an unused recent-file slot).
 class CommandUi {
 public:
     explicit CommandUi(CommandId id) : id_(id) {}

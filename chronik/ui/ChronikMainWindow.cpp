@@ -9,12 +9,15 @@
 #include "chronik/ui/ChronikDBus.h"
 #include "chronik/ui/ChronikDialogs.h"
 #include "chronik/ui/ChronikPrinting.h"
+#include "platform/ProgramPath.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -29,6 +32,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <QStyle>
 #include <QToolBar>
 
 namespace korvalin::ui {
@@ -278,14 +282,15 @@ void ChronikMainWindow::CreateFilterBar()
     const char* labels[] = {"Show", "from", "and"};
     const char* tips[] = {"Select which class of events are listed", "Select which device will have its events listed",
                           "Select which .kdf file will have its events listed"};
-    const int labelWidths[] = {40, 35, 30};
     for (int b = 0; b < ChronikEventList::kBoxCount; ++b) {
         auto* label = new QLabel(QString::fromLatin1(labels[b]));
         label->setAlignment(Qt::AlignCenter);
-        label->setFixedWidth(labelWidths[b]);
+        label->setContentsMargins(4, 0, 4, 0);
         bar->addWidget(label);
         auto* box = new QComboBox;
-        box->setFixedWidth(175);
+        // As wide as its widest "All ..." entry in the font it is drawn in.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(static_cast<int>(std::strlen(ChronikEventList::kAllEntries[0])));
         box->setStatusTip(QString::fromLatin1(tips[b]));
         box->setObjectName(QStringLiteral("filter%1").arg(b));
         boxes_[static_cast<std::size_t>(b)] = box;
@@ -305,6 +310,8 @@ void ChronikMainWindow::CreateFilterBar()
     connect(toggleStatus, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
     view->insertAction(first, toggleStatus);
     view->insertSeparator(first);
+    // Wide enough at first for every filter, with none of them behind the bar's "»".
+    resize(std::max(width(), bar->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth)), height());
 }
 
 void ChronikMainWindow::SyncFromList()
@@ -326,6 +333,11 @@ void ChronikMainWindow::SyncFromList()
         i = end + 1;
     }
     view_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    // The columns of names (type, event, device) grow to their longest name in this font;
+    // the details column keeps its width.
+    for (int c : {0, 1, 3})
+        view_->setColumnWidth(c, std::max({view_->columnWidth(c), static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(c),
+                                           view_->horizontalHeader()->sectionSizeHint(c)}));
     for (int b = 0; b < ChronikEventList::kBoxCount; ++b) {
         QComboBox* box = boxes_[static_cast<std::size_t>(b)];
         const korvalin::FilterBox& f = list_.GetBox(static_cast<ChronikEventList::Box>(b));
@@ -412,8 +424,10 @@ void ChronikMainWindow::OnExport()
     if (IsChronikBusy() || list_.IsUnusable() || !list_.Query() || list_.Query()->GetRecordCount() == 0)
         return;
     // The dialog asks before an existing file is replaced.
+    // In the user's documents: the viewer may have been started by the bus, in "/".
+    const QString folder = QString::fromStdString(platform::UserDocumentsDirectory());
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Log"),
-                                                      QStringLiteral("Event Log.txt"),
+                                                      QDir(folder).filePath(QStringLiteral("Event Log.txt")),
                                                       QStringLiteral("Text File (*.txt)"));
     if (path.isEmpty())
         return;

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -410,6 +411,22 @@ TEST_F(ShellTest, ExitWritesThePathsWithTheirTrailingSlash)
     EXPECT_EQ(app->Profile().GetString("Paths", "MacroFiles"), std::string(KORVALIN_PROGRAM_DIR) + "/");
 }
 
+// Without a chosen folder, designs are saved among the user's documents, not beside the
+// program (an installed program's folder is not writable).
+TEST_F(ShellTest, DesignsGoToTheUsersDocumentsUntilAFolderIsChosen)
+{
+    const fs::path home = folder / "home";
+    fs::create_directories(home / "Documents");
+    const char* oldHome = std::getenv("HOME");
+    const std::string keptHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    WriteProfile("[Startup]\nAction=BlankScreen\n");
+    const bool started = Start();
+    oldHome ? ::setenv("HOME", keptHome.c_str(), 1) : ::unsetenv("HOME");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(app->DesignFilesDirectory(), (home / "Documents").string() + "/");
+}
+
 TEST_F(ShellTest, BarStatesRoundTripAndComeBackOnTheScreen)
 {
     WriteProfile("[Startup]\nAction=BlankScreen\n");
@@ -535,6 +552,43 @@ TEST_F(ShellTest, AlertsBlinkForTwentyTicksAndTheTickDrivesTheNetwork)
     EXPECT_TRUE(frame.NetworkAlert());
     app.reset();
     uikit::SetProgramResources(&resources);
+}
+
+// View > Event Log and the status bar's Log button show disabled until a viewer is installed.
+// The File menu lists the recent files, numbered, newest first; slots without a file are
+// hidden, and an empty list shows one greyed "Recent File".
+TEST_F(ShellTest, TheFileMenuShowsTheRecentFiles)
+{
+    auto recent = [this](int slot) {
+        uikit::CommandUi ui(uikit::cmd::kFileMruFirst + static_cast<uikit::CommandId>(slot));
+        app->MainFrame()->RouteUpdate(ui);
+        return std::make_tuple(ui.Enabled(), ui.Text().value_or("?"));
+    };
+    WriteProfile("[Startup]\nAction=BlankScreen\n[Recent File List]\nFile1=/designs/Main Hall.kdf\n"
+                 "File2=/designs/R&D.kdf\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(recent(0), std::make_tuple(true, std::string("&1 /designs/Main Hall.kdf")));
+    EXPECT_EQ(recent(1), std::make_tuple(true, std::string("&2 /designs/R&&D.kdf")));
+    EXPECT_EQ(recent(2), std::make_tuple(false, std::string()));
+    app->Profile().WriteString("Recent File List", "File1", "");
+    app->Profile().WriteString("Recent File List", "File2", "");
+    EXPECT_EQ(recent(0), std::make_tuple(false, std::string("Recent File")));
+}
+
+TEST_F(ShellTest, TheEventLogCommandWaitsForItsViewer)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app->HasDesign());
+    uikit::CommandUi without(dcmd::kEventLog);
+    app->MainFrame()->RouteUpdate(without);
+    EXPECT_FALSE(without.Enabled());
+    DesignerEventLog viewer;
+    app->SetEventLog(&viewer);
+    uikit::CommandUi with(dcmd::kEventLog);
+    app->MainFrame()->RouteUpdate(with);
+    EXPECT_TRUE(with.Enabled());
+    app->SetEventLog(nullptr);
 }
 
 TEST_F(ShellTest, TheEventLogCommandIsServedInTheNextIdlePass)

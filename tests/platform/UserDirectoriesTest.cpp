@@ -3,6 +3,8 @@
 #include "platform/ProgramPath.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -48,6 +50,29 @@ TEST(UserDirectories, XdgThenHome)
         EXPECT_EQ(UserConfigDirectory(), c.config);
         EXPECT_EQ(UserStateDirectory(), c.state);
     }
+}
+
+// The first folder of a save dialog: the documents folder where there is one, else home.
+TEST(UserDirectories, DocumentsWhereTheyAre)
+{
+    std::filesystem::path home = std::filesystem::temp_directory_path() / ("kv_home_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home / "elsewhere");
+    ScopedEnv homeVar("HOME", home.c_str());
+    ScopedEnv xdg("XDG_DOCUMENTS_DIR", nullptr);
+    EXPECT_EQ(UserDocumentsDirectory(), home.string());
+    std::filesystem::create_directories(home / "Documents");
+    EXPECT_EQ(UserDocumentsDirectory(), (home / "Documents").string());
+    {
+        ScopedEnv set("XDG_DOCUMENTS_DIR", (home / "elsewhere").c_str());
+        EXPECT_EQ(UserDocumentsDirectory(), (home / "elsewhere").string());
+    }
+    {
+        ScopedEnv missing("XDG_DOCUMENTS_DIR", (home / "missing").c_str());
+        EXPECT_EQ(UserDocumentsDirectory(), (home / "Documents").string());
+    }
+    ScopedEnv none("HOME", nullptr);
+    EXPECT_EQ(UserDocumentsDirectory(), "");
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/widgets/CAPPToolBar.h"
 #include "app/widgets/CCFGClassTreeCtrl.h"
 #include "gfx/ui/QtGfx.h"
+#include "ui/IdlePump.h"
 #include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramUiLayer.h"
@@ -12,8 +13,11 @@
 #include "ui/QtUiServices.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
@@ -160,3 +164,69 @@ TEST(MainWindow, ShowsTheButtonBarsAndTheClassTree)
     korvalin::platform::SetUi(nullptr);
     std::filesystem::remove(profile);
 }
+
+// The designer left alone does not spin: its idle pass runs after what the user (or a timer)
+// does, not after its own aftermath, so a second of quiet runs it a handful of times at most;
+// a key press brings one more.
+TEST(MainWindow, IdlePassRunsABoundedNumberOfTimesWhileIdle)
+{
+    QApplication qtApp(argc, argv);
+    korvalin::ui::QtUiServices services;
+    korvalin::platform::SetUi(&services);
+    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_idle_" + std::to_string(::getpid()) + ".INI");
+    {
+        korvalin::ui::ProgramUiLayer layer;
+        ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
+        ShownDesigner designer(profile, services);
+        ASSERT_TRUE(designer.loaded);
+        int passes = 0;
+        korvalin::ui::IdlePump idle([&] {
+            ++passes;
+            designer.app.OnIdle();
+        });
+        QTimer::singleShot(1000, &qtApp, &QCoreApplication::quit);
+        QApplication::exec();
+        EXPECT_GE(passes, 1);
+        // The frame's half-second tick may bring a pass or two; a spinning pump brings thousands.
+        EXPECT_LE(passes, 20);
+
+        int before = passes;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::postEvent(designer.window, press.clone());
+        QTimer::singleShot(100, &qtApp, &QCoreApplication::quit);
+        QApplication::exec();
+        EXPECT_GT(passes, before);
+
+        designer.window->close();
+        services.SetMainWindow(nullptr);
+    }
+    korvalin::platform::SetUi(nullptr);
+    std::filesystem::remove(profile);
+}
+
+// A message box asked for without an icon shows the one its buttons suggest.
+TEST(MainWindow, MessageBoxesWithoutAnIconGetOneByTheirButtons)
+{
+    QApplication qtApp(argc, argv);
+    korvalin::ui::QtUiServices services;
+    struct Case {
+        unsigned style;
+        QMessageBox::Icon icon;
+    };
+    for (Case c : {Case{korvalin::platform::kMbOk, QMessageBox::Warning},
+                   Case{korvalin::platform::kMbOkCancel, QMessageBox::Warning},
+                   Case{korvalin::platform::kMbYesNo, QMessageBox::Question},
+                   Case{korvalin::platform::kMbYesNoCancel, QMessageBox::Question},
+                   Case{korvalin::platform::kMbOk | korvalin::platform::kMbIconInformation, QMessageBox::Information}}) {
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->icon();
+            box->reject();
+        });
+        services.MessageBox("Could not open the file.", c.style);
+        EXPECT_EQ(shown, c.icon) << c.style;
+    }
+}
+

@@ -114,6 +114,7 @@ void QtCommandBinding::UpdateAction(QAction& action, CommandId id)
     action.setCheckable(ui.Check() != 0 || action.isCheckable());
     action.setChecked(ui.Check() == 1);
     action.setText(ui.Text() ? MenuLabel(*ui.Text()) : texts_[&action]);
+    action.setVisible(!ui.Text() || !ui.Text()->empty());
 }
 
 void QtCommandBinding::UpdateAll()

@@ -18,7 +18,10 @@ std::optional<std::string> QtCommonDialogs::AskFile(const FileDialogRequest& req
     for (const auto& [description, patterns] : ParseFileFilter(request.filter)) {
         QString p = QString::fromStdString(patterns);
         p.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(description), p);
+        QString name = QString::fromStdString(description);
+        // A description that shows its patterns already ("Text (*.txt)") keeps them once.
+        const QString shown = QStringLiteral("(%1)").arg(p);
+        filters << (name.endsWith(shown) ? name : QStringLiteral("%1 %2").arg(name, shown));
     }
     QFileDialog dialog(parent_, QString::fromStdString(request.title), QString::fromStdString(request.initialPath),
                        filters.join(QStringLiteral(";;")));

@@ -3,6 +3,7 @@
 #include "uikit/Dialog.h"
 #include "uikit/PropertySheet.h"
 #include "uikit/ui/QtWindowHost.h"
+#include "uikit/ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <map>
 
 namespace korvalin::uikit::ui {
@@ -30,13 +32,19 @@ public:
     DialogBinding(Dialog& dialog, QWidget& surface) : dialog_(dialog), surface_(surface)
     {
         const DialogTemplate& t = dialog.Template();
-        QFontMetrics metrics(surface.font());
-        // Dialog units: a quarter of the average character width, an eighth of the line height.
-        baseX_ = std::max(1, metrics.averageCharWidth());
-        baseY_ = std::max(1, metrics.height());
-        surface.setMinimumSize(Px(t.width, true), Px(t.height, false));
+        // Dialog units by the dialog font's own metrics: across, a quarter of the average
+        // width of the alphabet; down, an eighth of the line height.
+        QFontMetricsF metrics(surface.font());
+        static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        baseX_ = std::max(1.0, metrics.horizontalAdvance(alphabet) / alphabet.size());
+        baseY_ = std::max(1.0, metrics.height());
+        std::map<int, int> uses;
         for (const ControlTemplate& c : t.controls)
-            Build(c);
+            ++uses[c.id];
+        for (const ControlTemplate& c : t.controls)
+            Build(c, uses[c.id] > 1);
+        FitTexts();
+        surface.setMinimumSize(Px(t.width, true), Px(t.height, false));
         dialog_.SetObserver(this);
         for (const auto& [id, widget] : widgets_)
             ControlChanged(id);
@@ -53,6 +61,8 @@ public:
         updating_ = true;
         w->setEnabled(s.enabled);
         w->setVisible(s.visible);
+        // Checks of the drawn window tell a control the logic hides from one gone missing.
+        w->setProperty(kHiddenByLogic, !s.visible);
         QString text = QString::fromStdString(s.text);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             if (edit->text() != text)
@@ -107,9 +117,39 @@ public:
     }
 
 private:
-    int Px(int units, bool across) const { return across ? units * baseX_ / 4 : units * baseY_ / 8; }
+    int Px(int units, bool across) const
+    {
+        return static_cast<int>(std::lround(across ? units * baseX_ / 4 : units * baseY_ / 8));
+    }
 
-    void Build(const ControlTemplate& c)
+    void Place(QWidget& w, const ControlTemplate& c) const
+    {
+        int height = Px(c.height, false);
+        // A drop-down's template height is that of its open list; closed, it is one line.
+        if (c.kind == ControlKind::ComboDropList || c.kind == ControlKind::ComboEdit)
+            height = std::min(height, w.sizeHint().height());
+        w.setGeometry(Px(c.x, true), Px(c.y, false), Px(c.width, true), height);
+    }
+
+    /// The templates were drawn for a narrower font than most on this system: where a
+    /// template's text would not fit its control, the whole dialog widens (every control in
+    /// step, so the layout keeps its rows and columns) until each text fits.
+    void FitTexts()
+    {
+        double widen = 1.0;
+        for (const auto& [c, w] : placed_) {
+            int needed = TextWidthNeeded(*w);
+            if (needed > 0 && w->width() > 0)
+                widen = std::max(widen, static_cast<double>(needed) / w->width());
+        }
+        if (widen > 1.0) {
+            baseX_ *= std::min(widen, kMostWiden);
+            for (const auto& [c, w] : placed_)
+                Place(*w, *c);
+        }
+    }
+
+    void Build(const ControlTemplate& c, bool shared)
     {
         QWidget* w = nullptr;
         QString text = QString::fromStdString(c.text);
@@ -220,15 +260,24 @@ private:
             break;
         }
         w->setObjectName(QString::number(id));
-        w->setGeometry(Px(c.x, true), Px(c.y, false), Px(c.width, true), Px(c.height, false));
-        widgets_[id] = w;
+        Place(*w, c);
+        placed_.emplace_back(&c, w);
+        // A page built after its sheet is shown holds children that stay hidden until shown.
+        w->show();
+        // Labels and frames that share an id are never addressed by the logic: they keep
+        // their template text, each one.
+        if (!shared)
+            widgets_[id] = w;
     }
 
     Dialog& dialog_;
     QWidget& surface_;
+    static constexpr double kMostWiden = 1.6;
+
     std::map<int, QWidget*> widgets_;
-    int baseX_ = 6;
-    int baseY_ = 13;
+    std::vector<std::pair<const ControlTemplate*, QWidget*>> placed_;
+    double baseX_ = 6;
+    double baseY_ = 13;
     bool updating_ = false;
 };
 

@@ -13,6 +13,9 @@ class QWidget;
 
 namespace korvalin::uikit::ui {
 
+/// The property a template control's widget carries while its dialog's logic hides it.
+inline constexpr const char* kHiddenByLogic = "hiddenByLogic";
+
 /// @brief The Qt dialog host: builds a window from a dialog's template (controls placed by
 /// their dialog units), mirrors the dialog's control states into the widgets and the user's
 /// input back into the dialog, and runs property sheets as a tab widget with OK and Cancel.

@@ -12,6 +12,8 @@ QtScrollViewHost::QtScrollViewHost(ScrollView& view, QWidget* parent) : QWidget(
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     viewport_ = new QtWindowHost(view, this);
+    // A view's background is the window colour of text and lists.
+    viewport_->setBackgroundRole(QPalette::Base);
     vertical_ = new QScrollBar(Qt::Vertical, this);
     horizontal_ = new QScrollBar(Qt::Horizontal, this);
     grid->addWidget(viewport_, 0, 0);

@@ -248,6 +248,9 @@ void QtWindowHost::paintEvent(QPaintEvent*)
 {
     if (buffer_.size() != size())
         buffer_ = QImage(size(), QImage::Format_RGB32);
+    // The background is erased before the window paints, as a window's class brush would:
+    // what the window leaves undrawn shows the background, never the buffer's old contents.
+    buffer_.fill(palette().color(backgroundRole()));
     {
         gfx::QtDeviceContext dc(buffer_);
         window_.OnPaint(dc);

@@ -174,14 +174,8 @@ TEST_F(LoaderWindowTest, DownloadCodeLoadsTwoDevicesThroughTheWindows)
 TEST_F(LoaderWindowTest, ATestScriptRunsWithItsPromptAnsweredPassingThenFailing)
 {
     const std::string fixtures = std::string(KORVALIN_SOURCE_DIR) + "/tests/loader/fixtures/";
-    ::setenv("KORVALIN_COMMS_NETWORK",
-             folder
-                 .Write("network.txt", testing::Device("U1", "4B56000000000001", "answer = 0x300 256 1 7\n"
-                                                                             "answer = 0x301 257 3\n"
-                                                                             "answer = 0x301 257 8\n") +
-                                           testing::Device("Test harness", "4B56000000000009", "", 4730))
-                 .c_str(),
-             1);
+    // The example network the README names, shipped beside the script.
+    ::setenv("KORVALIN_COMMS_NETWORK", (fixtures + "network.txt").c_str(), 1);
     common.files.push_back(fixtures + "UnitSelfTest.test");
     CTestApp app(folder.File("Loader.ini"), KORVALIN_COMMS_PATH);
     app.MainFrame().Hub().serialWaits.readyWait = std::chrono::seconds(10);

@@ -7,15 +7,19 @@
 #include "uikit/PropertySheet.h"
 #include "uikit/ui/QtCommandBinding.h"
 #include "uikit/View.h"
+#include "uikit/ui/QtCommonDialogs.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
+#include "uikit/ui/TextFit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFocusEvent>
@@ -301,4 +305,118 @@ TEST_F(QtHosts, ScrollBarsFollowAndMoveTheScrollView)
     EXPECT_EQ(view.ScrollPosition().y, 64);
     view.ScrollByLines(0, 2);
     EXPECT_EQ(vertical->value(), 96);
+}
+
+namespace {
+// A page laid out as the designer's templates are: labels sharing the id 0, a group box, a
+// drop-down whose template height is its open list's, texts drawn for a narrow font.
+class CrowdedPage : public PropertyPage {
+public:
+    CrowdedPage()
+        : PropertyPage({300, "Comms", 200, 120,
+                        {{0, ControlKind::GroupBox, "Serial Port Settings", 5, 5, 190, 80},
+                         {0, ControlKind::Static, "Bit Rate", 12, 20, 40, 8},
+                         {40, ControlKind::ComboDropList, "", 60, 18, 60, 80},
+                         {0, ControlKind::Static, "Comm Port", 12, 36, 40, 8},
+                         {41, ControlKind::Edit, "", 60, 34, 60, 12},
+                         {42, ControlKind::CheckBox, "Check for new devices before download", 12, 52, 130, 10},
+                         {0, ControlKind::Static, "Software version number", 12, 68, 82, 8},
+                         {43, ControlKind::Static, "unknown", 100, 68, 28, 8}}})
+    {
+    }
+};
+
+QWidget* ControlOf(QWidget& window, int id, int nth = 0)
+{
+    for (QWidget* w : window.findChildren<QWidget*>(QString::number(id)))
+        if (nth-- == 0)
+            return w;
+    return nullptr;
+}
+}  // namespace
+
+// A page built when first shown shows every label and frame of its template (several share
+// an id); a closed drop-down is one line high and leaves the control below it free; each text
+// fits its control by the metrics of the font the dialog is drawn in.
+TEST_F(QtHosts, TemplateControlsAllShowAndFitWhereTheyArePlaced)
+{
+    ui::QtDialogHost host;
+    SetDialogHost(&host);
+    VetoPage first("General");
+    first.allow = true;
+    CrowdedPage second;
+    PropertySheet sheet("Preferences");
+    sheet.AddPage(first);
+    sheet.AddPage(second);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        window->findChild<QTabWidget*>()->setCurrentIndex(1);
+        for (int nth = 0; nth < 4; ++nth) {
+            QWidget* shared = ControlOf(*window, 0, nth);
+            ASSERT_NE(shared, nullptr) << nth;
+            EXPECT_TRUE(shared->isVisible()) << nth;
+        }
+        QWidget* combo = ControlOf(*window, 40);
+        QWidget* edit = ControlOf(*window, 41);
+        ASSERT_TRUE(combo && edit);
+        EXPECT_FALSE(combo->geometry().intersects(edit->geometry()));
+        EXPECT_LE(combo->height(), combo->sizeHint().height());
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            bool control = false;
+            w->objectName().toInt(&control);
+            EXPECT_TRUE(!control || ui::TextFits(*w))
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+        window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        checked = true;
+    });
+    host.RunSheet(sheet);
+    EXPECT_TRUE(checked);
+    SetDialogHost(nullptr);
+}
+
+// A view is drawn over its cleared background, as a window's background is erased before it
+// paints: where the view draws nothing, the window shows the palette's base colour.
+TEST_F(QtHosts, ScrollViewPaintsOverItsClearedBackground)
+{
+    struct Blank : ScrollView {};
+    Blank view;
+    ui::QtScrollViewHost host(view);
+    host.resize(300, 200);
+    host.show();
+    QApplication::processEvents();
+    auto* viewport = host.findChild<ui::QtWindowHost*>();
+    ASSERT_NE(viewport, nullptr);
+    QImage picture = viewport->grab().toImage();
+    const QRgb base = viewport->palette().color(QPalette::Base).rgb();
+    int other = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            other += (picture.pixel(x, y) | 0xFF000000) != (base | 0xFF000000) ? 1 : 0;
+    EXPECT_EQ(other, 0);
+}
+
+// The file dialog names each filter once, whether or not its description shows the patterns,
+// and opens where it is asked to.
+TEST_F(QtHosts, FileDialogShowsEachFilterOnceAndStartsInTheFolderAsked)
+{
+    ui::QtCommonDialogs dialogs;
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = "Korvalin System File (*.kdf)|*.kdf|Text|*.txt;*.log||";
+    request.initialPath = QDir::tempPath().toStdString() + "/design.kdf";
+    QStringList filters;
+    QString folder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.AskFile(request));
+    EXPECT_EQ(filters, QStringList({QStringLiteral("Korvalin System File (*.kdf)"), QStringLiteral("Text (*.txt *.log)")}));
+    EXPECT_EQ(folder, QDir(QDir::tempPath()).absolutePath());
 }
