@@ -1,6 +1,7 @@
 #include "app/ProgramClasses.h"
 
 #include "app/widgets/CStringPair.h"
+#include "cfgedit/ConfigEditorClasses.h"
 
 #include "classlib/ClassLibClasses.h"
 #include "doc/DocClasses.h"
@@ -18,6 +19,7 @@ void RegisterProgramClasses()
     RegisterClassLibraryClasses();
     RegisterValueClasses();
     RegisterNetworkClasses();
+    RegisterConfigurationEditorClasses();
     RegisterDocClasses();
     RegisterWidgetClasses();
     RegisterImageClasses();

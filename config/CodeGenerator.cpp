@@ -112,7 +112,7 @@ void SetLocation(GraphTerminal& t, std::int32_t processor, std::int32_t address)
 {
     const std::uint32_t word =
         (static_cast<std::uint32_t>(processor) << 24) | (static_cast<std::uint32_t>(address) & 0xFFFFFFu);
-    for (CDiagramWire* wire : t.LayoutWires)
+    for (CCFGSignalTag* wire : t.LayoutWires)
         wire->SignalLocation = word;
 }
 

@@ -165,18 +165,18 @@ CompileGraph::CompileGraph()
     ClearTables();
 }
 
-std::int32_t CompileGraph::AddObject(CCFGObjectBox& box)
+std::int32_t CompileGraph::AddObject(CDEVProcessingObjectInstance* instance)
 {
     for (std::size_t i = 0; i < Objects.size(); ++i)
-        if (Objects[i]->Instance == box.Object)
+        if (Objects[i]->Instance == instance)
             return static_cast<std::int32_t>(i);
     auto object = std::make_unique<GraphObject>();
-    object->Instance = box.Object;
-    object->Class = box.Object ? box.Object->GetClass() : nullptr;
+    object->Instance = instance;
+    object->Class = instance ? instance->GetClass() : nullptr;
     if (object->Class) {
         std::int32_t number = 0;
         for (const auto& port : object->Class->GetPorts()) {
-            if (!box.Object->IsApplicable(*port))
+            if (!instance->IsApplicable(*port))
                 continue;
             auto t = std::make_unique<GraphTerminal>();
             t->Name = Library ? Library->GetString(port->NameId) : std::string{};
@@ -190,16 +190,16 @@ std::int32_t CompileGraph::AddObject(CCFGObjectBox& box)
     return static_cast<std::int32_t>(Objects.size() - 1);
 }
 
-std::int32_t CompileGraph::AddPin(CCFGPin& pin)
+std::int32_t CompileGraph::AddPin(bool outputBlock, const std::string& name)
 {
-    const bool output = pin.GetBlockKind() == CCFGPin::kOutputBlock;
+    const bool output = outputBlock;
     const auto& names = output ? kOutputPinNames : kInputPinNames;
     std::int32_t index = -1;
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (pin.Name == names[i])
+        if (name == names[i])
             index = static_cast<std::int32_t>(i);
     auto t = std::make_unique<GraphTerminal>();
-    t->Name = pin.Name;
+    t->Name = name;
     t->IsOutput = output ? 1 : 0;
     if (Flags & BankedChannels) {
         t->Kind = output ? kTerminalBankedOutPin : kTerminalBankedInPin;
@@ -236,7 +236,7 @@ GraphTerminal* CompileGraph::PinEnd(std::int32_t pin, bool asSource) const
     return nullptr;
 }
 
-bool CompileGraph::Connect(CDiagramWire* wire, GraphTerminal* source, GraphTerminal* destination,
+bool CompileGraph::Connect(CCFGSignalTag* wire, GraphTerminal* source, GraphTerminal* destination,
                            std::uint8_t compensate)
 {
     if (!source || !destination)
@@ -268,24 +268,24 @@ GraphTerminal* PortOf(GraphObject* object, const std::string& name)
 }
 }  // namespace
 
-bool CompileGraph::ConnectObjectToObject(CDiagramWire* wire, std::int32_t from, const std::string& fromPort,
+bool CompileGraph::ConnectObjectToObject(CCFGSignalTag* wire, std::int32_t from, const std::string& fromPort,
                                          std::int32_t to, const std::string& toPort)
 {
     return Connect(wire, PortOf(ObjectAt(Objects, from), fromPort), PortOf(ObjectAt(Objects, to), toPort), 1);
 }
 
-bool CompileGraph::ConnectObjectToPin(CDiagramWire* wire, std::int32_t from, const std::string& fromPort,
+bool CompileGraph::ConnectObjectToPin(CCFGSignalTag* wire, std::int32_t from, const std::string& fromPort,
                                       std::int32_t pin)
 {
     return Connect(wire, PortOf(ObjectAt(Objects, from), fromPort), PinEnd(pin, false), 1);
 }
 
-bool CompileGraph::ConnectPinToPin(CDiagramWire* wire, std::int32_t fromPin, std::int32_t toPin)
+bool CompileGraph::ConnectPinToPin(CCFGSignalTag* wire, std::int32_t fromPin, std::int32_t toPin)
 {
     return Connect(wire, PinEnd(fromPin, true), PinEnd(toPin, false), 1);
 }
 
-bool CompileGraph::ConnectPinToObject(CDiagramWire* wire, std::int32_t pin, std::int32_t to,
+bool CompileGraph::ConnectPinToObject(CCFGSignalTag* wire, std::int32_t pin, std::int32_t to,
                                       const std::string& toPort)
 {
     return Connect(wire, PinEnd(pin, true), PortOf(ObjectAt(Objects, to), toPort), 1);
@@ -679,7 +679,7 @@ bool CompileGraph::ExtractPassThroughs()
                 for (GraphTerminal* t : {c->Source, c->Destination}) {
                     t->Processor = 2;
                     t->Address = 0;
-                    for (CDiagramWire* w : t->LayoutWires)
+                    for (CCFGSignalTag* w : t->LayoutWires)
                         w->SignalLocation = 2u << 24;
                 }
                 DeleteConnection(c.get());
@@ -717,7 +717,7 @@ bool CompileGraph::RunFrontEnd(std::uint32_t flags)
     DeviceLabel = "Device: " + DevicePath;
     Flags = flags;
 
-    CCFGLayoutModel* layout = Layout ? Layout : (Configuration ? &Configuration->Layout : nullptr);
+    CCFGLayout* layout = Layout ? Layout : (Configuration ? Configuration->Layout.get() : nullptr);
     if (!layout || !layout->EmitConnections(*this))
         return false;
     if (!CheckObjects() || !ExpandObjects())

@@ -14,7 +14,7 @@ class Profile;
 
 namespace korvalin {
 
-class CCFGLayoutModel;
+class CCFGLayout;
 class CDEVConfigurationInstance;
 class CDEVConfigurationHost;
 class CDEVProcessingObjectInstance;
@@ -22,9 +22,7 @@ class ClassDescriptor;
 class PrimitiveRecord;
 class PrimitiveUseRecord;
 class PRSInfo;
-struct CDiagramWire;
-struct CCFGObjectBox;
-struct CCFGPin;
+struct CCFGSignalTag;
 struct PrimitiveInstance;
 struct GraphConnection;
 
@@ -122,7 +120,8 @@ struct GraphTerminal {
         std::int32_t Processor = 0;
         GraphTerminal* Output = nullptr;
     };
-    std::vector<CDiagramWire*> LayoutWires;
+    /// The tags of the layout wires this terminal's signal runs on.
+    std::vector<CCFGSignalTag*> LayoutWires;
     std::int32_t Processor = 0;
     std::int32_t Address = 0;
     std::int32_t SourceOrTargetAddress = 0;
@@ -272,13 +271,16 @@ public:
     CompileGraph();
 
     // Fed by the layout walk.
-    std::int32_t AddObject(CCFGObjectBox& box);
-    std::int32_t AddPin(CCFGPin& pin);
-    bool ConnectObjectToObject(CDiagramWire* wire, std::int32_t from, const std::string& fromPort, std::int32_t to,
+    /// The graph index of the object, added when new.
+    std::int32_t AddObject(CDEVProcessingObjectInstance* object);
+    /// A pin of the configuration's output block (`outputBlock`) or input block, by its name
+    /// ("In1" ... "Channel8 Out"); -1 when the graph cannot take it.
+    std::int32_t AddPin(bool outputBlock, const std::string& name);
+    bool ConnectObjectToObject(CCFGSignalTag* wire, std::int32_t from, const std::string& fromPort, std::int32_t to,
                                const std::string& toPort);
-    bool ConnectObjectToPin(CDiagramWire* wire, std::int32_t from, const std::string& fromPort, std::int32_t pin);
-    bool ConnectPinToPin(CDiagramWire* wire, std::int32_t fromPin, std::int32_t toPin);
-    bool ConnectPinToObject(CDiagramWire* wire, std::int32_t pin, std::int32_t to, const std::string& toPort);
+    bool ConnectObjectToPin(CCFGSignalTag* wire, std::int32_t from, const std::string& fromPort, std::int32_t pin);
+    bool ConnectPinToPin(CCFGSignalTag* wire, std::int32_t fromPin, std::int32_t toPin);
+    bool ConnectPinToObject(CCFGSignalTag* wire, std::int32_t pin, std::int32_t to, const std::string& toPort);
 
     // Fed by the processing objects while they expand.
     std::int32_t AddPrimitiveInstance(GraphObject* object, const PrimitiveUseRecord& use);
@@ -309,10 +311,10 @@ public:
     std::string DevicePath;
     std::string DeviceLabel;
     /// The layout the walk reads; the configuration's own when null.
-    CCFGLayoutModel* Layout = nullptr;
+    CCFGLayout* Layout = nullptr;
 
 private:
-    bool Connect(CDiagramWire* wire, GraphTerminal* source, GraphTerminal* destination, std::uint8_t compensate);
+    bool Connect(CCFGSignalTag* wire, GraphTerminal* source, GraphTerminal* destination, std::uint8_t compensate);
     Expanded ConnectExpanded(GraphTerminal* source, GraphTerminal* destination, std::uint8_t compensate);
     GraphTerminal* PinEnd(std::int32_t pin, bool asSource) const;
     PrimitiveInstance* FindPrimitive(GraphObject* object, std::uint32_t key, std::uint32_t index) const;

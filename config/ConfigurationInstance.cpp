@@ -27,6 +27,8 @@ const platform::RuntimeClass& CDEVConfigurationInstance::Class()
     return c;
 }
 
+CDEVConfigurationInstance::CDEVConfigurationInstance() = default;
+
 CDEVConfigurationInstance::CDEVConfigurationInstance(std::string name, ConfigurationDescriptorRecord* descriptor)
     : Name(std::move(name)), ConfigurationDescriptor(descriptor)
 {
@@ -53,6 +55,9 @@ bool CDEVConfigurationInstance::RemoveProcessingObject(CDEVProcessingObjectInsta
         return false;
     InvalidateImages();
     Objects.erase(it);
+    Layout->RemoveObject(object);
+    if (MacroData)
+        MacroData->RemoveExportsOfObject(object);
     return true;
 }
 
@@ -129,6 +134,7 @@ void CDEVConfigurationInstance::ResolveObjects(const std::function<Possession*(c
             Objects.push_back(object);
         }
     PendingPaths.clear();
+    Layout->ResolveObjects(find);
 }
 
 std::unique_ptr<CCVSDataSet> CDEVConfigurationInstance::MakeContactClosureMap()
@@ -163,7 +169,7 @@ void CDEVConfigurationInstance::Serialize(platform::Archive& ar)
         ar << static_cast<std::uint8_t>(MacroData ? 1 : 0);
         if (MacroData)
             ar.WriteObject(MacroData.get());
-        Layout.Serialize(ar);
+        Layout->Serialize(ar);
         ar.WriteObject(ContactClosureMap.get());
         SerializePortItems(ar, PortItems);
         ar << static_cast<std::uint32_t>(CompiledImage.size());
@@ -194,7 +200,7 @@ void CDEVConfigurationInstance::Serialize(platform::Archive& ar)
     MacroData.reset();
     if (hasMacroData)
         MacroData = ReadOwnedObject<CCFGMacroData>(ar);
-    Layout.Serialize(ar);
+    Layout->Serialize(ar);
     if (version >= kControlPortsVersion) {
         ContactClosureMap = ReadOwnedObject<CCVSDataSet>(ar);
         SerializePortItems(ar, PortItems);

@@ -35,7 +35,7 @@ public:
     /// The handles a device gives each configuration.
     static constexpr std::int32_t kHandleBlock = 1024;
 
-    CDEVConfigurationInstance() = default;
+    CDEVConfigurationInstance();
     CDEVConfigurationInstance(std::string name, ConfigurationDescriptorRecord* descriptor);
 
     static const platform::RuntimeClass& Class();
@@ -74,8 +74,8 @@ public:
     void CopyControlPortItems(const CDEVConfigurationInstance& other);
 
     std::string Name;
-    /// The boxes, pins and wires the compiler reads (kept by the configuration editor).
-    CCFGLayoutModel Layout;
+    /// The layout: boxes, port blocks and wires, which the compiler reads (never null).
+    std::unique_ptr<CCFGLayout> Layout = MakeConfigurationLayout(*this);
     bool DynamicMetering = false;
     bool TwoWire = true;
     std::int32_t SizeEstimate = 0;

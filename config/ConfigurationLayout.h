@@ -1,74 +1,64 @@
 #pragma once
 
+// What a configuration and its compiler ask of the configuration's layout. The layout itself
+// (boxes, port blocks, wires on the diagram framework) is the configuration editor's; it
+// installs a factory, and every configuration made afterwards owns one of its layouts.
+
 #include "config/ConfigurationParts.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace korvalin {
 
+class CDEVConfigurationInstance;
 class CDEVProcessingObjectInstance;
 class CompileGraph;
+class Possession;
 
-/// @brief A processing-object box of a configuration's layout and the graph-object index the
-/// compiler gave it.
-struct CCFGObjectBox {
-    CDEVProcessingObjectInstance* Object = nullptr;
-    std::int32_t GraphIndex = -1;
+/// @brief Where a wire's signal lives after a compile: a number in the low 24 bits and a kind
+/// in the top byte (processor, or 0x02 for a signal with no probe point). Every connection
+/// the graph makes keeps the tag of the wire it came from, and the compiler writes it.
+struct CCFGSignalTag {
+    static constexpr std::uint32_t kNoProbePoint = 0x02000000;
+    std::uint32_t SignalLocation = kNoProbePoint;
 };
 
-/// @brief A pin of the configuration's input or output block ("In1" ... "Channel8 Out").
-struct CCFGPin {
-    static constexpr int kOutputBlock = 1;
-    static constexpr int kInputBlock = 2;
-    int Block = kInputBlock;
-    std::string Name;
-    std::int32_t PinIndex = -1;
-    /// 1 for a pin of the output block, 2 for one of the input block.
-    int GetBlockKind() const { return Block; }
-};
-
-/// @brief A wire of the layout: from a box's port or an input pin to a box's port or an output
-/// pin. The compiler writes where its signal lives into SignalLocation (processor in bits 24
-/// to 31, Y address in bits 0 to 23).
-struct CDiagramWire {
-    std::uint32_t SignalLocation = 0;
-    CCFGObjectBox* FromBox = nullptr;
-    std::string FromPort;
-    CCFGPin* FromPin = nullptr;
-    CCFGObjectBox* ToBox = nullptr;
-    std::string ToPort;
-    CCFGPin* ToPin = nullptr;
-};
-
-/// @brief The least of a configuration's layout the compiler needs: its boxes, pins and wires.
-/// The configuration editor fills it; tests fill it directly.
-class CCFGLayoutModel {
+/// @brief A configuration's layout as the configuration, the design file and the compiler see
+/// it.
+class CCFGLayout {
 public:
-    CCFGObjectBox* AddBox(CDEVProcessingObjectInstance* object);
-    CCFGPin* AddPin(int block, std::string name);
-    CDiagramWire* Wire(CCFGObjectBox* from, std::string fromPort, CCFGObjectBox* to, std::string toPort);
-    CDiagramWire* Wire(CCFGPin* from, CCFGObjectBox* to, std::string toPort);
-    CDiagramWire* Wire(CCFGObjectBox* from, std::string fromPort, CCFGPin* to);
-    CDiagramWire* Wire(CCFGPin* from, CCFGPin* to);
-    /// Drops the boxes of that object and every wire touching them.
-    void RemoveObject(const CDEVProcessingObjectInstance* object);
+    virtual ~CCFGLayout() = default;
+    /// The layout's record inside the configuration's record.
+    virtual void Serialize(platform::Archive& ar) = 0;
+    /// Feeds the graph every box, every pin of the port blocks and every connection; false at
+    /// the first connection the graph refuses.
+    virtual bool EmitConnections(CompileGraph& graph) = 0;
+    /// After a design is read: the boxes find their objects by path text (`find`), their pins
+    /// are made and the stored wires bind to them.
+    virtual void ResolveObjects(const std::function<Possession*(const std::string&)>& find) = 0;
+    /// The object left the configuration: its boxes go and the wire ends on them come free.
+    virtual void RemoveObject(const CDEVProcessingObjectInstance* object) = 0;
+};
 
-    /// Feeds the graph: every box, every pin, then every wire; false at the first connection
-    /// the graph refuses.
-    bool EmitConnections(CompileGraph& graph);
-
-    /// The stored form: the diagram record with its grid settings. The boxes, blocks and wires
-    /// are the configuration editor's elements and are built again from the configuration; a
-    /// stored layout that holds elements is refused until that editor reads them.
-    void Serialize(platform::Archive& ar) { Record.Serialize(ar, "A configuration layout"); }
+/// @brief The layout of a program without the configuration editor: the diagram record alone,
+/// and a stored layout holding elements is refused with a clear message.
+class CCFGRecordOnlyLayout final : public CCFGLayout {
+public:
+    void Serialize(platform::Archive& ar) override { Record.Serialize(ar, "A configuration layout"); }
+    bool EmitConnections(CompileGraph&) override { return true; }
+    void ResolveObjects(const std::function<Possession*(const std::string&)>&) override {}
+    void RemoveObject(const CDEVProcessingObjectInstance*) override {}
 
     DiagramRecord Record;
-    std::vector<std::unique_ptr<CCFGObjectBox>> Boxes;
-    std::vector<std::unique_ptr<CCFGPin>> Pins;
-    std::vector<std::unique_ptr<CDiagramWire>> Wires;
 };
+
+using CCFGLayoutFactory = std::function<std::unique_ptr<CCFGLayout>(CDEVConfigurationInstance&)>;
+/// Installs the maker of every configuration's layout (the configuration editor's); none
+/// restores the record-only layout.
+void SetConfigurationLayoutFactory(CCFGLayoutFactory factory);
+std::unique_ptr<CCFGLayout> MakeConfigurationLayout(CDEVConfigurationInstance& configuration);
 
 }  // namespace korvalin

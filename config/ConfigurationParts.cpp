@@ -1,8 +1,15 @@
 #include "config/ConfigurationParts.h"
 
+#include "classlib/MacroDescriptor.h"
+#include "classlib/PRSInfo.h"
+#include "config/ConfigurationInstance.h"
 #include "config/InstanceBase.h"
+#include "config/ProcessingObjectInstance.h"
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
+#include "model/ObjectRegistry.h"
+
+#include <algorithm>
 
 namespace korvalin {
 
@@ -200,8 +207,45 @@ const platform::RuntimeClass& CMCROptionExport::Class()
     return c;
 }
 
+namespace {
+/// How a macro class shows an option of one of its objects; none for a plain class.
+const OptionExportRecord* MacroExportOf(const CDEVProcessingObjectInstance& object, std::uint16_t optionId)
+{
+    const ClassDescriptor* cls = object.GetClass();
+    return cls ? cls->FindOptionExportByName(optionId, -1) : nullptr;
+}
+/// The class's answer for the option: 1 when a macro fixed it (does not export it).
+std::uint32_t ClassAnswerOf(const CDEVProcessingObjectInstance& object, std::uint16_t optionId)
+{
+    const OptionExportRecord* e = MacroExportOf(object, optionId);
+    return e && e->Exported == 0 ? 1u : 0u;
+}
+}  // namespace
+
+bool CMCROptionExport::Resolve()
+{
+    if (Object)
+        return true;
+    ObjectRegistry* registry = GetDesignRegistry();
+    Object = registry ? dynamic_cast<CDEVProcessingObjectInstance*>(registry->Find(Identity(ObjectName))) : nullptr;
+    if (!Object)
+        return false;
+    ClassAnswer = ClassAnswerOf(*Object, OptionId);
+    AvailableMask &= ~ClassAnswer;
+    return true;
+}
+
 void CMCROptionExport::Serialize(platform::Archive& ar)
 {
+    const PRSInfo* library = GetDesignLibrary();
+    if (ar.IsStoring()) {
+        Resolve();
+        // The ids are stored as their texts, which a renumbered library still knows.
+        if (library && InnerOptionId != 0)
+            InnerOptionText = library->GetString(InnerOptionId, InnerOptionText);
+        if (library && OptionId != 0)
+            OptionText = library->GetString(OptionId, OptionText);
+    }
     SerializeCountedString(ar, ExportedName);
     if (ar.IsStoring())
         ar << InnerOptionId << AvailableMask << ExternallyAvailable << DefaultIndex << InnerObjectIndex;
@@ -210,6 +254,10 @@ void CMCROptionExport::Serialize(platform::Archive& ar)
     SerializeCountedString(ar, ObjectName);
     SerializeCountedString(ar, InnerOptionText);
     SerializeCountedString(ar, OptionText);
+    if (!ar.IsStoring() && library) {
+        InnerOptionId = library->FindString(InnerOptionText);
+        OptionId = library->FindString(OptionText);
+    }
 }
 
 const platform::RuntimeClass& CCFGMacroData::Class()
@@ -218,9 +266,60 @@ const platform::RuntimeClass& CCFGMacroData::Class()
     return c;
 }
 
+void CCFGMacroData::PurgeOptionExports()
+{
+    Exports.erase(std::remove_if(Exports.begin(), Exports.end(), [](const auto& e) { return !e->Resolve(); }),
+                  Exports.end());
+}
+
+void CCFGMacroData::RemoveExportsOfObject(const CDEVProcessingObjectInstance* object)
+{
+    Exports.erase(std::remove_if(Exports.begin(), Exports.end(), [object](const auto& e) { return e->Object == object; }),
+                  Exports.end());
+}
+
+void CCFGMacroData::UpdateOptionExports(const CDEVConfigurationInstance& configuration)
+{
+    for (auto& e : Exports)
+        e->Resolve();
+    const PRSInfo* library = GetDesignLibrary();
+    for (CDEVProcessingObjectInstance* object : configuration.GetProcessingObjects()) {
+        const ClassDescriptor* cls = object->GetClass();
+        if (!cls)
+            continue;
+        for (const OptionDescriptorRecord* option : cls->GetOptions()) {
+            const std::uint16_t id = option->NameId;
+            const std::uint16_t setting = object->GetOptionValue(id);
+            auto same = [&](const auto& e) { return e->Object == object && e->OptionId == id; };
+            if (auto it = std::find_if(Exports.begin(), Exports.end(), same); it != Exports.end()) {
+                (*it)->DefaultIndex = setting;
+                continue;
+            }
+            auto e = std::make_unique<CMCROptionExport>();
+            e->Object = object;
+            e->ObjectName = object->GetName();
+            e->OptionId = id;
+            e->OptionText = library ? library->GetString(id) : std::string{};
+            e->ExportedName = object->GetPath().GetObjectName() + ":" + e->OptionText;
+            e->ClassAnswer = ClassAnswerOf(*object, id);
+            e->AvailableMask = static_cast<std::uint32_t>(object->GetOptionFlag(id)) & ~e->ClassAnswer;
+            e->ExternallyAvailable = e->AvailableMask;
+            e->DefaultIndex = setting;
+            // A macro's option belongs to one of its objects, under that object's own id.
+            const OptionExportRecord* inner = MacroExportOf(*object, id);
+            e->InnerOptionId = inner ? inner->InnerNameId : id;
+            e->InnerObjectIndex = inner ? static_cast<std::int32_t>((inner->Code >> 16) & 0xFF) : 0;
+            e->InnerOptionText = library ? library->GetString(e->InnerOptionId) : std::string{};
+            Exports.push_back(std::move(e));
+        }
+    }
+}
+
 void CCFGMacroData::Serialize(platform::Archive& ar)
 {
     const int version = DesignFileVersion(ar);
+    if (ar.IsStoring())
+        PurgeOptionExports();
     if (!ar.IsStoring() && version < kMacroCurrentVersion) {
         std::string dropped;
         SerializeCountedString(ar, dropped);

@@ -18,6 +18,9 @@
 
 namespace korvalin {
 
+class CDEVConfigurationInstance;
+class CDEVProcessingObjectInstance;
+
 /// @brief The diagram framework's record of a drawing without elements: the grid and snap
 /// settings, then the element and wire counts (both 0).
 struct DiagramRecord {
@@ -144,6 +147,16 @@ public:
     /// The class library's texts of the two option ids, which survive a renumbered library.
     std::string InnerOptionText;
     std::string OptionText;
+    /// The object whose option this is (not owned; found again by ObjectName after a load).
+    CDEVProcessingObjectInstance* Object = nullptr;
+    /// The option's name id in the class library now loaded.
+    std::uint16_t OptionId = 0;
+    /// For an option of a macro class 1 when the macro fixed it; 0 for a plain class.
+    std::uint32_t ClassAnswer = 0;
+
+    /// True when the export has its object, looking it up by name in the design's registry
+    /// (and then taking the class's answer out of the available mask).
+    bool Resolve();
 };
 
 /// @brief The macro-export settings of a configuration: revision, group and option exports.
@@ -152,6 +165,14 @@ public:
     static const platform::RuntimeClass& Class();
     const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
     void Serialize(platform::Archive& ar) override;
+
+    /// Brings the exports in line with the configuration's objects and their current option
+    /// settings: one export per option of each object, its default the object's setting.
+    void UpdateOptionExports(const CDEVConfigurationInstance& configuration);
+    /// Drops every export of the object (it left the configuration).
+    void RemoveExportsOfObject(const CDEVProcessingObjectInstance* object);
+    /// Drops every export whose object cannot be found.
+    void PurgeOptionExports();
 
     std::int32_t Revision = 1;
     std::string Group = "<NONE>";

@@ -164,6 +164,15 @@ void CDiagramModel::DeleteSelection(Point offset)
         if (it == items_.end())
             break;
         CDiagramItem* item = *it;
+        // The wire ends on the item come free. Their records go first, so that the undo puts
+        // the item back before the wires bind to it again.
+        for (CDiagramWire* wire : wires_) {
+            VertexList ends;
+            wire->CollectVerticesOfKind(ends, kVertexPortEnd);
+            if (std::any_of(ends.begin(), ends.end(),
+                            [item](CDiagramVertex* v) { return static_cast<CDiagramPortVertex*>(v)->item == item; }))
+                RecordWire(kUndoWireChanged, this, wire);
+        }
         RecordItem(kUndoItemDeleted, this, item);
         RemoveItem(item, offset);
     }

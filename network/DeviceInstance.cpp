@@ -368,6 +368,21 @@ void CDEVDeviceInstance::AfterSerialize()
     }
 }
 
+namespace {
+/// The description of the same name among the device type's configurations (a name found in
+/// the library may be another type's); the one given when the type has none of that name.
+ConfigurationDescriptorRecord* OwnConfiguration(const BoxDescriptorRecord* type, ConfigurationDescriptorRecord* found)
+{
+    if (!type || !found)
+        return found;
+    const std::string name = found->GetName();
+    for (ConfigurationDescriptorRecord* own : type->GetConfigurations())
+        if (own->GetName() == name)
+            return own;
+    return found;
+}
+}  // namespace
+
 void CDEVDeviceInstance::Serialize(platform::Archive& ar)
 {
     const int version = DesignFileVersion(ar);
@@ -426,6 +441,9 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     for (std::uint32_t i = 0; i < count; ++i) {
         Configurations.push_back(ReadOwnedObject<CDEVConfigurationInstance>(ar));
         Configurations.back()->Device = this;
+        // Device types share configuration names: the description is this type's own.
+        Configurations.back()->ConfigurationDescriptor =
+            OwnConfiguration(Type, Configurations.back()->ConfigurationDescriptor);
     }
     // Configurations name their objects by registered name, which is the path text; the
     // device's own objects are the ones a configuration can hold, so they are asked first.

@@ -2,6 +2,8 @@
 // lanes from "In1".."In8" to "Out1".."Out8", each a chain of equalisers and gains, grown until
 // the allocation no longer fits. A full compile and a resource check as the background worker
 // runs it (graph built, copied, allocated).
+#include "cfgedit/ConfigEditorClasses.h"
+#include "cfgedit/layout/CCFGLayoutModel.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/NameCounter.h"
 #include "config/ConfigurationCompiler.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr std::uint32_t kType = 768;  // 4760
 constexpr std::uint32_t kClasses[] = {310, 300};
 constexpr int kLanes = 8;
+constexpr gfx::Rect kBlock{0, 0, 40, 20};
+constexpr gfx::Rect kBox{0, 0, 40, 40};
 
 struct Design {
     Design(const PRSInfo& library, int objects)
@@ -34,23 +38,27 @@ struct Design {
         registry.AddOwned(network, nullptr);
         device = network->CreateDevice(kType, CAES24Path("Net", "U1", ""));
         config = device->Configurations[0].get();
-        CCFGLayoutModel& layout = config->Layout;
+        auto& layout = dynamic_cast<CCFGLayoutModel&>(*config->Layout);
+        auto in = [&](const std::string& name) { return layout.AddInputBlock(name, {name}, kBlock)->ports.front().get(); };
+        auto out = [&](const std::string& name) { return layout.AddOutputBlock(name, {name}, kBlock)->ports.front().get(); };
+        auto pin = [](CCFGObjectBox* box, int kind, const char* name) { return FindPin(*box, kind, name); };
         std::vector<CCFGObjectBox*> last(kLanes, nullptr);
-        std::vector<CCFGPin*> inputs;
+        std::vector<diagram::CDiagramPort*> inputs;
         for (int k = 0; k < kLanes; ++k)
-            inputs.push_back(layout.AddPin(CCFGPin::kInputBlock, "In" + std::to_string(k + 1)));
+            inputs.push_back(in("In" + std::to_string(k + 1)));
         for (int o = 0; o < objects; ++o) {
             const int lane = o % kLanes;
-            CCFGObjectBox* box = layout.AddBox(network->AddProcessingObject(kClasses[(o / kLanes) % 2], config, device));
-            if (last[lane])
-                layout.Wire(last[lane], "Output", box, "Input");
-            else
-                layout.Wire(inputs[static_cast<std::size_t>(lane)], box, "Input");
+            CCFGObjectBox* box =
+                layout.AddObjectBox(*network->AddProcessingObject(kClasses[(o / kLanes) % 2], config, device), kBox);
+            auto* from = last[lane] ? pin(last[lane], CCFGPin::kOutput, "Output")
+                                    : static_cast<CCFGPin*>(inputs[static_cast<std::size_t>(lane)]);
+            layout.Connect(*from, *pin(box, CCFGPin::kInput, "Input"));
             last[lane] = box;
         }
         for (int k = 0; k < kLanes; ++k)
             if (last[k])
-                layout.Wire(last[k], "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out" + std::to_string(k + 1)));
+                layout.Connect(*pin(last[k], CCFGPin::kOutput, "Output"),
+                               *static_cast<CCFGPin*>(out("Out" + std::to_string(k + 1))));
     }
     ~Design()
     {
@@ -71,6 +79,7 @@ struct Setup {
         RegisterModelClasses();
         RegisterValueClasses();
         RegisterNetworkClasses();
+        RegisterConfigurationEditorClasses();
         LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
         library.CompleteLoad();
         // The largest size that still fits, in steps of one object.

@@ -1,3 +1,4 @@
+#include "tests/config/LayoutBuilder.h"
 #include "config/CompileGraph.h"
 #include "config/ConfigurationCompiler.h"
 #include "config/ConfigurationInstance.h"
@@ -33,7 +34,7 @@ protected:
         NetworkTest::TearDown();
     }
     CDEVConfigurationInstance* config() { return device->Configurations[0].get(); }
-    CCFGLayoutModel& layout() { return config()->Layout; }
+    LayoutBuilder layout() { return LayoutBuilder(config()); }
     CCFGObjectBox* Add(std::uint32_t classId)
     {
         CDEVProcessingObjectInstance* object = network->AddProcessingObject(classId, config(), device);
@@ -49,10 +50,10 @@ protected:
             if (previous)
                 layout().Wire(previous, "Output", box, "Input");
             else
-                layout().Wire(layout().AddPin(CCFGPin::kInputBlock, "In1"), box, "Input");
+                layout().Wire(layout().AddPin(LayoutBuilder::kInputBlock, "In1"), box, "Input");
             previous = box;
         }
-        layout().Wire(previous, "Output", layout().AddPin(CCFGPin::kOutputBlock, output));
+        layout().Wire(previous, "Output", layout().AddPin(LayoutBuilder::kOutputBlock, output));
     }
     void FrontEnd()
     {
@@ -121,11 +122,11 @@ TEST_F(AllocatorTest, AChainIsPlacedAndItsUsageCountedByHand)
 TEST_F(AllocatorTest, ASignalCrossesToTheOtherProcessorOnceForAllItsUses)
 {
     CCFGObjectBox* source = Add(kGain);
-    layout().Wire(layout().AddPin(CCFGPin::kInputBlock, "In1"), source, "Input");
+    layout().Wire(layout().AddPin(LayoutBuilder::kInputBlock, "In1"), source, "Input");
     for (int i = 1; i <= 3; ++i) {
         CCFGObjectBox* use = Add(kGain);
         layout().Wire(source, "Output", use, "Input");
-        layout().Wire(use, "Output", layout().AddPin(CCFGPin::kOutputBlock, "Channel" + std::to_string(i) + " Out"));
+        layout().Wire(use, "Output", layout().AddPin(LayoutBuilder::kOutputBlock, "Channel" + std::to_string(i) + " Out"));
     }
     FrontEnd();
     compiler.AllocationFlags = NoQuestions;
@@ -208,13 +209,13 @@ protected:
     {
         CCFGObjectBox* a = Add(kGain);
         CCFGObjectBox* b = Add(kGain);
-        layout().Wire(layout().AddPin(CCFGPin::kInputBlock, "In1"), a, "Input");
-        layout().Wire(layout().AddPin(CCFGPin::kInputBlock, "In2"), b, "Input");
+        layout().Wire(layout().AddPin(LayoutBuilder::kInputBlock, "In1"), a, "Input");
+        layout().Wire(layout().AddPin(LayoutBuilder::kInputBlock, "In2"), b, "Input");
         for (int m = 1; m <= 2; ++m) {
             CCFGObjectBox* mixer = Add(kMixerClass);
             layout().Wire(a, "Output", mixer, "In1");
             layout().Wire(b, "Output", mixer, "In2");
-            layout().Wire(mixer, "Output", layout().AddPin(CCFGPin::kOutputBlock, "Out" + std::to_string(m)));
+            layout().Wire(mixer, "Output", layout().AddPin(LayoutBuilder::kOutputBlock, "Out" + std::to_string(m)));
         }
         FrontEnd();
         compiler.AllocationFlags = NoQuestions | DelayCompensation;
@@ -277,15 +278,13 @@ TEST_F(DelayCompensationTest, AShortGapGetsAShortDelayAndFeedbackIsLeftAlone)
 
     // A connection that closes a loop takes no part: it is neither in a join group nor delayed.
     compiler.ResetContext();
-    layout().Boxes.clear();
-    layout().Wires.clear();
-    layout().Pins.clear();
+    layout().Clear();
     CCFGObjectBox* mixer = Add(kMixerClass);
     CCFGObjectBox* gain = Add(kGain);
-    layout().Wire(layout().AddPin(CCFGPin::kInputBlock, "In1"), mixer, "In1");
+    layout().Wire(layout().AddPin(LayoutBuilder::kInputBlock, "In1"), mixer, "In1");
     layout().Wire(mixer, "Output", gain, "Input");
     layout().Wire(gain, "Output", mixer, "In2");
-    layout().Wire(gain, "Output", layout().AddPin(CCFGPin::kOutputBlock, "Out1"));
+    layout().Wire(gain, "Output", layout().AddPin(LayoutBuilder::kOutputBlock, "Out1"));
     compiler.ReleasePrimitiveTables();
     FrontEnd();
     compiler.BuildConnectionTables();
@@ -308,13 +307,13 @@ TEST_F(NetworkTest, TheIncrementalSearchPlacesAsTheFullCountDoes)
         CDEVDeviceInstance* device =
             network->CreateDevice(type, CAES24Path("Net", "U" + std::to_string(type) + std::to_string(length), ""));
         CDEVConfigurationInstance* config = device->Configurations[0].get();
-        CCFGLayoutModel& layout = config->Layout;
+        LayoutBuilder layout(config);
         auto add = [&](std::uint32_t id) { return layout.AddBox(network->AddProcessingObject(id, config, device)); };
         for (int lane = 0; lane < lanes; ++lane) {
             // A crossover whose two ways meet again in a mixer, one through a gain chain and
             // a delay, and a second use of the low way.
             CCFGObjectBox* split = add(kCrossover);
-            layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In" + std::to_string(lane % 8 + 1)), split, "Input");
+            layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In" + std::to_string(lane % 8 + 1)), split, "Input");
             CCFGObjectBox* at = split;
             std::string port = "Out1";
             for (int k = 0; k < length; ++k) {
@@ -330,7 +329,7 @@ TEST_F(NetworkTest, TheIncrementalSearchPlacesAsTheFullCountDoes)
             CCFGObjectBox* tap = add(kGain);
             layout.Wire(split, "Out1", tap, "Input");
             layout.Wire(tap, "Output", mixer, "In3");
-            layout.Wire(mixer, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out" + std::to_string(lane % 8 + 1)));
+            layout.Wire(mixer, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out" + std::to_string(lane % 8 + 1)));
         }
         struct Outcome {
             bool compiled = false;

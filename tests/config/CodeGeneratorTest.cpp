@@ -1,3 +1,4 @@
+#include "tests/config/LayoutBuilder.h"
 #include "config/CodeGenerator.h"
 #include "classlib/MacroDescriptor.h"
 #include "config/ConfigurationCompiler.h"
@@ -41,21 +42,21 @@ protected:
     {
         device = network->CreateDevice(type, CAES24Path("Net", "U1", ""));
         CDEVConfigurationInstance* config = device->Configurations[0].get();
-        CCFGLayoutModel& layout = config->Layout;
+        LayoutBuilder layout(config);
         CCFGObjectBox* previous = nullptr;
         for (std::uint32_t id : classes) {
             CCFGObjectBox* box = layout.AddBox(network->AddProcessingObject(id, config, device));
             if (previous)
                 wires.push_back(layout.Wire(previous, "Output", box, "Input"));
             else
-                wires.push_back(layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), box, "Input"));
+                wires.push_back(layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), box, "Input"));
             previous = box;
         }
-        wires.push_back(layout.Wire(previous, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1")));
+        wires.push_back(layout.Wire(previous, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1")));
         return config;
     }
     CDEVDeviceInstance* device = nullptr;
-    std::vector<CDiagramWire*> wires;
+    std::vector<CCFGWire*> wires;
 };
 
 TEST_F(CodeGeneratorTest, TheImageOfAGainBetweenTwoPinsByteForByte)
@@ -173,9 +174,9 @@ TEST_F(CodeGeneratorTest, ProcessorsShareSignalsThroughTransferBlocksInDram)
 TEST_F(CodeGeneratorTest, BankedChannelsAreRoutedAndAnUndrivenOutputStaysUnrouted)
 {
     CDEVConfigurationInstance* config = Chain(kBanked, {kGain});
-    CCFGLayoutModel& layout = config->Layout;
+    LayoutBuilder layout(config);
     // A straight route from In2 to Out2 passes through without primitives.
-    layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In2"), layout.AddPin(CCFGPin::kOutputBlock, "Out2"));
+    layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In2"), layout.AddPin(LayoutBuilder::kOutputBlock, "Out2"));
     ConfigurationCompiler compiler;
     ASSERT_TRUE(compiler.Compile(device, config, nullptr, NoQuestions)) << compiler.FailureText;
     const auto& sets = compiler.MemorySets;
@@ -202,13 +203,13 @@ TEST_F(CodeGeneratorTest, InstancesOfOneOrderRunInSignalOrderWhateverTheirPlacin
 {
     device = network->CreateDevice(kSmall, CAES24Path("Net", "U1", ""));
     CDEVConfigurationInstance* config = device->Configurations[0].get();
-    CCFGLayoutModel& layout = config->Layout;
+    LayoutBuilder layout(config);
     // The second gain of the signal is placed first.
     CCFGObjectBox* second = layout.AddBox(network->AddProcessingObject(kGain, config, device));
     CCFGObjectBox* first = layout.AddBox(network->AddProcessingObject(kGain, config, device));
-    layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), first, "Input");
+    layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), first, "Input");
     layout.Wire(first, "Output", second, "Input");
-    layout.Wire(second, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1"));
+    layout.Wire(second, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
     ConfigurationCompiler compiler;
     ASSERT_TRUE(compiler.Compile(device, config, nullptr, NoQuestions)) << compiler.FailureText;
     std::vector<const PrimitiveInstance*> gains;
@@ -216,7 +217,7 @@ TEST_F(CodeGeneratorTest, InstancesOfOneOrderRunInSignalOrderWhateverTheirPlacin
         if (q->PrimitiveId == 20)
             gains.push_back(q);
     ASSERT_EQ(gains.size(), 2u);
-    EXPECT_EQ(gains[0]->Object->Instance, first->Object);
+    EXPECT_EQ(gains[0]->Object->Instance, first->GetObject());
     EXPECT_EQ(gains[1]->Inputs[0]->SourceOrTargetAddress, gains[0]->Outputs[0]->Address);
 }
 

@@ -1,3 +1,4 @@
+#include "tests/config/LayoutBuilder.h"
 #include "config/CompileGraph.h"
 #include "config/ConfigurationInstance.h"
 #include "network/DeviceInstance.h"
@@ -47,9 +48,9 @@ protected:
         return layout().AddBox(object);
     }
     CDEVConfigurationInstance* config() { return device->Configurations[0].get(); }
-    CCFGLayoutModel& layout() { return config()->Layout; }
-    CCFGPin* In(const std::string& name) { return layout().AddPin(CCFGPin::kInputBlock, name); }
-    CCFGPin* Out(const std::string& name) { return layout().AddPin(CCFGPin::kOutputBlock, name); }
+    LayoutBuilder layout() { return LayoutBuilder(config()); }
+    CCFGPin* In(const std::string& name) { return layout().AddPin(LayoutBuilder::kInputBlock, name); }
+    CCFGPin* Out(const std::string& name) { return layout().AddPin(LayoutBuilder::kOutputBlock, name); }
     bool Run(std::uint32_t flags)
     {
         graph.Device = device;
@@ -88,8 +89,8 @@ TEST_F(CompileGraphTest, AChainCompilesIntoPrimitivesBetweenPins)
     CCFGPin* in = In("In1");
     CCFGPin* out = Out("Out2");
     CCFGObjectBox* gain = Add(kGain);
-    CDiagramWire* first = layout().Wire(in, gain, "Input");
-    CDiagramWire* second = layout().Wire(gain, "Output", out);
+    CCFGWire* first = layout().Wire(in, gain, "Input");
+    CCFGWire* second = layout().Wire(gain, "Output", out);
     ASSERT_TRUE(Run(0)) << graph.FailureText;
     EXPECT_TRUE(questions.asked.empty());
     ASSERT_EQ(graph.Primitives.size(), 1u);
@@ -109,8 +110,8 @@ TEST_F(CompileGraphTest, AChainCompilesIntoPrimitivesBetweenPins)
     EXPECT_EQ(b.Destination->Kind, kTerminalAnalogOutPin);
     EXPECT_EQ(b.Destination->Number, 1);
     // The wires follow the signal they carry to the terminal that now produces it.
-    EXPECT_EQ(a.Source->LayoutWires, std::vector<CDiagramWire*>{first});
-    EXPECT_EQ(p.Outputs[0]->LayoutWires, std::vector<CDiagramWire*>{second});
+    EXPECT_EQ(a.Source->LayoutWires, std::vector<CCFGSignalTag*>{first});
+    EXPECT_EQ(p.Outputs[0]->LayoutWires, std::vector<CCFGSignalTag*>{second});
     EXPECT_EQ(graph.DeviceLabel, "Device: " + device->GetPath().GetText());
     ExpectConsistent();
 }
@@ -124,7 +125,7 @@ TEST_F(CompileGraphTest, UnwiredInputsAreFedFromSilenceAfterAWarning)
     ASSERT_TRUE(Run(0)) << graph.FailureText;
     EXPECT_EQ(questions.asked, (std::vector<std::pair<int, int>>{{kMsgCompilationWarning, kMsgSomeInputsUnwired}}));
     ASSERT_EQ(questions.lastDetails.size(), 3u);
-    EXPECT_EQ(questions.lastDetails[2], "Processing object: " + mixer->Object->GetPath().GetText());
+    EXPECT_EQ(questions.lastDetails[2], "Processing object: " + mixer->GetObject()->GetPath().GetText());
     ASSERT_EQ(graph.Primitives.size(), 1u);
     int fromSilence = 0;
     for (auto& in : graph.Primitives[0]->Inputs) {
@@ -146,7 +147,7 @@ TEST_F(CompileGraphTest, ErrorsAndTheFaultWizard)
     EXPECT_EQ(questions.asked, (std::vector<std::pair<int, int>>{{kMsgCompilationError, kMsgNoInputsWired}}));
     EXPECT_EQ(error.HasError, 1);
     EXPECT_EQ(error.MessageId, kMsgNoInputsWired);
-    EXPECT_EQ(error.ProcessingObject, gain->Object->GetPath().GetText());
+    EXPECT_EQ(error.ProcessingObject, gain->GetObject()->GetPath().GetText());
     EXPECT_EQ(error.Configuration, config()->Name);
 
     // Without questions the object is dropped with its wires, and nothing is left to compile.
@@ -207,8 +208,7 @@ TEST_F(CompileGraphTest, AnalogInputsAreConditionedWhereTheDeviceAsksForIt)
 {
     Configure(kMain);
     device->HardwareWord = 0;
-    layout().Boxes.clear();
-    layout().Wires.clear();
+    layout().Clear();
     CCFGObjectBox* gain = Add(kGain);
     layout().Wire(In("In1"), gain, "Input");
     layout().Wire(gain, "Output", Out("Out1"));
@@ -230,7 +230,7 @@ TEST_F(CompileGraphTest, BankedRoutesAreExtractedAndDuplicatesRecorded)
 {
     Configure(kProcessor);
     CCFGPin* in1 = In("In1");
-    CDiagramWire* route = layout().Wire(in1, Out("Out1"));
+    CCFGWire* route = layout().Wire(in1, Out("Out1"));
     layout().Wire(in1, Out("Out2"));
     CCFGObjectBox* gain = Add(kGain);
     layout().Wire(In("In3"), gain, "Input");
@@ -269,8 +269,11 @@ TEST_F(CompileGraphTest, PinNamesAndKinds)
     EXPECT_EQ(graph.Pins[0]->Number, 7);
     EXPECT_EQ(graph.Pins[1]->Kind, kTerminalChannelOutPin);
     EXPECT_EQ(graph.Pins[1]->Number, 2);
-    // An end that is not there stops the walk without a question.
-    layout().Wire(channel, odd);
+    // An end that is not there stops the walk without a question: a box pin whose port
+    // the object no longer has.
+    CCFGObjectBox* gain = Add(kGain);
+    layout().Wire(odd, gain, "Input");
+    FindPin(*gain, CCFGPin::kInput, "Input")->Name = "Gone";
     graph.ResetContext();
     EXPECT_FALSE(Run(NoQuestions));
 }

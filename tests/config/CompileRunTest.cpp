@@ -1,3 +1,4 @@
+#include "tests/config/LayoutBuilder.h"
 #include "config/CompileRun.h"
 #include "config/ConfigurationCompiler.h"
 #include "config/ConfigurationInstance.h"
@@ -63,11 +64,11 @@ protected:
     /// In1 -> gain -> Out1, or a gain with its output unwired.
     void Gain(CDEVConfigurationInstance* config, CDEVDeviceInstance* device, bool wired = true)
     {
-        CCFGLayoutModel& layout = config->Layout;
+        LayoutBuilder layout(config);
         CCFGObjectBox* box = layout.AddBox(network->AddProcessingObject(kGain, config, device));
-        layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), box, "Input");
+        layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), box, "Input");
         if (wired)
-            layout.Wire(box, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1"));
+            layout.Wire(box, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
     }
     View view;
 };
@@ -174,10 +175,10 @@ TEST_F(CompileRunTest, CancelStopsTheRunningCompileOnlyAndSuppressedWarningsAreN
     CDEVDeviceInstance* d = MakeDevice("U1");
     CDEVConfigurationInstance* config = d->Configurations[0].get();
     // A mixer with one of its inputs wired: a warning the user suppressed.
-    CCFGLayoutModel& layout = config->Layout;
+    LayoutBuilder layout(config);
     CCFGObjectBox* mixer = layout.AddBox(network->AddProcessingObject(302, config, d));
-    layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), mixer, "In1");
-    layout.Wire(mixer, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1"));
+    layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), mixer, "In1");
+    layout.Wire(mixer, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
     Device device(d);
     Asker asker;
     {

@@ -1,3 +1,4 @@
+#include "tests/config/LayoutBuilder.h"
 #include "config/ConfigurationCompiler.h"
 #include "config/ConfigurationInstance.h"
 #include "network/DeviceInstance.h"
@@ -22,17 +23,17 @@ protected:
     CDEVConfigurationInstance* config() { return device->Configurations[0].get(); }
     void Chain(const std::vector<std::uint32_t>& classes)
     {
-        CCFGLayoutModel& layout = config()->Layout;
+        LayoutBuilder layout(config());
         CCFGObjectBox* previous = nullptr;
         for (std::uint32_t id : classes) {
             CCFGObjectBox* box = layout.AddBox(network->AddProcessingObject(id, config(), device));
             if (previous)
                 layout.Wire(previous, "Output", box, "Input");
             else
-                layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), box, "Input");
+                layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), box, "Input");
             previous = box;
         }
-        layout.Wire(previous, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1"));
+        layout.Wire(previous, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
     }
 
     CDEVDeviceInstance* device = nullptr;
@@ -99,7 +100,7 @@ TEST_F(CompilerTest, TheBackgroundCheckReportsWhileTheDesignIsEditedAndDeleted)
     // The user goes on editing and deletes the device while the worker allocates.
     CDEVConfigurationInstance* configuration = config();
     CDEVProcessingObjectInstance* first = configuration->Objects.front();
-    configuration->Layout.RemoveObject(first);
+    LayoutBuilder(configuration).RemoveObject(first);
     network->RemoveProcessingObject(first, configuration, device);
     config()->QueueResourceCheck();
     ASSERT_TRUE(network->DeleteDevice(device));
@@ -139,10 +140,10 @@ TEST_F(NetworkTest, EveryConfigurationOfEveryShippedDeviceTypeCompiles)
             CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, configuration.get(), device);
             if (!gain)
                 continue;  // a configuration without the gain's primitives
-            CCFGLayoutModel& layout = configuration->Layout;
+            LayoutBuilder layout(configuration.get());
             CCFGObjectBox* box = layout.AddBox(gain);
-            layout.Wire(layout.AddPin(CCFGPin::kInputBlock, "In1"), box, "Input");
-            layout.Wire(box, "Output", layout.AddPin(CCFGPin::kOutputBlock, "Out1"));
+            layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), box, "Input");
+            layout.Wire(box, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
             ConfigurationCompiler compiler;
             EXPECT_TRUE(compiler.Compile(device, configuration.get(), nullptr, NoQuestions))
                 << type->Id << " " << configuration->Name << ": " << compiler.FailureText;

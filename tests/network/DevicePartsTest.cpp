@@ -100,7 +100,7 @@ TEST_F(NetworkTest, ConfigurationKeepsMacroDataPortItemsAndLayoutGrid)
     CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
     CDEVConfigurationInstance* config = device->Configurations[0].get();
     CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
-    config->Layout.Record.GridX = 20;
+    static_cast<CCFGRecordOnlyLayout&>(*config->Layout).Record.GridX = 20;
     config->MacroData = std::make_unique<CCFGMacroData>();
     config->MacroData->Revision = 4;
     config->MacroData->Group = "Mixers";
@@ -131,7 +131,7 @@ TEST_F(NetworkTest, ConfigurationKeepsMacroDataPortItemsAndLayoutGrid)
 
     CDEVInfo* back = Load(Store(*network));
     CDEVConfigurationInstance* read = back->GetDevices().front()->Configurations[0].get();
-    EXPECT_EQ(read->Layout.Record.GridX, 20);
+    EXPECT_EQ(static_cast<CCFGRecordOnlyLayout&>(*read->Layout).Record.GridX, 20);
     ASSERT_NE(read->MacroData, nullptr);
     EXPECT_EQ(read->MacroData->Revision, 4);
     EXPECT_EQ(read->MacroData->Group, "Mixers");

@@ -63,8 +63,10 @@ struct FileVersion : platform::ArchiveDocument {
     int version;
 };
 
-/// Reads one object's stored form as a file of that version would hold it.
-inline void ReadAtVersion(platform::Object& object, const std::vector<std::uint8_t>& bytes, int version)
+/// Reads one object's stored form (anything with a Serialize of an archive) as a file of that
+/// version would hold it.
+template <class Stored>
+void ReadAtVersion(Stored& object, const std::vector<std::uint8_t>& bytes, int version)
 {
     platform::MemFile file;
     file.Write(bytes.data(), bytes.size());

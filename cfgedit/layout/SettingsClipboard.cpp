@@ -1,0 +1,149 @@
+// Copy Settings, Paste Settings and Paste Control Values between processing-object boxes.
+#include "cfgedit/layout/CCFGLayoutModel.h"
+
+#include "classlib/OptionSettings.h"
+#include "config/ProcessingObjectInstance.h"
+#include "model/ClassId.h"
+#include "model/ObjectRegistry.h"
+#include "platform/UiServices.h"
+#include "values/ManagedValue.h"
+
+namespace korvalin {
+
+SettingsClipboard& SettingsClipboard::Instance()
+{
+    static SettingsClipboard clipboard;
+    return clipboard;
+}
+
+std::vector<CCOMManagedAES24Link*> CollectCopyableValues(const CCFGObjectBox& box)
+{
+    std::vector<CCOMManagedAES24Link*> values;
+    CDEVProcessingObjectInstance* object = box.GetObject();
+    ObjectRegistry* registry = object ? object->GetRegistry() : nullptr;
+    if (!registry)
+        return values;
+    for (const auto& id : object->ValueIds) {
+        auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry->Find(*id));
+        if (!value)
+            continue;
+        const std::int32_t kind = value->GetClassIdAt(0);
+        if (kind == kClassIdSwitchableDiscrete || kind == kClassIdSwitchableContinuous)
+            continue;
+        values.push_back(value);
+    }
+    return values;
+}
+
+namespace {
+
+std::unique_ptr<CDEVOptionSetting> CopyOf(const CDEVOptionSetting& setting)
+{
+    auto copy = std::make_unique<CDEVOptionSetting>();
+    copy->Id = setting.Id;
+    copy->Name = setting.Name;
+    copy->Value = setting.Value;
+    copy->Flag = setting.Flag;
+    return copy;
+}
+
+std::vector<CCFGObjectBox*> SelectedBoxes(CCFGLayoutModel& layout, bool& onlyBoxesOfClass, std::uint32_t classId)
+{
+    std::vector<CCFGObjectBox*> boxes;
+    onlyBoxesOfClass = true;
+    for (diagram::CDiagramItem* item : layout.ItemList()) {
+        if (!item->selected)
+            continue;
+        auto* box = item->GetKind() == CCFGObjectBox::kKind ? static_cast<CCFGObjectBox*>(item) : nullptr;
+        if (!box || !box->GetObject() || box->GetObject()->ClassId != classId)
+            onlyBoxesOfClass = false;
+        else
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+/// Each copyable value takes the first copied store of the same method whose value still exists.
+void ApplyStores(const CCFGObjectBox& box, const SettingsClipboard& clip)
+{
+    for (CCOMManagedAES24Link* value : CollectCopyableValues(box))
+        for (const auto& store : clip.Stores) {
+            auto* source = dynamic_cast<CCOMManagedAES24Link*>(store->FindStoredObject());
+            if (source && source->methodCode == value->methodCode) {
+                value->ApplyStore(*store, false);
+                break;
+            }
+        }
+}
+
+}  // namespace
+
+bool CopySettings(CCFGLayoutModel& layout)
+{
+    auto* box = dynamic_cast<CCFGObjectBox*>(layout.GetSingleSelectedItem());
+    CDEVProcessingObjectInstance* object = box ? box->GetObject() : nullptr;
+    if (!object)
+        return false;
+    SettingsClipboard& clip = SettingsClipboard::Instance();
+    clip.ClassId = object->ClassId;
+    clip.Options.clear();
+    for (const auto& setting : object->Settings)
+        clip.Options.push_back(CopyOf(*setting));
+    clip.Stores.clear();
+    for (CCOMManagedAES24Link* value : CollectCopyableValues(*box))
+        if (auto store = value->MakeStore())
+            clip.Stores.push_back(std::move(store));
+    clip.Coefficients = object->Coefficients;
+    return true;
+}
+
+bool PasteSettings(CCFGLayoutModel& layout)
+{
+    SettingsClipboard& clip = SettingsClipboard::Instance();
+    if (clip.Stores.empty() && clip.Coefficients.empty())
+        return false;
+    bool similar = true;
+    const std::vector<CCFGObjectBox*> boxes = SelectedBoxes(layout, similar, clip.ClassId);
+    if (!similar) {
+        platform::Ui().MessageBox("Cannot copy settings between dissimilar objects", platform::kMbOk);
+        return false;
+    }
+    for (CCFGObjectBox* box : boxes) {
+        CDEVProcessingObjectInstance* object = box->GetObject();
+        object->Settings.clear();
+        for (const auto& setting : clip.Options)
+            object->Settings.push_back(CopyOf(*setting));
+        object->ApplyOptionSettings();
+        ApplyStores(*box, clip);
+        object->SetCoefficients(clip.Coefficients.data(), 0, static_cast<std::int32_t>(clip.Coefficients.size()));
+        // Options can change the ports.
+        box->RebuildPins();
+        box->SetRect(box->ItemRect());
+    }
+    return true;
+}
+
+bool PasteControlValues(CCFGLayoutModel& layout)
+{
+    SettingsClipboard& clip = SettingsClipboard::Instance();
+    if (clip.Stores.empty())
+        return false;
+    bool similar = true;
+    const std::vector<CCFGObjectBox*> boxes = SelectedBoxes(layout, similar, clip.ClassId);
+    if (!similar) {
+        platform::Ui().MessageBox("Cannot copy control settings between dissimilar objects", platform::kMbOk);
+        return false;
+    }
+    for (CCFGObjectBox* box : boxes)
+        for (const auto& setting : clip.Options)
+            if (box->GetObject()->GetOptionValue(setting->Id) != setting->Value) {
+                platform::Ui().MessageBox("Cannot copy control settings to an object with different properties",
+                                          platform::kMbOk);
+                return false;
+            }
+    for (CCFGObjectBox* box : boxes)
+        ApplyStores(*box, clip);
+    return true;
+}
+
+}  // namespace korvalin
