@@ -8,6 +8,7 @@
 #include "app/ShellPages.h"
 #include "app/WelcomeDialog.h"
 #include "classlib/LoadClassLibrary.h"
+#include "classlib/MacroDialogs.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "online/CommsEndpoint.h"
@@ -364,6 +365,7 @@ bool CAPPDesignerApp::LoadClassLibrary()
 
 void CAPPDesignerApp::CompleteClassLibrary()
 {
+    library_.SetDuplicateMacroChooser(DuplicateMacroDialog::Chooser());
     library_.CompleteLoad();
 }
 

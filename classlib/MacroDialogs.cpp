@@ -46,10 +46,11 @@ DialogTemplate DuplicateMacroDialog::Layout()
     return {kTemplateId,
             "Duplicate macro found",
             260,
-            110,
-            {{kPromptId, ControlKind::Static, "", 7, 7, 246, 64},
-             {kFirstFileId, ControlKind::PushButton, "", 7, 80, 120, 14},
-             {kSecondFileId, ControlKind::PushButton, "", 133, 80, 120, 14}}};
+            112,
+            // One button per file, each as wide as the dialog: the buttons show whole paths.
+            {{kPromptId, ControlKind::Static, "", 7, 7, 246, 56},
+             {kFirstFileId, ControlKind::PushButton, "", 7, 70, 246, 14},
+             {kSecondFileId, ControlKind::PushButton, "", 7, 90, 246, 14}}};
 }
 
 DuplicateMacroDialog::DuplicateMacroDialog() : Dialog(Layout())
@@ -93,16 +94,16 @@ DialogTemplate MacroCompileDialog::Layout()
     return {kTemplateId,
             "Macro compilation",
             240,
-            150,
+            156,
             {{0, ControlKind::Static, "The macros listed will be compiled to the file you specify. ", 7, 7, 226, 16},
              {0, ControlKind::Static, "Macros:", 7, 28, 40, 8},
              {kMacroListId, ControlKind::ListBox, "", 50, 26, 183, 60},
              {0, ControlKind::Static, "Filename:", 7, 94, 40, 8},
              {kFileNameId, ControlKind::Edit, "", 50, 92, 183, 14},
              {0, ControlKind::Static, "You must restart Korvalin in order to make use of these macros.", 7, 112, 226,
-              12},
-             {kIdOk, ControlKind::DefPushButton, "OK", 129, 130, 50, 14},
-             {kIdCancel, ControlKind::PushButton, "Cancel", 183, 130, 50, 14}}};
+              18},
+             {kIdOk, ControlKind::DefPushButton, "OK", 129, 136, 50, 14},
+             {kIdCancel, ControlKind::PushButton, "Cancel", 183, 136, 50, 14}}};
 }
 
 MacroCompileDialog::MacroCompileDialog(std::vector<std::string> macroNames,
