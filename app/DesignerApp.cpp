@@ -8,6 +8,7 @@
 #include "app/ShellPages.h"
 #include "app/WelcomeDialog.h"
 #include "classlib/LoadClassLibrary.h"
+#include "classlib/MacroDialogs.h"
 #include "netwin/GoingOnline.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
@@ -415,6 +416,7 @@ bool CAPPDesignerApp::LoadClassLibrary()
 
 void CAPPDesignerApp::CompleteClassLibrary()
 {
+    library_.SetDuplicateMacroChooser(DuplicateMacroDialog::Chooser());
     library_.CompleteLoad();
 }
 

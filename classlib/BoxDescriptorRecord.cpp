@@ -111,12 +111,7 @@ void BoxDescriptorRecord::Write(ClassLibWriter& out) const
     out.WriteU32(HeaderValue);
     out.BeginCount();
     int count = WriteCommonRecords(out);
-    auto record = [&](std::uint16_t kind, auto&& body) {
-        out.BeginRecord(kind);
-        body();
-        out.EndRecord();
-        ++count;
-    };
+    auto record = [&](std::uint16_t kind, auto&& body) { count += out.Record(kind, body); };
     if (SecondNameId != 0)
         record(kSecondName, [&] { out.WriteU16(SecondNameId); });
     if (ExtraValue != 0xFFFFFF)

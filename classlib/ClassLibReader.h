@@ -5,6 +5,8 @@
 #include "model/ByteRoutines.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <string>
 
 namespace korvalin {
@@ -105,5 +107,15 @@ private:
     std::uint64_t end_ = 0;
     bool finished_ = false;
 };
+
+/// Makes a `Record` from `args` (a conditional record takes the current condition), reads its
+/// body and appends it to `list`, which owns it.
+template <class Record, class List, class... Args>
+void ReadAppend(List& list, ClassLibReader& in, Args&&... args)
+{
+    auto record = std::make_unique<Record>(std::forward<Args>(args)...);
+    record->Read(in);
+    list.push_back(std::move(record));
+}
 
 }  // namespace korvalin

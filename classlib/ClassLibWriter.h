@@ -30,6 +30,16 @@ public:
     /// A sub-record: 16-bit kind, then a 16-bit length patched by EndRecord. Records nest.
     void BeginRecord(std::uint16_t kind);
     void EndRecord();
+    /// A whole sub-record whose body `body` writes; returns 1, the records written, for the
+    /// caller's record count.
+    template <class Body>
+    int Record(std::uint16_t kind, Body&& body)
+    {
+        BeginRecord(kind);
+        body();
+        EndRecord();
+        return 1;
+    }
     /// A record with an empty body.
     void EmptyRecord(std::uint16_t kind);
     /// The end block: "END" and one NUL, no length.

@@ -65,7 +65,7 @@ void ConfigurationDescriptorRecord::AddMacroIfUsable(const MacroDescriptor& macr
 {
     if (IsUsable(macro.Id))
         return;
-    for (std::uint32_t id : macro.ContainedClassIds)
+    for (std::uint32_t id : macro.ContainedClassIds())
         if (!IsUsable(id))
             return;
     AddUsableClass(macro.Id);

@@ -14,6 +14,7 @@ std::vector<std::uint8_t> BuildDefaultLibrary()
     detail::AddDefaultDeviceTypes(builder);
     detail::AddDefaultClasses(builder);
     detail::AddDefaultLinkedClasses(builder);
+    detail::AddDefaultControlDialogs(builder);
     // A small grey tile that dialogs without a picture of their own can use as background:
     // an 8 x 8 image of 8-bit grey levels after a 4-byte width and height.
     std::vector<std::uint8_t> tile = {0, 8, 0, 8};

@@ -10,26 +10,6 @@ namespace {
 constexpr const char* kLinksModule = "Links";
 constexpr const char* kTablesModule = "_ValueTables";
 
-// Writes a condition around a record only when it has one.
-class ConditionScope {
-public:
-    ConditionScope(const PRSRecord& record, ClassLibWriter& out) : out_(out), conditional_(!record.Condition.IsUnconditional())
-    {
-        if (conditional_)
-            record.WriteConditionStart(out_);
-    }
-    ~ConditionScope()
-    {
-        if (conditional_)
-            PRSRecord::WriteConditionEnd(out_);
-    }
-    ConditionScope(const ConditionScope&) = delete;
-    ConditionScope& operator=(const ConditionScope&) = delete;
-
-private:
-    ClassLibWriter& out_;
-    bool conditional_;
-};
 }  // namespace
 
 void LinkDescriptorRecord::Read(ClassLibReader& in)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classlib/DialogBoxDescriptor.h"
 #include "classlib/StringIdRecord.h"
 #include "classlib/ContainedInstanceRecord.h"
 #include "classlib/InstanceDescriptorRecord.h"
@@ -65,6 +66,8 @@ public:
     std::vector<std::unique_ptr<MethodDescriptorRecord>> Methods;
     /// Groups whose values the network makes together (switchable values and their targets).
     std::vector<std::unique_ptr<MethodGroupRecord>> MethodGroups;
+    /// Control dialogs, attached by the "DBD" blocks that name this descriptor, in file order.
+    std::vector<std::unique_ptr<DialogBoxDescriptorRecord>> Dialogs;
 
 protected:
     /// Reads the records common to classes and boxes (methods, options, conditions, flags,

@@ -2,9 +2,13 @@
 
 #include "classlib/MacroDescriptor.h"
 #include "classlib/NameCounter.h"
+#include "platform/UiServices.h"
 
 #include <algorithm>
+#include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace korvalin {
 
@@ -54,6 +58,8 @@ void PRSInfo::RemoveAll()
     PrimitiveList.clear();
     ProcessorList.clear();
     GroupList.clear();
+    StyleList.clear();
+    RegionList.clear();
     reloadPending_ = reloadPending_ || completed_;
     completed_ = false;
 }
@@ -63,6 +69,7 @@ void PRSInfo::CompleteLoad()
     if (completed_)
         return;  // a second all-classes device type would show every class twice
     ResolveDuplicateMacros();
+    CompleteMacros();
     std::vector<const ClassDescriptor*> plain;
     for (const auto& cls : ClassList)
         if (!cls->IsMacro())
@@ -90,6 +97,65 @@ void PRSInfo::CompleteLoad()
     BoxList.push_back(std::move(box));
     completed_ = true;
     reloadPending_ = false;
+}
+
+void PRSInfo::CompleteMacros()
+{
+    // Nesting depth of every macro, found without recursion so that no file can exhaust the
+    // stack: a depth-first walk over the contained macros that finishes a macro after all it
+    // contains. A macro met again while it is still open contains itself.
+    constexpr int kOpen = -1, kCyclic = -2;
+    std::unordered_map<const MacroDescriptor*, int> depth;
+    std::vector<MacroDescriptor*> finished;
+    auto containedMacro = [this](const ContainedInstanceRecord& object) -> MacroDescriptor* {
+        ClassDescriptor* cls = FindClass(object.ClassId);
+        return cls && cls->IsMacro() ? static_cast<MacroDescriptor*>(cls) : nullptr;
+    };
+    for (const auto& cls : ClassList) {
+        if (!cls->IsMacro() || depth.count(static_cast<MacroDescriptor*>(cls.get())))
+            continue;
+        std::vector<std::pair<MacroDescriptor*, std::size_t>> open{{static_cast<MacroDescriptor*>(cls.get()), 0}};
+        depth[open.back().first] = kOpen;
+        while (!open.empty()) {
+            MacroDescriptor* macro = open.back().first;
+            std::size_t next = open.back().second++;
+            if (next < macro->ContainedInstances.size()) {
+                MacroDescriptor* inner = containedMacro(macro->ContainedInstances[next]);
+                if (inner && !depth.count(inner)) {
+                    depth[inner] = kOpen;
+                    open.emplace_back(inner, 0);
+                }
+                continue;
+            }
+            int own = 1;
+            for (const ContainedInstanceRecord& object : macro->ContainedInstances)
+                if (MacroDescriptor* inner = containedMacro(object)) {
+                    const int d = depth[inner];
+                    own = d < 0 || own == kCyclic ? kCyclic : std::max(own, d + 1);
+                }
+            depth[macro] = own;
+            finished.push_back(macro);
+            open.pop_back();
+        }
+    }
+    // Refuse what would make every question asked of the macro recurse without end.
+    std::unordered_set<const ClassDescriptor*> refused;
+    for (MacroDescriptor* macro : finished) {
+        const int d = depth[macro];
+        if (d != kCyclic && d <= kMaxMacroNesting)
+            continue;
+        refused.insert(macro);
+        const std::string name = macro->GetName();
+        platform::Ui().MessageBox(d == kCyclic ? "Macro '" + name + "' contains itself, directly or through other "
+                                                 "macros, and cannot be used"
+                                               : "Macro '" + name + "' holds macros nested more than " +
+                                                     std::to_string(kMaxMacroNesting) + " deep and cannot be used",
+                                  platform::kMbOk);
+    }
+    for (MacroDescriptor* macro : finished)
+        if (!refused.count(macro))
+            macro->Complete(*this);
+    std::erase_if(ClassList, [&](const auto& cls) { return refused.count(cls.get()) > 0; });
 }
 
 void PRSInfo::ResolveDuplicateMacros()
@@ -256,6 +322,46 @@ ResourceDescriptorRecord* PRSInfo::FindResource(std::uint16_t nameId) const
     for (const auto& r : ResourceList)
         if (r->NameId == nameId)
             return r.get();
+    return nullptr;
+}
+
+namespace {
+template <class Owner>
+DialogBoxDescriptorRecord* DialogAt(const Owner* owner, std::size_t index)
+{
+    return owner && index < owner->Dialogs.size() ? owner->Dialogs[index].get() : nullptr;
+}
+}  // namespace
+
+DialogBoxDescriptorRecord* PRSInfo::GetClassDialog(std::uint32_t classId, std::size_t index) const
+{
+    return DialogAt(FindClass(classId), index);
+}
+
+DialogBoxDescriptorRecord* PRSInfo::GetBoxDialog(std::uint32_t boxId, std::size_t index) const
+{
+    return DialogAt(FindBox(boxId), index);
+}
+
+void PRSInfo::ApplyStyle(ControlStyle& style, std::uint16_t styleId) const
+{
+    if (const StyleDescriptor* named = FindStyle(StyleList, styleId))
+        named->ApplyTo(style);
+}
+
+const StyleDescriptor* PRSInfo::FindEqualStyle(const StyleDescriptor& style) const
+{
+    for (const auto& named : StyleList)
+        if (named->Equals(style))
+            return named.get();
+    return nullptr;
+}
+
+const DialogBoxRegion* PRSInfo::FindRegion(std::uint16_t regionId) const
+{
+    for (const auto& region : RegionList)
+        if (region->RegionId == regionId)
+            return region.get();
     return nullptr;
 }
 

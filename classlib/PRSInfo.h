@@ -2,6 +2,8 @@
 
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
+#include "classlib/ControlStyle.h"
+#include "classlib/DialogBoxDescriptor.h"
 #include "classlib/GeneralInfoRecord.h"
 #include "classlib/GroupRecord.h"
 #include "classlib/LibraryLoadFeedback.h"
@@ -90,6 +92,15 @@ public:
     /// library has no processor type.
     std::uint16_t GetFirstProcessorId() const;
     ResourceDescriptorRecord* FindResource(std::uint16_t nameId) const;
+    /// The control dialog at that position of a class's or macro's list, or of a device
+    /// type's; null when there is none.
+    DialogBoxDescriptorRecord* GetClassDialog(std::uint32_t classId, std::size_t index) const;
+    DialogBoxDescriptorRecord* GetBoxDialog(std::uint32_t boxId, std::size_t index) const;
+    /// Applies the first named style with that number to a style; nothing when there is none.
+    void ApplyStyle(ControlStyle& style, std::uint16_t styleId) const;
+    /// The first named style equal to the descriptor; null when none.
+    const StyleDescriptor* FindEqualStyle(const StyleDescriptor& style) const;
+    const DialogBoxRegion* FindRegion(std::uint16_t regionId) const;
     /// Starts both automatic name counters again (a new or opened design).
     void ResetNameCounters();
     std::string GetString(std::uint16_t number, const std::string& defaultText = {}) const;
@@ -123,11 +134,16 @@ public:
     std::vector<std::unique_ptr<ProcessorDescriptorRecord>> ProcessorList;
     std::vector<std::unique_ptr<PrimitiveRecord>> PrimitiveList;
     std::vector<std::unique_ptr<ResourceDescriptorRecord>> ResourceList;
+    NamedStyles StyleList;
+    std::vector<std::unique_ptr<DialogBoxRegion>> RegionList;
     StringTable Strings;
 
 private:
     void AddBuiltInTexts();
     void ResolveDuplicateMacros();
+    /// Refuses macros that contain themselves or nest too deeply, then completes the rest,
+    /// the contained ones first.
+    void CompleteMacros();
     void ReadGeneralInfoBlock(ClassLibReader& in);
     void ReadGroupBlock(ClassLibReader& in);
     void ReadStringBlock(ClassLibReader& in);
@@ -138,6 +154,10 @@ private:
     void ReadBoxImplementationBlock(ClassLibReader& in);
     void ReadPrimitiveBlock(ClassLibReader& in);
     void ReadResourceBlock(ClassLibReader& in);
+    void ReadMacroBlock(ClassLibReader& in);
+    void ReadStyleBlock(ClassLibReader& in);
+    void ReadRegionBlock(ClassLibReader& in);
+    void ReadDialogBlock(ClassLibReader& in);
     void ShowReadError(int code, std::string message);
     void ReportProgress(int percent);
 

@@ -2,6 +2,7 @@
 // block table that decides what each block creates.
 #include "classlib/CPRSException.h"
 #include "classlib/ClassLibReader.h"
+#include "classlib/MacroDescriptor.h"
 #include "classlib/PRSInfo.h"
 #include "platform/UiServices.h"
 
@@ -49,11 +50,15 @@ void PRSInfo::ReadBlock(const std::string& tag, ClassLibReader& in)
             return ReadResourceBlock(in);
         case 14:
             return ReadGroupBlock(in);
-        case 1:  // "FILE": ignored; the block-end seek skips it
-        case 6:  // "MACR", "STYL", "RGN", "DBD": macros, styles and dialogs are not built yet,
-        case 7:  // so their blocks are skipped by their length
+        case 6:
+            return ReadMacroBlock(in);
+        case 7:
+            return ReadStyleBlock(in);
         case 8:
+            return ReadRegionBlock(in);
         case 9:
+            return ReadDialogBlock(in);
+        case 1:  // "FILE": ignored; the block-end seek skips it
             return;
         default:
             break;
@@ -143,6 +148,40 @@ void PRSInfo::ReadResourceBlock(ClassLibReader& in)
         resource->Read(in);
         ResourceList.push_back(std::move(resource));
     }
+}
+
+void PRSInfo::ReadMacroBlock(ClassLibReader& in)
+{
+    auto macro = std::make_unique<MacroDescriptor>();
+    macro->FileName = FileName;
+    macro->ReadHeader(in);
+    ClassList.push_back(std::move(macro));
+}
+
+void PRSInfo::ReadStyleBlock(ClassLibReader& in)
+{
+    auto style = std::make_unique<StyleDescriptor>();
+    style->Read(in);
+    StyleList.push_back(std::move(style));
+}
+
+void PRSInfo::ReadRegionBlock(ClassLibReader& in)
+{
+    auto region = std::make_unique<DialogBoxRegion>();
+    region->Read(in, DialogReadContext{&StyleList});
+    RegionList.push_back(std::move(region));
+}
+
+void PRSInfo::ReadDialogBlock(ClassLibReader& in)
+{
+    auto dialog = std::make_unique<DialogBoxDescriptorRecord>();
+    dialog->Read(in, this);
+    // The dialog belongs to the one box or the one class or macro with its owner id; one
+    // that names both or neither is dropped.
+    PRSDescriptor* box = FindBox(dialog->OwnerId);
+    PRSDescriptor* cls = FindClass(dialog->OwnerId);
+    if ((box != nullptr) != (cls != nullptr))
+        (box ? box : cls)->Dialogs.push_back(std::move(dialog));
 }
 
 void PRSInfo::ShowReadError(int code, std::string message)

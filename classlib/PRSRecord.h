@@ -40,6 +40,31 @@ public:
     OptionCondition Condition;
 };
 
+/// @brief Writes condition markers around a record only when it has a condition: the start
+/// marker when made, the end marker when it goes out of scope.
+class ConditionScope {
+public:
+    ConditionScope(const PRSRecord& record, ClassLibWriter& out)
+        : out_(out), conditional_(!record.Condition.IsUnconditional())
+    {
+        if (conditional_)
+            record.WriteConditionStart(out_);
+    }
+    ~ConditionScope()
+    {
+        if (conditional_)
+            PRSRecord::WriteConditionEnd(out_);
+    }
+    ConditionScope(const ConditionScope&) = delete;
+    ConditionScope& operator=(const ConditionScope&) = delete;
+    /// The records this scope adds to a record count: the two markers, or none.
+    int MarkerCount() const { return conditional_ ? 2 : 0; }
+
+private:
+    ClassLibWriter& out_;
+    bool conditional_;
+};
+
 /// Reads the body of a kind-22 record into the current condition (the option through the
 /// file's string mapping).
 void ReadConditionStart(ClassLibReader& in);

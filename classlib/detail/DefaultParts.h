@@ -45,6 +45,8 @@ void AddDefaultDeviceTypes(LibraryBuilder& b);
 void AddDefaultClasses(LibraryBuilder& b);
 /// Classes with link records and value tables.
 void AddDefaultLinkedClasses(LibraryBuilder& b);
+/// Control dialogs (every element kind, a region), a named style and a macro.
+void AddDefaultControlDialogs(LibraryBuilder& b);
 
 // Record helpers shared by the parts.
 std::unique_ptr<MethodDescriptorRecord> ContinuousMethod(LibraryBuilder& b, std::int32_t code, const std::string& name,

@@ -94,6 +94,39 @@ ResourceDescriptorRecord& LibraryBuilder::AddResource(const std::string& name, s
     return *resources_.back();
 }
 
+StyleDescriptor& LibraryBuilder::AddStyle(std::uint16_t id, const std::string& name)
+{
+    styles_.push_back(std::make_unique<StyleDescriptor>());
+    styles_.back()->StyleId = id;
+    styles_.back()->Name = name;
+    return *styles_.back();
+}
+
+DialogBoxRegion& LibraryBuilder::AddRegion(const std::string& name)
+{
+    regions_.push_back(std::make_unique<DialogBoxRegion>());
+    regions_.back()->RegionId = Text(name);
+    return *regions_.back();
+}
+
+DialogBoxDescriptorRecord& LibraryBuilder::AddDialog(std::uint32_t ownerId, const std::string& name)
+{
+    dialogs_.push_back(std::make_unique<DialogBoxDescriptorRecord>());
+    dialogs_.back()->OwnerId = ownerId;
+    dialogs_.back()->NameId = Text(name);
+    return *dialogs_.back();
+}
+
+MacroDescriptor& LibraryBuilder::AddMacro(const std::string& name, const std::string& group)
+{
+    macros_.push_back(std::make_unique<MacroDescriptor>());
+    MacroDescriptor& macro = *macros_.back();
+    macro.NameId = Text(name);
+    macro.HeaderValue = 1;
+    macro.GroupId = Text(group);
+    return macro;
+}
+
 namespace {
 // A device's fixed wires join two different items it contains: a wire from an item into its
 // own input is a feedback loop no device is built with.
@@ -124,6 +157,18 @@ std::vector<std::uint8_t> LibraryBuilder::Write(const GeneralInfoRecord& info) c
     for (std::size_t i = 0; i < texts_.size(); ++i)
         entries.emplace_back(static_cast<std::uint16_t>(i), texts_[i]);
     out.WriteStdBlock(1, entries);
+    // Styles before the regions and dialogs whose elements refer to them, regions before the
+    // dialogs that place them.
+    for (const auto& style : styles_) {
+        out.BeginBlock("STYL");
+        style->WriteBlock(out);
+        out.EndBlock();
+    }
+    for (const auto& region : regions_) {
+        out.BeginBlock("RGN");
+        region->Write(out, &styles_);
+        out.EndBlock();
+    }
     for (const auto& p : processors_) {
         out.BeginBlock("PROC");
         p->Write(out);
@@ -155,6 +200,22 @@ std::vector<std::uint8_t> LibraryBuilder::Write(const GeneralInfoRecord& info) c
         out.WriteU32(classId);
         implementation->Write(out);
         out.EndBlock();
+    }
+    for (const auto& dialog : dialogs_) {
+        out.BeginBlock("DBD");
+        dialog->Write(out, &styles_);
+        out.EndBlock();
+    }
+    // Each macro is followed by its dialogs, which name it by owner 0: the macro read last.
+    for (const auto& macro : macros_) {
+        out.BeginBlock("MACR");
+        macro->Write(out);
+        out.EndBlock();
+        for (const auto& dialog : macro->Dialogs) {
+            out.BeginBlock("DBD");
+            dialog->Write(out, &styles_);
+            out.EndBlock();
+        }
     }
     if (!resources_.empty()) {
         out.BeginBlock("RES");

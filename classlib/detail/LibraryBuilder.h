@@ -4,6 +4,7 @@
 #include "classlib/ClassDescriptor.h"
 #include "classlib/GeneralInfoRecord.h"
 #include "classlib/GroupRecord.h"
+#include "classlib/MacroDescriptor.h"
 #include "classlib/PrimitiveRecord.h"
 #include "classlib/NamedValueRecord.h"
 #include "classlib/ProcessorDescriptorRecord.h"
@@ -37,6 +38,13 @@ public:
     /// A class implementation for the processor type, attached to the class by id.
     ClassImplementation& AddImplementation(std::uint32_t classId, const std::string& processor);
     ResourceDescriptorRecord& AddResource(const std::string& name, std::vector<std::uint8_t> data);
+    /// A named style; elements whose style equals it are written as a reference to it.
+    StyleDescriptor& AddStyle(std::uint16_t id, const std::string& name);
+    DialogBoxRegion& AddRegion(const std::string& name);
+    /// A control dialog of the class or device type with that id.
+    DialogBoxDescriptorRecord& AddDialog(std::uint32_t ownerId, const std::string& name);
+    /// A macro; its dialogs go into its own list and follow it in the file.
+    MacroDescriptor& AddMacro(const std::string& name, const std::string& group);
 
     std::vector<std::uint8_t> Write(const GeneralInfoRecord& info) const;
 
@@ -51,6 +59,10 @@ private:
     std::vector<std::pair<std::uint32_t, std::unique_ptr<ClassImplementation>>> implementations_;
     std::vector<std::uint16_t> groups_;
     std::vector<std::unique_ptr<ResourceDescriptorRecord>> resources_;
+    NamedStyles styles_;
+    std::vector<std::unique_ptr<DialogBoxRegion>> regions_;
+    std::vector<std::unique_ptr<DialogBoxDescriptorRecord>> dialogs_;
+    std::vector<std::unique_ptr<MacroDescriptor>> macros_;
 };
 
 /// Expressions of the generated library.

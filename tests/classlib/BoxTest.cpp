@@ -143,7 +143,7 @@ TEST(BoxTest, ConfigurationsAdmitClassesAndMacros)
     EXPECT_EQ(configuration.UsableClasses, (std::vector<std::uint32_t>{1}));
     MacroDescriptor macro;
     macro.Id = 0x10000;
-    macro.ContainedClassIds = {1, 3};
+    macro.ContainedInstances = {{.ClassId = 1}, {.ClassId = 3}};
     configuration.AddMacroIfUsable(macro);
     EXPECT_FALSE(configuration.IsUsable(0x10000));
     configuration.AddClassIfImplemented(*c);

@@ -25,7 +25,8 @@ std::unique_ptr<MacroDescriptor> MakeMacro(PRSInfo& library, const std::string& 
     macro->Id = library.NextMacroId();
     macro->NameId = library.AddString(name);
     macro->FileName = file;
-    macro->ContainedClassIds = std::move(contained);
+    for (std::uint32_t id : contained)
+        macro->ContainedInstances.push_back({.ClassId = id});
     return macro;
 }
 

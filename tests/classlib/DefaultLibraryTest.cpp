@@ -4,6 +4,7 @@
 
 #include "classlib/DefaultLibrary.h"
 #include "classlib/LoadClassLibrary.h"
+#include "classlib/MacroDescriptor.h"
 #include "classlib/OptionSettings.h"
 #include "classlib/detail/LibraryBuilder.h"
 #include "platform/RecordingUiServices.h"
@@ -141,6 +142,51 @@ TEST_F(DefaultLibraryTest, FixedObjectsConditionalNamesAndSharedData)
     ResourceDescriptorRecord* tile = library.FindResource(library.FindString("Default Background"));
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->Data.size(), 68u);
+}
+
+TEST_F(DefaultLibraryTest, TheEqualisersPanelUsesEveryElementKindAndARegion)
+{
+    DialogBoxDescriptorRecord* panel = library.GetClassDialog(310, 0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetName(library), "EQ Controls");
+    EXPECT_EQ(panel->BackgroundIsColour, 1);
+    std::set<std::uint16_t> kinds;
+    int placed = 0;
+    for (const auto& element : panel->Elements) {
+        kinds.insert(element->RecordKind());
+        placed += element->Placed ? 1 : 0;
+    }
+    EXPECT_EQ(kinds, (std::set<std::uint16_t>{0, 1, 2, 3, 18, 20, 34, 38}));
+    EXPECT_EQ(placed, 12) << "three bands of four elements";
+    ASSERT_EQ(panel->Placements.size(), 3u);
+    // The second band's fader is bound to "Gain 2" (method 6), moved by the placement.
+    const DialogBoxElement* fader = nullptr;
+    for (const auto& element : panel->Elements)
+        if (element->Placed && element->ControlCode == 0x100 && library.GetString(element->NameId) == "Gain 2")
+            fader = element.get();
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->ValueKey, 6u);
+    EXPECT_EQ(fader->Rect.left, 70);
+    ASSERT_EQ(library.StyleList.size(), 1u);
+    EXPECT_EQ(library.StyleList[0]->Name, "Panel Text");
+    const auto* label = panel->Elements[1].get();
+    EXPECT_EQ(label->Style.Bold, 1) << "the label took the named style";
+    EXPECT_EQ(label->Style.FontSize, 8);
+}
+
+TEST_F(DefaultLibraryTest, TheChannelStripMacroAnswersForItsObjects)
+{
+    auto* strip = static_cast<MacroDescriptor*>(library.FindClass(library.FindMacroIdByName("Channel Strip")));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->IsMacro());
+    EXPECT_EQ(strip->GetObjectCount(), 2u);
+    EXPECT_EQ(strip->GetMethods().size(), library.FindClass(300)->GetMethods().size() +
+                                              library.FindClass(310)->GetMethods().size());
+    double gain = 0;
+    strip->GetMethodDefaultAsDouble(0x10002, gain, false);
+    EXPECT_EQ(gain, 3.0);
+    ASSERT_EQ(strip->Dialogs.size(), 1u);
+    EXPECT_EQ(strip->Dialogs[0]->GetName(library), "Strip");
 }
 
 TEST_F(DefaultLibraryTest, FixedWiresRunFromAnOutputToAnotherItemsInput)

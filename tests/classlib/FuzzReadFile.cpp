@@ -34,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 cls->GetPorts();
                 cls->GetExpandedConnections(processor);
                 cls->GetCoefficientCount(nullptr, 0);
+                // Macros answer for their objects: methods, defaults and packets.
+                for (MethodDescriptorRecord* method : cls->GetMethods()) {
+                    double value = 0;
+                    cls->GetMethodDefaultAsDouble(method->MethodCode, value, false);
+                }
+                cls->CollectValuePackets();
+                for (const auto& dialog : cls->Dialogs)
+                    for (const auto& element : dialog->Elements)
+                        element->CloneElement(element->Condition);
             }
             for (const auto& primitive : library.PrimitiveList) {
                 primitive->EvaluateResource("Cycles", nullptr, nullptr, 0, 1);

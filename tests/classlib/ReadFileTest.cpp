@@ -195,8 +195,8 @@ TEST_F(ReadFileTest, BlocksEndWhereTheirLengthSays)
         out.BeginBlock("GROP");  // same name: dropped silently
         out.WriteU16(9), out.WriteU16(5);
         out.EndBlock();
-        out.BeginBlock("DBD");  // not read yet: skipped by its length
-        out.WriteU32(300), out.WriteU16(1);
+        out.BeginBlock("DBD");  // the dialog reader takes 8 bytes of 12 (and drops the ownerless dialog)
+        out.WriteU16(1), out.WriteU32(300), out.WriteI16(0), out.WriteU32(0xFFFFFFFF);
         out.EndBlock();
         out.WriteEnd();
     })));

@@ -1,0 +1,392 @@
+#include "classlib/MacroDescriptor.h"
+
+#include "classlib/CPRSException.h"
+#include "classlib/ClassLibReader.h"
+#include "classlib/ClassLibWriter.h"
+#include "classlib/PRSInfo.h"
+
+#include <algorithm>
+
+namespace korvalin {
+
+namespace {
+constexpr const char* kModule = "PRSMacroDescriptor";
+enum Kind : std::uint16_t {
+    kContained = 7,
+    kPort = 8,
+    kStoredValue = 11,
+    kConnection = 17,
+    kOption = 21,
+    kOptionExport = 25,
+    kSecondName = 27,
+    kExtraValue = 28,
+    kGroup = 29,
+    kConditionalName = 40,
+};
+constexpr std::uint32_t kOwnOptionCode = 0xFFFF;
+}  // namespace
+
+StoredValueRecord StoredValueRecord::Make(std::uint32_t code, float value)
+{
+    StoredValueRecord record;
+    record.Code = code;
+    record.Value = value;
+    const float clamped = std::clamp(value, -32768.0f, 32767.0f);
+    record.ClampedValue = clamped == clamped ? static_cast<std::int16_t>(clamped) : 0;  // NaN gives 0
+    return record;
+}
+
+void MacroDescriptor::ReadHeader(ClassLibReader& in)
+{
+    strings_ = &in.Strings();
+    Id = in.ReadU32();
+    if (Id == 0 && in.Library())
+        Id = in.Library()->NextMacroId();
+    NameId = in.ReadStringId();
+    HeaderValue = in.ReadU32();
+    const std::int16_t count = in.ReadI16();
+    for (std::int16_t i = 0; i < count; ++i)
+        ReadRecord(in);
+}
+
+void MacroDescriptor::ReadRecord(ClassLibReader& in)
+{
+    SubRecord record(in);
+    const std::uint16_t kind = record.Kind();
+    if (ReadConditionMarker(kind, in))
+        return;
+    switch (kind) {
+    case kContained: {
+        ContainedInstanceRecord object;
+        object.Read(in);
+        ContainedInstances.push_back(object);
+        break;
+    }
+    case kPort:
+        ReadAppend<PortDescriptorRecord>(Ports, in, in.CurrentCondition());
+        break;
+    case kStoredValue: {
+        const std::uint32_t code = in.ReadU32();
+        StoredValues.push_back(StoredValueRecord::Make(code, in.ReadFloatLE()));
+        break;
+    }
+    case kConnection:
+        ReadAppend<ConnectionDescriptorRecord>(Connections, in, in.CurrentCondition());
+        break;
+    case kOption:
+        ReadAppend<OptionDescriptorRecord>(Options, in);
+        break;
+    case kOptionExport: {
+        OptionExportRecord e;
+        e.NameId = in.ReadStringId();
+        e.Value = in.ReadU16();
+        e.Code = in.ReadU32();
+        e.InnerNameId = in.ReadStringId();
+        e.Exported = in.ReadU16();
+        OptionExports.push_back(e);
+        break;
+    }
+    case kSecondName:
+        SecondNameId = in.ReadStringId();
+        break;
+    case kExtraValue:
+        ExtraValue = in.ReadU32();
+        break;
+    case kGroup:
+        GroupId = in.ReadStringId();
+        break;
+    case kLinkDescriptorKind:
+        ReadAppend<LinkDescriptorRecord>(LinkDescriptors, in, in.CurrentCondition());
+        break;
+    case kValueTableSetKind:
+        ReadAppend<ValueTableSet>(ValueTableSets, in, in.CurrentCondition());
+        break;
+    case kConditionalName:
+        ReadAppend<StringIdRecord>(ConditionalNames, in, in.CurrentCondition());
+        break;
+    default:
+        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+    }
+}
+
+void MacroDescriptor::Write(ClassLibWriter& out) const
+{
+    out.WriteU32(PRSInfo::IsMacroId(Id) ? 0 : Id);  // macro ids are handed out afresh at each load
+    out.WriteU16(NameId);
+    out.WriteU32(HeaderValue);
+    out.BeginCount();
+    int count = 0;
+    auto simple = [&](std::uint16_t kind, auto&& body) { count += out.Record(kind, body); };
+    if (SecondNameId != 0)
+        simple(kSecondName, [&] { out.WriteU16(SecondNameId); });
+    if (ExtraValue != 0xFFFFFF)
+        simple(kExtraValue, [&] { out.WriteU32(ExtraValue); });
+    if (GroupId != 0)
+        simple(kGroup, [&] { out.WriteU16(GroupId); });
+    for (const auto& option : Options)
+        simple(kOption, [&] { option->Write(out); });
+    for (const ContainedInstanceRecord& object : ContainedInstances) {
+        object.Write(out);
+        ++count;
+    }
+    for (const auto& port : Ports) {
+        ConditionScope condition(*port, out);
+        simple(kPort, [&] { port->WriteBody(out); });
+        count += condition.MarkerCount();
+    }
+    for (const StoredValueRecord& value : StoredValues)
+        simple(kStoredValue, [&] {
+            out.WriteU32(value.Code);
+            out.WriteFloatLE(value.Value);
+        });
+    for (const OptionExportRecord& e : OptionExports)
+        simple(kOptionExport, [&] {
+            out.WriteU16(e.NameId);
+            out.WriteU16(e.Value);
+            out.WriteU32(e.Code);
+            out.WriteU16(e.InnerNameId);
+            out.WriteU16(e.Exported);
+        });
+    for (const auto& connection : Connections) {
+        connection->Write(out);
+        count += 3;
+    }
+    for (const auto& name : ConditionalNames) {
+        ConditionScope condition(*name, out);
+        simple(kConditionalName, [&] { name->Write(out); });
+        count += condition.MarkerCount();
+    }
+    for (const auto& link : LinkDescriptors) {
+        link->Write(out);
+        count += link->Condition.IsUnconditional() ? 1 : 3;
+    }
+    for (const auto& tables : ValueTableSets) {
+        tables->Write(out);
+        count += tables->Condition.IsUnconditional() ? 1 : 3;
+    }
+    out.EndCount(static_cast<std::uint16_t>(count));
+}
+
+const ContainedInstanceRecord* MacroDescriptor::FindObject(std::uint32_t key) const
+{
+    for (const ContainedInstanceRecord& object : ContainedInstances)
+        if (ObjectNumber(object.Code) == ObjectNumber(key))
+            return &object;
+    return nullptr;
+}
+
+std::vector<std::uint32_t> MacroDescriptor::ContainedClassIds() const
+{
+    std::vector<std::uint32_t> ids;
+    for (const ContainedInstanceRecord& object : ContainedInstances)
+        ids.push_back(object.ClassId);
+    return ids;
+}
+
+const ClassDescriptor* MacroDescriptor::ObjectClass(const ContainedInstanceRecord& object) const
+{
+    // A macro never answers through itself: the library refuses macros that contain
+    // themselves, and this keeps a macro not yet checked from recursing.
+    if (!library_ || object.ClassId == Id)
+        return nullptr;
+    return library_->FindClass(object.ClassId);
+}
+
+const StoredValueRecord* MacroDescriptor::FindStoredValue(std::uint32_t code) const
+{
+    for (const StoredValueRecord& value : StoredValues)
+        if (value.Code == code)
+            return &value;
+    return nullptr;
+}
+
+std::optional<OptionExportRecord> MacroDescriptor::FindOptionExport(std::uint32_t code,
+                                                                   std::uint16_t innerOptionId) const
+{
+    for (const OptionExportRecord& e : OptionExports)
+        if (e.Code == code && e.InnerNameId == innerOptionId)
+            return e;
+    if (const OptionDescriptorRecord* own = PRSDescriptor::FindOption(innerOptionId))
+        return OptionExportRecord{own->NameId, own->InitialValue, kOwnOptionCode, own->NameId, 1};
+    return std::nullopt;
+}
+
+void MacroDescriptor::TranslateCondition(PRSRecord& record, std::uint32_t codeBase) const
+{
+    if (record.Condition.IsUnconditional())
+        return;
+    if (auto e = FindOptionExport(codeBase, record.Condition.option))
+        record.Condition.option = e->NameId;
+    else
+        record.Condition = OptionCondition{};
+}
+
+void MacroDescriptor::Complete(const PRSInfo& library)
+{
+    library_ = &library;
+    methods_.clear();
+    options_.clear();
+    for (const ContainedInstanceRecord& object : ContainedInstances) {
+        const ClassDescriptor* cls = ObjectClass(object);
+        if (!cls)
+            continue;
+        for (const MethodDescriptorRecord* inner : cls->GetMethods()) {
+            std::unique_ptr<PRSRecord> copy = inner->Clone();
+            auto* method = static_cast<MethodDescriptorRecord*>(copy.get());
+            TranslateCondition(*method, object.Code);
+            method->MethodCode = static_cast<std::int32_t>(static_cast<std::uint32_t>(method->MethodCode) + object.Code);
+            if (auto* continuous = dynamic_cast<ContinuousMethodDescriptorRecord*>(method)) {
+                GetMethodDefaultAsDouble(method->MethodCode, continuous->Default, false);
+                std::uint16_t asShort = static_cast<std::uint16_t>(continuous->DefaultInt);
+                GetMethodDefaultAsShort(method->MethodCode, asShort, false);
+                continuous->DefaultInt = asShort;
+            } else if (auto* discrete = dynamic_cast<DiscreteMethodDescriptorRecord*>(method)) {
+                GetMethodDefaultAsShort(method->MethodCode, discrete->DefaultState, false);
+            }
+            copy.release();
+            methods_.emplace_back(method);
+        }
+        for (const OptionExportRecord& e : OptionExports) {
+            if (e.Code != object.Code || !e.Exported)
+                continue;
+            if (const OptionDescriptorRecord* inner = cls->FindOption(e.InnerNameId)) {
+                auto option = std::make_unique<OptionDescriptorRecord>(*inner);
+                option->NameId = e.NameId;
+                options_.push_back(std::move(option));
+            }
+        }
+    }
+    for (const auto& own : Options)
+        options_.push_back(std::make_unique<OptionDescriptorRecord>(*own));
+}
+
+std::vector<std::unique_ptr<CValuePacket>> MacroDescriptor::CollectValuePackets() const
+{
+    std::vector<std::unique_ptr<CValuePacket>> packets;
+    for (const ContainedInstanceRecord& object : ContainedInstances) {
+        const ClassDescriptor* cls = ObjectClass(object);
+        if (!cls)
+            continue;
+        for (auto& packet : cls->CollectValuePackets()) {
+            TranslateCondition(*packet, object.Code);
+            packet->Group = ObjectNumber(object.Code);
+            const auto code = static_cast<std::int32_t>(object.Code + packet->Code);
+            if (packet->DataType == CValuePacket::kNoDataType) {
+                std::uint16_t value = 0;
+                GetMethodDefaultAsShort(code, value, false);
+                packet->SetFromShort(value);
+            } else {
+                double value = 0;
+                GetMethodDefaultAsDouble(code, value, false);
+                packet->SetFromDouble(value);
+            }
+            packets.push_back(std::move(packet));
+        }
+    }
+    return packets;
+}
+
+std::vector<MethodDescriptorRecord*> MacroDescriptor::GetMethods() const
+{
+    std::vector<MethodDescriptorRecord*> list;
+    for (const auto& method : methods_)
+        list.push_back(method.get());
+    return list;
+}
+
+MethodDescriptorRecord* MacroDescriptor::FindMethod(std::int32_t methodCode) const
+{
+    if (!library_)
+        return nullptr;
+    for (const ContainedInstanceRecord& object : ContainedInstances)
+        if (object.ClassId != Id)
+            if (MethodDescriptorRecord* method = object.FindMethodForCode(*library_, static_cast<std::uint32_t>(methodCode)))
+                return method;
+    return nullptr;
+}
+
+std::vector<MethodDescriptorRecord*> MacroDescriptor::GetMethodsWithCode(std::int32_t methodCode) const
+{
+    std::vector<MethodDescriptorRecord*> list;
+    for (const auto& method : methods_)
+        if (method->MethodCode == methodCode)
+            list.push_back(method.get());
+    return list;
+}
+
+std::vector<OptionDescriptorRecord*> MacroDescriptor::GetOptions() const
+{
+    std::vector<OptionDescriptorRecord*> list;
+    for (const auto& option : options_)
+        list.push_back(option.get());
+    return list;
+}
+
+bool MacroDescriptor::ExportsOption(std::uint16_t optionId) const
+{
+    return std::any_of(Options.begin(), Options.end(), [&](const auto& o) { return o->NameId == optionId; });
+}
+
+void MacroDescriptor::MapOptionId(std::uint16_t& optionId, std::uint32_t key) const
+{
+    optionId = MapOptionIdFor(optionId, key);
+}
+
+std::uint16_t MacroDescriptor::MapOptionIdFor(std::uint16_t optionId, std::uint32_t key) const
+{
+    for (const OptionExportRecord& e : OptionExports)
+        if (ObjectNumber(e.Code) == ObjectNumber(key) && e.Code != kOwnOptionCode && e.InnerNameId == optionId)
+            return e.NameId;
+    return optionId;
+}
+
+std::uint32_t MacroDescriptor::GetObjectIndex(std::uint32_t key) const
+{
+    std::uint32_t index = 0;
+    for (const ContainedInstanceRecord& object : ContainedInstances)
+        if (ObjectNumber(object.Code) < ObjectNumber(key))
+            ++index;
+    return index;
+}
+
+std::uint32_t MacroDescriptor::GetObjectClassId(std::uint32_t key) const
+{
+    const ContainedInstanceRecord* object = FindObject(key);
+    return object ? object->ClassId : 0;
+}
+
+const OptionExportRecord* MacroDescriptor::FindOptionExportByName(std::uint16_t optionId, std::int64_t key) const
+{
+    for (const OptionExportRecord& e : OptionExports)
+        if (e.NameId == optionId && (key == -1 || e.Code == static_cast<std::uint32_t>(key)))
+            return &e;
+    return nullptr;
+}
+
+void MacroDescriptor::GetMethodDefaultAsShort(std::int32_t methodCode, std::uint16_t& out, bool skip) const
+{
+    if (const StoredValueRecord* stored = FindStoredValue(static_cast<std::uint32_t>(methodCode)))
+        out = static_cast<std::uint16_t>(stored->ClampedValue);
+    else if (!skip)
+        if (const MethodDescriptorRecord* method = FindMethod(methodCode))
+            method->GetDefaultAsShort(out);
+}
+
+void MacroDescriptor::GetMethodDefaultAsDouble(std::int32_t methodCode, double& out, bool skip) const
+{
+    if (const StoredValueRecord* stored = FindStoredValue(static_cast<std::uint32_t>(methodCode)))
+        out = stored->Value;
+    else if (!skip)
+        if (const MethodDescriptorRecord* method = FindMethod(methodCode))
+            method->GetDefaultAsDouble(out);
+}
+
+void MacroDescriptor::GetParameterValue(std::int32_t& value, std::uint16_t variable, const OptionSettings* instance,
+                                        std::uint32_t key, std::uint32_t useIndex) const
+{
+    if (const ContainedInstanceRecord* object = FindObject(key))
+        if (const ClassDescriptor* cls = ObjectClass(*object))
+            cls->GetParameterValue(value, variable, instance, 0, useIndex);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,189 @@
+// The control dialogs, named style, region and macro of the default library: a control panel
+// for the parametric equaliser that uses every kind of dialog element, and a channel-strip
+// macro with a panel of its own.
+#include "classlib/detail/DefaultParts.h"
+
+namespace korvalin::detail {
+
+namespace {
+constexpr std::uint32_t kGainClass = 300;
+constexpr std::uint32_t kEqClass = 310;
+constexpr std::uint16_t kPanelTextStyle = 1;
+
+// Fader and meter codes of continuous elements; switch, graph and picture codes.
+constexpr std::uint32_t kFaderCode = 0x100;
+constexpr std::uint32_t kRotaryCode = 0x105;
+constexpr std::uint32_t kSwitchCode = 0;
+constexpr std::uint32_t kComboCode = 0x40;
+constexpr std::uint32_t kBitmapCode = 513;
+constexpr std::uint32_t kFourBandEqGraphCode = 0x324;
+
+ClassLibRect Box(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
+{
+    return ClassLibRect{x, y, x + w, y + h};
+}
+
+ControlStyle PanelText()
+{
+    ControlStyle style;
+    style.FontSize = 8;
+    style.Bold = 1;
+    style.TextColour = 0xFFFFFF;
+    style.Transparent = 1;
+    style.TextAlignment = 1;
+    return style;
+}
+
+std::unique_ptr<DialogBoxElement> Label(LibraryBuilder& b, const std::string& text, ClassLibRect rect)
+{
+    auto label = std::make_unique<DialogBoxTextElement>();
+    label->Rect = rect;
+    label->TextId = b.Text(text);
+    label->Style = PanelText();
+    return label;
+}
+
+std::unique_ptr<DialogBoxElement> Fader(LibraryBuilder& b, const std::string& parameter, std::uint32_t key,
+                                        ClassLibRect rect)
+{
+    auto fader = std::make_unique<DialogBoxElement>();
+    fader->NameId = parameter.empty() ? 0 : b.Text(parameter);
+    fader->ValueKey = key;
+    fader->ControlCode = kFaderCode;
+    fader->Rect = rect;
+    fader->Style.MinorsPerMajor = 4;
+    fader->Style.NumericUnits = 2;
+    return fader;
+}
+
+// One band of the equaliser: gain fader, frequency rotary and bypass switch. Their keys number
+// the placement's bindings: 0 gain, 1 frequency, 2 bypass.
+void AddBandRegion(LibraryBuilder& b)
+{
+    DialogBoxRegion& band = b.AddRegion("EQ Band");
+    band.Elements.push_back(Fader(b, "", 0, Box(10, 40, 30, 120)));
+    auto frequency = std::make_unique<DialogBoxElement>();
+    frequency->ValueKey = 1;
+    frequency->ControlCode = kRotaryCode;
+    frequency->Rect = Box(5, 5, 40, 30);
+    frequency->Style.RotaryDeadAngle = 60;
+    band.Elements.push_back(std::move(frequency));
+    auto bypass = std::make_unique<DialogBoxListElement>();
+    bypass->ValueKey = 2;
+    bypass->ControlCode = kSwitchCode;
+    bypass->Rect = Box(10, 165, 30, 16);
+    bypass->EntryTexts = {b.Text("In"), b.Text("Out")};
+    bypass->Style.OnColour = 0x00FF00;
+    band.Elements.push_back(std::move(bypass));
+    band.Elements.push_back(Label(b, "Band", Box(5, 185, 40, 14)));
+}
+
+void AddEqualiserDialog(LibraryBuilder& b)
+{
+    DialogBoxDescriptorRecord& dialog = b.AddDialog(kEqClass, "EQ Controls");
+    dialog.BackgroundIsColour = 1;
+    dialog.BackgroundColour = 0x303030;
+    dialog.BackgroundIsImage = 1;
+    dialog.BackgroundImageId = b.Text("Default Background");
+
+    auto picture = std::make_unique<DialogBoxPictureElement>();
+    picture->ImageId = b.Text("Default Background");
+    picture->ControlCode = kBitmapCode;
+    picture->Rect = Box(0, 0, 330, 20);
+    picture->Style.ImageStretch = 1;
+    dialog.Elements.push_back(std::move(picture));
+    dialog.Elements.push_back(Label(b, "Parametric EQ", Box(10, 2, 150, 16)));
+
+    auto graph = std::make_unique<DialogBoxGraphElement>();
+    graph->ControlCode = kFourBandEqGraphCode;
+    graph->Rect = Box(10, 25, 310, 90);
+    for (int band = 1; band <= 3; ++band) {
+        const std::string n = std::to_string(band);
+        const auto base = static_cast<std::uint32_t>((band - 1) * 4);
+        for (auto [offset, name] : {std::pair{1u, "Frequency "}, {2u, "Gain "}, {3u, "Q "}}) {
+            graph->Parameters.push_back(base + offset);
+            graph->Parameters.push_back(b.Text(name + n));
+        }
+    }
+    graph->Style.EqCurveColour = 0x00FFFF;
+    dialog.Elements.push_back(std::move(graph));
+
+    auto scale = std::make_unique<DialogBoxScaleElement>();
+    scale->Rect = Box(160, 160, 20, 120);
+    scale->Minimum = -15.0f;
+    scale->Maximum = 15.0f;
+    scale->ScaleType = 1;
+    for (float mark = -15.0f; mark <= 15.0f; mark += 5.0f)
+        scale->FloatList.push_back(mark);
+    dialog.Elements.push_back(std::move(scale));
+
+    auto link = std::make_unique<DialogBoxWindowLinkElement>();
+    link->Rect = Box(200, 300, 120, 20);
+    link->TextId = b.Text("Open Meters");
+    dialog.Elements.push_back(std::move(link));
+
+    auto button = std::make_unique<DialogBoxScriptElement>();
+    button->Mode = 0;
+    button->Rect = Box(10, 300, 80, 20);
+    button->Script = "Reset";
+    button->SecondScript = "";
+    dialog.Elements.push_back(std::move(button));
+
+    auto presets = std::make_unique<DialogBoxScriptElement>();
+    presets->Mode = 1;
+    presets->Rect = Box(100, 300, 90, 20);
+    presets->EntryTexts = {b.Text("Flat"), b.Text("Speech")};
+    presets->EntryScripts = {b.Text("Preset Flat"), b.Text("Preset Speech")};
+    dialog.Elements.push_back(std::move(presets));
+
+    auto combo = std::make_unique<DialogBoxListElement>();
+    combo->NameId = b.Text("Bands");
+    combo->ControlCode = kComboCode;
+    combo->Rect = Box(250, 2, 70, 16);
+    combo->EntryTexts = {b.Text("3 Bands"), b.Text("5 Bands")};
+    dialog.Elements.push_back(std::move(combo));
+
+    // Three bands from the region, side by side.
+    for (int band = 1; band <= 3; ++band) {
+        const std::string n = std::to_string(band);
+        const auto base = static_cast<std::uint32_t>((band - 1) * 4);
+        RegionPlacement placement;
+        placement.RegionId = b.Text("EQ Band");
+        placement.Dx = static_cast<std::int16_t>(10 + (band - 1) * 50);
+        placement.Dy = 115;
+        placement.Bindings = {{base + 2, b.Text("Gain " + n)},
+                              {base + 1, b.Text("Frequency " + n)},
+                              {base + 4, b.Text("Bypass " + n)}};
+        dialog.Placements.push_back(std::move(placement));
+    }
+}
+
+// A gain followed by the equaliser, with the equaliser's first band lifted and its band
+// option shown at the macro's level.
+void AddChannelStripMacro(LibraryBuilder& b)
+{
+    MacroDescriptor& strip = b.AddMacro("Channel Strip", "Macros");
+    strip.ContainedInstances.push_back({b.Text("Gain"), kGainClass, 0x00000});
+    strip.ContainedInstances.push_back({b.Text("Parametric EQ"), kEqClass, 0x10000});
+    strip.StoredValues.push_back(StoredValueRecord::Make(0x10002, 3.0f));
+    strip.OptionExports.push_back({b.Text("EQ Bands"), 0, 0x10000, b.Text("Bands"), 1});
+
+    auto panel = std::make_unique<DialogBoxDescriptorRecord>();  // owner 0: this macro
+    panel->NameId = b.Text("Strip");
+    panel->Elements.push_back(Fader(b, "Level", 1, Box(10, 10, 30, 120)));
+    panel->Elements.push_back(Fader(b, "Gain 1", 0x10002, Box(50, 10, 30, 120)));
+    panel->Elements.push_back(Label(b, "Strip", Box(10, 135, 70, 14)));
+    strip.Dialogs.push_back(std::move(panel));
+}
+}  // namespace
+
+void AddDefaultControlDialogs(LibraryBuilder& b)
+{
+    StyleDescriptor& text = b.AddStyle(kPanelTextStyle, "Panel Text");
+    text.FromElement(PanelText());
+    AddBandRegion(b);
+    AddEqualiserDialog(b);
+    AddChannelStripMacro(b);
+}
+
+}  // namespace korvalin::detail
