@@ -9,6 +9,8 @@
 #include "chronik/detail/Transaction.h"
 #include "platform/UiServices.h"
 
+#include <cstdio>
+
 namespace korvalin {
 
 namespace texts = chronik_texts;
@@ -41,7 +43,8 @@ void OpenTable(std::unique_ptr<Recordset>& recordset, ChronikDatabase& database)
 CChronikDoc::CChronikDoc(ChronikSettings& settings, const ChronikClock& clock, std::string defaultDatabasePath)
     : settings_(settings), clock_(clock), defaultPath_(std::move(defaultDatabasePath)), copy_(&BackupFiles::CopyFile),
       creationTime_(&FileCreationTime),
-      compact_([](ChronikDatabase& database, const std::string& destination) { database.CompactInto(destination); })
+      compact_([](ChronikDatabase& database, const std::string& destination) { database.CompactInto(destination); }),
+      replace_([](const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; })
 {
 }
 

@@ -45,6 +45,8 @@ public:
     /// Writes a compacted copy of the open database into a new file. Replaceable so that tests
     /// can make it fail or lie.
     using CompactFunction = std::function<void(ChronikDatabase& database, const std::string& destination)>;
+    /// Puts the emptied copy in place of the live file (a rename); false when it failed.
+    using ReplaceFunction = std::function<bool(const std::string& from, const std::string& to)>;
 
     CChronikDoc(ChronikSettings& settings, const ChronikClock& clock, std::string defaultDatabasePath);
     ~CChronikDoc();
@@ -133,6 +135,7 @@ public:
     void SetCopyFunction(CopyFunction copy) { copy_ = std::move(copy); }
     void SetCreationTimeFunction(CreationTimeFunction creationTime) { creationTime_ = std::move(creationTime); }
     void SetCompactFunction(CompactFunction compact) { compact_ = std::move(compact); }
+    void SetReplaceFunction(ReplaceFunction replace) { replace_ = std::move(replace); }
     /// Receives the notice after each backup when BackupInform is 1 (the viewer shows it).
     void SetBackupNoticeSink(std::function<void(const BackupNotice&)> sink) { noticeSink_ = std::move(sink); }
 
@@ -149,8 +152,11 @@ private:
     /// it in place.
     bool RotateDefaultDatabase(const std::string& backupPath, std::string& failure);
     /// Removes what a backup that was killed part way left in the folder, unless another
-    /// program holds the default database (and may be making a backup now).
+    /// program holds the default database (and may be making a backup now). A backup killed
+    /// after it was named is finished first: its events leave the live database.
     void RemoveBackupLeftovers(const std::string& folder);
+    /// Deletes from the live database the events that the named backup holds.
+    void FinishNamedBackup(const std::string& backupPath);
     /// When the default database came to be: its birth time, or where the file system keeps
     /// none the time this program first saw that file (kept in the settings); empty when the
     /// file cannot be found.
@@ -191,6 +197,7 @@ private:
     CopyFunction copy_;
     CreationTimeFunction creationTime_;
     CompactFunction compact_;
+    ReplaceFunction replace_;
     std::function<void(const BackupNotice&)> noticeSink_;
 };
 

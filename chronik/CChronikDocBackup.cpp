@@ -51,8 +51,15 @@ namespace {
 
 // Names of the files a backup makes before it is complete: the compacted backup before it is
 // checked, and the emptied copy before it replaces the live file. Neither is ever a backup name.
+// The emptied copy's name ends with the name of the backup it belongs to, so that a start after
+// a kill between naming the backup and replacing the live file knows which events are saved.
 constexpr const char* kPartialSuffix = ".part";
 constexpr const char* kRotatingSuffix = ".rotating";
+
+std::string RotatingPath(const std::string& live, const std::string& backupName)
+{
+    return live + kRotatingSuffix + "." + backupName;
+}
 // The settings value that dates a default database whose file system keeps no birth time.
 constexpr const char* kFirstSeenName = "DBFirstSeen";
 
@@ -149,6 +156,11 @@ void CChronikDoc::RemoveBackupLeftovers(const std::string& folder)
     std::vector<fs::path> leftovers;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
+        // The emptied copy of a backup that has its name: the backup holds every event up to
+        // its last, so they leave the live file now, as the replacement would have done.
+        const std::string prefix = rotating + ".";
+        if (StartsWith(name, prefix) && BackupFiles::IsBackupName(name.substr(prefix.size())))
+            FinishNamedBackup((fs::path(folder) / name.substr(prefix.size())).string());
         const auto part = name.find(kPartialSuffix);
         // The files themselves and the engine's journals beside them.
         if (StartsWith(name, rotating) ||
@@ -157,6 +169,23 @@ void CChronikDoc::RemoveBackupLeftovers(const std::string& folder)
     }
     for (const auto& path : leftovers)
         fs::remove(path, ec);
+}
+
+void CChronikDoc::FinishNamedBackup(const std::string& backupPath)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(backupPath, ec) || !ChronikDatabase::CheckFile(backupPath, -1))
+        return;
+    const auto last = ChronikDatabase::LastEventIdInFile(backupPath);
+    if (!last)
+        return;
+    try {
+        ChronikDatabase live;
+        live.Open(defaultPath_);
+        live.DeleteEventsUpTo(*last);
+    } catch (const DatabaseError&) {
+        // The live file keeps its events; the next backup saves them again.
+    }
 }
 
 std::optional<std::time_t> CChronikDoc::DatabaseBirthTime()
@@ -210,7 +239,7 @@ bool CChronikDoc::RotateDefaultDatabase(const std::string& backupPath, std::stri
         return false;
     }
     const std::string partial = backupPath + kPartialSuffix;
-    const std::string rotating = defaultPath_ + kRotatingSuffix;
+    const std::string rotating = RotatingPath(defaultPath_, fs::path(backupPath).filename().string());
     bool named = false;
     auto abandon = [&](std::string why) {
         fs::remove(partial, ec);
@@ -240,7 +269,7 @@ bool CChronikDoc::RotateDefaultDatabase(const std::string& backupPath, std::stri
         return abandon("the backup file could not be named");
     named = true;
     fs::remove(partial, ec);
-    if (std::rename(rotating.c_str(), defaultPath_.c_str()) != 0)
+    if (!replace_(rotating, defaultPath_))
         return abandon("the copy could not replace the database");
     BackupFiles::SyncFolder(fs::path(defaultPath_).parent_path().string());
     live.Close();

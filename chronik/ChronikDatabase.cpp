@@ -201,4 +201,28 @@ void ChronikDatabase::DeleteEventsInFile(const std::string& path)
     sqlite3_close(db);
 }
 
+std::optional<std::int64_t> ChronikDatabase::LastEventIdInFile(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    std::optional<std::int64_t> last;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        try {
+            Statement st(db, R"(SELECT max("LogId") FROM "Events")");
+            if (st.Step() && !st.IsNull(0))
+                last = st.Int(0);
+        } catch (const DatabaseError&) {
+            last.reset();
+        }
+    }
+    sqlite3_close(db);
+    return last;
+}
+
+void ChronikDatabase::DeleteEventsUpTo(std::int64_t logId)
+{
+    Statement st(Handle(), R"(DELETE FROM "Events" WHERE "LogId" <= ?1)");
+    st.BindInt(1, logId);
+    st.Run();
+}
+
 }  // namespace korvalin

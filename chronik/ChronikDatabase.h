@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct sqlite3;
@@ -55,6 +56,11 @@ public:
     static bool CheckFile(const std::string& path, std::int64_t expectedEvents, bool quick = false);
     /// Deletes every row of Events in a database file that nothing else has open.
     static void DeleteEventsInFile(const std::string& path);
+    /// The greatest LogId of Events in a database file opened read-only; none when it holds
+    /// no event or cannot be read.
+    static std::optional<std::int64_t> LastEventIdInFile(const std::string& path);
+    /// Deletes the events of the open database up to and including that LogId.
+    void DeleteEventsUpTo(std::int64_t logId);
 
     /// The engine handle, for the recordsets of this database.
     sqlite3* Handle() const;

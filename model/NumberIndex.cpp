@@ -3,6 +3,7 @@
 #include "model/Possession.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <numeric>
 
@@ -13,27 +14,17 @@ Possession* NumberIndex::PayloadOf(const CListNode* node)
     return static_cast<const CObjectNode<Possession>*>(node)->payload;
 }
 
-void NumberIndex::OpenSlot(std::int32_t position, std::int32_t count)
-{
-    std::move_backward(numbers_.get() + position, numbers_.get() + count, numbers_.get() + count + 1);
-    std::move_backward(array_.get() + position, array_.get() + count, array_.get() + count + 1);
-}
-
-void NumberIndex::CloseSlot(std::int32_t position, std::int32_t count)
-{
-    std::move(numbers_.get() + position + 1, numbers_.get() + count, numbers_.get() + position);
-    std::move(array_.get() + position + 1, array_.get() + count, array_.get() + position);
-}
-
 void NumberIndex::Rebuild()
 {
-    std::int32_t count = list_.GetCount();
+    const std::int32_t count = list_.GetCount();
     Resize(RequiredCapacity(count), 0);
     std::int32_t i = 0;
     for (CListNode* node = list_.GetHeadNode(); node; node = node->next, ++i) {
         numbers_[i] = PayloadOf(node)->GetNumber();
         array_[i] = node;
     }
+    filled_ = count;
+    recent_.clear();
     dirty_ = false;
 }
 
@@ -50,30 +41,42 @@ void NumberIndex::Resize(std::int32_t required, std::int32_t keep)
     capacity_ = required;
 }
 
-std::int32_t NumberIndex::Search(std::uint32_t number, std::int32_t& lo, std::int32_t& hi)
+void NumberIndex::MergeRecent()
+{
+    // From the back, in place: each entry moves once, and no list node is visited.
+    const std::int32_t total = filled_ + static_cast<std::int32_t>(recent_.size());
+    Resize(RequiredCapacity(total), filled_);
+    std::int32_t out = total;
+    std::int32_t in = filled_;
+    for (auto recent = recent_.rbegin(); recent != recent_.rend(); ++recent) {
+        while (in > 0 && numbers_[in - 1] > recent->first) {
+            --out;
+            --in;
+            numbers_[out] = numbers_[in];
+            array_[out] = array_[in];
+        }
+        --out;
+        numbers_[out] = recent->first;
+        array_[out] = recent->second;
+    }
+    filled_ = total;
+    recent_.clear();
+}
+
+std::int32_t NumberIndex::LowerBound(std::uint32_t number) const
+{
+    return static_cast<std::int32_t>(std::lower_bound(numbers_.get(), numbers_.get() + filled_, number) - numbers_.get());
+}
+
+CListNode* NumberIndex::FindNode(std::uint32_t number)
 {
     if (dirty_)
         Rebuild();
-    lo = hi = -1;
-    if (list_.GetCount() == 0)
-        return -1;
-    lo = 0;
-    hi = list_.GetCount() - 1;
-    while (hi > lo + 1) {
-        std::int32_t mid = (lo + hi) / 2;
-        std::uint32_t at = NumberAt(mid);
-        if (at == number)
-            return mid;
-        if (number < at)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    if (NumberAt(lo) == number)
-        return lo;
-    if (NumberAt(hi) == number)
-        return hi;
-    return -1;
+    const std::int32_t at = LowerBound(number);
+    if (at < filled_ && numbers_[at] == number)
+        return array_[at];
+    const auto recent = recent_.find(number);
+    return recent == recent_.end() ? nullptr : recent->second;
 }
 
 void NumberIndex::Settle()
@@ -122,46 +125,45 @@ void NumberIndex::Settle()
 Possession* NumberIndex::Find(std::uint32_t number)
 {
     Settle();
-    std::int32_t lo = 0, hi = 0;
-    std::int32_t at = Search(number, lo, hi);
-    return at < 0 ? nullptr : PayloadOf(array_[at]);
+    CListNode* node = FindNode(number);
+    return node ? PayloadOf(node) : nullptr;
 }
 
 bool NumberIndex::Insert(Possession* object)
 {
     Settle();
-    std::uint32_t number = object->GetNumber();
-    std::int32_t lo = 0, hi = 0;
-    if (Search(number, lo, hi) >= 0)
+    if (dirty_)
+        Rebuild();
+    const std::uint32_t number = object->GetNumber();
+    // One search of each part finds both a taken number and the node to insert after.
+    const std::int32_t at = LowerBound(number);
+    if (at < filled_ && numbers_[at] == number)
         return false;
-    std::int32_t position = 0;
-    if (list_.GetCount() == 0) {
-        if (!list_.AddTail(object))
-            return false;
-    } else {
-        std::int32_t anchor = 0;
-        bool after = true;
-        if (number > NumberAt(hi)) {
-            anchor = hi;
-        } else if (number >= NumberAt(lo)) {
-            anchor = lo;
-        } else {
-            anchor = lo;
-            after = false;
-        }
-        list_.SetCurrentNode(array_[anchor]);
-        if (!(after ? list_.InsertAfter(object, 1) : list_.InsertBefore(object, 1)))
-            return false;
-        position = after ? anchor + 1 : anchor;
+    const auto next = recent_.lower_bound(number);
+    if (next != recent_.end() && next->first == number)
+        return false;
+    CListNode* before = at > 0 ? array_[at - 1] : nullptr;
+    if (next != recent_.begin()) {
+        const auto previous = std::prev(next);
+        if (!before || previous->first > numbers_[at - 1])
+            before = previous->second;
     }
-    // Same capacity as a lazy rebuild would give, but the sorted entries are kept up to date
-    // here: refilling from the list after every insertion would make registering quadratic
-    // in cache misses.
-    std::int32_t count = list_.GetCount();
-    Resize(RequiredCapacity(count), count - 1);
-    OpenSlot(position, count - 1);
-    numbers_[position] = number;
-    array_[position] = list_.GetCurrentNode();
+    bool added = false;
+    if (before) {
+        list_.SetCurrentNode(before);
+        added = list_.InsertAfter(object, 1);
+    } else if (CListNode* head = list_.GetHeadNode()) {
+        list_.SetCurrentNode(head);
+        added = list_.InsertBefore(object, 1);
+    } else {
+        added = list_.AddTail(object);
+    }
+    if (!added)
+        return false;
+    recent_.emplace_hint(next, number, list_.GetCurrentNode());
+    // The merge costs as much as the insertions since the last one.
+    if (static_cast<std::int32_t>(recent_.size()) > std::max(kStep, list_.GetCount() / 4))
+        MergeRecent();
     return true;
 }
 
@@ -170,13 +172,26 @@ bool NumberIndex::Remove(Possession* object, int mode)
     Settle();
     if (!object->HasNumber())
         return false;
-    std::int32_t lo = 0, hi = 0;
-    std::int32_t at = Search(object->GetNumber(), lo, hi);
-    if (at < 0 || PayloadOf(array_[at]) != object)
-        return false;
-    CListNode* node = array_[at];
-    CloseSlot(at, list_.GetCount());
-    // The array is consistent before the object's destructor runs (it may look things up).
+    if (dirty_)
+        Rebuild();
+    const std::uint32_t number = object->GetNumber();
+    const std::int32_t at = LowerBound(number);
+    CListNode* node = nullptr;
+    if (at < filled_ && numbers_[at] == number) {
+        node = array_[at];
+        if (PayloadOf(node) != object)
+            return false;
+        std::move(numbers_.get() + at + 1, numbers_.get() + filled_, numbers_.get() + at);
+        std::move(array_.get() + at + 1, array_.get() + filled_, array_.get() + at);
+        --filled_;
+    } else {
+        const auto recent = recent_.find(number);
+        if (recent == recent_.end() || PayloadOf(recent->second) != object)
+            return false;
+        node = recent->second;
+        recent_.erase(recent);
+    }
+    // The index is consistent before the object's destructor runs (it may look things up).
     list_.SetCurrentNode(node);
     list_.RemoveCurrent(mode);
     return true;
@@ -188,6 +203,8 @@ void NumberIndex::RemoveAll(int mode)
     numbers_.reset();
     array_.reset();
     capacity_ = 0;
+    filled_ = 0;
+    recent_.clear();
     dirty_ = true;
     list_.RemoveAll(mode);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,11 @@ class Possession;
 /// unsigned 32-bit values) with an array of its nodes beside it for binary search.
 ///
 /// The array grows and shrinks in steps of 500 entries: it holds (count / 500 + 1) × 500
-/// entries, reallocated when that is more than it holds or more than 500 below it. Each
-/// insertion keeps the array sorted in place, so searches stay O(log n) and a registration
-/// costs one search and one move of pointers, not a walk of the list.
+/// entries, reallocated when that is more than it holds or more than 500 below it. Objects
+/// inserted since the array was last filled wait in a small ordered tree beside it, so that
+/// an insertion costs two searches and no move of the array; once the tree holds a quarter
+/// of the objects (and at least a step), it is merged into the array in one pass.
+/// Registering n objects thus costs O(n log n), and every search stays O(log n).
 class NumberIndex {
 public:
     static constexpr std::int32_t kStep = 500;
@@ -31,8 +34,8 @@ public:
     /// False when an object with the same number is indexed already (nothing is inserted).
     bool Insert(Possession* object);
     /// Takes a numbered object in without a search: an object file read in one go sorts its
-    /// objects in at once (at Settle or the next look-up) instead of moving the array for
-    /// each. Look-ups see exactly what a series of Insert calls would have left.
+    /// objects in at once (at Settle or the next look-up) instead of one by one. Look-ups see
+    /// exactly what a series of Insert calls would have left.
     void InsertDeferred(Possession* object) { deferred_.push_back(object); }
     /// Sorts the deferred objects in. One whose number is indexed already, or came earlier
     /// among them, is refused as Insert would refuse it and goes to the clash handler, in the
@@ -50,7 +53,17 @@ public:
         SettleConst();
         return list_.GetCount();
     }
-    std::int32_t GetCapacity() const { return capacity_; }
+    /// The entries of the array as a search right after the last insertion would leave it.
+    std::int32_t GetCapacity() const
+    {
+        SettleConst();
+        auto* self = const_cast<NumberIndex*>(this);
+        if (dirty_)
+            self->Rebuild();
+        else if (!recent_.empty())
+            self->MergeRecent();
+        return capacity_;
+    }
     /// The objects in ascending number; walk it by node, never remove through it.
     const CLinkedList& List() const
     {
@@ -66,14 +79,15 @@ private:
         if (!deferred_.empty())
             const_cast<NumberIndex*>(this)->Settle();
     }
-    /// Index of the entry with `number`, or -1; lo and hi are where the search ended.
-    std::int32_t Search(std::uint32_t number, std::int32_t& lo, std::int32_t& hi);
-    std::uint32_t NumberAt(std::int32_t i) const { return numbers_[i]; }
-    /// Opens a slot at `position` (count entries in use after it) / closes the one there.
-    void OpenSlot(std::int32_t position, std::int32_t count);
-    void CloseSlot(std::int32_t position, std::int32_t count);
-    /// Reallocates to the capacity the count asks for when it must, then refills from the list.
+    /// The node of the object with `number`, or null.
+    CListNode* FindNode(std::uint32_t number);
+    /// Position in the array of the first entry not below `number`.
+    std::int32_t LowerBound(std::uint32_t number) const;
+    /// Refills the array from the list (reallocating to the capacity the count asks for when
+    /// it must) and empties the tree of recent insertions.
     void Rebuild();
+    /// Merges the recent insertions into the array and empties the tree.
+    void MergeRecent();
     /// Reallocates to `required` entries when it is above the capacity or more than a step
     /// below it, keeping the first `keep` entries.
     void Resize(std::int32_t required, std::int32_t keep);
@@ -84,7 +98,11 @@ private:
     std::unique_ptr<std::uint32_t[]> numbers_;
     std::unique_ptr<CListNode*[]> array_;
     std::int32_t capacity_ = 0;
+    /// Entries of the array in use.
+    std::int32_t filled_ = 0;
     bool dirty_ = true;
+    /// Inserted since the array was filled, by number.
+    std::map<std::uint32_t, CListNode*> recent_;
     TDirectLinkedList<Possession> list_;
     std::vector<Possession*> deferred_;
     std::function<void(Possession*)> clash_;

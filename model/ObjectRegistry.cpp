@@ -195,7 +195,9 @@ Possession* ObjectRegistry::TakeRegistered(Possession* object)
 
 void ObjectRegistry::Release(Possession* object, Possessor* holder)
 {
-    if (!object)
+    // While shutting down a release changes nothing: the holder and the object keep each other
+    // until DeleteAll lets go of both sides at once.
+    if (!object || shuttingDown_)
         return;
     // An object registered here is released as itself even when no look-up reaches it
     // (no name and no number, or a number taken by another kind): it may be held by others.
@@ -358,9 +360,9 @@ void ObjectRegistry::BeginShutdown()
 void ObjectRegistry::DeleteAll()
 {
     // Deleting without the shutdown first would leave holders, owners and link groups pointing
-    // at deleted objects, and let destructors re-enter the registry mid-way.
-    if (!shuttingDown_)
-        BeginShutdown();
+    // at deleted objects, and let destructors re-enter the registry mid-way. Begun again when it
+    // was begun already: an object that found a holder or an owner meanwhile is let go too.
+    BeginShutdown();
     for (const CLinkedList* list : {&numbered_.List(), static_cast<const CLinkedList*>(&clashes_),
                                     static_cast<const CLinkedList*>(&unnamed_), static_cast<const CLinkedList*>(&nameOnly_)})
         for (CListNode* node = list->GetHeadNode(); node; node = node->next)

@@ -6,6 +6,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 build="${KORVALIN_TEST_BUILD_DIR:-$root/build/test}"
 jobs="${KORVALIN_JOBS:-$(nproc)}"
+# The tests mostly wait (on child programs, sockets and timers) rather than compute, so the
+# test step runs four times as many at once as the build.
+test_jobs="${KORVALIN_TEST_JOBS:-$((jobs * 4))}"
 
 # Qt stays in the hosts: no core library may include a Qt header.
 if grep -rIl --include='*.h' --include='*.cpp' -E '^#include <Q' "$root" \
@@ -25,4 +28,10 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export XDG_CONFIG_HOME="$build/xdg-config"
 mkdir -p "$XDG_CONFIG_HOME"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+status=0
+ctest --output-on-failure -j "$test_jobs" --timeout 300 | tee "$build/ctest.log" || status=$?
+# The ten slowest tests, from the lines "  12/700 Test  #34: Name ....   Passed    3.21 sec".
+echo "Ten slowest tests:"
+sed -n -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 s  \1/p' "$build/ctest.log" |
+  sort -rn | head -n 10
+exit "$status"

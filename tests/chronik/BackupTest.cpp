@@ -473,3 +473,36 @@ TEST_F(BackupTest, KilledBackupLeavesNoBackupAndIsMadeAgain)
         EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 0);
     }
 }
+
+TEST_F(BackupTest, KilledAfterTheBackupIsNamedItsEventsLeaveTheLiveFileOnce)
+{
+    CreateDatabase(kEvents);
+    created["Chronik.sqlite"] = clock.now - 8 * kDay;
+    MakeDoc();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed once the backup has its name, before the emptied copy replaces the live file.
+        doc->SetReplaceFunction([](const std::string&, const std::string&) {
+            ::raise(SIGKILL);
+            return false;
+        });
+        doc->RunBackup();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(std::filesystem::exists(TodaysBackup()));
+    EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 3);
+    // An event that came after the kill is no event of the backup.
+    Exec(dbPath, R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Details") VALUES (10, 7, 'D', 45001.0, 'four'))");
+
+    // The next start finishes the backup: the saved events are in the backup only.
+    MakeDoc();
+    EXPECT_EQ(doc->RunBackup(), BackupOutcome::NotDue);
+    EXPECT_EQ(Files(), (std::set<std::string>{"Chronik.sqlite", "Chronik14112023.sqlite"}));
+    EXPECT_EQ(QueryInt(TodaysBackup(), R"(SELECT count(*) FROM "Events")"), 3);
+    EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 1);
+    EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events" WHERE "Details" = 'four')"), 1);
+}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -196,6 +197,12 @@ const Fault kFaults[] = {
     // A 0xF7 inside the serial number does not cut the reply short.
     {"F7InSerial", "", "Serial Number: F7F7F7F70001", true, 10000},
 };
+
+// Test names show the fault by its name, never by the bytes (addresses) of the case.
+void PrintTo(const Fault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
 
 class DeviceFault : public ::testing::TestWithParam<Fault> {};
 

@@ -55,6 +55,32 @@ TEST_F(NumberIndexTest, CapacityFollowsTheCountInStepsOf500)
     index.RemoveAll(kListKeep);
 }
 
+TEST_F(NumberIndexTest, OrderAndLookUpsHoldWhileNewNumbersWaitBesideTheArray)
+{
+    // Enough insertions that some numbers sit in the sorted array and others wait to be
+    // merged into it; removals take from both.
+    const int total = 5000;
+    for (int i = 0; i < total; ++i)
+        ASSERT_TRUE(index.Insert(Make(NumberFor(i))));
+    for (int i = 0; i < total; i += 3)
+        ASSERT_TRUE(index.Remove(objects[static_cast<std::size_t>(i)].get(), kListKeep)) << i;
+    for (int i = 0; i < total; ++i) {
+        Possession* expected = i % 3 == 0 ? nullptr : objects[static_cast<std::size_t>(i)].get();
+        ASSERT_EQ(index.Find(NumberFor(i)), expected) << i;
+    }
+    EXPECT_FALSE(index.Insert(Make(NumberFor(1))));
+    std::uint32_t previous = 0;
+    int walked = 0;
+    for (CListNode* node = index.List().GetHeadNode(); node; node = node->next, ++walked) {
+        const std::uint32_t number = NumberIndex::PayloadOf(node)->GetNumber();
+        ASSERT_TRUE(walked == 0 || number > previous) << walked;
+        previous = number;
+    }
+    EXPECT_EQ(walked, index.GetCount());
+    EXPECT_EQ(walked, total - (total + 2) / 3);
+    index.RemoveAll(kListKeep);
+}
+
 TEST_F(NumberIndexTest, ThousandEntriesNeverShrink)
 {
     for (int i = 0; i < 600; ++i)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace korvalin {
 namespace {
@@ -397,6 +398,120 @@ TEST_F(ObjectRegistryTest, RemovingAllOwnedSkipsWhatAReceiverRemovedMeanwhile)
     EXPECT_EQ(LoggedValue::live, 0);
     EXPECT_EQ(registry.GetRegisteredCount(), 0);
     EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "W deleted"), 1);
+}
+
+// The paths below are the registry's defences: each test fails, or crashes under the
+// sanitizers, when the check it names is taken out.
+
+TEST_F(ObjectRegistryTest, NothingIsReleasedOrRemovedWhileShuttingDown)
+{
+    Possession* before = registry.Register(Make("B", 8), &h1);
+    registry.Register(before, &h2);
+    registry.BeginShutdown();
+    EXPECT_EQ(h1.GetHeldCount(), 0);  // every holder dropped what it held, and no count fell
+    EXPECT_EQ(before->GetReferenceCount(), 2);
+    // Objects that gain a holder or an owner after the shutdown began are kept to the end too.
+    Possession* held = registry.Register(Make("N", 9), &h1);
+    registry.RegisterOwned(Make("M", 10), &owner);
+    registry.Release(held, &h1);
+    registry.ReleaseAllHeldBy(&h1);
+    registry.RemoveAllOwnedBy(&owner);
+    EXPECT_EQ(LoggedValue::live, 3);
+    EXPECT_EQ(h1.GetHeldCount(), 1);  // holder bookkeeping waits too
+    EXPECT_TRUE(log.events.empty());
+
+    registry.DeleteAll();
+    std::sort(log.events.begin(), log.events.end());
+    EXPECT_EQ(log.events, (Events{"B deleted", "M deleted", "N deleted"}));
+    EXPECT_EQ(h1.GetHeldCount(), 0);  // no holder keeps pointing at a deleted object
+}
+
+TEST_F(ObjectRegistryTest, ReleasingOrRemovingWhatIsNotRegisteredChangesNothing)
+{
+    Possession* kept = registry.RegisterOwned(Make("V", 5), &owner);
+    registry.Register(kept, &h1);
+    // Objects never registered (the registry takes them, as it takes every argument).
+    registry.Release(Make("X", 77), &h1);
+    registry.RemoveOwned(Make("Y", 78), &owner);
+    registry.Release(nullptr, &h1);
+    registry.RemoveOwned(nullptr, &owner);
+    EXPECT_EQ(log.events, (Events{"X deleted", "Y deleted"}));
+    EXPECT_EQ(kept->GetReferenceCount(), 1);
+    EXPECT_EQ(LoggedValue::live, 1);
+}
+
+TEST_F(ObjectRegistryTest, AHolderReleasingTwiceLetsGoOnce)
+{
+    Possession* value = registry.Register(Make("V", 5), &h1);
+    registry.Register(value, &h2);
+    registry.Release(value, &h1);
+    registry.Release(value, &h1);  // h1 holds it no more: h2's reference stays
+    EXPECT_EQ(LoggedValue::live, 1);
+    EXPECT_EQ(value->GetReferenceCount(), 1);
+    EXPECT_EQ(h2.GetHeldCount(), 1);
+    registry.Release(value, &h2);
+    EXPECT_EQ(LoggedValue::live, 0);
+}
+
+TEST_F(ObjectRegistryTest, ARemovedObjectNoLongerPointsAtItsOwner)
+{
+    // A value that tells its owner of its end, as a value kept in its owner's list does: a
+    // removed value must not call back an owner that may be going away itself.
+    std::vector<std::string> endings;
+    struct Ending : LoggedValue {
+        using LoggedValue::LoggedValue;
+        ~Ending() override { ends->push_back(GetOwner() ? "owned" : "free"); }
+        std::vector<std::string>* ends = nullptr;
+    };
+    for (int how = 0; how < 2; ++how) {
+        auto* value = new Ending(nullptr, "", 5);
+        value->ends = &endings;
+        registry.RegisterOwned(value, &owner);
+        if (how == 0)
+            registry.RemoveOwned(value, &owner);
+        else
+            registry.RemoveAllOwnedBy(&owner);
+    }
+    EXPECT_EQ(endings, (Events{"free", "free"}));
+
+    // Taken out without deletion, for its reader to delete: it keeps no owner either.
+    Possession* failed = registry.RegisterOwned(Make("F", 6), &owner);
+    registry.Unregister(failed);
+    EXPECT_EQ(failed->GetOwner(), nullptr);
+    EXPECT_EQ(registry.GetRegisteredCount(), 0);
+    delete failed;
+}
+
+TEST_F(ObjectRegistryTest, BroadcastsSkipObjectsAnEarlierReceiverDeleted)
+{
+    // The first value, told of the broadcast, lets go of the second, which nothing else keeps.
+    struct Releaser : LoggedValue {
+        using LoggedValue::LoggedValue;
+        bool OnNotify(PossessionNotice& notice) override
+        {
+            if (notice.kind == 6 && victim)
+                std::exchange(registry, nullptr)->Release(std::exchange(victim, nullptr), holder);
+            return LoggedValue::OnNotify(notice);
+        }
+        ObjectRegistry* registry = nullptr;
+        Possession* victim = nullptr;
+        Possessor* holder = nullptr;
+    };
+    for (auto broadcast : {&ObjectRegistry::NotifyAllOfKind, &ObjectRegistry::NotifyAllOfClassId}) {
+        auto* first = new Releaser(&log, "V1", 1);
+        registry.Register(first, &h1);
+        Possession* second = registry.Register(Make("V2", 2), &h1);
+        first->acceptValues = true;
+        first->registry = &registry;
+        first->victim = second;
+        first->holder = &h1;
+        log.Clear();
+        PossessionNotice notice(6);
+        EXPECT_TRUE((registry.*broadcast)(kClassIdPossession, notice, true));
+        EXPECT_EQ(HeardSelf(log), (Events{"V2 self 1", "V2 self 3", "V1 self 6"}));
+        EXPECT_EQ(LoggedValue::live, 1);
+        registry.ReleaseAllHeldBy(&h1);
+    }
 }
 
 TEST_F(ObjectRegistryTest, RandomNumbersAreDistinct)

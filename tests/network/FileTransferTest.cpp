@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 namespace korvalin::test {
 namespace {
@@ -125,6 +127,14 @@ struct FaultCase {
     const char* text;
     bool aborted;
 };
+
+// Test names show the device's fault keys, never the bytes (addresses) of the case.
+void PrintTo(const FaultCase& fault, std::ostream* out)
+{
+    std::string keys = *fault.keys ? fault.keys : "no fault";
+    std::replace(keys.begin(), keys.end(), '\n', ' ');
+    *out << keys;
+}
 
 class FileTransferFaultTest : public FileTransferTest, public ::testing::WithParamInterface<FaultCase> {};
 
