@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -411,13 +410,15 @@ void ChronikMainWindow::OnExport()
 {
     if (IsChronikBusy() || list_.IsUnusable() || !list_.Query() || list_.Query()->GetRecordCount() == 0)
         return;
-    // The dialog asks before an existing file is replaced.
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Log"),
-                                                      QStringLiteral("Event Log.txt"),
-                                                      QStringLiteral("Text File (*.txt)"));
-    if (path.isEmpty())
+    // The dialog adds ".txt" to a name typed without it before it asks whether an existing
+    // file may be replaced, so the file written is the one the user agreed to.
+    QFileDialog dialog(this, QStringLiteral("Export Log"), QStringLiteral("Event Log.txt"),
+                       QStringLiteral("Text File (*.txt)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    ExportTo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".txt") : path);
+    ExportTo(dialog.selectedFiles().constFirst());
 }
 
 int ChronikMainWindow::PrintTo(QPrinter& printer)
