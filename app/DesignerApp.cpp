@@ -9,6 +9,7 @@
 #include "app/WelcomeDialog.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDialogs.h"
+#include "classlib/NameCounter.h"
 #include "netwin/GoingOnline.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
@@ -335,6 +336,8 @@ void CAPPDesignerApp::ExitInstance()
     CloseDesign();
     ReplaceDocument(std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_)));
     library_.RemoveAll();
+    // The gallery keeps the folder images were last taken from in the profile as it goes.
+    imagesDirectory_ = profile::GetStringUnquoted(profile_, "Paths", "Images", imagesDirectory_);
     profile::WriteValue(profile_, "Paths", "Images", platform::NormalizeDirectoryPath(imagesDirectory_));
     profile::WriteValue(profile_, "Paths", "DesignFiles", platform::NormalizeDirectoryPath(designFilesDirectory_));
     profile::WriteValue(profile_, "Paths", "MacroFiles", platform::NormalizeDirectoryPath(macroFilesDirectory_));
@@ -441,6 +444,11 @@ std::optional<std::string> CAPPDesignerApp::GetOemInfoText(int entry) const
 void CAPPDesignerApp::ResetDesignState()
 {
     library_.ResetNameCounters();
+    ReloadChangedLibrary();
+}
+
+void CAPPDesignerApp::ReloadChangedLibrary()
+{
     if (libraryChanged_) {
         if (profile_.GetInt("Preferences", "RefreshTemplatesOnChanged", 0) == 1) {
             library_.RemoveAll();
@@ -581,16 +589,22 @@ bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
     if (SaveModified()) {
         // The file is read into a fresh document; the open design is closed only once the
         // file was read and the login passed, so a refused file loses nothing.
+        // The names read raise the automatic names from nothing, so the next device is named
+        // after the file's; a refused file leaves the open design's counters as they were.
+        const NameCounter devices = DeviceNameCounter(), objects = ProcessingObjectNameCounter();
+        library_.ResetNameCounters();
         auto fresh = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
         if (fresh->OnOpenDocument(path, loginPrompt_, loginThrottle_)) {
             CloseDesign();
-            ResetDesignState();
+            ReloadChangedLibrary();
             ReplaceDocument(std::move(fresh));
             document_->SetModifiedFlag(false);
             ShowDesign(path, TitleOf(path));
             AddRecentFile(path);
             opened = true;
         } else {
+            DeviceNameCounter() = devices;
+            ProcessingObjectNameCounter() = objects;
             SetDesignRegistry(&document_->Registry());
         }
     }

@@ -94,6 +94,8 @@ public:
     /// The design closed: per-design state of the library reset, and the library read again
     /// when a macro file changed it and [Preferences] RefreshTemplatesOnChanged is 1.
     void ResetDesignState();
+    /// The library read again when a macro file changed it and the preference asks for it.
+    void ReloadChangedLibrary();
     void SetLibraryChanged() { libraryChanged_ = true; }
 
     // The design: the file commands.

@@ -13,13 +13,7 @@ namespace profile {
 std::string GetStringUnquoted(const platform::Profile& p, const std::string& section, const std::string& key,
                               const std::string& fallback)
 {
-    std::string text = p.GetString(section, key, fallback);
-    std::size_t first = text.find_first_not_of('"');
-    if (first == std::string::npos)
-        return {};
-    text.erase(0, first);
-    text.erase(text.find_last_not_of('"') + 1);
-    return text;
+    return p.GetStringUnquoted(section, key, fallback);
 }
 
 bool WriteValue(platform::Profile& p, const std::string& section, const std::string& key, const std::string& text)

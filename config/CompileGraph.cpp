@@ -291,6 +291,12 @@ bool CompileGraph::ConnectPinToObject(CCFGSignalTag* wire, std::int32_t pin, std
     return Connect(wire, PinEnd(pin, true), PortOf(ObjectAt(Objects, to), toPort), 1);
 }
 
+std::string CompileContext::UnevaluablePrimitiveText(const ClassDescriptor* cls) const
+{
+    return "The class library cannot evaluate a primitive of class \"" +
+           (cls && Library ? Library->GetString(cls->NameId) : std::string{"(compiler)"}) + "\"";
+}
+
 PrimitiveInstance* CompileContext::MakePrimitiveInstance(const PrimitiveRecord& record, GraphObject* object,
                                                        std::uint32_t key, std::uint32_t useIndex)
 {
@@ -351,8 +357,7 @@ PrimitiveInstance* CompileContext::MakePrimitiveInstance(const PrimitiveRecord& 
         p->Amounts = EvaluatePrimitiveAmounts(record, settings, cls, key, useIndex, false);
         p->SharedAmounts = EvaluatePrimitiveAmounts(record, settings, cls, key, useIndex, true);
     } catch (const CPRSException&) {
-        FailureText = "The class library cannot evaluate a primitive of class \"" +
-                      (cls && Library ? Library->GetString(cls->NameId) : std::string{"(compiler)"}) + "\"";
+        FailureText = UnevaluablePrimitiveText(cls);
         return nullptr;
     }
     Primitives.push_back(std::move(p));

@@ -236,6 +236,9 @@ public:
     /// its parameter words exceed what an instance holds.
     PrimitiveInstance* MakePrimitiveInstance(const PrimitiveRecord& record, GraphObject* object, std::uint32_t key,
                                              std::uint32_t useIndex);
+    /// The failure text of a primitive the class library cannot evaluate, naming its class
+    /// ("(compiler)" for the primitives the compiler itself inserts, which have none).
+    std::string UnevaluablePrimitiveText(const ClassDescriptor* cls) const;
 
     std::unique_lock<std::recursive_mutex> CompileLock;
     CompileErrorRecord* ErrorRecord = nullptr;

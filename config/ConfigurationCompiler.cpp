@@ -82,7 +82,7 @@ bool ConfigurationCompiler::Compile(CDEVConfigurationHost* device, CDEVConfigura
     return true;
 }
 
-void ConfigurationCompiler::AdoptGraph(CompileGraph& graph)
+bool ConfigurationCompiler::AdoptGraph(CompileGraph& graph)
 {
     std::unique_lock<std::recursive_mutex> lock(CompileMutex());
     CopyFrom(graph);
@@ -91,7 +91,7 @@ void ConfigurationCompiler::AdoptGraph(CompileGraph& graph)
     Pins = std::move(graph.Pins);
     Connections = std::move(graph.Connections);
     graph.ResetContext();
-    CapturePreparation();
+    const bool prepared = CapturePreparation();
     // Nothing below may reach the design once the worker runs.
     for (auto& object : Objects) {
         object->Instance = nullptr;
@@ -115,6 +115,7 @@ void ConfigurationCompiler::AdoptGraph(CompileGraph& graph)
     Configuration = nullptr;
     Library = nullptr;
     ErrorRecord = nullptr;
+    return prepared;
 }
 
 void ConfigurationCompiler::CheckResourcesLocked(std::uint32_t flags)
@@ -149,49 +150,72 @@ BackgroundResourceCheck::BackgroundResourceCheck(std::function<void(const Resour
 BackgroundResourceCheck::~BackgroundResourceCheck()
 {
     alive_->store(false);
-    Wait();
+    {
+        std::lock_guard<std::mutex> checks(checksLock_);
+        stopping_ = true;
+        checks_.clear();
+    }
+    checksChanged_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void BackgroundResourceCheck::Queue(CDEVConfigurationHost* device, CDEVConfigurationInstance* configuration)
 {
     if (!device || !configuration)
         return;
-    const std::uint32_t flags =
-        NoQuestions | StopAfterAllocation | (configuration->DynamicMetering ? DynamicMetering : 0u);
+    Check check;
+    check.flags = NoQuestions | StopAfterAllocation | (configuration->DynamicMetering ? DynamicMetering : 0u);
     auto graph = std::make_unique<CompileGraph>();
-    ResourceCheckResult result;
-    result.Configuration = configuration->Name;
-    result.DevicePath = device->GetPath().GetText();
-    result.Built = graph->Build(device, configuration, nullptr, flags);
-    auto compiler = std::make_shared<ConfigurationCompiler>();
-    if (result.Built)
-        compiler->AdoptGraph(*graph);
+    check.result.Configuration = configuration->Name;
+    check.result.DevicePath = device->GetPath().GetText();
+    check.result.Built = graph->Build(device, configuration, nullptr, check.flags);
+    check.compiler = std::make_shared<ConfigurationCompiler>();
+    // A configuration whose allocation cannot even be prepared counts as not built.
+    if (check.result.Built)
+        check.result.Built = check.compiler->AdoptGraph(*graph);
     graph.reset();
 
-    std::lock_guard<std::mutex> threads(threadsLock_);
-    workers_.emplace_back([this, compiler, flags, result, alive = alive_, onResult = onResult_]() mutable {
-        if (result.Built) {
+    {
+        std::lock_guard<std::mutex> checks(checksLock_);
+        checks_.push_back(std::move(check));
+        if (!worker_.joinable())
+            worker_ = std::thread([this] { Work(); });
+    }
+    checksChanged_.notify_all();
+}
+
+void BackgroundResourceCheck::Work()
+{
+    std::unique_lock<std::mutex> checks(checksLock_);
+    for (;;) {
+        checksChanged_.wait(checks, [this] { return stopping_ || !checks_.empty(); });
+        if (stopping_)
+            return;
+        Check check = std::move(checks_.front());
+        checks_.pop_front();
+        checking_ = true;
+        checks.unlock();
+        if (check.result.Built) {
             std::lock_guard<std::mutex> networkLock(workerLock_);
-            compiler->CheckResourcesLocked(flags);
-            result.UsagePercent = compiler->UsagePercent;
+            check.compiler->CheckResourcesLocked(check.flags);
+            check.result.UsagePercent = check.compiler->UsagePercent;
         }
-        compiler.reset();
-        platform::Ui().PostToUiThread([alive, result, onResult]() {
+        check.compiler.reset();
+        platform::Ui().PostToUiThread([alive = alive_, result = std::move(check.result), onResult = onResult_]() {
             if (alive->load())
                 onResult(result);
         });
-    });
+        checks.lock();
+        checking_ = false;
+        checksChanged_.notify_all();
+    }
 }
 
 void BackgroundResourceCheck::Wait()
 {
-    std::vector<std::thread> running;
-    {
-        std::lock_guard<std::mutex> threads(threadsLock_);
-        running.swap(workers_);
-    }
-    for (auto& t : running)
-        t.join();
+    std::unique_lock<std::mutex> checks(checksLock_);
+    checksChanged_.wait(checks, [this] { return checks_.empty() && !checking_; });
 }
 
 }  // namespace korvalin

@@ -5,7 +5,9 @@
 #include "config/ResourceAllocator.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,8 +30,9 @@ public:
                  std::uint32_t flags);
     /// Takes over the lists of a graph made by Build (leaving it empty) and what the
     /// allocation needs of the device and library, then forgets every live model object: a
-    /// worker thread may allocate it after the design changed.
-    void AdoptGraph(CompileGraph& graph);
+    /// worker thread may allocate it after the design changed. False (FailureText says why)
+    /// when the allocation cannot be prepared.
+    bool AdoptGraph(CompileGraph& graph);
     /// The allocation of a background check, under the compile mutex.
     void CheckResourcesLocked(std::uint32_t flags);
     /// Empties the context, frees the allocator's tables and the image buffers.
@@ -53,27 +56,40 @@ struct ResourceCheckResult {
 };
 
 /// @brief Runs resource checks: the graph is built at once on the calling (user-interface)
-/// thread, the allocation on a worker thread, and the result is handed back through the
-/// user-interface thread's queue.
+/// thread, the allocation on one worker thread that takes the checks in the order they were
+/// queued, and each result is handed back through the user-interface thread's queue in that
+/// same order, so a later check's result is never overwritten by an earlier one's.
 class BackgroundResourceCheck {
 public:
     explicit BackgroundResourceCheck(std::function<void(const ResourceCheckResult&)> onResult);
-    /// Waits for the running checks; results not yet delivered are dropped.
+    /// Ends the worker after the check it is running; results not yet delivered are dropped.
     ~BackgroundResourceCheck();
     BackgroundResourceCheck(const BackgroundResourceCheck&) = delete;
     BackgroundResourceCheck& operator=(const BackgroundResourceCheck&) = delete;
 
     void Queue(CDEVConfigurationHost* device, CDEVConfigurationInstance* configuration);
-    /// Waits until every started check has posted its result.
+    /// Waits until every queued check has posted its result.
     void Wait();
 
 private:
+    struct Check {
+        std::shared_ptr<ConfigurationCompiler> compiler;
+        std::uint32_t flags = 0;
+        ResourceCheckResult result;
+    };
+    void Work();
+
     std::function<void(const ResourceCheckResult&)> onResult_;
     std::shared_ptr<std::atomic<bool>> alive_;
     /// Stands for the network object's lock the worker holds before the compile mutex.
     std::mutex workerLock_;
-    std::mutex threadsLock_;
-    std::vector<std::thread> workers_;
+    std::mutex checksLock_;
+    std::condition_variable checksChanged_;
+    std::deque<Check> checks_;
+    bool checking_ = false;
+    bool stopping_ = false;
+    /// Started with the first check.
+    std::thread worker_;
 };
 
 /// The checker the configurations queue their checks with after an edit (none: no checks).

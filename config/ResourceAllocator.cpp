@@ -3,6 +3,7 @@
 #include "config/ResourceAllocator.h"
 
 #include "classlib/BoxDescriptorRecord.h"
+#include "classlib/CPRSException.h"
 #include "classlib/ConfigurationDescriptorRecord.h"
 #include "classlib/PRSInfo.h"
 #include "classlib/ProcessorDescriptorRecord.h"
@@ -110,8 +111,13 @@ bool ResourceAllocator::CapturePreparation()
         FixedCosts[cost][0].Clear();
         FixedCosts[cost][1].Clear();
         if (const PrimitiveRecord* record = Library->FindPrimitive(static_cast<std::uint16_t>(id))) {
-            FixedCosts[cost][0] = EvaluatePrimitiveAmounts(*record, nullptr, nullptr, 0, 0, false);
-            FixedCosts[cost][1] = EvaluatePrimitiveAmounts(*record, nullptr, nullptr, 0, 0, true);
+            try {
+                FixedCosts[cost][0] = EvaluatePrimitiveAmounts(*record, nullptr, nullptr, 0, 0, false);
+                FixedCosts[cost][1] = EvaluatePrimitiveAmounts(*record, nullptr, nullptr, 0, 0, true);
+            } catch (const CPRSException&) {
+                FailureText = UnevaluablePrimitiveText(nullptr);
+                return false;
+            }
         }
     }
     if (box->Id == kTwoWireBox)

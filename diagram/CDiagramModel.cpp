@@ -1,6 +1,7 @@
 #include "diagram/CDiagramModel.h"
 
 #include "diagram/DiagramUndo.h"
+#include "model/UndoHistory.h"
 #include "uikit/ScrollView.h"
 
 #include <algorithm>
@@ -17,6 +18,11 @@ CDiagramModel::CDiagramModel() { DiagramToolMode() = kToolEditWires; }
 
 CDiagramModel::~CDiagramModel()
 {
+    // The history's records of this model would undo into freed memory.
+    UndoHistory::Instance().Forget([this](const CDiagramUndoRecord& record) {
+        auto* edit = dynamic_cast<const CDiagramEditUndo*>(&record);
+        return edit && edit->model == this;
+    });
     for (CDiagramItem* item : items_)
         if (listDeleteMode == 1)
             delete item;

@@ -126,6 +126,11 @@ public:
     Point DragStep(Point delta);
     void DrawDragFrames(gfx::DeviceContext& dc, Point offset);
     void CancelDrag();
+    /// Ends a drag, a wire being drawn or a vertex being moved as Escape does; every edit that
+    /// may delete what the gesture holds (Cut, Undo) ends it first.
+    void CancelGesture(Point offset);
+    /// CancelGesture at the view's scroll position.
+    void CancelGesture();
     void SnapSelection();
     int OnSetCursor(Point docPoint, Point offset);
 

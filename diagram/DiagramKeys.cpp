@@ -9,39 +9,52 @@
 
 namespace korvalin::diagram {
 
+void CDiagramModel::CancelGesture(Point offset)
+{
+    if (mouseMode == kModeDragSelection) {
+        mouseMode = kModeIdle;
+        Capture(false);
+        InvalidateSelection(offset, 1);
+        InvalidateSelection(offset, 0);
+        CancelDrag();
+    } else if (mouseMode == kModeDragVertex || mouseMode == kModeNewVertex) {
+        for (CDiagramVertex* n : neighbours)
+            XorLine(n->Position() - offset, lastPoint);
+        Capture(false);
+        mouseMode = kModeIdle;
+    } else if (mouseMode == kModeDrawWire) {
+        mouseMode = kModeIdle;
+        Capture(false);
+        if (currentWire && currentPath) {
+            AddWireVertex(lastPoint + offset, nullptr, offset);
+            CDiagramVertex* end = extendAtTail ? currentPath->Last() : currentPath->First();
+            currentWire->RemoveVertex(end);
+            InvalidateWire(currentWire, offset);
+            if (currentWire->FirstPath() == nullptr || currentWire->FirstPath()->VertexCount() < 2)
+                UnlinkWire(currentWire, true);
+        }
+        if (!nothingDrawnYet)
+            XorLine(wireStartPoint, lastPoint);
+    } else if (mouseMode == kModeMatchSize) {
+        mouseMode = kModeIdle;
+    }
+    // Nothing of the gesture may outlive it: the next edit may delete what it pointed at.
+    draggedVertex = nullptr;
+    neighbours.clear();
+}
+
+void CDiagramModel::CancelGesture()
+{
+    CancelGesture(view_ ? view_->ScrollPosition() : Point{});
+}
+
 void CDiagramModel::OnKeyDown(int key, int, unsigned, Point offset)
 {
     if (readOnly == 1 || designMode == 0)
         return;
     switch (key) {
     case kKeyEscape:
-        if (mouseMode == kModeDragSelection) {
-            mouseMode = kModeIdle;
-            Capture(false);
-            InvalidateSelection(offset, 1);
-            InvalidateSelection(offset, 0);
-            CancelDrag();
-        } else if (mouseMode == kModeDragVertex) {
-            for (CDiagramVertex* n : neighbours)
-                XorLine(n->Position() - offset, lastPoint);
-            Capture(false);
-            mouseMode = kModeIdle;
-        } else if (mouseMode == kModeDrawWire) {
-            mouseMode = kModeIdle;
-            Capture(false);
-            if (currentWire && currentPath) {
-                AddWireVertex(lastPoint + offset, nullptr, offset);
-                CDiagramVertex* end = extendAtTail ? currentPath->Last() : currentPath->First();
-                currentWire->RemoveVertex(end);
-                InvalidateWire(currentWire, offset);
-                if (currentWire->FirstPath() == nullptr || currentWire->FirstPath()->VertexCount() < 2)
-                    UnlinkWire(currentWire, true);
-            }
-            if (!nothingDrawnYet)
-                XorLine(wireStartPoint, lastPoint);
-        } else if (mouseMode == kModeMatchSize) {
-            mouseMode = kModeIdle;
-        }
+        CancelGesture(offset);
         return;
     case kKeyDelete:
     case kKeyBack:
@@ -236,6 +249,7 @@ void CDiagramModel::CopyWire(CDiagramWire* wire, CDiagramClipboard& clipboard, P
 
 void CDiagramModel::Cut(CDiagramClipboard& clipboard, Point offset)
 {
+    CancelGesture(offset);
     clipboard.Clear();
     clipboard.modelKind = GetModelKind();
     clipboard.sourceGridStep = gridX;

@@ -52,6 +52,8 @@ void CDiagramEditUndo::Init(CDiagramModel* m, int oldPosition, int newPos)
 void CDiagramEditUndo::Undo()
 {
     CDiagramModel& m = *model;
+    // A gesture in progress may hold what the record takes away.
+    m.CancelGesture();
     switch (kind_) {
     case kUndoItemMoved: {
         CDiagramItem* item = m.ItemAt(position);

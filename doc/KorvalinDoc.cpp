@@ -9,11 +9,17 @@
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
 #include "platform/UiServices.h"
+#include "values/Links.h"
 #include "values/NetworkObject.h"
+#include "values/PresetStores.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace korvalin {
 
@@ -29,6 +35,48 @@ constexpr std::uint32_t kArchiveBuffer = 1u << 16;
 [[noreturn]] void BadFormat(const char* what)
 {
     throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, what);
+}
+
+/// Waits until what was written under the name (a file's bytes, a folder's entries) is on the
+/// disk, not only in the system's cache.
+void SyncToDisk(const std::string& path, bool folder)
+{
+    const int flags = (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC;
+    const int fd = ::open(path.empty() ? "." : path.c_str(), flags);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    if (error != 0)
+        throw platform::FileException(error == ENOSPC ? platform::FileException::Cause::DiskFull
+                                                      : platform::FileException::Cause::Generic,
+                                      path, "cannot write " + path + ": " + std::strerror(error));
+}
+
+/// Makes `backup` hold what `path` holds without a moment in which `backup` is damaged: the
+/// copy (a hard link where the file system has them, else a copy put on the disk) is made under
+/// a temporary name and renamed over `backup`. Throws; `backup` then is as it was.
+void KeepBackupCopy(const std::filesystem::path& path, const std::filesystem::path& backup)
+{
+    namespace fs = std::filesystem;
+    fs::path temp = backup;
+    temp += ".new";
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    try {
+        std::error_code linked;
+        fs::create_hard_link(path, temp, linked);
+        if (linked) {
+            fs::copy_file(path, temp, fs::copy_options::overwrite_existing);
+            SyncToDisk(temp.string(), false);
+        }
+        fs::rename(temp, backup);
+    } catch (...) {
+        fs::remove(temp, ignored);
+        throw;
+    }
 }
 
 std::int32_t ReadCount(platform::Archive& archive, std::uint32_t minimumBytesEach)
@@ -63,6 +111,64 @@ void SetGalleryBlockMaker(GalleryBlockMaker maker)
     galleryBlockMaker = maker;
 }
 
+namespace {
+
+/// The parameter-preset stores of the design's registry.
+class PresetStoresBlock : public DesignBlock {
+public:
+    explicit PresetStoresBlock(CAPPKorvalinDoc& document) : document_(document) {}
+    void Serialize(platform::Archive& archive) override { SerializeParameterPresetStores(archive, document_.Registry()); }
+
+private:
+    CAPPKorvalinDoc& document_;
+};
+
+/// The design's links as an object list. A link read registers itself when every member it
+/// names is there; one with members missing cannot work and is dissolved.
+class LinksBlock : public DesignBlock {
+public:
+    explicit LinksBlock(CAPPKorvalinDoc& document) : document_(document) {}
+    void Serialize(platform::Archive& archive) override
+    {
+        if (archive.IsStoring()) {
+            archive << static_cast<std::int32_t>(document_.links.size());
+            for (CLNKAssociation* link : document_.links)
+                archive.WriteObject(link);
+            return;
+        }
+        const std::int32_t count = ReadCount(archive, 2);
+        for (std::int32_t i = 0; i < count; ++i) {
+            auto* link = static_cast<CLNKAssociation*>(archive.TakeObject(&CLNKAssociation::Class()));
+            if (!link)
+                BadFormat("an empty link entry");
+            if (link->IsUnregistered())
+                link->Dissolve();
+            else
+                document_.links.push_back(link);
+        }
+    }
+
+private:
+    CAPPKorvalinDoc& document_;
+};
+
+}  // namespace
+
+/// The design's side of its links: they are owned by the document and listed in `links`.
+class CAPPKorvalinDoc::LinkDesign : public CDEVLinkDesign {
+public:
+    explicit LinkDesign(CAPPKorvalinDoc& document) : document_(document) {}
+    PossessionOwner* GetLinkOwner() override { return &document_; }
+    void AppendLink(CLNKAssociation* link) override { document_.links.push_back(link); }
+    void RemoveLink(CLNKAssociation* link) override { std::erase(document_.links, link); }
+    std::int32_t GetLinkCount() const override { return static_cast<std::int32_t>(document_.links.size()); }
+    /// The global presets keep no stores of single values on this system: nothing to drop.
+    void PurgePresetStores() override {}
+
+private:
+    CAPPKorvalinDoc& document_;
+};
+
 CAPPKorvalinDoc::Blocks::Blocks()
     : gallery(std::make_unique<DesignBlock>()), mapPages(std::make_unique<DesignBlock>()),
       macroPages(std::make_unique<DesignBlock>()),
@@ -95,11 +201,14 @@ private:
 
 CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwords)
     : PossessionOwner(&designRegistry_), library_(library), passwords_(std::move(passwords)),
-      fileVersion_(kCurrentDesignFileVersion)
+      fileVersion_(kCurrentDesignFileVersion), linkDesign_(std::make_unique<LinkDesign>(*this))
 {
     cSECUser::SetDefaultPassword(passwords_.user);
     network_ = new CDEVInfo(designRegistry_, library_);
+    network_->SetLinkDesign(linkDesign_.get());
     designRegistry_.AddOwned(network_, this);
+    blocks_.presetStores = std::make_unique<PresetStoresBlock>(*this);
+    blocks_.links = std::make_unique<LinksBlock>(*this);
     AnswerPresetIndexes();
     AddCommands();
 
@@ -126,6 +235,7 @@ void CAPPKorvalinDoc::OnCloseDocument()
     SetDesignRegistry(&designRegistry_);
     designRegistry_.BeginShutdown();
     designRegistry_.DeleteAll();
+    links.clear();
     SetDesignRegistry(previous == &designRegistry_ ? nullptr : previous);
     if (windows_) {
         windows_->SetComboItems(DocumentWindows::Combo::MapWindows, {});
@@ -291,6 +401,7 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
     network_ = static_cast<CDEVInfo*>(read.release());
     if (!network_)
         BadFormat("a design without its network");
+    network_->SetLinkDesign(linkDesign_.get());
     if (CDEVInfo::Find(&designRegistry_) != network_)
         designRegistry_.AddOwned(network_, this);
     AnswerPresetIndexes();
@@ -310,8 +421,12 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
     SerializeCountedString(archive, currentPresetName);
     {
         const std::int32_t count = ReadCount(archive, 2);
-        for (std::int32_t i = 0; i < count; ++i)
+        for (std::int32_t i = 0; i < count; ++i) {
+            // Every entry is a user: an empty one would be asked its name at the login.
             users.emplace_back(static_cast<cSECUser*>(archive.TakeObject(&cSECUser::Class())));
+            if (!users.back())
+                BadFormat("an empty user entry");
+        }
     }
     archive >> securityEnabled;
     {
@@ -419,6 +534,9 @@ bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
     const fs::path target(path);
     fs::path temp = target;
     temp += ".saving";
+    std::error_code ec;
+    // What an interrupted save left behind is no design.
+    fs::remove(temp, ec);
     try {
         {
             platform::DiskFile file(temp.string(), platform::DiskFile::Mode::Write);
@@ -427,19 +545,22 @@ bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
             archive.Close();
             file.Flush();
             file.Close();
+            SyncToDisk(temp.string(), false);
         }
-        std::error_code ec;
+        // The new file is whole on the disk and the backup whole under its name before the
+        // design file's name moves to the new one; a kill at any moment leaves both readable.
         if (fs::exists(target, ec)) {
             fs::path backup = target;
             backup.replace_extension(".bak");
-            fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);  // a failed copy is ignored
+            KeepBackupCopy(target, backup);
         }
         fs::rename(temp, target);
+        SyncToDisk(target.parent_path().string(), true);
     } catch (const std::exception& e) {
-        std::error_code ec;
         fs::remove(temp, ec);
-        platform::Ui().MessageBox(dynamic_cast<const platform::FileException*>(&e) ? e.what()
-                                                                                    : "Failed to save document.");
+        const bool told =
+            dynamic_cast<const platform::FileException*>(&e) || dynamic_cast<const fs::filesystem_error*>(&e);
+        platform::Ui().MessageBox(told ? e.what() : "Failed to save document.");
         return false;
     }
     renewIdentity = false;

@@ -26,9 +26,9 @@ class cPRPPropPageSecurity;
 class PRSInfo;
 
 /// @brief A block of the design file whose objects belong to another part of the designer
-/// (gallery, pages, stores, preset lists, links). Until that part fills it, the block
-/// is an empty object list: written as a count of 0; a stored one is read object by object, so
-/// an object of a class this program does not know refuses the file.
+/// (gallery, pages, preset lists). Until that part fills it, the block is an empty object
+/// list: written as a count of 0; a stored one is read object by object, so an object of a
+/// class this program does not know refuses the file.
 class DesignBlock {
 public:
     virtual ~DesignBlock() = default;
@@ -78,8 +78,9 @@ public:
     /// refused (the user is told) or the login cancelled; the document is then to be thrown
     /// away, the design open before stays as it was.
     bool OnOpenDocument(const std::string& path, LoginPrompt* prompt = nullptr, LoginThrottle* throttle = nullptr);
-    /// Writes a temporary file in the same folder, keeps the previous file as ".bak", then
-    /// moves the new one into place. False (the user told, the old file untouched) on failure.
+    /// Writes a temporary file in the same folder and puts it on the disk, keeps the previous
+    /// file as ".bak", then moves the new one into place. False (the user told, the old file
+    /// untouched) on failure, a backup that cannot be made included.
     bool OnSaveDocument(const std::string& path);
     /// Releases the design's objects: the registry's shut-down, then every object.
     void OnCloseDocument();
@@ -209,6 +210,7 @@ public:
 private:
     /// Lets the network answer the position of a design preset by name.
     void AnswerPresetIndexes();
+    class LinkDesign;
     /// Makes this document's registry the design registry for the scope of a read or write.
     class RegistryScope;
     void AddCommands();
@@ -235,6 +237,7 @@ private:
     DocumentWindows* windows_ = nullptr;
     int fileVersion_;
     bool closed_ = false;
+    std::unique_ptr<LinkDesign> linkDesign_;
 };
 
 /// Set by the "Event Log" command; the next idle pass shows the event-log viewer.

@@ -1,4 +1,5 @@
 #include "gfx/Metafile.h"
+#include "gfx/detail/Saturate.h"
 
 #include "gfx/WmfRecorder.h"
 #include "platform/File.h"
@@ -87,7 +88,8 @@ void Metafile::WalkEnhanced()
     if (headerSize < kEmfHeaderMin || headerSize > bytes_.size() || total > bytes_.size() || total < headerSize)
         throw MetafileFormatError("enhanced metafile size runs past the end of the file");
     bytes_.resize(total);
-    Rect bounds{I32(p + 8), I32(p + 12), I32(p + 16) + 1, I32(p + 20) + 1};
+    Rect bounds{I32(p + 8), I32(p + 12), detail::SaturateToInt(std::int64_t{I32(p + 16)} + 1),
+                detail::SaturateToInt(std::int64_t{I32(p + 20)} + 1)};
     if (bounds.IsEmpty()) {
         // No drawn bounds: the frame, in hundredths of a millimetre, at 96 pixels per inch.
         auto px = [](int v) { return static_cast<int>(static_cast<std::int64_t>(v) * 96 / 2540); };

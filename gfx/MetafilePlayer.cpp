@@ -2,6 +2,7 @@
 // record's fields is bounded by the record's size; a record too short for what it says is
 // skipped, as is every record kind the program does not draw.
 #include "gfx/DeviceContext.h"
+#include "gfx/detail/Saturate.h"
 #include "gfx/DibImage.h"
 #include "gfx/Metafile.h"
 #include "gfx/WmfRecorder.h"
@@ -158,7 +159,7 @@ private:
     void Recompute();
     Point Map(int x, int y) const
     {
-        return {static_cast<int>(std::lround(ax_ * x + bx_)), static_cast<int>(std::lround(ay_ * y + by_))};
+        return {detail::RoundToInt(ax_ * x + bx_), detail::RoundToInt(ay_ * y + by_)};
     }
     Rect MapRect(int l, int t, int r, int b) const
     {
@@ -166,7 +167,7 @@ private:
         Point c = Map(r, b);
         return Rect{a.x, a.y, c.x, c.y}.Normalized();
     }
-    int MapWidth(int w) const { return w == 0 ? 0 : std::max(1, static_cast<int>(std::lround(std::abs(ax_) * w))); }
+    int MapWidth(int w) const { return w == 0 ? 0 : std::max(1, detail::RoundToInt(std::abs(ax_) * w)); }
 
     void AddObject(int slot, Object o);
     int FreeSlot() const;
@@ -193,8 +194,8 @@ private:
 
 void Player::Recompute()
 {
-    const double tw = target_.Width();
-    const double th = target_.Height();
+    const double tw = detail::Extent(target_.left, target_.right);
+    const double th = detail::Extent(target_.top, target_.bottom);
     if (!enhanced_ && map_.windowSet) {
         // A Windows metafile's window is what is scaled into the target.
         ax_ = map_.windowExtent.cx ? tw / map_.windowExtent.cx : 1.0;
@@ -214,8 +215,11 @@ void Player::Recompute()
         oy = map_.viewportOrigin.y - map_.windowOrigin.y * ky;
     }
     // Then the picture's box (pixels of the device it was made on) into the target.
-    const double fx = source_.Width() > 0 ? tw / source_.Width() : 1.0;
-    const double fy = source_.Height() > 0 ? th / source_.Height() : 1.0;
+    // The source box is the file's: its sides may lie a whole int's range apart.
+    const double sw = detail::Extent(source_.left, source_.right);
+    const double sh = detail::Extent(source_.top, source_.bottom);
+    const double fx = sw > 0 ? tw / sw : 1.0;
+    const double fy = sh > 0 ? th / sh : 1.0;
     ax_ = kx * fx;
     ay_ = ky * fy;
     bx_ = target_.left + (ox - source_.left) * fx;
@@ -251,8 +255,8 @@ void Player::Select(const Object& o)
     case Object::Kind::Brush: dc_.SelectBrush(o.brush); break;
     case Object::Kind::Font: {
         LogFont f = o.font;
-        f.height = static_cast<std::int32_t>(std::lround(f.height * std::abs(ay_)));
-        f.width = static_cast<std::int32_t>(std::lround(f.width * std::abs(ax_)));
+        f.height = detail::RoundToInt(f.height * std::abs(ay_));
+        f.width = detail::RoundToInt(f.width * std::abs(ax_));
         dc_.SelectFont(f);
         break;
     }
@@ -284,21 +288,21 @@ void Player::Text(Point at, const std::string& text)
     Point p = at;
     if (map_.textAlign & 0x6) {
         int w = dc_.GetTextExtent(text).cx;
-        p.x -= (map_.textAlign & 0x6) == 6 ? w / 2 : w;
+        p.x = detail::SaturateToInt(std::int64_t{p.x} - ((map_.textAlign & 0x6) == 6 ? w / 2 : w));
     }
     if ((map_.textAlign & 24) == 24)
-        p.y -= dc_.GetTextMetrics().ascent;
+        p.y = detail::SaturateToInt(std::int64_t{p.y} - dc_.GetTextMetrics().ascent);
     else if (map_.textAlign & 8)
-        p.y -= dc_.GetTextMetrics().height;
+        p.y = detail::SaturateToInt(std::int64_t{p.y} - dc_.GetTextMetrics().height);
     dc_.TextOut(p, text);
 }
 
 void Player::Bitmap(const DibImage& dib, const Rect& dest, int xSrc, int ySrc, int cxSrc, int cySrc, std::uint32_t rop)
 {
-    const int h = std::abs(dib.Height());
+    const std::int64_t h = std::abs(std::int64_t{dib.Height()});
     // Source rows of a bottom-up DIB are counted from its bottom.
-    int top = dib.Height() > 0 ? h - (ySrc + cySrc) : ySrc;
-    Rect src{xSrc, top, xSrc + cxSrc, top + cySrc};
+    const int top = dib.Height() > 0 ? detail::SaturateToInt(h - (std::int64_t{ySrc} + cySrc)) : ySrc;
+    Rect src{xSrc, top, detail::SaturateToInt(std::int64_t{xSrc} + cxSrc), detail::SaturateToInt(std::int64_t{top} + cySrc)};
     dc_.DrawBitmap(dib.ToBitmap(), dest, src.Normalized(), BlitOf(rop));
 }
 
@@ -504,7 +508,7 @@ void Player::EnhancedRecord(std::uint32_t type, Params& r)
     }
     case kEmrRoundRect: {
         Rect box = rect32(8);
-        Size corner{MapWidth(r.I32(24)), static_cast<int>(std::lround(std::abs(ay_) * r.I32(28)))};
+        Size corner{MapWidth(r.I32(24)), detail::RoundToInt(std::abs(ay_) * r.I32(28))};
         if (!r.bad)
             dc_.RoundRect(box, corner);
         return;
@@ -537,7 +541,8 @@ void Player::EnhancedRecord(std::uint32_t type, Params& r)
         return;
     }
     case kEmrStretchDiBits: {
-        Rect dest = MapRect(r.I32(24), r.I32(28), r.I32(24) + r.I32(72), r.I32(28) + r.I32(76));
+        Rect dest = MapRect(r.I32(24), r.I32(28), detail::SaturateToInt(std::int64_t{r.I32(24)} + r.I32(72)),
+                            detail::SaturateToInt(std::int64_t{r.I32(28)} + r.I32(76)));
         auto bmi = r.Bytes(r.U32(48), r.U32(52));
         auto bits = r.Bytes(r.U32(56), r.U32(60));
         if (r.bad || bmi.empty())
@@ -629,7 +634,7 @@ void Player::WindowsRecord(std::uint16_t function, Params& r)
     }
     case wmf::kRoundRect: {
         Rect box = rect16(4);
-        Size corner{MapWidth(r.I16(2)), static_cast<int>(std::lround(std::abs(ay_) * r.I16(0)))};
+        Size corner{MapWidth(r.I16(2)), detail::RoundToInt(std::abs(ay_) * r.I16(0))};
         if (!r.bad)
             dc_.RoundRect(box, corner);
         return;

@@ -1,4 +1,5 @@
 #include "gfx/RecordingDeviceContext.h"
+#include "gfx/detail/Saturate.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,13 +70,13 @@ std::vector<std::string> RecordingDeviceContext::CallsNamed(const std::string& n
 
 int RecordingDeviceContext::LineHeight() const
 {
-    int h = std::abs(State().font.height);
+    int h = detail::Magnitude(State().font.height);
     return h == 0 ? 13 : h;
 }
 
 int RecordingDeviceContext::CharWidth() const
 {
-    int h = std::abs(State().font.height);
+    int h = detail::Magnitude(State().font.height);
     return h == 0 ? 6 : std::max(1, h / 2);
 }
 
@@ -312,14 +313,14 @@ Size RecordingDeviceContext::GetTextExtent(std::string_view text) const
     for (char c : text)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
             ++chars;
-    return {chars * CharWidth(), LineHeight()};
+    return {detail::SaturateToInt(std::int64_t{chars} * CharWidth()), LineHeight()};
 }
 
 TextMetrics RecordingDeviceContext::GetTextMetrics() const
 {
     TextMetrics m;
     m.height = LineHeight();
-    m.ascent = m.height * 4 / 5;
+    m.ascent = static_cast<int>(std::int64_t{m.height} * 4 / 5);
     m.descent = m.height - m.ascent;
     m.aveCharWidth = CharWidth();
     m.maxCharWidth = CharWidth();

@@ -1,4 +1,5 @@
 #include "gfx/WmfRecorder.h"
+#include "gfx/detail/Saturate.h"
 
 #include "gfx/DibImage.h"
 #include "gfx/detail/TextCodec.h"
@@ -267,8 +268,8 @@ void WmfRecorder::FillRect(const Rect& r, const Brush& brush)
     // A fill is a pattern copy with that brush, the selected brush put back after.
     const Brush selected = State().brush;
     CreateBrushObject(brush);
-    Emit(wmf::kPatBlt, {static_cast<int>(wmf::kPatCopy & 0xFFFF), static_cast<int>(wmf::kPatCopy >> 16), r.Height(),
-                        r.Width(), r.top, r.left});
+    Emit(wmf::kPatBlt, {static_cast<int>(wmf::kPatCopy & 0xFFFF), static_cast<int>(wmf::kPatCopy >> 16), detail::Extent(r.top, r.bottom),
+                        detail::Extent(r.left, r.right), r.top, r.left});
     CreateBrushObject(selected);
 }
 
@@ -277,22 +278,22 @@ void WmfRecorder::PatBlt(const Rect& r, PatternOp op)
     static const std::uint32_t rops[] = {wmf::kPatCopy, wmf::kPatInvert, wmf::kDstInvert, wmf::kBlackness,
                                          wmf::kWhiteness};
     std::uint32_t rop = rops[static_cast<int>(op)];
-    Emit(wmf::kPatBlt, {static_cast<int>(rop & 0xFFFF), static_cast<int>(rop >> 16), r.Height(), r.Width(), r.top, r.left});
+    Emit(wmf::kPatBlt, {static_cast<int>(rop & 0xFFFF), static_cast<int>(rop >> 16), detail::Extent(r.top, r.bottom), detail::Extent(r.left, r.right), r.top, r.left});
 }
 
 Size WmfRecorder::GetTextExtent(std::string_view text) const
 {
     TextMetrics m = GetTextMetrics();
-    return {static_cast<int>(detail::Utf8ToLatin1(text).size()) * m.aveCharWidth, m.height};
+    return {detail::SaturateToInt(static_cast<std::int64_t>(detail::Utf8ToLatin1(text).size()) * m.aveCharWidth), m.height};
 }
 
 TextMetrics WmfRecorder::GetTextMetrics() const
 {
     // No device measures here: an average sans-serif face, half as wide as it is high.
     TextMetrics m;
-    int h = std::abs(State().font.height);
+    int h = detail::Magnitude(State().font.height);
     m.height = h == 0 ? 13 : h;
-    m.ascent = m.height * 4 / 5;
+    m.ascent = static_cast<int>(std::int64_t{m.height} * 4 / 5);
     m.descent = m.height - m.ascent;
     m.aveCharWidth = std::max(1, m.height / 2);
     m.maxCharWidth = m.height;
@@ -323,12 +324,12 @@ void WmfRecorder::DrawBitmap(const Bitmap& bitmap, const Rect& dest, const Rect&
     Put32(p, RopOf(op));
     Put16u(p, 0);  // colours are RGB values
     // DIB source rows are counted from the bottom.
-    Put16(p, src.Height());
-    Put16(p, src.Width());
-    Put16(p, bitmap.Height() - src.bottom);
+    Put16(p, detail::Extent(src.top, src.bottom));
+    Put16(p, detail::Extent(src.left, src.right));
+    Put16(p, detail::Extent(src.bottom, bitmap.Height()));
     Put16(p, src.left);
-    Put16(p, dest.Height());
-    Put16(p, dest.Width());
+    Put16(p, detail::Extent(dest.top, dest.bottom));
+    Put16(p, detail::Extent(dest.left, dest.right));
     Put16(p, dest.top);
     Put16(p, dest.left);
     p.insert(p.end(), dib.Packed().begin(), dib.Packed().end());

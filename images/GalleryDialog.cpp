@@ -30,7 +30,7 @@ std::string ListText(const CCOMManagedResource& image)
 
 std::string ImagesDirectory::StartFolder() const
 {
-    const std::string folder = profile_ ? profile_->GetString("Paths", "Images") : std::string();
+    const std::string folder = profile_ ? profile_->GetStringUnquoted("Paths", "Images") : std::string();
     std::error_code error;
     if (!folder.empty() && std::filesystem::is_directory(folder, error))
         return folder;

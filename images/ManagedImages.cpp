@@ -11,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/UiServices.h"
 #include "uikit/ResourceBitmaps.h"
+#include "values/NetworkObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +42,14 @@ void WriteSizedBytes(platform::Archive& archive, const std::vector<std::uint8_t>
     archive << static_cast<std::uint32_t>(bytes.size());
     if (!bytes.empty())
         archive.Write(bytes.data(), bytes.size());
+}
+
+/// Who owns the design's images read from files, so they stay in its gallery when no control
+/// shows them: the design document, found as the owner of the design's network.
+PossessionOwner* DesignOwner(ObjectRegistry* registry)
+{
+    auto* network = dynamic_cast<Possession*>(ValueNetwork::Find(registry));
+    return network ? network->GetOwner() : nullptr;
 }
 
 std::string Extension(const std::string& path)
@@ -110,7 +119,8 @@ void CCOMManagedBitmap::ResetReferences()
     CCOMManagedResource::ResetReferences();
     if (image_.IsNull() && !damaged_) {
         if (IsNameOnly()) {
-            Load();
+            if (Load())
+                TakeOwnerIfNone(DesignOwner(GetRegistry()));
         } else if (HasNumber()) {
             if (auto bitmap = uikit::LoadResourceBitmap(GetNumber() & 0xFFFF))
                 image_ = std::move(*bitmap);
@@ -271,8 +281,8 @@ std::int32_t CCOMManagedMetaFile::GetClassIdAt(int level) const
 void CCOMManagedMetaFile::ResetReferences()
 {
     CCOMManagedResource::ResetReferences();
-    if (metafile_.IsNull() && !damaged_ && HasName() && !GetName().empty())
-        Load();
+    if (metafile_.IsNull() && !damaged_ && HasName() && !GetName().empty() && Load())
+        TakeOwnerIfNone(DesignOwner(GetRegistry()));
 }
 
 bool CCOMManagedMetaFile::Load()

@@ -129,17 +129,23 @@ bool EncoderCommandLine::ReadOptionWords(const std::string& name, std::vector<st
         word.clear();
         return words.size() <= kMaxOptionFileWords;
     };
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-        const char c = *it;
-        if (c == ' ' || c == '\n') {
-            if (!endWord())
-                return false;
-        } else if (std::isprint(static_cast<unsigned char>(c))) {
-            // Words are stored in fixed fields: a longer one does not fit and is refused.
-            if (word.size() == kMaxOptionWordLength)
-                return false;
-            word.push_back(c);
+    try {
+        for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+            const char c = *it;
+            if (c == ' ' || c == '\n') {
+                if (!endWord())
+                    return false;
+            } else if (std::isprint(static_cast<unsigned char>(c))) {
+                // Words are stored in fixed fields: a longer one does not fit and is refused.
+                if (word.size() == kMaxOptionWordLength)
+                    return false;
+                word.push_back(c);
+            }
         }
+    } catch (const std::ios_base::failure&) {
+        // A name that opens but cannot be read, such as a folder's.
+        out_ << Format("Could not read option file \"%s\"\n", name.c_str());
+        return false;
     }
     return endWord();
 }

@@ -69,6 +69,13 @@ public:
 
 protected:
     void SetReferenceCount(std::int32_t count) { referenceCount_ = count; }
+    /// Gives an object that has no owner yet one (from ResetReferences: an object that belongs
+    /// to its design whoever registers it).
+    void TakeOwnerIfNone(PossessionOwner* owner)
+    {
+        if (!owner_)
+            owner_ = owner;
+    }
 
 private:
     friend class ObjectRegistry;

@@ -60,4 +60,34 @@ void UndoHistory::Undo()
     transactions_.RemoveTail(kListFree);
 }
 
+void UndoHistory::Forget(const std::function<bool(const CDiagramUndoRecord&)>& concerns)
+{
+    // Whether it deleted anything. A removal moves the cursor on by itself.
+    auto prune = [&](UndoTransaction& transaction) {
+        bool pruned = false;
+        transaction.First();
+        while (transaction.IsValid()) {
+            if (concerns(*transaction.GetCurrent())) {
+                transaction.RemoveCurrent(kListFree);
+                pruned = true;
+            } else {
+                transaction.Next();
+            }
+        }
+        return pruned;
+    };
+    prune(*open_);
+    CListNode* tail = transactions_.GetTailNode();
+    const UndoTransaction* replayed =
+        replaying_ && tail ? static_cast<CRecordNode<UndoTransaction>*>(tail)->payload : nullptr;
+    transactions_.First();
+    while (transactions_.IsValid()) {
+        UndoTransaction* transaction = transactions_.GetCurrent();
+        if (transaction != replayed && prune(*transaction) && transaction->GetCount() == 0)
+            transactions_.RemoveCurrent(kListFree);
+        else
+            transactions_.Next();
+    }
+}
+
 }  // namespace korvalin

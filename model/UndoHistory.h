@@ -3,6 +3,8 @@
 #include "model/CDiagramUndoRecord.h"
 #include "model/TLinkedList.h"
 
+#include <functional>
+
 namespace korvalin {
 
 /// @brief The undo records of one edit; destroying it deletes them.
@@ -36,6 +38,9 @@ public:
     void Clear();
     /// Undoes the newest committed transaction, its records last added first, then deletes it.
     void Undo();
+    /// Deletes every record that `concerns` picks (the records of a model that goes), and every
+    /// committed transaction left empty by that; the transaction being undone is left alone.
+    void Forget(const std::function<bool(const CDiagramUndoRecord&)>& concerns);
     bool CanUndo() const { return transactions_.GetCount() > 0; }
     bool IsReplaying() const { return replaying_; }
     std::int32_t GetCommittedCount() const { return transactions_.GetCount(); }

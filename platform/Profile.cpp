@@ -112,6 +112,18 @@ bool Profile::WriteLines(const std::vector<std::string>& lines) const
     return true;
 }
 
+std::string Profile::GetStringUnquoted(const std::string& section, const std::string& key,
+                                       const std::string& fallback) const
+{
+    std::string text = GetString(section, key, fallback);
+    const std::size_t first = text.find_first_not_of('"');
+    if (first == std::string::npos)
+        return {};
+    text.erase(0, first);
+    text.erase(text.find_last_not_of('"') + 1);
+    return text;
+}
+
 std::string Profile::GetString(const std::string& section, const std::string& key, const std::string& fallback) const
 {
     auto lines = ReadLines();

@@ -18,6 +18,10 @@ public:
 
     const std::string& GetPath() const { return path_; }
     std::string GetString(const std::string& section, const std::string& key, const std::string& fallback = {}) const;
+    /// The text of the key, or `fallback` when it is absent, with every leading and then every
+    /// trailing double quote removed (users put quotes around paths, not always in pairs).
+    std::string GetStringUnquoted(const std::string& section, const std::string& key,
+                                  const std::string& fallback = {}) const;
     int GetInt(const std::string& section, const std::string& key, int fallback) const;
     /// Returns false when the file could not be written.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);

@@ -22,13 +22,7 @@ constexpr const char* kStartupActions[] = {"BlankScreen", "OpenLastFile", "NewFi
 std::string GetProfileStringUnquoted(const platform::Profile& profile, const std::string& section,
                                      const std::string& key, const std::string& fallback)
 {
-    std::string text = profile.GetString(section, key, fallback);
-    const std::size_t first = text.find_first_not_of('"');
-    if (first == std::string::npos)
-        return {};
-    text.erase(0, first);
-    text.erase(text.find_last_not_of('"') + 1);
-    return text;
+    return profile.GetStringUnquoted(section, key, fallback);
 }
 
 bool GetProfileBool(const platform::Profile& profile, const std::string& section, const std::string& key, bool fallback)

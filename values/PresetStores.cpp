@@ -319,6 +319,9 @@ void SerializeParameterPresetStores(platform::Archive& archive, ObjectRegistry& 
             throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "not a preset store");
         }
         registry.AddLoaded(store, false);
+        // A store of an identity registered already is not taken: the copy read goes.
+        if (store->IsUnregistered())
+            delete store;
     }
 }
 

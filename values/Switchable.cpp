@@ -97,12 +97,7 @@ CCOMSwitchableDiscrete::CCOMSwitchableDiscrete(const Identity& identity)
 {
 }
 
-CCOMSwitchableDiscrete::~CCOMSwitchableDiscrete()
-{
-    // The block is the target's.
-    if (!ownsStateFlags)
-        stateFlags = nullptr;
-}
+CCOMSwitchableDiscrete::~CCOMSwitchableDiscrete() = default;
 
 const platform::RuntimeClass& CCOMSwitchableDiscrete::Class()
 {

@@ -367,7 +367,7 @@ void CCOMManagedDiscrete::Serialize(platform::Archive& archive)
         const bool stored = stateFlags && ownsStateFlags;
         archive << stateCount << static_cast<std::uint8_t>(stored ? 1 : 0);
         if (stored)
-            archive.Write(stateFlags, stateCount);
+            archive.Write(stateFlags.get(), stateCount);
         return;
     }
     std::uint8_t present = 0;
@@ -375,9 +375,9 @@ void CCOMManagedDiscrete::Serialize(platform::Archive& archive)
     ReleaseStateFlags();
     if (present) {
         archive.RequireAvailable(stateCount);
-        stateFlags = new std::uint8_t[stateCount];
+        stateFlags = std::make_shared<std::uint8_t[]>(stateCount);
         ownsStateFlags = true;
-        archive.ReadExact(stateFlags, stateCount);
+        archive.ReadExact(stateFlags.get(), stateCount);
     }
 }
 
@@ -417,10 +417,9 @@ void CCOMManagedDiscrete::ApplyDescriptor()
 
 void CCOMManagedDiscrete::AllocateData()
 {
-    // A block shared with another value (a switchable value's target) is not ours to free.
     ReleaseStateFlags();
-    stateFlags = new std::uint8_t[stateCount];
-    std::fill(stateFlags, stateFlags + stateCount, std::uint8_t{1});
+    stateFlags = std::make_shared<std::uint8_t[]>(stateCount);
+    std::fill(stateFlags.get(), stateFlags.get() + stateCount, std::uint8_t{1});
     ownsStateFlags = true;
 }
 

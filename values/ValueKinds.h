@@ -4,6 +4,7 @@
 #include "values/ManagedValue.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace korvalin {
 
@@ -89,16 +90,18 @@ public:
         return stateFlags && state >= 0 && state < stateCount && stateFlags[state] != 0;
     }
 
-    std::uint8_t* stateFlags = nullptr;
+    /// One flag per state: offered (1) or not. A switchable value shows its target's block;
+    /// the block lives while either holds it, so a target that makes a new one (a changed
+    /// state count) never leaves the other with a freed block.
+    std::shared_ptr<std::uint8_t[]> stateFlags;
     std::uint16_t stateCount = 0;
+    /// Whether the block is this value's own (stored with it) rather than its target's.
     bool ownsStateFlags = false;
 
 protected:
     void ReleaseStateFlags()
     {
-        if (ownsStateFlags)
-            delete[] stateFlags;
-        stateFlags = nullptr;
+        stateFlags.reset();
         ownsStateFlags = false;
     }
     /// The state count the method gives: from the owning device's metric, or its own.

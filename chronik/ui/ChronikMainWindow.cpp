@@ -17,9 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -423,15 +421,17 @@ void ChronikMainWindow::OnExport()
 {
     if (IsChronikBusy() || list_.IsUnusable() || !list_.Query() || list_.Query()->GetRecordCount() == 0)
         return;
-    // The dialog asks before an existing file is replaced.
-    // In the user's documents: the viewer may have been started by the bus, in "/".
+    // The dialog adds ".txt" to a name typed without it before it asks whether an existing
+    // file may be replaced, so the file written is the one the user agreed to. It opens in the
+    // user's documents: the viewer may have been started by the bus, in "/".
     const QString folder = QString::fromStdString(platform::UserDocumentsDirectory());
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Log"),
-                                                      QDir(folder).filePath(QStringLiteral("Event Log.txt")),
-                                                      QStringLiteral("Text File (*.txt)"));
-    if (path.isEmpty())
+    QFileDialog dialog(this, QStringLiteral("Export Log"), folder, QStringLiteral("Text File (*.txt)"));
+    dialog.selectFile(QStringLiteral("Event Log.txt"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    ExportTo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".txt") : path);
+    ExportTo(dialog.selectedFiles().constFirst());
 }
 
 int ChronikMainWindow::PrintTo(QPrinter& printer)

@@ -237,19 +237,22 @@ int cParam::Update(const cData& item)
 
 std::int32_t cParam::ScaleInt(std::uint32_t element) const
 {
-    const std::int32_t divisor = divisor_ == 0 ? 1 : divisor_;
+    // Worked out wide and taken modulo 2^32, as the 32-bit arithmetic of the scripts' devices
+    // gives it: a scale and offset near their bounds wrap instead of overflowing.
+    const std::int64_t divisor = divisor_ == 0 ? 1 : divisor_;
+    const std::int64_t offset = std::int64_t{addend_} - subtrahend_;
     switch (type_) {
     case kInt:
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(element)) * multiplier_ /
-                                         divisor) + addend_ - subtrahend_;
+        return static_cast<std::int32_t>(std::int64_t{static_cast<std::int32_t>(element)} * multiplier_ / divisor +
+                                         offset);
     case kDword:
-        return static_cast<std::int32_t>(element * multiplier_ / static_cast<std::uint32_t>(divisor) + addend_ -
-                                         subtrahend_);
+        return static_cast<std::int32_t>(element * multiplier_ / static_cast<std::uint32_t>(divisor) +
+                                         static_cast<std::uint32_t>(offset));
     case kMonitor:
-        return static_cast<std::int32_t>(static_cast<std::int16_t>(element)) * multiplier_ / divisor + addend_ -
-               subtrahend_;
+        return static_cast<std::int32_t>(std::int64_t{static_cast<std::int16_t>(element)} * multiplier_ / divisor +
+                                         offset);
     default:
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(element) * multiplier_ / divisor) + addend_ - subtrahend_;
+        return static_cast<std::int32_t>(std::int64_t{element} * multiplier_ / divisor + offset);
     }
 }
 

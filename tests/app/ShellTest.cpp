@@ -12,10 +12,12 @@
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/CAES24Path.h"
 #include "classlib/ClassDescriptor.h"
+#include "classlib/NameCounter.h"
 #include "config/ConfigurationInstance.h"
 #include "config/ProcessingObjectInstance.h"
 #include "doc/ErrorsFoundDialog.h"
 #include "doc/User.h"
+#include "images/GalleryDialog.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "values/ManagedValue.h"
@@ -363,6 +365,46 @@ TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
     EXPECT_TRUE(reported) << "the application shows the report";
     EXPECT_EQ(lines, (std::vector<std::string>{"Stray control " + name + " found and removed"}));
     EXPECT_EQ(app->DesignTitle(), "repaired.kdf");
+}
+
+TEST_F(ShellTest, AnOpenedDesignsAutomaticNamesContinueAfterItsOwn)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    const BoxDescriptorRecord* type = nullptr;
+    for (const BoxDescriptorRecord* box : app->Library().GetBoxes())
+        if (box->Id != 0 && !type)
+            type = box;
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(app->Network().CreateDevice(type->Id, CAES24Path("Net", "U1", "")), nullptr);
+    const std::string path = (folder / "named.kdf").string();
+    files.files.push_back(path);
+    ASSERT_TRUE(app->OnFileSaveAs());
+    ASSERT_TRUE(app->OnFileClose());
+
+    DeviceNameCounter().Reset();
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    EXPECT_EQ(DeviceNameCounter().Peek(), "U2") << "the next device is not offered the loaded one's name";
+    // A refused file leaves the open design's names where they were.
+    const std::string bad = (folder / "bad.kdf").string();
+    std::ofstream(bad) << "not a design";
+    EXPECT_FALSE(app->OpenDocumentFile(bad));
+    EXPECT_EQ(DeviceNameCounter().Peek(), "U2");
+}
+
+TEST_F(ShellTest, TheGallerysImagesFolderOutlivesTheExit)
+{
+    const fs::path images = folder / "images", chosen = folder / "chosen";
+    fs::create_directories(images);
+    fs::create_directories(chosen);
+    WriteProfile("[Startup]\nAction=BlankScreen\n[Paths]\nImages=\"\"" + images.string() + "\"\"\n");
+    ASSERT_TRUE(Start());
+    ImagesDirectory gallery(&app->Profile());
+    EXPECT_EQ(gallery.StartFolder(), images.string()) << "the quotes around the folder are not part of it";
+    EXPECT_FALSE(HasBox(kGraphicsDirectoryNotFound));
+    gallery.Remember((chosen / "logo.bmp").string());
+    app->ExitInstance();
+    EXPECT_EQ(app->Profile().GetString("Paths", "Images"), chosen.string() + "/");
 }
 
 TEST_F(ShellTest, CancellingTheSaveQuestionKeepsTheDesignAndTheTick)

@@ -1,3 +1,4 @@
+#include "classlib/PrimitiveRecord.h"
 #include "tests/config/LayoutBuilder.h"
 #include "config/ConfigurationCompiler.h"
 #include "config/ConfigurationInstance.h"
@@ -5,6 +6,8 @@
 #include "tests/network/NetworkFixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <map>
 
 namespace korvalin::test {
@@ -119,6 +122,65 @@ TEST_F(CompilerTest, TheBackgroundCheckReportsWhileTheDesignIsEditedAndDeleted)
     // Without the equaliser the gain has no wired input: a background check drops it silently.
     EXPECT_TRUE(results[1].Built);
     EXPECT_EQ(results[1].UsagePercent, 0);
+}
+
+TEST_F(CompilerTest, APrimitiveTheLibraryCannotEvaluateIsACompileErrorNotAnEnd)
+{
+    Chain({kEq, kGain});
+    // The analogue input the compiler inserts costs what a sub-expression naming itself costs.
+    PrimitiveRecord* input = library.FindPrimitive(10);
+    ASSERT_NE(input, nullptr);
+    ASSERT_FALSE(input->Resources.empty());
+    Expression looping;
+    looping.Tokens = {{Expression::kVariable, 900}};
+    input->SubExpressions.push_back({900, looping});
+    for (auto& resource : input->Resources)
+        resource->Amount = looping;
+    const std::string expected = "The class library cannot evaluate a primitive of class \"(compiler)\"";
+
+    ConfigurationCompiler compiler;
+    EXPECT_FALSE(compiler.Compile(device, config(), nullptr, NoQuestions));
+    EXPECT_EQ(compiler.FailureText, expected);
+
+    std::vector<ResourceCheckResult> results;
+    BackgroundResourceCheck checker([&results](const ResourceCheckResult& r) { results.push_back(r); });
+    checker.Queue(device, config());
+    checker.Wait();
+    ui.RunPosted();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].Built);
+}
+
+// The address space the process holds, in kilobytes.
+long AddressSpaceKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    return 0;
+}
+
+TEST_F(CompilerTest, ManyBackgroundChecksShareOneWorkerAndReportInTheirOrder)
+{
+    Chain({kEq, kGain});
+    CDEVDeviceInstance* other = network->CreateDevice(kSmall, CAES24Path("Net", "U2", ""));
+    ASSERT_NE(other, nullptr);
+    std::vector<std::string> reported;
+    BackgroundResourceCheck checker([&reported](const ResourceCheckResult& r) { reported.push_back(r.DevicePath); });
+    constexpr int kChecks = 40;
+    std::vector<std::string> queued;
+    const long before = AddressSpaceKb();
+    for (int i = 0; i < kChecks; ++i) {
+        CDEVDeviceInstance* target = i % 3 == 0 ? other : device;
+        checker.Queue(target, target->Configurations[0].get());
+        queued.push_back(target->GetPath().GetText());
+    }
+    // A thread per check would hold a stack each until the end.
+    EXPECT_LT(AddressSpaceKb() - before, 64L * 1024) << "kB";
+    checker.Wait();
+    ui.RunPosted();
+    EXPECT_EQ(reported, queued);
 }
 
 }  // namespace

@@ -158,6 +158,56 @@ TEST_F(DiagramMouse, AddWiresBranchesFromAnInteriorVertexAndJoinsAnotherWire)
     EXPECT_EQ(model.WireList().size(), 2u);
 }
 
+TEST_F(DiagramMouse, CutUndoAndAGoneModelEndAVertexDragSafely)
+{
+    auto drawWire = [&] {
+        DiagramToolMode() = kToolAddWires;
+        Click({20, 20});
+        Click({100, 20});
+        Click({100, 100});
+        model.OnLButtonDblClk(0, 100, 100, offset);
+        DiagramToolMode() = kToolEditWires;
+    };
+    // Cut in the middle of moving a vertex of the selected wire.
+    drawWire();
+    Press({100, 20});
+    Move({140, 60});
+    ASSERT_EQ(model.mouseMode, kModeDragVertex);
+    model.WireAt(1)->selected = 1;
+    CDiagramClipboard clipboard;
+    model.Cut(clipboard, offset);
+    EXPECT_EQ(model.mouseMode, kModeIdle);
+    Move({150, 70});
+    Release({150, 70});
+    EXPECT_EQ(State(), "");
+
+    // Undo of the wire's drawing in the middle of moving one of its vertices.
+    UndoHistory::Instance().Clear();
+    drawWire();
+    Press({100, 20});
+    Move({140, 60});
+    ASSERT_EQ(model.mouseMode, kModeDragVertex);
+    while (!model.WireList().empty() && UndoHistory::Instance().CanUndo())
+        UndoHistory::Instance().Undo();
+    EXPECT_EQ(model.mouseMode, kModeIdle);
+    Move({150, 70});
+    Release({150, 70});
+    EXPECT_EQ(State(), "");
+
+    // Undo after the model its records point to is gone undoes nothing of it.
+    UndoHistory::Instance().Clear();
+    {
+        CDiagramModel gone;
+        auto* item = new CDiagramRectItem({0, 0, 20, 20});
+        gone.AddItemAt0(item);
+        RecordItem(kUndoItemMoved, &gone, item);
+        CommitUndo();
+        ASSERT_TRUE(UndoHistory::Instance().CanUndo());
+    }
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+    UndoHistory::Instance().Undo();
+}
+
 TEST_F(DiagramMouse, DroppingAVertexOnItsNeighbourRemovesIt)
 {
     DiagramToolMode() = kToolAddWires;

@@ -2,6 +2,8 @@
 
 #include "platform/Archive.h"
 
+#include <algorithm>
+
 namespace korvalin {
 namespace {
 
@@ -64,6 +66,41 @@ TEST_F(DesignFileTest, DesignRoundTripsAndSaveIsAFixedPoint)
 
     ASSERT_TRUE(back->OnSaveDocument(second.string()));
     EXPECT_EQ(Bytes(second), bytes);
+}
+
+TEST_F(DesignFileTest, LinksAndParameterPresetStoresComeBackWithTheDesign)
+{
+    constexpr std::uint32_t kProcessor = 773, kInputSelector = 390;
+    auto doc = NewDesign();
+    CDEVDeviceInstance* device = doc->Network()->CreateDevice(kProcessor, CAES24Path("Net", "U1", ""));
+    ASSERT_NE(device, nullptr);
+    // Objects are made in the design being edited.
+    SetDesignRegistry(&doc->Registry());
+    CDEVProcessingObjectInstance* selector =
+        doc->Network()->AddProcessingObject(kInputSelector, device->Configurations[0].get(), device);
+    SetDesignRegistry(nullptr);
+    ASSERT_NE(selector, nullptr);
+    ASSERT_EQ(doc->links.size(), 2u) << "the object's links are the design's";
+    auto storesOf = [](CAPPKorvalinDoc& d) {
+        TDirectLinkedList<Possession> found;
+        return d.Registry().CollectByClassId(kClassIdLocalPresetStore, found);
+    };
+    ASSERT_EQ(storesOf(*doc), 1);
+    const fs::path first = dir / "linked.kdf", second = dir / "again.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(first.string()));
+
+    auto back = Open(first);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->errorsFound.empty()) << back->errorsFound.front();
+    ASSERT_EQ(back->links.size(), 2u);
+    EXPECT_EQ(back->links[0]->GetMembers().size(), 4u);
+    EXPECT_EQ(storesOf(*back), 1);
+    // What was read is written again: nothing is dropped on the next save.
+    ASSERT_TRUE(back->OnSaveDocument(second.string()));
+    auto again = Open(second);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->links.size(), 2u);
+    EXPECT_EQ(storesOf(*again), 1);
 }
 
 TEST_F(DesignFileTest, OlderVersionGates)
@@ -287,6 +324,20 @@ TEST_F(DesignFileTest, CorruptFilesAreRefusedWithTheirMessage)
     EXPECT_EQ(doc->Network()->GetDevices().size(), 1u);
 }
 
+TEST_F(DesignFileTest, AnEmptyUserEntryIsADamagedFile)
+{
+    auto doc = NewDesign();
+    doc->securityEnabled = 1;
+    doc->users.push_back(nullptr);
+    const fs::path path = dir / "users.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    ScriptedLogin login;
+    login.answers = {{"admin", "qelvo"}};
+    EXPECT_EQ(Open(path, &login), nullptr);
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_EQ(ui.Boxes().back().text, "Unexpected file format.");
+}
+
 TEST_F(DesignFileTest, LoginAcceptedRefusedAndDelayed)
 {
     auto doc = NewDesign();
@@ -344,6 +395,32 @@ TEST_F(DesignFileTest, SaveKeepsBackupAndAFailedSaveLeavesTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     ASSERT_FALSE(ui.Boxes().empty());
     EXPECT_EQ(ui.Boxes().back().text, "Disk full.");
+}
+
+TEST_F(DesignFileTest, ASaveWhoseBackupCannotBeMadeFailsAndKeepsTheFile)
+{
+    auto doc = NewDesign(1);
+    const fs::path path = dir / "keep.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    const auto first = Bytes(path);
+    // Something that no file can replace sits where the backup goes.
+    fs::create_directories(dir / "keep.bak" / "inside");
+    doc->SetTitleBlockField("Rev", "2");
+    ui.Clear();
+    EXPECT_FALSE(doc->OnSaveDocument(path.string()));
+    EXPECT_EQ(Bytes(path), first);
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_NE(ui.Boxes().back().text.find("keep.bak"), std::string::npos) << ui.Boxes().back().text;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.bak", "keep.kdf"})) << "no temporary file is left";
+
+    // With the way clear the save goes through and the backup is the file it replaced.
+    fs::remove_all(dir / "keep.bak");
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    EXPECT_EQ(Bytes(dir / "keep.bak"), first);
 }
 
 }  // namespace

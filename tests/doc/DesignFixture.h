@@ -6,10 +6,13 @@
 #include "doc/KorvalinDoc.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
+#include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
 #include "platform/RecordingUiServices.h"
 #include "values/LawTable.h"
+#include "values/Links.h"
+#include "values/PresetStores.h"
 #include "values/ValueClasses.h"
 
 #include <gtest/gtest.h>

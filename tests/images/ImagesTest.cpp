@@ -221,6 +221,25 @@ TEST_F(ImageFixture, FrameCellsAndTiledFrames)
     }
 }
 
+TEST_F(ImageFixture, PicturesFromFilesStayInTheGalleryWhenTheirLastControlLetsGo)
+{
+    gfx::WmfRecorder recorder({0, 0, 100, 50});
+    recorder.Rectangle({10, 10, 90, 40});
+    const std::string wmf = (dir / "logo.wmf").string();
+    ASSERT_GT(gfx::WriteMetafileAsPlaceable(gfx::Metafile::FromWindowsBits(recorder.Finish(), gfx::Rect{0, 0, 100, 50}),
+                                            wmf),
+              0u);
+    Possessor control(&doc->Registry());
+    for (CCOMManagedResource* image : {static_cast<CCOMManagedResource*>(new CCOMManagedBitmap(WriteBmp("k.bmp"))),
+                                       static_cast<CCOMManagedResource*>(new CCOMManagedMetaFile(wmf))}) {
+        auto* registered = static_cast<CCOMManagedResource*>(doc->Registry().Register(image, &control));
+        ASSERT_TRUE(registered->HasPicture());
+        EXPECT_EQ(registered->GetOwner(), static_cast<PossessionOwner*>(doc.get()));
+    }
+    doc->Registry().ReleaseAllHeldBy(&control);
+    EXPECT_EQ(CollectImages(doc->Registry()).size(), 2u);
+}
+
 TEST_F(ImageFixture, TransparencyBuildsMasksAndTellsHolders)
 {
     struct Watcher : Possessor {

@@ -195,6 +195,7 @@ TEST_F(Encoder, OptionFilesNestButNeverWithoutEnd)
         {folder_.Write("long.opt", "-i " + std::string(80, 'a')), nullptr},
         {folder_.Write("bad.opt", "-q 1"), "Unknown option type \"q\"\n"},
         {folder_.File("none.opt"), "Could not open option file"},
+        {folder_.File("."), "Could not read option file"},
     };
     for (const auto& [file, message] : invalid) {
         run = Encode({"@" + file});

@@ -76,6 +76,9 @@ TEST(ScriptParam, ItemsFillEachTypeAndScaleAsDeclared)
         {"receive param1 int", {0xFF, 0xFF, 0xFF, 0xF6}, {-10}, "1 -10"},
         {"receive param1 dword *2", {0x80, 0, 0, 1}, {2}, "1 2"},
         {"receive param1 int /", {0, 0, 0, 9}, {9}, "1 9"},  // a divisor without digits is 1
+        // Scales and offsets at their bounds wrap as 32-bit numbers do.
+        {"receive param1 word *65535 +65535", {0x80, 0x00}, {-2147450881}, "1 -2147450881"},
+        {"receive param1 int *65535 -65535", {0x80, 0, 0, 0}, {2147418113}, "1 2147418113"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

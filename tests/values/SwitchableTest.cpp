@@ -68,6 +68,22 @@ TEST_F(SwitchableTest, AContinuousSwitchableShowsAndMovesTheSelectedBand)
     control.ReleaseAll();
 }
 
+TEST_F(SwitchableTest, ADiscreteSwitchableKeepsReadableFlagsWhenItsTargetMakesNewOnes)
+{
+    FakeObject* eq = AddObject(310, 1024);
+    auto* bypass = MakeValue<CCOMManagedDiscrete>(eq, 4);
+    auto* button = MakeSwitchable<CCOMSwitchableDiscrete>(5001);
+    button->AddTarget(*bypass);
+    ASSERT_EQ(button->holder.target, bypass);
+    const std::uint16_t count = button->stateCount;
+    ASSERT_GT(count, 0);
+    // The target's method now has another state count, as after loading an older design.
+    bypass->stateCount = static_cast<std::uint16_t>(count + 3);
+    bypass->AllocateData();
+    for (std::int32_t state = 0; state < count; ++state)
+        EXPECT_TRUE(button->IsStateOffered(state)) << state;
+}
+
 TEST_F(SwitchableTest, ADiscreteSwitchableSharesTheTargetsFlagsAndForgetsATargetThatGoes)
 {
     FakeObject* eq = AddObject(310, 1024);

@@ -7,6 +7,7 @@
 #include "chronik/ChronikSettings.h"
 #include "chronik/ui/ChronikMainWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QAction>
 #include <QComboBox>
@@ -14,9 +15,13 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QTableView>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace korvalin;
@@ -58,6 +63,42 @@ TEST_F(ChronikFixture, WindowShowsPrintsToPdfAndExports)
     QFile text(exported);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(text.readAll().startsWith("KORVALIN EVENT LOG\r\n300 Events\r\n\r\n"));
+}
+
+TEST_F(ChronikFixture, ExportAsksBeforeReplacingTheFileItWrites)
+{
+    CreateDatabase(R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Details")
+                      VALUES (10, 0, 'Amp', 45000, 'event'))");
+    MemoryChronikSettings settings;
+    FakeClock clock;
+    CChronikDoc doc(settings, clock, dbPath);
+    doc.OnNewDocument();
+    ChronikEventList list(doc, clock);
+    ui::ChronikMainWindow window(doc, list, settings, false);
+    window.InitialUpdate();
+    const std::string kept = (folder / "report.txt").string();
+    std::ofstream(kept) << "keep me";
+
+    // The user types the name without its extension, then refuses to replace the file.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString((folder / "report").string()));
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    window.Action(QStringLiteral("export"))->trigger();
+    EXPECT_TRUE(asked);
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
 }
 
 TEST_F(ChronikFixture, DetailsStoreNotesOnlyOnOk)
