@@ -3,8 +3,10 @@
 #include "app/widgets/CStringPair.h"
 
 #include "classlib/ClassLibClasses.h"
+#include "controls/ControlClasses.h"
 #include "doc/DocClasses.h"
 #include "images/ManagedImages.h"
+#include "mapwin/MapWinClasses.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
@@ -21,6 +23,8 @@ void RegisterProgramClasses()
     RegisterDocClasses();
     RegisterWidgetClasses();
     RegisterImageClasses();
+    RegisterMapWindowClasses();
+    RegisterControlClasses();
 }
 
 }  // namespace korvalin

@@ -9,6 +9,8 @@ namespace korvalin::mapwin {
 /// descriptor reader fills it from an element and its writer writes it back.
 struct DialogBoxElement {
     std::int32_t code = 0;
+    /// The method code of the parameter the element binds.
+    std::uint32_t parameterKey = 0;
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     // Border.
     std::int32_t edgeSides = 0xF;
