@@ -8,6 +8,7 @@
 #include "model/CurrentDocument.h"
 #include "network/NetworkInfo.h"
 #include "platform/UiServices.h"
+#include "uikit/MenuTable.h"
 #include "uikit/ScrollView.h"
 #include "values/ManagedValue.h"
 #include "values/Stores.h"
@@ -41,6 +42,20 @@ bool HasSingleBinding(int kind)
 }
 
 cCVSControl* AsControl(diagram::CDiagramItem* item) { return dynamic_cast<cCVSControl*>(item); }
+
+constexpr uikit::CommandId kCmdAddWires = 32814;
+constexpr uikit::CommandId kCmdEditWires = 32815;
+
+/// Ticks "Add Wires" or "Edit Wires" by the program's wiring tool.
+void MarkWiringTool(uikit::MenuItem& menu)
+{
+    for (uikit::MenuItem& item : menu.items) {
+        if (item.id == kCmdAddWires)
+            item.check = diagram::DiagramToolMode() == 0 ? 1 : 0;
+        if (item.id == kCmdEditWires)
+            item.check = diagram::DiagramToolMode() != 0 ? 1 : 0;
+    }
+}
 
 }  // namespace
 
@@ -166,6 +181,8 @@ void cCVSObjectList::AddItem(diagram::CDiagramItem* item, diagram::Point offset)
 {
     if (mode == kModeDesign)
         CDiagramModel::AddItem(item, offset);
+    else
+        delete item;  // the page owns what it is given, and keeps nothing outside Design mode
 }
 
 void cCVSObjectList::DeleteSelection(diagram::Point offset)
@@ -244,7 +261,7 @@ void cCVSObjectList::HandleRButtonDown(unsigned, diagram::Point p, diagram::Poin
     cCVSControl* control = AsControl(item);
     if (control == nullptr) {
         if (s != nullptr)
-            s->TrackPopupMenu(kMenuPage, EmptyPagePopup(), screen, {});
+            s->TrackPopupMenu(kMenuPage, EmptyPagePopup(), screen, MarkWiringTool);
         return;
     }
     if (mode == kModeOperate) {
@@ -281,6 +298,8 @@ void cCVSObjectList::MoveInZOrder(cCVSControl* object, int newPosition)
     if (position == 0)
         return;
     newPosition = std::clamp(newPosition, 1, static_cast<int>(ItemList().size()));
+    if (newPosition == position)
+        return;  // already there: no step to undo
     diagram::RecordZOrder(this, position, newPosition);
     diagram::CommitUndo();
     DetachItem(object);

@@ -55,6 +55,7 @@ public:
     int AcceptsItem(diagram::CDiagramItem* item) override;
     void OnLButtonDblClk(unsigned flags, int x, int y, diagram::Point offset) override;
     void AttachView(uikit::ScrollView* view) override;
+    /// Only in Design mode; an item refused otherwise is deleted.
     void AddItem(diagram::CDiagramItem* item, diagram::Point offset) override;
     void DeleteSelection(diagram::Point offset) override;
     int GetModelKind() const override { return 1; }

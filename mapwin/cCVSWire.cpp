@@ -16,7 +16,11 @@ bool cCVSWire::UpdateColours()
 {
     int byKind[6] = {};
     int loose = 0;
+    int pathCount = 0;
     for (const auto& path : paths) {
+        if (path->VertexCount() == 0)
+            continue;  // a path without vertices has no ends
+        ++pathCount;
         for (const diagram::CDiagramVertex* end : {path->First(), path->Last()}) {
             const auto* portEnd = dynamic_cast<const diagram::CDiagramPortVertex*>(end);
             const auto* port = portEnd ? dynamic_cast<const cCVSPort*>(portEnd->port) : nullptr;
@@ -38,7 +42,7 @@ bool cCVSWire::UpdateColours()
         validSelection = 0xC000;
     }
     bool ok = byKind[2] < 2;
-    if (crossMap && (paths.size() > 1 || loose > 0 || byKind[1] + byKind[2] > 0))
+    if (crossMap && (pathCount > 1 || loose > 0 || byKind[1] + byKind[2] > 0))
         ok = false;
     lineColour = ok ? validLine : kInvalidLine;
     selectionColour = ok ? validSelection : kInvalidSelection;
