@@ -9,6 +9,7 @@
 #include "controls/cCVSDiscreteControl.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/MapObjectFactory.h"
+#include "mapwin/MapWinClasses.h"
 #include "mapwin/cCVSObjectList.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
@@ -58,6 +59,7 @@ protected:
     void SetUp() override
     {
         NetworkTest::SetUp();
+        RegisterMapWindowClasses();
         mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new TestFader; });
         mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new TestSwitch; });
         services = std::make_unique<CDEVNetworkServices>(*network, host);
