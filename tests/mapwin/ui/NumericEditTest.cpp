@@ -45,6 +45,11 @@ TEST(NumericEditTest, ReadsAndWritesKeepingTheCaretAndSelection)
     EXPECT_EQ(edit.GetReal(), 0.0);
     edit.setText("12345678901234567890999");  // read to 19 characters
     EXPECT_EQ(edit.GetInt(), 2147483647);
+
+    shown.show();
+    shown.SetReal(-12.5);
+    shown.resize(120, shown.sizeHint().height());
+    EXPECT_TRUE(shown.grab().save(KORVALIN_BINARY_DIR "/NumericEdit.png"));
 }
 
 }  // namespace korvalin::mapwin::ui
