@@ -4,8 +4,10 @@
 #include "cfgedit/ConfigEditorClasses.h"
 
 #include "classlib/ClassLibClasses.h"
+#include "controls/ControlClasses.h"
 #include "doc/DocClasses.h"
 #include "images/ManagedImages.h"
+#include "mapwin/MapWinClasses.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
@@ -23,6 +25,8 @@ void RegisterProgramClasses()
     RegisterDocClasses();
     RegisterWidgetClasses();
     RegisterImageClasses();
+    RegisterMapWindowClasses();
+    RegisterControlClasses();
 }
 
 }  // namespace korvalin

@@ -1,0 +1,154 @@
+// A map page of 1,000 faders and switches bound to the managed values of 20 devices: hit
+// testing a point, drawing the page and storing plus loading it should each fit in one frame
+// (16 ms); formatting a million values as text should take under half a second.
+#include "classlib/LoadClassLibrary.h"
+#include "controls/cCVSContinuousControl.h"
+#include "controls/cCVSDiscreteControl.h"
+#include "gfx/RecordingDeviceContext.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/ValueText.h"
+#include "mapwin/cCVSObjectList.h"
+#include "model/ModelClasses.h"
+#include "model/ObjectRegistry.h"
+#include "network/NetworkClasses.h"
+#include "network/NetworkInfo.h"
+#include "platform/File.h"
+#include "platform/RecordingUiServices.h"
+#include "values/ValueClasses.h"
+#include "values/ValueKinds.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace korvalin {
+namespace {
+
+struct BenchFader : controls::cCVSContinuousControl {
+    int GetKind() const override { return mapwin::kMapFader; }
+    std::int32_t GetDescriptorCode() const override { return 256; }
+};
+struct BenchSwitch : controls::cCVSDiscreteControl {
+    int GetKind() const override { return mapwin::kMapSwitch; }
+    std::int32_t GetDescriptorCode() const override { return 0; }
+    std::int16_t GetDescriptorCount() const override { return 2; }
+};
+
+constexpr int kControls = 1000;
+constexpr int kColumns = 50;
+
+struct BigPage {
+    BigPage()
+    {
+        platform::SetUi(&ui);
+        RegisterModelClasses();
+        RegisterValueClasses();
+        RegisterNetworkClasses();
+        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
+        library.CompleteLoad();
+        SetDesignRegistry(&registry);
+        network = new CDEVInfo(registry, &library);
+        registry.AddOwned(network, nullptr);
+        for (int d = 0; d < 20; ++d)
+            network->CreateDevice(773, CAES24Path("", "D" + std::to_string(d), ""));
+        std::vector<CCOMManagedAES24Link*> continuous, discrete;
+        for (CCOMManagedAES24Link* v : network->GetValues())
+            (dynamic_cast<CCOMManagedContinuous*>(v) ? continuous : discrete).push_back(v);
+        mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new BenchFader; });
+        mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new BenchSwitch; });
+        page = std::make_unique<mapwin::cCVSObjectList>();
+        page->snapToGrid = 0;
+        for (int i = 0; i < kControls; ++i) {
+            const int x = (i % kColumns) * 40, y = (i / kColumns) * 60;
+            mapwin::cCVSControl* c = nullptr;
+            if (i % 2 == 0) {
+                auto* f = new BenchFader;
+                f->AssignIdentity(continuous[static_cast<std::size_t>(i) % continuous.size()]->GetIdentity());
+                c = f;
+            } else {
+                auto* s = new BenchSwitch;
+                s->AssignIdentity(discrete[static_cast<std::size_t>(i) % discrete.size()]->GetIdentity());
+                c = s;
+            }
+            c->SetRect({x, y, x + 30, y + 50});
+            page->AddItem(c, {});
+        }
+        page->AttachView(nullptr);
+    }
+    ~BigPage()
+    {
+        page.reset();
+        registry.BeginShutdown();
+        registry.DeleteAll();
+        SetDesignRegistry(nullptr);
+        platform::SetUi(nullptr);
+    }
+    platform::RecordingUiServices ui;
+    PRSInfo library;
+    ObjectRegistry registry;
+    CDEVInfo* network = nullptr;
+    std::unique_ptr<mapwin::cCVSObjectList> page;
+};
+
+BigPage& Page()
+{
+    static BigPage page;
+    return page;
+}
+
+void BM_HitTestPoint(benchmark::State& state)
+{
+    mapwin::cCVSObjectList& page = *Page().page;
+    const gfx::Point far{5, 5};  // under the first control: the walk goes through the whole list
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page.HitTestItem(far));
+}
+BENCHMARK(BM_HitTestPoint)->Unit(benchmark::kMillisecond);
+
+void BM_DrawPage(benchmark::State& state)
+{
+    mapwin::cCVSObjectList& page = *Page().page;
+    for (auto _ : state) {
+        gfx::RecordingDeviceContext dc;
+        page.Draw(dc, {});
+        benchmark::DoNotOptimize(dc);
+    }
+}
+BENCHMARK(BM_DrawPage)->Unit(benchmark::kMillisecond);
+
+void BM_StoreAndLoadPage(benchmark::State& state)
+{
+    mapwin::cCVSObjectList& page = *Page().page;
+    for (auto _ : state) {
+        platform::MemFile file;
+        {
+            platform::Archive out(file, platform::Archive::Mode::Store);
+            page.Serialize(out);
+        }
+        file.SeekToBegin();
+        mapwin::cCVSObjectList loaded;
+        platform::Archive in(file, platform::Archive::Mode::Load);
+        loaded.Serialize(in);
+        if (loaded.ItemList().size() != kControls)
+            state.SkipWithError("page lost controls");
+    }
+}
+BENCHMARK(BM_StoreAndLoadPage)->Unit(benchmark::kMillisecond);
+
+void BM_FormatMillionValues(benchmark::State& state)
+{
+    mapwin::ValueTextFormat format;
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (int i = 0; i < 1000000; ++i) {
+            format.value = (i - 500000) * 37.25;
+            format.units = i % 7;
+            total += mapwin::FormatValueWithUnits(format).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_FormatMillionValues)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvalin

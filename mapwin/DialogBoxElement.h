@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvalin::mapwin {
+
+/// @brief The settings of one control of a macro's dialog-box descriptor that the map
+/// controls exchange with it: its code, rectangle and style fields. The class library's
+/// descriptor reader fills it from an element and its writer writes it back.
+struct DialogBoxElement {
+    std::int32_t code = 0;
+    /// The method code of the parameter the element binds.
+    std::uint32_t parameterKey = 0;
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    // Border.
+    std::int32_t edgeSides = 0xF;
+    std::int32_t edgeStyle = 5;
+    std::int32_t transparent = 0;
+    std::uint32_t backgroundColour = 0xC0C0C0;
+    std::int32_t borderSetting = 1;
+    // Continuous controls.
+    std::int16_t marks = 11;
+    std::int16_t firstMajor = 0;
+    std::int16_t minorsPerMajor = 5;
+    std::int32_t descriptorOption = 0;
+    // Discrete controls.
+    std::int16_t currentState = 0;
+    std::int16_t stateCount = 2;
+    // Numeric displays.
+    std::int32_t sign = 1;
+    std::int32_t domain = 4;
+    std::int32_t units = 6;
+    std::int32_t engineering = 1;
+    std::int16_t decimalPlaces = 2;
+    // Images.
+    std::int32_t imageStyle = 0;
+    std::int32_t imageColumns = 1;
+    std::int32_t imageRows = 1;
+};
+
+}  // namespace korvalin::mapwin

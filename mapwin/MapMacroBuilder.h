@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvalin {
+class ByteOrderArchive;
+class CCOMManagedAES24Link;
+}  // namespace korvalin
+
+namespace korvalin::mapwin {
+
+struct DialogBoxElement;
+
+/// @brief What the map page's descriptor writers ask of the macro compile while a page is
+/// written into a macro file: string ids and references of values, the record count, and the
+/// style property stream of an element.
+class MapMacroBuilder {
+public:
+    virtual ~MapMacroBuilder() = default;
+    /// The macro string id of the value's method name.
+    virtual std::uint16_t MapValueNameId(CCOMManagedAES24Link& value) = 0;
+    /// The macro-side reference of the value.
+    virtual std::uint32_t MapValueReference(CCOMManagedAES24Link& value) = 0;
+    /// One more descriptor record was written.
+    virtual void CountRecord() = 0;
+    /// Writes the element's style property set.
+    virtual void WriteElementStyle(ByteOrderArchive& ar, const DialogBoxElement& element) = 0;
+};
+
+}  // namespace korvalin::mapwin

@@ -1,0 +1,77 @@
+#include "mapwin/MapObjectFactory.h"
+
+#include "mapwin/cCVSControl.h"
+
+#include <array>
+#include <map>
+
+namespace korvalin::mapwin {
+namespace {
+
+struct TypeName {
+    std::int32_t id;
+    const char* name;
+};
+constexpr std::array<TypeName, 27> kTypeNames{{
+    {kMapPlainControl, "cCVSControl"},
+    {kMapBitmapImage, "cCVSBitmapImage"},
+    {kMapMeter, "cCVSMeter"},
+    {kMapFader, "cCVSFader"},
+    {kMapDeviceBlock, "cCVSDeviceBlock"},
+    {kMapTextMeter, "cCVSTextMeter"},
+    {kMapTextObject, "cCVSTextObject"},
+    {kMapLed, "cCVSLed"},
+    {kMapRotary, "cCVSRotary"},
+    {kMapComboBox, "cCVSComboBox"},
+    {kMapSwitch, "cCVSSwitch"},
+    {kMapWindowLinkButton, "cCVSWindowLinkButton"},
+    {kMapPortConnector, "cCVSPortConnector"},
+    {kMapPresetButton, "cCVSPresetButton"},
+    {kMapParametricEqGraph, "cCVSParametricEqGraph"},
+    {kMapScale, "cCVSScale"},
+    {kMapSpinButton, "cCVSSpinButton"},
+    {kMapEditControl, "cCVSEditControl"},
+    {kMapMetafileImage, "cCVSMetafileImage"},
+    {kMapCrossoverGraph, "cCVSCrossoverGraph"},
+    {kMapParamPresetBar, "cCVSParamPresetBar"},
+    {kMapGraphicEqGraph, "cCVSGraphicEqGraph"},
+    {kMapLinkButton, "cCVSLinkButton"},
+    {kMapScriptButton, "cCVSScriptButton"},
+    {kMapDropDownList, "cCVSDropDownList"},
+    {kMapPresetCombo, "cCVSPresetCombo"},
+    {kMapPushButton, "cCVSPushButton"},
+}};
+
+std::map<std::int32_t, MapObjectMaker>& Makers()
+{
+    static std::map<std::int32_t, MapObjectMaker> makers{{kMapPlainControl, [] { return new cCVSControl; }}};
+    return makers;
+}
+
+}  // namespace
+
+void RegisterMapObjectType(std::int32_t typeId, MapObjectMaker maker) { Makers()[typeId] = std::move(maker); }
+
+void UnregisterMapObjectType(std::int32_t typeId)
+{
+    if (typeId != kMapPlainControl)
+        Makers().erase(typeId);
+}
+
+cCVSControl* MakeMapObject(std::int32_t typeId)
+{
+    auto it = Makers().find(typeId);
+    return it != Makers().end() ? it->second() : nullptr;
+}
+
+std::string MapObjectClassName(std::int32_t typeId)
+{
+    for (const TypeName& t : kTypeNames)
+        if (t.id == typeId)
+            return t.name;
+    return {};
+}
+
+bool IsAssignedMapObjectType(std::int32_t typeId) { return !MapObjectClassName(typeId).empty(); }
+
+}  // namespace korvalin::mapwin

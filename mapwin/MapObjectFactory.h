@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvalin::mapwin {
+
+class cCVSControl;
+
+/// Makes a new map object of one type (its default construction).
+using MapObjectMaker = std::function<cCVSControl*()>;
+
+/// Registers the maker of a map object type; a later registration of the same id replaces it.
+void RegisterMapObjectType(std::int32_t typeId, MapObjectMaker maker);
+/// Forgets a registration (tests).
+void UnregisterMapObjectType(std::int32_t typeId);
+/// A new object of that type; null for an unassigned id or one whose control is not built.
+cCVSControl* MakeMapObject(std::int32_t typeId);
+/// The class name of an assigned type id ("cCVSFader"), or empty for an unassigned id.
+std::string MapObjectClassName(std::int32_t typeId);
+/// Whether the id is assigned to a map object (whether or not its control is built).
+bool IsAssignedMapObjectType(std::int32_t typeId);
+
+}  // namespace korvalin::mapwin

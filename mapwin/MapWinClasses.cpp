@@ -1,0 +1,16 @@
+#include "mapwin/MapWinClasses.h"
+
+#include "mapwin/AspectClusterSet.h"
+#include "mapwin/cCVSScriptInfo.h"
+
+namespace korvalin {
+
+void RegisterMapWindowClasses()
+{
+    platform::ClassRegistry& classes = platform::ClassRegistry::Instance();
+    classes.Register(mapwin::cCVSScriptInfo::Class());
+    classes.Register(mapwin::CAspect::Class());
+    classes.Register(mapwin::CCluster::Class());
+}
+
+}  // namespace korvalin

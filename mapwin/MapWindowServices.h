@@ -1,0 +1,39 @@
+#pragma once
+
+#include "gfx/GfxTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvalin::uikit {
+struct MenuItem;
+}
+
+namespace korvalin::mapwin {
+
+struct ControlPages;
+
+/// @brief What map pages and controls ask of the map windows around them: the property
+/// sheet, context menus by resource id and the status bar's position and size panes. The map
+/// windows install the real one; without one these requests do nothing.
+class MapWindowServices {
+public:
+    virtual ~MapWindowServices() = default;
+    /// Runs the "Object Properties" sheet with the pages of `mask` over `pages`; true on OK.
+    virtual bool RunPropertySheet(const std::string& caption, std::uint32_t mask, ControlPages& pages) = 0;
+    /// Shows pop-up `popupIndex` of menu `menuId` at a screen point after `prepare` adjusted
+    /// it; the chosen command goes along the active view's route.
+    virtual void TrackPopupMenu(int menuId, int popupIndex, gfx::Point screen,
+                                const std::function<void(uikit::MenuItem&)>& prepare) = 0;
+    /// The status bar's position ("%3d,%3d") and size ("%3dx%3d") panes; empty texts clear them.
+    virtual void SetPositionPanes(const std::string& position, const std::string& size) = 0;
+    /// Marks the open design modified.
+    virtual void SetDocumentModified() = 0;
+};
+
+/// The installed services (not owned), or null.
+MapWindowServices* GetMapWindowServices();
+void SetMapWindowServices(MapWindowServices* services);
+
+}  // namespace korvalin::mapwin

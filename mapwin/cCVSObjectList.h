@@ -1,0 +1,114 @@
+#pragma once
+
+#include "diagram/CDiagramModel.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/MapPossessor.h"
+#include "mapwin/cCVSControl.h"
+#include "model/Identity.h"
+
+#include <memory>
+#include <vector>
+
+namespace korvalin {
+class CCOMStore;
+class CDEVDeviceInstance;
+}  // namespace korvalin
+
+namespace korvalin::mapwin {
+
+class ManagedValueRef;
+
+/// @brief A device block as the page sees it: whether it still shows a device.
+class MapDeviceBlock {
+public:
+    virtual ~MapDeviceBlock() = default;
+    virtual bool HasDevice() const = 0;
+};
+
+/// @brief The settings clipboard of the program: the source control's type id and law type,
+/// and one snapshot per bound value (none where the value was not being sent), so that a
+/// paste pairs each snapshot with the value at the same place.
+struct MapSettingsClipboard {
+    std::int32_t typeId = 0;
+    std::int32_t lawType = 0;
+    std::vector<std::unique_ptr<CCOMStore>> stores;
+    bool HasStores() const;
+};
+MapSettingsClipboard& SettingsClipboard();
+
+/// @brief The drawing model of one map page: a diagram whose items are map objects, with the
+/// page modes, the kinds of object the page accepts, the page commands on the selection and
+/// its stored form.
+class cCVSObjectList : public diagram::CDiagramModel, public virtual MapPossessor {
+public:
+    cCVSObjectList();
+    ~cCVSObjectList() override;
+
+    // The diagram model's operations.
+    /// The diagram form, int32 mode, int32 editable, int32 saved grid flag (read from version
+    /// 14); device blocks without a device are dropped after loading.
+    void Serialize(platform::Archive& ar) override;
+    /// The factory by object type id. While a page is read, a type whose control is not
+    /// built is refused with a message that names it.
+    diagram::CDiagramItem* CreateItem(int kind) override;
+    diagram::CDiagramWire* CreateWire() override;
+    int AcceptsItem(diagram::CDiagramItem* item) override;
+    void OnLButtonDblClk(unsigned flags, int x, int y, diagram::Point offset) override;
+    void AttachView(uikit::ScrollView* view) override;
+    /// Only in Design mode; an item refused otherwise is deleted.
+    void AddItem(diagram::CDiagramItem* item, diagram::Point offset) override;
+    void DeleteSelection(diagram::Point offset) override;
+    int GetModelKind() const override { return 1; }
+    void Paste(diagram::CDiagramClipboard& clipboard, diagram::Point offset) override;
+    void SetScrollExtent(const gfx::Rect& extent) override;
+    void OnModified(int hint) override;
+    diagram::Point AutoScroll(int edgeFlags) override;
+
+    // The page's own operations.
+    virtual void ShowSelectionProperties();
+    virtual void CollectBoundValues(BoundValueList& list);
+
+    /// Stores the mode and applies it; the objects' lock state only when an offset is given
+    /// ((-1, -1): none).
+    void SetMode(int newMode, diagram::Point offset);
+    /// Left click: in Operate mode the topmost accepted, enabled object under the point takes
+    /// it; otherwise the diagram's selection and dragging. 1 when an object took the click.
+    int HandleLButtonDown(unsigned flags, diagram::Point p, diagram::Point offset);
+    void HandleRButtonDown(unsigned flags, diagram::Point p, diagram::Point offset);
+    /// The pop-up of the page menu for a right click on empty page.
+    int EmptyPagePopup() const;
+
+    void SendToBack(cCVSControl* object);
+    void SendBackOne(cCVSControl* object);
+    void BringToFront(cCVSControl* object);
+    void BringForwardOne(cCVSControl* object);
+    void CopySettings();
+    void PasteSettings();
+    int CountSelected() const { return CountSelectedItems(); }
+    void SnapItemsToGrid();
+    /// Selects every control whose single binding names the same value.
+    void SelectControlsBoundTo(const Identity& reference);
+    int IsValueUsed(const CCOMManagedAES24Link* value);
+    /// Detaches the view and deletes every object.
+    void Clear();
+    /// Takes every device block without a device off the page; the caller owns them.
+    std::vector<diagram::CDiagramItem*> RemoveDeviceBlocksWithoutDevice();
+
+    std::int32_t editable = 1;
+    CDEVDeviceInstance* owningDevice = nullptr;
+    std::uint8_t acceptsGlobalControls = 1;
+    std::int32_t acceptsDeviceBlocks = 1;
+    std::uint8_t acceptsLinkButtons = 1;
+    std::int32_t savedShowGrid = 1;
+    std::int32_t mode = kModeDesign;
+    /// The owning data set's map-window flag: only a map window scrolls over its extent.
+    bool mapWindow = true;
+    std::int32_t modified = 0;
+
+private:
+    void MoveInZOrder(cCVSControl* object, int newPosition);
+    cCVSControl* SelectedObject() const;
+    bool loading_ = false;
+};
+
+}  // namespace korvalin::mapwin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <cstdint>
+
+namespace korvalin::mapwin::ui {
+
+/// @brief The number box of the control property pages. Every read and write keeps the user's
+/// selection and caret, because the pages read their boxes on each change while the user types.
+class NumericEdit : public QLineEdit {
+public:
+    explicit NumericEdit(QWidget* parent = nullptr);
+
+    void SetInt(std::int32_t value);
+    std::int32_t GetInt() const;
+    /// A special value shows its word ("AUTO"), any other "%.6f".
+    void SetReal(double value);
+    double GetReal() const;
+
+private:
+    void ReplaceKeepingSelection(const QString& text);
+};
+
+}  // namespace korvalin::mapwin::ui

@@ -1,0 +1,118 @@
+#pragma once
+
+// A map page on a design with one 4760II "Stage" built from the shipped library, its network
+// online through a recording host, and two stand-in controls on the value control bases.
+
+#include "../network/NetworkFixture.h"
+
+#include "controls/cCVSContinuousControl.h"
+#include "controls/cCVSDiscreteControl.h"
+#include "gfx/RecordingDeviceContext.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/MapWinClasses.h"
+#include "mapwin/cCVSObjectList.h"
+#include "model/UndoHistory.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkServices.h"
+#include "uikit/ScrollView.h"
+#include "uikit/Window.h"
+#include "values/ValueKinds.h"
+
+namespace korvalin::test {
+
+/// A fader as the continuous base makes it: type 5, vertical code 256.
+struct TestFader : controls::cCVSContinuousControl {
+    TestFader() = default;
+    TestFader(TestFader& source) : cCVSAttributeBase(source), cCVSContinuousControl(source) {}
+    int GetKind() const override { return mapwin::kMapFader; }
+    std::int32_t GetDescriptorCode() const override { return 256; }
+    std::uint32_t GetPropertyPageMask() const override { return 0x43; }
+    diagram::CDiagramItem* Duplicate() override { return new TestFader(*this); }
+};
+
+/// A switch as the discrete base makes it: type 14, code 0, two states.
+struct TestSwitch : controls::cCVSDiscreteControl {
+    TestSwitch() = default;
+    TestSwitch(TestSwitch& source) : cCVSAttributeBase(source), cCVSDiscreteControl(source) {}
+    int GetKind() const override { return mapwin::kMapSwitch; }
+    std::int32_t GetDescriptorCode() const override { return 0; }
+    std::int16_t GetDescriptorCount() const override { return 2; }
+    std::uint32_t GetPropertyPageMask() const override { return 0x9; }
+    diagram::CDiagramItem* Duplicate() override { return new TestSwitch(*this); }
+};
+
+/// The online side as the page sees it: every message sent is kept.
+struct SentMessages : CDEVNetworkHost {
+    bool IsOnline() const override { return true; }
+    bool Send(const DeviceMessage& message) override
+    {
+        sent.push_back(message);
+        return true;
+    }
+    std::vector<DeviceMessage> sent;
+};
+
+struct PageView : uikit::ScrollView {};
+
+class ControlFixture : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        RegisterMapWindowClasses();
+        mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new TestFader; });
+        mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new TestSwitch; });
+        services = std::make_unique<CDEVNetworkServices>(*network, host);
+        device = network->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        ASSERT_NE(device, nullptr);
+        device->Live = 1;
+        network->RecomputeValueHandles();
+        level = dynamic_cast<CCOMManagedContinuous*>(DeviceValue(1));  // "Master Level", decibels
+        mute = dynamic_cast<CCOMManagedDiscrete*>(DeviceValue(2));     // "Master Mute"
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(mute, nullptr);
+        UndoHistory::Instance().Clear();
+        page = std::make_unique<mapwin::cCVSObjectList>();
+        page->BindView(&view);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        services.reset();
+        UndoHistory::Instance().Clear();
+        mapwin::UnregisterMapObjectType(mapwin::kMapFader);
+        mapwin::UnregisterMapObjectType(mapwin::kMapSwitch);
+        NetworkTest::TearDown();
+    }
+
+    CCOMManagedAES24Link* DeviceValue(std::uint32_t method)
+    {
+        for (CCOMManagedAES24Link* v : network->GetValues())
+            if (v->GetDevice() == device && (v->methodCode & 0xFFFF) == method)
+                return v;
+        return nullptr;
+    }
+
+    template <class Control>
+    Control* Place(CCOMManagedAES24Link* value, gfx::Rect r)
+    {
+        auto* control = new Control;
+        if (value != nullptr)
+            control->AssignIdentity(value->GetIdentity());
+        control->SetRect(r);
+        page->AddItem(control, {});
+        return control;
+    }
+    void Show() { page->AttachView(&view); }
+
+    SentMessages host;
+    std::unique_ptr<CDEVNetworkServices> services;
+    CDEVDeviceInstance* device = nullptr;
+    CCOMManagedContinuous* level = nullptr;
+    CCOMManagedDiscrete* mute = nullptr;
+    PageView view;
+    uikit::RecordingWindowHost windowHost{view, {400, 300}};
+    std::unique_ptr<mapwin::cCVSObjectList> page;
+};
+
+}  // namespace korvalin::test
