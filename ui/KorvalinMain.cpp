@@ -3,6 +3,7 @@
 #include "app/DesignerPaths.h"
 #include "chronik/ui/ChronikDBus.h"
 #include "doc/SecurityDialogs.h"
+#include "eventlog/LogViewerClient.h"
 #include "platform/ProgramPath.h"
 #include "platform/TerminationSignals.h"
 #include "ui/IdlePump.h"
@@ -59,6 +60,14 @@ int main(int argc, char** argv)
         korvalin::ui::ShellPageWindows shellWindows;
         korvalin::LoginThrottle throttle;
         app.SetLoginPrompt(&login);
+        // The event log goes to a viewer on the session bus, started by the bus when none runs;
+        // without one the designer says so once and goes on.
+        korvalin::CLogViewerClient logClient(korvalin::ui::ChronikDBusClient::Factory(), app.Profile(),
+                                             [](const std::string& text) {
+                                                 korvalin::platform::Ui().MessageBox(text);
+                                             });
+        korvalin::ViewerEventLog eventLog(logClient);
+        app.SetEventLog(&eventLog);
         app.SetLoginThrottle(&throttle);
 
         korvalin::ui::MainWindow* window = nullptr;
@@ -83,6 +92,7 @@ int main(int argc, char** argv)
             window->CloseForEnd();
         app.ExitInstance();
         app.SetChangeListener({});
+        app.SetEventLog(nullptr);
         services.SetMainWindow(nullptr);
     }
     korvalin::platform::SetUi(nullptr);

@@ -1,0 +1,174 @@
+#include "eventlog/LogViewerClient.h"
+
+#include "classlib/BoxDescriptorRecord.h"
+#include "platform/Profile.h"
+
+#include <algorithm>
+
+namespace korvalin {
+
+namespace {
+constexpr std::int32_t kMaxSubtypeId = 0xFFFFFF;
+}
+
+CLogViewerClient::CLogViewerClient(ChronikAutomationClient::Factory factory, const platform::Profile& profile,
+                                   std::function<void(const std::string&)> tell)
+    : automation_(std::move(factory)), profile_(profile), tell_(std::move(tell))
+{
+    automation_.SetOnCreated([this] { enabled_ = profile_.GetInt(kSection, "Enabled", 0) != 0; });
+    automation_.SetOnCreateFailed([this] {
+        // A viewer that cannot be had is said once: the designer goes on without one, and a
+        // message at every later attempt would only get in the user's way.
+        enabled_ = false;
+        if (!told_) {
+            told_ = true;
+            Tell(kCannotStart);
+        }
+    });
+}
+
+bool CLogViewerClient::Create()
+{
+    return automation_.Create();
+}
+
+bool CLogViewerClient::LoadClasses()
+{
+    classes_.clear();
+    std::int32_t count = 0;
+    if (!IsCreated() || !Call([&](IChronikAutomation& v) { count = v.GetNumClasses(); }))
+        return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        CEventClassRecord record;
+        if (!Call([&](IChronikAutomation& v) { record.name = v.GetClassName(i); }))
+            return false;
+        std::int32_t subtypes = 0;
+        Call([&](IChronikAutomation& v) { subtypes = v.GetNumSubtypesInClass(i, -1); });
+        for (std::int32_t j = 0; j < subtypes; ++j) {
+            CEventSubtypeEntry entry;
+            // A subtype that cannot be read keeps its empty values and the table goes on.
+            Call([&](IChronikAutomation& v) { entry.id = v.GetSubtypeID(i, j, -1); });
+            Call([&](IChronikAutomation& v) { entry.name = v.GetSubtypeName(i, j, -1); });
+            record.subtypes.push_back(std::move(entry));
+        }
+        classes_.push_back(std::move(record));
+    }
+    return true;
+}
+
+std::int32_t CLogViewerClient::ModelCode(std::uint32_t typeId)
+{
+    switch (typeId) {
+    case 0x300: return 4760;
+    case 0x303: return 4700;
+    case 0x304: return 4730;
+    case 0x305: return 47602;
+    default: return 0;
+    }
+}
+
+bool CLogViewerClient::BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes)
+{
+    if (!IsCreated())
+        return false;
+    return std::all_of(deviceTypes.begin(), deviceTypes.end(),
+                       [this](const BoxDescriptorRecord* type) { return !type || BuildDefinedMask(*type); });
+}
+
+bool CLogViewerClient::BuildDefinedMask(const BoxDescriptorRecord& deviceType)
+{
+    const std::int32_t model = ModelCode(deviceType.Id);
+    std::int32_t n = 0;
+    if (!Call([&](IChronikAutomation& v) { n = v.GetNumSubtypesInClass(-1, -1); }))
+        return false;
+    std::int32_t max = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t id = 0;
+        Call([&](IChronikAutomation& v) { id = v.GetSubtypeID(-1, i, -1); });
+        // Devices log subtypes in 24 bits: a larger id cannot be logged and must not size the mask.
+        if (id <= kMaxSubtypeId)
+            max = std::max(max, id);
+    }
+    DefinedEventMask& mask = masks_[deviceType.Id];
+    if (n > 0) {
+        mask.bytes.assign(static_cast<std::size_t>(max) / 8 + 1, 0);
+        mask.count = static_cast<std::uint32_t>(max) + 1;
+    }
+    std::int32_t m = 0;
+    if (!Call([&](IChronikAutomation& v) { m = v.GetNumSubtypesInClass(-1, model); }))
+        return false;
+    for (std::int32_t i = 0; i < m; ++i) {
+        std::int32_t id = -1;
+        if (!Call([&](IChronikAutomation& v) { id = v.GetSubtypeID(-1, i, model); }))
+            return false;
+        if (id >= 0 && static_cast<std::uint32_t>(id) < mask.count)
+            mask.bytes[static_cast<std::size_t>(id) / 8] |= static_cast<std::uint8_t>(1u << (id % 8));
+    }
+    return true;
+}
+
+const DefinedEventMask* CLogViewerClient::DefinedMaskOf(std::uint32_t typeId) const
+{
+    auto it = masks_.find(typeId);
+    return it == masks_.end() ? nullptr : &it->second;
+}
+
+bool CLogViewerClient::SetVisible(bool show)
+{
+    if (!IsCreated() && !Create())
+        return false;
+    return Call([&](IChronikAutomation& v) { v.SetVisible(show); });
+}
+
+bool CLogViewerClient::AddEventForDesign(const std::string& designTitle, std::uint32_t designFileId,
+                                         std::int32_t subtypeId, double time, std::int32_t milliseconds,
+                                         const std::string& device, const std::string& details)
+{
+    const auto kdf = static_cast<std::int32_t>(designFileId);
+    // The design is registered before each event, so the viewer follows a renamed design.
+    if (!Call([&](IChronikAutomation& v) { v.AddKDF(designTitle, kdf); }))
+        return false;
+    return Call([&](IChronikAutomation& v) { v.AddEvent(subtypeId, time, milliseconds, device, details, kdf); });
+}
+
+bool CLogViewerClient::GetSubtypeFormatString(std::int32_t subtypeId, std::string& format)
+{
+    return Call([&](IChronikAutomation& v) { format = v.GetSubtypeFormatString(subtypeId); });
+}
+
+bool CLogViewerClient::GetString(std::int32_t stringCode, std::string& text)
+{
+    return Call([&](IChronikAutomation& v) { text = v.GetString(stringCode); });
+}
+
+template <class F>
+void ViewerEventLog::Guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const ChronikMethodError& e) {
+        client_.Tell(e.what());
+    }
+}
+
+void ViewerEventLog::Create()
+{
+    Guarded([this] { client_.Create(); });
+}
+
+void ViewerEventLog::LoadClasses()
+{
+    Guarded([this] { client_.LoadClasses(); });
+}
+
+void ViewerEventLog::BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes)
+{
+    Guarded([&] { client_.BuildDefinedMasks(deviceTypes); });
+}
+
+void ViewerEventLog::SetVisible()
+{
+    Guarded([this] { client_.SetVisible(true); });
+}
+
+}  // namespace korvalin

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/DesignerApp.h"
+#include "chronik/ChronikAutomation.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+
+namespace platform {
+class Profile;
+}
+
+/// @brief One event subtype as the viewer lists it within a class.
+struct CEventSubtypeEntry {
+    std::string name;
+    std::int32_t id = 0;
+};
+
+/// @brief One event class of the viewer with its subtypes in the viewer's order.
+struct CEventClassRecord {
+    std::string name;
+    std::vector<CEventSubtypeEntry> subtypes;
+};
+
+/// @brief The event subtypes that exist for a device model: bit n is bit n % 8 of byte n / 8.
+struct DefinedEventMask {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t count = 0;
+    bool IsSet(std::uint32_t bit) const { return bit < count && (bytes[bit / 8] >> (bit % 8) & 1) != 0; }
+};
+
+/// @brief The designer's client of the event-log viewer: holds a viewer object through the
+/// retrying automation client, reads the viewer's class table, builds every device type's mask
+/// of defined event subtypes and files events under the open design.
+///
+/// When no viewer can be had (not installed, no session bus) the client says so once
+/// ("Cannot start event log client") and every later call does nothing and returns false, so
+/// the designer goes on without an event log.
+class CLogViewerClient {
+public:
+    static constexpr const char* kSection = "Chronik";
+    static constexpr const char* kCannotStart = "Cannot start event log client";
+
+    /// `tell` shows a message to the user (a message box in the program).
+    CLogViewerClient(ChronikAutomationClient::Factory factory, const platform::Profile& profile,
+                     std::function<void(const std::string&)> tell);
+
+    /// Releases a held viewer object and makes a new one; on success the enabled flag is read
+    /// from the profile ([Chronik] Enabled, default 0).
+    bool Create();
+    void Release() { automation_.Release(); }
+    bool IsCreated() const { return automation_.IsCreated(); }
+    /// Event logging is switched on: read at every creation, set by the logging page.
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+    /// Reads the viewer's classes and their subtypes (every model); false when no viewer is
+    /// held or the class count or a class name cannot be read.
+    bool LoadClasses();
+    const std::vector<CEventClassRecord>& Classes() const { return classes_; }
+
+    /// BuildDefinedMask for each type in order; stops at the first failure.
+    bool BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes);
+    bool BuildDefinedMask(const BoxDescriptorRecord& deviceType);
+    /// The mask built for a device type (by its internal type id); null when none was built.
+    const DefinedEventMask* DefinedMaskOf(std::uint32_t typeId) const;
+    /// The viewer's model code of a device type's internal type id; 0 for other types.
+    static std::int32_t ModelCode(std::uint32_t typeId);
+
+    /// Shows or hides the viewer's window, creating a viewer object first when none is held.
+    bool SetVisible(bool show);
+    /// Registers the design (its title and design-file id) with the viewer, then files the
+    /// event under it; nothing is filed when the registration fails.
+    bool AddEventForDesign(const std::string& designTitle, std::uint32_t designFileId, std::int32_t subtypeId,
+                           double time, std::int32_t milliseconds, const std::string& device,
+                           const std::string& details);
+    bool GetSubtypeFormatString(std::int32_t subtypeId, std::string& format);
+    bool GetString(std::int32_t stringCode, std::string& text);
+
+    /// Shows a message to the user through the client's channel.
+    void Tell(const std::string& text) const { if (tell_) tell_(text); }
+
+private:
+    bool Call(const std::function<void(IChronikAutomation&)>& call) { return automation_.Call(call); }
+
+    ChronikAutomationClient automation_;
+    const platform::Profile& profile_;
+    std::function<void(const std::string&)> tell_;
+    bool told_ = false;
+    bool enabled_ = false;
+    std::vector<CEventClassRecord> classes_;
+    std::map<std::uint32_t, DefinedEventMask> masks_;
+};
+
+/// @brief The application's event-log hook on a CLogViewerClient: an error the viewer's method
+/// raises is shown and not passed on, so that a viewer that refuses a call never stops the
+/// designer.
+class ViewerEventLog : public DesignerEventLog {
+public:
+    explicit ViewerEventLog(CLogViewerClient& client) : client_(client) {}
+    void Create() override;
+    void LoadClasses() override;
+    void BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes) override;
+    void SetVisible() override;
+    void Release() override { client_.Release(); }
+
+private:
+    template <class F>
+    void Guarded(F&& f);
+    CLogViewerClient& client_;
+};
+
+}  // namespace korvalin
