@@ -243,8 +243,10 @@ void CDEVLogPoller::HandleRecord(std::uint32_t handle, const std::string& path, 
 void CDEVLogPoller::FlushPendingUndated()
 {
     for (const Pending& p : pending_) {
-        // The viewer keeps milliseconds in 16 bits: a raw tick that does not fit goes with the text.
-        if (p.tick <= static_cast<std::uint32_t>(ChronikAutomation::kMaxMilliseconds))
+        // The viewer keeps only the low 16 bits of the milliseconds, as a signed number: a raw
+        // tick that does not fit would be shown as another, so it goes with the text instead.
+        constexpr std::uint32_t kLargestKeptTick = 0x7FFF;
+        if (p.tick <= kLargestKeptTick)
             Send(p.type, 0.0, static_cast<std::int32_t>(p.tick), p.device, p.details);
         else
             Send(p.type, 0.0, 0, p.device, p.details + " (device tick " + std::to_string(p.tick) + ")");
