@@ -739,8 +739,10 @@ std::string CAPPDesignerApp::DeviceTypeName(const FoundDeviceRecord& device) con
 
 void CAPPDesignerApp::OnCommsStarted()
 {
-    if (services_)
+    if (services_) {
         services_->ClearFoundDevices();
+        services_->Network().OnCommsStarted();
+    }
 }
 
 void CAPPDesignerApp::OnCommsStopped()

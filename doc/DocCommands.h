@@ -23,6 +23,8 @@ inline constexpr CommandId kRecallPreset = 32872;
 inline constexpr CommandId kNewPreset = 32874;
 inline constexpr CommandId kDeletePreset = 32875;
 inline constexpr CommandId kKitList = 32913;
+/// Every device drops its compiled and download images (the next load compiles afresh).
+inline constexpr CommandId kInvalidateAllImages = 32926;
 inline constexpr CommandId kFileProperties = 32915;
 inline constexpr CommandId kEventLog = 32942;
 

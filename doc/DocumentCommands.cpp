@@ -57,6 +57,10 @@ void CAPPKorvalinDoc::AddCommands()
     OnCommand(doc_cmd::kNetworkView, [this] { OnShowWindow(Window::Network); });
     OnCommand(uikit::cmd::kFileSave, [this] { OnFileSave(); });
     OnCommand(uikit::cmd::kFileSaveAs, [this] { OnFileSaveAs(); });
+    OnCommand(doc_cmd::kInvalidateAllImages, [this] {
+        if (network_)
+            network_->InvalidateAllImages();
+    });
     OnCommand(doc_cmd::kEventLog, [] { EventViewerRequested() = true; });
 }
 

@@ -5,6 +5,7 @@
 #include "classlib/NameCounter.h"
 #include "classlib/PRSInfo.h"
 #include "model/ClassId.h"
+#include "network/DeviceData.h"
 #include "network/NetworkInfo.h"
 #include "platform/UiServices.h"
 #include "uikit/PropertySheet.h"
@@ -306,6 +307,12 @@ void CAPPKorvalinDoc::AnswerPresetIndexes()
             if (presets[i]->name == name)
                 return static_cast<int>(i);
         return 0;
+    });
+    network_->SetMacroDeviceSource([this] { return macroDevice_; });
+    network_->SetDataSources([this](CDEVDeviceInstance&) {
+        DeviceDataSources sources;
+        sources.links = links;
+        return sources;
     });
 }
 

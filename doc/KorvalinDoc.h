@@ -208,7 +208,8 @@ public:
     std::vector<std::string> errorsFound;
 
 private:
-    /// Lets the network answer the position of a design preset by name.
+    /// Lets the network answer the position of a design preset by name, find the user-macro
+    /// pseudo-device and take the design's links for a device's data.
     void AnswerPresetIndexes();
     class LinkDesign;
     /// Makes this document's registry the design registry for the scope of a read or write.

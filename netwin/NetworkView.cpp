@@ -463,7 +463,7 @@ bool CNTWView::SendValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& 
         return false;
     if (device.HasConfigurationClass())
         device.SelectConfigurationOnDevice();
-    DeviceDataSources sources;
+    DeviceDataSources sources = network_->CollectDataSources(device);
     if (!BuildParametersFile(*network_, device, sources) || !SendValuesToDevice(device, services->Transfer()))
         return false;
     if (FoundDeviceRecord* record = services->FindFoundDevice(entry.deviceId)) {

@@ -86,10 +86,7 @@ int CDEVDeviceLoader::SetDeviceHandle(const DeviceId& id, std::uint32_t handle)
     std::vector<std::uint8_t> payload(id.begin(), id.end());
     payload.resize(12);
     wire::PutBe32(payload.data() + 8, handle);
-    if (SendHandleMessage(kLoadSetHandle, payload, handle))
-        return 1;
-    platform::Ui().MessageBox("Device is not responding.", platform::kMbIconWarning);
-    return 0;
+    return ReportUnanswered(SendHandleMessage(kLoadSetHandle, payload, handle));
 }
 
 int CDEVDeviceLoader::SetDeviceName(const DeviceId& id, const std::string& name, std::uint32_t expectedSource)
@@ -100,7 +97,14 @@ int CDEVDeviceLoader::SetDeviceName(const DeviceId& id, const std::string& name,
     std::vector<std::uint8_t> payload(id.size() + kNameField, 0);
     std::copy(id.begin(), id.end(), payload.begin());
     std::copy(name.begin(), name.end(), payload.begin() + static_cast<std::ptrdiff_t>(id.size()));
-    return SendHandleMessage(kLoadSetName, payload, expectedSource);
+    return ReportUnanswered(SendHandleMessage(kLoadSetName, payload, expectedSource));
+}
+
+int CDEVDeviceLoader::ReportUnanswered(int acknowledged)
+{
+    if (!acknowledged)
+        platform::Ui().MessageBox("Device is not responding.", platform::kMbIconWarning);
+    return acknowledged;
 }
 
 bool CDEVDeviceLoader::WaitForHandleAck(std::chrono::milliseconds timeout)
@@ -189,7 +193,7 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
     if (pausePolling_)
         pausePolling_(&device);
 
-    DeviceDataSources sources = sources_ ? sources_(device) : DeviceDataSources{};
+    DeviceDataSources sources = sources_ ? sources_(device) : network_.CollectDataSources(device);
     dialog_->Create();
     bool dialogOpen = true;
     auto closeDialog = [&] {

@@ -68,7 +68,8 @@ public:
     /// Gives the device with that id its handle: 1 acknowledged (by the device at that
     /// handle), 0 not responding ("Device is not responding.").
     int SetDeviceHandle(const DeviceId& id, std::uint32_t handle);
-    /// Renames the device: 0 for a name of 32 characters or more (nothing sent) or no answer.
+    /// Renames the device: 0 for a name of 32 characters or more (nothing sent, nothing said) or
+    /// no answer ("Device is not responding.").
     /// With `expectedSource`, only that handle's acknowledgement counts.
     int SetDeviceName(const DeviceId& id, const std::string& name, std::uint32_t expectedSource = kAnySource);
     /// 1 when the load acknowledgement arrived in time.
@@ -106,6 +107,8 @@ private:
     int SendPanelData(CDEVDeviceInstance& device);
     int SendWritten(CDEVDeviceInstance& device, const std::string& name, const std::function<void(ByteOrderArchive&)>& write);
     int SendHandleMessage(std::uint32_t type, const std::vector<std::uint8_t>& payload, std::uint32_t expectedSource);
+    /// Tells the user of a device that did not acknowledge; returns the acknowledgement.
+    static int ReportUnanswered(int acknowledged);
 
     CDEVInfo& network_;
     DeviceMessageSink& sink_;

@@ -188,6 +188,9 @@ bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
         status_ = kNotInList;
         return false;
     }
+    // A device that goes away changes the network the link serves: the designer goes offline
+    // (the link tells the user when it was online).
+    CDEVDeviceInstance::GoOffline();
     const bool shuttingDown = ObjectRegistry::IsShuttingDown();
     if (selected_ == device) {
         selected_ = nullptr;
@@ -225,7 +228,23 @@ bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
         Registry().RemoveOwned(device, this);
     }
     status_ = kDone;
+    // Undo records may point into the device's configurations.
+    UndoHistory::Instance().Clear();
     return true;
+}
+
+void CDEVInfo::InvalidateAllImages()
+{
+    for (CDEVDeviceInstance* device : devices_)
+        device->InvalidateImages();
+}
+
+void CDEVInfo::OnCommsStarted()
+{
+    for (CDEVDeviceInstance* device : devices_) {
+        DeviceDataSources sources = CollectDataSources(*device);
+        UpdateParameterChecksum(*this, *device, sources);
+    }
 }
 
 void CDEVInfo::RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path)
@@ -281,6 +300,8 @@ CDEVDeviceInstance* CDEVInfo::FindDeviceOfConfiguration(const CDEVConfigurationI
 
 ValueDevice* CDEVInfo::FindDeviceOfObject(const ValueObject* object)
 {
+    if (CDEVDeviceInstance* macro = GetMacroDevice(); macro && macro->HasObject(object))
+        return macro;
     for (CDEVDeviceInstance* device : devices_)
         if (device->HasObject(object))
             return device;
@@ -344,12 +365,28 @@ CDEVProcessingObjectInstance* CDEVInfo::AddProcessingObject(std::uint32_t classI
 void CDEVInfo::RemoveProcessingObject(CDEVProcessingObjectInstance* object, CDEVConfigurationInstance* configuration,
                                       CDEVDeviceInstance* device)
 {
-    if (!device || !device->RemoveProcessingObject(object, configuration))
+    if (!device)
+        return;
+    const bool wasPlaced = object->Placed;
+    if (!device->RemoveProcessingObject(object, configuration))
         return;
     CDEVObjectNotice notice(kNoticeObjectRemoving, device, object);
     NotifyNetwork(notice);
+    const ClassDescriptor* cls = object->GetClass();
+    if (wasPlaced && cls && (cls->DescriptorFlags & 2)) {
+        // An object of such a class reuses the device's own values: they stay with the device.
+        ObjectRegistry& registry = Registry();
+        std::erase_if(object->ValueIds, [&registry](const std::unique_ptr<Identity>& id) {
+            auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id));
+            return value && value->GetDevice();
+        });
+    }
+    object->ReleasePresetStores();
+    object->ReleaseLinks();
     ReleaseInstanceValues(*object, true);
     Registry().RemoveOwned(object, this);
+    // Undo records may point at the object.
+    UndoHistory::Instance().Clear();
 }
 
 void CDEVInfo::RemoveObjectFromDesign(CDEVProcessingObjectInstance* object)
@@ -359,6 +396,9 @@ void CDEVInfo::RemoveObjectFromDesign(CDEVProcessingObjectInstance* object)
             RemoveProcessingObject(object, configuration, device);
             return;
         }
+    if (CDEVDeviceInstance* macro = GetMacroDevice())
+        if (CDEVConfigurationInstance* configuration = macro->FindConfigurationOf(object))
+            RemoveProcessingObject(object, configuration, macro);
 }
 
 void CDEVInfo::AdoptLoadedObject(CDEVProcessingObjectInstance* object)

@@ -5,6 +5,7 @@
 #include "model/CurrentDocument.h"
 #include "model/Possession.h"
 #include "model/PossessionOwner.h"
+#include "network/DeviceData.h"
 #include "network/DeviceInstance.h"
 #include "values/NetworkObject.h"
 
@@ -76,6 +77,10 @@ public:
     CDEVDeviceInstance* CreateDevice(std::uint32_t typeId, const CAES24Path& path);
     bool DeleteDevice(CDEVDeviceInstance* device);
     bool SelectDevice(CDEVDeviceInstance* device);
+    /// Deletes the selected device; false (status 3) when none is selected.
+    bool DeleteSelectedDevice() { return DeleteDevice(selected_); }
+    /// Every device drops its compiled and download images.
+    void InvalidateAllImages();
     /// Gives the device and each of its processing objects the new path, keeping each
     /// registered name equal to its path text (configurations find objects by it on loading).
     void RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path);
@@ -135,6 +140,21 @@ public:
     /// Position (from 0) of the design preset with this name; 0 also when there is none, which
     /// is what a control port or control-system item that names a lost preset recalls.
     int GetPresetIndex(const std::string& name) const { return presetIndex_ ? presetIndex_(name) : 0; }
+    /// The design's user-macro pseudo-device lives in the document, outside the device list;
+    /// the look-ups of a processing object's device search it too.
+    void SetMacroDeviceSource(std::function<CDEVDeviceInstance*()> source) { macroDevice_ = std::move(source); }
+    CDEVDeviceInstance* GetMacroDevice() const { return macroDevice_ ? macroDevice_() : nullptr; }
+    /// The design's links, presets, parameter-preset stores and control pages lie in the
+    /// document above the network; it hands them over for a device's data through this source.
+    void SetDataSources(std::function<DeviceDataSources(CDEVDeviceInstance&)> source) { dataSources_ = std::move(source); }
+    /// What the design holds for the device's data (nothing without a source).
+    DeviceDataSources CollectDataSources(CDEVDeviceInstance& device) const
+    {
+        return dataSources_ ? dataSources_(device) : DeviceDataSources{};
+    }
+    /// The link started: every device works out the checksum of its parameter values, which
+    /// the network window compares with the one a found device announces.
+    void OnCommsStarted();
     void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice) override;
     ValueDevice* FindDeviceOfObject(const ValueObject* object) override;
     CCOMManagedAES24Link* FindValueByHandle(std::int32_t address, std::uint32_t methodCode) override;
@@ -218,6 +238,8 @@ private:
     std::uint32_t designFileId_ = 0;
     std::function<int(const std::string&)> presetIndex_;
     CDEVNetworkServices* services_ = nullptr;
+    std::function<CDEVDeviceInstance*()> macroDevice_;
+    std::function<DeviceDataSources(CDEVDeviceInstance&)> dataSources_;
 };
 
 }  // namespace korvalin

@@ -144,8 +144,14 @@ bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
             OnValueReport(wire::GetBe32(payload.data()), wire::GetBe32(payload.data() + 4), payload.data() + 8,
                           payload.size() - 8);
         break;
-    case kMsgHandleAck:
     case kMsgLoadAck:
+        // Every load acknowledgement carries the device's data check word, awaited or not: a
+        // device loaded by another designer reports it too.
+        if (payload.size() >= 2)
+            if (CDEVDeviceInstance* device = DeviceAtHandle(message.Source()))
+                device->DataCheckWord = wire::GetBe16(payload.data());
+        [[fallthrough]];
+    case kMsgHandleAck:
         // One owner per acknowledgement: the services' own wait when it expects that device,
         // else the loader (whose loads and handle settings wait for it).
         if (OwnsAck(message))
@@ -194,11 +200,9 @@ void CDEVNetworkServices::OnAck(const DeviceMessage& message)
         handleAck_.arrived = true;
         return;
     }
-    // A load waits for the device it loads; its acknowledgement carries the check word.
+    // A load waits for the device it loads; only an acknowledgement with its check word counts.
     if (payload.size() < 2)
         return;
-    if (CDEVDeviceInstance* device = DeviceAtHandle(message.Source()))
-        device->DataCheckWord = wire::GetBe16(payload.data());
     loadAck_.arrived = true;
 }
 

@@ -660,6 +660,18 @@ TEST_F(DocumentTest, AssociationLimitWarnsAbove100LinksOfAConfiguration)
         link.release()->Remove(&value);
 }
 
+TEST_F(DocumentTest, TheNetworkFindsTheMacroDeviceAndTheDesignsLinksThroughTheDocument)
+{
+    auto doc = NewDesign(1);
+    CDEVInfo* network = doc->Network();
+    CDEVDeviceInstance* device = network->GetDevices().at(0);
+    EXPECT_EQ(network->GetMacroDevice(), doc->MacroDevice());
+    CLNKAssociation link;
+    doc->links.push_back(&link);
+    EXPECT_EQ(network->CollectDataSources(*device).links, doc->links);
+    doc->links.clear();
+}
+
 TEST_F(DocumentTest, RepairsOfTheValidationAreReportedAndTheDesignOpens)
 {
     auto doc = NewDesign();

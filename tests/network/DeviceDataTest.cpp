@@ -364,5 +364,20 @@ TEST_F(DeviceImageTest, DeviceFilesOfALoad)
     EXPECT_TRUE(missing);
 }
 
+TEST_F(DeviceImageTest, TheLinkStartingGivesEveryDeviceTheChecksumOfItsParameterValuesFromTheDesign)
+{
+    std::vector<const CDEVDeviceInstance*> asked;
+    network->SetDataSources([&asked](CDEVDeviceInstance& of) {
+        asked.push_back(&of);
+        return DeviceDataSources{};
+    });
+    device->ParameterChecksum = 0xFFFF;
+    network->OnCommsStarted();
+    EXPECT_EQ(asked, (std::vector<const CDEVDeviceInstance*>{device}));
+    ASSERT_TRUE(DeviceDataOf(*device).parameterValues);
+    EXPECT_EQ(device->ParameterChecksum, ComputeFileCrc16(*DeviceDataOf(*device).parameterValues));
+    EXPECT_NE(device->ParameterChecksum, 0xFFFF);
+}
+
 }  // namespace
 }  // namespace korvalin::test

@@ -276,23 +276,6 @@ TEST_F(NetworkTest, AnOptionChangeRebindsOrReleasesDeviceValuesAndRebuildsResour
     EXPECT_EQ(back->parameterAddress, address);
 }
 
-struct RecordingLink : CDEVDeviceLink {
-    void GoOffline() override { ++offline; }
-    bool SendDeviceMessage(std::uint16_t type, std::uint32_t from, std::uint32_t to,
-                           const std::vector<std::uint8_t>& payload) override
-    {
-        sent.push_back({type, from, to, payload});
-        return true;
-    }
-    struct Message {
-        std::uint16_t type;
-        std::uint32_t from, to;
-        std::vector<std::uint8_t> payload;
-    };
-    int offline = 0;
-    std::vector<Message> sent;
-};
-
 TEST_F(NetworkTest, ARenamedOrNamedConfigurationBecomesCurrentAndRemovalDropsTheControlData)
 {
     CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));

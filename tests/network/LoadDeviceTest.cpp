@@ -245,9 +245,11 @@ TEST_F(LoadDeviceTest, NamesUpToThirtyOneCharactersAreSent)
     EXPECT_EQ(devices->Device(1).Settings().name, std::string(21, 'n'));  // what its announcement holds
     EXPECT_EQ(loader->SetDeviceName(IdOf(devices->Device(1)), name31 + "n"), 0);
     EXPECT_EQ(Count(kLoadSetName), 1);
+    EXPECT_TRUE(Texts().empty()) << "a name too long is refused without a word";
     // An answer from another handle than the one expected does not count.
     loader->Waits().handleTry = 100ms;
     EXPECT_EQ(loader->SetDeviceName(IdOf(devices->Device(1)), "x", 0x12345), 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Device is not responding."}));
 }
 
 TEST_F(LoadDeviceTest, TheParameterFileSentAsSystemFileTwoGivesTheDeviceTheSameChecksum)

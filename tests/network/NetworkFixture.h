@@ -12,6 +12,7 @@
 #include "model/ModelClasses.h"
 #include "model/ObjectRegistry.h"
 #include "model/PossessionOwner.h"
+#include "network/DeviceLink.h"
 #include "network/NetworkClasses.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
@@ -43,6 +44,24 @@ inline void FeedTwice(ClassDescriptor& cls)
     std::unique_ptr<PRSRecord> copy = (*feed)->Clone();
     implementation.Connections.emplace_back(static_cast<ImplementationConnectionRecord*>(copy.release()));
 }
+
+/// A link to the device network that records what the design asks of it.
+struct RecordingLink : CDEVDeviceLink {
+    void GoOffline() override { ++offline; }
+    bool SendDeviceMessage(std::uint16_t type, std::uint32_t from, std::uint32_t to,
+                           const std::vector<std::uint8_t>& payload) override
+    {
+        sent.push_back({type, from, to, payload});
+        return true;
+    }
+    struct Message {
+        std::uint16_t type;
+        std::uint32_t from, to;
+        std::vector<std::uint8_t> payload;
+    };
+    int offline = 0;
+    std::vector<Message> sent;
+};
 
 /// One design: its registry and network.
 struct Design {

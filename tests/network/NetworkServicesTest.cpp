@@ -363,6 +363,11 @@ TEST_F(NetworkServicesTest, AnnouncementsAcknowledgementsAndTheStopAddress)
     services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgLoadAck, {0x12, 0x34}));
     EXPECT_TRUE(services->WaitForAck(CDEVNetworkServices::AckKind::Load, std::chrono::milliseconds(30)));
     EXPECT_EQ(device->DataCheckWord, 0x1234);
+    // A load that another designer ran: nobody waits, the device's word is stored all the same.
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgLoadAck, {0x56, 0x78}));
+    EXPECT_EQ(device->DataCheckWord, 0x5678);
+    services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgLoadAck, {0x9A}));  // too short
+    EXPECT_EQ(device->DataCheckWord, 0x5678);
 
     // Not responding and back.
     services->DispatchDeviceMessage(Incoming(0, device->BaseHandle, kMsgNotResponding, {}));

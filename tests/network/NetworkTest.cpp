@@ -2,6 +2,7 @@
 
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
+#include "model/UndoHistory.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -123,6 +124,102 @@ TEST_F(NetworkTest, HoldersHearOfCreationRenamingAndDeletion)
     log->kinds.clear();
     network->DeleteDevice(device);
     EXPECT_EQ(log->kinds, (std::vector<std::int32_t>{kNoticeDeviceSelected, kNoticeDeviceDeleting}));
+}
+
+/// An edit the undo history remembers.
+struct Edit : CDiagramUndoRecord {
+    std::int32_t GetKind() const override { return 0; }
+    void Undo() override {}
+};
+
+void RememberAnEdit()
+{
+    UndoHistory::Instance().AddRecord(new Edit);
+    UndoHistory::Instance().Commit();
+}
+
+TEST_F(NetworkTest, RemovingDevicesAndObjectsGoesOfflineAndForgetsEditsThatPointedIntoThem)
+{
+    RecordingLink link;
+    SetDeviceLink(&link);
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
+    ASSERT_NE(gain, nullptr);
+
+    RememberAnEdit();
+    network->RemoveProcessingObject(gain, config, device);
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+
+    RememberAnEdit();
+    const int offline = link.offline;
+    EXPECT_FALSE(network->DeleteDevice(nullptr));
+    EXPECT_TRUE(UndoHistory::Instance().CanUndo()) << "nothing deleted, nothing forgotten";
+    EXPECT_EQ(link.offline, offline);
+    EXPECT_TRUE(network->DeleteDevice(device));
+    EXPECT_EQ(link.offline, offline + 1);
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+    SetDeviceLink(nullptr);
+}
+
+TEST_F(NetworkTest, DeleteSelectedDeviceDeletesOnlyTheSelectedOne)
+{
+    CDEVDeviceInstance* first = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVDeviceInstance* second = network->CreateDevice(kPanel, DevicePath("U2"));
+    ASSERT_EQ(network->GetSelectedDevice(), second);
+    EXPECT_TRUE(network->DeleteSelectedDevice());
+    EXPECT_EQ(network->GetDevices(), (std::vector<CDEVDeviceInstance*>{first}));
+    EXPECT_EQ(network->GetSelectedDevice(), nullptr);
+    EXPECT_FALSE(network->DeleteSelectedDevice());
+    EXPECT_EQ(network->GetLastStatus(), CDEVInfo::kNotInList);
+    EXPECT_EQ(network->GetDevices().size(), 1u);
+}
+
+TEST_F(NetworkTest, InvalidateAllImagesMakesEveryDeviceCompileAgain)
+{
+    std::vector<CDEVDeviceInstance*> devices{network->CreateDevice(kProcessor, DevicePath("U1")),
+                                             network->CreateDevice(kProcessor, DevicePath("U2"))};
+    for (CDEVDeviceInstance* device : devices) {
+        device->Configurations[0]->CompiledImage = {1, 2, 3};
+        device->NeedsCompile = 0;
+    }
+    network->InvalidateAllImages();
+    for (CDEVDeviceInstance* device : devices) {
+        EXPECT_TRUE(device->Configurations[0]->CompiledImage.empty());
+        EXPECT_EQ(device->NeedsCompile, 1);
+    }
+}
+
+TEST_F(NetworkTest, AnObjectSharingTheDeviceHandlesLeavesTheDeviceValuesWithTheDevice)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    library.FindClass(kGain)->DescriptorFlags |= 2;
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
+    ASSERT_NE(gain, nullptr);
+    ASSERT_FALSE(device->ValueIds.empty());
+    // Such an object lists the device's values it reuses beside its own.
+    const Identity shared = *device->ValueIds.front();
+    gain->ValueIds.push_back(std::make_unique<Identity>(shared));
+    network->RemoveProcessingObject(gain, config, device);
+    auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(shared));
+    ASSERT_NE(value, nullptr) << "the device lost a value of its own";
+    EXPECT_EQ(value->GetDevice(), device);
+}
+
+TEST_F(NetworkTest, TheUserMacroDeviceIsSearchedForObjectsOutsideTheDeviceList)
+{
+    auto* macro = new CDEVDeviceInstance(library.FindBox(kProcessor), CAES24Path("", "User Macro", ""), 0);
+    registry.AddOwned(macro, &design->document);
+    network->SetMacroDeviceSource([macro] { return macro; });
+    CDEVConfigurationInstance* config = macro->Configurations[0].get();
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, macro);
+    ASSERT_NE(gain, nullptr);
+    EXPECT_TRUE(network->GetDevices().empty());
+    EXPECT_EQ(network->FindDeviceOfObject(gain), macro);
+    network->RemoveObjectFromDesign(gain);
+    EXPECT_TRUE(config->GetProcessingObjects().empty());
+    EXPECT_TRUE(macro->GetObjectList().empty());
 }
 
 TEST_F(NetworkTest, ProcessingObjectsTakeConsecutiveHandlesAndValuesForEveryMethod)
