@@ -31,7 +31,9 @@ cd "$build"
 status=0
 ctest --output-on-failure -j "$test_jobs" --timeout 300 | tee "$build/ctest.log" || status=$?
 # The ten slowest tests, from the lines "  12/700 Test  #34: Name ....   Passed    3.21 sec".
+# The last step reads all its input: a reader that stops early would end sort with SIGPIPE,
+# which pipefail turns into a failed run.
 echo "Ten slowest tests:"
 sed -n -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 s  \1/p' "$build/ctest.log" |
-  sort -rn | head -n 10
+  sort -rn | sed -n '1,10p'
 exit "$status"
