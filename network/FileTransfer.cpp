@@ -180,14 +180,36 @@ bool CDEVFileTransfer::Start(Mode mode, std::uint32_t device, const std::vector<
 
 void CDEVFileTransfer::WaitWhileBusy()
 {
-    // The worker ends on its own, since every request it sends is answered or times out; the
-    // deadline is what the longest transfer could take, with room to spare.
-    const std::size_t requests = sendData_.size() / kPacketBytes + 8;
-    const auto bound = waits_.replyWait * static_cast<long>(waits_.tries) * static_cast<long>(requests);
-    PumpUntil(std::chrono::steady_clock::now() + bound + std::chrono::seconds(5), [this] {
-        PollCompletion();
-        return !busy_;
-    });
+    // However large the file, a transfer that keeps answering is waited for; the worker bounds
+    // every request by itself, so a silence longer than that means it is stuck.
+    const auto stall = waits_.replyWait * static_cast<long>(waits_.tries) + waits_.stallGrace;
+    while (busy_) {
+        const std::uint32_t seen = answers_.load();
+        PumpUntil(std::chrono::steady_clock::now() + stall, [this, seen] {
+            PollCompletion();
+            return !busy_ || answers_.load() != seen;
+        });
+        if (busy_ && answers_.load() == seen)
+            Cancel();
+    }
+}
+
+void CDEVFileTransfer::Cancel()
+{
+    stopping_ = true;
+    replyEvent_.Set();
+    JoinWorker();
+    stopping_ = false;
+    std::uint32_t device = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        destination_ = nullptr;
+        resultCode_ = kFtpTimedOut;
+        state_ = kFailed;
+        device = device_;
+    }
+    owner_.SendDeviceMessage(device, kFtpAbort, {});
+    PollCompletion();
 }
 
 void CDEVFileTransfer::PollCompletion()
@@ -494,8 +516,10 @@ void CDEVFileTransfer::OnSendReply(std::uint32_t type, std::span<const std::uint
         break;
     }
     lock.unlock();
-    if (answered)
+    if (answered) {
+        ++answers_;
         replyEvent_.Set();
+    }
 }
 
 void CDEVFileTransfer::OnReadReply(std::uint32_t type, std::span<const std::uint8_t> payload)
@@ -516,8 +540,10 @@ void CDEVFileTransfer::OnReadReply(std::uint32_t type, std::span<const std::uint
         break;
     }
     lock.unlock();
-    if (answered)
+    if (answered) {
+        ++answers_;
         replyEvent_.Set();
+    }
 }
 
 bool CDEVFileTransfer::TakeReadData(std::span<const std::uint8_t> payload)
@@ -535,7 +561,8 @@ bool CDEVFileTransfer::TakeReadData(std::span<const std::uint8_t> payload)
             state_ = kEndOfFile;
             return true;
         }
-        destination_->insert(destination_->end(), payload.begin() + 10, payload.begin() + 10 + count);
+        if (destination_)
+            destination_->insert(destination_->end(), payload.begin() + 10, payload.begin() + 10 + count);
         readOffset_ += count;
         state_ = kNextRead;
         return true;

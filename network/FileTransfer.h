@@ -88,10 +88,12 @@ enum FileTransferCode : std::uint16_t {
 std::string FileTransferText(std::uint16_t code);
 
 /// @brief How long a transfer waits: each request is sent at most `tries` times, `replyWait`
-/// apart. Tests shorten them.
+/// apart. A caller waiting for the end gives up only when no request has been answered for
+/// all of a request's tries and `stallGrace` beyond. Tests shorten them.
 struct FileTransferWaits {
     std::chrono::milliseconds replyWait{2000};
     int tries = 5;
+    std::chrono::milliseconds stallGrace{5000};
 };
 
 /// @brief Moves one file at a time between the designer and one device: a named or numbered
@@ -177,9 +179,12 @@ private:
     bool Start(Mode mode, std::uint32_t device, const std::vector<std::uint8_t>* source,
                std::vector<std::uint8_t>* destination, const std::string& name, std::uint16_t systemFile,
                bool eraseFirst, bool alternateClose);
-    /// Pumps the user interface until no transfer runs or is uncollected; bounded by the
-    /// worker, whose every request is bounded.
+    /// Pumps the user interface until no transfer runs or is uncollected. The wait lasts as
+    /// long as the transfer moves on; one that stops answering is cancelled, so the caller's
+    /// buffer is never written after the call returned.
     void WaitWhileBusy();
+    /// Stops the worker, forgets the caller's buffer and ends the transfer as timed out.
+    void Cancel();
     void WriteMirrorCopy(std::uint32_t device, const std::vector<std::uint8_t>& file, const std::string& name,
                          bool eraseFirst) const;
     void JoinWorker();
@@ -208,6 +213,8 @@ private:
     platform::Event replyEvent_{false, false};
     std::thread worker_;
     std::atomic<bool> stopping_{false};
+    /// Counts the replies taken as answers: how a waiting caller sees the transfer move on.
+    std::atomic<std::uint32_t> answers_{0};
 
     // Guarded by stateMutex_ while a worker runs.
     State state_ = kBegin;

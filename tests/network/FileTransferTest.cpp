@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <thread>
 
 namespace korvalin::test {
 namespace {
@@ -165,6 +166,36 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"ftpbusy = 1\n", kFtpFileIsOpen, "Ftp Failed:File is open", true},
                       FaultCase{"ftpleave = 3\n", kFtpTimedOut, "Ftp Failed:Timed out", true},
                       FaultCase{"capacity = 100\n", kFtpInsufficientSpace, "Ftp Failed:Insufficient space", true}));
+
+TEST_F(FileTransferTest, AReadIsWaitedForWhileItMovesOnAndCancelledWhenItStops)
+{
+    Make({}, nullptr, 200ms);
+    transfer->Waits().tries = 1;
+    transfer->Waits().stallGrace = 0ms;
+    const auto file = Pattern(80 * CDEVFileTransfer::kPacketBytes);
+    ASSERT_TRUE(transfer->SendSystemFile(kDeviceA, file, 2, false, true));
+
+    // A slow device: each request takes 25 ms, the whole read far longer than a request's tries.
+    devices->onRequest = [](const DeviceMessage&) { std::this_thread::sleep_for(25ms); };
+    std::vector<std::uint8_t> read;
+    std::string text;
+    ASSERT_TRUE(transfer->StartRead(kDeviceA, read, 2, text, false, true));
+    EXPECT_EQ(read, file);
+
+    // A device that stops answering: the caller gets the failure, and its buffer is never
+    // written once the call has returned, even when the late replies come in.
+    devices->onRequest = [](const DeviceMessage&) { std::this_thread::sleep_for(600ms); };
+    read.clear();
+    EXPECT_FALSE(transfer->StartRead(kDeviceA, read, 2, text, false, true));
+    EXPECT_EQ(text, FileTransferText(kFtpTimedOut));
+    EXPECT_FALSE(transfer->IsBusy());
+    ui.RunPosted();
+    EXPECT_TRUE(read.empty());
+
+    devices->onRequest = nullptr;
+    ASSERT_TRUE(transfer->StartRead(kDeviceA, read, 2, text, false, true));
+    EXPECT_EQ(read, file);
+}
 
 TEST_F(FileTransferTest, RepliesOfAnotherDeviceOrTooShortAreNoAnswers)
 {
