@@ -560,7 +560,13 @@ bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
         fs::remove(temp, ec);
         const bool told =
             dynamic_cast<const platform::FileException*>(&e) || dynamic_cast<const fs::filesystem_error*>(&e);
-        platform::Ui().MessageBox(told ? e.what() : "Failed to save document.");
+        // The temporary file is ours, not the user's: a failure to write it is told as a
+        // failure to write the design.
+        std::string text = told ? e.what() : "Failed to save document.";
+        const std::string tempName = temp.string();
+        for (std::size_t at = text.find(tempName); at != std::string::npos; at = text.find(tempName, at + path.size()))
+            text.replace(at, tempName.size(), path);
+        platform::Ui().MessageBox(text);
         return false;
     }
     renewIdentity = false;

@@ -417,6 +417,14 @@ TEST_F(DesignFileTest, ASaveWhoseBackupCannotBeMadeFailsAndKeepsTheFile)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"keep.bak", "keep.kdf"})) << "no temporary file is left";
 
+    // A design that cannot be written at all is named in the message, never our temporary file.
+    const fs::path nowhere = dir / "missing-folder" / "none.kdf";
+    ui.Clear();
+    EXPECT_FALSE(doc->OnSaveDocument(nowhere.string()));
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_NE(ui.Boxes().back().text.find(nowhere.string()), std::string::npos) << ui.Boxes().back().text;
+    EXPECT_EQ(ui.Boxes().back().text.find(".saving"), std::string::npos) << ui.Boxes().back().text;
+
     // With the way clear the save goes through and the backup is the file it replaced.
     fs::remove_all(dir / "keep.bak");
     ASSERT_TRUE(doc->OnSaveDocument(path.string()));
