@@ -4,6 +4,8 @@
 #include "platform/RecordingUiServices.h"
 #include "uikit/ui/QtDialogHost.h"
 
+#include "tests/uikit/ui/ModalDialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,25 +26,8 @@ int argc = 1;
 char arg0[] = "classlib_ui_tests";
 char* argv[] = {arg0, nullptr};
 
-void WhenDialogShows(std::function<void(QDialog&)> work)
-{
-    auto* poll = new QTimer(QApplication::instance());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, work] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        work(*dialog);
-    });
-    poll->start(20);
-}
-
-template <class W>
-W* Control(QDialog& dialog, int id)
-{
-    return dialog.findChild<W*>(QString::number(id));
-}
+using test::Control;
+using test::WhenDialogShows;
 
 void SavePicture(QDialog& dialog, const std::string& name)
 {

@@ -6,6 +6,8 @@
 #include "uikit/ResourceBitmaps.h"
 #include "uikit/Resources.h"
 
+#include "tests/uikit/ui/ModalDialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,26 +34,8 @@ int argc = 1;
 char arg0[] = "doc_ui_tests";
 char* argv[] = {arg0, nullptr};
 
-/// Works on the next modal dialog once it shows.
-void WhenDialogShows(std::function<void(QDialog&)> work)
-{
-    auto* poll = new QTimer(QApplication::instance());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, work] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        work(*dialog);
-    });
-    poll->start(20);
-}
-
-template <class W>
-W* Control(QDialog& dialog, int id)
-{
-    return dialog.findChild<W*>(QString::number(id));
-}
+using test::Control;
+using test::WhenDialogShows;
 
 class DocDialogsQtTest : public ::testing::Test {
 protected:

@@ -27,6 +27,8 @@
 
 #include <functional>
 
+#include "tests/uikit/ui/ModalDialogs.h"
+
 #include <gtest/gtest.h>
 
 namespace korvalin {
@@ -36,26 +38,8 @@ int argc = 1;
 char arg0[] = "loader_ui_tests";
 char* argv[] = {arg0, nullptr};
 
-template <typename T>
-T* Control(QWidget& dialog, int id)
-{
-    return dialog.findChild<T*>(QString::number(id));
-}
-
-/// Runs `work` once the modal dialog titled `title` shows (its opening may pump events first).
-void WhenDialogShows(const std::string& title, std::function<void(QDialog&)> work)
-{
-    auto* poll = new QTimer(QApplication::instance());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, title, work] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || qobject_cast<QMessageBox*>(dialog) || dialog->windowTitle().toStdString() != title)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        work(*dialog);
-    });
-    poll->start(20);
-}
+using test::Control;
+using test::WhenDialogShows;
 
 /// Takes events until `done` holds (a minute at most, for a loaded machine).
 bool Spin(const std::function<bool()>& done)
