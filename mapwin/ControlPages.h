@@ -3,6 +3,8 @@
 #include "mapwin/PageField.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace korvalin::mapwin {
 
@@ -48,6 +50,66 @@ struct NumericPage {
     PageField<std::int32_t> sign;           // 1200
 };
 
+/// @brief The Local Preset page (268).
+struct LocalPresetPage {
+    PageField<std::int32_t> secure;  // "Secure" 1192
+};
+
+/// @brief The two-state "Operation" page (182) of buttons and lamps.
+struct BistatePage {
+    PageField<std::int16_t> shape;          // list 1080
+    PageField<std::uint32_t> onColour;      // 1100 with "..." 1086
+    PageField<std::uint32_t> offColour;     // 1101 with "..." 207
+    PageField<std::int32_t> invisible;      // "Make button invisible" 1201
+    PageField<std::int32_t> momentary;      // "Momentary Operation" 1250
+    PageField<std::int32_t> invert;         // "Invert" 1249
+    PageField<std::int32_t> useBitmap;      // "Use bitmap" 1236
+    PageField<std::string> imageName;       // 1235 with "..." 208
+};
+
+/// @brief The momentary "Operation" page (316).
+struct MonostatePage {
+    PageField<std::int16_t> shape;      // "Shape :" 1080
+    PageField<std::int32_t> invisible;  // "Invisible" 1201
+};
+
+/// @brief The Combo page (258): which states a combo box offers, and their texts. The control
+/// fills it through SetStates; the page edits copies, so a cancelled sheet changes nothing.
+/// `active` and `texts` have count -1 once OK accepted the user's changes.
+struct ComboPage {
+    /// The control's own flags as they were (non-zero: the state is offered).
+    std::vector<std::uint8_t> original;
+    PageField<std::vector<std::uint8_t>> active;
+    PageField<std::vector<std::string>> texts;
+
+    void SetStates(std::vector<std::uint8_t> flags, std::vector<std::string> stateTexts)
+    {
+        original = flags;
+        active.Load(flags);
+        texts.Load(stateTexts);
+    }
+};
+
+/// @brief The Target Window page (186): the titles of the map windows a map button may open,
+/// in the button's order, and the chosen one's index.
+struct TargetWindowPage {
+    std::vector<std::string> titles;
+    PageField<std::int32_t> target;  // list 1102
+};
+
+/// @brief The Preset page (204): the names of the design's global presets and the chosen one.
+struct PresetPage {
+    std::vector<std::string> presets;
+    PageField<std::int32_t> preset;  // list 1102
+};
+
+/// @brief The Presets page (317): a preset combo's ordered list of preset names, edited as a
+/// copy (count -1 once changed), and the names of every global preset of the design.
+struct PresetsPage {
+    PageField<std::vector<std::string>> names;
+    std::vector<std::string> designPresets;
+};
+
 /// @brief The pages of one "Object Properties" sheet that the attribute sets of this folder
 /// fill; the later sets' pages join it.
 struct ControlPages {
@@ -56,6 +118,13 @@ struct ControlPages {
     DiscreteOperationPage discrete;
     BitmapPage bitmap;
     NumericPage numeric;
+    LocalPresetPage localPreset;
+    BistatePage bistate;
+    MonostatePage monostate;
+    ComboPage combo;
+    TargetWindowPage targetWindow;
+    PresetPage preset;
+    PresetsPage presets;
 };
 
 }  // namespace korvalin::mapwin

@@ -32,6 +32,21 @@ struct DialogBoxElement {
     std::int32_t units = 6;
     std::int32_t engineering = 1;
     std::int16_t decimalPlaces = 2;
+    // Two-state controls (lamps and buttons).
+    std::int16_t shape = 0;
+    std::uint32_t offColour = 0xC0C0C0;
+    std::uint32_t onColour = 0x0000FF;
+    std::int32_t offState = 0;
+    std::int32_t onState = 1;
+    std::int32_t visibleWhenOff = 1;
+    std::int32_t visibleWhenOn = 1;
+    std::int32_t invisible = 0;
+    std::int32_t momentary = 0;
+    std::int32_t invert = 0;
+    /// 1: the control always shows off.
+    std::int16_t forcedOffCode = 0;
+    /// The class library's resource of the picture, 0 for none.
+    std::int32_t imageResourceId = 0;
     // Images.
     std::int32_t imageStyle = 0;
     std::int32_t imageColumns = 1;

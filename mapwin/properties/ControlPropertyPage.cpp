@@ -1,0 +1,179 @@
+#include "mapwin/properties/ControlPropertyPage.h"
+
+#include "mapwin/ValueText.h"
+#include "uikit/CommonDialogs.h"
+#include "uikit/DataExchange.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace korvalin::mapwin {
+namespace {
+
+bool IsNumberText(const std::string& text)
+{
+    if (SpecialValueOfText(text))
+        return true;
+    std::size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    if (b == e)
+        return false;
+    const std::string trimmed = text.substr(b, e - b);
+    char* end = nullptr;
+    std::strtod(trimmed.c_str(), &end);
+    return end == trimmed.c_str() + trimmed.size();
+}
+
+}  // namespace
+
+std::string ImageNameText(const PageField<std::string>& field)
+{
+    if (field.count <= 0)
+        return "-None-";
+    return field.count == 1 ? field.value : "****";
+}
+
+ControlPropertyPage::ControlPropertyPage(uikit::DialogTemplate layout, std::string caption)
+    : PropertyPage(std::move(layout))
+{
+    SetCaption(std::move(caption));
+}
+
+uikit::Window* ControlPropertyPage::CustomControl(int id)
+{
+    return Swatch(id);
+}
+
+PageSwatch* ControlPropertyPage::Swatch(int id)
+{
+    auto it = swatches_.find(id);
+    return it != swatches_.end() ? it->second.get() : nullptr;
+}
+
+void ControlPropertyPage::AddBinding(int id, Kind kind, std::function<Shown()> shown, std::function<void(double)> record,
+                                     int min, int max)
+{
+    bindings_.push_back({id, kind, std::move(shown), std::move(record), min, max});
+}
+
+void ControlPropertyPage::BindCheck(int id, PageField<std::int32_t>& field)
+{
+    AddBinding(id, Kind::Check, [&field] { return Shown{field.count, static_cast<double>(field.value)}; },
+               [&field](double v) {
+                   // The indeterminate state, reachable only on a mixed box, leaves every object its own.
+                   if (v == 2)
+                       field.count = 0;
+                   else
+                       field.Set(static_cast<std::int32_t>(v));
+               });
+    OnCommand(id, [this, id] {
+        for (Binding& b : bindings_)
+            if (b.id == id)
+                CheckClicked(b);
+    });
+}
+
+void ControlPropertyPage::BindReal(int id, PageField<double>& field)
+{
+    AddBinding(id, Kind::Real, [&field] { return Shown{field.count, field.value}; },
+               [&field](double v) { field.Set(v); });
+}
+
+void ControlPropertyPage::BindColour(int swatchId, int buttonId, PageField<std::uint32_t>& field)
+{
+    swatches_[swatchId] = std::make_unique<PageSwatch>();
+    AddBinding(swatchId, Kind::Colour, [&field] { return Shown{field.count, static_cast<double>(field.value)}; },
+               [&field](double v) { field.Set(static_cast<std::uint32_t>(v)); });
+    OnCommand(buttonId, [this, swatchId, &field] {
+        for (Binding& b : bindings_)
+            if (b.id == swatchId)
+                ColourClicked(b, field, swatchId);
+    });
+}
+
+bool ControlPropertyPage::OnInitDialog()
+{
+    for (Binding& b : bindings_)
+        Show(b);
+    return true;
+}
+
+void ControlPropertyPage::Show(Binding& b)
+{
+    const Shown s = b.shown();
+    if (b.kind != Kind::Colour)
+        EnableItem(b.id, s.count > 0);
+    switch (b.kind) {
+    case Kind::Check:
+        b.threeState = s.count >= 2;
+        b.check = b.threeState ? 2 : (static_cast<std::int64_t>(s.value) & 1);
+        SetCheck(b.id, b.check);
+        break;
+    case Kind::List: SetCurSel(b.id, s.count < 2 ? static_cast<int>(s.value) : -1); break;
+    case Kind::Int:
+        SetItemText(b.id, s.count <= 1 ? NumericEditTextOfInt(static_cast<std::int32_t>(s.value)) : std::string());
+        break;
+    case Kind::Real: SetItemText(b.id, s.count <= 1 ? NumericEditTextOfReal(s.value) : std::string()); break;
+    case Kind::Colour:
+        if (PageSwatch* swatch = Swatch(b.id))
+            swatch->Show(s.count < 2, static_cast<gfx::Colour>(s.value));
+        break;
+    }
+}
+
+void ControlPropertyPage::CheckClicked(Binding& b)
+{
+    // The dialog toggled the box between off and on; a mixed box cycles on to indeterminate.
+    if (b.threeState && b.check == 1)
+        SetCheck(b.id, 2);
+    b.check = Check(b.id);
+    b.record(b.check);
+    OnCheckRecorded(b.id);
+}
+
+void ControlPropertyPage::ColourClicked(Binding& b, PageField<std::uint32_t>& field, int swatchId)
+{
+    const std::optional<gfx::Colour> chosen = uikit::Common().AskColour(static_cast<gfx::Colour>(field.value));
+    if (!chosen)
+        return;
+    b.record(*chosen);
+    if (PageSwatch* swatch = Swatch(swatchId))
+        swatch->Show(true, *chosen);
+}
+
+void ControlPropertyPage::OnControlChanged(int id)
+{
+    for (Binding& b : bindings_) {
+        if (b.id != id)
+            continue;
+        switch (b.kind) {
+        case Kind::List: b.record(CurSel(id)); break;
+        case Kind::Int: b.record(NumericEditIntOfText(ItemText(id))); break;
+        case Kind::Real: b.record(NumericEditRealOfText(ItemText(id))); break;
+        default: break;
+        }
+    }
+}
+
+void ControlPropertyPage::DoDataExchange(uikit::DataExchange& dx)
+{
+    if (!dx.Saving())
+        return;
+    // Only what the user typed is checked: a field he never touched keeps every object's own.
+    for (Binding& b : bindings_) {
+        if (b.shown().count != -1 || !IsItemEnabled(b.id))
+            continue;
+        if (b.kind == Kind::Int) {
+            int v = 0;
+            dx.Int(b.id, v);
+            dx.MinMax(b.id, v, b.min, b.max);
+        } else if (b.kind == Kind::Real && !IsNumberText(ItemText(b.id))) {
+            dx.Fail(b.id, "Please enter a number.");
+        }
+    }
+}
+
+}  // namespace korvalin::mapwin
