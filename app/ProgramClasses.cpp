@@ -8,6 +8,7 @@
 #include "doc/DocClasses.h"
 #include "images/ManagedImages.h"
 #include "mapwin/MapWinClasses.h"
+#include "mapwin/properties/ControlPropertyPages.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
@@ -26,6 +27,7 @@ void RegisterProgramClasses()
     RegisterWidgetClasses();
     RegisterImageClasses();
     RegisterMapWindowClasses();
+    mapwin::RegisterControlPropertyPages();
     RegisterControlClasses();
 }
 

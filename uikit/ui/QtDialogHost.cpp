@@ -281,6 +281,16 @@ private:
     bool updating_ = false;
 };
 
+/// A template's size in pixels by the same dialog units as DialogBinding places it.
+QSize TemplateSize(const DialogTemplate& t, const QFont& font)
+{
+    QFontMetricsF metrics(font);
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const double x = std::max(1.0, metrics.horizontalAdvance(alphabet) / alphabet.size());
+    const double y = std::max(1.0, metrics.height());
+    return {static_cast<int>(std::lround(t.width * x / 4)), static_cast<int>(std::lround(t.height * y / 8))};
+}
+
 /// @brief A QDialog that gives Esc and the close box to the logic, which decides whether the
 /// dialog ends.
 class LogicDialog : public QDialog {
@@ -359,14 +369,19 @@ int QtDialogHost::RunSheet(PropertySheet& sheet)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
     layout->addWidget(buttons);
 
-    // Each page's widgets are built when the page is first shown, as its window would be.
+    // Each page's widgets are built when the page is first shown, as its window would be; the
+    // sheet takes the size of its largest page from the start, so no later page is cut off.
     std::vector<std::unique_ptr<DialogBinding>> bindings(sheet.PageCount());
     std::vector<QWidget*> surfaces;
+    QSize largest;
     for (std::size_t i = 0; i < sheet.PageCount(); ++i) {
         auto* surface = new QWidget(tabs);
         surfaces.push_back(surface);
         tabs->addTab(surface, QString::fromStdString(sheet.Page(i).Caption()));
+        largest = largest.expandedTo(TemplateSize(sheet.Page(i).Template(), surface->font()));
     }
+    for (QWidget* surface : surfaces)
+        surface->setMinimumSize(largest);
     auto bind = [&](int index) {
         if (index >= 0 && !bindings[static_cast<std::size_t>(index)]) {
             bindings[static_cast<std::size_t>(index)] =

@@ -1,0 +1,103 @@
+// The real "Object Properties" sheet on a control of a map page: its pages built as windows
+// only when shown, its swatches drawn, only OK and Cancel, and the user's change reaching the
+// control through the page's services. Pictures of its pages are saved to look at.
+#include "../../../uikit/ui/ModalDialogs.h"
+
+#include "mapwin/MapWindowServices.h"
+#include "mapwin/cCVSControl.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/cCVSStateAttributes.h"
+#include "mapwin/properties/ControlPropertyPages.h"
+#include "mapwin/properties/PageSet.h"
+#include "mapwin/properties/cPRPPropSheet.h"
+#include "uikit/ui/QtDialogHost.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace korvalin::mapwin {
+namespace {
+
+int argc = 1;
+char name[] = "mapwin_properties_ui_tests";
+char* argv[] = {name, nullptr};
+
+/// A push button's look on a plain control: General and the two-state "Operation" page.
+struct TestButton : cCVSControl, cCVSButtonAttributes {
+    std::uint32_t GetPropertyPageMask() const override { return kPageGeneral | kPageBistate; }
+    void LoadAttributes(ControlPages& pages) const override
+    {
+        cCVSControl::LoadAttributes(pages);
+        cCVSButtonAttributes::LoadIntoPage(pages, false);
+    }
+    void StoreAttributes(const ControlPages& pages) override
+    {
+        cCVSControl::StoreAttributes(pages);
+        cCVSButtonAttributes::StoreFromPage(pages, false);
+    }
+};
+
+/// The map window's side: the sheet through the installed dialog host.
+struct SheetServices : MapWindowServices {
+    bool RunPropertySheet(const std::string& caption, std::uint32_t mask, ControlPages& pages) override
+    {
+        return RunObjectPropertySheet(caption, mask, pages);
+    }
+    void TrackPopupMenu(int, int, gfx::Point, const std::function<void(uikit::MenuItem&)>&) override {}
+    void SetPositionPanes(const std::string&, const std::string&) override {}
+    void SetDocumentModified() override {}
+};
+
+TEST(PropertySheetQtTest, TheSheetOpensOnASelectedControlAndOkStoresTheChange)
+{
+    QApplication qt{argc, argv};
+    uikit::ui::QtDialogHost host;
+    uikit::SetDialogHost(&host);
+    SheetServices services;
+    SetMapWindowServices(&services);
+    RegisterControlPropertyPages();
+
+    cCVSObjectList page;
+    auto* button = new TestButton;
+    button->SetRect({10, 10, 60, 40});
+    page.AddItemAt0(button);
+    button->selected = 1;
+
+    const std::filesystem::path pictures = KORVALIN_BINARY_DIR "/pictures/mapwin";
+    std::filesystem::create_directories(pictures);
+    std::vector<std::string> tabs, buttons;
+    test::WhenDialogShows(kObjectPropertiesCaption, [&](QDialog& dialog) {
+        auto* tabWidget = dialog.findChild<QTabWidget*>();
+        ASSERT_NE(tabWidget, nullptr);
+        for (int i = 0; i < tabWidget->count(); ++i)
+            tabs.push_back(tabWidget->tabText(i).toStdString());
+        for (QPushButton* b : dialog.findChild<QDialogButtonBox*>()->findChildren<QPushButton*>())
+            buttons.push_back(b->text().remove('&').toStdString());
+        dialog.grab().save(QString::fromStdString((pictures / "ObjectPropertiesGeneral.png").string()));
+        tabWidget->setCurrentIndex(1);
+        auto* invisible = test::Control<QCheckBox>(dialog, cPRPPropPageBistate::kInvisibleId);
+        ASSERT_NE(invisible, nullptr);
+        invisible->click();
+        dialog.grab().save(QString::fromStdString((pictures / "ObjectPropertiesOperation.png").string()));
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    page.ShowSelectionProperties();
+
+    EXPECT_EQ(tabs, (std::vector<std::string>{"General", "Operation"}));
+    EXPECT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(button->invisible, 1);
+    EXPECT_EQ(button->sides, 0xF);
+
+    SetMapWindowServices(nullptr);
+    uikit::SetDialogHost(nullptr);
+}
+
+}  // namespace
+}  // namespace korvalin::mapwin
