@@ -82,6 +82,23 @@ void ControlPropertyPage::BindReal(int id, PageField<double>& field)
                [&field](double v) { field.Set(v); });
 }
 
+void ControlPropertyPage::BindOrientation(int horizontalId, int verticalId, PageField<std::int32_t>& field)
+{
+    AddBinding(horizontalId, Kind::Orientation, [&field] { return Shown{field.count, static_cast<double>(field.value)}; },
+               [&field](double v) { field.Set(static_cast<std::int32_t>(v)); });
+    bindings_.back().otherId = verticalId;
+    // The page checks the clicked button and unchecks the other itself (plain radio buttons).
+    auto clicked = [this, horizontalId, verticalId](int value) {
+        SetCheck(horizontalId, value == 0 ? 1 : 0);
+        SetCheck(verticalId, value == 1 ? 1 : 0);
+        for (Binding& b : bindings_)
+            if (b.id == horizontalId)
+                b.record(value);
+    };
+    OnCommand(horizontalId, [clicked] { clicked(0); });
+    OnCommand(verticalId, [clicked] { clicked(1); });
+}
+
 void ControlPropertyPage::BindColour(int swatchId, int buttonId, PageField<std::uint32_t>& field)
 {
     swatches_[swatchId] = std::make_unique<PageSwatch>();
@@ -106,6 +123,8 @@ void ControlPropertyPage::Show(Binding& b)
     const Shown s = b.shown();
     if (b.kind != Kind::Colour)
         EnableItem(b.id, s.count > 0);
+    if (b.kind == Kind::Orientation)
+        EnableItem(b.otherId, s.count > 0);
     switch (b.kind) {
     case Kind::Check:
         b.threeState = s.count >= 2;
@@ -117,6 +136,12 @@ void ControlPropertyPage::Show(Binding& b)
         SetItemText(b.id, s.count <= 1 ? NumericEditTextOfInt(static_cast<std::int32_t>(s.value)) : std::string());
         break;
     case Kind::Real: SetItemText(b.id, s.count <= 1 ? NumericEditTextOfReal(s.value) : std::string()); break;
+    case Kind::Orientation: {
+        const bool vertical = (static_cast<std::int64_t>(s.value) & 1) != 0;
+        SetCheck(b.id, s.count < 2 && !vertical ? 1 : 0);
+        SetCheck(b.otherId, s.count < 2 && vertical ? 1 : 0);
+        break;
+    }
     case Kind::Colour:
         if (PageSwatch* swatch = Swatch(b.id))
             swatch->Show(s.count < 2, static_cast<gfx::Colour>(s.value));

@@ -57,6 +57,9 @@ protected:
                    [&field](double v) { field.Set(static_cast<T>(v)); }, min, max);
     }
     void BindReal(int id, PageField<double>& field);
+    /// A pair of radio buttons, "Horizontal" (value 0) and "Vertical" (value 1); mixed shows
+    /// neither checked.
+    void BindOrientation(int horizontalId, int verticalId, PageField<std::int32_t>& field);
     /// A swatch (a custom control) and its "..." button, which opens the colour dialog.
     void BindColour(int swatchId, int buttonId, PageField<std::uint32_t>& field);
 
@@ -70,7 +73,7 @@ protected:
     PageSwatch* Swatch(int id);
 
 private:
-    enum class Kind { Check, List, Int, Real, Colour };
+    enum class Kind { Check, List, Int, Real, Colour, Orientation };
     struct Shown {
         std::int16_t count;
         double value;
@@ -82,6 +85,8 @@ private:
         std::function<void(double)> record;
         int min = 0;
         int max = 0;
+        /// The "Vertical" button of an orientation pair.
+        int otherId = 0;
         /// A check box shown mixed cycles through its indeterminate state.
         bool threeState = false;
         int check = 0;

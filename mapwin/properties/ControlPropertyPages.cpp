@@ -1,8 +1,12 @@
 #include "mapwin/properties/ControlPropertyPages.h"
 
+#include "doc/KorvalinDoc.h"
 #include "doc/SecurityDialogs.h"
+#include "images/GalleryDialog.h"
+#include "images/ManagedImages.h"
 #include "mapwin/ValueText.h"
 #include "mapwin/properties/PageSet.h"
+#include "model/CurrentDocument.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -39,7 +43,15 @@ void SetImagePicker(ImagePicker picker)
 
 std::optional<std::string> PickImage()
 {
-    return Picker() ? Picker()() : std::nullopt;
+    if (Picker())
+        return Picker()();
+    auto* document = dynamic_cast<CAPPKorvalinDoc*>(GetCurrentDocument());
+    if (document == nullptr)
+        return std::nullopt;
+    CGalleryDialog gallery(*document, nullptr);
+    if (gallery.DoModal() != uikit::kIdOk || gallery.SelectedImage() == nullptr)
+        return std::nullopt;
+    return gallery.SelectedImage()->GetName();
 }
 
 // ------------------------------------------------------------------------------- General

@@ -150,6 +150,30 @@ TEST(StateAttributesTest, StoredFormAndItsVersionGates)
     }
 }
 
+TEST(StateAttributesTest, DescriptorsCarryTheLookButNotTheForcedOffFlag)
+{
+    for (auto [code, forced] : {std::pair<std::int16_t, std::int32_t>{1, 1}, {2, 0}, {0, 0}}) {
+        DialogBoxElement e;
+        e.forcedOffCode = code;
+        e.shape = kShapeDiamond;
+        e.onState = kAnyState;
+        e.backgroundColour = 0x010203;
+        cCVSButtonAttributes b;
+        b.ApplyDescriptor(e);
+        EXPECT_EQ(b.forcedOff, forced) << code;
+        EXPECT_EQ(b.shape, kShapeDiamond);
+        EXPECT_EQ(b.onState, kAnyState);
+        EXPECT_EQ(b.faceColour, 0x010203u);
+        DialogBoxElement back;
+        back.forcedOffCode = 7;
+        b.faceColour = 0x040506;
+        b.FillDescriptor(back);
+        EXPECT_EQ(back.forcedOffCode, 7);  // not written
+        EXPECT_EQ(back.shape, kShapeDiamond);
+        EXPECT_EQ(back.backgroundColour, 0x040506u);
+    }
+}
+
 class StateImageTest : public ::testing::Test {
 protected:
     void SetUp() override

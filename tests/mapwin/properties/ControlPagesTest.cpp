@@ -79,6 +79,15 @@ TEST_F(SheetTest, FieldsShowTheirCountsAndAChangedBackFieldIsStillWritten)
     EXPECT_EQ(b.continuous.upperLimit, 30.0);
     EXPECT_EQ(a.border.colour, 0xC0C0C0u);  // the General page was never left changed
     EXPECT_EQ(b.border.colour, 0x123456u);
+
+    // A limit the page shows in its six-decimal form is not written back unless typed.
+    Gadget tiny;
+    tiny.continuous.lowerLimit = 1e-7;
+    ASSERT_TRUE(Edit(kPageContinuous, {&tiny}, [&](PropertySheet& sheet) {
+        EXPECT_EQ(sheet.Page(0).ItemText(cPRPPropPageContinuous::kMinId), "0.000000");
+        EXPECT_TRUE(sheet.PressOk());
+    }));
+    EXPECT_EQ(tiny.continuous.lowerLimit, 1e-7);
 }
 
 TEST_F(SheetTest, ColourButtonTakesTheDialogsColourOnlyOnOk)
@@ -270,6 +279,45 @@ TEST_F(SheetTest, ChoicePagesListTheDesignsEntriesAndRecordTheChoice)
     preset.Initialise();
     EXPECT_EQ(preset.CurSel(ChoicePage::kListId), -1);
     EXPECT_TRUE(preset.IsItemEnabled(ChoicePage::kListId));
+}
+
+}  // namespace
+}  // namespace korvalin::mapwin::test
+
+namespace korvalin::mapwin::test {
+namespace {
+
+/// A page with an orientation pair, as the fader, meter and scale pages have.
+class OrientationPage : public ControlPropertyPage {
+public:
+    explicit OrientationPage(PageField<std::int32_t>& f)
+        : ControlPropertyPage({1, "Orientation", 100, 40,
+                               {{10, uikit::ControlKind::RadioButton, "Horizontal", 7, 7, 60, 10, uikit::kStyleGroup},
+                                {11, uikit::ControlKind::RadioButton, "Vertical", 7, 20, 60, 10}}},
+                              "Orientation")
+    {
+        BindOrientation(10, 11, f);
+    }
+};
+
+TEST(OrientationPairTest, MixedShowsNeitherAndAClickSetsBoth)
+{
+    for (auto [values, checks] : {std::pair{std::vector{1}, std::pair{0, 1}}, {std::vector{0, 0}, {1, 0}}, {std::vector{0, 1}, {0, 0}}}) {
+        PageField<std::int32_t> field;
+        for (int v : values)
+            field.Load(v);
+        OrientationPage page(field);
+        page.Initialise();
+        EXPECT_EQ(std::pair(page.Check(10), page.Check(11)), checks);
+        page.UserClicks(11);
+        EXPECT_EQ(std::pair(page.Check(10), page.Check(11)), std::pair(0, 1));
+        EXPECT_EQ(field.count, -1);
+        EXPECT_EQ(field.value, 1);
+    }
+    PageField<std::int32_t> none;
+    OrientationPage disabled(none);
+    disabled.Initialise();
+    EXPECT_FALSE(disabled.IsItemEnabled(10) || disabled.IsItemEnabled(11));
 }
 
 }  // namespace

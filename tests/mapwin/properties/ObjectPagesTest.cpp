@@ -4,6 +4,8 @@
 #include "SheetFixture.h"
 
 #include "mapwin/properties/ObjectPages.h"
+#include "classlib/OptionSettings.h"
+#include "classlib/PRSInfo.h"
 #include "network/EventFilterBits.h"
 
 namespace korvalin::mapwin::test {
@@ -105,6 +107,57 @@ TEST_F(SheetTest, FilterPageListsDefinedEventsAndKeepsEachClassesTicks)
     EXPECT_TRUE(filter.GetBit(4));
     filter.CancelEdit();  // the caller's Cancel
     EXPECT_EQ((std::vector{filter.GetBit(0), filter.GetBit(1), filter.GetBit(4)}), (std::vector{false, true, false}));
+}
+
+}  // namespace
+}  // namespace korvalin::mapwin::test
+
+namespace korvalin::mapwin::test {
+namespace {
+
+/// A processing object's options as the page sees them.
+struct Instance : OptionSettings {
+    void Add(std::uint16_t option, std::uint16_t value)
+    {
+        auto s = std::make_unique<CDEVOptionSetting>();
+        s->Id = option;
+        s->Value = value;
+        Settings.push_back(std::move(s));
+    }
+};
+
+TEST_F(SheetTest, OptionsPageShowsEachOptionsSettingsAndSetsOnlyWhatChanged)
+{
+    PRSInfo library;
+    library.Strings.Add(10, "Channels");
+    library.Strings.Add(11, "Mono");
+    library.Strings.Add(12, "Stereo");
+    library.Strings.Add(20, "Filter");
+    library.Strings.Add(21, "Off");
+    library.Strings.Add(22, "On");
+    OptionDescriptorRecord channels, filter;
+    channels.NameId = 10;
+    channels.ValueNames = {11, 12};
+    filter.NameId = 20;
+    filter.ValueNames = {21, 22};
+    Instance owner;
+    owner.Add(10, 0);
+    owner.Add(20, 1);
+
+    CPRPPropPageOptions page(owner, nullptr, library, {&channels, &filter});
+    uikit::RecordingWindowHost listHost(page.Options(), {200, 100});
+    page.Initialise();
+    EXPECT_EQ(page.Options().Items(), (std::vector<std::string>{"Channels", "Filter"}));
+    EXPECT_EQ(page.Items(CPRPPropPageOptions::kSettingsId), (std::vector<std::string>{"Mono", "Stereo"}));
+    EXPECT_EQ(page.CurSel(CPRPPropPageOptions::kSettingsId), 0);
+    page.UserSelects(CPRPPropPageOptions::kSettingsId, 1);  // Stereo
+    page.Options().OnLButtonDown(0, {2, HoverTipListBox::kItemHeight + 2});
+    EXPECT_EQ(page.Items(CPRPPropPageOptions::kSettingsId), (std::vector<std::string>{"Off", "On"}));
+    EXPECT_EQ(page.CurSel(CPRPPropPageOptions::kSettingsId), 1);
+    EXPECT_EQ(owner.GetOptionValue(10), 0);  // nothing changes before OK
+    page.OnApply();
+    EXPECT_EQ(owner.GetOptionValue(10), 1);
+    EXPECT_EQ(owner.GetOptionValue(20), 1);
 }
 
 }  // namespace
