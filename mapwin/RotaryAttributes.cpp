@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 cCVSRotaryAttributes::cCVSRotaryAttributes(const cCVSRotaryAttributes& other)
-    : cCVSAttributeBase(other), showScale(other.showScale), deadAngle(other.deadAngle),
-      transparent(other.transparent)
+    : cCVSAttributeBase(other), showScale(other.showScale), deadAngle(other.deadAngle), transparent(other.transparent)
 {
 }
 
@@ -166,8 +164,7 @@ bool cCVSRotaryAttributes::TrackDrag(double pointer, double& out)
 
 // ----------------------------------------------------------------------------- drawing
 
-void cCVSRotaryAttributes::DrawTick(gfx::DeviceContext& dc, double r1, double r2, double angle, int cx,
-                                    int cy)
+void cCVSRotaryAttributes::DrawTick(gfx::DeviceContext& dc, double r1, double r2, double angle, int cx, int cy)
 {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
@@ -183,8 +180,8 @@ void cCVSRotaryAttributes::DrawTick(gfx::DeviceContext& dc, double r1, double r2
     dc.SelectPen(previous);
 }
 
-void cCVSRotaryAttributes::DrawKnob(gfx::DeviceContext& dc, gfx::Rect& r, int marks, int firstMajor,
-                                    int minorsPerMajor, gfx::Colour knobColour) const
+void cCVSRotaryAttributes::DrawKnob(gfx::DeviceContext& dc, gfx::Rect& r, int marks, int firstMajor, int minorsPerMajor,
+                                    gfx::Colour knobColour) const
 {
     constexpr gfx::Colour kLightGrey = 0xC0C0C0, kDarkGrey = 0x808080;
     const int cx = (r.left + r.right) / 2;
@@ -210,8 +207,7 @@ void cCVSRotaryAttributes::DrawKnob(gfx::DeviceContext& dc, gfx::Rect& r, int ma
         }
     }
 
-    const gfx::Pen previousPen =
-        dc.SelectPen(dc.IsPrinting() ? gfx::Pen::Solid(gfx::kBlack, 0) : gfx::Pen::None());
+    const gfx::Pen previousPen = dc.SelectPen(dc.IsPrinting() ? gfx::Pen::Solid(gfx::kBlack, 0) : gfx::Pen::None());
     const gfx::Brush previousBrush = dc.SelectBrush(gfx::Brush::Solid(kLightGrey));
     if (transparent == 0) {
         const int w = r.Width(), h = r.Height();
@@ -232,4 +228,4 @@ void cCVSRotaryAttributes::DrawKnob(gfx::DeviceContext& dc, gfx::Rect& r, int ma
     dc.SelectPen(previousPen);
 }
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

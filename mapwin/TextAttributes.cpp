@@ -7,10 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace korvalin::mapwin
-{
-namespace
-{
+namespace korvalin::mapwin {
+namespace {
 
 constexpr std::uint8_t kDefaultCharSet = 1;
 // DrawText's format: no prefix characters, external leading, tabs expanded.
@@ -29,14 +27,13 @@ bool IsSoundFont(const gfx::LogFont& f)
            f.weight <= kMaxFontWeight;
 }
 
-} // namespace
+}  // namespace
 
 gfx::LogFont PointFont(const std::string& face, int tenths, int pixelsPerInch)
 {
     gfx::LogFont f;
     // The screen rounds tenths of a point to whole pixels (a multiply-then-divide rounding).
-    f.height = -static_cast<std::int32_t>(
-        std::lround(std::abs(tenths) * static_cast<double>(pixelsPerInch) / 720.0));
+    f.height = -static_cast<std::int32_t>(std::lround(std::abs(tenths) * static_cast<double>(pixelsPerInch) / 720.0));
     f.weight = 0;
     f.charSet = kDefaultCharSet;
     f.SetFaceName(face);
@@ -182,8 +179,8 @@ void cCVSTextAttributes::DrawText(gfx::DeviceContext& dc, std::optional<std::str
     dc.RestoreState();
 }
 
-void cCVSTextAttributes::BeginInPlaceEdit(const std::string& text, const gfx::Rect& r,
-                                          InPlaceEditParent& parent, unsigned style)
+void cCVSTextAttributes::BeginInPlaceEdit(const std::string& text, const gfx::Rect& r, InPlaceEditParent& parent,
+                                          unsigned style)
 {
     // A font left from an edit that was not ended is replaced.
     editFont_ = font;
@@ -196,4 +193,4 @@ void cCVSTextAttributes::BeginInPlaceEdit(const std::string& text, const gfx::Re
     editBox_->SelectAllAndFocus();
 }
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

@@ -2,8 +2,7 @@
 
 #include "mapwin/cCVSBorderAttributes.h"
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 /// The angle constants as the stored designs' maths uses them (not std::numbers: a knob must
 /// land on the same pixel as it always did).
@@ -22,9 +21,8 @@ enum RotaryDragState : std::int32_t { kRotaryFree = 0, kRotaryAtMinimum = 1, kRo
 /// Angles are radians counter-clockwise from the positive x axis with y up, so 3π/2 points
 /// down. Values grow clockwise from the minimum angle (below left) over the top to the maximum
 /// (below right).
-class cCVSRotaryAttributes : public virtual cCVSAttributeBase
-{
-  public:
+class cCVSRotaryAttributes : public virtual cCVSAttributeBase {
+public:
     cCVSRotaryAttributes() = default;
     /// Copies the settings; a drag belongs to its knob and is not copied.
     cCVSRotaryAttributes(const cCVSRotaryAttributes& other);
@@ -69,7 +67,7 @@ class cCVSRotaryAttributes : public virtual cCVSAttributeBase
     std::int16_t deadAngle = 90;
     std::int32_t transparent = 0;
 
-  private:
+private:
     /// The distance along the arc from the minimum end; negative inside the gap.
     double ArcPosition(double angle) const;
 
@@ -79,4 +77,4 @@ class cCVSRotaryAttributes : public virtual cCVSAttributeBase
     double grabOffset_ = 0.0;
 };
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 /// The pixels per inch of the screen the stored fonts are measured on.
 inline constexpr int kScreenPixelsPerInch = 96;
@@ -28,9 +27,8 @@ enum TextAlignment : std::int32_t { kAlignNear = 0, kAlignCentre = 1, kAlignFar 
 
 /// @brief The edit box over a control in which the user types its text in the control's own
 /// font. A control's window makes it; the text set places and fills it.
-class InPlaceEditBox
-{
-  public:
+class InPlaceEditBox {
+public:
     virtual ~InPlaceEditBox() = default;
     /// The rectangle the text is formatted in.
     virtual void SetFormatRect(const gfx::Rect& r) = 0;
@@ -41,9 +39,8 @@ class InPlaceEditBox
 };
 
 /// @brief The window an in-place edit opens over: it makes the edit box as its child.
-class InPlaceEditParent
-{
-  public:
+class InPlaceEditParent {
+public:
     virtual ~InPlaceEditParent() = default;
     virtual std::unique_ptr<InPlaceEditBox> CreateEditBox(const gfx::Rect& r, unsigned style) = 0;
 };
@@ -51,9 +48,8 @@ class InPlaceEditParent
 /// @brief The font, text colour and justification of every map control that shows text (and
 /// of the layout's text elements): it draws a text into a rectangle and opens the in-place
 /// edit of a control's text.
-class cCVSTextAttributes : public virtual cCVSAttributeBase
-{
-  public:
+class cCVSTextAttributes : public virtual cCVSAttributeBase {
+public:
     /// 10-point Arial, black, left and top.
     cCVSTextAttributes();
     /// Copies the font, the justification and the colour; the copy has no edit box.
@@ -74,8 +70,7 @@ class cCVSTextAttributes : public virtual cCVSAttributeBase
     /// Draws `text` in the font, placed in `r` by the justification; nothing for no text.
     void DrawText(gfx::DeviceContext& dc, std::optional<std::string_view> text, const gfx::Rect& r) const;
     /// Opens the edit box over `r` as a child of `parent`, holding `text` all selected.
-    void BeginInPlaceEdit(const std::string& text, const gfx::Rect& r, InPlaceEditParent& parent,
-                          unsigned style);
+    void BeginInPlaceEdit(const std::string& text, const gfx::Rect& r, InPlaceEditParent& parent, unsigned style);
     /// The open edit box, or null; the owning control ends it with EndInPlaceEdit.
     InPlaceEditBox* EditBox() const { return editBox_.get(); }
     void EndInPlaceEdit() { editBox_.reset(); }
@@ -87,9 +82,9 @@ class cCVSTextAttributes : public virtual cCVSAttributeBase
     std::int32_t verticalAlignment = kAlignNear;
     gfx::Colour textColour = 0;
 
-  private:
+private:
     std::optional<gfx::LogFont> editFont_;
     std::unique_ptr<InPlaceEditBox> editBox_;
 };
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

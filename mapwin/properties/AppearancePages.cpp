@@ -2,19 +2,18 @@
 // the response graphs. The Bitmap page is in BitmapPage.cpp.
 #include "mapwin/properties/AppearancePages.h"
 
+#include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
 #include "mapwin/cCVSTextAttributes.h"
 #include "platform/UiServices.h"
 #include "uikit/CommonDialogs.h"
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 using uikit::ControlKind;
 using uikit::DialogTemplate;
 
-namespace
-{
+namespace {
 
 constexpr int kPageWidth = 250;
 constexpr int kPageHeight = 150;
@@ -36,7 +35,7 @@ DialogTemplate WithOrientation(DialogTemplate t, int horizontalId, int verticalI
     return t;
 }
 
-} // namespace
+}  // namespace
 
 void SetImageChooser(ImageChooser chooser)
 {
@@ -46,6 +45,17 @@ void SetImageChooser(ImageChooser chooser)
 const ImageChooser& GetImageChooser()
 {
     return Chooser();
+}
+
+ImageChooser GalleryImageChooser(CAPPKorvalinDoc& document, platform::Profile* profile)
+{
+    return [&document, profile](CCOMManagedResource* current) -> std::optional<CCOMManagedResource*> {
+        CGalleryDialog gallery(document, profile);
+        gallery.SetSelectedImage(current);
+        if (gallery.DoModal() != uikit::kIdOk)
+            return std::nullopt;
+        return gallery.SelectedImage();
+    };
 }
 
 CCOMManagedResource* UsableImage(CCOMManagedResource* chosen)
@@ -140,8 +150,8 @@ cPRPPropPageFader::cPRPPropPageFader(FaderPage& fields) : FieldPage(Layout())
     BindCheck(kScaleBottomRightId, fields.scaleBottomRight);
     // "dpwn" is how the shape has always been named in this list.
     BindList(kButtonShapeId, fields.buttonShape,
-             {"Normal", "Delay (facing up/right)", "Delay (facing dpwn/left)", "Arrow (left)",
-              "Arrow (right)", "Arrow (up)", "Arrow (down)"});
+             {"Normal", "Delay (facing up/right)", "Delay (facing dpwn/left)", "Arrow (left)", "Arrow (right)",
+              "Arrow (up)", "Arrow (down)"});
 }
 
 // ------------------------------------------------------------------------------- Meter
@@ -260,9 +270,8 @@ cPRPPropPageScale::cPRPPropPageScale(ScalePage& fields) : FieldPage(Layout())
     BindInt(kMarginBottomRightId, fields.marginBottomRight, 0, kMaxMargin);
     BindReal(kMaxId, fields.maximum);
     BindReal(kMinId, fields.minimum);
-    BindList(
-        kTypeId, fields.type,
-        {"Linear", "Log 10", "Gain", "Frequency", "Threshold", "Ratio", "Release", "Notch", "Linear Gain"});
+    BindList(kTypeId, fields.type,
+             {"Linear", "Log 10", "Gain", "Frequency", "Threshold", "Ratio", "Release", "Notch", "Linear Gain"});
     BindInt(kDecimalPlacesId, fields.decimalPlaces, 0, kMaxDecimalPlaces);
 }
 
@@ -271,10 +280,9 @@ cPRPPropPageScale::cPRPPropPageScale(ScalePage& fields) : FieldPage(Layout())
 DialogTemplate cPRPPropPageParametricEQ::Layout()
 {
     auto row = [](int swatch, int button, const char* label, int x, int y) {
-        return std::vector<uikit::ControlTemplate>{
-            {0, ControlKind::Static, label, x, y + 2, 50, 10},
-            {swatch, ControlKind::Custom, "", x + 52, y, 40, 12},
-            {button, ControlKind::PushButton, "...", x + 96, y - 1, 16, 14}};
+        return std::vector<uikit::ControlTemplate>{{0, ControlKind::Static, label, x, y + 2, 50, 10},
+                                                   {swatch, ControlKind::Custom, "", x + 52, y, 40, 12},
+                                                   {button, ControlKind::PushButton, "...", x + 96, y - 1, 16, 14}};
     };
     DialogTemplate t{kTemplateId, "Parametric EQ", kPageWidth, kPageHeight, {}};
     auto add = [&t](std::vector<uikit::ControlTemplate> controls) {
@@ -345,4 +353,4 @@ bool cPRPPropPageCrossover::OnInitDialog()
     return true;
 }
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

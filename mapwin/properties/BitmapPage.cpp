@@ -7,19 +7,17 @@
 
 #include <chrono>
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 using uikit::ControlKind;
 
-namespace
-{
+namespace {
 
 constexpr std::chrono::milliseconds kRescaleDelay{1000};
 constexpr int kEditIds[3] = {cPRPPropPageBitmap::kPercentageId, cPRPPropPageBitmap::kWidthId,
                              cPRPPropPageBitmap::kHeightId};
 
-} // namespace
+}  // namespace
 
 uikit::DialogTemplate cPRPPropPageBitmap::Layout()
 {
@@ -109,7 +107,7 @@ void cPRPPropPageBitmap::Rescale(int from)
     const std::int32_t ownWidth = fields_.naturalWidth.value;
     const std::int32_t ownHeight = fields_.naturalHeight.value;
     if (ownWidth == 0 || ownHeight == 0)
-        return; // nothing to keep in proportion to
+        return;  // nothing to keep in proportion to
     float factor = 0.0f;
     if (from == kPercentageId)
         factor = static_cast<float>(fields_.percentage.value) / 100.0f;
@@ -122,7 +120,7 @@ void cPRPPropPageBitmap::Rescale(int from)
                                     static_cast<std::int32_t>(static_cast<float>(ownHeight) * factor)};
     for (int i = 0; i < 3; ++i) {
         if (kEditIds[i] == from)
-            continue; // the edit the user typed in keeps what was typed
+            continue;  // the edit the user typed in keeps what was typed
         FieldOf(kEditIds[i]).Set(values[i]);
         SetItemText(kEditIds[i], NumericEditTextOfInt(values[i]));
     }
@@ -137,4 +135,4 @@ bool cPRPPropPageBitmap::OnKillActive()
     return FieldPage::OnKillActive();
 }
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

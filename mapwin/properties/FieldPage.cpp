@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 using uikit::DataExchange;
 
@@ -43,7 +42,7 @@ void FieldPage::BindCheck(int id, PageField<std::int32_t>& field)
         *shown = state;
         SetCheck(id, state);
         if (state == 2) {
-            field.count = 0; // back to mixed: every object keeps its own value
+            field.count = 0;  // back to mixed: every object keeps its own value
         } else {
             field.Set(state);
         }
@@ -194,4 +193,4 @@ uikit::Window* FieldPage::CustomControl(int id)
     return it == swatches_.end() ? nullptr : it->second.get();
 }
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

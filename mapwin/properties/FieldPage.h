@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 /// @brief The swatch of a colour field: the colour, or the picture for no colour when the
 /// selected objects disagree.
-class FieldSwatch : public CColourSwatch
-{
-  public:
+class FieldSwatch : public CColourSwatch {
+public:
     void Show(const PageField<std::uint32_t>& field);
 };
 
@@ -27,12 +25,11 @@ class FieldSwatch : public CColourSwatch
 /// user's changes by the rules every control page shares (count 0 disabled, 1 the value, 2 or
 /// more mixed, -1 changed). Numbers the user typed are checked, with the framework's message,
 /// before the page can be left, so a sheet never stores a number out of its range.
-class FieldPage : public uikit::PropertyPage
-{
-  public:
+class FieldPage : public uikit::PropertyPage {
+public:
     using uikit::PropertyPage::PropertyPage;
 
-  protected:
+protected:
     /// A check box; a mixed one becomes a three-state box whose third state leaves every
     /// object its own value.
     void BindCheck(int id, PageField<std::int32_t>& field);
@@ -59,7 +56,7 @@ class FieldPage : public uikit::PropertyPage
     /// Shows the field bound to control `id` again (for a pair of radio buttons: the first).
     void Show(int id);
 
-  private:
+private:
     struct Binding {
         std::function<void()> show;
         std::function<void()> record;
@@ -74,4 +71,4 @@ class FieldPage : public uikit::PropertyPage
     std::map<int, std::unique_ptr<FieldSwatch>> swatches_;
 };
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

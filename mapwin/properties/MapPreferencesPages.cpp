@@ -6,18 +6,16 @@
 
 #include <cstdio>
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 using uikit::ControlKind;
 
-namespace
-{
+namespace {
 
 constexpr int kMinGridSpacing = 1, kMaxGridSpacing = 100;
 constexpr int kMinDisplayEvery = 1, kMaxDisplayEvery = 10;
 
-} // namespace
+}  // namespace
 
 uikit::DialogTemplate cCVSViewPrefsMap::Layout()
 {
@@ -119,9 +117,9 @@ void cCVSViewPrefsMap::OnImageButton()
         return;
     const std::optional<CCOMManagedResource*> answer = GetImageChooser()(chosen_);
     if (!answer)
-        return; // cancelled: nothing changes
+        return;  // cancelled: nothing changes
     if (*answer == nullptr) {
-        image = 0; // the gallery had no image to give
+        image = 0;  // the gallery had no image to give
     } else if (CCOMManagedResource* usable = UsableImage(*answer)) {
         chosen_ = usable;
         image = 1;
@@ -168,4 +166,4 @@ void CCoefficientsPage::FillList()
         AddString(kListId, LineOf(i, coefficients_[i]));
 }
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

@@ -5,19 +5,16 @@
 #include <cstdint>
 #include <string>
 
-namespace korvalin
-{
+namespace korvalin {
 class CCOMManagedResource;
 }
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 /// @brief The background of a map page as the "Map" page changes it: the image it shows,
 /// held by the page's data set.
-class MapBackground
-{
-  public:
+class MapBackground {
+public:
     virtual ~MapBackground() = default;
     virtual CCOMManagedResource* BackgroundImage() const = 0;
     /// Lets go of every image the data set holds, then holds `image` (null: none) as its
@@ -30,14 +27,11 @@ class MapBackground
 /// and reads them after OK. The background image is chosen on the page but given to the data
 /// set only on OK, so Cancel leaves the page's background as it was and the data set never
 /// points at an image it no longer holds.
-class cCVSViewPrefsMap : public uikit::PropertyPage
-{
-  public:
+class cCVSViewPrefsMap : public uikit::PropertyPage {
+public:
     static constexpr int kTemplateId = 150;
-    static constexpr int kGridSpacingId = 1011, kDisplayEveryId = 1012, kSnapToGridId = 1013,
-                         kDisplayGridId = 1014;
-    static constexpr int kSolidColourId = 1022, kImageId = 1023, kColourButtonId = 1026,
-                         kImageButtonId = 1027;
+    static constexpr int kGridSpacingId = 1011, kDisplayEveryId = 1012, kSnapToGridId = 1013, kDisplayGridId = 1014;
+    static constexpr int kSolidColourId = 1022, kImageId = 1023, kColourButtonId = 1026, kImageButtonId = 1027;
     static constexpr int kShowTitleBlockId = 204;
     static constexpr int kGridSpacingSpinId = 1138, kDisplayEverySpinId = 1139;
 
@@ -60,11 +54,11 @@ class cCVSViewPrefsMap : public uikit::PropertyPage
     /// OK: the data set shows the chosen image, or none when "Image" is not checked.
     void OnApply() override;
 
-  protected:
+protected:
     bool OnInitDialog() override;
     void DoDataExchange(uikit::DataExchange& dx) override;
 
-  private:
+private:
     void OnSolidColour();
     void OnImage();
     void OnColour();
@@ -77,9 +71,8 @@ class cCVSViewPrefsMap : public uikit::PropertyPage
 
 /// @brief The "Coefficients" page (template 339): a read-only list of a processing object's
 /// coefficients, "index : value" in the C library's exponent form. The array is the caller's.
-class CCoefficientsPage : public uikit::PropertyPage
-{
-  public:
+class CCoefficientsPage : public uikit::PropertyPage {
+public:
     static constexpr int kTemplateId = 339;
     static constexpr int kListId = 1234;
 
@@ -90,13 +83,13 @@ class CCoefficientsPage : public uikit::PropertyPage
     /// One line of the list.
     static std::string LineOf(int index, float coefficient);
 
-  protected:
+protected:
     bool OnInitDialog() override;
 
-  private:
+private:
     void FillList();
     std::int32_t count_;
     const float* coefficients_;
 };
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

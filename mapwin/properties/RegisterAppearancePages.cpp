@@ -4,10 +4,8 @@
 
 #include <map>
 
-namespace korvalin::mapwin
-{
-namespace
-{
+namespace korvalin::mapwin {
+namespace {
 
 std::map<std::uint32_t, PropertyPageMaker>& Makers()
 {
@@ -27,7 +25,7 @@ template <class Page, class Fields> PropertyPageMaker MakerOf(Fields ControlPage
     };
 }
 
-} // namespace
+}  // namespace
 
 void RegisterAppearancePages()
 {
@@ -47,4 +45,4 @@ const PropertyPageMaker* FindAppearancePageMaker(std::uint32_t bit)
     return it == Makers().end() ? nullptr : &it->second;
 }
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

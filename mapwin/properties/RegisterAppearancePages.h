@@ -7,8 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace korvalin::mapwin
-{
+namespace korvalin::mapwin {
 
 /// Makes the page of one mask bit over the sheet's page fields.
 using PropertyPageMaker = std::function<std::unique_ptr<uikit::PropertyPage>(ControlPages&)>;
@@ -19,4 +18,4 @@ void RegisterAppearancePages();
 /// The maker registered for `bit`, or null.
 const PropertyPageMaker* FindAppearancePageMaker(std::uint32_t bit);
 
-} // namespace korvalin::mapwin
+}  // namespace korvalin::mapwin

@@ -11,18 +11,16 @@
 #include <cstdio>
 #include <string>
 
-namespace korvalin::mapwin
-{
-namespace
-{
+namespace korvalin::mapwin {
+namespace {
 
 constexpr double kEps = 1e-9;
-constexpr double g = 3.926990816987; // 225 degrees: the minimum at dead angle 90
-constexpr double f = 5.497787143782; // 315 degrees: the maximum
+constexpr double g = 3.926990816987;  // 225 degrees: the minimum at dead angle 90
+constexpr double f = 5.497787143782;  // 315 degrees: the maximum
 
 TEST(RotaryAttributesTest, AngleOfValueAndValueOfAngle)
 {
-    cCVSRotaryAttributes knob; // dead angle 90
+    cCVSRotaryAttributes knob;  // dead angle 90
     EXPECT_NEAR(knob.StartAngle(), g, kEps);
     EXPECT_NEAR(knob.EndAngle(), f, kEps);
     EXPECT_NEAR(knob.Span(), 4.712388980385, kEps);
@@ -55,8 +53,8 @@ TEST(RotaryAttributesTest, AngleOfPointTurnsScreenCoordinatesUp)
         gfx::Point p;
         double angle;
     };
-    for (const Case& c : {Case{{10, 0}, kRotaryPi / 2}, Case{{10, 20}, kRotaryThreeHalfPi},
-                          Case{{20, 10}, 0.0}, Case{{0, 10}, kRotaryPi}, Case{{20, 20}, 7 * kRotaryPi / 4}}) {
+    for (const Case& c : {Case{{10, 0}, kRotaryPi / 2}, Case{{10, 20}, kRotaryThreeHalfPi}, Case{{20, 10}, 0.0},
+                          Case{{0, 10}, kRotaryPi}, Case{{20, 20}, 7 * kRotaryPi / 4}}) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
         EXPECT_NEAR(cCVSRotaryAttributes::AngleOfPoint(c.p, centre), c.angle, 1e-6);
     }
@@ -67,20 +65,20 @@ TEST(RotaryAttributesTest, DragSticksAtTheEndItLeftTheArcBy)
     cCVSRotaryAttributes knob;
     double out = 0;
     knob.BeginDrag(kRotaryPi / 2, kRotaryPi / 2);
-    ASSERT_TRUE(knob.TrackDrag(f + 0.1, out)); // near the maximum, still on the arc
+    ASSERT_TRUE(knob.TrackDrag(f + 0.1, out));  // near the maximum, still on the arc
     EXPECT_NEAR(out, f + 0.1, kEps);
 
-    ASSERT_TRUE(knob.TrackDrag(kRotaryThreeHalfPi + 0.2, out)); // into the gap
+    ASSERT_TRUE(knob.TrackDrag(kRotaryThreeHalfPi + 0.2, out));  // into the gap
     EXPECT_NEAR(out, f, kEps);
     EXPECT_EQ(knob.DragState(), kRotaryAtMaximum);
 
-    EXPECT_FALSE(knob.TrackDrag(g - 0.5, out)); // the minimum's half: still held
+    EXPECT_FALSE(knob.TrackDrag(g - 0.5, out));  // the minimum's half: still held
     EXPECT_EQ(knob.DragState(), kRotaryAtMaximum);
-    ASSERT_TRUE(knob.TrackDrag(1.0, out)); // the maximum's half lets go
+    ASSERT_TRUE(knob.TrackDrag(1.0, out));  // the maximum's half lets go
     EXPECT_NEAR(out, 1.0, kEps);
     EXPECT_EQ(knob.DragState(), kRotaryFree);
 
-    knob.BeginDrag(knob.StartAngle(), knob.StartAngle()); // begun at the minimum: held there
+    knob.BeginDrag(knob.StartAngle(), knob.StartAngle());  // begun at the minimum: held there
     EXPECT_EQ(knob.DragState(), kRotaryAtMinimum);
     EXPECT_FALSE(knob.TrackDrag(1.0, out));
     EXPECT_TRUE(knob.TrackDrag(g - 0.5, out));
@@ -104,7 +102,7 @@ std::string TickPattern(const gfx::RecordingDeviceContext& dc)
     const auto moves = dc.CallsNamed("MoveTo");
     const auto lines = dc.CallsNamed("LineTo");
     std::string pattern;
-    for (std::size_t i = 0; i < moves.size(); i += 2) { // each tick: white line, then black
+    for (std::size_t i = 0; i < moves.size(); i += 2) {  // each tick: white line, then black
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         std::sscanf(moves[i].c_str(), "MoveTo(%d,%d)", &x1, &y1);
         std::sscanf(lines[i].c_str(), "LineTo(%d,%d)", &x2, &y2);
@@ -117,7 +115,7 @@ TEST(RotaryAttributesTest, KnobDrawsItsTicksAndBody)
 {
     cCVSRotaryAttributes knob;
     gfx::RecordingDeviceContext dc;
-    gfx::Rect r{0, 0, 80, 80}; // margin 10: minor ticks 5 long, major 10
+    gfx::Rect r{0, 0, 80, 80};  // margin 10: minor ticks 5 long, major 10
     knob.DrawKnob(dc, r, 11, 0, 5, 0x00FF00);
     EXPECT_EQ(TickPattern(dc), "MmmmmMmmmmM");
     EXPECT_EQ(r, (gfx::Rect{10, 10, 70, 70}));
@@ -127,14 +125,14 @@ TEST(RotaryAttributesTest, KnobDrawsItsTicksAndBody)
     EXPECT_EQ(pies[1], "Pie(10,10,70,70,55,10,10,55)");
     EXPECT_EQ(dc.CallsNamed("Ellipse"), std::vector<std::string>{"Ellipse(15,15,65,65)"});
 
-    knob.showScale = 0; // the body fills the whole rectangle
+    knob.showScale = 0;  // the body fills the whole rectangle
     gfx::RecordingDeviceContext bare;
     gfx::Rect whole{0, 0, 80, 80};
     knob.DrawKnob(bare, whole, 11, 0, 5, 0x00FF00);
     EXPECT_TRUE(bare.CallsNamed("MoveTo").empty());
     EXPECT_EQ(bare.CallsNamed("Pie").front(), "Pie(0,0,80,80,80,0,0,80)");
 
-    knob.showScale = 1; // transparent: the ticks alone
+    knob.showScale = 1;  // transparent: the ticks alone
     knob.transparent = 1;
     gfx::RecordingDeviceContext ticks;
     gfx::Rect t{0, 0, 80, 80};
@@ -143,7 +141,7 @@ TEST(RotaryAttributesTest, KnobDrawsItsTicksAndBody)
     EXPECT_TRUE(ticks.CallsNamed("Pie").empty());
     EXPECT_TRUE(ticks.CallsNamed("Ellipse").empty());
 
-    gfx::RecordingDeviceContext one; // a scale of one mark draws it at the minimum
+    gfx::RecordingDeviceContext one;  // a scale of one mark draws it at the minimum
     gfx::Rect o{0, 0, 80, 80};
     knob.DrawKnob(one, o, 1, 0, 5, 0);
     EXPECT_EQ(TickPattern(one), "M");
@@ -172,9 +170,9 @@ TEST(RotaryAttributesTest, StoredFormAndPages)
     EXPECT_EQ(pages.rotary.showScale.count, 1);
     pages.rotary.transparent.Set(1);
     other.StoreFromPage(pages);
-    EXPECT_EQ(other.deadAngle, 60); // mixed and untouched: each keeps its own
+    EXPECT_EQ(other.deadAngle, 60);  // mixed and untouched: each keeps its own
     EXPECT_EQ(other.transparent, 1);
 }
 
-} // namespace
-} // namespace korvalin::mapwin
+}  // namespace
+}  // namespace korvalin::mapwin

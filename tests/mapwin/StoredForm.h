@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korvalin::mapwin::test
-{
+namespace korvalin::mapwin::test {
 
 struct Version : platform::ArchiveDocument {
     explicit Version(int v) : version(v) {}
@@ -37,4 +36,4 @@ template <class Set> void Load(Set& set, const std::vector<std::uint8_t>& bytes,
     set.Serialize(in);
 }
 
-} // namespace korvalin::mapwin::test
+}  // namespace korvalin::mapwin::test

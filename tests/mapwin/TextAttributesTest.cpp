@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace korvalin::mapwin
-{
-namespace
-{
+namespace korvalin::mapwin {
+namespace {
 
 TEST(TextAttributesTest, TextIsPlacedByItsVerticalJustification)
 {
@@ -28,13 +26,13 @@ TEST(TextAttributesTest, TextIsPlacedByItsVerticalJustification)
           Case{kAlignFar, {0, 0, 100, 10}, "0,0,100,10"}}) {
         SCOPED_TRACE(c.placed);
         cCVSTextAttributes text;
-        text.font.height = -12; // one 12-pixel line
+        text.font.height = -12;  // one 12-pixel line
         text.verticalAlignment = c.vertical;
         text.horizontalAlignment = kAlignCentre;
         gfx::RecordingDeviceContext dc;
         text.DrawText(dc, "Gain", c.r);
         const auto draws = dc.CallsNamed("DrawText");
-        ASSERT_EQ(draws.size(), 2u); // measure, then draw
+        ASSERT_EQ(draws.size(), 2u);  // measure, then draw
         EXPECT_EQ(draws[1], "DrawText(\"Gain\"," + c.placed + ",0xA41)");
     }
     cCVSTextAttributes text;
@@ -87,7 +85,7 @@ TEST(TextAttributesTest, FontsDifferingInOneByteLoadMixed)
     pages.text.colour.Set(0xFF);
     a.StoreFromPage(pages);
     EXPECT_EQ(a.textColour, 0xFFu);
-    EXPECT_EQ(a.font.italic, 0); // the mixed font was not touched
+    EXPECT_EQ(a.font.italic, 0);  // the mixed font was not touched
     pages.text.font.Set(b.font);
     a.StoreFromPage(pages);
     EXPECT_TRUE(IsSameLogFont(a.font, b.font));
@@ -96,9 +94,9 @@ TEST(TextAttributesTest, FontsDifferingInOneByteLoadMixed)
 std::vector<std::uint8_t> DefaultTextBytes()
 {
     std::vector<std::uint8_t> bytes(72, 0);
-    bytes[12] = 0xF3; // height -13
+    bytes[12] = 0xF3;  // height -13
     bytes[13] = bytes[14] = bytes[15] = 0xFF;
-    bytes[12 + 23] = 1; // default character set
+    bytes[12 + 23] = 1;  // default character set
     const std::string face = "Arial";
     std::copy(face.begin(), face.end(), bytes.begin() + 12 + 28);
     return bytes;
@@ -110,27 +108,29 @@ TEST(TextAttributesTest, StoredFormIsColourJustificationThenTheFontRecord)
     EXPECT_EQ(test::Stored(text), DefaultTextBytes());
 
     std::vector<std::uint8_t> bytes = DefaultTextBytes();
-    bytes[0] = 0xFF; // red
-    bytes[4] = 1;    // centre
-    bytes[8] = 2;    // bottom
-    cCVSTextAttributes read;
-    test::Load(read, bytes, 46);
-    EXPECT_EQ(read.textColour, 0xFFu);
-    EXPECT_EQ(read.horizontalAlignment, 1);
-    EXPECT_EQ(read.verticalAlignment, 2);
-    EXPECT_EQ(read.font.FaceName(), "Arial");
-    EXPECT_EQ(test::Stored(read), bytes);
+    bytes[0] = 0xFF;               // red
+    bytes[4] = 1;                  // centre
+    bytes[8] = 2;                  // bottom
+    for (int version : {1, 46}) {  // the form has no version gate
+        cCVSTextAttributes read;
+        test::Load(read, bytes, version);
+        EXPECT_EQ(read.textColour, 0xFFu);
+        EXPECT_EQ(read.horizontalAlignment, 1);
+        EXPECT_EQ(read.verticalAlignment, 2);
+        EXPECT_EQ(read.font.FaceName(), "Arial");
+        EXPECT_EQ(test::Stored(read), bytes);
+    }
 }
 
 TEST(TextAttributesTest, ADamagedFontIsRefusedAndTheSetKeepsItsOwn)
 {
     std::vector<std::uint8_t> noEnd = DefaultTextBytes();
-    std::fill(noEnd.begin() + 40, noEnd.end(), 'A'); // a face name without its end
+    std::fill(noEnd.begin() + 40, noEnd.end(), 'A');  // a face name without its end
     std::vector<std::uint8_t> heavy = DefaultTextBytes();
-    heavy[12 + 16] = 0x88; // weight 5000
+    heavy[12 + 16] = 0x88;  // weight 5000
     heavy[12 + 17] = 0x13;
     std::vector<std::uint8_t> huge = DefaultTextBytes();
-    huge[12 + 3] = 0x80; // height -2^31 + ...
+    huge[12 + 3] = 0x80;  // height -2^31 + ...
     for (const auto& bytes : {noEnd, heavy, huge}) {
         cCVSTextAttributes text;
         text.textColour = 0x00FF00;
@@ -167,16 +167,16 @@ TEST(TextAttributesTest, InPlaceEditOpensInTheControlsFont)
     cCVSTextAttributes text;
     FakeParent parent;
     text.BeginInPlaceEdit("Main", {1, 2, 50, 20}, parent, 4);
-    EXPECT_EQ(parent.log, (std::vector<std::string>{"create 1,2,50,20 4", "rect 1,2,50,20", "font Arial",
-                                                    "text Main", "select all"}));
+    EXPECT_EQ(parent.log, (std::vector<std::string>{"create 1,2,50,20 4", "rect 1,2,50,20", "font Arial", "text Main",
+                                                    "select all"}));
     ASSERT_TRUE(text.EditFont());
     text.DeleteFont();
     EXPECT_FALSE(text.EditFont());
 
-    cCVSTextAttributes copy(text); // a copy has no edit of its own
+    cCVSTextAttributes copy(text);  // a copy has no edit of its own
     EXPECT_EQ(copy.EditBox(), nullptr);
     EXPECT_NE(text.EditBox(), nullptr);
 }
 
-} // namespace
-} // namespace korvalin::mapwin
+}  // namespace
+}  // namespace korvalin::mapwin

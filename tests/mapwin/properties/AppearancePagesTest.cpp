@@ -12,28 +12,24 @@
 
 #include <gtest/gtest.h>
 
-namespace korvalin::mapwin
-{
-namespace
-{
+namespace korvalin::mapwin {
+namespace {
 
 /// An image with or without a picture that can be shown.
-class TestImage : public CCOMManagedResource
-{
-  public:
+class TestImage : public CCOMManagedResource {
+public:
     TestImage(std::string name, bool picture) : CCOMManagedResource(std::move(name)), picture_(picture) {}
     void Draw(gfx::DeviceContext&, const gfx::Rect&, int) const override {}
     gfx::Size PictureSize() const override { return picture_ ? gfx::Size{10, 10} : gfx::Size{}; }
     bool HasPicture() const override { return picture_; }
     void SerializeForm(platform::Archive&) override {}
 
-  private:
+private:
     bool picture_;
 };
 
-class AppearancePagesTest : public testing::Test
-{
-  protected:
+class AppearancePagesTest : public testing::Test {
+protected:
     void SetUp() override
     {
         platform::SetUi(&ui);
@@ -70,7 +66,7 @@ TEST_F(AppearancePagesTest, TextPageShowsTheFontAndTakesTheFontDialogsChoice)
     EXPECT_EQ(page.ItemText(cPRPPropPageText::kFontSizeId), "10");
     EXPECT_EQ(page.CurSel(cPRPPropPageText::kHorizontalId), 0);
 
-    dialogs.fonts.push_back(std::nullopt); // cancelled: nothing changes
+    dialogs.fonts.push_back(std::nullopt);  // cancelled: nothing changes
     page.UserClicks(cPRPPropPageText::kFontId);
     EXPECT_EQ(pages.text.font.count, 1);
 
@@ -86,7 +82,7 @@ TEST_F(AppearancePagesTest, TextPageShowsTheFontAndTakesTheFontDialogsChoice)
     EXPECT_EQ(a.textColour, 0x0000FFu);
     EXPECT_EQ(a.verticalAlignment, kAlignFar);
 
-    ControlPages mixed; // two fonts: neither name nor size is shown
+    ControlPages mixed;  // two fonts: neither name nor size is shown
     a.LoadIntoPage(mixed);
     b.LoadIntoPage(mixed);
     cPRPPropPageText mixedPage(mixed.text);
@@ -106,7 +102,7 @@ TEST_F(AppearancePagesTest, MixedOrientationAndCheckBoxesOfTwoFaders)
     page.Initialise();
     EXPECT_EQ(page.Check(cPRPPropPageFader::kHorizontalId), 0);
     EXPECT_EQ(page.Check(cPRPPropPageFader::kVerticalId), 0);
-    EXPECT_FALSE(page.IsItemEnabled(cPRPPropPageFader::kTrolleyId)); // no fader loaded it
+    EXPECT_FALSE(page.IsItemEnabled(cPRPPropPageFader::kTrolleyId));  // no fader loaded it
     EXPECT_EQ(page.Check(cPRPPropPageFader::kSlotId), 2);
 
     page.UserClicks(cPRPPropPageFader::kVerticalId);
@@ -160,8 +156,8 @@ TEST_F(AppearancePagesTest, NumbersOutOfRangeKeepTheSheetOpenAndChangeNothing)
 
 TEST_F(AppearancePagesTest, ScaleRealsTakeNumbersAndTheSpecialWords)
 {
-    for (auto [typed, accepted] : {std::pair{"-12.5", true}, std::pair{"AUTO", true},
-                                   std::pair{"1e999", false}, std::pair{"12 dB", false}}) {
+    for (auto [typed, accepted] :
+         {std::pair{"-12.5", true}, std::pair{"AUTO", true}, std::pair{"1e999", false}, std::pair{"12 dB", false}}) {
         SCOPED_TRACE(typed);
         ui.Clear();
         ControlPages pages;
@@ -197,7 +193,7 @@ TEST_F(AppearancePagesTest, BitmapPageKeepsTheImagesProportionsInStretch)
     BitmapFixture f(kImageStretch);
     EXPECT_EQ(f.Text(cPRPPropPageBitmap::kPercentageId), "100");
     f.page.UserTypes(cPRPPropPageBitmap::kWidthId, "300");
-    EXPECT_EQ(f.Text(cPRPPropPageBitmap::kHeightId), "100"); // not before the second has passed
+    EXPECT_EQ(f.Text(cPRPPropPageBitmap::kHeightId), "100");  // not before the second has passed
     ui.FireTimers();
     EXPECT_EQ(f.Text(cPRPPropPageBitmap::kHeightId), "150");
     EXPECT_EQ(f.Text(cPRPPropPageBitmap::kPercentageId), "150");
@@ -227,9 +223,25 @@ TEST_F(AppearancePagesTest, BitmapPageOutsideStretchRescalesOnlyFromThePercentag
     EXPECT_EQ(f.Text(cPRPPropPageBitmap::kWidthId), "400");
     EXPECT_EQ(f.Text(cPRPPropPageBitmap::kHeightId), "200");
 
-    f.page.UserTypes(cPRPPropPageBitmap::kHeightId, "0"); // out of range: the page stays
+    f.page.UserTypes(cPRPPropPageBitmap::kHeightId, "0");  // out of range: the page stays
     EXPECT_FALSE(f.page.OnKillActive());
     EXPECT_EQ(ui.Boxes().back().text, "Please enter an integer between 1 and 32767.");
+}
+
+TEST_F(AppearancePagesTest, BitmapPageOfAnImageWithoutASizeDividesByNothing)
+{
+    ControlPages pages;
+    cCVSImageAttributes image;  // no picture: natural size 0 by 0
+    image.width = 40;
+    image.height = 30;
+    image.LoadIntoPage(pages);
+    cPRPPropPageBitmap page(pages.bitmap);
+    page.Initialise();
+    EXPECT_EQ(page.ItemText(cPRPPropPageBitmap::kPercentageId), "100");
+    page.UserTypes(cPRPPropPageBitmap::kPercentageId, "50");
+    ui.FireTimers();
+    EXPECT_EQ(page.ItemText(cPRPPropPageBitmap::kWidthId), "40");
+    EXPECT_EQ(pages.bitmap.percentage.value, 50);
 }
 
 TEST_F(AppearancePagesTest, CrossoverButtonsOfBandsNotLoadedStayDisabled)
@@ -279,7 +291,7 @@ TEST_F(AppearancePagesTest, MeterTakesAnImageOnlyWhenItsPictureCanBeShown)
     EXPECT_EQ(page.Check(cPRPPropPageMeter::kUseBitmapId), 1);
     EXPECT_EQ(pages.meter.useBitmap.count, -1);
 
-    ControlPages two; // meters with different images: "****" and no choosing
+    ControlPages two;  // meters with different images: "****" and no choosing
     two.meter.imageName.Load("a");
     two.meter.imageName.Load("b");
     cPRPPropPageMeter mixed(two.meter);
@@ -293,10 +305,9 @@ TEST_F(AppearancePagesTest, EachAppearanceBitMakesItsPage)
 {
     RegisterAppearancePages();
     ControlPages pages;
-    for (auto [bit, caption] :
-         {std::pair{0x10u, "Text"}, std::pair{0x40u, "Fader"}, std::pair{0x80u, "Meter"},
-          std::pair{0x100u, "Rotary"}, std::pair{0x200u, "Bitmap"}, std::pair{0x800u, "Scale"},
-          std::pair{0x1000u, "Parametric EQ"}, std::pair{0x2000u, "Crossover"}}) {
+    for (auto [bit, caption] : {std::pair{0x10u, "Text"}, std::pair{0x40u, "Fader"}, std::pair{0x80u, "Meter"},
+                                std::pair{0x100u, "Rotary"}, std::pair{0x200u, "Bitmap"}, std::pair{0x800u, "Scale"},
+                                std::pair{0x1000u, "Parametric EQ"}, std::pair{0x2000u, "Crossover"}}) {
         const PropertyPageMaker* maker = FindAppearancePageMaker(bit);
         ASSERT_NE(maker, nullptr) << caption;
         EXPECT_EQ((*maker)(pages)->Caption(), caption);
@@ -304,5 +315,5 @@ TEST_F(AppearancePagesTest, EachAppearanceBitMakesItsPage)
     EXPECT_EQ(FindAppearancePageMaker(0x1), nullptr);
 }
 
-} // namespace
-} // namespace korvalin::mapwin
+}  // namespace
+}  // namespace korvalin::mapwin

@@ -9,14 +9,11 @@
 
 #include <gtest/gtest.h>
 
-namespace korvalin::mapwin
-{
-namespace
-{
+namespace korvalin::mapwin {
+namespace {
 
-class Picture : public CCOMManagedResource
-{
-  public:
+class Picture : public CCOMManagedResource {
+public:
     explicit Picture(std::string name) : CCOMManagedResource(std::move(name)) {}
     void Draw(gfx::DeviceContext&, const gfx::Rect&, int) const override {}
     gfx::Size PictureSize() const override { return {10, 10}; }
@@ -35,9 +32,8 @@ struct FakeBackground : MapBackground {
     }
 };
 
-class MapPreferencesTest : public testing::Test
-{
-  protected:
+class MapPreferencesTest : public testing::Test {
+protected:
     void SetUp() override
     {
         platform::SetUi(&ui);
@@ -68,7 +64,7 @@ TEST_F(MapPreferencesTest, AnImageChosenFromTheGalleryReachesTheDataSetOnlyOnOk)
 {
     SetImageChooser([this](CCOMManagedResource*) { return std::optional<CCOMManagedResource*>(&picture); });
     sheet.Open();
-    EXPECT_FALSE(page.IsItemEnabled(cCVSViewPrefsMap::kImageId)); // no image yet
+    EXPECT_FALSE(page.IsItemEnabled(cCVSViewPrefsMap::kImageId));  // no image yet
 
     page.UserClicks(cCVSViewPrefsMap::kImageButtonId);
     EXPECT_TRUE(page.IsItemEnabled(cCVSViewPrefsMap::kImageId));
@@ -102,18 +98,18 @@ TEST_F(MapPreferencesTest, SolidColourLetsTheImageGoOnOkAndImageCanBeTickedBackB
     page.solidColour = 0;
     sheet.Open();
     page.UserClicks(cCVSViewPrefsMap::kSolidColourId);
-    page.UserClicks(cCVSViewPrefsMap::kImageId); // the chosen image is still there to take
+    page.UserClicks(cCVSViewPrefsMap::kImageId);  // the chosen image is still there to take
     EXPECT_EQ(page.Check(cCVSViewPrefsMap::kImageId), 1);
     EXPECT_EQ(page.Check(cCVSViewPrefsMap::kSolidColourId), 0);
     page.UserClicks(cCVSViewPrefsMap::kSolidColourId);
     ASSERT_TRUE(sheet.PressOk());
-    EXPECT_EQ(background.image, nullptr); // the data set holds no image it does not show
+    EXPECT_EQ(background.image, nullptr);  // the data set holds no image it does not show
 }
 
 TEST_F(MapPreferencesTest, ImageCannotBeTickedWithoutAnImage)
 {
     sheet.Open();
-    page.EnableItem(cCVSViewPrefsMap::kImageId, true); // even if the box could be clicked
+    page.EnableItem(cCVSViewPrefsMap::kImageId, true);  // even if the box could be clicked
     page.UserClicks(cCVSViewPrefsMap::kImageId);
     EXPECT_EQ(page.Check(cCVSViewPrefsMap::kImageId), 0);
     EXPECT_EQ(page.Check(cCVSViewPrefsMap::kSolidColourId), 1);
@@ -164,5 +160,5 @@ TEST(CoefficientsPageTest, ListsEachCoefficientWithItsIndex)
     EXPECT_TRUE(empty.Items(CCoefficientsPage::kListId).empty());
 }
 
-} // namespace
-} // namespace korvalin::mapwin
+}  // namespace
+}  // namespace korvalin::mapwin
