@@ -9,6 +9,7 @@
 #include "images/ManagedImages.h"
 #include "mapwin/MapWinClasses.h"
 #include "mapwin/properties/ControlPropertyPages.h"
+#include "mapwin/properties/RegisterAppearancePages.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
@@ -28,6 +29,7 @@ void RegisterProgramClasses()
     RegisterImageClasses();
     RegisterMapWindowClasses();
     mapwin::RegisterControlPropertyPages();
+    mapwin::RegisterAppearancePages();
     RegisterControlClasses();
 }
 

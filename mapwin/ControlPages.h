@@ -1,10 +1,16 @@
 #pragma once
 
+#include "gfx/LogFont.h"
 #include "mapwin/PageField.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace korvalin {
+class CCOMManagedResource;
+}
 
 namespace korvalin::mapwin {
 
@@ -110,6 +116,71 @@ struct PresetsPage {
     std::vector<std::string> designPresets;
 };
 
+/// @brief The Text page (183): the font, its colour and the justification.
+struct TextPage {
+    PageField<gfx::LogFont> font;            // "Font Name :" 1097, "Font Size :" 1098, "Font..." 1096
+    PageField<std::uint32_t> colour;         // swatch 1099
+    PageField<std::int32_t> horizontal;      // list 1106: Left, Centre, Right
+    PageField<std::int32_t> vertical;        // list 1107: Top, Centre, Bottom
+};
+
+/// @brief The Fader page (184).
+struct FaderPage {
+    PageField<std::int32_t> orientation;       // 1091 Horizontal (0), 1090 Vertical (1)
+    PageField<std::int32_t> slot;              // 1092
+    PageField<std::int32_t> trolley;           // 1093
+    PageField<std::int32_t> smallButton;       // "Force Small Button" 1015
+    PageField<std::int32_t> scaleTopLeft;      // 1094
+    PageField<std::int32_t> scaleBottomRight;  // 1095
+    PageField<std::int16_t> buttonShape;       // list 1187
+};
+
+/// @brief The Meter page (185). The image chosen on the page travels with its name.
+struct MeterPage {
+    PageField<std::int32_t> orientation;  // 1091 Horizontal (0), 1090 Vertical (1)
+    PageField<std::int32_t> reversed;     // 1193
+    PageField<std::int32_t> peakOnly;     // 1194
+    PageField<std::int32_t> transparent;  // 202
+    PageField<std::string> imageName;     // 1235, chosen through "..." 208
+    PageField<std::int32_t> useBitmap;    // 1236
+    /// The image the user chose (with `imageName` at count -1); null until then.
+    CCOMManagedResource* image = nullptr;
+};
+
+/// @brief The Rotary page (187).
+struct RotaryPage {
+    PageField<std::int32_t> showScale;    // "Scale" 1013
+    PageField<std::int16_t> deadAngle;    // "Angle of inoperation : " 1011
+    PageField<std::int32_t> transparent;  // "Transparent rotary" 1153
+};
+
+/// @brief The Scale page (207).
+struct ScalePage {
+    PageField<std::int32_t> orientation;       // 1114 Horizontal (0), 1115 Vertical (1)
+    PageField<std::int32_t> scaleTopLeft;      // 1116
+    PageField<std::int32_t> scaleBottomRight;  // 1117
+    PageField<std::int32_t> marginTopLeft;     // 1113
+    PageField<std::int32_t> marginBottomRight; // 1013
+    PageField<double> maximum;                 // "Max :" 1014
+    PageField<double> minimum;                 // "Min :" 1015
+    PageField<std::int32_t> type;              // list 1118
+    PageField<std::int32_t> decimalPlaces;     // 1119
+};
+
+/// @brief The Parametric EQ page (208): the response graph's colours and marker sides.
+struct ParametricEqPage {
+    PageField<std::uint32_t> curve, markers, zeroDbLine;  // 1122, 1123, 1124
+    PageField<std::uint32_t> active, bypassed;            // 1120, 1121
+    PageField<std::int32_t> markersLeft, markersRight, markersTop, markersBottom;  // 1013, 1015, 1016, 1014
+};
+
+/// @brief The Crossover page (209): the colours of five bands and of the selection points.
+struct CrossoverPage {
+    std::array<PageField<std::uint32_t>, 5> bands;  // "Band 1" .. "Band 5"
+    PageField<std::uint32_t> selected;              // 1133
+    PageField<std::uint32_t> unselected;            // 1134
+};
+
 /// @brief The pages of one "Object Properties" sheet that the attribute sets of this folder
 /// fill; the later sets' pages join it.
 struct ControlPages {
@@ -125,6 +196,13 @@ struct ControlPages {
     TargetWindowPage targetWindow;
     PresetPage preset;
     PresetsPage presets;
+    TextPage text;
+    FaderPage fader;
+    MeterPage meter;
+    RotaryPage rotary;
+    ScalePage scale;
+    ParametricEqPage parametricEq;
+    CrossoverPage crossover;
 };
 
 }  // namespace korvalin::mapwin

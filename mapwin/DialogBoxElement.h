@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korvalin::mapwin {
 
@@ -51,6 +52,20 @@ struct DialogBoxElement {
     std::int32_t imageStyle = 0;
     std::int32_t imageColumns = 1;
     std::int32_t imageRows = 1;
+    // Text: the font by face and point size with its flags, the justification and colour.
+    std::string faceName = "Arial";
+    std::int32_t pointSize = 10;
+    std::int32_t bold = 0;
+    std::int32_t italic = 0;
+    std::int32_t underline = 0;
+    std::int32_t strikeOut = 0;
+    std::int32_t horizontalAlignment = 0;
+    std::int32_t verticalAlignment = 0;
+    std::uint32_t textColour = 0;
+    // Rotaries.
+    std::int32_t showScale = 1;
+    std::int16_t deadAngle = 90;
+    std::int32_t rotaryTransparent = 0;
 };
 
 }  // namespace korvalin::mapwin

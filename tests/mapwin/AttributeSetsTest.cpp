@@ -1,6 +1,7 @@
 // The attribute sets: a multiple selection that hides a mixed field, a page change stored into
 // a field the user never touched, or a stored form read at the wrong version would silently
 // change every selected control.
+#include "StoredForm.h"
 #include "mapwin/cCVSImageAttributes.h"
 #include "mapwin/cCVSNumericAttributes.h"
 #include "mapwin/cCVSValueAttributes.h"
@@ -13,33 +14,8 @@
 namespace korvalin::mapwin {
 namespace {
 
-struct Version : platform::ArchiveDocument {
-    explicit Version(int v) : version(v) {}
-    int GetFileVersion() const override { return version; }
-    int version;
-};
-
-template <class Set>
-std::vector<std::uint8_t> Stored(Set& set)
-{
-    platform::MemFile file;
-    platform::Archive out(file, platform::Archive::Mode::Store);
-    set.Serialize(out);
-    out.Close();
-    return file.Data();
-}
-
-template <class Set>
-void Load(Set& set, const std::vector<std::uint8_t>& bytes, int version)
-{
-    platform::MemFile file;
-    file.Write(bytes.data(), bytes.size());
-    file.SeekToBegin();
-    Version doc(version);
-    platform::Archive in(file, platform::Archive::Mode::Load);
-    in.SetDocument(&doc);
-    set.Serialize(in);
-}
+using test::Load;
+using test::Stored;
 
 TEST(AttributeSetsTest, LoadingASelectionCountsNeighboursThatDiffer)
 {
