@@ -85,6 +85,30 @@ void BM_StoreEvents(benchmark::State& state)
 }
 BENCHMARK(BM_StoreEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The viewer's own path: every event stored and made lasting on its own, before its caller
+// hears back (what a designer's AddEvent call waits for).
+void BM_StoreEventsOneByOne(benchmark::State& state)
+{
+    constexpr int kSingles = 5'000;
+    MemoryChronikSettings settings;
+    SystemChronikClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scratch = std::make_unique<Scratch>("single");
+        auto doc = std::make_unique<CChronikDoc>(settings, clock, scratch->path);
+        doc->OnNewDocument();
+        state.ResumeTiming();
+        for (int k = 0; k < kSingles; ++k)
+            doc->AddEvent(10, 45000.0 + k / 86400.0, k % 1000, "Device", "Level " + std::to_string(k), 7);
+        state.PauseTiming();
+        doc.reset();
+        scratch.reset();
+        state.ResumeTiming();
+    }
+    state.counters["events/s"] = benchmark::Counter(kSingles, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_StoreEventsOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 void BM_ReadListFiltered(benchmark::State& state)
 {
     MemoryChronikSettings settings;
