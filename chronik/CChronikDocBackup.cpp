@@ -234,6 +234,9 @@ bool CChronikDoc::RotateDefaultDatabase(const std::string& backupPath, std::stri
     ChronikDatabase live;
     try {
         live.Open(defaultPath_);
+        // The file is about to be replaced while it is open: a log left beside it would be
+        // read into its replacement after a crash.
+        live.EndWriteAheadLog();
     } catch (const DatabaseError& e) {
         failure = e.what();
         return false;

@@ -47,6 +47,18 @@ void ChronikDatabase::Open(const std::string& path)
     bool sound = false;
     try {
         Statement(db, "PRAGMA locking_mode = EXCLUSIVE").Run();
+        // Events arrive one by one, each stored before its caller hears back. In the write-ahead
+        // log a store is one append and no flush to the disk: a store the caller heard of is in
+        // the file as soon as the call returns, so a killed program loses none; only a machine
+        // that loses power may lose the last stores, never the file. Taken while the lock is
+        // exclusive, the log keeps its index in memory and leaves no shared file beside it.
+        // A file system that refuses the log, or a full disk, keeps the rollback journal:
+        // slower, as safe, and the file opens as it was.
+        try {
+            Statement(db, "PRAGMA journal_mode = WAL").Step();
+        } catch (const DatabaseError&) {
+        }
+        Statement(db, "PRAGMA synchronous = NORMAL").Run();
         // Take the exclusive lock now; in exclusive locking mode it stays until the close.
         Statement(db, "BEGIN EXCLUSIVE").Run();
         Statement(db, "COMMIT").Run();
@@ -68,6 +80,7 @@ void ChronikDatabase::Open(const std::string& path)
 void ChronikDatabase::Close()
 {
     if (db_) {
+        EndWriteAheadLog();
         sqlite3_close_v2(db_);
         db_ = nullptr;
         path_.clear();
@@ -148,6 +161,17 @@ std::string ChronikDatabase::IndexColumn(const std::string& table, const std::st
     if (!st.Step())
         throw DatabaseError(DatabaseError::kNoSuchIndex, index + " has no column");
     return st.Text(0);
+}
+
+void ChronikDatabase::EndWriteAheadLog()
+{
+    // Moves the log into the file and removes it, so the closed file holds every event by
+    // itself: copies, checks and the backup's replacement of the file then see all of it.
+    try {
+        Statement(db_, "PRAGMA journal_mode = DELETE").Step();
+    } catch (const DatabaseError&) {
+        // An open statement keeps the log; the engine still folds it in when the file closes.
+    }
 }
 
 void ChronikDatabase::CompactInto(const std::string& destination)

@@ -12,6 +12,7 @@ namespace korvalin {
 ///
 /// Opening never creates a file. The exclusive lock is taken at once and held until Close, so
 /// a second program opening the same file fails with the "in use" number instead of sharing it.
+/// While open, stores go through the engine's write-ahead log; a closed file has none.
 /// Every failure throws DatabaseError with an engine number.
 class ChronikDatabase {
 public:
@@ -44,6 +45,10 @@ public:
     /// First column of the named index of the table; throws DatabaseError when the table has
     /// no index of that name.
     std::string IndexColumn(const std::string& table, const std::string& index) const;
+
+    /// Folds the write-ahead log into the file and goes back to a rollback journal until the
+    /// close, so that the file on disk holds every stored event by itself. Close does it too.
+    void EndWriteAheadLog();
 
     /// Writes a compacted copy of the open database into a new file, which must not exist.
     void CompactInto(const std::string& destination);

@@ -79,6 +79,19 @@ std::uint64_t CDEVConfigurationInstance::CountNeededHandles() const
 
 bool CDEVConfigurationInstance::AssignHandles()
 {
+    return NumberHandles([](const CDEVProcessingObjectInstance*, std::int32_t) { return true; });
+}
+
+bool CDEVConfigurationInstance::AssignHandlesAfterAdding(CDEVProcessingObjectInstance* added)
+{
+    return NumberHandles([added](const CDEVProcessingObjectInstance* object, std::int32_t handle) {
+        return object == added || object->Handle != handle;
+    });
+}
+
+template <class Resolve>
+bool CDEVConfigurationInstance::NumberHandles(Resolve resolve)
+{
     if (CountNeededHandles() > static_cast<std::uint64_t>(std::max(HandleCount, 0)))
         return false;
     std::int32_t h = HandleBase;
@@ -86,7 +99,8 @@ bool CDEVConfigurationInstance::AssignHandles()
         const ClassDescriptor* cls = object->GetClass();
         if (!cls || (cls->DescriptorFlags & 2))
             continue;
-        object->SetHandle(h);
+        if (resolve(object, h))
+            object->SetHandle(h);
         h += static_cast<std::int32_t>(object->GetHandleCount());
     }
     return true;

@@ -53,6 +53,11 @@ public:
     /// need more handles than the configuration has: they would overlap the next
     /// configuration's handles.
     bool AssignHandles();
+    /// Numbers the handle blocks after `added` joined: its values are resolved to its handle
+    /// whatever it is, and of the others only those whose handle moves, since the rest resolved
+    /// theirs to the same handle before. Adding one object thus costs its own values, not those
+    /// of the whole configuration again.
+    bool AssignHandlesAfterAdding(CDEVProcessingObjectInstance* added);
     /// The handles the objects need.
     std::uint64_t CountNeededHandles() const;
     /// Drops the compiled image and marks the device for compiling.
@@ -119,6 +124,11 @@ public:
     static std::unique_ptr<CCVSDataSet> MakeContactClosureMap();
     /// The object paths read from a file until ResolveObjects.
     std::vector<std::string> PendingPaths;
+
+private:
+    /// Numbers the handle blocks, calling SetHandle on the objects `resolve` picks.
+    template <class Resolve>
+    bool NumberHandles(Resolve resolve);
 };
 
 }  // namespace korvalin

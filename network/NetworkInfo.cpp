@@ -355,7 +355,7 @@ CDEVProcessingObjectInstance* CDEVInfo::AddProcessingObject(std::uint32_t classI
         object->Handle = static_cast<std::int32_t>(device->BaseHandle);
         ResolvePending();
     } else {
-        configuration->AssignHandles();
+        configuration->AssignHandlesAfterAdding(object);
     }
     pending_.clear();
     object->ApplyOptionSettings();

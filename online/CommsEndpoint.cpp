@@ -84,9 +84,9 @@ void CommsEndpoint::SetRouteWait(std::chrono::milliseconds wait)
     g_routeWaitMs = wait.count();
 }
 
-void CommsEndpoint::SetRetirePause(std::chrono::milliseconds pause)
+std::chrono::milliseconds CommsEndpoint::SetRetirePause(std::chrono::milliseconds pause)
 {
-    g_retirePauseMs = pause.count();
+    return std::chrono::milliseconds(g_retirePauseMs.exchange(pause.count()));
 }
 
 }  // namespace korvalin

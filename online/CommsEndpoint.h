@@ -37,8 +37,9 @@ public:
     /// How long `Route` waits for the registry (2000 ms unless a program sets otherwise).
     static void SetRouteWait(std::chrono::milliseconds wait);
     /// How long an endpoint pauses before it leaves the registry (500 ms unless set otherwise),
-    /// which gives the communications process time to act on the stop message.
-    static void SetRetirePause(std::chrono::milliseconds pause);
+    /// which gives the communications process time to act on the stop message. Returns the
+    /// pause that was set before.
+    static std::chrono::milliseconds SetRetirePause(std::chrono::milliseconds pause);
 
 protected:
     /// Pauses, then leaves the registry; after it no message reaches this endpoint. Derived

@@ -65,25 +65,44 @@ void StoreEvents(CChronikDoc& doc)
     }
 }
 
-void BM_StoreEvents(benchmark::State& state)
+/// Times `store` on a fresh database per run; making and removing the database is not timed.
+template <class Store>
+void StoreIntoFreshDatabases(benchmark::State& state, const char* name, int events, Store store)
 {
     MemoryChronikSettings settings;
     SystemChronikClock clock;
     for (auto _ : state) {
         state.PauseTiming();
-        auto scratch = std::make_unique<Scratch>("store");
+        auto scratch = std::make_unique<Scratch>(name);
         auto doc = std::make_unique<CChronikDoc>(settings, clock, scratch->path);
         doc->OnNewDocument();
         state.ResumeTiming();
-        StoreEvents(*doc);
+        store(*doc);
         state.PauseTiming();
         doc.reset();
         scratch.reset();
         state.ResumeTiming();
     }
-    state.counters["events/s"] = benchmark::Counter(kEvents, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["events/s"] = benchmark::Counter(events, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_StoreEvents(benchmark::State& state)
+{
+    StoreIntoFreshDatabases(state, "store", kEvents, StoreEvents);
 }
 BENCHMARK(BM_StoreEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The viewer's own path: every event stored and made lasting on its own, before its caller
+// hears back (what a designer's AddEvent call waits for).
+void BM_StoreEventsOneByOne(benchmark::State& state)
+{
+    constexpr int kSingles = 5'000;
+    StoreIntoFreshDatabases(state, "single", kSingles, [](CChronikDoc& doc) {
+        for (int k = 0; k < kSingles; ++k)
+            doc.AddEvent(10, 45000.0 + k / 86400.0, k % 1000, "Device", "Level " + std::to_string(k), 7);
+    });
+}
+BENCHMARK(BM_StoreEventsOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ReadListFiltered(benchmark::State& state)
 {

@@ -11,6 +11,9 @@
 
 #include <fstream>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 using namespace korvalin;
 using namespace korvalin::testing;
 namespace texts = korvalin::chronik_texts;
@@ -255,6 +258,48 @@ TEST_F(ChronikDocTest, AddKdfAddsOrRenames)
     EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "KDFs" WHERE "KDFId" = 12)"), 1);
     EXPECT_EQ(QueryInt(dbPath, R"(SELECT length("KDFName") FROM "KDFs" WHERE "KDFId" = 12)"), 255);
     EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "KDFs" WHERE "KDFName" LIKE '%/second.kdf')"), 1);
+}
+
+TEST_F(ChronikDocTest, AnEventStoredBeforeTheProgramIsKilledIsThereAfterwards)
+{
+    CreateDatabase(R"(INSERT INTO "KDFs" VALUES (7, 'show.kdf'))");
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // The viewer storing events as they come, telling its caller of each one stored.
+        ::close(acks[0]);
+        auto doc = MakeDoc();
+        for (std::int32_t i = 1; i <= 1'000'000; ++i) {
+            doc->AddEvent(10, 45000.0 + i / 86400.0, 0, "dev", "event " + std::to_string(i), 7);
+            if (::write(acks[1], &i, sizeof i) != sizeof i)
+                break;
+        }
+        ::_exit(0);
+    }
+    ::close(acks[1]);
+    std::int32_t acknowledged = 0, ack = 0;
+    while (acknowledged < 300 && ::read(acks[0], &ack, sizeof ack) == sizeof ack)
+        acknowledged = ack;
+    ASSERT_EQ(::kill(writer, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // Acknowledgements still in the pipe count too: each was sent after its store returned.
+    while (::read(acks[0], &ack, sizeof ack) == sizeof ack)
+        acknowledged = ack;
+    ::close(acks[0]);
+    ASSERT_GE(acknowledged, 300);
+
+    // The next start takes the file (its open checks it) with every acknowledged event, and a
+    // clean close leaves the file whole by itself, with no log beside it.
+    ChronikDatabase database;
+    ASSERT_NO_THROW(database.Open(dbPath));
+    EXPECT_GE(database.EventCount(), acknowledged);
+    database.Close();
+    EXPECT_FALSE(std::filesystem::exists(dbPath + "-wal"));
+    EXPECT_GE(Count(R"("Details" = 'event )" + std::to_string(acknowledged) + "'"), 1);
 }
 
 TEST(TextLimits, CutsWholeCharacters)

@@ -84,7 +84,11 @@ public:
     void TearDown() override
     {
         platform::SetUi(nullptr);
-        std::filesystem::remove_all(folder);
+        // A viewer the bus started may still be closing the database, and its engine removes
+        // the write-ahead log as it does: a file gone under the removal is no failure.
+        std::error_code ec;
+        for (int attempt = 0; attempt < 3 && std::filesystem::exists(folder, ec); ++attempt)
+            std::filesystem::remove_all(folder, ec);
     }
     /// Creates the database with its reference rows, then runs extra SQL on it.
     void CreateDatabase(const std::string& extraSql = {}, const std::string& path = {})

@@ -163,6 +163,12 @@ TEST(FrozenChild, StoppingTheLinkIsBoundedWhenTheProcessIsStopped)
         quick.exitGrace = std::chrono::milliseconds(500);
         return quick;
     }();
+    // What is under test is the stopped process; the pause an endpoint keeps before it leaves
+    // the registry (three endpoints, half a second each) would only make every attempt slower.
+    struct NoRetirePause {
+        std::chrono::milliseconds before = CommsEndpoint::SetRetirePause(std::chrono::milliseconds(0));
+        ~NoRetirePause() { CommsEndpoint::SetRetirePause(before); }
+    } noRetirePause;
     CommsSession session{host, options};
     host.session = &session;
     host.Profile().WriteString("Communications", "Port1", KORVALIN_MISBEHAVING_COMMS_PATH);

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -67,11 +67,9 @@ struct Scratch {
     ~Scratch() { std::filesystem::remove_all(folder); }
 };
 
-/// 10,000 calls of one method from a client thread to the viewer's object on the bus.
-/// `lazyDisk`: the database in write-ahead mode without a disk flush per store, to show what
-/// the flush per stored event costs (a choice of the database layer, not made there).
-void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChronikAutomation&, int)>& call,
-                        bool lazyDisk = false)
+/// 10,000 stored events from a client thread through the bus to the viewer's object, beside
+/// 10,000 calls that do nothing over the same bus, so that the figure reads against the bus.
+void BM_AddEventThroughTheBus(benchmark::State& state)
 {
     constexpr int kCalls = 10'000;
     Scratch scratch("bus", 0);
@@ -79,9 +77,6 @@ void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChron
     SystemChronikClock clock;
     CChronikDoc doc(settings, clock, scratch.path);
     doc.OnNewDocument();
-    if (lazyDisk)
-        sqlite3_exec(doc.GetDatabase().Handle(), "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
-                     nullptr, nullptr);
     ChronikAutomation object(doc, {});
     ui::ChronikDBusService service(object, QDBusConnection::sessionBus());
     QString error;
@@ -89,17 +84,27 @@ void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChron
         state.SkipWithError(("no session bus: " + error.toStdString()).c_str());
         return;
     }
+    using Clock = std::chrono::steady_clock;
     std::atomic<bool> done{false};
     std::string failure;
+    double emptySeconds = 0, eventSeconds = 0;
     for (auto _ : state) {
+        done = false;
         std::thread client([&] {
             try {
                 auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench"));
                 {
                     ui::ChronikDBusClient c(bus);
                     c.AddKDF("show.kdf", 7);
+                    const auto t0 = Clock::now();
                     for (int i = 0; i < kCalls; ++i)
-                        call(c, i);
+                        c.SetVisible(false);
+                    const auto t1 = Clock::now();
+                    for (int i = 0; i < kCalls; ++i)
+                        c.AddEvent(10, 45000.0 + i / 86400.0, i % 1000, "Device", "Level " + std::to_string(i), 7);
+                    const auto t2 = Clock::now();
+                    emptySeconds += std::chrono::duration<double>(t1 - t0).count();
+                    eventSeconds += std::chrono::duration<double>(t2 - t1).count();
                 }
                 QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
             } catch (const std::exception& e) {
@@ -118,36 +123,17 @@ void CallsThroughTheBus(benchmark::State& state, const std::function<void(IChron
         loop.exec();
         client.join();
     }
-    if (!failure.empty())
+    if (!failure.empty()) {
         state.SkipWithError(failure.c_str());
-    state.counters["calls/s"] = benchmark::Counter(kCalls, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_AddEventThroughTheBus(benchmark::State& state)
-{
-    CallsThroughTheBus(state, [](IChronikAutomation& c, int i) {
-        c.AddEvent(10, 45000.0 + i / 86400.0, i % 1000, "Device", "Level " + std::to_string(i), 7);
-    });
+        return;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["events/s"] = kCalls * runs / eventSeconds;
+    state.counters["empty calls/s"] = kCalls * runs / emptySeconds;
+    // An event costs this many empty calls: what storing adds to the bus.
+    state.counters["event/empty"] = eventSeconds / emptySeconds;
 }
 BENCHMARK(BM_AddEventThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-void BM_AddEventThroughTheBusWithoutFlush(benchmark::State& state)
-{
-    CallsThroughTheBus(
-        state,
-        [](IChronikAutomation& c, int i) {
-            c.AddEvent(10, 45000.0 + i / 86400.0, i % 1000, "Device", "Level " + std::to_string(i), 7);
-        },
-        true);
-}
-BENCHMARK(BM_AddEventThroughTheBusWithoutFlush)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-// The bus alone: a call that does nothing in a viewer without a window.
-void BM_EmptyCallThroughTheBus(benchmark::State& state)
-{
-    CallsThroughTheBus(state, [](IChronikAutomation& c, int) { c.SetVisible(false); });
-}
-BENCHMARK(BM_EmptyCallThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ShowHundredThousandEvents(benchmark::State& state)
 {
