@@ -74,6 +74,18 @@ DesignerCommandLine DesignerCommandLine::Parse(const std::vector<std::string>& a
     return line;
 }
 
+namespace {
+// The event log's keys; devices are visited on every tick until the user chooses otherwise.
+constexpr const char* kLogSection = "Chronik";
+constexpr int kDefaultLogFrequency = 100;
+}  // namespace
+
+std::unique_ptr<CDEVLogPolling> DesignerEventLog::MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design)
+{
+    (void)services, (void)design;
+    return nullptr;
+}
+
 /// The application as the network's online side sees it: the session's link, the document's
 /// modified flag and views, the search and the designer's own going offline.
 class DesignerNetworkHost : public CDEVSessionHost {
@@ -384,10 +396,49 @@ void CAPPDesignerApp::MakeOnlineSide()
     services_->onDiscardPresetImages = [this] { document_->DiscardPresetImages(); };
     background_ = std::make_unique<CDEVBackgroundCompile>(
         *network, [this](CDEVConfigurationInstance&, const ResourceCheckResult&) { document_->UpdateAllViews(nullptr); });
+    MakeLogPoller();
+}
+
+void CAPPDesignerApp::SetEventLog(DesignerEventLog* log)
+{
+    eventLog_ = log ? log : &noEventLog_;
+    MakeLogPoller();
+}
+
+void CAPPDesignerApp::ApplyLoggingPreferences()
+{
+    eventLog_->SetPollFrequency(profile_.GetInt(kLogSection, "Frequency", kDefaultLogFrequency));
+    eventLog_->SetLoggingEnabled(profile_.GetInt(kLogSection, "Enabled", 0) == 1);
+}
+
+void CAPPDesignerApp::MakeLogPoller()
+{
+    if (logPoller_)
+        logPoller_->Stop();
+    if (services_)
+        services_->SetLogPolling(nullptr);
+    logPoller_.reset();
+    if (!services_)
+        return;
+    LogPollingDesign design;
+    design.title = [this] { return document_->Title(); };
+    design.presetName = [this](std::int32_t position) {
+        const auto& presets = document_->presets;
+        return position >= 0 && static_cast<std::size_t>(position) < presets.size()
+                   ? presets[static_cast<std::size_t>(position)]->name
+                   : std::string();
+    };
+    logPoller_ = eventLog_->MakeLogPoller(*services_, std::move(design));
+    eventLog_->SetPollFrequency(profile_.GetInt(kLogSection, "Frequency", kDefaultLogFrequency));
+    services_->SetLogPolling(logPoller_.get());
+    if (logPoller_ && IsOnline())
+        logPoller_->Start();
 }
 
 void CAPPDesignerApp::DropOnlineSide()
 {
+    if (logPoller_)
+        logPoller_->Stop();
     background_.reset();
     foundDevices_ = &noFoundDevices_;
     if (services_ && GetDeviceLink() == &services_->DeviceLink())
@@ -395,6 +446,7 @@ void CAPPDesignerApp::DropOnlineSide()
     if (networkHost_)
         networkHost_->Attach(nullptr);
     services_.reset();
+    logPoller_.reset();
     networkHost_.reset();
 }
 
@@ -743,12 +795,17 @@ void CAPPDesignerApp::OnCommsStarted()
         services_->ClearFoundDevices();
         services_->Network().OnCommsStarted();
     }
+    // Every device is prepared: the round of their event files begins.
+    if (logPoller_)
+        logPoller_->Start();
 }
 
 void CAPPDesignerApp::OnCommsStopped()
 {
     // Also reached when the link fails: the link is still up here, so the views learn of the
     // change once it is down. Outputs read nothing while offline.
+    if (logPoller_)
+        logPoller_->Stop();
     if (services_) {
         services_->ClearFoundDevices();
         services_->Network().ResetOutputValues();

@@ -22,7 +22,15 @@ namespace korvalin {
 class CDEVBackgroundCompile;
 class CDEVInfo;
 class CDEVNetworkServices;
+class CDEVLogPolling;
 class DesignerNetworkHost;
+
+/// @brief What the event-log poller asks of the open design besides its network: the title
+/// its events are filed under and the names of its global presets (empty for none).
+struct LogPollingDesign {
+    std::function<std::string()> title;
+    std::function<std::string(std::int32_t position)> presetName;
+};
 
 /// @brief The event-log client as the application object drives it: created and given the
 /// event vocabulary at start-up, given the library's device types, shown on request, released
@@ -35,6 +43,12 @@ public:
     virtual void BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes) { (void)deviceTypes; }
     virtual void SetVisible() {}
     virtual void Release() {}
+    /// How often the devices' event logs are collected: 0 ("Hardly ever") to 100 ("All the time").
+    virtual void SetPollFrequency(int frequency) { (void)frequency; }
+    /// The user switched logging on or off.
+    virtual void SetLoggingEnabled(bool enabled) { (void)enabled; }
+    /// The poller of the devices' event files for a design's network (null: no event log).
+    virtual std::unique_ptr<CDEVLogPolling> MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design);
 };
 
 /// @brief What the command line asked for.
@@ -136,7 +150,10 @@ public:
     const DocTemplateTable& Templates() const { return templates_; }
 
     // Hooks for the parts that come with their windows.
-    void SetEventLog(DesignerEventLog* log) { eventLog_ = log ? log : &noEventLog_; }
+    /// Also gives the design's network the log's poller.
+    void SetEventLog(DesignerEventLog* log);
+    /// The logging page's choices ([Chronik] Frequency and Enabled) take effect.
+    void ApplyLoggingPreferences();
     /// Runs in idle time while the design has its network object.
     void SetBackgroundCompileHandOff(std::function<void()> hook) { completeCompile_ = std::move(hook); }
     void SetSubscriptionExpiry(std::function<void()> hook) { expireSubscriptions_ = std::move(hook); }
@@ -204,6 +221,8 @@ private:
     /// The online side is made on the document's network and goes before the network does.
     void MakeOnlineSide();
     void DropOnlineSide();
+    /// The event log's poller for the services, in place of any before it.
+    void MakeLogPoller();
     void Changed();
     void PostChanged();
     void ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document);
@@ -230,6 +249,7 @@ private:
     std::function<void()> changed_;
     std::unique_ptr<CommsSession> session_;
     std::unique_ptr<DesignerNetworkHost> networkHost_;
+    std::unique_ptr<CDEVLogPolling> logPoller_;
     std::unique_ptr<CDEVNetworkServices> services_;
     std::unique_ptr<CDEVBackgroundCompile> background_;
     std::vector<FoundDeviceRecord> noFoundDevices_;

@@ -171,6 +171,7 @@ void Run(CAPPDesignerApp& app, uikit::CommandId id)
     if (id == dcmd::kPreferences) {
         if (g_windows->ShowPreferences(app.Profile())) {
             app.LoadPreferences();
+            app.ApplyLoggingPreferences();
             app.Document().designFilesDirectory = app.DesignFilesDirectory();
         }
     } else if (id == dcmd::kImageGallery) {

@@ -79,12 +79,14 @@ bool ApplyFileKey(DeviceFileBehaviour& behaviour, const std::string& key, const 
         behaviour.leaveAfter = static_cast<int>(n);
     else if (key == "capacity" && ParseInt(value, 0, 0x7FFFFFFF, n))
         behaviour.capacity = static_cast<std::uint32_t>(n);
+    else if (key == "eventcapacity" && ParseInt(value, 0, 0x7FFFFFFF, n))
+        behaviour.eventCapacity = static_cast<std::uint32_t>(n);
     else
         return false;
     return true;
 }
 
-DeviceFiles::DeviceFiles(DeviceSettings& settings) : settings_(settings) {}
+DeviceFiles::DeviceFiles(DeviceSettings& settings) : settings_(settings), events_(settings.files.eventCapacity) {}
 
 DeviceFileBehaviour& DeviceFiles::Behaviour()
 {
@@ -178,7 +180,7 @@ void DeviceFiles::Receive(const DeviceMessage& message, const ReplyFn& reply)
         break;
     case kClose:
     case kCloseAlternate:
-        OnClose(p, reply);
+        OnClose(p, reply, message.Type() == kCloseAlternate);
         break;
     case kAbort:
         isOpen_ = false;
@@ -255,7 +257,7 @@ void DeviceFiles::OnData(std::span<const std::uint8_t> p, const ReplyFn& reply)
     Send(reply, kPacketReply, Words({kOk}));
 }
 
-void DeviceFiles::OnClose(std::span<const std::uint8_t> p, const ReplyFn& reply)
+void DeviceFiles::OnClose(std::span<const std::uint8_t> p, const ReplyFn& reply, bool alternate)
 {
     if (p.size() < 2)
         return;
@@ -273,6 +275,9 @@ void DeviceFiles::OnClose(std::span<const std::uint8_t> p, const ReplyFn& reply)
         } else {
             files_[open_.name] = std::move(open_.data);
         }
+    } else if (alternate && open_.systemFile == DeviceEventLog::kFile) {
+        // The records the designer has read leave the log; those logged since stay.
+        events_.Collected(open_.records);
     }
     lastClosed_ = handle;
     isOpen_ = false;
@@ -288,15 +293,17 @@ void DeviceFiles::OnOpenRead(std::span<const std::uint8_t> p, const ReplyFn& rep
         Send(reply, kOpenReadReply, Words({kRefused, kFileIsOpen}));
         return;
     }
-    const std::vector<std::uint8_t>* file = SystemFile(number);
-    if (!file) {
+    const std::vector<std::uint8_t>* stored = SystemFile(number);
+    if (!stored && number != DeviceEventLog::kFile) {
         Send(reply, kOpenReadReply, Words({kRefused, kUnknownSystemFile}));
         return;
     }
+    // An open asked again (its answer was lost) keeps the file as it was first opened.
     if (!(isOpen_ && !open_.forWrite && open_.systemFile == number)) {
         OpenFile file;
         file.system = true;
         file.systemFile = number;
+        file.data = number == DeviceEventLog::kFile ? events_.File(file.records) : *stored;
         Open(std::move(file));
     }
     Send(reply, kOpenReadReply, Words({open_.handle, kOk}));
@@ -309,7 +316,7 @@ void DeviceFiles::OnRead(std::span<const std::uint8_t> p, const ReplyFn& reply)
     const std::uint16_t handle = wire::GetBe16(p.data());
     const std::uint32_t offset = wire::GetBe32(p.data() + 2);
     const std::uint16_t asked = wire::GetBe16(p.data() + 6);
-    const std::vector<std::uint8_t>* file = isOpen_ && !open_.forWrite ? SystemFile(open_.systemFile) : nullptr;
+    const std::vector<std::uint8_t>* file = isOpen_ && !open_.forWrite ? &open_.data : nullptr;
     if (!file || handle != open_.handle) {
         std::vector<std::uint8_t> refused = Words({kRefused, kInvalidHandle, 0, 0, 0});
         Send(reply, kData, std::move(refused));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comms/DeviceEventLog.h"
 #include "online/DeviceMessage.h"
 
 #include <cstdint>
@@ -21,7 +22,8 @@ struct DeviceSettings;
 /// - `busy`: every open is refused with "File is open" [ftpbusy];
 /// - `leaveAfter` file-transfer requests (-1 never), then the device leaves the network and
 ///   answers nothing more [ftpleave];
-/// - `capacity` bytes for one file, above which it is refused "Insufficient space" [capacity].
+/// - `capacity` bytes for one file, above which it is refused "Insufficient space" [capacity];
+/// - `eventCapacity` bytes of the event log, above which new events are lost [eventcapacity].
 struct DeviceFileBehaviour {
     int lostReplies = 0;
     int lostFrom = 0;
@@ -29,6 +31,7 @@ struct DeviceFileBehaviour {
     bool busy = false;
     int leaveAfter = -1;
     std::uint32_t capacity = 0x40000;
+    std::uint32_t eventCapacity = DeviceEventLog::kDefaultCapacity;
 };
 
 /// Applies one network-description key of the file behaviour; false when it is not one of
@@ -36,7 +39,7 @@ struct DeviceFileBehaviour {
 bool ApplyFileKey(DeviceFileBehaviour& behaviour, const std::string& key, const std::string& value);
 
 /// @brief A simulated device's files: the named sections and system files it was loaded
-/// with, kept whole. It answers the designer's file transfers both ways with the result codes
+/// with, kept whole, and its event log (system file 1). It answers the designer's file transfers both ways with the result codes
 /// the designer knows, and the end of a load with its data check word.
 class DeviceFiles {
 public:
@@ -61,6 +64,8 @@ public:
     /// How many end-of-load messages it acknowledged.
     int LoadsAcknowledged() const { return loads_; }
     DeviceFileBehaviour& Behaviour();
+    DeviceEventLog& Events() { return events_; }
+    const DeviceEventLog& Events() const { return events_; }
 
 private:
     struct OpenFile {
@@ -69,8 +74,11 @@ private:
         bool system = false;
         std::string name;
         std::uint16_t systemFile = 0;
+        /// Written so far, or the file as it was when opened for reading.
         std::vector<std::uint8_t> data;
         std::uint16_t nextPacket = 0;
+        /// The records of the event log a read holds.
+        std::size_t records = 0;
     };
 
     void Send(const ReplyFn& reply, std::uint32_t type, std::vector<std::uint8_t> payload);
@@ -78,12 +86,13 @@ private:
     /// Makes the file the open one under a new handle.
     void Open(OpenFile file);
     void OnData(std::span<const std::uint8_t> p, const ReplyFn& reply);
-    void OnClose(std::span<const std::uint8_t> p, const ReplyFn& reply);
+    void OnClose(std::span<const std::uint8_t> p, const ReplyFn& reply, bool alternate);
     void OnOpenRead(std::span<const std::uint8_t> p, const ReplyFn& reply);
     void OnRead(std::span<const std::uint8_t> p, const ReplyFn& reply);
     void OnEndOfLoad(const ReplyFn& reply);
 
     DeviceSettings& settings_;
+    DeviceEventLog events_;
     std::map<std::string, std::vector<std::uint8_t>> files_;
     std::map<std::uint16_t, std::vector<std::uint8_t>> systemFiles_;
     OpenFile open_;

@@ -4,6 +4,7 @@
 #include "platform/WireBytes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace korvalin::comms {
@@ -26,6 +27,16 @@ SimulatedDevice::SimulatedDevice(DeviceSettings settings)
     On(kMsgSearch, [this](const DeviceMessage& m, DeviceContext& c) { OnSearch(m, c); });
     On(kMsgSetHandle, [this](const DeviceMessage& m, DeviceContext& c) { OnSetHandle(m, c); });
     On(kMsgSetName, [this](const DeviceMessage& m, DeviceContext& c) { OnSetName(m, c); });
+    // The PC's clock dates the device's event log from now on.
+    On(kMsgClock, [this](const DeviceMessage& m, DeviceContext&) {
+        const auto p = m.Payload();
+        if (p.size() < 8)
+            return;
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | p[static_cast<std::size_t>(i)];
+        files_.Events().SetClock(std::bit_cast<double>(bits));
+    });
     RegisterValueHandlers();
 }
 

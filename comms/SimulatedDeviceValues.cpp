@@ -107,6 +107,10 @@ void SimulatedDevice::Control(std::uint8_t command, std::span<const std::uint8_t
     case kSimStorePreset:
         deviceValues_.StorePreset(word(0));
         break;
+    case kSimLogEvent:
+        if (args.size() >= 4)
+            files_.Events().Raise(word(0), args.subspan(4));
+        break;
     case kSimRecallPreset:
         if (!faults_.left) {
             std::vector<std::uint8_t> payload(4);

@@ -21,6 +21,7 @@ enum SimulationCommand : std::uint8_t {
     kSimLoseReplies = 'X',   ///< reply type, count: the next replies of that type are lost
     kSimBusy = 'B',          ///< milliseconds: replies are held back that long (0 ends it)
     kSimNetworkChanged = 'N',  ///< the network tells the PC it changed (type 10)
+    kSimLogEvent = 'G',      ///< event subtype (low 24 bits), parameter bytes: the device logs an event
 };
 
 /// The raw frame payload of a command for the device with that id.

@@ -63,6 +63,40 @@ void CDEVLogPoller::Start()
 void CDEVLogPoller::Stop()
 {
     started_ = false;
+    WaitForRead();
+}
+
+void CDEVLogPoller::SetActive(bool active)
+{
+    active_ = active;
+    if (!active)
+        WaitForRead();
+}
+
+void CDEVLogPoller::WaitForRead()
+{
+    if (state_ == 1)
+        host_.PumpUntil([this] {
+            CollectRead();
+            return state_ != 1;
+        }, kReadWait);
+}
+
+void CDEVLogPoller::CollectRead()
+{
+    switch (host_.PollLogRead(block_)) {
+    case LogPollerHost::Read::Busy:
+        break;
+    case LogPollerHost::Read::Failed:
+        block_.clear();
+        StepToNextDevice();
+        state_ = 0;
+        countdown_ = pollInterval_;
+        break;
+    case LogPollerHost::Read::Done:
+        state_ = 2;
+        break;
+    }
 }
 
 void CDEVLogPoller::ReadNow(std::uint32_t handle)
@@ -123,22 +157,9 @@ bool CDEVLogPoller::Tick()
         state_ = 1;
         return false;
     }
-    if (state_ == 1) {
-        switch (host_.PollLogRead(block_)) {
-        case LogPollerHost::Read::Busy:
-            return false;
-        case LogPollerHost::Read::Failed:
-            block_.clear();
-            StepToNextDevice();
-            state_ = 0;
-            countdown_ = pollInterval_;
-            return false;
-        case LogPollerHost::Read::Done:
-            state_ = 2;
-            break;
-        }
-    }
-    return DecodeBlock();
+    if (state_ == 1)
+        CollectRead();
+    return state_ == 2 && DecodeBlock();
 }
 
 bool CDEVLogPoller::DecodeBlock()

@@ -2,6 +2,7 @@
 
 #include "network/NetworkServices.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,13 @@ public:
     /// The design the events are filed under.
     virtual std::string DesignTitle() = 0;
     virtual std::uint32_t DesignFileId() = 0;
+    /// Keeps the program responsive (and the link's replies flowing) until `done` holds or
+    /// `timeout` passes; returns `done()`.
+    virtual bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+    {
+        (void)timeout;
+        return done();
+    }
 };
 
 /// @brief The round-robin reader of the devices' event files while online: one device at a
@@ -66,9 +74,15 @@ public:
     static int PollInterval() { return pollInterval_; }
     static void SetPollFrequency(int frequency);
 
-    void Start();
-    void Stop();
-    void SetActive(bool active) override { active_ = active; }
+    /// How long Stop and a pause wait for a read under way to end.
+    static constexpr std::chrono::milliseconds kReadWait{2000};
+
+    void Start() override;
+    /// Polling rests; a read under way is collected first (at most kReadWait).
+    void Stop() override;
+    /// A pause waits (at most kReadWait) for a read under way to end, so that the transfer the
+    /// caller starts next is not taken for the poller's.
+    void SetActive(bool active) override;
     /// The next read is the device's, at once.
     void ReadNow(std::uint32_t handle);
     /// One step; true when it decoded at least one event (not a time reference).
@@ -95,6 +109,9 @@ private:
     };
 
     void StepToNextDevice();
+    /// The outcome of the read under way: state 2 once it succeeded, 0 when it failed.
+    void CollectRead();
+    void WaitForRead();
     bool DecodeBlock();
     void EndBlock();
     void HandleRecord(std::uint32_t handle, const std::string& path, std::int32_t type, std::uint32_t tick,

@@ -1,6 +1,7 @@
 #include "eventlog/LogViewerClient.h"
 
 #include "classlib/BoxDescriptorRecord.h"
+#include "eventlog/NetworkLogPolling.h"
 #include "platform/Profile.h"
 
 #include <algorithm>
@@ -169,6 +170,16 @@ void ViewerEventLog::BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& 
 void ViewerEventLog::SetVisible()
 {
     Guarded([this] { client_.SetVisible(true); });
+}
+
+void ViewerEventLog::SetPollFrequency(int frequency)
+{
+    CDEVLogPoller::SetPollFrequency(frequency);
+}
+
+std::unique_ptr<CDEVLogPolling> ViewerEventLog::MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design)
+{
+    return std::make_unique<CDEVNetworkLogPolling>(services, std::move(design), client_);
 }
 
 }  // namespace korvalin

@@ -108,6 +108,9 @@ public:
     void BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes) override;
     void SetVisible() override;
     void Release() override { client_.Release(); }
+    std::unique_ptr<CDEVLogPolling> MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design) override;
+    void SetPollFrequency(int frequency) override;
+    void SetLoggingEnabled(bool enabled) override { client_.SetEnabled(enabled); }
 
 private:
     template <class F>

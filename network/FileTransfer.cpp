@@ -240,6 +240,12 @@ bool CDEVFileTransfer::SendSystemFile(std::uint32_t handle, std::uint16_t number
     return ok;
 }
 
+bool CDEVFileTransfer::StartSystemFileRead(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out)
+{
+    std::string text;
+    return StartRead(handle, out, number, text, true, false);
+}
+
 bool CDEVFileTransfer::GetTransferResult(bool& succeeded, std::string& text)
 {
     PollCompletion();

@@ -38,6 +38,14 @@ public:
     /// Writes `bytes` as system file `number` of the device, without erasing its other files.
     virtual bool SendSystemFile(std::uint32_t handle, std::uint16_t number, std::span<const std::uint8_t> bytes,
                                 std::string& resultText) = 0;
+    /// Starts reading system file `number` without waiting, closing it with the alternate
+    /// close (the event log's read); GetTransferResult tells its end. An engine without
+    /// background transfers starts none.
+    virtual bool StartSystemFileRead(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out)
+    {
+        (void)handle, (void)number, (void)out;
+        return false;
+    }
     /// The engine's completion poll, from the main frame's timer.
     virtual void PollCompletion() {}
     /// False while a transfer a caller waits for runs; else the last transfer's outcome.
@@ -159,6 +167,7 @@ public:
                         std::string& resultText) override;
     bool SendSystemFile(std::uint32_t handle, std::uint16_t number, std::span<const std::uint8_t> bytes,
                         std::string& resultText) override;
+    bool StartSystemFileRead(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out) override;
     bool GetTransferResult(bool& succeeded, std::string& text) override;
 
     bool IsIdle() const;

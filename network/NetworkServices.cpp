@@ -236,6 +236,11 @@ bool CDEVNetworkServices::ReadDeviceFile(std::uint32_t handle, std::uint16_t num
     return files_->ReadSystemFile(handle, number, out, resultText);
 }
 
+bool CDEVNetworkServices::StartDeviceFileRead(std::uint32_t handle, std::uint16_t number)
+{
+    return FilesReachable() && files_->StartSystemFileRead(handle, number, readFile_);
+}
+
 bool CDEVNetworkServices::GetTransferResult(bool& succeeded, std::string& text)
 {
     if (!files_) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvalin {
@@ -58,10 +59,15 @@ public:
     virtual void DrainIncoming() {}
 };
 
-/// @brief The event-log poller as the network's services drive it.
+/// @brief The event-log poller as the network's services and the application drive it.
 class CDEVLogPolling {
 public:
     virtual ~CDEVLogPolling() = default;
+    /// The link is up: a new round of the design's devices begins.
+    virtual void Start() {}
+    /// The link is going down: polling rests until the next Start.
+    virtual void Stop() {}
+    /// Pauses polling (with any read under way collected first) or lets it go on.
     virtual void SetActive(bool active) = 0;
     /// One step; true when it found new events.
     virtual bool Tick() = 0;
@@ -184,6 +190,13 @@ public:
     bool SendParameterFile(std::uint32_t handle, std::span<const std::uint8_t> file, std::string& resultText);
     bool ReadDeviceFile(std::uint32_t handle, std::uint16_t number, std::vector<std::uint8_t>& out,
                         std::string& resultText);
+    /// Starts reading system file `number` of the device without waiting, into a file the
+    /// services keep (so no reader has to outlive the transfer); GetTransferResult tells the
+    /// end and TakeReadFile hands the file over. False when no read could be started (offline,
+    /// a transfer running).
+    bool StartDeviceFileRead(std::uint32_t handle, std::uint16_t number);
+    /// The file of the last background read, once GetTransferResult has told its end.
+    std::vector<std::uint8_t> TakeReadFile() { return std::exchange(readFile_, {}); }
     bool GetTransferResult(bool& succeeded, std::string& text);
     void EnableLogPolling(bool enable);
     /// The main frame's 500 ms tick: the transfer's completion poll, then one poller step;
@@ -272,6 +285,7 @@ private:
     std::unique_ptr<CDEVDeviceLoader> loader_;
     CDEVDeviceFiles* files_ = nullptr;
     CDEVLogPolling* poller_ = nullptr;
+    std::vector<std::uint8_t> readFile_;
     std::vector<FoundDeviceRecord> found_;
     std::vector<CCOMManagedAES24Link*> explicit_;
     std::vector<CCOMManagedAES24Link*> reported_;

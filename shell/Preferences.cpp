@@ -254,6 +254,48 @@ void cAPPPrefsComms::OnApply()
 
 // ---------------------------------------------------------------------------------------------
 
+DialogTemplate CLogFrequency::Layout()
+{
+    return {kTemplateId,
+            "Logging",
+            250,
+            150,
+            {{0, ControlKind::GroupBox, "Log collection frequency", 7, 7, 236, 55},
+             {kFrequencyId, ControlKind::Custom, "", 14, 20, 222, 20},
+             {0, ControlKind::Static, "Hardly ever", 14, 44, 60, 10},
+             {0, ControlKind::Static, "All the time", 176, 44, 60, 10},
+             {kEnabledId, ControlKind::CheckBox, "Logging enabled", 14, 72, 120, 10}}};
+}
+
+CLogFrequency::CLogFrequency(platform::Profile& profile) : PropertyPage(Layout()), profile_(profile)
+{
+    SetCaption("Logging");
+    frequency = profile.GetInt("Chronik", "Frequency", kShownFrequency);
+    enabled = profile.GetInt("Chronik", "Enabled", 0) == 1;
+}
+
+Window* CLogFrequency::CustomControl(int id)
+{
+    return id == kFrequencyId ? &trackbar_ : nullptr;
+}
+
+void CLogFrequency::DoDataExchange(DataExchange& dx)
+{
+    if (dx.Saving())
+        frequency = trackbar_.Position();
+    else
+        trackbar_.SetPosition(frequency);
+    dx.Check(kEnabledId, enabled);
+}
+
+void CLogFrequency::OnApply()
+{
+    profile_.WriteInt("Chronik", "Frequency", frequency);
+    profile_.WriteInt("Chronik", "Enabled", enabled ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 std::vector<EventClassEntry> EventClassesFromVocabulary()
 {
     std::vector<EventClassEntry> classes;
@@ -367,11 +409,12 @@ bool CAPPPrefsChronikFilters::ApplyTo(const std::vector<CEventFilterBits*>& filt
 // ---------------------------------------------------------------------------------------------
 
 PreferencesSheet::PreferencesSheet(platform::Profile& profile)
-    : general(profile), directories(profile), comms(profile), sheet_("Korvalin Properties")
+    : general(profile), directories(profile), comms(profile), logging(profile), sheet_("Korvalin Properties")
 {
     sheet_.AddPage(general);
     sheet_.AddPage(directories);
     sheet_.AddPage(comms);
+    sheet_.AddPage(logging);
 }
 
 }  // namespace korvalin

@@ -2,6 +2,7 @@
 
 #include "app/widgets/CheckListBox.h"
 #include "network/EventFilterBits.h"
+#include "shell/Trackbar.h"
 #include "uikit/PropertySheet.h"
 #include "uikit/Window.h"
 
@@ -114,6 +115,32 @@ private:
     platform::Profile& profile_;
 };
 
+/// @brief The "Logging" page (template 340): how often the devices' event logs are collected
+/// while online, and whether logging is on ([Chronik] Frequency and Enabled).
+class CLogFrequency : public uikit::PropertyPage {
+public:
+    static constexpr int kTemplateId = 340;
+    static constexpr int kFrequencyId = 1237;
+    static constexpr int kEnabledId = 1240;
+    static constexpr int kShownFrequency = 50;
+
+    explicit CLogFrequency(platform::Profile& profile);
+    static uikit::DialogTemplate Layout();
+    void OnApply() override;
+    uikit::Window* CustomControl(int id) override;
+    CTrackbar& Trackbar() { return trackbar_; }
+
+    int frequency;
+    bool enabled;
+
+protected:
+    void DoDataExchange(uikit::DataExchange& dx) override;
+
+private:
+    platform::Profile& profile_;
+    CTrackbar trackbar_{0, 100};
+};
+
 /// @brief The folder chooser: a folder dialog that starts in the given folder and gives back
 /// the folder shown when the user pressed OK (at most 260 characters).
 class CDirectoryDialog {
@@ -181,9 +208,8 @@ private:
     int shownClass_ = -1;
 };
 
-/// @brief The application's preferences sheet (command 32914): General, Directories and Comms,
-/// each reading its keys when made and writing them on OK. Pages a later part adds (the event
-/// log's polling page) are appended by the caller.
+/// @brief The application's preferences sheet (command 32914): General, Directories, Comms and
+/// Logging, each reading its keys when made and writing them on OK.
 class PreferencesSheet {
 public:
     explicit PreferencesSheet(platform::Profile& profile);
@@ -191,6 +217,7 @@ public:
     cAPPPrefsGeneral general;
     cAPPPrefsDirs directories;
     cAPPPrefsComms comms;
+    CLogFrequency logging;
 
 private:
     uikit::PropertySheet sheet_;

@@ -42,6 +42,25 @@ private:
     platform::Profile profile_;
 };
 
+/// @brief The network's online side on a session of the real `comms`: the link's session, its
+/// host and the network's services, made in order and dropped with the link stopped first.
+struct OnlineSide {
+    OnlineSide(OnlineLinkHost& link, CDEVInfo& network) : link(link), session(link), host(session), services(network, host)
+    {
+        host.Attach(&services);
+        link.networkHost = &host;
+    }
+    ~OnlineSide()
+    {
+        session.StopComms();
+        link.networkHost = nullptr;
+    }
+    OnlineLinkHost& link;
+    CommsSession session;
+    CDEVSessionHost host;
+    CDEVNetworkServices services;
+};
+
 /// The device id the descriptions give device `n`.
 inline std::array<std::uint8_t, 8> SimulatedId(std::uint8_t n)
 {

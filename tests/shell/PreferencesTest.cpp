@@ -144,6 +144,48 @@ TEST_F(PreferencesTest, CommsPageWritesItsKeysAndNeverAnUnusableIndex)
     EXPECT_EQ(profile->GetInt("Preferences", "ComPort", -9), 1);
 }
 
+TEST_F(PreferencesTest, LoggingPageSetsTheFrequencyWithItsTrackbarAndTheSwitch)
+{
+    // Absent keys: the page shows 50 and logging off; a drag, then keys, move the thumb.
+    host.QueueSheet([&](PropertySheet& s) {
+        auto& l = PageOf<CLogFrequency>(s, 3);
+        EXPECT_EQ(l.Caption(), "Logging");
+        CTrackbar& bar = l.Trackbar();
+        ASSERT_EQ(l.CustomControl(CLogFrequency::kFrequencyId), &bar);
+        EXPECT_EQ(bar.Position(), 50);
+        EXPECT_EQ(l.Check(CLogFrequency::kEnabledId), 0);
+        uikit::RecordingWindowHost window(bar, {214, 30});
+        std::vector<int> moves;
+        bar.onChanged = [&](int p) { moves.push_back(p); };
+        bar.OnLButtonDown(0, {7, 10});     // the left end of the channel: 0
+        bar.OnMouseMove(0, {300, 10});     // past the right end: held at 100
+        bar.OnLButtonUp(0, {300, 10});
+        bar.OnMouseMove(0, {7, 10});       // released: no change
+        EXPECT_EQ(moves, (std::vector<int>{0, 100}));
+        EXPECT_TRUE(bar.OnKeyDown(37, 0));  // left
+        EXPECT_TRUE(bar.OnKeyDown(33, 0));  // page up: a fifth
+        EXPECT_EQ(bar.Position(), 79);
+        l.UserClicks(CLogFrequency::kEnabledId);
+        s.PressOk();
+    });
+    ASSERT_TRUE(RunPreferences(*profile));
+    EXPECT_EQ(profile->GetInt("Chronik", "Frequency", -9), 79);
+    EXPECT_EQ(profile->GetInt("Chronik", "Enabled", -9), 1);
+
+    // Only 1 reads as on; a stored frequency outside the range is held at its end.
+    profile->WriteInt("Chronik", "Enabled", 2);
+    profile->WriteInt("Chronik", "Frequency", 140);
+    host.QueueSheet([&](PropertySheet& s) {
+        auto& l = PageOf<CLogFrequency>(s, 3);
+        EXPECT_EQ(l.Check(CLogFrequency::kEnabledId), 0);
+        EXPECT_EQ(l.Trackbar().Position(), 100);
+        s.PressOk();
+    });
+    ASSERT_TRUE(RunPreferences(*profile));
+    EXPECT_EQ(profile->GetInt("Chronik", "Frequency", -9), 100);
+    EXPECT_EQ(profile->GetInt("Chronik", "Enabled", -9), 0);
+}
+
 TEST_F(PreferencesTest, ChronikFiltersShowMixedEventsAndApplyToEveryDevice)
 {
     std::vector<CDEVDeviceInstance*> devices;

@@ -2,6 +2,7 @@
 // dbus-run-session): the ten methods from a client with events arriving in the list, errors
 // reaching the client, a viewer started by the bus for each client, its end when the client
 // lets go or the designer's name vanishes, and the client's re-creation after a viewer died.
+#include "ChronikActivation.h"
 #include "ChronikFixture.h"
 
 #include "chronik/CChronikDoc.h"
@@ -59,26 +60,7 @@ public:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
     }
     /// Points the viewers the bus starts at this test's settings, with the default database.
-    void PrepareActivation()
-    {
-        const std::string config = (folder / "config").string();
-        std::filesystem::create_directories(config);
-        ProfileChronikSettings settings(config + "/Qormix/Chronik.conf");
-        ASSERT_TRUE(settings.WriteString("DBPath", dbPath));
-        QDBusMessage update = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
-        QMap<QString, QString> env{{QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config)}};
-        update << QVariant::fromValue(env);
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(update);
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        // "/REGSERVER" writes the service file that lets the bus start the viewer, and ends.
-        QProcess reg;
-        reg.start(kChronik, {QStringLiteral("/REGSERVER")});
-        ASSERT_TRUE(reg.waitForFinished(60000));
-        ASSERT_EQ(reg.exitCode(), 0) << reg.readAllStandardError().toStdString();
-        ASSERT_TRUE(std::filesystem::exists(ChronikStartup::ServiceFilePath()));
-    }
+    void PrepareActivation() { PrepareChronikActivation((folder / "config").string(), dbPath, kChronik); }
     static qint64 ProcessOf(const QString& name)
     {
         return QDBusConnection::sessionBus().interface()->servicePid(name).value();

@@ -1,0 +1,126 @@
+// The whole road of a device's events, each test on a private session bus under
+// dbus-run-session: a `comms` device raises events, the poller reads its event file over the
+// link and the event-log client files them in a Chronik the bus starts, whose database then
+// holds them under the design.
+#include "ChronikActivation.h"
+#include "ChronikFixture.h"
+#include "NetworkFixture.h"
+#include "OnlineRoadSupport.h"
+
+#include "chronik/ChronikSchema.h"
+#include "chronik/ui/ChronikDBus.h"
+#include "eventlog/LogViewerClient.h"
+#include "eventlog/NetworkLogPolling.h"
+#include "network/DeviceInstance.h"
+
+#include <QCoreApplication>
+#include <QDBusMetaType>
+
+#include <chrono>
+
+namespace korvalin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char kDescription[] = R"([device]
+type = 4780
+name = Stage
+id = 4B56000000000001
+version = 110
+)";
+
+constexpr std::uint32_t kClipEvent = 10;  // "ch %d" in the reference rows
+
+class EventsToChronikTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
+        dbPath = file.Folder() + "/Chronik.sqlite";
+        ChronikSchema::CreateDatabase(dbPath);
+        testing::Exec(dbPath, testing::kReferenceRows);
+        testing::PrepareChronikActivation(file.Folder() + "/config", dbPath,
+                                          QStringLiteral(KORVALIN_BINARY_DIR "/bin/Chronik"));
+        linkHost.Profile().WriteInt("Chronik", "Enabled", 1);
+        online = std::make_unique<OnlineSide>(linkHost, *network);
+        services = &online->services;
+        stage = network->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+    }
+    void TearDown() override
+    {
+        online.reset();
+        NetworkTest::TearDown();
+    }
+
+    SimulatedNetworkFile file{kDescription};
+    OnlineLinkHost linkHost{file.Folder()};
+    std::string dbPath;
+    std::unique_ptr<OnlineSide> online;
+    CDEVNetworkServices* services = nullptr;
+    CDEVDeviceInstance* stage = nullptr;
+};
+
+TEST_F(EventsToChronikTest, EventsRaisedInADeviceReachChroniksDatabase)
+{
+    ui::DesignerPresence designer;  // a viewer without its designer ends
+    std::vector<std::string> told;
+    CLogViewerClient client(ui::ChronikDBusClient::Factory(), linkHost.Profile(),
+                            [&](const std::string& text) { told.push_back(text); });
+    ASSERT_TRUE(client.Create());
+    ASSERT_TRUE(client.LoadClasses());
+    CDEVNetworkLogPolling polling(*services, LogPollingDesign{[] { return std::string("Show.kdf"); }, {}}, client);
+    services->SetLogPolling(&polling);
+    CDEVLogPoller::SetPollFrequency(100);
+
+    ASSERT_TRUE(online->session.StartComms());
+    ASSERT_TRUE(SetHandle(*services, 1, stage->BaseHandle));
+    stage->Live = 1;
+    for (std::uint8_t channel : {3, 4}) {
+        auto arguments = Words({kClipEvent});
+        arguments.insert(arguments.end(), {0, channel});
+        ASSERT_TRUE(Simulate(comms::kSimLogEvent, 1, arguments));
+    }
+    polling.Start();
+    // Two whole reads of the device's file: the events were logged before the first.
+    int reads = 0;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (reads < 2 && std::chrono::steady_clock::now() < end) {
+        const int before = polling.Poller().State();
+        services->OnTimerTick();
+        services->PumpUntil([] { return false; }, 20ms);
+        reads += before != 0 && polling.Poller().State() == 0;
+    }
+    EXPECT_EQ(reads, 2);
+    polling.Stop();
+    services->SetLogPolling(nullptr);
+    // The viewer holds its database while it runs: let go of it, and it ends.
+    client.Release();
+    const std::string path = stage->GetPath().GetText();
+    const std::string count = R"(SELECT count(*) FROM "Events" WHERE "Device" = ')" + path + "'";
+    const auto closed = std::chrono::steady_clock::now() + 60s;
+    while (testing::QueryInt(dbPath, count) < 0 && std::chrono::steady_clock::now() < closed)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    EXPECT_EQ(testing::QueryInt(dbPath, count), 2);
+    EXPECT_EQ(testing::QueryInt(dbPath, R"(SELECT count(*) FROM "Events" WHERE "Details" IN ('ch 3', 'ch 4'))"), 2);
+    const auto kdf = static_cast<long long>(static_cast<std::int32_t>(network->GetDesignFileId()));
+    EXPECT_EQ(testing::QueryInt(dbPath, R"(SELECT "KDFId" FROM "Events" WHERE "Details" = 'ch 3')"), kdf);
+    EXPECT_EQ(testing::QueryInt(dbPath, R"(SELECT count(*) FROM "KDFs" WHERE "KDFName" = 'Show.kdf')"), 1);
+    // Dated from the PC's clock: after 2020, before 2100.
+    EXPECT_GT(testing::QueryInt(dbPath, R"(SELECT min("TimeDate") FROM "Events")"), 43831);
+    EXPECT_LT(testing::QueryInt(dbPath, R"(SELECT max("TimeDate") FROM "Events")"), 73051);
+    EXPECT_TRUE(told.empty());
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    return RUN_ALL_TESTS();
+}
