@@ -10,6 +10,8 @@ namespace dcmd {
 inline constexpr uikit::CommandId kGoOnline = 32910;
 inline constexpr uikit::CommandId kGoOffline = 32911;
 inline constexpr uikit::CommandId kPreferences = 32914;
+/// "Map...": the active map window's "Map Window Preferences" (the map view handles it).
+inline constexpr uikit::CommandId kMapPreferences = 32916;
 inline constexpr uikit::CommandId kHelpContents = 32796;
 inline constexpr uikit::CommandId kHelpSearch = 32797;
 inline constexpr uikit::CommandId kObjectBar = 32859;

@@ -83,6 +83,15 @@ int CAPPKorvalinDoc::CollectPages(const std::string& typeName, std::vector<Desig
     return static_cast<int>(list.size());
 }
 
+std::vector<DesignCable> CAPPKorvalinDoc::CollectCables() const
+{
+    std::vector<DesignCable> cables;
+    for (const auto& page : pages)
+        if (page->typeName == kMapWindowType)
+            page->CollectCables(cables);
+    return cables;
+}
+
 CMapWindowRecord* CAPPKorvalinDoc::RecordOf(const DesignPage* page) const
 {
     for (const auto& record : records)

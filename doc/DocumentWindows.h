@@ -68,6 +68,8 @@ public:
 class DesignPreset : public platform::Object {
 public:
     std::string name;
+    /// The highest user level that may recall the preset (1 is the most privileged).
+    std::int32_t recallLevel = 1;
 
     /// A device joined the design (the preset takes a record for it).
     virtual void DeviceAdded(CDEVDeviceInstance& device) = 0;

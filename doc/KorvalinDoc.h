@@ -111,6 +111,8 @@ public:
     DesignPage* FindPage(const std::string& typeName, std::int32_t number) const;
     DesignPage* FindPageByTitle(const std::string& title, const std::string& suffix, bool skipInUse) const;
     int CollectPages(const std::string& typeName, std::vector<DesignPage*>& list) const;
+    /// The cables of the design's "Map Window" pages, page by page, for the kit list.
+    std::vector<DesignCable> CollectCables() const;
     /// Opens a new map frame for the page; not for pages drawn other than on a canvas.
     void OpenPageWindow(const std::string& typeName, std::int32_t number);
     /// Brings the page's window to the front, opening it first; not above the user's level.

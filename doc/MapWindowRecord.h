@@ -11,6 +11,12 @@
 
 namespace korvalin {
 
+/// @brief One network cable the design needs: the port at each end, as path texts.
+struct DesignCable {
+    std::string from;
+    std::string to;
+};
+
 /// @brief What the document and its records keep of a map-window page (a map window's tab,
 /// a macro-window page or a control panel). The pages with their map objects belong to the map
 /// windows, which derive from this; the document numbers, finds, shows and removes them.
@@ -26,6 +32,9 @@ public:
     virtual std::string GetTypeName() const { return typeName; }
     /// The placement size of the page's window.
     virtual std::pair<std::int32_t, std::int32_t> GetPlacementSize() const { return {width, height}; }
+    /// Appends the cables the page's wires between devices stand for (a page with map
+    /// objects answers; the base has none).
+    virtual void CollectCables(std::vector<DesignCable>&) {}
     /// The user's title (with the suffix when asked), or the type name and number.
     std::string GetTitle(bool withSuffix) const
     {

@@ -5,6 +5,7 @@
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/cCVSWire.h"
+#include "mapwin/linking/MapLinking.h"
 #include "model/CurrentDocument.h"
 #include "network/NetworkInfo.h"
 #include "platform/UiServices.h"
@@ -278,7 +279,8 @@ void cCVSObjectList::HandleRButtonDown(unsigned, diagram::Point p, diagram::Poin
     }
     if (control->selected != 0 && CountSelectedItems() > 1) {
         if (s != nullptr)
-            s->TrackPopupMenu(kMenuPage, kPopupMulti, screen, {});
+            s->TrackPopupMenu(kMenuPage, kPopupMulti, screen,
+                              [this](uikit::MenuItem& menu) { AddLinkMenuItem(*this, menu.items); });
         return;
     }
     if (control->selected == 0) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace korvalin {
+class CAES24Path;
 class CCOMStore;
 class CDEVDeviceInstance;
 }  // namespace korvalin
@@ -23,6 +24,8 @@ class MapDeviceBlock {
 public:
     virtual ~MapDeviceBlock() = default;
     virtual bool HasDevice() const = 0;
+    /// The path of the device shown, or null without one.
+    virtual const CAES24Path* DevicePath() const { return nullptr; }
 };
 
 /// @brief The settings clipboard of the program: the source control's type id and law type,

@@ -130,6 +130,12 @@ void CDEVInfo::SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& no
         services_->OnValueNotice(value, notice);
 }
 
+void CDEVInfo::BroadcastPresetRecall(std::uint16_t group, std::uint16_t index)
+{
+    if (services_ && services_->IsOnline())
+        services_->BroadcastPresetRecall(group, index);
+}
+
 // ---------------------------------------------------------------- devices
 
 CDEVDeviceInstance* CDEVInfo::CreateDevice(std::uint32_t typeId, const CAES24Path& path)

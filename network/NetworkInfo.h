@@ -156,6 +156,7 @@ public:
     /// the network window compares with the one a found device announces.
     void OnCommsStarted();
     void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice) override;
+    void BroadcastPresetRecall(std::uint16_t group, std::uint16_t index) override;
     ValueDevice* FindDeviceOfObject(const ValueObject* object) override;
     CCOMManagedAES24Link* FindValueByHandle(std::int32_t address, std::uint32_t methodCode) override;
     CCOMManagedAES24Link* FindManagedValue(const Possession* object, std::uint32_t methodCode) override;

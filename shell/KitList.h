@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/MapWindowRecord.h"
 #include "gfx/LogFont.h"
 #include "model/Possessor.h"
 #include "uikit/ScrollView.h"
@@ -88,10 +89,7 @@ private:
 };
 
 /// One network cable of the design's map windows: the ports at its two ends.
-struct CableConnection {
-    std::string from;
-    std::string to;
-};
+using CableConnection = DesignCable;
 
 /// @brief The kit list: what a design needs (devices by type and option level, cables), every
 /// device with the option settings it must be given, and every cable connection. It holds the
@@ -104,7 +102,7 @@ public:
     cKITListView(ObjectRegistry& registry, std::string documentTitle);
     ~cKITListView() override;
 
-    /// The cables of the design's map windows (none until map windows are there).
+    /// The cables of the design's map windows (the kit list window asks the design).
     std::function<std::vector<CableConnection>()> collectCables;
     /// The window's caption, set on every rebuild.
     std::function<void(const std::string&)> setCaption;

@@ -53,6 +53,14 @@ LawRole LawRole::Discrete(std::string name, std::int16_t stateCount, std::int16_
     return role;
 }
 
+bool LawRole::Takes(CCOMManagedAES24Link& value) const
+{
+    if (value.IsKindOf(kClassIdManagedDiscrete))
+        return roleKind == kDiscrete && stateCount == static_cast<CCOMManagedDiscrete&>(value).stateCount;
+    auto* continuous = dynamic_cast<CCOMManagedContinuous*>(&value);
+    return roleKind == kContinuous && continuous != nullptr && panelFormat == continuous->panelFormat;
+}
+
 bool LawDefinition::Accepts(const std::vector<CCOMManagedAES24Link*>& values)
 {
     for (LawRole& role : roles)
@@ -62,15 +70,8 @@ bool LawDefinition::Accepts(const std::vector<CCOMManagedAES24Link*>& values)
         for (CCOMManagedAES24Link* value : values) {
             if (role.matchCount >= role.maxCount)
                 return false;
-            if (value->IsKindOf(kClassIdManagedDiscrete)) {
-                auto* discrete = static_cast<CCOMManagedDiscrete*>(value);
-                if (role.roleKind != LawRole::kDiscrete || role.stateCount != discrete->stateCount)
-                    return false;
-            } else {
-                auto* continuous = dynamic_cast<CCOMManagedContinuous*>(value);
-                if (role.roleKind != LawRole::kContinuous || !continuous || role.panelFormat != continuous->panelFormat)
-                    return false;
-            }
+            if (!role.Takes(*value))
+                return false;
             ++role.matchCount;
         }
     }

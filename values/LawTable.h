@@ -20,6 +20,9 @@ struct LawRole {
 
     static LawRole Continuous(std::string name, std::int32_t panelFormat, std::int16_t min, std::int16_t max);
     static LawRole Discrete(std::string name, std::int16_t stateCount, std::int16_t min, std::int16_t max);
+    /// Whether the role takes the value: a discrete value of its state count, or a continuous
+    /// value of its panel format.
+    bool Takes(CCOMManagedAES24Link& value) const;
 
     std::string name;
     std::int32_t roleKind = kContinuous;

@@ -263,13 +263,18 @@ void CLNKAssociation::ApplyEnabledStore(const CCOMDiscreteStore& store, bool qui
     NotifyHolders(changed, nullptr, true, true);
     if (quiet)
         return;
+    PossessionValueNotice send(kNoticeValueChanged, state);
+    SendEnabledState(state, send);
+}
+
+void CLNKAssociation::SendEnabledState(std::int32_t state, PossessionNotice& notice)
+{
     if (ValueNetwork* network = GetNetwork()) {
         CCOMManagedDiscrete carrier;
         carrier.methodCode = kLinkEnabledMethod;
         carrier.parameterAddress = associationNumber;
         carrier.intValue = state;
-        PossessionValueNotice send(kNoticeValueChanged, state);
-        network->SendValueChange(carrier, send);
+        network->SendValueChange(carrier, notice);
     }
 }
 

@@ -85,6 +85,9 @@ public:
     /// Enables or disables by the store's state and tells the holders; unless quiet, the
     /// device too.
     void ApplyEnabledStore(const CCOMDiscreteStore& store, bool quiet);
+    /// Sends the enabled state `state` to the devices with `notice`, as a discrete value of the
+    /// link's number and method 2048; nothing without a network.
+    void SendEnabledState(std::int32_t state, PossessionNotice& notice);
     ValueDevice* GetDevice();
     std::vector<Possession*> GetMembers();
     /// The link's record for a macro file, or null (with a message when a member is not on

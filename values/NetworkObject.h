@@ -97,6 +97,9 @@ public:
     virtual CDEVLinkDesign* GetLinkDesign() = 0;
     /// Every device must be loaded again (the parameter presets they hold changed).
     virtual void MarkDevicesForLoad() {}
+    /// Tells every device that state `index` of parameter-preset store `group` was recalled
+    /// (while online).
+    virtual void BroadcastPresetRecall(std::uint16_t /*group*/, std::uint16_t /*index*/) {}
 
     /// The network object registered in `registry`, or null.
     static ValueNetwork* Find(ObjectRegistry* registry);

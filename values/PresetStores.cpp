@@ -248,6 +248,16 @@ void cLocalPresetStore::RecallState(std::int32_t index)
         all[static_cast<std::size_t>(index)]->Recall();
 }
 
+void cLocalPresetStore::RecallCurrent()
+{
+    std::vector<cLocalPreset*> all = GetStates();
+    if (current < 0 || static_cast<std::size_t>(current) >= all.size())
+        return;
+    all[static_cast<std::size_t>(current)]->Recall();
+    if (ValueNetwork* network = ValueNetwork::Find(GetRegistry()))
+        network->BroadcastPresetRecall(static_cast<std::uint16_t>(storeId), static_cast<std::uint16_t>(current));
+}
+
 std::int32_t cLocalPresetStore::IndexOfState(const std::string& stateName) const
 {
     std::vector<cLocalPreset*> all = GetStates();

@@ -74,6 +74,8 @@ public:
                        const PRSInfo* library);
     /// Recalls that state (a device reported it); the current state does not move.
     void RecallState(std::int32_t index);
+    /// Recalls the current state, when there is one, and tells the devices.
+    void RecallCurrent();
     /// The index of the first state of that exact name, or the number of states.
     std::int32_t IndexOfState(const std::string& stateName) const;
     cLocalPreset* FindState(const std::string& stateName) const;

@@ -47,6 +47,7 @@ public:
         host_ = new uikit::ui::QtScrollViewHost(view_, this);
         layout->addWidget(host_);
         view_.setCaption = [this](const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); };
+        view_.collectCables = [&document] { return document.CollectCables(); };
         auto* copy = new QAction(tr("&Copy"), this);
         copy->setShortcuts({QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)});
         connect(copy, &QAction::triggered, this, [this] { view_.Copy(); });

@@ -767,5 +767,23 @@ TEST_F(DocumentTest, AUsersStartMapOpensAloneElseTheSavedWindowsReopen)
     EXPECT_EQ(windows.calls, (std::vector<std::string>{"open Map Window 1"}));
 }
 
+TEST_F(DocumentTest, TheKitListsCablesComeFromTheMapWindowPagesOnly)
+{
+    // A page that holds wires between devices answers with its cables.
+    struct CabledPage : DesignPage {
+        CabledPage(std::string type, std::string from) : DesignPage(std::move(type)), from(std::move(from)) {}
+        void CollectCables(std::vector<DesignCable>& cables) override { cables.push_back({from, "Rack/In"}); }
+        std::string from;
+    };
+    auto doc = NewDesign();
+    doc->AddMapPage(new CabledPage("Map Window", "Amp/Out"));
+    doc->AddMapPage(new CabledPage("Control Panel", "Panel/Out"));
+    doc->AddMapPage(new CabledPage("Map Window", "Desk/Out"));
+    std::vector<std::string> cables;
+    for (const DesignCable& cable : doc->CollectCables())
+        cables.push_back(cable.from + " to " + cable.to);
+    EXPECT_EQ(cables, (std::vector<std::string>{"Amp/Out to Rack/In", "Desk/Out to Rack/In"}));
+}
+
 }  // namespace
 }  // namespace korvalin

@@ -71,5 +71,24 @@ TEST_F(ShellWindows, KitListOpensOncePerDesignAndCopies)
     SetTextClipboard(nullptr);
 }
 
+TEST_F(ShellWindows, KitListWindowListsTheCablesOfTheDesignsMapWindows)
+{
+    struct CabledPage : DesignPage {
+        CabledPage() : DesignPage("Map Window") {}
+        void CollectCables(std::vector<DesignCable>& cables) override { cables.push_back({"Amp/Out", "Rack/In"}); }
+    };
+    doc->AddMapPage(new CabledPage);
+    QWidget* window = ShowKitList(nullptr, *doc, "Hall");
+    ASSERT_NE(window, nullptr);
+    for (QAction* action : window->actions())
+        if (action->text() == "&Copy")
+            action->trigger();
+    const QString report = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(report.contains("and 1 network cable\r\n")) << report.toStdString();
+    EXPECT_TRUE(report.contains("From Amp/Out to Rack/In\r\n")) << report.toStdString();
+    CloseKitList(*doc);
+    SetTextClipboard(nullptr);
+}
+
 }  // namespace
 }  // namespace korvalin::test
