@@ -8,6 +8,7 @@
 #include "doc/DocClasses.h"
 #include "images/ManagedImages.h"
 #include "mapwin/MapWinClasses.h"
+#include "mapwin/view/MapViewClasses.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
@@ -27,6 +28,7 @@ void RegisterProgramClasses()
     RegisterImageClasses();
     RegisterMapWindowClasses();
     RegisterControlClasses();
+    RegisterMapViewClasses();
 }
 
 }  // namespace korvalin
