@@ -10,6 +10,7 @@
 #include "mapwin/MapWinClasses.h"
 #include "mapwin/properties/ControlPropertyPages.h"
 #include "mapwin/properties/RegisterAppearancePages.h"
+#include "mapwin/view/MapViewClasses.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "values/ValueClasses.h"
@@ -31,6 +32,7 @@ void RegisterProgramClasses()
     mapwin::RegisterControlPropertyPages();
     mapwin::RegisterAppearancePages();
     RegisterControlClasses();
+    RegisterMapViewClasses();
 }
 
 }  // namespace korvalin

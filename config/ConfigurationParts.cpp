@@ -1,4 +1,5 @@
 #include "config/ConfigurationParts.h"
+#include "config/DataSetMaker.h"
 
 #include "classlib/MacroDescriptor.h"
 #include "classlib/PRSInfo.h"
@@ -58,9 +59,20 @@ void DiagramRecord::Serialize(platform::Archive& ar, const char* what)
 
 // ---------------------------------------------------------------- map-window data set
 
+namespace {
+DataSetMaker dataSetMaker = nullptr;
+}  // namespace
+
+void SetDataSetMaker(DataSetMaker maker)
+{
+    dataSetMaker = maker;
+}
+
 const platform::RuntimeClass& CCVSDataSet::Class()
 {
-    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CCVSDataSet>("CCVSDataSet", 2);
+    static const platform::RuntimeClass c{"CCVSDataSet", 2, nullptr, []() -> platform::Object* {
+                                              return dataSetMaker ? dataSetMaker() : new CCVSDataSet();
+                                          }};
     return c;
 }
 

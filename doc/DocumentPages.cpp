@@ -1,5 +1,6 @@
 // The design document's pages, map windows, devices, presets and file properties.
 #include "doc/KorvalinDoc.h"
+#include "doc/PageMakers.h"
 #include "doc/SecurityDialogs.h"
 
 #include "classlib/NameCounter.h"
@@ -49,7 +50,7 @@ void CAPPKorvalinDoc::AddMapPage(DesignPage* page)
 
 DesignPage* CAPPKorvalinDoc::NewMapPage()
 {
-    auto* page = new DesignPage(kMapWindowType);
+    DesignPage* page = MakeDesignPage(*this, kMapWindowType).release();
     AddMapPage(page);
     return page;
 }

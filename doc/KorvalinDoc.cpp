@@ -1,4 +1,5 @@
 #include "doc/KorvalinDoc.h"
+#include "doc/PageMakers.h"
 #include "doc/ErrorsFoundDialog.h"
 #include "doc/SecurityDialogs.h"
 
@@ -112,6 +113,27 @@ void SetGalleryBlockMaker(GalleryBlockMaker maker)
 }
 
 namespace {
+PageMaker pageMaker = nullptr;
+PageBlockMaker pageBlockMaker = nullptr;
+}  // namespace
+
+void SetPageMakers(PageMaker page, PageBlockMaker block)
+{
+    pageMaker = page;
+    pageBlockMaker = block;
+}
+
+std::unique_ptr<DesignPage> MakeDesignPage(CAPPKorvalinDoc& document, const std::string& typeName)
+{
+    return pageMaker ? pageMaker(document, typeName) : std::make_unique<DesignPage>(typeName);
+}
+
+std::unique_ptr<DesignBlock> MakePageBlock(CAPPKorvalinDoc& document, std::vector<std::unique_ptr<DesignPage>>& list)
+{
+    return pageBlockMaker ? pageBlockMaker(document, list) : std::make_unique<DesignBlock>();
+}
+
+namespace {
 
 /// The parameter-preset stores of the design's registry.
 class PresetStoresBlock : public DesignBlock {
@@ -214,6 +236,8 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
 
     if (galleryBlockMaker)
         blocks_.gallery = galleryBlockMaker(*this);
+    blocks_.mapPages = MakePageBlock(*this, pages);
+    blocks_.macroPages = MakePageBlock(*this, macroPages);
 }
 
 CAPPKorvalinDoc::~CAPPKorvalinDoc()
@@ -228,6 +252,19 @@ void CAPPKorvalinDoc::OnCloseDocument()
     if (closed_)
         return;
     closed_ = true;
+    // The pages go while every value their controls hold is still there to let go of; the
+    // windows that showed them are closed before the document.
+    for (const auto& record : records)
+        for (CMapWindowRecord::Entry& entry : record->pages)
+            entry.page = nullptr;
+    nextViewPage = nullptr;
+    {
+        ObjectRegistry* previous = GetDesignRegistry();
+        SetDesignRegistry(&designRegistry_);
+        pages.clear();
+        macroPages.clear();
+        SetDesignRegistry(previous);
+    }
     // Forget the network first: nothing may reach it while the registry takes it down.
     network_ = nullptr;
     macroDevice_ = nullptr;
@@ -253,7 +290,7 @@ bool CAPPKorvalinDoc::OnNewDocument()
         if (BoxDescriptorRecord* type = library_->FindBox(0)) {
             RegistryScope scope(*this);
             macroDevice_ = new CDEVDeviceInstance(type, CAES24Path("", "User Macro", ""), 0);
-            auto page = std::make_unique<DesignPage>("Macro Window");
+            auto page = MakeDesignPage(*this, "Macro Window");
             page->title = "Macro Creation Window : Default";
             macroPages.push_back(std::move(page));
             designRegistry_.AddOwned(macroDevice_, this);

@@ -1,0 +1,460 @@
+#include "mapwin/view/CCVSView.h"
+
+#include "diagram/DiagramConstants.h"
+#include "doc/KorvalinDoc.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/cCVSControl.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "model/ObjectRegistry.h"
+#include "model/UndoHistory.h"
+#include "values/ManagedValue.h"
+
+#include <algorithm>
+
+namespace korvalin::mapwin {
+
+namespace {
+constexpr gfx::Colour kLockedFill = 0xC0C0C0;
+constexpr gfx::Colour kWhite = 0xFFFFFF;
+
+/// The one object being placed, program-wide: it survives switching between views.
+std::unique_ptr<cCVSControl>& Placing()
+{
+    static std::unique_ptr<cCVSControl> object;
+    return object;
+}
+
+bool ShowsValueTip(int kind)
+{
+    switch (kind) {
+    case kMapMeter: case kMapFader: case kMapTextMeter: case kMapRotary: case kMapSpinButton: case kMapEditControl:
+    case kMapLed: case kMapComboBox: case kMapSwitch: case 6:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+// ------------------------------------------------------------------------------ printing
+
+std::optional<PrintTiling> PrintTiling::For(gfx::Rect extent, gfx::Size printable, gfx::Size dpi)
+{
+    // Without a printer's size and resolution there is no tile to cut the page into.
+    if (printable.cx <= 0 || printable.cy <= 0 || dpi.cx <= 0 || dpi.cy <= 0)
+        return std::nullopt;
+    PrintTiling tiling;
+    tiling.tileWidth = printable.cx * 100 / dpi.cx;
+    tiling.tileHeight = printable.cy * 100 / dpi.cy;
+    if (tiling.tileWidth <= 0 || tiling.tileHeight <= 0)
+        return std::nullopt;
+    tiling.columns = std::max(0, extent.right) / tiling.tileWidth + 1;
+    tiling.rows = std::max(0, extent.bottom) / tiling.tileHeight + 1;
+    return tiling;
+}
+
+gfx::Rect PrintTiling::Tile(int page) const
+{
+    const int column = (page - 1) % columns;
+    const int row = (page - 1) / columns;
+    return {tileWidth * column, tileHeight * row, tileWidth * (column + 1), tileHeight * (row + 1)};
+}
+
+// ------------------------------------------------------------------------------ life
+
+CCVSView::CCVSView(CAPPKorvalinDoc& document, CCVSDataSet& page) : document_(document), page_(&page)
+{
+    // A new map view ends any placement under way.
+    CancelPlacing();
+    SetDocument(&document);
+    AddCommands();
+}
+
+CCVSView::~CCVSView()
+{
+    CancelPlacing();
+    ForgetPage();
+}
+
+void CCVSView::ForgetPage()
+{
+    if (container_) {
+        container_->DetachView(this);
+        container_->BindView(nullptr);
+    }
+    container_ = nullptr;
+    if (page_)
+        page_->MarkClosed();
+    page_ = nullptr;
+    if (Host())
+        InvalidateAll();
+}
+
+void CCVSView::OnInitialUpdate()
+{
+    if (!page_)
+        return;
+    SetScrollSizes({page_->extentX, page_->extentY});
+    page_->windowOpen = true;
+    if (container_)
+        return;
+    container_ = &page_->Container();
+    container_->BindView(this);
+    // The starting mode: the most the user's levels allow of the page's stored mode.
+    int mode = container_->mode;
+    if (!MayMoveControls())
+        mode = kModeOperate;
+    else if (mode == kModeDesign || mode == kModeCopy) {
+        if (MayDesign())
+            mode = page_->IsMapWindow() ? kModeDesign : kModeCopy;
+        else
+            mode = MayCopyFrom() ? kModeCopy : kModeOperate;
+    }
+    container_->mode = mode;
+    container_->AttachView(this);
+    gfx::Rect extent;
+    container_->GetExtent(extent);
+    SetScrollSizes({std::max(extent.right, 1), std::max(extent.bottom, 1)});
+}
+
+// ------------------------------------------------------------------------------ rights
+
+std::int32_t CCVSView::UserLevel() const { return document_.currentUserLevel; }
+bool CCVSView::MayView() const { return page_ && page_->MayView(UserLevel()); }
+bool CCVSView::MayMoveControls() const { return page_ && page_->MayMoveControls(UserLevel()); }
+bool CCVSView::MayCopyFrom() const { return page_ && page_->MayCopyFrom(UserLevel()); }
+bool CCVSView::MayDesign() const { return page_ && page_->MayDesign(UserLevel()); }
+
+// ------------------------------------------------------------------------------ drawing
+
+void CCVSView::OnDraw(gfx::DeviceContext& dc)
+{
+    const gfx::Point offset = ScrollPosition();
+    const gfx::Rect client = ClientRect();
+    const gfx::Rect visible{offset.x, offset.y, offset.x + client.Width(), offset.y + client.Height()};
+    if (!page_ || !container_ || !MayView()) {
+        dc.FillSolidRect(visible, kLockedFill);
+        if (page_) {
+            dc.SetTextColour(0);
+            dc.SetBackgroundMode(gfx::BackgroundMode::Transparent);
+            gfx::Rect r = visible;
+            dc.DrawText("Locked", r, gfx::kDtCenter | gfx::kDtVCenter | gfx::kDtSingleLine);
+        }
+        return;
+    }
+    const gfx::Rect clip = dc.IsPrinting() ? visible : dc.GetClipBox();
+    // A background image is drawn by its own kind; until it is, the page stays white under it.
+    dc.FillSolidRect(clip, page_->SolidColour ? gfx::Colour(page_->BackgroundColour) : kWhite);
+    if (!dc.IsPrinting() && container_->showGrid)
+        container_->DrawGridInClip(dc, dc, false);
+    container_->DrawClipped(&dc, dc, {});
+}
+
+// ------------------------------------------------------------------------------ mouse and keys
+
+bool CCVSView::PlaceAt(gfx::Point client)
+{
+    std::unique_ptr<cCVSControl>& placing = Placing();
+    if (!placing)
+        return false;
+    if (container_->mode != kModeDesign) {
+        placing.reset();
+        return false;
+    }
+    if (page_->IsControlPanel())
+        return false;
+    // A device block the page does not take stays pending; the click does nothing else.
+    if (container_->AcceptsItem(placing.get()) == 0)
+        return true;
+    const gfx::Point doc = ClientToDocument(client);
+    gfx::Rect r;
+    placing->GetRect(r);
+    r = {r.left + doc.x, r.top + doc.y, r.right + doc.x, r.bottom + doc.y};
+    if (container_->snapToGrid) {
+        gfx::Rect snapped = container_->SnapRect(r, 0);
+        // A side that snapping shrank grows by one grid step.
+        if (snapped.Width() < r.Width())
+            snapped.right += container_->gridX;
+        if (snapped.Height() < r.Height())
+            snapped.bottom += container_->gridY;
+        r = snapped;
+    }
+    placing->SetRect(r);
+    cCVSControl* object = placing.release();
+    container_->AddItem(object, ScrollPosition());
+    UndoHistory::Instance().Commit();
+    container_->InvalidateItem(object, ScrollPosition());
+    if (object->GetKind() == kMapTextObject)
+        container_->OnLButtonDblClk(0, client.x, client.y, ScrollPosition());
+    return true;
+}
+
+void CCVSView::OnLButtonDown(unsigned flags, gfx::Point p)
+{
+    if (!container_ || !MayMoveControls())
+        return;
+    lastPress_ = p;
+    if (PlaceAt(p))
+        return;
+    container_->HandleLButtonDown(flags, p, ScrollPosition());
+}
+
+void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
+{
+    if (!container_ || !MayMoveControls())
+        return;
+    container_->OnLButtonUp(flags, p, ScrollPosition());
+}
+
+void CCVSView::OnLButtonDblClk(unsigned flags, gfx::Point p)
+{
+    if (!container_ || !MayDesign())
+        return;
+    container_->OnLButtonDblClk(flags, p.x, p.y, ScrollPosition());
+}
+
+void CCVSView::OnRButtonDown(unsigned flags, gfx::Point p)
+{
+    if (!container_ || !MayMoveControls())
+        return;
+    container_->HandleRButtonDown(flags, p, ScrollPosition());
+}
+
+void CCVSView::OnMouseMove(unsigned flags, gfx::Point p)
+{
+    if (!container_)
+        return;
+    container_->OnMouseMove(flags, p, ScrollPosition());
+}
+
+bool CCVSView::OnKeyDown(int key, unsigned modifiers)
+{
+    if (!container_ || !MayDesign())
+        return false;
+    if (key == diagram::kKeyDelete || key == diagram::kKeyBack) {
+        if (container_->mouseMode == diagram::kModeIdle)
+            DeleteSelection();
+        return true;
+    }
+    if (key == diagram::kKeyEscape && Placing()) {
+        CancelPlacing();
+        if (Host())
+            Host()->SetCursor(kCursorOperateMenu);
+        return true;
+    }
+    container_->OnKeyDown(key, 1, modifiers, ScrollPosition());
+    return true;
+}
+
+void CCVSView::OnTimer(int id)
+{
+    if (container_)
+        container_->TimerToSelectedItem(id);
+}
+
+int CCVSView::CursorAt(gfx::Point p) const
+{
+    if (cCVSControl* placing = Placing().get()) {
+        const bool refused = !container_ || page_->IsControlPanel() ||
+                             (placing->GetKind() == kMapDeviceBlock && !container_->acceptsDeviceBlocks);
+        return refused ? kCursorPlaceRefused : kCursorPlace;
+    }
+    if (!container_)
+        return uikit::kCursorArrow;
+    if (container_->mode == kModeOperate)
+        return kCursorOperate;
+    return std::max(container_->OnSetCursor(ClientToDocument(p), ScrollPosition()), 0);
+}
+
+std::optional<std::string> CCVSView::ToolTipAt(gfx::Point p) const
+{
+    if (!container_ || container_->mode == kModeOperate)
+        return std::nullopt;
+    auto* control = dynamic_cast<cCVSControl*>(container_->HitTestItem(ClientToDocument(p)));
+    if (!control)
+        return std::nullopt;
+    const int kind = control->GetKind();
+    if (kind == kMapParametricEqGraph || kind == kMapCrossoverGraph || kind == kMapGraphicEqGraph)
+        return std::string("Composite.");
+    if (!ShowsValueTip(kind))
+        return std::nullopt;
+    // Looked up afresh: a value deleted since the control was bound shows as a dummy.
+    CCOMManagedAES24Link* value = control->GetBoundValue();
+    if (!value)
+        return std::string("(Dummy)");
+    return value->GetDescription();
+}
+
+// ------------------------------------------------------------------------------ commands
+
+void CCVSView::ApplyMode(int mode)
+{
+    container_->SetMode(mode, ScrollPosition());
+    InvalidateAll();
+    document_.SetModifiedFlag();
+}
+
+void CCVSView::OnDesign()
+{
+    if (!container_)
+        return;
+    if (MayDesign())
+        ApplyMode(page_->IsMapWindow() ? kModeDesign : kModeCopy);
+    else if (MayCopyFrom())
+        ApplyMode(kModeCopy);
+    else if (MayMoveControls())
+        ApplyMode(kModeOperate);
+}
+
+void CCVSView::OnOperate()
+{
+    if (container_)
+        ApplyMode(kModeOperate);
+}
+
+cCVSControl* CCVSView::ObjectBeingPlaced() { return Placing().get(); }
+void CCVSView::CancelPlacing() { Placing().reset(); }
+
+void CCVSView::OnObjectCommand(uikit::CommandId command)
+{
+    CancelPlacing();
+    const std::int32_t type = view_cmd::ObjectTypeOf(command);
+    if (type < 0 || !container_)
+        return;
+    Placing().reset(dynamic_cast<cCVSControl*>(container_->CreateItem(type)));
+}
+
+cCVSControl* CCVSView::SelectedObject() const
+{
+    return container_ ? dynamic_cast<cCVSControl*>(container_->GetSingleSelectedItem()) : nullptr;
+}
+
+void CCVSView::DeleteSelection()
+{
+    if (!container_)
+        return;
+    container_->DeleteSelection(ScrollPosition());
+    UndoHistory::Instance().Clear();
+}
+
+void CCVSView::OnCopy()
+{
+    if (container_ && MayCopyFrom())
+        container_->Copy(diagram::CDiagramClipboard::Instance(), ScrollPosition());
+}
+
+void CCVSView::OnCut()
+{
+    if (container_ && MayDesign())
+        container_->Cut(diagram::CDiagramClipboard::Instance(), ScrollPosition());
+}
+
+void CCVSView::OnPaste()
+{
+    if (container_ && MayDesign())
+        container_->Paste(diagram::CDiagramClipboard::Instance(), ScrollPosition());
+}
+
+void CCVSView::AddCommands()
+{
+    using namespace view_cmd;
+    OnCommand(kDesign, [this] { OnDesign(); });
+    OnCommandUpdate(kDesign, [this](uikit::CommandUi& ui) {
+        ui.Enable(container_ != nullptr);
+        ui.SetCheck(container_ && container_->mode != kModeOperate ? 1 : 0);
+    });
+    OnCommand(kOperate, [this] { OnOperate(); });
+    OnCommandUpdate(kOperate, [this](uikit::CommandUi& ui) {
+        ui.Enable(container_ != nullptr);
+        ui.SetCheck(container_ && container_->mode == kModeOperate ? 1 : 0);
+    });
+    for (const ObjectCommand& entry : kObjectCommands) {
+        OnCommand(entry.command, [this, id = entry.command] { OnObjectCommand(id); });
+        OnCommandUpdate(entry.command, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
+    }
+    OnCommand(kAddLine, [] {});
+    OnCommandUpdate(kAddLine, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
+    OnCommand(kNothing, [] {});
+
+    // What changes the page's content needs the right to design it.
+    auto designing = [this](uikit::CommandUi& ui) { ui.Enable(container_ && MayDesign()); };
+    auto onSelected = [this](void (cCVSObjectList::*move)(cCVSControl*)) {
+        return [this, move] {
+            if (cCVSControl* object = SelectedObject(); object && MayDesign())
+                (container_->*move)(object);
+        };
+    };
+    OnCommand(kSendToBack, onSelected(&cCVSObjectList::SendToBack));
+    OnCommand(kSendBackOne, onSelected(&cCVSObjectList::SendBackOne));
+    OnCommand(kBringToFront, onSelected(&cCVSObjectList::BringToFront));
+    OnCommand(kBringForwardOne, onSelected(&cCVSObjectList::BringForwardOne));
+    for (uikit::CommandId id : {kSendToBack, kSendBackOne, kBringToFront, kBringForwardOne})
+        OnCommandUpdate(id, designing);
+
+    OnCommand(kProperties, [this] {
+        if (!container_ || !MayDesign())
+            return;
+        if (cCVSControl* object = SelectedObject()) {
+            object->ShowProperties();
+            container_->InvalidateItem(object, ScrollPosition());
+        } else if (container_->CountSelected() > 1) {
+            container_->ShowSelectionProperties();
+            InvalidateAll();
+        } else {
+            return;
+        }
+        UndoHistory::Instance().Clear();
+    });
+    OnCommandUpdate(kProperties, designing);
+    for (uikit::CommandId id : {kDelete, kDeleteDevice}) {
+        OnCommand(id, [this] {
+            if (MayDesign())
+                DeleteSelection();
+        });
+        OnCommandUpdate(id, designing);
+    }
+    OnCommand(uikit::cmd::kEditCopy, [this] { OnCopy(); });
+    OnCommand(uikit::cmd::kEditCut, [this] { OnCut(); });
+    OnCommand(uikit::cmd::kEditPaste, [this] { OnPaste(); });
+    OnCommand(kCopySettings, [this] {
+        if (container_ && MayDesign())
+            container_->CopySettings();
+    });
+    OnCommand(kPasteSettings, [this] {
+        if (container_ && MayDesign())
+            container_->PasteSettings();
+    });
+    OnCommandUpdate(kCopySettings, designing);
+    OnCommandUpdate(kPasteSettings, designing);
+
+    auto layout = [this](auto step) {
+        return [this, step] {
+            if (container_ && MayDesign()) {
+                step(*container_);
+                InvalidateAll();
+            }
+        };
+    };
+    OnCommand(kSameHeight, layout([](cCVSObjectList& c) { c.BeginMatchSize(0, 1); }));
+    OnCommand(kSameWidth, layout([](cCVSObjectList& c) { c.BeginMatchSize(1, 0); }));
+    OnCommand(kSameSize, layout([](cCVSObjectList& c) { c.BeginMatchSize(1, 1); }));
+    OnCommand(kAlignTops, layout([](cCVSObjectList& c) { c.AlignTopEdges(); }));
+    OnCommand(kAlignLefts, layout([](cCVSObjectList& c) { c.AlignLeftEdges(); }));
+    OnCommand(kCloseUpHorizontally, layout([](cCVSObjectList& c) { c.CloseUpHorizontally(); }));
+    OnCommand(kCloseUpVertically, layout([](cCVSObjectList& c) { c.CloseUpVertically(); }));
+    for (uikit::CommandId id = kSameHeight; id <= kCloseUpVertically; ++id)
+        OnCommandUpdate(id, designing);
+    OnCommand(kNoDiagonalLines, [this] {
+        if (container_ && MayDesign())
+            container_->noDiagonalLines = !container_->noDiagonalLines;
+    });
+    OnCommandUpdate(kNoDiagonalLines, [this](uikit::CommandUi& ui) {
+        ui.Enable(container_ && MayDesign());
+        ui.SetCheck(container_ && container_->noDiagonalLines ? 1 : 0);
+    });
+    OnCommandUpdate(kLockedIndicator, [this](uikit::CommandUi& ui) {
+        ui.Enable(container_ && container_->mode != kModeDesign);
+    });
+}
+
+}  // namespace korvalin::mapwin

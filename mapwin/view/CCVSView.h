@@ -1,0 +1,109 @@
+#pragma once
+
+#include "mapwin/view/CCVSDataSet.h"
+#include "uikit/ScrollView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvalin {
+class CAPPKorvalinDoc;
+}
+
+namespace korvalin::mapwin {
+
+class cCVSControl;
+
+/// The cursors of a map view (resource ids).
+inline constexpr int kCursorPlaceRefused = 162;
+inline constexpr int kCursorPlace = 163;
+inline constexpr int kCursorOperateMenu = 104;
+inline constexpr int kCursorOperate = 197;
+
+/// How a printed page is cut into printer pages: tiles of the printable size in hundredths of
+/// an inch, columns by rows over the page's extent.
+struct PrintTiling {
+    int tileWidth = 0, tileHeight = 0, columns = 1, rows = 1;
+    /// Null when the printer gives no usable size or resolution.
+    static std::optional<PrintTiling> For(gfx::Rect extent, gfx::Size printablePixels, gfx::Size dotsPerInch);
+    int PageCount() const { return columns * rows; }
+    /// The document rectangle printed on 1-based page n, row by row.
+    gfx::Rect Tile(int page) const;
+};
+
+/// @brief The view of one map-window page: draws the page, hands the mouse and keys to its
+/// objects under the page's security levels, places new objects and runs the map commands.
+/// A user whose level number is above a page's level for something may not do it: view
+/// (the page shows "Locked"), move controls, copy from, design.
+class CCVSView : public uikit::ScrollView {
+public:
+    static constexpr const char* kTypeName = "Map Window";
+
+    CCVSView(CAPPKorvalinDoc& document, CCVSDataSet& page);
+    ~CCVSView() override;
+    CCVSView(const CCVSView&) = delete;
+    CCVSView& operator=(const CCVSView&) = delete;
+
+    CCVSDataSet* DataSet() const { return page_; }
+    /// The page's objects while the view shows the page (null before the first update and after
+    /// the page went).
+    cCVSObjectList* Container() const { return container_; }
+    CAPPKorvalinDoc& Doc() const { return document_; }
+
+    /// Binds the page's objects, chooses the starting mode by the user's levels and sizes the
+    /// scroll area to the objects.
+    void OnInitialUpdate() override;
+    void OnDraw(gfx::DeviceContext& dc) override;
+    /// The page is going away: the view lets go of it at once and shows nothing from then on.
+    void ForgetPage();
+
+    void OnLButtonDown(unsigned flags, gfx::Point p) override;
+    void OnLButtonUp(unsigned flags, gfx::Point p) override;
+    void OnLButtonDblClk(unsigned flags, gfx::Point p) override;
+    void OnRButtonDown(unsigned flags, gfx::Point p) override;
+    void OnMouseMove(unsigned flags, gfx::Point p) override;
+    bool OnKeyDown(int key, unsigned modifiers) override;
+    void OnTimer(int id) override;
+    std::optional<std::string> ToolTipAt(gfx::Point p) const override;
+    /// The cursor over a client point.
+    int CursorAt(gfx::Point p) const;
+
+    bool MayView() const;
+    bool MayMoveControls() const;
+    bool MayCopyFrom() const;
+    bool MayDesign() const;
+
+    /// The Design command: the most the user's level allows (Design on a map window, Copy on a
+    /// control panel; else Copy, else Operate); a user above every level keeps the mode.
+    void OnDesign();
+    void OnOperate();
+    /// Starts placing a new object of the command's type; the one being placed before is dropped.
+    void OnObjectCommand(uikit::CommandId command);
+    /// Deletes the selection, then forgets the undo history that pointed into it.
+    void DeleteSelection();
+    /// Copy, Cut and Paste through the program's diagram clipboard, within the user's rights.
+    void OnCopy();
+    void OnCut();
+    void OnPaste();
+
+    /// The object chosen but not yet dropped on a page; shared by every map view.
+    static cCVSControl* ObjectBeingPlaced();
+    /// Drops the object being placed, if any.
+    static void CancelPlacing();
+
+private:
+    void AddCommands();
+    void ApplyMode(int mode);
+    cCVSControl* SelectedObject() const;
+    std::int32_t UserLevel() const;
+    /// Places the pending object at a click; false when the click is to be handled as usual.
+    bool PlaceAt(gfx::Point client);
+
+    CAPPKorvalinDoc& document_;
+    CCVSDataSet* page_;
+    cCVSObjectList* container_ = nullptr;
+    gfx::Point lastPress_;
+};
+
+}  // namespace korvalin::mapwin

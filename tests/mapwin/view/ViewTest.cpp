@@ -1,0 +1,229 @@
+// The map view: a user below a page's level who can still edit or see it, a placed object that
+// lands elsewhere than clicked or outlives its placing, or a view that keeps drawing a page,
+// control or device that went away would break a show's control surface.
+#include "MapViewFixture.h"
+
+#include "mapwin/view/CCVSView.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "mapwin/view/MapViewCommands.h"
+
+#include <algorithm>
+
+namespace korvalin::test {
+namespace {
+
+namespace view_cmd = mapwin::view_cmd;
+
+class MapViewTest : public MapDesignTest {
+protected:
+    void SetUp() override
+    {
+        MapDesignTest::SetUp();
+        doc = NewDesign(1);
+        page = &Page(*doc);
+        // Controls are made in the design being edited, as the designer's open design is.
+        SetDesignRegistry(&doc->Registry());
+    }
+    void TearDown() override
+    {
+        host.reset();
+        view.reset();
+        doc.reset();
+        SetDesignRegistry(nullptr);
+        MapDesignTest::TearDown();
+    }
+    mapwin::CCVSView& Show(std::int32_t userLevel)
+    {
+        doc->currentUserLevel = userLevel;
+        host.reset();
+        view = std::make_unique<mapwin::CCVSView>(*doc, *page);
+        host = std::make_unique<uikit::RecordingWindowHost>(*view, gfx::Size{400, 300});
+        view->OnInitialUpdate();
+        return *view;
+    }
+    std::vector<std::string> Drawn()
+    {
+        gfx::RecordingDeviceContext dc;
+        view->OnPaint(dc);
+        return dc.Calls();
+    }
+    bool DrewText(const std::string& text)
+    {
+        const auto calls = Drawn();
+        return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.find(text) != std::string::npos; });
+    }
+
+    std::unique_ptr<CAPPKorvalinDoc> doc;
+    mapwin::CCVSDataSet* page = nullptr;
+    std::unique_ptr<mapwin::CCVSView> view;
+    std::unique_ptr<uikit::RecordingWindowHost> host;
+};
+
+TEST_F(MapViewTest, TheUsersLevelsDecideModeEditingAndSight)
+{
+    struct Case {
+        const char* who;
+        std::int32_t user, design, copy, move, view;
+        bool controlPanel;
+        int startMode, afterDesignCommand;
+        bool locked, clicksReach;
+    };
+    using mapwin::kModeCopy, mapwin::kModeDesign, mapwin::kModeOperate;
+    const Case cases[] = {
+        {"designer on a map window", 1, 1, 10, 10, 10, false, kModeDesign, kModeDesign, false, true},
+        {"designer on a control panel", 1, 1, 10, 10, 10, true, kModeCopy, kModeCopy, false, true},
+        {"may copy, not design", 4, 2, 5, 10, 10, false, kModeCopy, kModeCopy, false, true},
+        {"may only operate", 6, 2, 5, 7, 10, false, kModeOperate, kModeOperate, false, true},
+        {"may only look", 8, 2, 5, 7, 10, false, kModeOperate, kModeOperate, false, false},
+        {"may not look", 9, 2, 5, 7, 8, false, kModeOperate, kModeOperate, true, false},
+    };
+    auto* fader = Place<TestFader>(*page, Level(*doc), {0, 0, 60, 200});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        page->designLevel = c.design, page->CopyLevel = c.copy, page->MoveLevel = c.move, page->viewLevel = c.view;
+        page->ControlPanel = c.controlPanel ? 1 : 0;
+        page->MapWindowFlag = c.controlPanel ? 0 : 1;
+        page->Container().mode = kModeDesign;
+        mapwin::CCVSView& v = Show(c.user);
+        EXPECT_EQ(page->Container().mode, c.startMode);
+        v.RouteCommand(view_cmd::kOperate);
+        EXPECT_EQ(page->Container().mode, kModeOperate) << "anyone may operate";
+        v.RouteCommand(view_cmd::kDesign);
+        EXPECT_EQ(page->Container().mode, c.afterDesignCommand);
+        EXPECT_EQ(DrewText("Locked"), c.locked);
+        // Placing and deleting need the right to design.
+        uikit::CommandUi placeFader(32807);
+        v.RouteUpdate(placeFader);
+        EXPECT_EQ(placeFader.Enabled(), c.user <= c.design);
+        // A click the level does not allow reaches nothing, even on a page stored in Copy mode;
+        // one it allows selects in Copy and Design.
+        if (c.user > c.move)
+            page->Container().mode = kModeCopy;
+        if (page->Container().mode != kModeOperate) {
+            page->Container().DeselectAllExcept({}, nullptr);
+            v.OnLButtonDown(0, {20, 20});
+            v.OnLButtonUp(0, {20, 20});
+            EXPECT_EQ(fader->selected != 0, c.clicksReach);
+        }
+        // The menus offer no way round the level: a user who may not design deletes nothing.
+        if (c.user > c.design) {
+            page->Container().SelectItem(fader, 1, {});
+            v.RouteCommand(view_cmd::kDelete);
+            v.RouteCommand(view_cmd::kSendToBack);
+            EXPECT_EQ(page->Container().ItemList().size(), 1u);
+        }
+    }
+}
+
+TEST_F(MapViewTest, PlacingDropsTheObjectWhereClickedAndOnlyInDesign)
+{
+    mapwin::CCVSView& v = Show(1);
+    page->Container().snapToGrid = 0;
+    v.RouteCommand(32809);
+    EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced(), nullptr) << "type 6 has no object";
+    v.RouteCommand(32807);
+    ASSERT_NE(mapwin::CCVSView::ObjectBeingPlaced(), nullptr);
+    EXPECT_EQ(v.CursorAt({50, 50}), mapwin::kCursorPlace);
+    v.ScrollToPosition({0, 0});
+    v.OnLButtonDown(0, {50, 60});
+    EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced(), nullptr);
+    ASSERT_EQ(page->Container().ItemList().size(), 1u);
+    gfx::Rect r;
+    page->Container().ItemList()[0]->GetRect(r);
+    EXPECT_EQ(std::make_pair(r.left, r.top), std::make_pair(50, 60));
+
+    // Escape drops what is being placed; so does a click outside Design mode.
+    v.RouteCommand(32822);
+    ASSERT_NE(mapwin::CCVSView::ObjectBeingPlaced(), nullptr);
+    v.OnKeyDown(diagram::kKeyEscape, 0);
+    EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced(), nullptr);
+    v.RouteCommand(32807);
+    v.RouteCommand(view_cmd::kOperate);
+    v.OnLButtonDown(0, {200, 200});
+    EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced(), nullptr);
+    EXPECT_EQ(page->Container().ItemList().size(), 1u);
+    // A new view ends any placement under way.
+    v.RouteCommand(view_cmd::kDesign);
+    v.RouteCommand(32807);
+    mapwin::CCVSView other(*doc, *page);
+    EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced(), nullptr);
+}
+
+TEST_F(MapViewTest, WhatGoesAwayWhileShownLeavesNothingDangling)
+{
+    mapwin::CCVSView& v = Show(1);
+    auto* fader = Place<TestFader>(*page, Level(*doc), {10, 10, 40, 150});
+    Place<TestSwitch>(*page, Mute(*doc), {60, 10, 100, 40});
+    EXPECT_EQ(v.ToolTipAt({20, 20}), Level(*doc)->GetDescription());
+
+    // A control deleted from the page.
+    page->Container().SelectItem(fader, 1, {});
+    v.RouteCommand(view_cmd::kDelete);
+    EXPECT_EQ(page->Container().ItemList().size(), 1u);
+    Drawn();
+    EXPECT_EQ(v.ToolTipAt({20, 20}), std::nullopt);
+
+    // The device whose values the remaining control shows.
+    ASSERT_TRUE(doc->Network()->DeleteDevice(doc->Network()->GetDevices().front()));
+    Drawn();
+    const auto tip = v.ToolTipAt({70, 20});
+    EXPECT_TRUE(!tip || *tip == "(Dummy)");
+
+    // The page itself: the view lets go and draws no object.
+    v.ForgetPage();
+    doc->pages.clear();
+    EXPECT_EQ(v.Container(), nullptr);
+    EXPECT_FALSE(DrewText("Locked"));
+    v.OnLButtonDown(0, {70, 20});
+    v.RouteCommand(view_cmd::kDesign);
+}
+
+TEST_F(MapViewTest, AFrameShowsItsRecordsPagesAndAddsTabs)
+{
+    CMapWindowRecord& record = *doc->records.at(0);
+    record.pages.push_back({7, nullptr});  // an entry whose page is gone gets no tab
+    record.currentPage = 1;
+    std::vector<int> added;
+    {
+        mapwin::CMAPFrame frame(*doc, record);
+        frame.tabAdded = [&](int index) { added.push_back(index); };
+        EXPECT_EQ(record.open, 1);
+        ASSERT_EQ(frame.TabCount(), 1);
+        EXPECT_EQ(frame.CurrentTab(), 0) << "a remembered tab past the end is not selected";
+        EXPECT_EQ(frame.TabTitle(0), "Map Window 1");
+
+        frame.RouteCommand(mapwin::view_cmd::kNewTab);
+        ASSERT_EQ(frame.TabCount(), 2);
+        EXPECT_EQ(added, std::vector<int>{1});
+        EXPECT_EQ(doc->pages.size(), 2u);
+        EXPECT_TRUE(record.HasPage(doc->pages[1].get()));
+        EXPECT_EQ(frame.TabTitle(1), "Map Window 2");
+        EXPECT_EQ(frame.TabColour(1), 0xC0C0C0u);
+        EXPECT_EQ(record.currentPage, 1);
+
+        // A page leaving the design takes its tab with it first.
+        frame.RemovePage(*doc->pages[1]);
+        EXPECT_EQ(frame.TabCount(), 1);
+        EXPECT_EQ(frame.CurrentTab(), 0);
+    }
+    EXPECT_EQ(record.open, 0) << "closing the window keeps the record, closed";
+    EXPECT_EQ(doc->pages.size(), 2u);
+}
+
+TEST_F(MapViewTest, PrintTilesCoverThePageRowByRow)
+{
+    // 8 by 10.5 inches at 600 dots per inch: tiles of 800 by 1050 hundredths.
+    const auto tiling = mapwin::PrintTiling::For({0, 0, 1700, 1100}, {4800, 6300}, {600, 600});
+    ASSERT_TRUE(tiling.has_value());
+    EXPECT_EQ(std::make_pair(tiling->columns, tiling->rows), std::make_pair(3, 2));
+    EXPECT_EQ(tiling->PageCount(), 6);
+    EXPECT_EQ(tiling->Tile(1), (gfx::Rect{0, 0, 800, 1050}));
+    EXPECT_EQ(tiling->Tile(4), (gfx::Rect{0, 1050, 800, 2100})) << "page 4 starts the second row";
+    EXPECT_EQ(tiling->Tile(6), (gfx::Rect{1600, 1050, 2400, 2100}));
+    // A printer without a size or resolution gives no tiles rather than a division by zero.
+    EXPECT_FALSE(mapwin::PrintTiling::For({0, 0, 10, 10}, {4800, 6300}, {0, 600}).has_value());
+    EXPECT_FALSE(mapwin::PrintTiling::For({0, 0, 10, 10}, {0, 0}, {600, 600}).has_value());
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -1,0 +1,70 @@
+// The map window through its real widgets (offscreen): a tab that does not paint its page, a
+// click on the widget that places an object elsewhere than under the pointer, or a new tab the
+// window does not show would leave the user laying out controls blind.
+#include "../MapViewFixture.h"
+
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "uikit/ui/QtScrollViewHost.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+
+namespace korvalin::test {
+namespace {
+
+int argc = 1;
+char arg0[] = "mapview_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+using MapWindowTest = MapDesignTest;
+
+TEST_F(MapWindowTest, PlacesWhereClickedAddsTabsAndPaintsThePage)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    {
+        mapwin::ui::MapWindow window(*doc, *doc->records.at(0));
+        window.resize(480, 360);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        mapwin::CCVSView& view = window.Frame().ViewAt(0);
+        mapwin::CCVSDataSet& page = *view.DataSet();
+        page.Container().snapToGrid = 0;
+
+        view.RouteCommand(32807);
+        QWidget* viewport = &window.HostAt(0).Viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(40, 30));
+        ASSERT_EQ(page.Container().ItemList().size(), 1u);
+        gfx::Rect r;
+        page.Container().ItemList()[0]->GetRect(r);
+        EXPECT_EQ(std::make_pair(r.left, r.top), std::make_pair(40, 30));
+        auto* placed = dynamic_cast<TestFader*>(page.Container().ItemList()[0]);
+        ASSERT_NE(placed, nullptr);
+        placed->AssignIdentity(Level(*doc)->GetIdentity());
+
+        // The page paints: grid dots on white, the control over them.
+        QImage shown = viewport->grab().toImage();
+        const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+        std::filesystem::create_directories(pictures);
+        shown.save(QString::fromStdString((pictures / "map-window.png").string()));
+        EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::white));
+        EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::black)) << "a grid dot";
+
+        window.Frame().RouteCommand(mapwin::view_cmd::kNewTab);
+        ASSERT_EQ(window.Tabs().count(), 2);
+        EXPECT_EQ(window.Tabs().currentIndex(), 1);
+        EXPECT_EQ(window.Tabs().tabText(1).toStdString(), "Map Window 2");
+        window.Tabs().setCurrentIndex(0);
+        EXPECT_EQ(doc->records[0]->currentPage, 0);
+    }
+    EXPECT_EQ(doc->records[0]->open, 0);
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+}  // namespace
+}  // namespace korvalin::test
