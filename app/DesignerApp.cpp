@@ -261,12 +261,15 @@ bool CAPPDesignerApp::InitInstance(const std::vector<std::string>& args, const W
     CAPPSplashWindow::Destroy();
 
     mainFrame_->CreateBars();
+    // The bars take their kept (or first-start) states before the frame is first shown: restored
+    // after the start action, bars a first start hides were seen until the Welcome dialog's
+    // choice made them vanish.
+    mainFrame_->RestoreBarStates();
     mainFrame_->ShowAtStartUp();
     CompleteClassLibrary();
     Changed();
 
     ExecuteCommandLine(DesignerCommandLine::Parse(args));
-    mainFrame_->RestoreBarStates();
     if (std::getenv("REDIVA") == nullptr && window_)
         window_->RemoveMenuItem(dcmd::kExportHandleFile);
     return true;

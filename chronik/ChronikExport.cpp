@@ -3,7 +3,7 @@
 #include "chronik/AutomationDate.h"
 #include "chronik/CChronikViewRS.h"
 #include "chronik/ChronikClock.h"
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 
 #include <cctype>
 #include <cstdarg>

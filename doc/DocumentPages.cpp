@@ -260,7 +260,10 @@ CDEVDeviceInstance* CAPPKorvalinDoc::AddDevice()
         name = counter.Next();
     else if (name == counter.Peek())
         counter.Next();
-    return network_->CreateDevice(chosen->Id, CAES24Path("", name, ""));
+    CDEVDeviceInstance* device = network_->CreateDevice(chosen->Id, CAES24Path("", name, ""));
+    if (device)
+        SetModifiedFlag();
+    return device;
 }
 
 void CAPPKorvalinDoc::CheckPresetSpace()

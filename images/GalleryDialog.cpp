@@ -164,6 +164,8 @@ void CGalleryDialog::OnLoad()
         RegisterDocumentImage(document_.Registry(), document_, MakeImageForFile(*chosen));
     if (!image || std::find(images_.begin(), images_.end(), image) != images_.end())
         return;
+    // The design file carries its images: one added is a change to save.
+    document_.SetModifiedFlag();
     images_.push_back(image);
     selected_ = image;
     AddString(kListId, ListText(*image));

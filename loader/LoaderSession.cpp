@@ -128,6 +128,7 @@ bool LoaderSession::Transfer(const std::vector<std::uint16_t>& deviceNumbers)
             break;
         currentDevice_ = device;
         replies_.clear();
+        hub_.ForgetHeldReplies();
         Status("Processing program data");
         ResetProgress();
         if (clearMemory_) {
@@ -164,6 +165,7 @@ bool LoaderSession::Transfer(const std::vector<std::uint16_t>& deviceNumbers)
     ResetProgress();
     currentDevice_ = 0;
     replies_.clear();
+    hub_.ForgetHeldReplies();
     abort_ = false;
     transferring_ = false;
     return allLoaded;
@@ -200,6 +202,7 @@ std::size_t LoaderSession::Receive(std::uint8_t* buffer, std::size_t capacity)
         return 0;
     std::vector<std::uint8_t> reply = std::move(replies_.front());
     replies_.pop_front();
+    hub_.OfferHeldReplies();
     if (abort_ || reply.size() <= 4)
         return 0;
     // The count word says how many frame bytes follow; never more than came or fit.

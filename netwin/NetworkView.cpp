@@ -653,10 +653,10 @@ void CNTWView::OnRename()
             platform::Ui().MessageBox("Device name is not unique");
             continue;
         }
-        if (entry.state == NetworkDeviceEntry::kNotOnNetwork)
+        if (entry.state == NetworkDeviceEntry::kNotOnNetwork || RenameOnNetwork(entry.deviceId, name)) {
             network_->RenameDevice(entry.device, path);
-        else if (RenameOnNetwork(entry.deviceId, name))
-            network_->RenameDevice(entry.device, path);
+            host_.SetModified();  // the design stores its devices' names
+        }
         break;
     }
     selected_ = false;

@@ -27,6 +27,7 @@ public:
     void PostToUiThread(std::function<void()> task) override;
     TimerId StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
     void StopTimer(TimerId id) override;
+    void Beep() override { ++beeps_; }
 
     /// Answers for the next message boxes, in order; when none is left a box answers Ok.
     void QueueAnswer(MessageBoxResult answer) { answers_.push_back(answer); }
@@ -34,6 +35,7 @@ public:
     const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
     int WaitCursorDepth() const { return waitCursorDepth_; }
     int PumpCount() const { return pumps_; }
+    int BeepCount() const { return beeps_; }
 
     /// Runs the posted tasks (including ones posted while running); returns how many ran.
     int RunPosted();
@@ -50,6 +52,7 @@ private:
     std::vector<std::string> statusTexts_;
     int waitCursorDepth_ = 0;
     int pumps_ = 0;
+    int beeps_ = 0;
     mutable std::mutex postMutex_;
     std::deque<std::function<void()>> posted_;
     std::map<TimerId, std::function<void()>> timers_;

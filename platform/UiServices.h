@@ -43,6 +43,8 @@ public:
     /// Calls `tick` on the user-interface thread every `interval` until stopped.
     virtual TimerId StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
     virtual void StopTimer(TimerId id) = 0;
+    /// Sounds the warning beep; services without a sound stay silent.
+    virtual void Beep() {}
 
     /// Title of every message box: "Korvalin Designer" unless the program says otherwise.
     const std::string& ProductTitle() const { return productTitle_; }

@@ -245,9 +245,13 @@ void cPRPPropPageTitleBlock::OnChoose()
         const std::string extension = FileExtension(open.FileName());
         if (extension != "wmf" && extension != "emf")
             return;
+        const std::size_t imagesBefore = CollectImages(document_->Registry()).size();
         chosen = RegisterDocumentImage(document_->Registry(), *document_, new CCOMManagedMetaFile(open.FileName()));
         if (!chosen)
             return;
+        // A file new to the gallery joins the design file even when the page is cancelled.
+        if (CollectImages(document_->Registry()).size() != imagesBefore)
+            document_->SetModifiedFlag();
     }
     fields.clear();
     ResetContent(kFieldListId);

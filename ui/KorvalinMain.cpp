@@ -6,10 +6,10 @@
 #include "eventlog/LogViewerClient.h"
 #include "platform/ProgramPath.h"
 #include "platform/TerminationSignals.h"
-#include "ui/IdlePump.h"
+#include "host/ui/IdlePump.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgramUiLayer.h"
-#include "ui/QtUiServices.h"
+#include "ui/DesignerUiLayer.h"
+#include "host/ui/QtUiServices.h"
 #include "ui/ShellPageWindows.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         });
     });
     int result = 0;
-    korvalin::ui::ProgramUiLayer uiLayer;
+    korvalin::ui::DesignerUiLayer uiLayer;
     if (!uiLayer.Start(korvalin::platform::ExecutableDirectory())) {
         korvalin::platform::SetUi(nullptr);
         return 1;

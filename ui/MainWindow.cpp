@@ -7,6 +7,7 @@
 #include "classlib/ClassDescriptor.h"
 #include "ui/MainFrameBars.h"
 #include "uikit/CommandIds.h"
+#include "uikit/Resources.h"
 #include "uikit/ui/QtCommandBinding.h"
 #include "uikit/ui/QtWindowHost.h"
 
@@ -82,7 +83,14 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     if (!search_)
         search_ = new QAction(this);
 
-    statusBar()->showMessage(tr("Ready"));
+    // The message pane is never left blank: when a prompt or a message ends (a menu's status tip
+    // left, the status text cleared), the idle message comes back.
+    const QString idle = QString::fromStdString(uikit::ProgramResources().StringOr(uikit::cmd::kIdleMessage, "Ready"));
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this, idle](const QString& message) {
+        if (message.isEmpty())
+            statusBar()->showMessage(idle);
+    });
+    statusBar()->showMessage(idle);
     resize(1024, 700);
     // Any key or mouse button anywhere closes the splash window.
     qApp->installEventFilter(this);

@@ -118,6 +118,7 @@ void Dialog::ResetContent(int id)
 {
     ControlState& s = Mutable(id);
     s.items.clear();
+    s.looks.clear();
     s.selection = -1;
     s.selected.clear();
     Changed(id);
@@ -132,6 +133,8 @@ int Dialog::AddString(int id, std::string text)
         at = std::upper_bound(s.items.begin(), s.items.end(), text);
     int index = static_cast<int>(at - s.items.begin());
     s.items.insert(at, std::move(text));
+    if (!s.looks.empty())
+        s.looks.insert(s.looks.begin() + index, ItemLook{});
     if (s.selection >= index)
         ++s.selection;
     for (int& selected : s.selected)
@@ -143,6 +146,24 @@ int Dialog::AddString(int id, std::string text)
 const std::vector<std::string>& Dialog::Items(int id) const
 {
     return State(id).items;
+}
+
+void Dialog::SetItemLook(int id, int index, ItemLook look)
+{
+    ControlState& s = Mutable(id);
+    if (index < 0 || index >= static_cast<int>(s.items.size()))
+        return;
+    s.looks.resize(s.items.size());
+    if (s.looks[static_cast<std::size_t>(index)] == look)
+        return;
+    s.looks[static_cast<std::size_t>(index)] = look;
+    Changed(id);
+}
+
+ItemLook Dialog::GetItemLook(int id, int index) const
+{
+    const ControlState& s = State(id);
+    return index >= 0 && index < static_cast<int>(s.looks.size()) ? s.looks[static_cast<std::size_t>(index)] : ItemLook{};
 }
 
 void Dialog::SetCurSel(int id, int index)
@@ -291,7 +312,10 @@ void Dialog::UserSelectsItems(int id, std::vector<int> items)
     ControlState& s = Mutable(id);
     std::sort(items.begin(), items.end());
     items.erase(std::unique(items.begin(), items.end()), items.end());
-    std::erase_if(items, [&s](int i) { return i < 0 || i >= static_cast<int>(s.items.size()); });
+    std::erase_if(items, [&s](int i) {
+        return i < 0 || i >= static_cast<int>(s.items.size()) ||
+               (i < static_cast<int>(s.looks.size()) && !s.looks[static_cast<std::size_t>(i)].selectable);
+    });
     s.selected = std::move(items);
     OnControlChanged(id);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/GfxTypes.h"
 #include "uikit/CommandTarget.h"
 #include "uikit/DialogTemplate.h"
 
@@ -24,6 +25,19 @@ public:
     virtual void Ended(int result) = 0;
 };
 
+/// @brief How an owner-drawn list box draws one of its items. A list whose items have looks
+/// shows a selected item white on black.
+struct ItemLook {
+    bool bold = false;
+    bool italic = false;
+    /// Pixels from the list's left edge to the text.
+    int indent = 0;
+    gfx::Colour colour = gfx::kBlack;
+    /// False for an item that is never shown selected and cannot be chosen.
+    bool selectable = true;
+    friend bool operator==(const ItemLook&, const ItemLook&) = default;
+};
+
 /// @brief The state of one control as the logic and the window share it.
 struct ControlState {
     std::string text;
@@ -31,6 +45,8 @@ struct ControlState {
     bool enabled = true;
     bool visible = true;
     std::vector<std::string> items;
+    /// The items' looks of an owner-drawn list, in step with `items`; empty for plain items.
+    std::vector<ItemLook> looks;
     int selection = -1;
     /// The selected items of a list box with several selected, in ascending order.
     std::vector<int> selected;
@@ -67,6 +83,10 @@ public:
     /// Adds an item to a list or combo box (sorted when its style says so); returns its index.
     int AddString(int id, std::string text);
     const std::vector<std::string>& Items(int id) const;
+    /// Draws item `index` of a list box in `look` (the list becomes owner-drawn).
+    void SetItemLook(int id, int index, ItemLook look);
+    /// The look of item `index`: the plain one unless set.
+    ItemLook GetItemLook(int id, int index) const;
     void SetCurSel(int id, int index);
     int CurSel(int id) const;
     /// Selects or deselects one item of a list box with several selected.

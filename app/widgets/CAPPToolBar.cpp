@@ -15,6 +15,7 @@ void CAPPToolBar::SetBitmap(std::shared_ptr<const gfx::Bitmap> image, std::share
                             gfx::Colour transparent)
 {
     image_ = std::move(image);
+    greyedImage_ = image_ ? std::make_shared<const gfx::Bitmap>(GreyedForDisabled(*image_, transparent)) : nullptr;
     background_ = std::move(background);
     transparent_ = transparent;
     Layout();
@@ -152,7 +153,7 @@ void CAPPToolBar::OnPaint(gfx::DeviceContext& dc)
         int row = !item.enabled ? 2 : shownPressed ? 1 : 0;
         if (image_) {
             gfx::Rect src{cell * buttonWidth_, row * buttonHeight_, (cell + 1) * buttonWidth_, (row + 1) * buttonHeight_};
-            dc.DrawTransparentBitmap(*image_, ItemRect(i), src, transparent_);
+            dc.DrawTransparentBitmap(item.enabled ? *image_ : *greyedImage_, ItemRect(i), src, transparent_);
         }
         ++cell;
     }

@@ -16,7 +16,8 @@ namespace korvalin {
 /// and enabled and pressed states from the owner's command-update route.
 ///
 /// The image strip has one cell per button (separators take none), each the button width
-/// wide, in three rows of the button height: normal, pressed, disabled.
+/// wide, in three rows of the button height: normal, pressed, disabled. A disabled button's
+/// cell is drawn greyed, so that it never looks available whatever colours its picture has.
 class CAPPToolBar : public uikit::Window {
 public:
     struct Item {
@@ -49,6 +50,8 @@ public:
     int ButtonAt(gfx::Point p) const;
     /// The button under the mouse (framed), or none.
     std::optional<gfx::Rect> HotRect() const;
+    /// The strip a disabled button's cell is taken from: the image greyed (null without one).
+    const gfx::Bitmap* DisabledImage() const { return greyedImage_.get(); }
 
     /// The command-update pass: every button asks the owner's route for enabled and check
     /// state; a button nobody handles is disabled; changed buttons repaint.
@@ -74,6 +77,8 @@ private:
     int barWidth_ = 10;
     int barHeight_ = 20;
     std::shared_ptr<const gfx::Bitmap> image_;
+    /// The strip greyed, for the cells of disabled buttons.
+    std::shared_ptr<const gfx::Bitmap> greyedImage_;
     std::shared_ptr<const gfx::Bitmap> background_;
     gfx::Colour transparent_ = gfx::kWhite;
     int hot_ = -1;

@@ -32,4 +32,24 @@ void DrawBitmap(const gfx::Bitmap& bitmap, gfx::DeviceContext& dc, int left, int
     }
 }
 
+gfx::Bitmap GreyedForDisabled(const gfx::Bitmap& picture, gfx::Colour transparent)
+{
+    // Black ink comes out mid grey and white paper near white: lighter than enabled ink, darker
+    // than the bar's face, with the picture's shading kept.
+    constexpr int kDarkest = 96;
+    constexpr int kLightest = 240;
+    gfx::Bitmap greyed = picture;
+    transparent = gfx::RgbOnly(transparent);
+    for (int y = 0; y < greyed.Height(); ++y)
+        for (int x = 0; x < greyed.Width(); ++x) {
+            const gfx::Colour c = greyed.GetPixel(x, y);
+            if (c == transparent)
+                continue;
+            const int brightness = (77 * gfx::RedOf(c) + 150 * gfx::GreenOf(c) + 28 * gfx::BlueOf(c)) / 255;
+            const int level = kDarkest + brightness * (kLightest - kDarkest) / 255;
+            greyed.SetPixel(x, y, gfx::Rgb(level, level, level));
+        }
+    return greyed;
+}
+
 }  // namespace korvalin

@@ -15,4 +15,10 @@ inline constexpr int kDrawBitmapTile = 2;
 void DrawBitmap(const gfx::Bitmap& bitmap, gfx::DeviceContext& dc, int left, int top, int right, int bottom, int mode,
                 int originX = 0, int originY = 0);
 
+/// The picture as a disabled button shows it, greyed as a desktop greys a disabled icon: every
+/// pixel but the transparent colour becomes a neutral grey by its brightness, squeezed into a
+/// lighter range, so a coloured or dark glyph no longer looks as if it could be pressed while
+/// it stays readable on a light grey bar.
+gfx::Bitmap GreyedForDisabled(const gfx::Bitmap& picture, gfx::Colour transparent);
+
 }  // namespace korvalin

@@ -291,6 +291,35 @@ DesignerPresence::~DesignerPresence()
         connection_.unregisterService(QString::fromLatin1(ChronikStartup::kDesignerName));
 }
 
+ViewerPresence::ViewerPresence(QDBusConnection connection, QObject* parent)
+    : QObject(parent), connection_(std::move(connection))
+{
+    if (!connection_.isConnected() ||
+        !connection_.registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportScriptableSlots))
+        return;
+    held_ = connection_.registerService(QString::fromLatin1(kName));
+    if (!held_)
+        connection_.unregisterObject(QString::fromLatin1(kPath));
+}
+
+ViewerPresence::~ViewerPresence()
+{
+    if (!held_)
+        return;
+    connection_.unregisterService(QString::fromLatin1(kName));
+    connection_.unregisterObject(QString::fromLatin1(kPath));
+}
+
+bool ViewerPresence::RaiseRunningViewer(QDBusConnection connection)
+{
+    if (!connection.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kName), QString::fromLatin1(kPath),
+                                                       QString::fromLatin1(kName), QStringLiteral("Raise"));
+    call.setAutoStartService(false);
+    return connection.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
 bool IsDesignerRunning(const QDBusConnection& connection)
 {
     if (!connection.isConnected())

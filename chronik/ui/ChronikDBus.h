@@ -113,6 +113,34 @@ private:
     bool held_ = false;
 };
 
+/// @brief The operator's viewer on the session bus: the first viewer with a window holds the
+/// name "Chronik.Viewer"; a second one started beside it asks that one to come to the front
+/// (`Raise` on "/Viewer") and ends, instead of finding its database in use.
+class ViewerPresence : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Chronik.Viewer")
+public:
+    static constexpr const char* kName = "Chronik.Viewer";
+    static constexpr const char* kPath = "/Viewer";
+
+    explicit ViewerPresence(QDBusConnection connection = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    ~ViewerPresence() override;
+    /// This viewer holds the name (false without a bus, or when another viewer holds it).
+    bool IsHeld() const { return held_; }
+    /// Asks the viewer holding the name to come to the front; false when none answers.
+    static bool RaiseRunningViewer(QDBusConnection connection = QDBusConnection::sessionBus());
+
+signals:
+    void RaiseRequested();
+
+public slots:
+    Q_SCRIPTABLE void Raise() { emit RaiseRequested(); }
+
+private:
+    QDBusConnection connection_;
+    bool held_ = false;
+};
+
 /// True while a designer holds its presence name on the bus.
 bool IsDesignerRunning(const QDBusConnection& connection = QDBusConnection::sessionBus());
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chronik/BackupPreferences.h"
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 
 #include <QDialog>
 

@@ -61,7 +61,7 @@ QIcon TypeIcon(int index)
 
 // --- the list's model -------------------------------------------------------------------------
 
-ChronikListModel::ChronikListModel(const ChronikEventList& list, QObject* parent)
+ChronikListModel::ChronikListModel(const CChronikView& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list), regular_(QStringLiteral("Arial"), 10), bold_(regular_)
 {
     bold_.setWeight(QFont::Bold);
@@ -74,7 +74,7 @@ int ChronikListModel::rowCount(const QModelIndex& parent) const
 
 int ChronikListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ChronikEventList::kColumnCount;
+    return parent.isValid() ? 0 : CChronikView::kColumnCount;
 }
 
 QVariant ChronikListModel::data(const QModelIndex& index, int role) const
@@ -93,7 +93,7 @@ QVariant ChronikListModel::data(const QModelIndex& index, int role) const
             return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::DecorationRole:
-        if (index.column() == ChronikEventList::kType) {
+        if (index.column() == CChronikView::kType) {
             static QHash<int, QIcon> icons;
             auto it = icons.find(row.iconIndex);
             if (it == icons.end())
@@ -108,8 +108,8 @@ QVariant ChronikListModel::data(const QModelIndex& index, int role) const
 QVariant ChronikListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < ChronikEventList::kColumnCount)
-        return QString::fromLatin1(ChronikEventList::kHeaders[static_cast<std::size_t>(section)]);
+        section < CChronikView::kColumnCount)
+        return QString::fromLatin1(CChronikView::kHeaders[static_cast<std::size_t>(section)]);
     return {};
 }
 
@@ -121,7 +121,7 @@ void ChronikListModel::Reset()
 
 // --- the main frame ---------------------------------------------------------------------------
 
-ChronikMainWindow::ChronikMainWindow(CChronikDoc& doc, ChronikEventList& list, ChronikSettings& settings,
+ChronikMainWindow::ChronikMainWindow(CChronikDoc& doc, CChronikView& list, ChronikSettings& settings,
                                      bool automation, QWidget* parent)
     : QMainWindow(parent), doc_(doc), list_(list), settings_(settings), automation_(automation)
 {
@@ -140,8 +140,8 @@ ChronikMainWindow::ChronikMainWindow(CChronikDoc& doc, ChronikEventList& list, C
     view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(QFont(QStringLiteral("Arial"), 10)).height() + 4);
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < ChronikEventList::kColumnCount; ++c)
-        view_->setColumnWidth(c, ChronikEventList::kWidths[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < CChronikView::kColumnCount; ++c)
+        view_->setColumnWidth(c, CChronikView::kWidths[static_cast<std::size_t>(c)]);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setCentralWidget(view_);
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -280,7 +280,7 @@ void ChronikMainWindow::CreateFilterBar()
     const char* labels[] = {"Show", "from", "and"};
     const char* tips[] = {"Select which class of events are listed", "Select which device will have its events listed",
                           "Select which .kdf file will have its events listed"};
-    for (int b = 0; b < ChronikEventList::kBoxCount; ++b) {
+    for (int b = 0; b < CChronikView::kBoxCount; ++b) {
         auto* label = new QLabel(QString::fromLatin1(labels[b]));
         label->setAlignment(Qt::AlignCenter);
         label->setContentsMargins(4, 0, 4, 0);
@@ -288,13 +288,13 @@ void ChronikMainWindow::CreateFilterBar()
         auto* box = new QComboBox;
         // As wide as its widest "All ..." entry in the font it is drawn in.
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(static_cast<int>(std::strlen(ChronikEventList::kAllEntries[0])));
+        box->setMinimumContentsLength(static_cast<int>(std::strlen(CChronikView::kAllEntries[0])));
         box->setStatusTip(QString::fromLatin1(tips[b]));
         box->setObjectName(QStringLiteral("filter%1").arg(b));
         boxes_[static_cast<std::size_t>(b)] = box;
         bar->addWidget(box);
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, b](int index) {
-            list_.SelectFilter(static_cast<ChronikEventList::Box>(b), index);
+            list_.SelectFilter(static_cast<CChronikView::Box>(b), index);
         });
     }
     QMenu* view = findChild<QMenu*>(QStringLiteral("viewMenu"));
@@ -327,7 +327,7 @@ void ChronikMainWindow::SyncFromList()
         while (end + 1 < rows.size() && rows[end + 1].selected)
             ++end;
         selection.select(model_->index(static_cast<int>(i), 0),
-                         model_->index(static_cast<int>(end), ChronikEventList::kColumnCount - 1));
+                         model_->index(static_cast<int>(end), CChronikView::kColumnCount - 1));
         i = end + 1;
     }
     view_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -336,9 +336,9 @@ void ChronikMainWindow::SyncFromList()
     for (int c : {0, 1, 3})
         view_->setColumnWidth(c, std::max({view_->columnWidth(c), static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(c),
                                            view_->horizontalHeader()->sectionSizeHint(c)}));
-    for (int b = 0; b < ChronikEventList::kBoxCount; ++b) {
+    for (int b = 0; b < CChronikView::kBoxCount; ++b) {
         QComboBox* box = boxes_[static_cast<std::size_t>(b)];
-        const korvalin::FilterBox& f = list_.GetBox(static_cast<ChronikEventList::Box>(b));
+        const korvalin::FilterBox& f = list_.GetBox(static_cast<CChronikView::Box>(b));
         box->blockSignals(true);
         box->clear();
         for (const std::string& item : f.items)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 
 #include <QAbstractTableModel>
 #include <QMainWindow>
@@ -26,7 +26,7 @@ namespace korvalin::ui {
 class ChronikListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit ChronikListModel(const ChronikEventList& list, QObject* parent = nullptr);
+    explicit ChronikListModel(const CChronikView& list, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -35,7 +35,7 @@ public:
     void Reset();
 
 private:
-    const ChronikEventList& list_;
+    const CChronikView& list_;
     QFont regular_;
     QFont bold_;
 };
@@ -46,7 +46,7 @@ private:
 class ChronikMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    ChronikMainWindow(CChronikDoc& doc, ChronikEventList& list, ChronikSettings& settings, bool automation,
+    ChronikMainWindow(CChronikDoc& doc, CChronikView& list, ChronikSettings& settings, bool automation,
                       QWidget* parent = nullptr);
     ~ChronikMainWindow() override;
 
@@ -60,7 +60,7 @@ public:
     bool ExportTo(const QString& path);
     int PrintTo(QPrinter& printer);
     QTableView* View() const { return view_; }
-    QComboBox* FilterBox(ChronikEventList::Box box) const { return boxes_[box]; }
+    QComboBox* FilterBox(CChronikView::Box box) const { return boxes_[box]; }
     QAction* Action(const QString& name) const;
     bool IsDayTimerActive() const;
 
@@ -86,14 +86,14 @@ private:
     void OnClearOutDeleted();
 
     CChronikDoc& doc_;
-    ChronikEventList& list_;
+    CChronikView& list_;
     ChronikSettings& settings_;
     bool automation_;
     bool initialised_ = false;
     bool syncing_ = false;
     ChronikListModel* model_;
     QTableView* view_;
-    std::array<QComboBox*, ChronikEventList::kBoxCount> boxes_{};
+    std::array<QComboBox*, CChronikView::kBoxCount> boxes_{};
     QTimer* dayTimer_;
     QTimer* watchTimer_ = nullptr;
     std::unique_ptr<QPrinter> printer_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 
 #include <QString>
 

@@ -22,7 +22,8 @@ public:
     void Status(const std::string& text) override
     {
         LoaderSession::Status(text);
-        dialog_.AddString(kStatusList, text);
+        const int line = dialog_.AddString(kStatusList, text);
+        dialog_.SetItemLook(kStatusList, line, uikit::ItemLook{.indent = 2});
     }
 
 private:
@@ -85,10 +86,21 @@ bool cLoader::OnInitDialog()
 void cLoader::RebuildDeviceList()
 {
     const std::vector<std::uint16_t> chosen = SelectedDevices();
-    ResetContent(kDeviceList);
-    for (auto& line : session_->DeviceLines(details_))
-        AddString(kDeviceList, std::move(line));
+    FillDeviceList();
     SelectDevices(chosen);
+}
+
+void cLoader::FillDeviceList()
+{
+    ResetContent(kDeviceList);
+    // A device's name is bold and can be chosen; its detail lines are italic, indented, and
+    // never shown chosen.
+    const uikit::ItemLook name{.bold = true};
+    const uikit::ItemLook detail{.italic = true, .indent = 10, .selectable = false};
+    for (auto& line : session_->DeviceLines(details_)) {
+        const int item = AddString(kDeviceList, std::move(line));
+        SetItemLook(kDeviceList, item, DeviceNumberOf(item) ? name : detail);
+    }
 }
 
 void cLoader::SelectDevices(const std::vector<std::uint16_t>& devices)
@@ -101,15 +113,15 @@ void cLoader::OnRefresh()
 {
     session_->Refresh();
     RebuildDeviceList();
+    ShowDeviceList(true);
 }
 
 void cLoader::OnSummary()
 {
+    ShowDeviceList(true);
     const std::vector<std::uint16_t> chosen = SelectedDevices();
     details_ = !details_;
-    ResetContent(kDeviceList);
-    for (auto& line : session_->DeviceLines(details_))
-        AddString(kDeviceList, std::move(line));
+    FillDeviceList();
     SelectDevices(chosen);
     SetItemText(kSummary, details_ ? "Summary" : "Details");
 }
@@ -148,15 +160,25 @@ void cLoader::OnBrowse()
     SetItemText(kUnitType, session_->FileUnitText());
 }
 
+void cLoader::ShowDeviceList(bool show)
+{
+    ShowItem(kDeviceList, show);
+    ShowItem(kStatusList, !show);
+    SetItemText(kListCaption, show ? "Devices Found" : "Transfer status");
+}
+
 void cLoader::SetTransferring(bool on)
 {
     SetItemText(kDone, on ? "Cancel" : "Done");
     for (int id : {kBrowse, kRefresh, kTransfer, kSummary})
         EnableItem(id, !on);
-    ShowItem(kDeviceList, !on);
-    SetItemText(kListCaption, on ? "Transfer status" : "Devices Found");
-    ResetContent(kStatusList);
-    ShowItem(kStatusList, on);
+    // The status lines of a transfer stay readable once it has ended (its outcome and any
+    // failure are there); Refresh and Summary/Details go back to the devices, and the next
+    // transfer starts a new log.
+    if (on) {
+        ResetContent(kStatusList);
+        ShowDeviceList(false);
+    }
 }
 
 void cLoader::OnTransfer()

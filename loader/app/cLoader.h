@@ -61,8 +61,12 @@ private:
     void OnSummary();
     /// Refills the device list; the devices chosen stay chosen.
     void RebuildDeviceList();
+    /// The device list's lines as they are now, in the mode shown.
+    void FillDeviceList();
     void SelectDevices(const std::vector<std::uint16_t>& devices);
     void ShowProgress();
+    /// The device list, or the status lines of the last transfer, in the one list place.
+    void ShowDeviceList(bool show);
     void SetTransferring(bool on);
 
     std::unique_ptr<HostedSession> session_;

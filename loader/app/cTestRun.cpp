@@ -47,6 +47,8 @@ uikit::DialogTemplate cUserDialog::MakeTemplate(const std::string& commandLine)
 
 bool cUserDialog::OnInitDialog()
 {
+    // The operator is called: the prompt sounds as it opens.
+    platform::Ui().Beep();
     if (!commandLine_.empty())
         SetItemText(kPromptText, MakePromptText(commandLine_, params_));
     return true;
@@ -157,8 +159,18 @@ void cTestRun::RefreshParamRows()
     if (!params_ || !IsItemVisible(kParamList))
         return;
     ResetContent(kParamList);
-    for (std::uint16_t i = 0; i < params_->GetCount(); ++i)
-        AddString(kParamList, params_->GetAt(i)->GetText());
+    // A parameter the script uses without declaring it is named "Unknown": shown in red.
+    for (std::uint16_t i = 0; i < params_->GetCount(); ++i) {
+        cParam* param = params_->GetAt(i);
+        const int row = AddString(kParamList, param->GetText());
+        SetItemLook(kParamList, row, uikit::ItemLook{.colour = param->Name() == "Unknown" ? kUnknownRed : gfx::kBlack});
+    }
+}
+
+void cTestRun::MarkRow(int list, int row)
+{
+    for (int i = 0; i < static_cast<int>(Items(list).size()); ++i)
+        SetItemLook(list, i, uikit::ItemLook{.colour = i == row ? kCurrentGreen : gfx::kBlack});
 }
 
 void cTestRun::RefreshCurrentLine()
@@ -167,16 +179,22 @@ void cTestRun::RefreshCurrentLine()
         return;
     // The line that ran last is the one shown as current.
     const int line = std::max(0, tests_->GetCurrentLine() - 1);
-    if (static_cast<int>(Items(kLineList).size()) != tests_->GetCurrentLineCount())
+    if (static_cast<int>(Items(kLineList).size()) != tests_->GetCurrentLineCount()) {
         RefreshLineRows();
-    else if (CurSel(kLineList) != line)
+        return;
+    }
+    if (CurSel(kLineList) != line)
         SetCurSel(kLineList, line);
+    MarkRow(kLineList, line);
 }
 
 void cTestRun::RefreshCurrentTest()
 {
-    if (tests_ && IsItemVisible(kTestList) && CurSel(kTestList) != tests_->GetCurrent())
+    if (!tests_ || !IsItemVisible(kTestList))
+        return;
+    if (CurSel(kTestList) != tests_->GetCurrent())
         SetCurSel(kTestList, tests_->GetCurrent());
+    MarkRow(kTestList, tests_->GetCurrent());
 }
 
 void cTestRun::OnControlChanged(int id)
@@ -277,6 +295,7 @@ void cTestRun::ReportResults(int result)
         TitledMessageBox("Device has failed test", "Test failed");
         break;
     case cTestList::kAllDone:
+        RefreshCurrentLine();
         RefreshCurrentTest();
         if (tests_->AllPassed())
             TitledMessageBox("Test completed successfully", "Test results");

@@ -93,6 +93,11 @@ public:
     // cTestPrompter
     platform::MessageBoxResult Box(const std::string& text, const std::string& title, unsigned style) override;
     std::uint16_t Prompt(const std::string& commandLine, cParamList& params) override;
+    void Beep() override { platform::Ui().Beep(); }
+
+    /// The current test and the line that ran last are green, an undeclared parameter red.
+    static constexpr gfx::Colour kCurrentGreen = gfx::Rgb(50, 150, 50);
+    static constexpr gfx::Colour kUnknownRed = gfx::Rgb(255, 0, 0);
 
 protected:
     bool OnInitDialog() override;
@@ -106,6 +111,8 @@ private:
     void RefreshParamRows();
     void RefreshCurrentLine();
     void RefreshCurrentTest();
+    /// Colours `row` of `list` green and every other row black.
+    void MarkRow(int list, int row);
     void Unregister();
 
     LoaderHub& hub_;

@@ -103,11 +103,26 @@ cDataList& LoaderHub::Values()
     return *values_;
 }
 
+void LoaderHub::SetLoaderWindow(ProgramLoaderWindow* window)
+{
+    loaderWindow_ = window;
+    heldReplies_.clear();
+}
+
 void LoaderHub::OnRawReply(std::vector<std::uint8_t> reply)
 {
-    // A reply nobody takes is dropped.
-    if (loaderWindow_)
-        loaderWindow_->StoreReply(std::move(reply));
+    // Without a program-loader dialog nobody waits for a reply: it is freed. One the dialog
+    // cannot take now waits here, behind those already waiting, so none is lost or overtaken.
+    if (!loaderWindow_)
+        return;
+    heldReplies_.push_back(std::move(reply));
+    OfferHeldReplies();
+}
+
+void LoaderHub::OfferHeldReplies()
+{
+    while (loaderWindow_ && !heldReplies_.empty() && loaderWindow_->StoreReply(heldReplies_.front()))
+        heldReplies_.pop_front();
 }
 
 void LoaderHub::OnValue(std::unique_ptr<cData> value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,8 +57,15 @@ public:
     /// Registers (or, with false, forgets) the test run that takes values and found devices.
     void RegisterTestRun(bool registering, TestRunWindow* window);
     void SetHandles(std::uint16_t firstAuto, std::uint16_t harness);
-    /// The open program-loader dialog, or null.
-    void SetLoaderWindow(ProgramLoaderWindow* window) { loaderWindow_ = window; }
+    /// The open program-loader dialog, or null. Replies it has not taken go with it.
+    void SetLoaderWindow(ProgramLoaderWindow* window);
+    /// Offers the dialog the replies it refused, oldest first, until it refuses one again;
+    /// the dialog calls it once it has room.
+    void OfferHeldReplies();
+    /// Drops the replies waiting to be offered again (they answered an earlier request).
+    void ForgetHeldReplies() { heldReplies_.clear(); }
+    /// Replies the dialog refused so far, waiting to be offered again.
+    std::size_t HeldReplies() const { return heldReplies_.size(); }
     cSerial* Connection() const { return serial_.get(); }
     /// The received-value list, made at the first test run and kept for the hub's life.
     cDataList& Values();
@@ -86,6 +94,7 @@ private:
     std::unique_ptr<cDataList> values_;
     TestRunWindow* testRun_ = nullptr;
     ProgramLoaderWindow* loaderWindow_ = nullptr;
+    std::deque<std::vector<std::uint8_t>> heldReplies_;
     std::shared_ptr<LoaderHub*> self_;
 };
 

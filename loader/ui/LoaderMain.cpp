@@ -4,8 +4,8 @@
 #include "loader/ui/LoaderWindow.h"
 #include "platform/ProgramPath.h"
 #include "platform/TerminationSignals.h"
-#include "ui/ProgramUiLayer.h"
-#include "ui/QtUiServices.h"
+#include "host/ui/ProgramUiLayer.h"
+#include "host/ui/QtUiServices.h"
 
 #include <QApplication>
 

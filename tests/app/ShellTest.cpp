@@ -44,6 +44,7 @@ namespace {
 struct RecordingFrameHost : MainFrameHost {
     std::vector<gfx::Rect> screens{{0, 0, 1920, 1080}};
     std::array<BarPlacement, kBarCount> bars{};
+    std::array<BarPlacement, kBarCount> barsWhenShown{};
     FramePlacement placement{{100, 100, 900, 700}, {100, 100, 900, 700}, false, false};
     std::vector<std::string> captions;
     std::vector<uikit::CommandId> removed;
@@ -66,6 +67,7 @@ struct RecordingFrameHost : MainFrameHost {
     void SetFrameRect(const gfx::Rect& rect) override { frameRect = rect; }
     void ShowFrame(bool maximized, const gfx::Rect& normal) override
     {
+        barsWhenShown = bars;
         shown = true;
         shownMaximized = maximized;
         placement.normal = normal;
@@ -180,9 +182,12 @@ TEST_F(ShellTest, FirstStartShowsTheSplashWithProgressThenTheWelcomeAndANewDesig
     EXPECT_TRUE(host->barsCreated && host->shown);
     // Without REDIVA the handle-file export is not offered.
     EXPECT_EQ(host->removed, (std::vector<uikit::CommandId>{dcmd::kExportHandleFile}));
-    // A profile without bar sections shows the main and object bars only.
+    // A profile without bar sections shows the main and object bars only, from the moment the
+    // frame shows: no bar appears until the Welcome's choice and then vanishes.
     EXPECT_TRUE(host->bars[0].showing && host->bars[1].showing);
     EXPECT_FALSE(host->bars[2].showing || host->bars[3].showing || host->bars[4].showing);
+    for (int bar = 0; bar < kBarCount; ++bar)
+        EXPECT_EQ(host->barsWhenShown[bar].showing, host->bars[bar].showing) << bar;
     // Version 1.15 runs for the first time: the profile says so now.
     EXPECT_EQ(app->Profile().GetString("General", "Last_version_run"), "1.15");
 }

@@ -6,7 +6,7 @@
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikAutomation.h"
 #include "chronik/ChronikDatabase.h"
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ChronikVocabulary.h"
 #include "platform/ChildProcess.h"
@@ -136,14 +136,14 @@ TEST_F(ChronikFixture, FirstStartOnTheShippedFileAnswersFromItsVocabulary)
     a.AddKDF("show.kdf", 42);
     a.AddEvent(402, 45000.5, 0, "Stage Left", "Fan 2 failed", 42);
     a.AddEvent(100, 45000.25, 0, "Stage Left", "Running on primary supply", 0);
-    ChronikEventList list(doc, clock);
+    CChronikView list(doc, clock);
     ASSERT_TRUE(list.OnInitialUpdate());
     ASSERT_EQ(list.Rows().size(), 2u);
-    EXPECT_EQ(list.Rows()[0].texts[ChronikEventList::kType], "FAULT");
-    EXPECT_EQ(list.Rows()[0].texts[ChronikEventList::kEvent], "Fan Failure");
-    EXPECT_EQ(list.Rows()[0].texts[ChronikEventList::kInfo], "Fan 2 failed");
-    EXPECT_EQ(list.Rows()[1].texts[ChronikEventList::kType], "INFORMATION");
-    const auto& kdfs = list.GetBox(ChronikEventList::kKdfBox).items;
+    EXPECT_EQ(list.Rows()[0].texts[CChronikView::kType], "FAULT");
+    EXPECT_EQ(list.Rows()[0].texts[CChronikView::kEvent], "Fan Failure");
+    EXPECT_EQ(list.Rows()[0].texts[CChronikView::kInfo], "Fan 2 failed");
+    EXPECT_EQ(list.Rows()[1].texts[CChronikView::kType], "INFORMATION");
+    const auto& kdfs = list.GetBox(CChronikView::kKdfBox).items;
     EXPECT_NE(std::find(kdfs.begin(), kdfs.end(), "Unsaved designs"), kdfs.end());
     EXPECT_NE(std::find(kdfs.begin(), kdfs.end(), "show.kdf"), kdfs.end());
 }

@@ -514,8 +514,10 @@ TEST_F(DocumentTest, AddDeviceWarnsAtTheRecommendedLimitAndNamesTheDevice)
     doc->SetWindows(&windows);
     windows.pick = DeviceTypes().front();
     doc->preselectedType = windows.pick;
+    ASSERT_FALSE(doc->IsModified());
     CDEVDeviceInstance* named = doc->AddDevice();
     ASSERT_NE(named, nullptr);
+    EXPECT_TRUE(doc->IsModified()) << "a device added is a change to save";
     EXPECT_EQ(named->GetPath().GetDeviceName(), "U1");
     EXPECT_EQ(doc->preselectedType, nullptr);
     windows.typedName = DeviceNameCounter().Peek();

@@ -70,6 +70,7 @@ TEST_F(GalleryTest, LoadingAddsEachFileOnceAndRemembersTheFolder)
     std::filesystem::create_directories(dir / "sub");
     const std::string b = WriteBmp("sub/b.BMP");
     files.files = {a, a, mixed, b};
+    ASSERT_FALSE(doc->IsModified());
     CCOMManagedResource* chosen = nullptr;
     RunGallery(
         [&](CGalleryDialog& g) {
@@ -90,6 +91,7 @@ TEST_F(GalleryTest, LoadingAddsEachFileOnceAndRemembersTheFolder)
     EXPECT_EQ(files.fileRequests.front().filter, kImageFileFilter);
     EXPECT_EQ(profile->GetString("Paths", "Images"), (dir / "sub").string() + "/");
     EXPECT_EQ(Names(), (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(doc->IsModified()) << "images added are a change to the design, to save or lose knowingly";
 
     // A missing images folder is reported and the working folder used.
     profile->WriteString("Paths", "Images", (dir / "none").string());

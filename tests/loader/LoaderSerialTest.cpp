@@ -149,6 +149,42 @@ TEST(LoaderSerial, HubDropsWhatNobodyTakes)
     EXPECT_EQ(hub.RequestIds(), nullptr);
 }
 
+TEST(LoaderSerial, HubOffersARefusedReplyAgainInItsOrder)
+{
+    // A loader dialog with room for a number of replies, as the session's is during a transfer.
+    struct Dialog : ProgramLoaderWindow {
+        std::size_t room = 8;
+        std::vector<std::uint8_t> taken;  // the first byte of each reply taken
+        bool StoreReply(std::vector<std::uint8_t> reply) override
+        {
+            if (taken.size() >= room)
+                return false;
+            taken.push_back(reply.front());
+            return true;
+        }
+    } dialog;
+    platform::Profile settings("/nonexistent/Loader.ini");
+    LoaderHub hub(settings, nullptr);
+    hub.SetLoaderWindow(&dialog);
+    for (std::uint8_t i = 0; i < 12; ++i)
+        hub.OnRawReply({i});
+    EXPECT_EQ(dialog.taken.size(), 8u);
+    EXPECT_EQ(hub.HeldReplies(), 4u) << "refused replies wait; none is dropped";
+
+    dialog.room = 10;  // the dialog took two: the oldest waiting come first
+    hub.OfferHeldReplies();
+    hub.OnRawReply({12});  // a new one waits behind those still waiting
+    EXPECT_EQ(hub.HeldReplies(), 3u);
+    dialog.room = 100;
+    hub.OfferHeldReplies();
+    EXPECT_EQ(dialog.taken, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+
+    dialog.room = 0;
+    hub.OnRawReply({13});
+    hub.SetLoaderWindow(nullptr);  // the dialog closed: what it never took goes
+    EXPECT_EQ(hub.HeldReplies(), 0u);
+}
+
 TEST(LoaderSerial, EmptyNetworkEndsTheIdRequestOnItsLastTickWithoutAMessage)
 {
     RoadFixture road("# no devices\n");

@@ -24,6 +24,8 @@ public:
     void StopComms() override {}
     platform::Profile& Profile() override { return profile_; }
     const PRSInfo* Library() override { return &library_; }
+    void SetModified() override { ++modifications; }
+    int modifications = 0;
 
 private:
     const PRSInfo& library_;
@@ -106,6 +108,7 @@ TEST_F(NetworkViewTest, RenamingADesignedDeviceRefusesANameInUse)
     EXPECT_EQ(ui.Boxes().back().text, "Device name is not unique");
     EXPECT_EQ(stage->GetPath().GetText(), "Stage Left");
     EXPECT_EQ(form.Items(CNTWView::kNotInNetwork), (std::vector<std::string>{"Stage Left", "Foyer"}));
+    EXPECT_EQ(host.modifications, 1) << "the design keeps the new name: a change to save";
 
     // Its present name changes nothing and asks nothing more.
     form.UserSelects(CNTWView::kNotInNetwork, 0);
@@ -114,6 +117,7 @@ TEST_F(NetworkViewTest, RenamingADesignedDeviceRefusesANameInUse)
     form.OnRename();
     EXPECT_EQ(ui.Boxes().size(), boxes);
     EXPECT_EQ(stage->GetPath().GetText(), "Stage Left");
+    EXPECT_EQ(host.modifications, 1);
 }
 
 TEST(GoingOnlineDialog, SearchesOncePerPassAfterStartingTheLink)

@@ -5,18 +5,19 @@
 #include "app/widgets/CAPPToolBar.h"
 #include "app/widgets/CCFGClassTreeCtrl.h"
 #include "gfx/ui/QtGfx.h"
-#include "ui/IdlePump.h"
+#include "host/ui/IdlePump.h"
 #include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgramUiLayer.h"
+#include "ui/DesignerUiLayer.h"
 #include "uikit/ui/QtWindowHost.h"
-#include "ui/QtUiServices.h"
+#include "host/ui/QtUiServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -79,6 +80,13 @@ TEST(MainWindow, OpensOverTheShippedLibrary)
         QApplication::processEvents();
         EXPECT_TRUE(ran);
         EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Searching"));
+        // A message cleared, by the program or by a menu's status tip that ends, leaves "Ready".
+        services.SetStatusText("");
+        EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Ready"));
+        services.SetStatusText("Searching");
+        QStatusTipEvent tipLeft{QString()};
+        QApplication::sendEvent(&window, &tipLeft);
+        EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Ready"));
 
         window.close();
         EXPECT_FALSE(window.isVisible());
@@ -98,7 +106,7 @@ TEST(MainWindow, ShowsTheButtonBarsAndTheClassTree)
     korvalin::platform::SetUi(&services);
     auto profile = std::filesystem::temp_directory_path() / ("kv_ui_bars_" + std::to_string(::getpid()) + ".INI");
     {
-        korvalin::ui::ProgramUiLayer layer;
+        korvalin::ui::DesignerUiLayer layer;
         ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
         ShownDesigner designer(profile, services);
         ASSERT_TRUE(designer.loaded);
@@ -175,7 +183,7 @@ TEST(MainWindow, IdlePassRunsABoundedNumberOfTimesWhileIdle)
     korvalin::platform::SetUi(&services);
     auto profile = std::filesystem::temp_directory_path() / ("kv_ui_idle_" + std::to_string(::getpid()) + ".INI");
     {
-        korvalin::ui::ProgramUiLayer layer;
+        korvalin::ui::DesignerUiLayer layer;
         ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
         ShownDesigner designer(profile, services);
         ASSERT_TRUE(designer.loaded);

@@ -12,8 +12,8 @@
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgramUiLayer.h"
-#include "ui/QtUiServices.h"
+#include "ui/DesignerUiLayer.h"
+#include "host/ui/QtUiServices.h"
 #include "ui/ShellPageWindows.h"
 
 #include <QApplication>
@@ -178,7 +178,7 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
     // A search of one second a pass; no parameter questions for devices loaded here.
     std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
     {
-        ui::ProgramUiLayer layer;
+        ui::DesignerUiLayer layer;
         ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
         ui::ShellPageWindows shellWindows;
         DesignerApp app(profile.string());

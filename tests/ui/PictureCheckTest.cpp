@@ -5,7 +5,7 @@
 // menu command or a dialog button join the check by themselves.
 #include "app/DesignerApp.h"
 #include "chronik/CChronikDoc.h"
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ui/ChronikMainWindow.h"
 #include "doc/SecurityDialogs.h"
@@ -15,8 +15,9 @@
 #include "tests/ui/PictureCheck.h"
 #include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgramUiLayer.h"
-#include "ui/QtUiServices.h"
+#include "host/ui/ProgramUiLayer.h"
+#include "ui/DesignerUiLayer.h"
+#include "host/ui/QtUiServices.h"
 #include "ui/ShellPageWindows.h"
 
 #include <QApplication>
@@ -67,7 +68,7 @@ TEST_F(PictureCheck, Designer)
     ui::QtUiServices services;
     platform::SetUi(&services);
     {
-        ui::ProgramUiLayer layer;
+        ui::DesignerUiLayer layer;
         ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
         std::string profile = (folder / "Korvalin.INI").string();
         std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
@@ -140,7 +141,7 @@ TEST_F(PictureCheck, Chronik)
         testing::FakeClock clock;
         CChronikDoc doc(settings, clock, database);
         doc.OnNewDocument();
-        ChronikEventList list(doc, clock);
+        CChronikView list(doc, clock);
         ui::ChronikMainWindow window(doc, list, settings, false);
         window.InitialUpdate();
         window.show();

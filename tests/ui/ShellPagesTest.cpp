@@ -3,8 +3,8 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgramUiLayer.h"
-#include "ui/QtUiServices.h"
+#include "ui/DesignerUiLayer.h"
+#include "host/ui/QtUiServices.h"
 #include "ui/ShellPageWindows.h"
 #include "uikit/CommandUi.h"
 
@@ -41,7 +41,7 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
     auto profile = std::filesystem::temp_directory_path() / ("kv_ui_shell_" + std::to_string(::getpid()) + ".INI");
     std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
     {
-        ui::ProgramUiLayer layer;
+        ui::DesignerUiLayer layer;
         ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
         ui::ShellPageWindows shellWindows;
         DesignerApp app(profile.string());

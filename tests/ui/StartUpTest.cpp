@@ -6,8 +6,8 @@
 #include "app/SplashWindow.h"
 #include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgramUiLayer.h"
-#include "ui/QtUiServices.h"
+#include "ui/DesignerUiLayer.h"
+#include "host/ui/QtUiServices.h"
 #include "uikit/CommandIds.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/ui/QtCommandBinding.h"
@@ -55,7 +55,7 @@ TEST(StartUp, ShowsTheSplashThenTheFrameAndKeepsADesignThroughSaveCloseAndOpen)
     std::ofstream(profile) << "[Startup]\nAction=NewFile\n[MainWnd]\nPosition=-3000,-3000,-2200,-2400\n";
     uikit::ScriptedCommonDialogs files;
     {
-        ui::ProgramUiLayer layer;
+        ui::DesignerUiLayer layer;
         ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
         uikit::SetCommonDialogs(&files);
         CAPPDesignerApp app(profile.string());
@@ -136,7 +136,7 @@ TEST(StartUp, AKeyDuringStartUpClosesTheSplash)
     fs::create_directories(folder);
     std::ofstream(folder / "Korvalin.INI") << "[Startup]\nAction=BlankScreen\n";
     {
-        ui::ProgramUiLayer layer;
+        ui::DesignerUiLayer layer;
         ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
         CAPPDesignerApp app((folder / "Korvalin.INI").string());
         app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);

@@ -179,6 +179,30 @@ TEST(DialogMultiSelect, SelectedItemsFollowTheListAndTheUser)
     EXPECT_TRUE(d.SelectedItems(101).empty());
 }
 
+TEST(DialogOwnerDrawnList, LooksStayWithTheirItemsAndUnselectableItemsAreNeverChosen)
+{
+    Dialog d({1, "Devices", 100, 100,
+              {{101, ControlKind::ListBox, "", 0, 0, 0, 0, kStyleMultiSelect | kStyleSort}}});
+    const ItemLook bold{.bold = true};
+    const ItemLook detail{.italic = true, .indent = 10, .selectable = false};
+    d.SetItemLook(101, 0, bold);  // no such item yet: nothing
+    d.AddString(101, "Mixer");
+    d.SetItemLook(101, 0, bold);
+    d.SetItemLook(101, d.AddString(101, "Type: 4760"), detail);
+    d.AddString(101, "Amp");  // sorted in before both: their looks move with them
+    EXPECT_EQ(d.Items(101), (std::vector<std::string>{"Amp", "Mixer", "Type: 4760"}));
+    EXPECT_EQ(d.GetItemLook(101, 0), ItemLook{});
+    EXPECT_EQ(d.GetItemLook(101, 1), bold);
+    EXPECT_EQ(d.GetItemLook(101, 2), detail);
+    EXPECT_EQ(d.GetItemLook(101, 9), ItemLook{});
+
+    d.UserSelectsItems(101, {0, 1, 2});
+    EXPECT_EQ(d.SelectedItems(101), (std::vector<int>{0, 1})) << "a detail line is never chosen";
+    d.ResetContent(101);
+    d.AddString(101, "Amp");
+    EXPECT_EQ(d.GetItemLook(101, 0), ItemLook{}) << "a new list starts plain";
+}
+
 namespace {
 class CountingPage : public PropertyPage {
 public:

@@ -1,5 +1,6 @@
 #include "uikit/ui/QtDialogHost.h"
 
+#include "gfx/ui/QtGfx.h"
 #include "uikit/Dialog.h"
 #include "uikit/PropertySheet.h"
 #include "uikit/ui/QtWindowHost.h"
@@ -15,7 +16,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +28,49 @@
 namespace korvalin::uikit::ui {
 
 namespace {
+
+/// The indent of an owner-drawn list's item, kept with the item.
+constexpr int kIndentRole = Qt::UserRole + 1;
+
+/// Draws each item of an owner-drawn list moved right by its indent.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem moved = option;
+        moved.rect.adjust(index.data(kIndentRole).toInt(), 0, 0, 0);
+        QStyledItemDelegate::paint(painter, moved, index);
+    }
+};
+
+/// Gives the items of `list` their looks; a list with looks selects white on black.
+void ApplyItemLooks(QListWidget& list, const std::vector<ItemLook>& looks)
+{
+    if (looks.empty())
+        return;
+    if (!dynamic_cast<IndentDelegate*>(list.itemDelegate())) {
+        list.setItemDelegate(new IndentDelegate(&list));
+        QPalette palette = list.palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight, Qt::black);
+            palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        }
+        list.setPalette(palette);
+    }
+    for (int row = 0; row < list.count() && row < static_cast<int>(looks.size()); ++row) {
+        const ItemLook& look = looks[static_cast<std::size_t>(row)];
+        QListWidgetItem* item = list.item(row);
+        QFont font = list.font();
+        font.setBold(look.bold);
+        font.setItalic(look.italic);
+        item->setFont(font);
+        item->setForeground(gfx::ToQColor(look.colour));
+        item->setData(kIndentRole, look.indent);
+        if (!look.selectable)
+            item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+    }
+}
 
 /// @brief The widgets of one dialog (or property page) bound to its window-free logic.
 class DialogBinding : public DialogObserver {
@@ -87,6 +133,7 @@ public:
             list->clear();
             for (const std::string& item : s.items)
                 list->addItem(QString::fromStdString(item));
+            ApplyItemLooks(*list, s.looks);
             if (list->selectionMode() == QAbstractItemView::ExtendedSelection) {
                 for (int row : s.selected)
                     if (QListWidgetItem* item = list->item(row))

@@ -4,8 +4,8 @@
 #include "app/DesignerApp.h"
 #include "bench/classlib/BenchLibrary.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgramUiLayer.h"
-#include "ui/QtUiServices.h"
+#include "ui/DesignerUiLayer.h"
+#include "host/ui/QtUiServices.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@ char* argv[] = {arg0, nullptr};
 struct Environment {
     QApplication qt{argc, argv};
     korvalin::ui::QtUiServices services;
-    korvalin::ui::ProgramUiLayer layer;
+    korvalin::ui::DesignerUiLayer layer;
     fs::path root = fs::temp_directory_path() / ("kv_startup_bench_" + std::to_string(::getpid()));
     Environment()
     {

@@ -5,7 +5,7 @@
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikAutomation.h"
 #include "chronik/ChronikClock.h"
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 #include "chronik/ChronikSchema.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ui/ChronikDBus.h"
@@ -145,7 +145,7 @@ void BM_ShowHundredThousandEvents(benchmark::State& state)
     doc.OnNewDocument();
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = std::make_unique<ChronikEventList>(doc, clock);
+        auto list = std::make_unique<CChronikView>(doc, clock);
         auto window = std::make_unique<ui::ChronikMainWindow>(doc, *list, settings, false);
         state.ResumeTiming();
         // The first showing: the query, the filter boxes and the list's rows in the window.
@@ -170,7 +170,7 @@ void BM_FillListOfHundredThousand(benchmark::State& state)
     SystemChronikClock clock;
     CChronikDoc doc(settings, clock, scratch.path);
     doc.OnNewDocument();
-    ChronikEventList list(doc, clock);
+    CChronikView list(doc, clock);
     list.OnInitialUpdate();
     for (auto _ : state)
         list.FillList();

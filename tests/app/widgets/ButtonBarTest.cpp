@@ -127,3 +127,33 @@ TEST_F(ButtonBarTest, UpdatePassDisablesAndDisabledButtonsIgnoreTheMouse)
     bar.OnLButtonUp(0, In(bar.ItemRect(4)));
     EXPECT_TRUE(commands.empty());
 }
+
+TEST_F(ButtonBarTest, DisabledButtonsDrawTheirCellGreyed)
+{
+    // A strip whose disabled row still carries colours and dark ink, as a drawn picture may.
+    const gfx::Colour key = gfx::Rgb(0, 0, 255);
+    gfx::Bitmap strip(2 * 24, 3 * 22, key);
+    const struct {
+        gfx::Colour colour;
+        int x;
+    } inks[] = {{gfx::Rgb(0, 0, 128), 1}, {gfx::kBlack, 2}, {gfx::Rgb(128, 128, 128), 3}, {gfx::Rgb(0, 160, 0), 4},
+                {gfx::kWhite, 5}};
+    for (const auto& ink : inks)
+        strip.SetPixel(24 + ink.x, 2 * 22 + 5, ink.colour);
+    bar.SetBitmap(std::make_shared<const gfx::Bitmap>(strip), nullptr, key);
+    ASSERT_NE(bar.DisabledImage(), nullptr);
+    const gfx::Bitmap& greyed = *bar.DisabledImage();
+
+    int darker = -1;
+    for (const auto& ink : inks) {
+        SCOPED_TRACE(ink.x);
+        const gfx::Colour c = greyed.GetPixel(24 + ink.x, 2 * 22 + 5);
+        EXPECT_TRUE(gfx::RedOf(c) == gfx::GreenOf(c) && gfx::GreenOf(c) == gfx::BlueOf(c)) << "no colour is left";
+        EXPECT_GE(gfx::RedOf(c), 96) << "ink is no darker than a greyed glyph";
+        EXPECT_LE(gfx::RedOf(c), 240);
+        if (ink.colour == gfx::kBlack)
+            darker = gfx::RedOf(c);
+    }
+    EXPECT_LT(darker, gfx::RedOf(greyed.GetPixel(24 + 5, 2 * 22 + 5))) << "the picture's shading stays";
+    EXPECT_EQ(greyed.GetPixel(0, 0), key) << "the transparent colour stays transparent";
+}

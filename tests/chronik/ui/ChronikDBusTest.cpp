@@ -7,7 +7,8 @@
 
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikAutomation.h"
-#include "chronik/ChronikEventList.h"
+#include "chronik/ChronikDatabase.h"
+#include "chronik/CChronikView.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ChronikStartup.h"
 #include "chronik/ProfileChronikSettings.h"
@@ -76,7 +77,7 @@ TEST_F(ChronikDBusTest, TenMethodsFromAClientReachTheList)
     FakeClock clock;
     CChronikDoc doc(settings, clock, dbPath);
     doc.OnNewDocument();
-    ChronikEventList list(doc, clock);
+    CChronikView list(doc, clock);
     ASSERT_TRUE(list.OnInitialUpdate());
     std::vector<bool> shown;
     ChronikAutomation object(doc, [&](bool show) { shown.push_back(show); });
@@ -150,7 +151,7 @@ TEST_F(ChronikDBusTest, TenMethodsFromAClientReachTheList)
     ASSERT_TRUE(list.CanUpdateList());
     list.OnUpdateList();
     ASSERT_EQ(list.Rows().size(), 2u);
-    EXPECT_EQ(list.Rows()[0].texts[ChronikEventList::kDevice], "Amp 2");  // same time: the later one on top
+    EXPECT_EQ(list.Rows()[0].texts[CChronikView::kDevice], "Amp 2");  // same time: the later one on top
     EXPECT_EQ(list.Rows()[0].data.read, 0);
 }
 
@@ -206,6 +207,61 @@ TEST_F(ChronikDBusTest, ClientStartsAnotherViewerWhenItsViewerDied)
     EXPECT_TRUE(client.Call([](IChronikAutomation& a) { a.AddEvent(10, 45002.0, 0, "after", "restart", 7); }));
     EXPECT_EQ(creations, 2);
     client.Release();
+}
+
+TEST_F(ChronikDBusTest, AViewerWhoseDatabaseIsInUseFailsTheClientAtOnce)
+{
+    // The user's own viewer holds the default database.
+    CreateDatabase(kKdfs);
+    PrepareActivation();
+    ui::DesignerPresence designer;
+    ChronikDatabase usersViewer;
+    usersViewer.Open(dbPath);
+
+    // The viewer the bus starts ends without a box in its way, and the client hears of it
+    // from the bus: not a time-out of its call.
+    std::string error;
+    try {
+        ui::ChronikDBusClient client;
+        ADD_FAILURE() << "a viewer was had on a database in use: " << client.Viewer().toStdString();
+    } catch (const ChronikConnectionError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("exited with status 1"), std::string::npos) << error;
+    EXPECT_FALSE(HasOwner(QStringLiteral("Chronik.Document")));
+
+    // Once the database is free, the next client gets a viewer.
+    usersViewer.Close();
+    ui::ChronikDBusClient client;
+    EXPECT_EQ(client.GetNumClasses(), 2);
+}
+
+TEST_F(ChronikDBusTest, ASecondViewerBringsTheFirstToTheFrontAndEnds)
+{
+    CreateDatabase(kKdfs);
+    const std::string config = (folder / "config").string();
+    std::filesystem::create_directories(config);
+    ProfileChronikSettings settings(config + "/Qormix/Chronik.conf");
+    ASSERT_TRUE(settings.WriteString("DBPath", dbPath));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(kChronik, {});
+    ASSERT_TRUE(WaitFor([] { return HasOwner(QString::fromLatin1(ui::ViewerPresence::kName)); }));
+
+    // The second start finds the first and ends at once, without a box about the database.
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(kChronik, {});
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second viewer waits on nothing";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_NE(second.readAllStandardError().toStdString().find("already running"), std::string::npos);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first viewer goes on";
+
+    first.kill();
+    first.waitForFinished(60000);
 }
 
 int main(int argc, char** argv)

@@ -3,7 +3,7 @@
 #include "ChronikFixture.h"
 
 #include "chronik/CChronikDoc.h"
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ui/ChronikMainWindow.h"
 
@@ -38,14 +38,14 @@ TEST_F(ChronikFixture, WindowShowsPrintsToPdfAndExports)
     FakeClock clock;
     CChronikDoc doc(settings, clock, dbPath);
     doc.OnNewDocument();
-    ChronikEventList list(doc, clock);
+    CChronikView list(doc, clock);
     ui::ChronikMainWindow window(doc, list, settings, false);
     window.InitialUpdate();
     EXPECT_TRUE(window.IsDayTimerActive());
     EXPECT_EQ(window.View()->model()->rowCount(), 300);
     EXPECT_EQ(window.View()->model()->index(0, 2).data().toString(), QStringLiteral("event 299"));
-    EXPECT_EQ(window.FilterBox(ChronikEventList::kDeviceBox)->count(), 2);
-    EXPECT_EQ(window.FilterBox(ChronikEventList::kClassBox)->currentText(), QStringLiteral("All classes of events"));
+    EXPECT_EQ(window.FilterBox(CChronikView::kDeviceBox)->count(), 2);
+    EXPECT_EQ(window.FilterBox(CChronikView::kClassBox)->currentText(), QStringLiteral("All classes of events"));
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -73,7 +73,7 @@ TEST_F(ChronikFixture, ExportAsksBeforeReplacingTheFileItWrites)
     FakeClock clock;
     CChronikDoc doc(settings, clock, dbPath);
     doc.OnNewDocument();
-    ChronikEventList list(doc, clock);
+    CChronikView list(doc, clock);
     ui::ChronikMainWindow window(doc, list, settings, false);
     window.InitialUpdate();
     const std::string kept = (folder / "report.txt").string();
@@ -109,7 +109,7 @@ TEST_F(ChronikFixture, DetailsStoreNotesOnlyOnOk)
     FakeClock clock;
     CChronikDoc doc(settings, clock, dbPath);
     doc.OnNewDocument();
-    ChronikEventList list(doc, clock);
+    CChronikView list(doc, clock);
     ui::ChronikMainWindow window(doc, list, settings, false);
     window.InitialUpdate();
     window.View()->selectRow(0);

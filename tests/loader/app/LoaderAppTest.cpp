@@ -157,11 +157,27 @@ protected:
         ASSERT_EQ(flash.size(), 0x100000u);
         EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.begin() + image.base));
     }
-    void ExpectIdle(uikit::Dialog& d)
+    /// Ready for the next try, with the ended transfer's log still shown until the user
+    /// goes back to the devices (Summary/Details), where the device list is shown again.
+    void ExpectIdle(uikit::Dialog& d, const std::string& lastLogLine = {})
     {
         for (int id : {loader_ids::kBrowse, loader_ids::kTransfer, loader_ids::kRefresh, loader_ids::kSummary})
             EXPECT_TRUE(d.IsItemEnabled(id)) << id;
         EXPECT_EQ(d.ItemText(loader_ids::kDone), "Done");
+        EXPECT_EQ(d.ItemText(loader_ids::kListCaption), "Transfer status");
+        EXPECT_TRUE(d.IsItemVisible(loader_ids::kStatusList));
+        EXPECT_FALSE(d.IsItemVisible(loader_ids::kDeviceList));
+        const std::vector<std::string>& log = d.Items(loader_ids::kStatusList);
+        ASSERT_FALSE(log.empty()) << "the transfer's log is kept";
+        EXPECT_EQ(log.front(), "Processing program data");
+        EXPECT_EQ(d.GetItemLook(loader_ids::kStatusList, 0), (uikit::ItemLook{.indent = 2}));
+        if (!lastLogLine.empty()) {
+            EXPECT_EQ(log.back(), lastLogLine);
+        }
+
+        const std::vector<std::uint16_t> chosen = dynamic_cast<cLoader&>(d).SelectedDevices();
+        d.UserClicks(loader_ids::kSummary);
+        EXPECT_EQ(dynamic_cast<cLoader&>(d).SelectedDevices(), chosen);
         EXPECT_EQ(d.ItemText(loader_ids::kListCaption), "Devices Found");
         EXPECT_TRUE(d.IsItemVisible(loader_ids::kDeviceList));
         EXPECT_FALSE(d.IsItemVisible(loader_ids::kStatusList));
@@ -184,6 +200,13 @@ TEST_F(LoaderDialog, DownloadsOneImageIntoTwoDevices)
         d.UserClicks(loader_ids::kSummary);
         EXPECT_EQ(d.Items(loader_ids::kDeviceList).size(), 8u);
         EXPECT_EQ(d.Items(loader_ids::kDeviceList)[2], "S/W ver: 1.46");
+        // Names bold and chosen by the user; detail lines italic, indented, never chosen.
+        for (int item : {0, 4})
+            EXPECT_EQ(d.GetItemLook(loader_ids::kDeviceList, item), (uikit::ItemLook{.bold = true})) << item;
+        for (int item : {1, 2, 3, 5, 6, 7})
+            EXPECT_EQ(d.GetItemLook(loader_ids::kDeviceList, item),
+                      (uikit::ItemLook{.italic = true, .indent = 10, .selectable = false}))
+                << item;
         EXPECT_EQ(d.ItemText(loader_ids::kSummary), "Summary");
         d.UserClicks(loader_ids::kBrowse);
         EXPECT_EQ(d.ItemText(loader_ids::kFileName), image.distribution);
@@ -195,7 +218,7 @@ TEST_F(LoaderDialog, DownloadsOneImageIntoTwoDevices)
         EXPECT_EQ(d.SelectedItems(loader_ids::kDeviceList), (std::vector<int>{0, 1}));
         d.UserClicks(loader_ids::kTransfer);
         EXPECT_TRUE(dialog.SelectedDevices().empty()) << "loaded devices are deselected";
-        ExpectIdle(d);
+        ExpectIdle(d, "Loading complete. No errors");
         d.UserClicks(loader_ids::kDone);
     });
     EXPECT_EQ(dialog.DoModal(), uikit::kIdOk);
@@ -225,7 +248,7 @@ TEST_F(LoaderDialog, AFailedDeviceStopsTheTransferAndTheDialogIsReadyAgain)
         d.UserSelectsItems(loader_ids::kDeviceList, {0, 1});
         d.UserClicks(loader_ids::kTransfer);
         EXPECT_EQ(dialog.SelectedDevices(), std::vector<std::uint16_t>{2}) << "the failed device stays chosen";
-        ExpectIdle(d);
+        ExpectIdle(d, "Device not responding, check connections, then try again");
         d.UserClicks(loader_ids::kDone);
     });
     dialog.DoModal();

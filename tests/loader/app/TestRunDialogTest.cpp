@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace korvalin {
 namespace {
 
@@ -57,6 +59,14 @@ protected:
         EXPECT_FALSE(run.Running());
     }
 
+    /// Row `row` of the list is the green one, every other row black.
+    static void ExpectOnlyGreen(const uikit::Dialog& d, int list, int row)
+    {
+        SCOPED_TRACE(list);
+        for (int i = 0; i < static_cast<int>(d.Items(list).size()); ++i)
+            EXPECT_EQ(d.GetItemLook(list, i).colour, i == row ? cTestRun::kCurrentGreen : gfx::kBlack) << i;
+    }
+
     RoadFixture road{kNetwork};
     uikit::ScriptedDialogHost dialogs;
     uikit::ScriptedCommonDialogs common;
@@ -72,6 +82,8 @@ TEST_F(TestRunDialog, ScriptWithAnOperatorPromptPassesThenFails)
         auto& run = dynamic_cast<cTestRun&>(d);
         EXPECT_EQ(d.Caption(), "Unit self test");
         EXPECT_EQ(d.Items(testrun_ids::kTestList), (std::vector<std::string>{"Power", "Level"}));
+        ExpectOnlyGreen(d, testrun_ids::kTestList, 0);
+        ExpectOnlyGreen(d, testrun_ids::kLineList, 0);
         d.UserClicks(testrun_ids::kNewUnit);
         EXPECT_EQ(d.ItemText(testrun_ids::kDeviceName), "Device name: U1") << "the harness is not shown";
         EXPECT_EQ(d.ItemText(testrun_ids::kBoard1), "Board 1: empty");
@@ -79,6 +91,9 @@ TEST_F(TestRunDialog, ScriptWithAnOperatorPromptPassesThenFails)
 
         RunUntilBox(run, "Test results", 1);
         RunUntilBox(run, "Test results", 2);
+        // Where the run ended: its test, and the line that ran last.
+        ExpectOnlyGreen(d, testrun_ids::kTestList, run.Tests()->GetCurrent());
+        ExpectOnlyGreen(d, testrun_ids::kLineList, std::max(0, run.Tests()->GetCurrentLine() - 1));
         d.UserClicks(testrun_ids::kClose);
     });
     for (std::uint16_t answer : {32700, 32701})
@@ -98,6 +113,7 @@ TEST_F(TestRunDialog, ScriptWithAnOperatorPromptPassesThenFails)
     EXPECT_EQ(road.installed.ui.TextsTitled("Test results"),
               (std::vector<std::string>{"Test completed successfully", "Test(s) failed:\nPower\n"}));
     EXPECT_EQ(promptTexts, (std::vector<std::string>{"Status: 7", "Status: 7"}));
+    EXPECT_EQ(road.installed.ui.BeepCount(), 2) << "each prompt sounds as it opens";
     road.installed.ui.PumpPendingMessages();  // the posted end of the connection
     EXPECT_EQ(app.MainFrame().Hub().Connection(), nullptr);
 }

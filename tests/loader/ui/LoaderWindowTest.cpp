@@ -10,7 +10,7 @@
 #include "tests/loader/LoaderImages.h"
 #include "online/CommsEndpoint.h"
 #include "platform/Profile.h"
-#include "ui/QtUiServices.h"
+#include "host/ui/QtUiServices.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/ui/QtDialogHost.h"
 

@@ -6,7 +6,7 @@
 #include "chronik/AutomationDate.h"
 #include "chronik/CChronikDoc.h"
 #include "chronik/CChronikViewRS.h"
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 #include "chronik/ChronikExport.h"
 #include "chronik/ChronikSettings.h"
 
@@ -18,14 +18,14 @@ using namespace korvalin::testing;
 
 namespace {
 
-class ChronikEventListTest : public ChronikFixture {
+class CChronikViewTest : public ChronikFixture {
 public:
     void Open(const std::string& extraSql)
     {
         CreateDatabase(std::string(R"(INSERT INTO "KDFs" VALUES (7, 'show.kdf');)") + extraSql);
         doc = std::make_unique<CChronikDoc>(settings, clock, dbPath);
         doc->OnNewDocument();
-        list = std::make_unique<ChronikEventList>(*doc, clock);
+        list = std::make_unique<CChronikView>(*doc, clock);
     }
     /// `n` events, a second apart, cycling over three subtypes and three devices.
     static std::string ManyEvents(int n)
@@ -47,7 +47,7 @@ public:
             v.push_back(r.texts[static_cast<std::size_t>(c)]);
         return v;
     }
-    int Index(ChronikEventList::Box box, const std::string& text) const
+    int Index(CChronikView::Box box, const std::string& text) const
     {
         const auto& items = list->GetBox(box).items;
         auto it = std::find(items.begin(), items.end(), text);
@@ -56,66 +56,66 @@ public:
     MemoryChronikSettings settings;
     FakeClock clock;
     std::unique_ptr<CChronikDoc> doc;
-    std::unique_ptr<ChronikEventList> list;
+    std::unique_ptr<CChronikView> list;
 };
 
 }  // namespace
 
-TEST_F(ChronikEventListTest, FillsNewestFirstAndFilters)
+TEST_F(CChronikViewTest, FillsNewestFirstAndFilters)
 {
     Open(ManyEvents(3000));
     ASSERT_TRUE(list->OnInitialUpdate());
     ASSERT_EQ(list->Rows().size(), 3000u);
-    EXPECT_EQ(list->Rows().front().texts[ChronikEventList::kInfo], "d2999");
-    EXPECT_EQ(list->Rows().back().texts[ChronikEventList::kInfo], "d0");
-    EXPECT_EQ(list->Rows().back().texts[ChronikEventList::kType], "FAULT");
-    EXPECT_EQ(list->Rows().back().texts[ChronikEventList::kTime], "00:00 00s - 15/03/2023");
+    EXPECT_EQ(list->Rows().front().texts[CChronikView::kInfo], "d2999");
+    EXPECT_EQ(list->Rows().back().texts[CChronikView::kInfo], "d0");
+    EXPECT_EQ(list->Rows().back().texts[CChronikView::kType], "FAULT");
+    EXPECT_EQ(list->Rows().back().texts[CChronikView::kTime], "00:00 00s - 15/03/2023");
     EXPECT_EQ(list->Rows().back().data.read, 1);
 
     // Boxes: "all" first, then the values, devices differing only in case merged.
-    EXPECT_EQ(list->GetBox(ChronikEventList::kClassBox).items,
+    EXPECT_EQ(list->GetBox(CChronikView::kClassBox).items,
               (std::vector<std::string>{"All classes of events", "Audio", "Network"}));
-    EXPECT_EQ(list->GetBox(ChronikEventList::kDeviceBox).items.size(), 3u);
-    EXPECT_EQ(list->GetBox(ChronikEventList::kKdfBox).items,
+    EXPECT_EQ(list->GetBox(CChronikView::kDeviceBox).items.size(), 3u);
+    EXPECT_EQ(list->GetBox(CChronikView::kKdfBox).items,
               (std::vector<std::string>{"All .kdf Files", "All design files", "show.kdf"}));
 
-    list->SelectFilter(ChronikEventList::kClassBox, Index(ChronikEventList::kClassBox, "Network"));
+    list->SelectFilter(CChronikView::kClassBox, Index(CChronikView::kClassBox, "Network"));
     EXPECT_EQ(list->Rows().size(), 1000u);
     // The merged device entry selects the events of both spellings.
-    list->SelectFilter(ChronikEventList::kClassBox, 0);
-    list->SelectFilter(ChronikEventList::kDeviceBox, 1);
+    list->SelectFilter(CChronikView::kClassBox, 0);
+    list->SelectFilter(CChronikView::kDeviceBox, 1);
     EXPECT_EQ(list->Rows().size(), 2000u);
-    list->SelectFilter(ChronikEventList::kKdfBox, Index(ChronikEventList::kKdfBox, "All design files"));
+    list->SelectFilter(CChronikView::kKdfBox, Index(CChronikView::kKdfBox, "All design files"));
     EXPECT_EQ(list->Rows().size(), 1000u);
     for (const auto& r : list->Rows())
-        ASSERT_TRUE(r.texts[ChronikEventList::kDevice] == "Amp" || r.texts[ChronikEventList::kDevice] == "amp");
+        ASSERT_TRUE(r.texts[CChronikView::kDevice] == "Amp" || r.texts[CChronikView::kDevice] == "amp");
 }
 
-TEST_F(ChronikEventListTest, SortsByColumnEachWithItsOwnDirection)
+TEST_F(CChronikViewTest, SortsByColumnEachWithItsOwnDirection)
 {
     Open(ManyEvents(30));
     list->OnInitialUpdate();
     // Subtype priorities: Link 1, Mute 3, Clip 5.
-    list->OnColumnClick(ChronikEventList::kEvent);
-    EXPECT_EQ(list->Rows().front().texts[ChronikEventList::kEvent], "Link");
-    EXPECT_EQ(list->Rows().back().texts[ChronikEventList::kEvent], "Clip");
-    list->OnColumnClick(ChronikEventList::kEvent);
-    EXPECT_EQ(list->Rows().front().texts[ChronikEventList::kEvent], "Clip");
-    list->OnColumnClick(ChronikEventList::kType);  // Fault priority 1, Info 2
-    EXPECT_EQ(list->Rows().front().texts[ChronikEventList::kType], "FAULT");
-    list->OnColumnClick(ChronikEventList::kEvent);  // back to Event: its own direction stays
-    EXPECT_EQ(list->Rows().front().texts[ChronikEventList::kEvent], "Clip");
-    list->OnColumnClick(ChronikEventList::kTime);
-    EXPECT_EQ(list->Rows().front().texts[ChronikEventList::kInfo], "d29");
-    list->OnColumnClick(ChronikEventList::kTime);
-    EXPECT_EQ(list->Rows().front().texts[ChronikEventList::kInfo], "d0") << list->Query()->QueryText();
+    list->OnColumnClick(CChronikView::kEvent);
+    EXPECT_EQ(list->Rows().front().texts[CChronikView::kEvent], "Link");
+    EXPECT_EQ(list->Rows().back().texts[CChronikView::kEvent], "Clip");
+    list->OnColumnClick(CChronikView::kEvent);
+    EXPECT_EQ(list->Rows().front().texts[CChronikView::kEvent], "Clip");
+    list->OnColumnClick(CChronikView::kType);  // Fault priority 1, Info 2
+    EXPECT_EQ(list->Rows().front().texts[CChronikView::kType], "FAULT");
+    list->OnColumnClick(CChronikView::kEvent);  // back to Event: its own direction stays
+    EXPECT_EQ(list->Rows().front().texts[CChronikView::kEvent], "Clip");
+    list->OnColumnClick(CChronikView::kTime);
+    EXPECT_EQ(list->Rows().front().texts[CChronikView::kInfo], "d29");
+    list->OnColumnClick(CChronikView::kTime);
+    EXPECT_EQ(list->Rows().front().texts[CChronikView::kInfo], "d0") << list->Query()->QueryText();
 }
 
-TEST_F(ChronikEventListTest, UpdateMergesNewEventsKeepingTheFilter)
+TEST_F(CChronikViewTest, UpdateMergesNewEventsKeepingTheFilter)
 {
     Open(ManyEvents(6));
     list->OnInitialUpdate();
-    list->SelectFilter(ChronikEventList::kDeviceBox, Index(ChronikEventList::kDeviceBox, "Desk"));
+    list->SelectFilter(CChronikView::kDeviceBox, Index(CChronikView::kDeviceBox, "Desk"));
     ASSERT_EQ(list->Rows().size(), 2u);
     list->SetSelected(1, true);
     EXPECT_FALSE(list->CanUpdateList());
@@ -125,15 +125,15 @@ TEST_F(ChronikEventListTest, UpdateMergesNewEventsKeepingTheFilter)
     ASSERT_TRUE(list->CanUpdateList());
     list->OnUpdateList();
     EXPECT_FALSE(list->CanUpdateList());
-    EXPECT_EQ(Column(ChronikEventList::kInfo), (std::vector<std::string>{"new desk", "d4", "d1", "no time"}));
+    EXPECT_EQ(Column(CChronikView::kInfo), (std::vector<std::string>{"new desk", "d4", "d1", "no time"}));
     EXPECT_EQ(list->Rows()[0].data.read, 0);
     EXPECT_EQ(list->Rows()[1].data.read, 1);
     EXPECT_TRUE(list->Rows()[2].selected);
-    EXPECT_EQ(list->Rows()[3].texts[ChronikEventList::kTime], "Unknown Time - delta 250");
-    EXPECT_EQ(list->GetBox(ChronikEventList::kDeviceBox).SelectedText(), "Desk");
+    EXPECT_EQ(list->Rows()[3].texts[CChronikView::kTime], "Unknown Time - delta 250");
+    EXPECT_EQ(list->GetBox(CChronikView::kDeviceBox).SelectedText(), "Desk");
 }
 
-TEST_F(ChronikEventListTest, DeleteInBothModes)
+TEST_F(CChronikViewTest, DeleteInBothModes)
 {
     Open(ManyEvents(2));
     list->OnInitialUpdate();
@@ -141,7 +141,7 @@ TEST_F(ChronikEventListTest, DeleteInBothModes)
     EXPECT_TRUE(list->CanDelete());
     list->OnDelete();
     EXPECT_TRUE(list->Rows().empty());
-    EXPECT_EQ(list->GetBox(ChronikEventList::kClassBox).items.size(), 1u);
+    EXPECT_EQ(list->GetBox(CChronikView::kClassBox).items.size(), 1u);
     list->OnViewAll();
     ASSERT_EQ(list->Rows().size(), 2u);
     EXPECT_EQ(list->Rows()[0].data.deleted, 1);
@@ -155,7 +155,7 @@ TEST_F(ChronikEventListTest, DeleteInBothModes)
     EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 0);
 }
 
-TEST_F(ChronikEventListTest, DayChangeBacksUpReopensAndEmpties)
+TEST_F(CChronikViewTest, DayChangeBacksUpReopensAndEmpties)
 {
     Open(ManyEvents(5));
     // The database was laid eight days ago: a backup is due at the first new day.
@@ -177,7 +177,7 @@ TEST_F(ChronikEventListTest, DayChangeBacksUpReopensAndEmpties)
     EXPECT_EQ(list->Rows().size(), 1u);
 }
 
-TEST_F(ChronikEventListTest, ExportTextMatchesTheGoldenFile)
+TEST_F(CChronikViewTest, ExportTextMatchesTheGoldenFile)
 {
     Open(R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Milliseconds", "Details", "Notes") VALUES
         (10, 7, 'Amp 1', 45000.5, 0, 'clipped', NULL),
@@ -191,11 +191,11 @@ TEST_F(ChronikEventListTest, ExportTextMatchesTheGoldenFile)
     EXPECT_EQ(text, expected);
 
     // One row: the singular count; an empty list still has its heads.
-    list->SelectFilter(ChronikEventList::kClassBox, 2);
+    list->SelectFilter(CChronikView::kClassBox, 2);
     EXPECT_NE(ChronikExport::ExportText(list->Rows(), *list->Query()).find("\r\n1 Event\r\n\r\n"), std::string::npos);
 }
 
-TEST_F(ChronikEventListTest, PrintingPagesTheRowsAndAlwaysEnds)
+TEST_F(CChronikViewTest, PrintingPagesTheRowsAndAlwaysEnds)
 {
     Open(ManyEvents(100));
     list->OnInitialUpdate();

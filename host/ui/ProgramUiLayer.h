@@ -10,8 +10,8 @@
 namespace korvalin::ui {
 
 /// @brief What a Qt program installs of the window layer at start-up and removes at exit: the
-/// resource folder beside the program with the shared bitmaps, the dialog host (with the design
-/// document's dialogs) and the common dialogs.
+/// resource folder beside the program with the shared bitmaps, the dialog host and the common
+/// dialogs. A program adds its own dialogs' decorations to `Dialogs()`.
 class ProgramUiLayer {
 public:
     ProgramUiLayer() = default;
@@ -22,6 +22,8 @@ public:
     /// Reads the resources of `programDirectory`; false once the user has been told that they
     /// are missing (the one fatal start-up failure: the program then ends).
     bool Start(const std::string& programDirectory);
+
+    uikit::ui::QtDialogHost& Dialogs() { return dialogs_; }
 
 private:
     std::optional<uikit::Resources> resources_;

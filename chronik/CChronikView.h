@@ -53,7 +53,7 @@ struct EventDetails {
 /// The window shows `Rows()` and `Boxes()` and is told to redraw through the change callback.
 /// Every command returns at once while the program is busy pumping messages, and leaves the
 /// database alone while the document is unusable.
-class ChronikEventList {
+class CChronikView {
 public:
     enum Column { kType, kEvent, kInfo, kDevice, kTime, kColumnCount };
     enum Box { kClassBox, kDeviceBox, kKdfBox, kBoxCount };
@@ -63,10 +63,10 @@ public:
     /// Rows added between two passes of the message pump while filling.
     static constexpr int kRowsPerPump = 500;
 
-    ChronikEventList(CChronikDoc& doc, const ChronikClock& clock);
-    ~ChronikEventList();
-    ChronikEventList(const ChronikEventList&) = delete;
-    ChronikEventList& operator=(const ChronikEventList&) = delete;
+    CChronikView(CChronikDoc& doc, const ChronikClock& clock);
+    ~CChronikView();
+    CChronikView(const CChronikView&) = delete;
+    CChronikView& operator=(const CChronikView&) = delete;
 
     /// Called after rows or boxes changed; the window redraws.
     void SetOnChanged(std::function<void()> changed) { changed_ = std::move(changed); }

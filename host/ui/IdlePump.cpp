@@ -1,4 +1,4 @@
-#include "ui/IdlePump.h"
+#include "host/ui/IdlePump.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -26,6 +26,7 @@ public:
     void PostToUiThread(std::function<void()> task) override;
     TimerId StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
     void StopTimer(TimerId id) override;
+    void Beep() override;
 
 private:
     QMainWindow* mainWindow_;

@@ -1,6 +1,5 @@
-#include "ui/ProgramUiLayer.h"
+#include "host/ui/ProgramUiLayer.h"
 
-#include "doc/ui/QtDocDialogs.h"
 #include "uikit/ResourceBitmaps.h"
 
 namespace korvalin::ui {
@@ -17,8 +16,6 @@ bool ProgramUiLayer::Start(const std::string& programDirectory)
         return false;
     uikit::SetProgramResources(&*resources_);
     uikit::ProgramBitmaps().Load(kSharedBitmaps);
-    // The design document's dialogs (the login's picture) are drawn by the same host.
-    doc_ui::InstallDocDialogs(dialogs_);
     uikit::SetDialogHost(&dialogs_);
     uikit::SetCommonDialogs(&common_);
     return true;

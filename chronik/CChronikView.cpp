@@ -1,4 +1,4 @@
-#include "chronik/ChronikEventList.h"
+#include "chronik/CChronikView.h"
 
 #include "chronik/AutomationDate.h"
 #include "chronik/CChronikDoc.h"
@@ -14,10 +14,10 @@
 
 namespace korvalin {
 
-const std::array<const char*, ChronikEventList::kColumnCount> ChronikEventList::kHeaders = {"Type", "Event", "Info",
+const std::array<const char*, CChronikView::kColumnCount> CChronikView::kHeaders = {"Type", "Event", "Info",
                                                                                             "Device", "Time"};
-const std::array<int, ChronikEventList::kColumnCount> ChronikEventList::kWidths = {100, 200, 385, 120, 140};
-const std::array<const char*, ChronikEventList::kBoxCount> ChronikEventList::kAllEntries = {
+const std::array<int, CChronikView::kColumnCount> CChronikView::kWidths = {100, 200, 385, 120, 140};
+const std::array<const char*, CChronikView::kBoxCount> CChronikView::kAllEntries = {
     "All classes of events", "All Devices", "All .kdf Files"};
 
 namespace {
@@ -49,10 +49,10 @@ std::string Upper(std::string s)
 ViewSortKey ColumnKey(int column)
 {
     switch (column) {
-    case ChronikEventList::kType: return ViewSortKey::TypePriority;
-    case ChronikEventList::kEvent: return ViewSortKey::SubtypePriority;
-    case ChronikEventList::kInfo: return ViewSortKey::Details;
-    case ChronikEventList::kDevice: return ViewSortKey::Device;
+    case CChronikView::kType: return ViewSortKey::TypePriority;
+    case CChronikView::kEvent: return ViewSortKey::SubtypePriority;
+    case CChronikView::kInfo: return ViewSortKey::Details;
+    case CChronikView::kDevice: return ViewSortKey::Device;
     default: return ViewSortKey::Time;
     }
 }
@@ -68,22 +68,22 @@ std::string FilterBox::SelectedText() const
                                                                         : std::string();
 }
 
-ChronikEventList::ChronikEventList(CChronikDoc& doc, const ChronikClock& clock) : doc_(doc), clock_(clock) {}
+CChronikView::CChronikView(CChronikDoc& doc, const ChronikClock& clock) : doc_(doc), clock_(clock) {}
 
-ChronikEventList::~ChronikEventList() = default;
+CChronikView::~CChronikView() = default;
 
-bool ChronikEventList::Refused() const
+bool CChronikView::Refused() const
 {
     return IsChronikBusy();
 }
 
-void ChronikEventList::Changed()
+void CChronikView::Changed()
 {
     if (changed_)
         changed_();
 }
 
-std::string ChronikEventList::TimeText(double timeDate, std::int32_t milliseconds)
+std::string CChronikView::TimeText(double timeDate, std::int32_t milliseconds)
 {
     if (timeDate == 0.0) {
         char text[64];
@@ -93,23 +93,23 @@ std::string ChronikEventList::TimeText(double timeDate, std::int32_t millisecond
     return FormatTime("%H:%M %Ss - %d/%m/%Y", AutomationDateToTm(timeDate));
 }
 
-std::string ChronikEventList::KdfLabel(const std::string& kdfName, std::int32_t kdfId)
+std::string CChronikView::KdfLabel(const std::string& kdfName, std::int32_t kdfId)
 {
     // Design-file row 0 gathers the events of no particular design.
     return kdfId == 0 ? kdfName + "s" : kdfName;
 }
 
-std::string ChronikEventList::KdfLabel(const CChronikViewRS& record)
+std::string CChronikView::KdfLabel(const CChronikViewRS& record)
 {
     return KdfLabel(record.m_KDFName, record.m_KDFsKDFId);
 }
 
-std::array<std::string, ChronikEventList::kColumnCount> ChronikEventList::ColumnTexts(const CChronikViewRS& r)
+std::array<std::string, CChronikView::kColumnCount> CChronikView::ColumnTexts(const CChronikViewRS& r)
 {
     return {Upper(r.m_TypeName), r.m_SubtypeName, r.m_Details, r.m_Device, TimeText(r.m_TimeDate, r.m_Milliseconds)};
 }
 
-EventRow ChronikEventList::MakeRow(const CChronikViewRS& r) const
+EventRow CChronikView::MakeRow(const CChronikViewRS& r) const
 {
     EventRow row;
     row.data = {r.m_LogId, r.m_Read ? 1 : 0, r.m_Deleted ? 1 : 0};
@@ -120,7 +120,7 @@ EventRow ChronikEventList::MakeRow(const CChronikViewRS& r) const
 
 // The boxes merge entries that differ only in letter case, so the test ignores case as well:
 // otherwise the events of the other spelling could never be chosen.
-bool ChronikEventList::PassesBoxes(const CChronikViewRS& r) const
+bool CChronikView::PassesBoxes(const CChronikViewRS& r) const
 {
     auto passes = [&](Box box, const std::string& value) {
         const FilterBox& b = boxes_[box];
@@ -129,7 +129,7 @@ bool ChronikEventList::PassesBoxes(const CChronikViewRS& r) const
     return passes(kClassBox, r.m_ClassName) && passes(kDeviceBox, r.m_Device) && passes(kKdfBox, KdfLabel(r));
 }
 
-void ChronikEventList::ReopenQuery()
+void CChronikView::ReopenQuery()
 {
     if (query_) {
         query_->Close();
@@ -140,7 +140,7 @@ void ChronikEventList::ReopenQuery()
     query_->Open();
 }
 
-bool ChronikEventList::OnInitialUpdate()
+bool CChronikView::OnInitialUpdate()
 {
     unusable_ = doc_.IsUnusable() || !doc_.GetDatabase().IsOpen();
     if (!unusable_ && !query_) {
@@ -158,7 +158,7 @@ bool ChronikEventList::OnInitialUpdate()
     return true;
 }
 
-void ChronikEventList::FillList()
+void CChronikView::FillList()
 {
     if (Refused())
         return;
@@ -186,7 +186,7 @@ void ChronikEventList::FillList()
     Changed();
 }
 
-void ChronikEventList::RefreshFilterLists()
+void CChronikView::RefreshFilterLists()
 {
     if (Refused())
         return;
@@ -224,7 +224,7 @@ void ChronikEventList::RefreshFilterLists()
     Changed();
 }
 
-void ChronikEventList::SelectFilter(Box box, int index)
+void CChronikView::SelectFilter(Box box, int index)
 {
     if (index < 0 || index >= static_cast<int>(boxes_[box].items.size()))
         return;
@@ -233,7 +233,7 @@ void ChronikEventList::SelectFilter(Box box, int index)
         FillList();
 }
 
-void ChronikEventList::OnColumnClick(int column)
+void CChronikView::OnColumnClick(int column)
 {
     if (Refused() || unusable_ || !query_ || column < 0 || column >= kColumnCount)
         return;
@@ -250,12 +250,12 @@ void ChronikEventList::OnColumnClick(int column)
     FillList();
 }
 
-bool ChronikEventList::CanUpdateList() const
+bool CChronikView::CanUpdateList() const
 {
     return doc_.HasNewEvents();
 }
 
-void ChronikEventList::OnUpdateList()
+void CChronikView::OnUpdateList()
 {
     if (Refused() || unusable_ || !query_)
         return;
@@ -297,17 +297,17 @@ void ChronikEventList::OnUpdateList()
     doc_.ClearNewEvents();
 }
 
-void ChronikEventList::OnViewUndeleted()
+void CChronikView::OnViewUndeleted()
 {
     SetShowDeleted(false);
 }
 
-void ChronikEventList::OnViewAll()
+void CChronikView::OnViewAll()
 {
     SetShowDeleted(true);
 }
 
-void ChronikEventList::SetShowDeleted(bool show)
+void CChronikView::SetShowDeleted(bool show)
 {
     if (Refused())
         return;
@@ -319,14 +319,14 @@ void ChronikEventList::SetShowDeleted(bool show)
     RefreshFilterLists();
 }
 
-bool ChronikEventList::CanDelete() const
+bool CChronikView::CanDelete() const
 {
     if (unusable_)
         return false;
     return std::any_of(rows_.begin(), rows_.end(), [](const EventRow& r) { return r.selected && !r.data.deleted; });
 }
 
-void ChronikEventList::OnDelete()
+void CChronikView::OnDelete()
 {
     if (Refused() || unusable_ || !query_)
         return;
@@ -349,12 +349,12 @@ void ChronikEventList::OnDelete()
     RefreshFilterLists();
 }
 
-bool ChronikEventList::CanSelectAll() const
+bool CChronikView::CanSelectAll() const
 {
     return !unusable_ && query_ && query_->GetRecordCount() > 0;
 }
 
-void ChronikEventList::OnSelectAll()
+void CChronikView::OnSelectAll()
 {
     if (Refused() || unusable_)
         return;
@@ -363,19 +363,19 @@ void ChronikEventList::OnSelectAll()
     Changed();
 }
 
-void ChronikEventList::SetSelected(int row, bool selected)
+void CChronikView::SetSelected(int row, bool selected)
 {
     if (row >= 0 && row < static_cast<int>(rows_.size()))
         rows_[static_cast<std::size_t>(row)].selected = selected;
 }
 
-void ChronikEventList::ClearSelection()
+void CChronikView::ClearSelection()
 {
     for (EventRow& row : rows_)
         row.selected = false;
 }
 
-std::optional<EventDetails> ChronikEventList::GetDetails()
+std::optional<EventDetails> CChronikView::GetDetails()
 {
     if (Refused() || unusable_ || !query_)
         return std::nullopt;
@@ -404,14 +404,14 @@ std::optional<EventDetails> ChronikEventList::GetDetails()
     return d;
 }
 
-void ChronikEventList::SetNotes(std::int32_t logId, const std::string& notes)
+void CChronikView::SetNotes(std::int32_t logId, const std::string& notes)
 {
     if (unusable_)
         return;
     doc_.SetEventNotes(logId, notes);
 }
 
-void ChronikEventList::OnClearOutDeleted()
+void CChronikView::OnClearOutDeleted()
 {
     if (Refused() || unusable_ || !query_)
         return;
@@ -421,13 +421,13 @@ void ChronikEventList::OnClearOutDeleted()
     RefreshFilterLists();
 }
 
-void ChronikEventList::SelectAllEntries()
+void CChronikView::SelectAllEntries()
 {
     for (FilterBox& box : boxes_)
         box.selection = box.items.empty() ? -1 : 0;
 }
 
-bool ChronikEventList::OnOpenDatabase(const std::string& path)
+bool CChronikView::OnOpenDatabase(const std::string& path)
 {
     if (Refused())
         return false;
@@ -454,7 +454,7 @@ bool ChronikEventList::OnOpenDatabase(const std::string& path)
     return switched;
 }
 
-void ChronikEventList::OnTimer()
+void CChronikView::OnTimer()
 {
     if (Refused())
         return;

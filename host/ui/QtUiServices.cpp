@@ -1,4 +1,4 @@
-#include "ui/QtUiServices.h"
+#include "host/ui/QtUiServices.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -93,6 +93,11 @@ void QtUiServices::StopTimer(TimerId id)
     it->second->stop();
     it->second->deleteLater();
     timers_.erase(it);
+}
+
+void QtUiServices::Beep()
+{
+    QApplication::beep();
 }
 
 }  // namespace korvalin::ui
