@@ -6,6 +6,7 @@
 #include "model/ArchiveText.h"
 #include "model/CStringList.h"
 #include "model/CurrentDocument.h"
+#include "config/LayoutRepairs.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
 #include "platform/UiServices.h"
@@ -228,6 +229,8 @@ void CAPPKorvalinDoc::OnCloseDocument()
     if (closed_)
         return;
     closed_ = true;
+    // Repairs noted by a read that failed must not reach a later design in the same place.
+    TakeLayoutRepairs(&designRegistry_);
     // Forget the network first: nothing may reach it while the registry takes it down.
     network_ = nullptr;
     macroDevice_ = nullptr;
@@ -473,6 +476,10 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
         for (report.First(); report.IsValid(); report.Next())
             errorsFound.push_back(report.GetCurrent());
     }
+    // What the configurations' layouts had to repair (wires whose pins are gone) is reported
+    // with the rest.
+    for (std::string& message : TakeLayoutRepairs(&designRegistry_))
+        errorsFound.push_back(std::move(message));
 }
 
 bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* prompt, LoginThrottle* throttle)
