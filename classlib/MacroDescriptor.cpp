@@ -3,6 +3,7 @@
 #include "classlib/CPRSException.h"
 #include "classlib/ClassLibReader.h"
 #include "classlib/ClassLibWriter.h"
+#include "classlib/OptionSettings.h"
 #include "classlib/PRSInfo.h"
 
 #include <algorithm>
@@ -221,11 +222,12 @@ void MacroDescriptor::TranslateCondition(PRSRecord& record, std::uint32_t codeBa
         record.Condition = OptionCondition{};
 }
 
-void MacroDescriptor::Complete(const PRSInfo& library)
+void MacroDescriptor::Complete(PRSInfo& library)
 {
     library_ = &library;
     methods_.clear();
     options_.clear();
+    primitives_.clear();
     for (const ContainedInstanceRecord& object : ContainedInstances) {
         const ClassDescriptor* cls = ObjectClass(object);
         if (!cls)
@@ -258,6 +260,156 @@ void MacroDescriptor::Complete(const PRSInfo& library)
     }
     for (const auto& own : Options)
         options_.push_back(std::make_unique<OptionDescriptorRecord>(*own));
+    for (const ContainedInstanceRecord& object : ContainedInstances) {
+        const ClassDescriptor* cls = ObjectClass(object);
+        if (!cls)
+            continue;
+        for (const ClassImplementation* implementation : cls->GetImplementations())
+            for (PrimitiveUseRecord* inner : cls->GetPrimitiveEntries(implementation->Id)) {
+                auto use = std::make_unique<PrimitiveUseRecord>(*inner);
+                TranslateCondition(*use, object.Code);
+                use->Key = object.Code;
+                primitives_[implementation->Id].push_back(std::move(use));
+            }
+    }
+}
+
+void MacroDescriptor::CompleteExports()
+{
+    if (!library_)
+        return;
+    PRSInfo& library = *library_;
+    for (const ContainedInstanceRecord& object : ContainedInstances) {
+        const ClassDescriptor* cls = ObjectClass(object);
+        if (!cls)
+            continue;
+        for (const OptionDescriptorRecord* option : cls->GetOptions()) {
+            if (FindOptionExport(object.Code, option->NameId))
+                continue;
+            OptionExportRecord e;
+            e.Code = object.Code;
+            e.InnerNameId = option->NameId;
+            e.Exported = 0;
+            e.Value = option->DefaultValue;
+            e.NameId = library.AddString("P" + std::to_string(ObjectNumber(object.Code)) + ":" +
+                                         library.GetString(option->NameId));
+            OptionExports.push_back(e);
+        }
+    }
+    std::erase_if(OptionExports, [this](const OptionExportRecord& e) {
+        if (e.Code == kOwnOptionCode)
+            return false;
+        const ContainedInstanceRecord* object = FindObject(e.Code);
+        const ClassDescriptor* cls = object ? ObjectClass(*object) : nullptr;
+        if (!cls)
+            return true;
+        const bool named = std::find(cls->OptionNames.begin(), cls->OptionNames.end(), e.InnerNameId) !=
+                           cls->OptionNames.end();
+        return !cls->FindOption(e.InnerNameId) && !named;
+    });
+}
+
+std::vector<std::unique_ptr<CDEVOptionSetting>> MacroDescriptor::MakeOptionSettings(const PRSDescriptor* deviceType) const
+{
+    // Completing the exports is the first step of an object's settings; the records translated
+    // at load keep the conditions they were built with.
+    const_cast<MacroDescriptor*>(this)->CompleteExports();
+    std::vector<std::unique_ptr<CDEVOptionSetting>> settings = ClassDescriptor::MakeOptionSettings(deviceType);
+    for (const OptionExportRecord& e : OptionExports) {
+        auto setting = std::make_unique<CDEVOptionSetting>();
+        setting->Id = e.NameId;
+        setting->Name = Text(e.NameId);
+        setting->Value = e.Value;
+        setting->Flag = e.Exported;
+        settings.push_back(std::move(setting));
+    }
+    return settings;
+}
+
+std::vector<MethodDescriptorRecord*> MacroDescriptor::GetMethodsWithCondition(std::uint16_t option,
+                                                                               std::int16_t value) const
+{
+    std::vector<MethodDescriptorRecord*> list;
+    if (!FindOptionExportByName(option, -1))
+        return list;
+    // The translated methods carry the export's name as their condition.
+    for (const auto& method : methods_)
+        if (method->ConditionOption() == option && method->ConditionValue() == value)
+            list.push_back(method.get());
+    return list;
+}
+
+const ContainedInstanceRecord* MacroDescriptor::FindObjectNamed(std::uint16_t nameId) const
+{
+    for (const ContainedInstanceRecord& object : ContainedInstances)
+        if (object.NameId == nameId)
+            return &object;
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<PortFeedRecord>> MacroDescriptor::FeedsOf(const ContainedInstanceRecord& object,
+                                                                      std::uint16_t implementationId,
+                                                                      std::uint16_t port, const PRSRecord& wire) const
+{
+    const ClassDescriptor* cls = ObjectClass(object);
+    if (!cls)
+        return {};
+    std::vector<std::unique_ptr<PortFeedRecord>> feeds = cls->GetConnectionsTo(implementationId, port);
+    for (auto& feed : feeds) {
+        TranslateCondition(*feed, object.Code);
+        PRSRecord::MergeCondition(*feed, PRSRecord(feed->Condition), wire);
+    }
+    return feeds;
+}
+
+std::vector<std::unique_ptr<ImplementationConnectionRecord>>
+MacroDescriptor::GetExpandedConnections(std::uint16_t implementationId) const
+{
+    std::vector<std::unique_ptr<ImplementationConnectionRecord>> out;
+    for (const ContainedInstanceRecord& object : ContainedInstances) {
+        const ClassDescriptor* cls = ObjectClass(object);
+        if (!cls)
+            continue;
+        for (auto& connection : cls->GetExpandedConnections(implementationId)) {
+            // A connection to one of the object's own class ports: the macro's wires stand for it.
+            if (connection->ToElement == 0)
+                continue;
+            TranslateCondition(*connection, object.Code);
+            connection->SourceKey = object.Code;
+            connection->TargetKey = object.Code;
+            out.push_back(std::move(connection));
+        }
+    }
+    for (const auto& wire : Connections) {
+        const ContainedInstanceRecord* from = FindObjectNamed(wire->FromObject);
+        if (!from)
+            continue;
+        const auto sources = FeedsOf(*from, implementationId, wire->FromPort, *wire);
+        if (!wire->ToObjectPort) {
+            for (const auto& source : sources)
+                out.push_back(std::make_unique<ImplementationConnectionRecord>(*source, from->Code, wire->ToMacroPort));
+            continue;
+        }
+        const ContainedInstanceRecord* to = FindObjectNamed(wire->ToObject);
+        if (!to)
+            continue;
+        const auto targets = FeedsOf(*to, implementationId, wire->ToPort, *wire);
+        for (const auto& source : sources)
+            for (const auto& target : targets)
+                if (PRSRecord::ConditionsCompatible(*source, *target))
+                    out.push_back(
+                        std::make_unique<ImplementationConnectionRecord>(*source, from->Code, *target, to->Code));
+    }
+    return out;
+}
+
+std::vector<PrimitiveUseRecord*> MacroDescriptor::GetPrimitiveEntries(std::uint16_t implementationId) const
+{
+    std::vector<PrimitiveUseRecord*> list;
+    if (auto it = primitives_.find(implementationId); it != primitives_.end())
+        for (const auto& use : it->second)
+            list.push_back(use.get());
+    return list;
 }
 
 std::vector<std::unique_ptr<CValuePacket>> MacroDescriptor::CollectValuePackets() const

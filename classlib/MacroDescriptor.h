@@ -3,6 +3,7 @@
 #include "classlib/ClassDescriptor.h"
 #include "classlib/ContainedInstanceRecord.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,19 @@ public:
     MethodDescriptorRecord* FindMethod(std::int32_t methodCode) const override;
     std::vector<MethodDescriptorRecord*> GetMethodsWithCode(std::int32_t methodCode) const override;
     std::vector<OptionDescriptorRecord*> GetOptions() const override;
+    /// The macro's own settings, then one per export whose object's class still has the
+    /// option: named by the export, with its value and its exported flag.
+    std::vector<std::unique_ptr<CDEVOptionSetting>> MakeOptionSettings(const PRSDescriptor* deviceType) const override;
+    /// The contained methods conditional on the export named `option` having `value`.
+    std::vector<MethodDescriptorRecord*> GetMethodsWithCondition(std::uint16_t option,
+                                                                  std::int16_t value) const override;
+    /// Each contained class's primitive uses of that implementation, keyed by the object's
+    /// code base, conditions carried over.
+    std::vector<PrimitiveUseRecord*> GetPrimitiveEntries(std::uint16_t implementationId) const override;
+    /// The contained objects' inner connections (keyed by their code bases), then the macro's
+    /// wires made of the element ends that feed the ports they join.
+    std::vector<std::unique_ptr<ImplementationConnectionRecord>>
+    GetExpandedConnections(std::uint16_t implementationId) const override;
     std::uint32_t GetObjectCount() const override { return static_cast<std::uint32_t>(ContainedInstances.size()); }
     std::uint16_t GetObjectCount16() const override { return static_cast<std::uint16_t>(ContainedInstances.size()); }
     std::uint32_t GetOptionCount() const override { return static_cast<std::uint32_t>(OptionExports.size()); }
@@ -63,9 +77,14 @@ public:
 
     /// Writes a "MACR" body that ReadHeader reads back.
     void Write(ClassLibWriter& out) const;
-    /// Builds the translated methods and options from the contained classes of `library`.
-    /// Run for contained macros first.
-    void Complete(const PRSInfo& library);
+    /// Builds the translated methods, options and primitive uses from the contained classes
+    /// of `library`. Run for contained macros first.
+    void Complete(PRSInfo& library);
+    /// Completes the exports, as the first settings of an object of the macro need: every
+    /// option of a contained object without one gets an export "P<object number>:<option>",
+    /// not exported, with the option's default (its name joins the library's strings); an
+    /// export whose object or option the library no longer has is dropped.
+    void CompleteExports();
     /// The export of a contained object's option (by code base and inner option name); else
     /// the macro's own option of that name as an export with code 0xFFFF; none when neither.
     std::optional<OptionExportRecord> FindOptionExport(std::uint32_t code, std::uint16_t innerOptionId) const;
@@ -88,10 +107,17 @@ public:
 private:
     const ClassDescriptor* ObjectClass(const ContainedInstanceRecord& object) const;
     const StoredValueRecord* FindStoredValue(std::uint32_t code) const;
+    const ContainedInstanceRecord* FindObjectNamed(std::uint16_t nameId) const;
+    /// The element ends inside `object` that feed its port, under the wire's condition too.
+    std::vector<std::unique_ptr<PortFeedRecord>> FeedsOf(const ContainedInstanceRecord& object,
+                                                         std::uint16_t implementationId, std::uint16_t port,
+                                                         const PRSRecord& wire) const;
 
-    const PRSInfo* library_ = nullptr;
+    PRSInfo* library_ = nullptr;
     std::vector<std::unique_ptr<MethodDescriptorRecord>> methods_;
     std::vector<std::unique_ptr<OptionDescriptorRecord>> options_;
+    /// Per implementation id.
+    std::map<std::uint16_t, std::vector<std::unique_ptr<PrimitiveUseRecord>>> primitives_;
 };
 
 /// Object number of a key or code base (bits 16 to 23).

@@ -149,6 +149,12 @@ void CDEVConfigurationInstance::ResolveObjects(const std::function<Possession*(c
         }
     PendingPaths.clear();
     Layout->ResolveObjects(find);
+    // The exports follow the objects as they are now: vanished objects lose theirs, new
+    // options gain one, and each default is the object's current setting.
+    if (MacroData) {
+        MacroData->PurgeOptionExports();
+        MacroData->UpdateOptionExports(*this);
+    }
 }
 
 std::unique_ptr<CCVSDataSet> CDEVConfigurationInstance::MakeContactClosureMap()

@@ -7,6 +7,7 @@
 #include "model/ArchiveText.h"
 #include "model/CStringList.h"
 #include "model/CurrentDocument.h"
+#include "config/LayoutRepairs.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
 #include "platform/UiServices.h"
@@ -265,6 +266,8 @@ void CAPPKorvalinDoc::OnCloseDocument()
         macroPages.clear();
         SetDesignRegistry(previous);
     }
+    // Repairs noted by a read that failed must not reach a later design in the same place.
+    TakeLayoutRepairs(&designRegistry_);
     // Forget the network first: nothing may reach it while the registry takes it down.
     network_ = nullptr;
     macroDevice_ = nullptr;
@@ -510,6 +513,10 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
         for (report.First(); report.IsValid(); report.Next())
             errorsFound.push_back(report.GetCurrent());
     }
+    // What the configurations' layouts had to repair (wires whose pins are gone) is reported
+    // with the rest.
+    for (std::string& message : TakeLayoutRepairs(&designRegistry_))
+        errorsFound.push_back(std::move(message));
 }
 
 bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* prompt, LoginThrottle* throttle)

@@ -9,6 +9,7 @@
 #include "model/UndoHistory.h"
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"
+#include "values/DesignRegistryScope.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -331,6 +332,9 @@ CDEVProcessingObjectInstance* CDEVInfo::AddProcessingObject(std::uint32_t classI
 {
     if (!device)
         return nullptr;
+    // The object is of this design whichever design is current: its class comes from this
+    // network's library, its values and links are registered here.
+    DesignRegistryScope design(&Registry());
     CDEVProcessingObjectInstance* object = device->AddProcessingObject(classId, configuration);
     if (!object)
         return nullptr;

@@ -3,6 +3,7 @@
 #include "cfgedit/layout/CCFGLayoutModel.h"
 
 #include "config/ConfigurationInstance.h"
+#include "config/LayoutRepairs.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 
@@ -112,6 +113,7 @@ void CCFGLayoutModel::ResolveObjects(const std::function<Possession*(const std::
                 where = "\"" + box->DisplayName() + "\"";
             loadMessages_.push_back("A wire of the layout has lost its end on " + where + ": pin " +
                                     std::to_string(e->portPosition) + " no longer exists.");
+            ReportLayoutRepair(GetDesignRegistry(), Where() + loadMessages_.back());
         }
     }
     // A box whose class the library no longer has cannot be shown or compiled.
@@ -140,6 +142,14 @@ std::vector<CCFGObjectBox*> CCFGLayoutModel::Boxes() const
         if (IsObjectBox(item))
             boxes.push_back(static_cast<CCFGObjectBox*>(item));
     return boxes;
+}
+
+std::string CCFGLayoutModel::Where() const
+{
+    if (!configuration_)
+        return {};
+    const std::string device = configuration_->Device ? configuration_->Device->GetPath().GetDeviceName() : std::string{};
+    return device + ", " + configuration_->Name + ": ";
 }
 
 // ---- placing ----
@@ -347,6 +357,14 @@ CDEVProcessingObjectInstance* CCFGLayoutModel::CreateObject(std::uint32_t classI
     if (!network || !device)
         return nullptr;
     return network->AddProcessingObject(classId, configuration_, device);
+}
+
+void CCFGLayoutModel::RemoveObjectFromDesign(CDEVProcessingObjectInstance* object)
+{
+    if (auto* network = dynamic_cast<CDEVInfo*>(GetInstanceNetwork()))
+        network->RemoveObjectFromDesign(object);
+    else if (configuration_)
+        configuration_->RemoveProcessingObject(object);
 }
 
 void CCFGLayoutModel::AdoptObject(CDEVProcessingObjectInstance* object)

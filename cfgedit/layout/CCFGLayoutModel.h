@@ -83,6 +83,9 @@ public:
     CDEVProcessingObjectInstance* CreateObject(std::uint32_t classId);
     /// The object joins the configuration's object list unless it is there.
     void AdoptObject(CDEVProcessingObjectInstance* object);
+    /// Takes the object out of the design (its values, links and handles go with it); the
+    /// undo history is cleared, as its records may show the object.
+    void RemoveObjectFromDesign(CDEVProcessingObjectInstance* object);
     /// The context text widths are measured in (the view's); none: boxes keep their size.
     gfx::DeviceContext* MeasuringContext() const { return measuring_; }
     void SetMeasuringContext(gfx::DeviceContext* dc) { measuring_ = dc; }
@@ -90,11 +93,15 @@ public:
     void SetClientRect(const gfx::Rect& r) { client_ = r; }
 
     /// What the last resolve after a load had to tell: stored wire ends whose pins are gone.
+    /// The document reports them with the design's other repairs (they are noted for the
+    /// design being read as well, `ReportLayoutRepair`).
     const std::vector<std::string>& LoadMessages() const { return loadMessages_; }
 
     CDEVConfigurationInstance* Configuration() const { return configuration_; }
 
 private:
+    /// "<device>, <configuration>: " for the messages of a load.
+    std::string Where() const;
     CCFGPortBlock* AddBlock(CCFGPortBlock* block, const std::vector<std::string>& pins);
     void AddPlaced(diagram::CDiagramItem* item);
 

@@ -8,6 +8,8 @@
 #include "classlib/PortDescriptorRecord.h"
 #include "config/ProcessingObjectInstance.h"
 #include "model/ArchiveText.h"
+#include "model/ObjectRegistry.h"
+#include "model/Possessor.h"
 
 #include <algorithm>
 
@@ -88,7 +90,49 @@ void FitItemToPinNames(const diagram::CDiagramItem& item, gfx::DeviceContext& dc
 
 // ---- the box ----
 
+/// The box's holder in the registry. A separate holder rather than a base of the box: the box
+/// may be made before the design's registry is known, and copies in undo records and the
+/// clipboard hold the same object each with a reference of its own.
+class CCFGObjectBox::ObjectHold final : public Possessor {
+public:
+    ObjectHold(CCFGObjectBox& box, ObjectRegistry* registry) : Possessor(registry), box_(box) {}
+    bool OnNotify(Possession* possession, PossessionNotice& notice) override
+    {
+        if (notice.kind == kNoticeGoingAway) {
+            // The registry deletes the object: the box must not point at it any more.
+            if (possession == box_.object_)
+                box_.object_ = nullptr;
+            return true;
+        }
+        if (notice.kind == kNoticeObjectPathChanged && box_.object_) {
+            box_.Path = box_.object_->GetPath();
+            return true;
+        }
+        return Possessor::OnNotify(possession, notice);
+    }
+
+private:
+    CCFGObjectBox& box_;
+};
+
 CCFGObjectBox::CCFGObjectBox() = default;
+
+CCFGObjectBox::~CCFGObjectBox()
+{
+    // The layout's own destructor (its base part) deletes the elements too; the configuration
+    // that goes with it has let go of its objects by then, and the cast gives no layout.
+    CCFGLayoutModel* layout = Layout();
+    if (object_ && layout && !ObjectRegistry::IsShuttingDown() && IsLastBoxOfObject())
+        layout->RemoveObjectFromDesign(object_);
+}
+
+bool CCFGObjectBox::IsLastBoxOfObject() const
+{
+    for (CCFGObjectBox* other : Layout()->Boxes())
+        if (other != this && other->object_ == object_)
+            return false;
+    return true;
+}
 
 CCFGObjectBox::CCFGObjectBox(const CAES24Path& path, std::uint32_t classId, const Rect& r)
     : Path(path), ClassId(classId)
@@ -144,9 +188,19 @@ void CCFGObjectBox::Serialize(platform::Archive& ar)
 
 void CCFGObjectBox::SetObject(CDEVProcessingObjectInstance* object)
 {
+    if (object == object_)
+        return;
+    // The new reference first: letting go of the old object may delete it.
+    std::unique_ptr<ObjectHold> previous = std::move(hold_);
     object_ = object;
-    if (object)
-        Path = object->GetPath();
+    if (!object)
+        return;
+    Path = object->GetPath();
+    if (ObjectRegistry* registry = object->GetRegistry()) {
+        hold_ = std::make_unique<ObjectHold>(*this, registry);
+        if (registry->Lookup(*object, hold_.get()) != object)
+            hold_.reset();  // not registered (yet): nothing can delete it under the box
+    }
 }
 
 std::string CCFGObjectBox::DisplayName() const
@@ -270,7 +324,8 @@ void CCFGObjectBox::CopyInto(CCFGObjectBox& copy) const
     copy.InputsOnLeft = InputsOnLeft;
     copy.ShowName = ShowName;
     copy.Dimmed = Dimmed;
-    copy.object_ = object_;
+    copy.SetObject(object_);
+    copy.Path = Path;
     CopyPins(*this, copy);
 }
 
@@ -293,15 +348,19 @@ void CCFGObjectBox::AttachView(uikit::ScrollView*)
     CCFGLayoutModel* layout = Layout();
     if (!layout)
         return;
-    if (!object_)
-        object_ = layout->FindObject(Path.GetText());
-    if (!object_) {
-        if (CDEVProcessingObjectInstance* made = layout->CreateObject(ClassId)) {
-            SetObject(made);
-            if (CopySource)
-                made->CopyOptionSettings(*CopySource);
-            CopySource = nullptr;
-        }
+    // A box put back by an undo may show an object that left the design meanwhile: it gets a
+    // new one with the same options.
+    if (object_ && !object_->Placed && !CopySource)
+        CopySource = object_;
+    if (!object_ || object_ == CopySource)
+        if (CDEVProcessingObjectInstance* found = layout->FindObject(Path.GetText()))
+            SetObject(found);
+    if (!object_ || object_ == CopySource) {
+        CDEVProcessingObjectInstance* made = layout->CreateObject(ClassId);
+        if (made && CopySource)
+            made->CopyOptionSettings(*CopySource);
+        SetObject(made);
+        CopySource = nullptr;
     }
     if (object_) {
         object_->NotifyValuesOn();

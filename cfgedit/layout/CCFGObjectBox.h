@@ -7,6 +7,7 @@
 #include "diagram/CDiagramItem.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace korvalin {
@@ -63,6 +64,9 @@ public:
     /// For the loader.
     CCFGObjectBox();
     CCFGObjectBox(const CAES24Path& path, std::uint32_t classId, const gfx::Rect& r);
+    /// A box that leaves its layout for good takes its processing object out of the design
+    /// (a copy in the clipboard or an undo record leaves the object alone).
+    ~CCFGObjectBox() override;
 
     void Serialize(platform::Archive& ar) override;
     int GetKind() const override { return kKind; }
@@ -75,7 +79,8 @@ public:
     /// Finds or makes the processing object in the layout's configuration, then pins and size.
     void AttachView(uikit::ScrollView* view) override;
 
-    /// Binds the box to its object (no object: the box forgets it).
+    /// Binds the box to its object through the object registry, so that the object is never
+    /// deleted under the box (no object: the box lets go of it).
     void SetObject(CDEVProcessingObjectInstance* object);
     CDEVProcessingObjectInstance* GetObject() const { return object_; }
     /// The pins from the object's ports under its options; wires stay on pins that remain.
@@ -105,8 +110,13 @@ protected:
     void CopyInto(CCFGObjectBox& copy) const;
 
 private:
+    class ObjectHold;
     void TakeClassName();
+    /// True when no other box of the layout shows the object.
+    bool IsLastBoxOfObject() const;
     CDEVProcessingObjectInstance* object_ = nullptr;
+    /// The box's reference to its object in the registry; the object going away clears it.
+    std::unique_ptr<ObjectHold> hold_;
 };
 
 /// @brief A box that can be neither deleted nor copied; only design files make one.

@@ -2,11 +2,14 @@
 #include "cfgedit/layout/CCFGLayoutModel.h"
 
 #include "classlib/OptionSettings.h"
+#include "config/ConfigurationInstance.h"
 #include "config/ProcessingObjectInstance.h"
 #include "model/ClassId.h"
 #include "model/ObjectRegistry.h"
 #include "platform/UiServices.h"
 #include "values/ManagedValue.h"
+
+#include <algorithm>
 
 namespace korvalin {
 
@@ -15,6 +18,20 @@ SettingsClipboard& SettingsClipboard::Instance()
     static SettingsClipboard clipboard;
     return clipboard;
 }
+
+namespace {
+/// A control port of the box's configuration drives the value: its setting is the port's, not
+/// the object's.
+bool IsBoundToControlPort(const CCFGObjectBox& box, const CCOMManagedAES24Link& value)
+{
+    const auto* layout = dynamic_cast<const CCFGLayoutModel*>(box.owner);
+    const CDEVConfigurationInstance* configuration = layout ? layout->Configuration() : nullptr;
+    if (!configuration)
+        return false;
+    return std::any_of(configuration->PortItems.begin(), configuration->PortItems.end(),
+                       [&value](const std::unique_ptr<cCCPPortItem>& item) { return item->Value.IsEqual(value); });
+}
+}  // namespace
 
 std::vector<CCOMManagedAES24Link*> CollectCopyableValues(const CCFGObjectBox& box)
 {
@@ -29,6 +46,8 @@ std::vector<CCOMManagedAES24Link*> CollectCopyableValues(const CCFGObjectBox& bo
             continue;
         const std::int32_t kind = value->GetClassIdAt(0);
         if (kind == kClassIdSwitchableDiscrete || kind == kClassIdSwitchableContinuous)
+            continue;
+        if (IsBoundToControlPort(box, *value))
             continue;
         values.push_back(value);
     }
@@ -90,9 +109,13 @@ bool CopySettings(CCFGLayoutModel& layout)
     for (const auto& setting : object->Settings)
         clip.Options.push_back(CopyOf(*setting));
     clip.Stores.clear();
-    for (CCOMManagedAES24Link* value : CollectCopyableValues(*box))
+    // A value whose sending is switched off keeps what the device has: nothing to copy.
+    for (CCOMManagedAES24Link* value : CollectCopyableValues(*box)) {
+        if (!value->sendEnabled)
+            continue;
         if (auto store = value->MakeStore())
             clip.Stores.push_back(std::move(store));
+    }
     clip.Coefficients = object->Coefficients;
     return true;
 }

@@ -5,6 +5,8 @@
 #include "classlib/OptionDescriptorRecord.h"
 #include "classlib/PortDescriptorRecord.h"
 #include "config/ConfigurationCompiler.h"
+#include "model/ObjectRegistry.h"
+#include "values/ManagedValue.h"
 
 #include <algorithm>
 #include <optional>
@@ -91,9 +93,9 @@ TEST_F(LayoutModel, EveryEditUndoesBackToTheExactEarlierState)
     const std::vector<Edit> edits = {
         {"wire", [&] { WireByMouse(InPin(), Pin(eq, CCFGPin::kInput, "Input")); }},
         {"drag a box, its wire following", [&] { Click({300, 300}), Drag({230, 60}, {230, 120}); }},
-        {"delete a wired box", [&] {
+        {"delete a wire", [&] {
              Click({300, 300});
-             Click(layout().Boxes().front()->ItemRect().Centre());
+             layout().WireList().front()->selected = 1;
              layout().DeleteSelection({});
          }},
     };
@@ -110,6 +112,51 @@ TEST_F(LayoutModel, EveryEditUndoesBackToTheExactEarlierState)
         edit.run();  // the next edit starts from this one
         diagram::CommitUndo();
     }
+}
+
+TEST_F(LayoutModel, ABoxLeavingTheLayoutTakesItsObjectOutOfTheDesign)
+{
+    BuildChain();
+    WireByMouse(Pin(eq, CCFGPin::kOutput, "Output"), Pin(gain, CCFGPin::kInput, "Input"));
+    diagram::CommitUndo();
+    CDEVProcessingObjectInstance* eqObject = eq->GetObject();
+    const Identity eqIdentity = *eqObject;
+    ObjectRegistry& registry = *eqObject->GetRegistry();
+    ASSERT_EQ(config()->GetProcessingObjects().size(), 2u);
+
+    // Deleted: the object leaves the configuration and the registry, and no undo can bring back
+    // a box without its object.
+    Click({300, 300});
+    Click(eq->ItemRect().Centre());
+    layout().DeleteSelection({});
+    diagram::CommitUndo();
+    EXPECT_EQ(config()->GetProcessingObjects(), std::vector<CDEVProcessingObjectInstance*>{gain->GetObject()});
+    EXPECT_EQ(registry.Find(eqIdentity), nullptr);
+    while (UndoHistory::Instance().CanUndo())
+        UndoHistory::Instance().Undo();
+    ASSERT_EQ(layout().Boxes().size(), 1u);
+    EXPECT_EQ(config()->GetProcessingObjects().size(), 1u);
+
+    // A box changed and put back by undo keeps its object: the copy shows it.
+    CDEVProcessingObjectInstance* gainObject = gain->GetObject();
+    diagram::RecordItem(diagram::kUndoItemChanged, &layout(), gain);
+    diagram::CommitUndo();
+    UndoHistory::Instance().Undo();
+    ASSERT_EQ(layout().Boxes().size(), 1u);
+    EXPECT_EQ(layout().Boxes()[0]->GetObject(), gainObject);
+    EXPECT_EQ(config()->GetProcessingObjects(), std::vector<CDEVProcessingObjectInstance*>{gainObject});
+
+    // Pasted, then the paste undone: the pasted box's new object goes with it.
+    diagram::CDiagramClipboard clipboard;
+    layout().SelectItem(layout().Boxes()[0], 1, {});
+    layout().Copy(clipboard, {});
+    UndoHistory::Instance().Clear();
+    layout().Paste(clipboard, {});
+    ASSERT_EQ(layout().Boxes().size(), 2u);
+    ASSERT_EQ(config()->GetProcessingObjects().size(), 2u);
+    UndoHistory::Instance().Undo();
+    EXPECT_EQ(layout().Boxes().size(), 1u);
+    EXPECT_EQ(config()->GetProcessingObjects(), std::vector<CDEVProcessingObjectInstance*>{gainObject});
 }
 
 TEST_F(LayoutModel, MergeKeepsPlaceAndWiresOfBlocksThatKeepTheirName)
@@ -190,6 +237,36 @@ TEST_F(LayoutModel, LocateIgnoresCaseAndPasteChecksTheSelection)
     layout().SelectItem(in, 0, {});
     EXPECT_TRUE(PasteSettings(layout()));
     EXPECT_EQ(other->GetObject()->Settings.size(), options.size());
+}
+
+TEST_F(LayoutModel, CopySettingsLeavesOutValuesDrivenByAControlPortOrNotSending)
+{
+    BuildChain();
+    auto storedSources = [&] {
+        std::vector<Possession*> sources;
+        for (const auto& store : SettingsClipboard::Instance().Stores)
+            sources.push_back(store->FindStoredObject());
+        return sources;
+    };
+    layout().SelectItem(eq, 1, {});
+    ASSERT_TRUE(CopySettings(layout()));
+    const std::vector<Possession*> all = storedSources();
+    ASSERT_GE(all.size(), 2u) << "the equaliser has values to copy";
+    auto* notSending = dynamic_cast<CCOMManagedAES24Link*>(all[0]);
+    auto* onPort = dynamic_cast<CCOMManagedAES24Link*>(all[1]);
+    ASSERT_TRUE(notSending && onPort);
+    notSending->sendEnabled = 0;
+    auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+    item->Value = *onPort;
+    config()->PortItems.push_back(std::move(item));
+
+    ASSERT_TRUE(CopySettings(layout()));
+    std::vector<Possession*> expected(all.begin() + 2, all.end());
+    EXPECT_EQ(storedSources(), expected);
+    // Pasting leaves the port's value alone as well.
+    const auto copyable = CollectCopyableValues(*eq);
+    EXPECT_EQ(std::count(copyable.begin(), copyable.end(), onPort), 0);
+    EXPECT_EQ(std::count(copyable.begin(), copyable.end(), notSending), 1);
 }
 
 /// A class whose last port applies only under its first option's current value (the shipped

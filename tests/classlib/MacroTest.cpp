@@ -3,12 +3,14 @@
 #include "RecordReader.h"
 
 #include "classlib/MacroDescriptor.h"
+#include "classlib/OptionSettings.h"
 #include "classlib/detail/DefaultParts.h"
 #include "platform/RecordingUiServices.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace korvalin {
 namespace {
@@ -150,6 +152,124 @@ TEST_F(MacroTest, AMacroAnswersTheClassInterfaceForItsObjects)
     const auto packets = pair->CollectValuePackets();
     ASSERT_EQ(packets.size(), 4u);
     EXPECT_EQ(packets[2]->Group, 1u);
+}
+
+TEST_F(MacroTest, SettingsConditionalMethodsAndPrimitivesComeFromTheContainedObjects)
+{
+    detail::LibraryBuilder b;
+    AddInnerClass(b);
+    // Inner's one implementation: a primitive use that exists in mode 1 only.
+    ClassImplementation& implementation = b.AddImplementation(1, "DSP");
+    auto use = std::make_unique<PrimitiveUseRecord>();
+    use->PrimitiveId = 12;
+    use->Condition = OptionCondition{b.Text("Mode"), 1};
+    implementation.PrimitiveUses.push_back(std::move(use));
+    AddPair(b);
+    ASSERT_TRUE(Load(b));
+    MacroDescriptor* pair = Macro("Pair");
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(library.FindClass(1)->GetImplementations().size(), 1u);
+    const std::uint16_t implementationId = library.FindClass(1)->GetImplementations()[0]->Id;
+    const std::uint16_t pairMode = library.FindString("Pair Mode");
+
+    // The own option, the file's export, then object 0's mode under a made-up name, not shown.
+    struct Setting {
+        std::string name;
+        std::uint16_t value;
+        std::int32_t flag;
+        bool operator==(const Setting&) const = default;
+    };
+    std::vector<Setting> settings;
+    for (const auto& s : pair->MakeOptionSettings(nullptr)) {
+        EXPECT_EQ(library.GetString(s->Id), s->Name);
+        settings.push_back({s->Name, s->Value, s->Flag});
+    }
+    EXPECT_EQ(settings, (std::vector<Setting>{{"Own", 1, 1}, {"Pair Mode", 1, 1}, {"P0:Mode", 0, 0}}));
+    EXPECT_EQ(pair->GetOptionCount(), 2u);
+    EXPECT_TRUE(pair->FindOptionExport(0, library.FindString("Mode")).has_value());
+    // Made again, the settings are the same: the exports are complete.
+    EXPECT_EQ(pair->MakeOptionSettings(nullptr).size(), 3u);
+
+    const auto conditional = pair->GetMethodsWithCondition(pairMode, 1);
+    ASSERT_EQ(conditional.size(), 1u);
+    EXPECT_EQ(conditional[0]->MethodCode, 0x10006);
+    EXPECT_EQ(conditional[0]->Condition.option, pairMode);
+    EXPECT_TRUE(pair->GetMethodsWithCondition(pairMode, 0).empty());
+    EXPECT_TRUE(pair->GetMethodsWithCondition(library.FindString("Mode"), 1).empty()) << "no export has that name";
+
+    // One use per object, keyed by its code base; object 1's condition follows its export.
+    const auto uses = pair->GetPrimitiveEntries(implementationId);
+    ASSERT_EQ(uses.size(), 2u);
+    EXPECT_EQ(uses[0]->Key, 0u);
+    EXPECT_TRUE(uses[0]->Condition.IsUnconditional());
+    EXPECT_EQ(uses[1]->Key, 0x10000u);
+    EXPECT_EQ(uses[1]->Condition.option, pairMode);
+    EXPECT_EQ(uses[1]->PrimitiveId, 12);
+    EXPECT_TRUE(pair->GetPrimitiveEntries(static_cast<std::uint16_t>(implementationId + 1)).empty());
+}
+
+TEST_F(MacroTest, TheMacrosWiresJoinTheElementEndsThatFeedTheObjectsPorts)
+{
+    detail::LibraryBuilder b;
+    AddInnerClass(b);
+    // Inner: element 1 port p10 is its "Input", element 2 port p20 its "Output" (in mode 1
+    // only), and element 1 port p11 feeds element 2 port p21.
+    ClassImplementation& implementation = b.AddImplementation(1, "DSP");
+    // Element ports are texts of the library like class ports.
+    auto connect = [&](std::uint16_t index, const char* port, const char* classPort, std::uint16_t toIndex,
+                       const char* toPort) {
+        auto c = std::make_unique<ImplementationConnectionRecord>();
+        c->SourceIndex = index;
+        c->SourcePort = b.Text(port);
+        c->ToElement = classPort ? 0 : 1;
+        c->ClassPort = classPort ? b.Text(classPort) : 0;
+        c->TargetIndex = toIndex;
+        c->TargetPort = toPort ? b.Text(toPort) : 0;
+        implementation.Connections.push_back(std::move(c));
+        return implementation.Connections.back().get();
+    };
+    connect(1, "p10", "Input", 0, nullptr);
+    connect(2, "p20", "Output", 0, nullptr)->Condition = OptionCondition{b.Text("Mode"), 1};
+    connect(1, "p11", nullptr, 2, "p21");
+    MacroDescriptor& macro = AddPair(b);
+    // First's output to Second's input, and Second's output to the macro's port "Out".
+    auto wire = std::make_unique<ConnectionDescriptorRecord>();
+    wire->FromObject = b.Text("First");
+    wire->FromPort = b.Text("Output");
+    wire->ToObject = b.Text("Second");
+    wire->ToPort = b.Text("Input");
+    wire->ToObjectPort = 1;
+    macro.Connections.push_back(std::move(wire));
+    wire = std::make_unique<ConnectionDescriptorRecord>();
+    wire->FromObject = b.Text("Second");
+    wire->FromPort = b.Text("Output");
+    wire->ToMacroPort = b.Text("Out");
+    macro.Connections.push_back(std::move(wire));
+    ASSERT_TRUE(Load(b));
+    MacroDescriptor* pair = Macro("Pair");
+    ASSERT_NE(pair, nullptr);
+    const std::uint16_t id = library.FindClass(1)->GetImplementations().at(0)->Id;
+    const std::uint16_t pairMode = library.FindString("Pair Mode");
+
+    std::vector<std::string> got;
+    for (const auto& c : pair->GetExpandedConnections(id)) {
+        std::ostringstream s;
+        s << std::hex << c->SourceKey << std::dec << ':' << c->SourceIndex << '.' << library.GetString(c->SourcePort);
+        if (c->ToElement)
+            s << " -> " << std::hex << c->TargetKey << std::dec << ':' << c->TargetIndex << '.'
+              << library.GetString(c->TargetPort);
+        else
+            s << " -> " << library.GetString(c->ClassPort);
+        if (!c->Condition.IsUnconditional())
+            s << (c->Condition.option == pairMode ? " if Pair Mode=" : " if ?=") << c->Condition.value;
+        got.push_back(s.str());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "0:1.p11 -> 0:2.p21",  // each object's inner connection
+                       "10000:1.p11 -> 10000:2.p21",
+                       "0:2.p20 -> 10000:1.p10",  // object 0's mode is not exported: unconditional
+                       "10000:2.p20 -> Out if Pair Mode=1",
+                   }));
 }
 
 TEST_F(MacroTest, AMacroThatContainsItselfIsRefused)

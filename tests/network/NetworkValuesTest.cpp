@@ -303,6 +303,10 @@ TEST_F(NetworkValuesTest, MacroOptionsMapToTheContainedObjects)
     macro.Id = 0x10000;
     macro.OptionExports = {{50, 0, 0x10000, 7, 1}, {51, 0, 0x20000, 8, 0}, {52, 0, 0x20000, 9, 1}};
     CDEVProcessingObjectInstance object(CAES24Path("Net", "U1", "M1"), &macro, nullptr);
+    // The object starts with one setting per export; these stand in their place, with an
+    // export met twice.
+    ASSERT_EQ(object.Settings.size(), 3u);
+    object.Settings.clear();
     for (std::uint16_t id : {50, 51, 52, 51}) {
         auto setting = std::make_unique<CDEVOptionSetting>();
         setting->Id = id;
