@@ -497,6 +497,7 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
     document_.reset();
     document_ = std::move(document);
     SetDesignRegistry(&document_->Registry());
+    document_->saved = [this](const std::string& path) { DesignSaved(path); };
     MakeOnlineSide();
     shellpages::DocumentTaken(*this, *document_);
 }
@@ -506,6 +507,7 @@ void CAPPDesignerApp::ShowDesign(std::string path, std::string title)
     designOpen_ = true;
     designPath_ = std::move(path);
     designTitle_ = std::move(title);
+    document_->title = designTitle_;
     RefreshCaption();
 }
 
@@ -613,40 +615,20 @@ bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
     return opened;
 }
 
-bool CAPPDesignerApp::SaveTo(const std::string& path)
-{
-    if (!document_->OnSaveDocument(path))
-        return false;
-    document_->SetModifiedFlag(false);
-    ShowDesign(path, TitleOf(path));
-    AddRecentFile(path);
-    return true;
-}
-
 bool CAPPDesignerApp::OnFileSave()
 {
-    if (!designOpen_)
-        return false;
-    if (designPath_.empty())
-        return OnFileSaveAs();
-    return SaveTo(designPath_);
+    return designOpen_ && document_->OnFileSave();
 }
 
 bool CAPPDesignerApp::OnFileSaveAs()
 {
-    if (!designOpen_)
-        return false;
-    uikit::FileDialogRequest request;
-    request.open = false;
-    request.filter = kDesignFilter;
-    request.defaultExtension = "kdf";
-    request.initialPath = designPath_.empty() ? designFilesDirectory_ + designTitle_ + ".kdf" : designPath_;
-    std::optional<std::string> path = uikit::Common().AskFile(request);
-    if (!path)
-        return false;
-    // A design saved under a new name is a new design.
-    document_->renewIdentity = true;
-    return SaveTo(uikit::ApplyDefaultExtension(*path, "kdf"));
+    return designOpen_ && document_->OnFileSaveAs();
+}
+
+void CAPPDesignerApp::DesignSaved(const std::string& path)
+{
+    ShowDesign(path, TitleOf(path));
+    AddRecentFile(path);
 }
 
 bool CAPPDesignerApp::OnFileClose()

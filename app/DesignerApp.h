@@ -106,6 +106,8 @@ public:
     /// Opens the file as the design (login included); the open design stays when the file is
     /// refused, the login fails or the save question is cancelled.
     bool OpenDocumentFile(const std::string& path);
+    /// Save and Save As are the document's; the application takes them only while no view of
+    /// the design is active, and hands them on.
     bool OnFileSave();
     bool OnFileSaveAs();
     /// Close: asks to save a modified design; then no design is open.
@@ -210,7 +212,8 @@ private:
     /// Closes the open design: the link first, then the design's objects.
     void CloseDesign();
     void ShowDesign(std::string path, std::string title);
-    bool SaveTo(const std::string& path);
+    /// The document wrote the design to `path`: the caption and the recent files follow.
+    void DesignSaved(const std::string& path);
     void AddRecentFile(const std::string& path);
     void RefreshCaption();
     void ComputePageSize();

@@ -220,6 +220,16 @@ bool CAPPKorvalinDoc::CheckDesignDirectory() const
     return false;
 }
 
+bool CAPPKorvalinDoc::SaveAsPathName(const std::string& path)
+{
+    if (!OnSaveDocument(path))
+        return false;
+    pathName = path;
+    if (saved)
+        saved(pathName);
+    return true;
+}
+
 bool CAPPKorvalinDoc::DoFileSave()
 {
     // The design-files directory stands in for the working directory of a relative name.
@@ -229,10 +239,7 @@ bool CAPPKorvalinDoc::DoFileSave()
     std::filesystem::path target(pathName);
     if (target.is_relative() && inDirectory)
         target = std::filesystem::path(designFilesDirectory) / target;
-    if (!OnSaveDocument(target.string()))
-        return false;
-    pathName = target.string();
-    return true;
+    return SaveAsPathName(target.string());
 }
 
 bool CAPPKorvalinDoc::DoSaveAs()
@@ -240,31 +247,33 @@ bool CAPPKorvalinDoc::DoSaveAs()
     uikit::FileDialogRequest request;
     request.open = false;
     request.title = "Save As";
-    request.filter = "Korvalin Design Files (*.kdf)|*.kdf||";
+    // The design template's file type.
+    request.filter = "Korvalin System File (*.kdf)|*.kdf||";
     request.defaultExtension = "kdf";
-    request.initialPath = pathName.empty() ? designFilesDirectory : pathName;
+    if (!pathName.empty())
+        request.initialPath = pathName;
+    else if (title.empty())
+        request.initialPath = designFilesDirectory;
+    else
+        request.initialPath = (std::filesystem::path(designFilesDirectory) / (title + ".kdf")).string();
     std::optional<std::string> chosen = uikit::Common().AskFile(request);
     if (!chosen)
         return false;
-    const std::string path = uikit::ApplyDefaultExtension(*chosen, request.defaultExtension);
-    if (!OnSaveDocument(path))
-        return false;
-    pathName = path;
-    return true;
+    return SaveAsPathName(uikit::ApplyDefaultExtension(*chosen, request.defaultExtension));
 }
 
-void CAPPKorvalinDoc::OnFileSave()
+bool CAPPKorvalinDoc::OnFileSave()
 {
     // DoFileSave checks the directory itself: one message is enough.
     renewIdentity = false;
-    DoFileSave();
+    return DoFileSave();
 }
 
-void CAPPKorvalinDoc::OnFileSaveAs()
+bool CAPPKorvalinDoc::OnFileSaveAs()
 {
     CheckDesignDirectory();
     renewIdentity = true;
-    DoSaveAs();
+    return DoSaveAs();
 }
 
 }  // namespace korvalin

@@ -151,6 +151,10 @@ public:
     /// Save (Ctrl+S) and Save As: a relative name is taken in the design-files directory.
     bool DoFileSave();
     bool DoSaveAs();
+    /// The Save and Save As commands (the one place either is done, whether a view of the
+    /// document or the application took the command): false when nothing was written.
+    bool OnFileSave();
+    bool OnFileSaveAs();
 
     /// The windows showing the document (not owned; null for none).
     void SetWindows(DocumentWindows* windows) { windows_ = windows; }
@@ -175,6 +179,11 @@ public:
     /// Where the design is saved (empty until saved or opened) and the design-files directory.
     std::string pathName;
     std::string designFilesDirectory;
+    /// The name a new design is offered under by Save As ("New file").
+    std::string title;
+    /// Told the path after the design was written (its new path name): the application's
+    /// caption and recent files follow it.
+    std::function<void(const std::string& path)> saved;
     /// The Gallery dialog; set by the gallery's folder.
     std::function<void()> imageGallery;
     /// Every link of the design (not owned).
@@ -227,8 +236,8 @@ private:
     void OnNewPreset();
     void OnRecallPreset();
     void OnStorePreset();
-    void OnFileSave();
-    void OnFileSaveAs();
+    /// Writes the design to `path`, which becomes its path name.
+    bool SaveAsPathName(const std::string& path);
 
     const PRSInfo* library_;
     BuiltInPasswords passwords_;

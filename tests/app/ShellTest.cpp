@@ -27,6 +27,7 @@
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
 #include "uikit/Resources.h"
+#include "uikit/View.h"
 
 #include <filesystem>
 #include <fstream>
@@ -317,6 +318,42 @@ TEST_F(ShellTest, NewSaveCloseAndOpenWithLogin)
     EXPECT_EQ(app->Document().currentUserName, "Mia");
     EXPECT_EQ(app->Document().users.size(), 2u);
     EXPECT_TRUE(app->MainFrame()->TickRunning());
+}
+
+TEST_F(ShellTest, SavingFromAViewOfTheDesignKeepsTheCaptionRecentFilesAndPath)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n[Paths]\nDesignFiles=" + folder.string() + "\n");
+    ASSERT_TRUE(Start());
+    // A view of the design is active: the document is on the command route before the
+    // application.
+    uikit::View view;
+    view.SetDocument(&app->Document());
+    uikit::Frame child;
+    child.AddPane(view);
+    app->MainFrame()->AddChild(child);
+    app->MainFrame()->Activate(&child);
+
+    const std::string first = (folder / "first.kdf").string(), second = (folder / "second.kdf").string();
+    files.files.push_back((folder / "first").string());
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileSave));
+    files.files.push_back(second);
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileSaveAs));
+    for (const std::string& path : {first, second})
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(app->DesignPath(), second);
+    EXPECT_EQ(app->DesignTitle(), "second.kdf");
+    EXPECT_EQ(host->captions.back(), app->Caption());
+    EXPECT_NE(app->Caption().find("second.kdf"), std::string::npos);
+    EXPECT_EQ(app->RecentFiles(), (std::vector<std::string>{second, first}));
+
+    // Save goes on to the file Save As chose.
+    app->Document().SetModifiedFlag();
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileSave));
+    EXPECT_FALSE(app->Document().IsModified());
+    EXPECT_TRUE(files.files.empty()) << "no file dialog for a design with a path";
+    EXPECT_TRUE(ui.Boxes().empty());
+    app->MainFrame()->RemoveChild(child);
+    view.SetDocument(nullptr);
 }
 
 TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
