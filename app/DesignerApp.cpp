@@ -5,7 +5,6 @@
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
 #include "app/ProgramClasses.h"
-#include "app/ShellPages.h"
 #include "app/WelcomeDialog.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDialogs.h"
@@ -126,6 +125,12 @@ CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     SetDesignLawTable(&laws_);
     MakeOnlineSide();
     AddCommands();
+    AttachProgramParts(*this);
+}
+
+void CAPPDesignerApp::AddPart(std::unique_ptr<DesignerAppPart> part)
+{
+    parts_.push_back(std::move(part));
 }
 
 CAPPDesignerApp::~CAPPDesignerApp()
@@ -140,6 +145,8 @@ CAPPDesignerApp::~CAPPDesignerApp()
     session_.reset();
     // The design's objects refer to the library's classes: they go first.
     document_.reset();
+    // The parts go after the design whose windows they were.
+    parts_.clear();
     SetDesignRegistry(nullptr);
     library_.RemoveAll();
     if (&GetDesignLawTable() == &laws_)
@@ -197,14 +204,6 @@ void CAPPDesignerApp::AddCommands()
                 ui.SetText(slot == 0 ? "Recent File" : "");
             }
         });
-    }
-    // The preference pages, gallery, kit list, design properties and network window open through their own
-    // entry points.
-    for (uikit::CommandId id :
-         {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties, dcmd::kProperties,
-          dcmd::kNetworkView}) {
-        OnCommand(id, [this, id] { shellpages::Run(*this, id); });
-        OnCommandUpdate(id, [this, id](uikit::CommandUi& ui) { ui.Enable(shellpages::IsAvailable(*this, id)); });
     }
 }
 
@@ -481,7 +480,8 @@ void CAPPDesignerApp::CloseDesign()
     // The link stops while the design's network still exists, so its stop reaches the
     // network before the network goes; the online side goes with it.
     StopComms();
-    shellpages::DocumentClosing(*document_);
+    for (const auto& part : parts_)
+        part->DocumentClosing(*document_);
     DropOnlineSide();
     document_->OnCloseDocument();
     designOpen_ = false;
@@ -492,14 +492,16 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
     // Closing a design stops the link first; the old design goes before the new one is used.
     StopComms();
     if (document_)
-        shellpages::DocumentClosing(*document_);
+        for (const auto& part : parts_)
+            part->DocumentClosing(*document_);
     DropOnlineSide();
     document_.reset();
     document_ = std::move(document);
     SetDesignRegistry(&document_->Registry());
     document_->saved = [this](const std::string& path) { DesignSaved(path); };
     MakeOnlineSide();
-    shellpages::DocumentTaken(*this, *document_);
+    for (const auto& part : parts_)
+        part->DocumentTaken(*document_);
 }
 
 void CAPPDesignerApp::ShowDesign(std::string path, std::string title)

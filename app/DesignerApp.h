@@ -37,6 +37,17 @@ public:
     virtual void Release() {}
 };
 
+/// @brief A part of the shell built over the application object (the pages' windows, for
+/// one): it adds its commands to the application's table when attached, and hears when the
+/// application takes a design and before one closes. The program's parts are attached by
+/// `AttachProgramParts` when the application is made.
+class DesignerAppPart {
+public:
+    virtual ~DesignerAppPart() = default;
+    virtual void DocumentTaken(CAPPKorvalinDoc&) {}
+    virtual void DocumentClosing(CAPPKorvalinDoc&) {}
+};
+
 /// @brief What the command line asked for.
 struct DesignerCommandLine {
     enum class Shell { None, Open, Other };
@@ -136,6 +147,9 @@ public:
     LawTable& Laws() { return laws_; }
     CAPPMainFrame* MainFrame() const { return mainFrame_.get(); }
     const DocTemplateTable& Templates() const { return templates_; }
+
+    /// Takes a part of the shell for the application's lifetime.
+    void AddPart(std::unique_ptr<DesignerAppPart> part);
 
     // Hooks for the parts that come with their windows.
     void SetEventLog(DesignerEventLog* log) { eventLog_ = log ? log : &noEventLog_; }
@@ -241,6 +255,7 @@ private:
     DocTemplateTable templates_;
     std::unique_ptr<CAPPMainFrame> mainFrame_;
     std::unique_ptr<MainFrameHost> window_;
+    std::vector<std::unique_ptr<DesignerAppPart>> parts_;
 
     bool loading_ = false;
     bool libraryChanged_ = false;

@@ -1,5 +1,6 @@
 #include "app/ProgramClasses.h"
 
+#include "app/ShellPages.h"
 #include "app/widgets/CStringPair.h"
 #include "cfgedit/ConfigEditorClasses.h"
 
@@ -27,6 +28,11 @@ void RegisterProgramClasses()
     RegisterImageClasses();
     RegisterMapWindowClasses();
     RegisterControlClasses();
+}
+
+void AttachProgramParts(CAPPDesignerApp& app)
+{
+    shellpages::Attach(app);
 }
 
 }  // namespace korvalin
