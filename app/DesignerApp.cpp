@@ -380,7 +380,10 @@ void CAPPDesignerApp::MakeOnlineSide()
     // A design change that makes a live device's load stale takes the designer offline.
     SetDeviceLink(&services_->DeviceLink());
     services_->onDeviceFound = [this](const FoundDeviceRecord&) { Changed(); };
-    services_->onDiscardPresetImages = [this] { document_->DiscardPresetImages(); };
+    services_->onCompileStarting = [this] {
+        document_->SetModifiedFlag(true);
+        document_->DiscardPresetImages();
+    };
     background_ = std::make_unique<CDEVBackgroundCompile>(
         *network, [this](CDEVConfigurationInstance&, const ResourceCheckResult&) { document_->UpdateAllViews(nullptr); });
 }

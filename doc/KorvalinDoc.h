@@ -220,6 +220,9 @@ private:
     /// Lets the network answer the position of a design preset by name, find the user-macro
     /// pseudo-device and take the design's links for a device's data.
     void AnswerPresetIndexes();
+    /// Brings the macro-export settings of every configuration (the user-macro pseudo-device's
+    /// among them) in line with its objects and their options, as the design is written.
+    void RefreshMacroExports();
     class LinkDesign;
     /// Makes this document's registry the design registry for the scope of a read or write.
     class RegistryScope;

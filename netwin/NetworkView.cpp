@@ -287,7 +287,7 @@ bool CNTWView::CheckCompiled()
         return false;
     CDEVNetworkServices* services = host_.Services();
     CompileErrorRecord error;
-    CompileOutOfDateDevices(*network_, &error, services ? services->onDiscardPresetImages : std::function<void()>{});
+    CompileOutOfDateDevices(*network_, &error, services ? services->onCompileStarting : std::function<void()>{});
     return !needsCompiling();
 }
 
@@ -379,7 +379,7 @@ void CNTWView::OnGoOnline()
         for (CDEVDeviceInstance* device : recompile)
             device->InvalidateImages();
         CompileErrorRecord error;
-        CompileOutOfDateDevices(*network_, &error, services->onDiscardPresetImages);
+        CompileOutOfDateDevices(*network_, &error, services->onCompileStarting);
         // Going online starts again once this one has returned (unless the window went).
         platform::Ui().PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired())
@@ -555,7 +555,7 @@ void CNTWView::OnLoad()
     if (flagged != device.TestTypeFlag10Option()) {
         device.SetNeedsCompile(true);
         CompileErrorRecord error;
-        CompileOutOfDateDevices(*network_, &error, services->onDiscardPresetImages);
+        CompileOutOfDateDevices(*network_, &error, services->onCompileStarting);
     }
     services->UnsubscribeAll();
     host_.Pause(500ms);

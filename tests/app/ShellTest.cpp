@@ -20,6 +20,8 @@
 #include "images/GalleryDialog.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "network/LoadDevice.h"
+#include "network/NetworkServices.h"
 #include "values/ManagedValue.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/RecordingUiServices.h"
@@ -402,6 +404,22 @@ TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
     EXPECT_TRUE(reported) << "the application shows the report";
     EXPECT_EQ(lines, (std::vector<std::string>{"Stray control " + name + " found and removed"}));
     EXPECT_EQ(app->DesignTitle(), "repaired.kdf");
+}
+
+TEST_F(ShellTest, ACompileOfTheDesignsDevicesMarksItModified)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    CDEVDeviceInstance* device = nullptr;
+    for (const BoxDescriptorRecord* box : app->Library().GetBoxes())
+        if (!device && (box->DescriptorFlags & 0x1))  // a device that runs a program
+            device = app->Network().CreateDevice(box->Id, CAES24Path("Net", "U1", ""));
+    ASSERT_NE(device, nullptr);
+    app->Document().SetModifiedFlag(false);
+    // What the network window and the loads run before a load.
+    CompileErrorRecord error;
+    CompileOutOfDateDevices(app->Network(), &error, app->Services()->onCompileStarting);
+    EXPECT_TRUE(app->Document().IsModified());
 }
 
 TEST_F(ShellTest, AnOpenedDesignsAutomaticNamesContinueAfterItsOwn)

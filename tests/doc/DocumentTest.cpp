@@ -1,6 +1,9 @@
 // The document's pages, map windows, devices, presets, commands and its security dialogs.
 #include "tests/doc/DesignFixture.h"
 
+#include "config/ConfigurationParts.h"
+#include "classlib/ClassDescriptor.h"
+#include "classlib/OptionDescriptorRecord.h"
 #include "app/widgets/RenameDialog.h"
 #include "doc/DocCommands.h"
 #include "doc/ErrorsFoundDialog.h"
@@ -670,6 +673,38 @@ TEST_F(DocumentTest, TheNetworkFindsTheMacroDeviceAndTheDesignsLinksThroughTheDo
     doc->links.push_back(&link);
     EXPECT_EQ(network->CollectDataSources(*device).links, doc->links);
     doc->links.clear();
+}
+
+TEST_F(DocumentTest, TheMacroExportsAreBroughtUpToDateAsTheDesignIsWritten)
+{
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVInfo* network = doc->Network();
+    CDEVDeviceInstance* device = network->CreateDevice(773, CAES24Path("Net", "U1", ""));
+    ASSERT_NE(device, nullptr);
+    CDEVConfigurationInstance* configuration = device->Configurations.at(0).get();
+    CDEVProcessingObjectInstance* object = nullptr;
+    const OptionDescriptorRecord* option = nullptr;
+    for (ClassDescriptor* cls : library.GetClasses(false))
+        if (!object && !cls->GetOptions().empty() && cls->GetOptions().front()->ValueNames.size() > 1)
+            if ((object = network->AddProcessingObject(cls->Id, configuration, device)) != nullptr)
+                option = cls->GetOptions().front();
+    ASSERT_NE(object, nullptr) << "no class with a choice of options fits the device";
+    configuration->MacroData = std::make_unique<CCFGMacroData>();
+    const std::uint16_t setting = object->GetOptionValue(option->NameId) == 1 ? 0 : 1;
+    object->SetOptionValue(option->NameId, setting);
+    SetDesignRegistry(nullptr);
+    const fs::path path = dir / "macro.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+
+    auto read = Open(path);
+    ASSERT_NE(read, nullptr);
+    CDEVConfigurationInstance& stored = *read->Network()->GetDevices().at(0)->Configurations.at(0);
+    ASSERT_NE(stored.MacroData, nullptr);
+    const auto exported = std::find_if(stored.MacroData->Exports.begin(), stored.MacroData->Exports.end(),
+                                       [&](const auto& e) { return e->OptionId == option->NameId; });
+    ASSERT_NE(exported, stored.MacroData->Exports.end()) << "the object's options are exported";
+    EXPECT_EQ((*exported)->DefaultIndex, setting) << "with the setting the object had when written";
 }
 
 TEST_F(DocumentTest, RepairsOfTheValidationAreReportedAndTheDesignOpens)
