@@ -380,6 +380,9 @@ void CAPPDesignerApp::MakeOnlineSide()
     // A design change that makes a live device's load stale takes the designer offline.
     SetDeviceLink(&services_->DeviceLink());
     services_->onDeviceFound = [this](const FoundDeviceRecord&) { Changed(); };
+    services_->onPresetRecalled = [this](std::uint16_t group, std::uint16_t index) {
+        document_->OnPresetRecalledOnDevice(group, index);
+    };
     services_->onCompileStarting = [this] {
         document_->SetModifiedFlag(true);
         document_->DiscardPresetImages();
@@ -739,6 +742,7 @@ void CAPPDesignerApp::OnCommsStopped()
     if (services_) {
         services_->ClearFoundDevices();
         services_->Network().ResetOutputValues();
+        services_->Network().OnCommsStopped();
     }
     PostChanged();
 }

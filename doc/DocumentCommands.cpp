@@ -6,6 +6,7 @@
 
 #include "app/widgets/RenameDialog.h"
 #include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
 #include "platform/UiServices.h"
 #include "uikit/CommonDialogs.h"
 
@@ -202,6 +203,9 @@ void CAPPKorvalinDoc::OnRecallPreset()
     DesignPreset& preset = *presets[static_cast<std::size_t>(index)];
     currentPresetName = preset.name;
     preset.Recall();
+    // The devices recall it too: group 0 is the design's presets, by position.
+    if (CDEVNetworkServices* services = network_ ? network_->GetServices() : nullptr)
+        services->SendPresetRecall(static_cast<std::uint16_t>(index));
 }
 
 void CAPPKorvalinDoc::OnStorePreset()

@@ -135,6 +135,10 @@ public:
     CDEVDeviceInstance* AddDevice();
     /// Warns for every device whose presets and parameter-preset stores exceed its space.
     void CheckPresetSpace();
+    /// A device recalled a preset (its type-11 broadcast): group 0 is the design preset at
+    /// `index`; group g the parameter-preset store at position g - 1 (registry order), which
+    /// takes state `index`. Nothing when there is no such preset or store.
+    void OnPresetRecalledOnDevice(std::uint16_t group, std::uint16_t index);
     /// With 100 links or more, warns for every configuration with more than 100 of them.
     void CheckAssociationLimits();
     DesignPreset* FindPreset(const std::string& name) const;

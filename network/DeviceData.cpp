@@ -717,6 +717,15 @@ void UpdateParameterChecksum(CDEVInfo& network, CDEVDeviceInstance& device, Devi
     BuildParametersFile(network, device, sources);
     const CDEVDeviceData& data = DeviceDataOf(device);
     device.ParameterChecksum = data.parameterValues ? ComputeFileCrc16(*data.parameterValues) : 0;
+    SetConfigurationsOffline(device, false);
+}
+
+void SetConfigurationsOffline(CDEVDeviceInstance& device, bool offline)
+{
+    if (!device.Type || !(device.Type->DescriptorFlags & 1))
+        return;
+    for (auto& configuration : device.Configurations)
+        configuration->Offline = offline;
 }
 
 const ByteBlock* GetConfigurationImage(CDEVDeviceInstance& device, std::size_t index, bool& missing)

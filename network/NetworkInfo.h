@@ -155,6 +155,8 @@ public:
     /// The link started: every device works out the checksum of its parameter values, which
     /// the network window compares with the one a found device announces.
     void OnCommsStarted();
+    /// The link stopped: the processing devices' configurations are offline.
+    void OnCommsStopped();
     void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice) override;
     ValueDevice* FindDeviceOfObject(const ValueObject* object) override;
     CCOMManagedAES24Link* FindValueByHandle(std::int32_t address, std::uint32_t methodCode) override;
