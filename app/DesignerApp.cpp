@@ -15,6 +15,7 @@
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "uikit/CommandIds.h"
 #include "uikit/CommonDialogs.h"
@@ -38,12 +39,6 @@ constexpr const char* kRecentSection = "Recent File List";
 constexpr int kRecentCount = 4;
 // The shared bitmaps start-up loads for the windows that use them.
 const std::vector<std::uint32_t> kSharedBitmaps = {216, 217, 237, 238, 269, 8129, 221, 262};
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // A design's title as the frame shows it: the file name.
 std::string TitleOf(const std::string& path)

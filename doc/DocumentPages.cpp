@@ -7,6 +7,7 @@
 #include "model/ClassId.h"
 #include "network/DeviceData.h"
 #include "network/NetworkInfo.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "uikit/PropertySheet.h"
 #include "values/Links.h"
@@ -25,14 +26,6 @@ constexpr std::int64_t kPresetSpaceStart = 20;
 constexpr std::size_t kLinksWorthChecking = 100;
 constexpr int kMostAssociations = 100;
 
-template <class... Args>
-std::string Format(const char* format, Args... args)
-{
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-
 /// The registered parameter-preset stores (class id 5), in registry order.
 std::vector<Possession*> ParameterPresetStores(ObjectRegistry& registry)
 {
@@ -43,6 +36,7 @@ std::vector<Possession*> ParameterPresetStores(ObjectRegistry& registry)
     registry.CollectByClassId(kClassIdLocalPresetStore, stores);
     return std::move(stores.items);
 }
+
 }  // namespace
 
 void CAPPKorvalinDoc::AddMapPage(DesignPage* page)

@@ -14,6 +14,7 @@
 #include "network/NetworkServices.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/Profile.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "shell/KitList.h"
 
@@ -47,13 +48,6 @@ int ListIndex(int listId)
         if (CNTWView::kLists[i] == listId)
             return i;
     return -1;
-}
-
-std::string Format(const char* format, const std::string& a)
-{
-    std::vector<char> buffer(std::string(format).size() + a.size() + 16);
-    std::snprintf(buffer.data(), buffer.size(), format, a.c_str());
-    return buffer.data();
 }
 
 /// A wait cursor for the length of a scope.
@@ -329,7 +323,7 @@ void CNTWView::OnGoOnline()
                 Format("The device '%s' has old application software, which is too old to use the \r\n"
                        "integrated loader.Please use 'loader.exe' in your Korvalin directory to download \r\n"
                        "new application software to this device. \r\n\r\nSee 'loader.txt' for more details.\r\n",
-                       found.NameText()));
+                       found.NameText().c_str()));
         offerLoader = offerLoader || check.needsNewSoftware;
         if (found.secondVersion > kDesignerVersion) {
             char line[256];
