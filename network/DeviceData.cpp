@@ -31,11 +31,6 @@ constexpr std::uint16_t kPresetFormat = 8;
 constexpr std::uint16_t kNoPresetForDevice = 0xFFFF;
 constexpr std::int32_t kHighestNumber = 255;
 
-void WriteTag(ByteOrderArchive& ar, const char* tag)
-{
-    ar.Write(tag, 2);
-}
-
 void WriteByte(ByteOrderArchive& ar, std::uint8_t b)
 {
     ar.Write(&b, 1);
