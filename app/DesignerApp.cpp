@@ -5,7 +5,6 @@
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
 #include "app/ProgramClasses.h"
-#include "app/ShellPages.h"
 #include "app/WelcomeDialog.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDialogs.h"
@@ -16,6 +15,7 @@
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "uikit/CommandIds.h"
 #include "uikit/CommonDialogs.h"
@@ -39,12 +39,6 @@ constexpr const char* kRecentSection = "Recent File List";
 constexpr int kRecentCount = 4;
 // The shared bitmaps start-up loads for the windows that use them.
 const std::vector<std::uint32_t> kSharedBitmaps = {216, 217, 237, 238, 269, 8129, 221, 262};
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // A design's title as the frame shows it: the file name.
 std::string TitleOf(const std::string& path)
@@ -138,6 +132,12 @@ CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     SetDesignLawTable(&laws_);
     MakeOnlineSide();
     AddCommands();
+    AttachProgramParts(*this);
+}
+
+void CAPPDesignerApp::AddPart(std::unique_ptr<DesignerAppPart> part)
+{
+    parts_.push_back(std::move(part));
 }
 
 CAPPDesignerApp::~CAPPDesignerApp()
@@ -152,6 +152,8 @@ CAPPDesignerApp::~CAPPDesignerApp()
     session_.reset();
     // The design's objects refer to the library's classes: they go first.
     document_.reset();
+    // The parts go after the design whose windows they were.
+    parts_.clear();
     SetDesignRegistry(nullptr);
     library_.RemoveAll();
     if (&GetDesignLawTable() == &laws_)
@@ -209,14 +211,6 @@ void CAPPDesignerApp::AddCommands()
                 ui.SetText(slot == 0 ? "Recent File" : "");
             }
         });
-    }
-    // The preference pages, gallery, kit list, design properties and network window open through their own
-    // entry points.
-    for (uikit::CommandId id :
-         {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties, dcmd::kProperties,
-          dcmd::kNetworkView}) {
-        OnCommand(id, [this, id] { shellpages::Run(*this, id); });
-        OnCommandUpdate(id, [this, id](uikit::CommandUi& ui) { ui.Enable(shellpages::IsAvailable(*this, id)); });
     }
 }
 
@@ -396,7 +390,13 @@ void CAPPDesignerApp::MakeOnlineSide()
     // A design change that makes a live device's load stale takes the designer offline.
     SetDeviceLink(&services_->DeviceLink());
     services_->onDeviceFound = [this](const FoundDeviceRecord&) { Changed(); };
-    services_->onDiscardPresetImages = [this] { document_->DiscardPresetImages(); };
+    services_->onPresetRecalled = [this](std::uint16_t group, std::uint16_t index) {
+        document_->OnPresetRecalledOnDevice(group, index);
+    };
+    services_->onCompileStarting = [this] {
+        document_->SetModifiedFlag(true);
+        document_->DiscardPresetImages();
+    };
     background_ = std::make_unique<CDEVBackgroundCompile>(
         *network, [this](CDEVConfigurationInstance&, const ResourceCheckResult&) { document_->UpdateAllViews(nullptr); });
     MakeLogPoller();
@@ -536,7 +536,8 @@ void CAPPDesignerApp::CloseDesign()
     // The link stops while the design's network still exists, so its stop reaches the
     // network before the network goes; the online side goes with it.
     StopComms();
-    shellpages::DocumentClosing(*document_);
+    for (const auto& part : parts_)
+        part->DocumentClosing(*document_);
     DropOnlineSide();
     document_->OnCloseDocument();
     designOpen_ = false;
@@ -547,13 +548,16 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
     // Closing a design stops the link first; the old design goes before the new one is used.
     StopComms();
     if (document_)
-        shellpages::DocumentClosing(*document_);
+        for (const auto& part : parts_)
+            part->DocumentClosing(*document_);
     DropOnlineSide();
     document_.reset();
     document_ = std::move(document);
     SetDesignRegistry(&document_->Registry());
+    document_->saved = [this](const std::string& path) { DesignSaved(path); };
     MakeOnlineSide();
-    shellpages::DocumentTaken(*this, *document_);
+    for (const auto& part : parts_)
+        part->DocumentTaken(*document_);
 }
 
 void CAPPDesignerApp::ShowDesign(std::string path, std::string title)
@@ -561,6 +565,7 @@ void CAPPDesignerApp::ShowDesign(std::string path, std::string title)
     designOpen_ = true;
     designPath_ = std::move(path);
     designTitle_ = std::move(title);
+    document_->title = designTitle_;
     RefreshCaption();
 }
 
@@ -668,40 +673,20 @@ bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
     return opened;
 }
 
-bool CAPPDesignerApp::SaveTo(const std::string& path)
-{
-    if (!document_->OnSaveDocument(path))
-        return false;
-    document_->SetModifiedFlag(false);
-    ShowDesign(path, TitleOf(path));
-    AddRecentFile(path);
-    return true;
-}
-
 bool CAPPDesignerApp::OnFileSave()
 {
-    if (!designOpen_)
-        return false;
-    if (designPath_.empty())
-        return OnFileSaveAs();
-    return SaveTo(designPath_);
+    return designOpen_ && document_->OnFileSave();
 }
 
 bool CAPPDesignerApp::OnFileSaveAs()
 {
-    if (!designOpen_)
-        return false;
-    uikit::FileDialogRequest request;
-    request.open = false;
-    request.filter = kDesignFilter;
-    request.defaultExtension = "kdf";
-    request.initialPath = designPath_.empty() ? designFilesDirectory_ + designTitle_ + ".kdf" : designPath_;
-    std::optional<std::string> path = uikit::Common().AskFile(request);
-    if (!path)
-        return false;
-    // A design saved under a new name is a new design.
-    document_->renewIdentity = true;
-    return SaveTo(uikit::ApplyDefaultExtension(*path, "kdf"));
+    return designOpen_ && document_->OnFileSaveAs();
+}
+
+void CAPPDesignerApp::DesignSaved(const std::string& path)
+{
+    ShowDesign(path, TitleOf(path));
+    AddRecentFile(path);
 }
 
 bool CAPPDesignerApp::OnFileClose()
@@ -812,6 +797,7 @@ void CAPPDesignerApp::OnCommsStopped()
     if (services_) {
         services_->ClearFoundDevices();
         services_->Network().ResetOutputValues();
+        services_->Network().OnCommsStopped();
     }
     PostChanged();
 }

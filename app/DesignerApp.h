@@ -51,6 +51,17 @@ public:
     virtual std::unique_ptr<CDEVLogPolling> MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design);
 };
 
+/// @brief A part of the shell built over the application object (the pages' windows, for
+/// one): it adds its commands to the application's table when attached, and hears when the
+/// application takes a design and before one closes. The program's parts are attached by
+/// `AttachProgramParts` when the application is made.
+class DesignerAppPart {
+public:
+    virtual ~DesignerAppPart() = default;
+    virtual void DocumentTaken(CAPPKorvalinDoc&) {}
+    virtual void DocumentClosing(CAPPKorvalinDoc&) {}
+};
+
 /// @brief What the command line asked for.
 struct DesignerCommandLine {
     enum class Shell { None, Open, Other };
@@ -120,6 +131,8 @@ public:
     /// Opens the file as the design (login included); the open design stays when the file is
     /// refused, the login fails or the save question is cancelled.
     bool OpenDocumentFile(const std::string& path);
+    /// Save and Save As are the document's; the application takes them only while no view of
+    /// the design is active, and hands them on.
     bool OnFileSave();
     bool OnFileSaveAs();
     /// Close: asks to save a modified design; then no design is open.
@@ -148,6 +161,9 @@ public:
     LawTable& Laws() { return laws_; }
     CAPPMainFrame* MainFrame() const { return mainFrame_.get(); }
     const DocTemplateTable& Templates() const { return templates_; }
+
+    /// Takes a part of the shell for the application's lifetime.
+    void AddPart(std::unique_ptr<DesignerAppPart> part);
 
     // Hooks for the parts that come with their windows.
     /// Also gives the design's network the log's poller.
@@ -229,7 +245,8 @@ private:
     /// Closes the open design: the link first, then the design's objects.
     void CloseDesign();
     void ShowDesign(std::string path, std::string title);
-    bool SaveTo(const std::string& path);
+    /// The document wrote the design to `path`: the caption and the recent files follow.
+    void DesignSaved(const std::string& path);
     void AddRecentFile(const std::string& path);
     void RefreshCaption();
     void ComputePageSize();
@@ -258,6 +275,7 @@ private:
     DocTemplateTable templates_;
     std::unique_ptr<CAPPMainFrame> mainFrame_;
     std::unique_ptr<MainFrameHost> window_;
+    std::vector<std::unique_ptr<DesignerAppPart>> parts_;
 
     bool loading_ = false;
     bool libraryChanged_ = false;

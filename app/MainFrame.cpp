@@ -4,6 +4,7 @@
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
 #include "model/UndoHistory.h"
+#include "platform/Text.h"
 #include "uikit/CommandIds.h"
 #include "uikit/ResourceBitmaps.h"
 #include "uikit/Resources.h"
@@ -39,12 +40,6 @@ uikit::ToolBarItem Button(uikit::CommandId id, const char* prompt, const char* t
     return uikit::ToolBarItem::Button(id, text.substr(0, nl), nl == std::string::npos ? text : text.substr(nl + 1));
 }
 
-std::string Format(const char* format, int a, int b)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
 }  // namespace
 
 const char* BarSection(BarId bar)

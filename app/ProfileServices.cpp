@@ -66,12 +66,12 @@ bool WriteRect(platform::Profile& p, const std::string& section, const std::stri
 
 bool GetBool(const platform::Profile& p, const std::string& section, const std::string& key, bool fallback)
 {
-    return p.GetInt(section, key, fallback ? 1 : 0) == 1;
+    return p.GetBool(section, key, fallback);
 }
 
 bool WriteBool(platform::Profile& p, const std::string& section, const std::string& key, bool on)
 {
-    return p.WriteInt(section, key, on ? 1 : 0);
+    return p.WriteBool(section, key, on);
 }
 
 }  // namespace profile

@@ -1,5 +1,6 @@
 #include "app/ProgramClasses.h"
 
+#include "app/ShellPages.h"
 #include "app/widgets/CStringPair.h"
 #include "cfgedit/ConfigEditorClasses.h"
 
@@ -33,6 +34,11 @@ void RegisterProgramClasses()
     mapwin::RegisterAppearancePages();
     RegisterControlClasses();
     RegisterMapViewClasses();
+}
+
+void AttachProgramParts(CAPPDesignerApp& app)
+{
+    shellpages::Attach(app);
 }
 
 }  // namespace korvalin

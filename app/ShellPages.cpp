@@ -13,7 +13,6 @@
 #include "network/NetworkServices.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 namespace korvalin::shellpages {
@@ -127,15 +126,44 @@ private:
     OnlineSide networkWindowHost_{app_};
 };
 
-FrameDocumentWindows& WindowsOf(CAPPDesignerApp& app)
-{
-    // One per application object; it refers to nothing but the application.
-    static std::map<CAPPDesignerApp*, std::unique_ptr<FrameDocumentWindows>> all;
-    auto& windows = all[&app];
-    if (!windows)
-        windows = std::make_unique<FrameDocumentWindows>(app);
-    return *windows;
-}
+/// @brief The pages as a part of the application: their commands in its table, the document's
+/// windows given to each design it takes, the pages' windows closed before a design goes.
+class ShellPagesPart final : public DesignerAppPart {
+public:
+    explicit ShellPagesPart(CAPPDesignerApp& app) : app_(app), windows_(app)
+    {
+        // The preference pages, gallery, kit list, design properties and network window open
+        // through their own entry points.
+        for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties,
+                                    dcmd::kProperties, dcmd::kNetworkView}) {
+            app.OnCommand(id, [&app, id] { Run(app, id); });
+            app.OnCommandUpdate(id, [&app, id](uikit::CommandUi& ui) { ui.Enable(IsAvailable(app, id)); });
+        }
+    }
+
+    void DocumentTaken(CAPPKorvalinDoc& document) override
+    {
+        document.designFilesDirectory = app_.DesignFilesDirectory();
+        document.SetWindows(&windows_);
+        CAPPDesignerApp& app = app_;
+        if (CAPPMainFrame* frame = app.MainFrame())
+            frame->MapCombo().selectionChanged = [&app](int) { app.Document().HandleOwnCommand(doc_cmd::kMapCombo); };
+        document.RefreshMapWindowCombo();
+        document.RefreshPresetCombo();
+    }
+
+    void DocumentClosing(CAPPKorvalinDoc& document) override
+    {
+        if (g_windows) {
+            g_windows->CloseKitList(document);
+            g_windows->CloseNetworkWindow(document);
+        }
+    }
+
+private:
+    CAPPDesignerApp& app_;
+    FrameDocumentWindows windows_;
+};
 
 }  // namespace
 
@@ -186,22 +214,9 @@ void Run(CAPPDesignerApp& app, uikit::CommandId id)
     }
 }
 
-void DocumentTaken(CAPPDesignerApp& app, CAPPKorvalinDoc& document)
+void Attach(CAPPDesignerApp& app)
 {
-    document.designFilesDirectory = app.DesignFilesDirectory();
-    document.SetWindows(&WindowsOf(app));
-    if (CAPPMainFrame* frame = app.MainFrame())
-        frame->MapCombo().selectionChanged = [&app](int) { app.Document().HandleOwnCommand(doc_cmd::kMapCombo); };
-    document.RefreshMapWindowCombo();
-    document.RefreshPresetCombo();
-}
-
-void DocumentClosing(CAPPKorvalinDoc& document)
-{
-    if (g_windows) {
-        g_windows->CloseKitList(document);
-        g_windows->CloseNetworkWindow(document);
-    }
+    app.AddPart(std::make_unique<ShellPagesPart>(app));
 }
 
 }  // namespace korvalin::shellpages

@@ -15,7 +15,7 @@ class Profile;
 
 /// @brief The commands whose windows are the preference pages, the image gallery, the kit
 /// list and the design's property sheet with its title block page. The application routes
-/// them here; each opens its window through the shell's windows the program installs.
+/// them here (the pages attach themselves to it); each opens its window through the shell's windows the program installs.
 namespace shellpages {
 
 /// @brief The windows these commands open. The windowed program installs them (its window
@@ -52,11 +52,10 @@ bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id);
 /// Opens the command's window.
 void Run(CAPPDesignerApp& app, uikit::CommandId id);
 
-/// The application took `document` as its design: the document asks the main frame's combo
-/// boxes through the shell and saves relative names in the design-files folder.
-void DocumentTaken(CAPPDesignerApp& app, CAPPKorvalinDoc& document);
-/// The design is about to close: the windows that hold its objects go first.
-void DocumentClosing(CAPPKorvalinDoc& document);
+/// Makes the pages a part of `app`: their commands join its table, and each design it takes
+/// asks the main frame's combo boxes through the shell and saves relative names in the
+/// design-files folder; the windows holding a design's objects close before it does.
+void Attach(CAPPDesignerApp& app);
 
 }  // namespace shellpages
 

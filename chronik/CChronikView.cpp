@@ -5,6 +5,7 @@
 #include "chronik/CChronikViewRS.h"
 #include "chronik/ChronikBusy.h"
 #include "chronik/ChronikClock.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -38,13 +39,6 @@ struct LessNoCase {
                                             });
     }
 };
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 ViewSortKey ColumnKey(int column)
 {

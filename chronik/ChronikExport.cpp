@@ -4,37 +4,14 @@
 #include "chronik/CChronikViewRS.h"
 #include "chronik/ChronikClock.h"
 #include "chronik/CChronikView.h"
+#include "platform/Text.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 
 namespace korvalin {
 
 namespace {
-
-// printf into a string of any length: the widths pad and never cut.
-std::string Format(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string CountLine(std::size_t n, const char* tail)
 {

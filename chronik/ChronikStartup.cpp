@@ -3,6 +3,7 @@
 #include "chronik/ChronikFiles.h"
 #include "chronik/ChronikSettings.h"
 #include "platform/ProgramPath.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -17,13 +18,6 @@ namespace korvalin {
 namespace {
 
 constexpr const char* kDbPathName = "DBPath";
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 

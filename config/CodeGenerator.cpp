@@ -8,6 +8,7 @@
 #include "classlib/PrimitiveRecord.h"
 #include "config/ConfigurationInstance.h"
 #include "config/ConfigurationLayout.h"
+#include "config/PrimitiveIds.h"
 #include "config/ProcessingObjectInstance.h"
 #include "model/ByteOrderArchive.h"
 #include "platform/File.h"
@@ -22,19 +23,6 @@ namespace {
 
 using R = ResourceVector;
 
-constexpr std::int32_t kPrimInputConditioning = 1;
-constexpr std::int32_t kPrimLongDelay = 3;
-constexpr std::int32_t kPrimShortDelay = 7;
-constexpr std::int32_t kPrimMetering = 9;
-constexpr std::int32_t kPrimAnalogIn = 10;
-constexpr std::int32_t kPrimChannelIn = 11;
-constexpr std::int32_t kPrimAnalogOut = 12;
-constexpr std::int32_t kPrimChannelOut = 13;
-constexpr std::int32_t kPrimAnalogOutChain = 14;
-constexpr std::int32_t kPrimTransferOut = 16;
-constexpr std::int32_t kPrimTransferIn = 17;
-constexpr std::int32_t kPrimSync = 19;
-constexpr std::int32_t kPrimBankSelect = 28;
 constexpr std::int32_t kNone = 0xFFFF;
 constexpr std::int32_t kFormat = 8;
 constexpr std::int32_t kListedOutput = 3;
@@ -50,7 +38,6 @@ constexpr std::int32_t kMaxSetAddress = 0x7FFF;
 bool IsInputPrimitive(std::int32_t id) { return id == kPrimAnalogIn || id == kPrimChannelIn; }
 bool IsOutputPrimitive(std::int32_t id) { return id == kPrimAnalogOut || id == kPrimChannelOut; }
 
-void WriteTag(ByteOrderArchive& ar, const char* tag) { ar.Write(tag, 2); }
 
 void WriteShort(ByteOrderArchive& ar, std::int32_t value) { ar.WriteShort(static_cast<std::uint16_t>(value)); }
 void WriteLong(ByteOrderArchive& ar, std::int64_t value) { ar.WriteLong(static_cast<std::uint32_t>(value)); }

@@ -175,9 +175,7 @@ std::int32_t CompileGraph::AddObject(CDEVProcessingObjectInstance* instance)
     object->Class = instance ? instance->GetClass() : nullptr;
     if (object->Class) {
         std::int32_t number = 0;
-        for (const auto& port : object->Class->GetPorts()) {
-            if (!instance->IsApplicable(*port))
-                continue;
+        for (const auto& port : instance->GetPorts()) {
             auto t = std::make_unique<GraphTerminal>();
             t->Name = Library ? Library->GetString(port->NameId) : std::string{};
             t->Kind = port->IsOutput ? kTerminalOutput : kTerminalInput;

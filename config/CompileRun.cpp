@@ -52,8 +52,8 @@ DeviceCompileRun::DeviceCompileRun(std::vector<CompileRunDevice*> devices, Compi
 
 int DeviceCompileRun::Run()
 {
-    if (DiscardPresetImages)
-        DiscardPresetImages();
+    if (Starting)
+        Starting();
     std::size_t i = 0;
     for (; i < devices_.size() && State != kFailed && record_->MessageId == 0; ++i)
         CompileDevice(*devices_[i]);

@@ -98,8 +98,9 @@ public:
     std::int32_t OkResult() const { return State < kFailed ? State : 0; }
 
     std::int32_t State = kRunning;
-    /// Dropped before the run: the design presets' cached device data.
-    std::function<void()> DiscardPresetImages;
+    /// What the design does as the run starts: it is marked modified (the run changes its
+    /// images and flags) and its presets' cached device data are dropped.
+    std::function<void()> Starting;
     /// Milliseconds of a steady clock (replaced in tests).
     std::function<std::int64_t()> Clock;
     CompileReport Report;

@@ -75,7 +75,9 @@ bool ConfigurationCompiler::Compile(CDEVConfigurationHost* device, CDEVConfigura
         return false;
     PrimitiveOrder = PreparedOrder();
     if (!Generate(flags)) {
-        if (DramExhausted && !(flags & NoQuestions) && Questions)
+        // Every failure of code generation is told, whatever the generator ran out of; its
+        // reason stays in FailureText for the compile run's list.
+        if (!(flags & NoQuestions) && Questions)
             Questions->Ask(kMsgCompilationError, kMsgInsufficientResources, {kDelayMemoryDetail});
         return false;
     }

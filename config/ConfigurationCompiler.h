@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +50,9 @@ inline constexpr const char* kDelayMemoryDetail = "Cannot compile - try changing
 struct ResourceCheckResult {
     std::string Configuration;
     std::string DevicePath;
-    /// The usage of the best placement in percent; above 100 when nothing fits.
-    std::int32_t UsagePercent = 0;
+    /// The usage of the best placement in percent; above 100 when nothing fits; none when the
+    /// front end refused the configuration, which is not "0 % used".
+    std::optional<std::int32_t> UsagePercent;
     /// False when the front end refused the configuration (nothing was allocated).
     bool Built = false;
 };

@@ -83,6 +83,9 @@ public:
     std::unique_ptr<CCFGLayout> Layout = MakeConfigurationLayout(*this);
     bool DynamicMetering = false;
     bool TwoWire = true;
+    /// Set while the link is down (a processing device's configurations only): what the
+    /// configuration shows of its device is the design's, not the device's. Not stored.
+    bool Offline = true;
     std::int32_t SizeEstimate = 0;
     bool SizeEstimateValid = false;
     /// The compiled image a compile stores (empty until the configuration is compiled; any

@@ -193,6 +193,38 @@ std::uint32_t CDEVProcessingObjectInstance::CountApplicableMethods() const
     return n;
 }
 
+std::vector<OptionDescriptorRecord*> CDEVProcessingObjectInstance::CollectOptionDescriptors() const
+{
+    if (!Class_)
+        return {};
+    std::vector<OptionDescriptorRecord*> options = Class_->GetOptions();
+    if (!Class_->OptionNames.empty() && DeviceType)
+        for (std::uint16_t name : Class_->OptionNames)
+            if (OptionDescriptorRecord* keyed = DeviceType->FindKeyedOption(name))
+                options.push_back(keyed);
+    return options;
+}
+
+std::vector<std::unique_ptr<PortDescriptorRecord>> CDEVProcessingObjectInstance::GetPorts() const
+{
+    std::vector<std::unique_ptr<PortDescriptorRecord>> ports;
+    if (!Class_)
+        return ports;
+    std::vector<std::unique_ptr<PortDescriptorRecord>> all = Class_->GetPorts();
+    SelectApplicable(ports, all);
+    return ports;
+}
+
+std::uint32_t CDEVProcessingObjectInstance::GetObjectClassId(std::uint32_t key) const
+{
+    return Class_ ? Class_->GetObjectClassId(key) : 0;
+}
+
+bool CDEVProcessingObjectInstance::ExportsOption(std::uint16_t optionId) const
+{
+    return Class_ && Class_->ExportsOption(optionId);
+}
+
 void CDEVProcessingObjectInstance::NotifyValues(std::int32_t kind)
 {
     ObjectRegistry* registry = GetRegistry();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classlib/PortDescriptorRecord.h"
 #include "classlib/ValuePacket.h"
 #include "config/InstanceBase.h"
 #include "model/Possessor.h"
@@ -90,6 +91,16 @@ public:
     /// The handles the object takes: 1 for a plain class, one per contained object of a macro.
     std::uint32_t GetHandleCount() const;
     std::uint32_t CountApplicableMethods() const;
+    /// The option descriptors the object's settings follow, in their order: the class's own,
+    /// then the device type's options the class names (when it names any and the device type
+    /// is known). The records are the library's.
+    std::vector<OptionDescriptorRecord*> CollectOptionDescriptors() const;
+    /// The class's ports, arrays expanded, that apply to the object's options.
+    std::vector<std::unique_ptr<PortDescriptorRecord>> GetPorts() const;
+    /// The class id of the contained object that `key` names (the class's own for a plain class).
+    std::uint32_t GetObjectClassId(std::uint32_t key) const;
+    /// Whether the class exports the option to the macro's user (never for a plain class).
+    bool ExportsOption(std::uint16_t optionId) const;
     /// Notices 768 / 769 to every managed value of the object.
     void NotifyValuesOn();
     void NotifyValuesOff();

@@ -8,6 +8,7 @@
 #include "classlib/PRSInfo.h"
 #include "classlib/ProcessorDescriptorRecord.h"
 #include "config/ConfigurationInstance.h"
+#include "config/PrimitiveIds.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,15 +21,6 @@ namespace {
 
 using R = ResourceVector;
 
-constexpr std::int32_t kPrimLongDelay = 3;
-constexpr std::int32_t kPrimShortDelay = 7;
-constexpr std::int32_t kPrimMetering = 9;
-constexpr std::int32_t kPrimAnalogIn = 10;
-constexpr std::int32_t kPrimChannelIn = 11;
-constexpr std::int32_t kPrimAnalogOut = 12;
-constexpr std::int32_t kPrimChannelOut = 13;
-constexpr std::int32_t kPrimTransferOut = 16;
-constexpr std::int32_t kPrimTransferIn = 17;
 constexpr std::uint32_t kTwoWireBox = 773;
 
 // Everything below is program-wide and used only by the holder of the compile mutex.

@@ -6,6 +6,7 @@
 
 #include "app/widgets/RenameDialog.h"
 #include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
 #include "platform/UiServices.h"
 #include "uikit/CommonDialogs.h"
 
@@ -211,6 +212,9 @@ void CAPPKorvalinDoc::OnRecallPreset()
     DesignPreset& preset = *presets[static_cast<std::size_t>(index)];
     currentPresetName = preset.name;
     preset.Recall();
+    // The devices recall it too: group 0 is the design's presets, by position.
+    if (CDEVNetworkServices* services = network_ ? network_->GetServices() : nullptr)
+        services->SendPresetRecall(static_cast<std::uint16_t>(index));
 }
 
 void CAPPKorvalinDoc::OnStorePreset()
@@ -229,6 +233,16 @@ bool CAPPKorvalinDoc::CheckDesignDirectory() const
     return false;
 }
 
+bool CAPPKorvalinDoc::SaveAsPathName(const std::string& path)
+{
+    if (!OnSaveDocument(path))
+        return false;
+    pathName = path;
+    if (saved)
+        saved(pathName);
+    return true;
+}
+
 bool CAPPKorvalinDoc::DoFileSave()
 {
     // The design-files directory stands in for the working directory of a relative name.
@@ -238,10 +252,7 @@ bool CAPPKorvalinDoc::DoFileSave()
     std::filesystem::path target(pathName);
     if (target.is_relative() && inDirectory)
         target = std::filesystem::path(designFilesDirectory) / target;
-    if (!OnSaveDocument(target.string()))
-        return false;
-    pathName = target.string();
-    return true;
+    return SaveAsPathName(target.string());
 }
 
 bool CAPPKorvalinDoc::DoSaveAs()
@@ -249,31 +260,33 @@ bool CAPPKorvalinDoc::DoSaveAs()
     uikit::FileDialogRequest request;
     request.open = false;
     request.title = "Save As";
-    request.filter = "Korvalin Design Files (*.kdf)|*.kdf||";
+    // The design template's file type.
+    request.filter = "Korvalin System File (*.kdf)|*.kdf||";
     request.defaultExtension = "kdf";
-    request.initialPath = pathName.empty() ? designFilesDirectory : pathName;
+    if (!pathName.empty())
+        request.initialPath = pathName;
+    else if (title.empty())
+        request.initialPath = designFilesDirectory;
+    else
+        request.initialPath = (std::filesystem::path(designFilesDirectory) / (title + ".kdf")).string();
     std::optional<std::string> chosen = uikit::Common().AskFile(request);
     if (!chosen)
         return false;
-    const std::string path = uikit::ApplyDefaultExtension(*chosen, request.defaultExtension);
-    if (!OnSaveDocument(path))
-        return false;
-    pathName = path;
-    return true;
+    return SaveAsPathName(uikit::ApplyDefaultExtension(*chosen, request.defaultExtension));
 }
 
-void CAPPKorvalinDoc::OnFileSave()
+bool CAPPKorvalinDoc::OnFileSave()
 {
     // DoFileSave checks the directory itself: one message is enough.
     renewIdentity = false;
-    DoFileSave();
+    return DoFileSave();
 }
 
-void CAPPKorvalinDoc::OnFileSaveAs()
+bool CAPPKorvalinDoc::OnFileSaveAs()
 {
     CheckDesignDirectory();
     renewIdentity = true;
-    DoSaveAs();
+    return DoSaveAs();
 }
 
 }  // namespace korvalin

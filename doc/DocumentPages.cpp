@@ -8,9 +8,11 @@
 #include "model/ClassId.h"
 #include "network/DeviceData.h"
 #include "network/NetworkInfo.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "uikit/PropertySheet.h"
 #include "values/Links.h"
+#include "values/PresetStores.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,13 +27,17 @@ constexpr std::int64_t kPresetSpaceStart = 20;
 constexpr std::size_t kLinksWorthChecking = 100;
 constexpr int kMostAssociations = 100;
 
-template <class... Args>
-std::string Format(const char* format, Args... args)
+/// The registered parameter-preset stores (class id 5), in registry order.
+std::vector<Possession*> ParameterPresetStores(ObjectRegistry& registry)
 {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
+    struct {
+        std::vector<Possession*> items;
+        void AddTail(Possession* p) { items.push_back(p); }
+    } stores;
+    registry.CollectByClassId(kClassIdLocalPresetStore, stores);
+    return std::move(stores.items);
 }
+
 }  // namespace
 
 void CAPPKorvalinDoc::AddMapPage(DesignPage* page)
@@ -266,20 +272,35 @@ CDEVDeviceInstance* CAPPKorvalinDoc::AddDevice()
     return device;
 }
 
+void CAPPKorvalinDoc::OnPresetRecalledOnDevice(std::uint16_t group, std::uint16_t index)
+{
+    if (group == 0) {
+        // The devices did it already: nothing goes back to them.
+        if (index < presets.size())
+            presets[index]->Recall();
+        return;
+    }
+    const std::vector<Possession*> stores = ParameterPresetStores(designRegistry_);
+    const std::size_t position = group - 1u;
+    auto* store = position < stores.size() ? dynamic_cast<cLocalPresetStore*>(stores[position]) : nullptr;
+    if (!store)
+        return;
+    store->current = index;
+    store->RecallState(index);
+    PossessionNotice changed(kNoticeValueChanged);
+    store->NotifyHolders(changed, nullptr, true, true);
+}
+
 void CAPPKorvalinDoc::CheckPresetSpace()
 {
     if (!network_)
         return;
-    struct {
-        std::vector<Possession*> items;
-        void AddTail(Possession* p) { items.push_back(p); }
-    } stores;
-    designRegistry_.CollectByClassId(kClassIdLocalPresetStore, stores);
+    const std::vector<Possession*> stores = ParameterPresetStores(designRegistry_);
     for (CDEVDeviceInstance* device : network_->GetDevices()) {
         std::int64_t total = kPresetSpaceStart;
         for (const auto& preset : presets)
             total += preset->DataSizeFor(*device);
-        for (Possession* store : stores.items)
+        for (Possession* store : stores)
             if (auto* user = dynamic_cast<PresetSpaceUser*>(store))
                 total += user->DataSizeFor(*device);
         if (total > kPresetSpace)

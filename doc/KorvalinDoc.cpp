@@ -4,10 +4,13 @@
 #include "doc/SecurityDialogs.h"
 
 #include "classlib/PRSInfo.h"
+#include "config/ConfigurationInstance.h"
+#include "config/ConfigurationParts.h"
 #include "model/ArchiveText.h"
 #include "model/CStringList.h"
 #include "model/CurrentDocument.h"
 #include "config/LayoutRepairs.h"
+#include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
 #include "platform/UiServices.h"
@@ -369,6 +372,7 @@ void CAPPKorvalinDoc::WriteDesignFile(platform::Archive& archive)
     for (std::int32_t v : versionHistory)
         archive << v;
     blocks_.gallery->Serialize(archive);
+    RefreshMacroExports();
     archive.WriteObject(network_);
     blocks_.mapPages->Serialize(archive);
     archive << static_cast<std::int32_t>(presets.size());
@@ -400,6 +404,17 @@ void CAPPKorvalinDoc::WriteDesignFile(platform::Archive& archive)
         record->Serialize(archive);
     blocks_.links->Serialize(archive);
     SerializeCountedString(archive, macroFileName);
+}
+
+void CAPPKorvalinDoc::RefreshMacroExports()
+{
+    std::vector<CDEVDeviceInstance*> devices = network_ ? network_->GetDevices() : std::vector<CDEVDeviceInstance*>{};
+    if (macroDevice_)
+        devices.push_back(macroDevice_);
+    for (CDEVDeviceInstance* device : devices)
+        for (const auto& configuration : device->Configurations)
+            if (configuration->MacroData)
+                configuration->MacroData->UpdateOptionExports(*configuration);
 }
 
 void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)

@@ -137,6 +137,10 @@ public:
     CDEVDeviceInstance* AddDevice();
     /// Warns for every device whose presets and parameter-preset stores exceed its space.
     void CheckPresetSpace();
+    /// A device recalled a preset (its type-11 broadcast): group 0 is the design preset at
+    /// `index`; group g the parameter-preset store at position g - 1 (registry order), which
+    /// takes state `index`. Nothing when there is no such preset or store.
+    void OnPresetRecalledOnDevice(std::uint16_t group, std::uint16_t index);
     /// With 100 links or more, warns for every configuration with more than 100 of them.
     void CheckAssociationLimits();
     DesignPreset* FindPreset(const std::string& name) const;
@@ -153,6 +157,10 @@ public:
     /// Save (Ctrl+S) and Save As: a relative name is taken in the design-files directory.
     bool DoFileSave();
     bool DoSaveAs();
+    /// The Save and Save As commands (the one place either is done, whether a view of the
+    /// document or the application took the command): false when nothing was written.
+    bool OnFileSave();
+    bool OnFileSaveAs();
 
     /// The windows showing the document (not owned; null for none).
     void SetWindows(DocumentWindows* windows) { windows_ = windows; }
@@ -177,6 +185,11 @@ public:
     /// Where the design is saved (empty until saved or opened) and the design-files directory.
     std::string pathName;
     std::string designFilesDirectory;
+    /// The name a new design is offered under by Save As ("New file").
+    std::string title;
+    /// Told the path after the design was written (its new path name): the application's
+    /// caption and recent files follow it.
+    std::function<void(const std::string& path)> saved;
     /// The Gallery dialog; set by the gallery's folder.
     std::function<void()> imageGallery;
     /// Every link of the design (not owned).
@@ -213,6 +226,9 @@ private:
     /// Lets the network answer the position of a design preset by name, find the user-macro
     /// pseudo-device and take the design's links for a device's data.
     void AnswerPresetIndexes();
+    /// Brings the macro-export settings of every configuration (the user-macro pseudo-device's
+    /// among them) in line with its objects and their options, as the design is written.
+    void RefreshMacroExports();
     class LinkDesign;
     /// Makes this document's registry the design registry for the scope of a read or write.
     class RegistryScope;
@@ -229,8 +245,8 @@ private:
     void OnNewPreset();
     void OnRecallPreset();
     void OnStorePreset();
-    void OnFileSave();
-    void OnFileSaveAs();
+    /// Writes the design to `path`, which becomes its path name.
+    bool SaveAsPathName(const std::string& path);
 
     const PRSInfo* library_;
     BuiltInPasswords passwords_;

@@ -3,6 +3,7 @@
 
 #include "gfx/WmfRecorder.h"
 #include "platform/File.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "platform/WireBytes.h"
 
@@ -24,13 +25,6 @@ constexpr std::size_t kWmfHeaderSize = 18;
 
 int I16(const std::uint8_t* p) { return static_cast<std::int16_t>(GetLe16(p)); }
 int I32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetLe32(p)); }
-
-std::string Format(const char* format, long value)
-{
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 // Windows error number for data that cannot be converted (ERROR_INVALID_DATA).
 constexpr long kInvalidData = 13;
@@ -165,7 +159,7 @@ std::optional<Metafile> LoadMetafileFile(const std::string& path)
 {
     platform::DiskFile file;
     if (!file.TryOpen(path, platform::DiskFile::Mode::Read)) {
-        platform::Ui().MessageBox(Format("Fail in file open! Error %ld\n", errno), platform::kMbIconError);
+        platform::Ui().MessageBox(Format("Fail in file open! Error %ld\n", static_cast<long>(errno)), platform::kMbIconError);
         return std::nullopt;
     }
     const std::uint64_t length = file.GetLength();
@@ -187,7 +181,7 @@ std::optional<Metafile> LoadMetafileFile(const std::string& path)
             throw MetafileFormatError("metafile too large");
         return Metafile::FromFileBytes(bytes);
     } catch (const MetafileFormatError&) {
-        platform::Ui().MessageBox(Format(placeable ? "SetWinMetaFileBits failed, %x" : "GetMetaFile failed, %x", kInvalidData),
+        platform::Ui().MessageBox(Format(placeable ? "SetWinMetaFileBits failed, %lx" : "GetMetaFile failed, %lx", kInvalidData),
                                   platform::kMbIconError);
         return std::nullopt;
     }

@@ -6,8 +6,8 @@
 
 #include "loader/DistributionFile.h"
 #include "loader/SRecord.h"
-#include "loader/detail/Format.h"
 #include "loader/detail/Hex.h"
+#include "platform/Text.h"
 #include "platform/WireBytes.h"
 #include "loader/detail/TextLineReader.h"
 #include "platform/File.h"
@@ -16,7 +16,6 @@ namespace korvalin {
 
 namespace {
 
-using detail::Format;
 
 constexpr std::int64_t kTotalLengthOffset = 4;
 constexpr std::int64_t kDataLengthOffset = 38;

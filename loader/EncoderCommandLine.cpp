@@ -9,11 +9,10 @@
 #include <iterator>
 
 #include "loader/DistributionFile.h"
-#include "loader/detail/Format.h"
+#include "platform/Text.h"
 
 namespace korvalin {
 
-using detail::Format;
 
 bool ParseEncoderVersion(const std::string& text, std::uint32_t& value)
 {

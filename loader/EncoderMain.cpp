@@ -5,13 +5,12 @@
 
 #include "loader/DistributionWriter.h"
 #include "loader/EncoderCommandLine.h"
-#include "loader/detail/Format.h"
+#include "platform/Text.h"
 
 namespace korvalin {
 
 namespace {
 
-using detail::Format;
 
 constexpr double kEncoderVersion = 0.01;
 

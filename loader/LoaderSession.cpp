@@ -3,6 +3,7 @@
 #include "loader/DistributionFile.h"
 #include "loader/serial/LoaderBoxes.h"
 #include "platform/Profile.h"
+#include "platform/Text.h"
 #include "platform/WireBytes.h"
 
 #include <cstdio>
@@ -17,12 +18,6 @@ constexpr std::uint8_t kClearMemoryCode = 15;
 constexpr int kSendTries = 10;
 constexpr std::uint8_t kFrameEnd = 0xF7;
 
-std::string Format(const char* format, int a, int b, int c)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
-}
 }  // namespace
 
 LoaderSession::LoaderSession(LoaderHub& hub, platform::Profile& loaderSettings) : hub_(hub), loaderSettings_(loaderSettings)

@@ -1,4 +1,5 @@
 #include "mapwin/ValueText.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -115,7 +116,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// The delay of a distance the sound travels, in seconds (and back).
 double DistancePerSecond(std::int32_t units)

@@ -42,6 +42,12 @@ private:
     bool swap_ = false;
 };
 
+/// Writes a section's two-character tag ("DV", "LP", ...) as its two bytes.
+inline void WriteTag(ByteOrderArchive& ar, const char* tag)
+{
+    ar.Write(tag, 2);
+}
+
 /// @brief Skips whatever a reader did not consume of a tagged record.
 struct ArchiveRecordEnd {
     std::uint32_t endPosition = 0;

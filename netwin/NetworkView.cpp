@@ -14,6 +14,7 @@
 #include "network/NetworkServices.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/Profile.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "shell/KitList.h"
 
@@ -47,13 +48,6 @@ int ListIndex(int listId)
         if (CNTWView::kLists[i] == listId)
             return i;
     return -1;
-}
-
-std::string Format(const char* format, const std::string& a)
-{
-    std::vector<char> buffer(std::string(format).size() + a.size() + 16);
-    std::snprintf(buffer.data(), buffer.size(), format, a.c_str());
-    return buffer.data();
 }
 
 /// A wait cursor for the length of a scope.
@@ -287,7 +281,7 @@ bool CNTWView::CheckCompiled()
         return false;
     CDEVNetworkServices* services = host_.Services();
     CompileErrorRecord error;
-    CompileOutOfDateDevices(*network_, &error, services ? services->onDiscardPresetImages : std::function<void()>{});
+    CompileOutOfDateDevices(*network_, &error, services ? services->onCompileStarting : std::function<void()>{});
     return !needsCompiling();
 }
 
@@ -329,7 +323,7 @@ void CNTWView::OnGoOnline()
                 Format("The device '%s' has old application software, which is too old to use the \r\n"
                        "integrated loader.Please use 'loader.exe' in your Korvalin directory to download \r\n"
                        "new application software to this device. \r\n\r\nSee 'loader.txt' for more details.\r\n",
-                       found.NameText()));
+                       found.NameText().c_str()));
         offerLoader = offerLoader || check.needsNewSoftware;
         if (found.secondVersion > kDesignerVersion) {
             char line[256];
@@ -379,7 +373,7 @@ void CNTWView::OnGoOnline()
         for (CDEVDeviceInstance* device : recompile)
             device->InvalidateImages();
         CompileErrorRecord error;
-        CompileOutOfDateDevices(*network_, &error, services->onDiscardPresetImages);
+        CompileOutOfDateDevices(*network_, &error, services->onCompileStarting);
         // Going online starts again once this one has returned (unless the window went).
         platform::Ui().PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired())
@@ -555,7 +549,7 @@ void CNTWView::OnLoad()
     if (flagged != device.TestTypeFlag10Option()) {
         device.SetNeedsCompile(true);
         CompileErrorRecord error;
-        CompileOutOfDateDevices(*network_, &error, services->onDiscardPresetImages);
+        CompileOutOfDateDevices(*network_, &error, services->onCompileStarting);
     }
     services->UnsubscribeAll();
     host_.Pause(500ms);

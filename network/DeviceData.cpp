@@ -31,11 +31,6 @@ constexpr std::uint16_t kPresetFormat = 8;
 constexpr std::uint16_t kNoPresetForDevice = 0xFFFF;
 constexpr std::int32_t kHighestNumber = 255;
 
-void WriteTag(ByteOrderArchive& ar, const char* tag)
-{
-    ar.Write(tag, 2);
-}
-
 void WriteByte(ByteOrderArchive& ar, std::uint8_t b)
 {
     ar.Write(&b, 1);
@@ -717,6 +712,15 @@ void UpdateParameterChecksum(CDEVInfo& network, CDEVDeviceInstance& device, Devi
     BuildParametersFile(network, device, sources);
     const CDEVDeviceData& data = DeviceDataOf(device);
     device.ParameterChecksum = data.parameterValues ? ComputeFileCrc16(*data.parameterValues) : 0;
+    SetConfigurationsOffline(device, false);
+}
+
+void SetConfigurationsOffline(CDEVDeviceInstance& device, bool offline)
+{
+    if (!device.Type || !(device.Type->DescriptorFlags & 1))
+        return;
+    for (auto& configuration : device.Configurations)
+        configuration->Offline = offline;
 }
 
 const ByteBlock* GetConfigurationImage(CDEVDeviceInstance& device, std::size_t index, bool& missing)

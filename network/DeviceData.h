@@ -160,6 +160,9 @@ const ByteBlock& BuildPresetsSection(CDEVDeviceInstance& device, DeviceDataSourc
 bool BuildParametersFile(CDEVInfo& network, CDEVDeviceInstance& device, DeviceDataSources& sources);
 /// Rebuilds the parameter values file; the parameter checksum becomes its CRC-16 (0 without one).
 void UpdateParameterChecksum(CDEVInfo& network, CDEVDeviceInstance& device, DeviceDataSources& sources);
+/// Sets (the link stopped) or clears (it started) the offline flag of every configuration of
+/// a processing device; other devices' configurations keep theirs.
+void SetConfigurationsOffline(CDEVDeviceInstance& device, bool offline = true);
 /// The download image of the configuration at `index`: null with `missing` set when that
 /// configuration has none, null with `missing` clear past the list.
 const ByteBlock* GetConfigurationImage(CDEVDeviceInstance& device, std::size_t index, bool& missing);

@@ -512,4 +512,35 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     AfterSerialize();
 }
 
+void CDEVDeviceInstance::ResolveAfterLoad()
+{
+    ObjectRegistry* registry = GetRegistry() ? GetRegistry() : GetDesignRegistry();
+    // Presets, parameter-preset states and command series bind no value and are always
+    // active; an item whose value is not in the design stays, drawn masked.
+    for (auto& configuration : Configurations)
+        for (auto& item : configuration->PortItems) {
+            const bool unbound = (item->Value.GetName().empty() && !item->Value.HasNumber()) || item->Type == 7 ||
+                                 item->Type == 9 || item->Type == 12;
+            item->Active = unbound || (registry && registry->Find(item->Value) != nullptr);
+        }
+    for (auto& page : Pages)
+        page->Device = this;
+}
+
+void CDEVDeviceInstance::ReadOldOptionBlock(platform::Archive& ar)
+{
+    CDEVConfigurationInstance* first = Configurations.empty() ? nullptr : Configurations.front().get();
+    std::unique_ptr<CCVSDataSet> map = ReadOwnedObject<CCVSDataSet>(ar);
+    if (first && map)
+        first->ContactClosureMap = std::move(map);
+    SerializeOptionSettings(ar);
+    std::vector<std::unique_ptr<cCCPPortItem>> items;
+    SerializePortItems(ar, items);
+    if (!first)
+        return;
+    first->PortItems = std::move(items);
+    for (std::size_t i = 1; i < Configurations.size(); ++i)
+        Configurations[i]->CopyControlPortItems(*first);
+}
+
 }  // namespace korvalin

@@ -164,4 +164,14 @@ void CDEVPage::Serialize(platform::Archive& ar)
         PageKind = kPageKind;
 }
 
+CDEVPage* CDEVDeviceInstance::AddPage(const std::string& name, const std::string& title)
+{
+    auto page = std::make_unique<CDEVPage>();
+    page->Device = this;
+    page->SetName(name);
+    page->SetTitle(title);
+    Pages.push_back(std::move(page));
+    return Pages.back().get();
+}
+
 }  // namespace korvalin

@@ -104,41 +104,39 @@ CDEVFileTransfer::State CDEVFileTransfer::GetState() const
 bool CDEVFileTransfer::SendFile(std::uint32_t device, const std::vector<std::uint8_t>& file, const std::string& name,
                                 bool eraseFirst, bool wait)
 {
-    if (wait)
-        WaitWhileBusy();
-    if (!Start(kSendByName, device, &file, nullptr, name, 0, eraseFirst, false))
-        return false;
-    if (!wait)
-        return true;
-    WaitWhileBusy();
-    return succeeded_;
+    return StartWaiting(wait, nullptr,
+                        [&] { return Start(kSendByName, device, &file, nullptr, name, 0, eraseFirst, false); });
 }
 
 bool CDEVFileTransfer::SendSystemFile(std::uint32_t device, const std::vector<std::uint8_t>& file,
                                       std::uint16_t systemFile, bool eraseFirst, bool wait)
 {
-    if (wait)
-        WaitWhileBusy();
-    if (!Start(kSendSystemFile, device, &file, nullptr, {}, systemFile, eraseFirst, false))
-        return false;
-    if (!wait)
-        return true;
-    WaitWhileBusy();
-    return succeeded_;
+    return StartWaiting(wait, nullptr, [&] {
+        return Start(kSendSystemFile, device, &file, nullptr, {}, systemFile, eraseFirst, false);
+    });
 }
 
 bool CDEVFileTransfer::StartRead(std::uint32_t device, std::vector<std::uint8_t>& file, std::uint16_t systemFile,
                                  std::string& resultText, bool alternateClose, bool wait)
 {
     resultText.clear();
+    return StartWaiting(wait, &resultText, [&] {
+        return Start(kReadSystemFile, device, nullptr, &file, {}, systemFile, false, alternateClose);
+    });
+}
+
+bool CDEVFileTransfer::StartWaiting(bool wait, std::string* resultText, const std::function<bool()>& start)
+{
+    // A caller that waits lets the transfer before it end first, then waits for its own.
     if (wait)
         WaitWhileBusy();
-    if (!Start(kReadSystemFile, device, nullptr, &file, {}, systemFile, false, alternateClose))
+    if (!start())
         return false;
     if (!wait)
         return true;
     WaitWhileBusy();
-    resultText = resultText_;
+    if (resultText)
+        *resultText = resultText_;
     return succeeded_;
 }
 

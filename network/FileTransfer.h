@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -185,6 +186,9 @@ public:
     std::string MirrorFilePath(std::uint32_t device, const std::string& name) const;
 
 private:
+    /// Runs `start` (a transfer's start); with `wait`, after the running transfer ended and up
+    /// to the end of the new one, whose result text then goes to `resultText` (when given).
+    bool StartWaiting(bool wait, std::string* resultText, const std::function<bool()>& start);
     bool Start(Mode mode, std::uint32_t device, const std::vector<std::uint8_t>* source,
                std::vector<std::uint8_t>* destination, const std::string& name, std::uint16_t systemFile,
                bool eraseFirst, bool alternateClose);

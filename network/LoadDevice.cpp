@@ -306,7 +306,7 @@ public:
 };
 }  // namespace
 
-bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::function<void()> discardPresetImages)
+bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::function<void()> starting)
 {
     std::vector<std::unique_ptr<CDEVCompileRunDevice>> owned;
     std::vector<CompileRunDevice*> devices;
@@ -325,7 +325,7 @@ bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::
         return true;
     SilentCompileView view;
     DeviceCompileRun run(devices, error, view);
-    run.DiscardPresetImages = std::move(discardPresetImages);
+    run.Starting = std::move(starting);
     return run.Run() == DeviceCompileRun::kCompiled;
 }
 

@@ -146,11 +146,10 @@ private:
 };
 
 /// Compiles every device with a program that is marked for compiling or has a configuration
-/// without its image, through the compile run (the
-/// configurations without an image), after `discardPresetImages` (the design presets' cached
-/// device data, when given); false when one did not compile (it and the devices after it stay
-/// marked for compiling). `error` gets the failure.
-bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error,
-                             std::function<void()> discardPresetImages = {});
+/// without its image, through the compile run (the configurations without an image), after
+/// `starting` (the design marked modified and its presets' cached device data dropped, when
+/// given); false when one did not compile (it and the devices after it stay marked for
+/// compiling). `error` gets the failure.
+bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::function<void()> starting = {});
 
 }  // namespace korvalin

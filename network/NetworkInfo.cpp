@@ -254,6 +254,12 @@ void CDEVInfo::OnCommsStarted()
     }
 }
 
+void CDEVInfo::OnCommsStopped()
+{
+    for (CDEVDeviceInstance* device : devices_)
+        SetConfigurationsOffline(*device);
+}
+
 void CDEVInfo::RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path)
 {
     if (std::find(devices_.begin(), devices_.end(), device) == devices_.end())

@@ -155,6 +155,8 @@ public:
     /// The link started: every device works out the checksum of its parameter values, which
     /// the network window compares with the one a found device announces.
     void OnCommsStarted();
+    /// The link stopped: the processing devices' configurations are offline.
+    void OnCommsStopped();
     void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice) override;
     void BroadcastPresetRecall(std::uint16_t group, std::uint16_t index) override;
     ValueDevice* FindDeviceOfObject(const ValueObject* object) override;

@@ -105,7 +105,7 @@ bool CDEVNetworkServices::Link::SendDeviceMessage(std::uint16_t type, std::uint3
 bool CDEVNetworkServices::LoadDevices(const std::vector<CDEVDeviceInstance*>& devices, std::string& error)
 {
     CompileErrorRecord record;
-    if (!CompileOutOfDateDevices(network_, &record, onDiscardPresetImages)) {
+    if (!CompileOutOfDateDevices(network_, &record, onCompileStarting)) {
         error = "device " + record.Device + " did not compile";
         if (!record.Configuration.empty())
             error += " (configuration \"" + record.Configuration + "\")";

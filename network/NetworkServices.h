@@ -222,8 +222,9 @@ public:
     std::function<void(std::uint16_t group, std::uint16_t index)> onPresetRecalled;
     /// The software loader's acknowledgement handler (type 12).
     std::function<void(std::span<const std::uint8_t>)> onLoaderAck;
-    /// The design presets' cached device data, dropped before out-of-date devices compile.
-    std::function<void()> onDiscardPresetImages;
+    /// A compile of out-of-date devices starts: the design is marked modified and its presets'
+    /// cached device data are dropped.
+    std::function<void()> onCompileStarting;
     /// A found device was added (the network window lists it).
     std::function<void(const FoundDeviceRecord&)> onDeviceFound;
 

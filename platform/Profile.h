@@ -23,9 +23,16 @@ public:
     std::string GetStringUnquoted(const std::string& section, const std::string& key,
                                   const std::string& fallback = {}) const;
     int GetInt(const std::string& section, const std::string& key, int fallback) const;
+    /// A flag: true only when the stored integer (1 or 0 from `fallback` when absent) is 1.
+    bool GetBool(const std::string& section, const std::string& key, bool fallback) const
+    {
+        return GetInt(section, key, fallback ? 1 : 0) == 1;
+    }
     /// Returns false when the file could not be written.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInt(const std::string& section, const std::string& key, int value);
+    /// A flag as 1 or 0.
+    bool WriteBool(const std::string& section, const std::string& key, bool on) { return WriteInt(section, key, on ? 1 : 0); }
     /// Removes a key; returns false when the file could not be written.
     bool DeleteKey(const std::string& section, const std::string& key);
     std::vector<std::string> GetKeys(const std::string& section) const;

@@ -59,4 +59,15 @@ private:
     TimerId nextTimer_ = 1;
 };
 
+/// @brief Recording services whose pumping also runs the work posted to the user-interface
+/// thread, as the Qt event loop does: for tests whose waits pump until a reply arrives.
+class PumpingUiServices : public RecordingUiServices {
+public:
+    void PumpPendingMessages() override
+    {
+        RecordingUiServices::PumpPendingMessages();
+        RunPosted();
+    }
+};
+
 }  // namespace korvalin::platform

@@ -4,6 +4,7 @@
 #include "gfx/DeviceContext.h"
 #include "model/ObjectRegistry.h"
 #include "network/NetworkInfo.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "uikit/MenuTable.h"
 
@@ -16,19 +17,6 @@ namespace korvalin {
 namespace {
 
 TextClipboard* clipboard = nullptr;
-
-std::string Format(const char* format, int n)
-{
-    std::string text = format;
-    const std::size_t at = text.find("%d");
-    return at == std::string::npos ? text : text.replace(at, 2, std::to_string(n));
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 gfx::LogFont MakeFont(int points, bool bold, bool italic)
 {

@@ -19,22 +19,6 @@ constexpr const char* kStartupActions[] = {"BlankScreen", "OpenLastFile", "NewFi
 
 }  // namespace
 
-std::string GetProfileStringUnquoted(const platform::Profile& profile, const std::string& section,
-                                     const std::string& key, const std::string& fallback)
-{
-    return profile.GetStringUnquoted(section, key, fallback);
-}
-
-bool GetProfileBool(const platform::Profile& profile, const std::string& section, const std::string& key, bool fallback)
-{
-    return profile.GetInt(section, key, fallback ? 1 : 0) == 1;
-}
-
-void WriteProfileBool(platform::Profile& profile, const std::string& section, const std::string& key, bool on)
-{
-    profile.WriteInt(section, key, on ? 1 : 0);
-}
-
 // ---------------------------------------------------------------------------------------------
 
 DialogTemplate cAPPPrefsGeneral::Layout()
@@ -56,10 +40,10 @@ cAPPPrefsGeneral::cAPPPrefsGeneral(platform::Profile& profile) : PropertyPage(La
 {
     SetCaption("General");
     rotaryMethod = profile.GetInt("Preferences", "RotaryMethod", 0);
-    configsFull = GetProfileBool(profile, "Preferences", "ConfigsFull", true);
-    mapsFull = GetProfileBool(profile, "Preferences", "MapsFull", false);
+    configsFull = profile.GetBool("Preferences", "ConfigsFull", true);
+    mapsFull = profile.GetBool("Preferences", "MapsFull", false);
     // Compared exactly: start-up itself also takes other cases.
-    const std::string action = GetProfileStringUnquoted(profile, "Startup", "Action", "BlankScreen");
+    const std::string action = profile.GetStringUnquoted("Startup", "Action", "BlankScreen");
     startupIndex = -1;
     for (int i = 0; i < 3; ++i)
         if (action == kStartupActions[i])
@@ -91,8 +75,8 @@ void cAPPPrefsGeneral::OnApply()
     // A stored method this page cannot show is left as it is rather than replaced by -1.
     if (rotaryMethod >= 0 && rotaryMethod < 3)
         profile_.WriteInt("Preferences", "RotaryMethod", rotaryMethod);
-    WriteProfileBool(profile_, "Preferences", "ConfigsFull", configsFull);
-    WriteProfileBool(profile_, "Preferences", "MapsFull", mapsFull);
+    profile_.WriteBool("Preferences", "ConfigsFull", configsFull);
+    profile_.WriteBool("Preferences", "MapsFull", mapsFull);
     if (startupIndex >= 0 && startupIndex < 3)
         profile_.WriteString("Startup", "Action", kStartupActions[startupIndex]);
 }
@@ -119,9 +103,9 @@ DialogTemplate cAPPPrefsDirs::Layout()
 cAPPPrefsDirs::cAPPPrefsDirs(platform::Profile& profile) : PropertyPage(Layout()), profile_(profile)
 {
     SetCaption("Directories");
-    designFiles = GetProfileStringUnquoted(profile, "Paths", "DesignFiles");
-    images = GetProfileStringUnquoted(profile, "Paths", "Images");
-    macroFiles = GetProfileStringUnquoted(profile, "Paths", "MacroFiles");
+    designFiles = profile.GetStringUnquoted("Paths", "DesignFiles");
+    images = profile.GetStringUnquoted("Paths", "Images");
+    macroFiles = profile.GetStringUnquoted("Paths", "MacroFiles");
     OnCommand(kChooseDesignFilesId, [this] { Choose(designFiles); });
     OnCommand(kChooseImagesId, [this] { Choose(images); });
     OnCommand(kChooseMacroFilesId, [this] { Choose(macroFiles); });

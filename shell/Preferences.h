@@ -17,13 +17,6 @@ namespace platform {
 class Profile;
 }
 
-/// Profile reading as the preference pages do it: a text with every leading and trailing
-/// double quote removed; a flag that is true only when the stored value is 1.
-std::string GetProfileStringUnquoted(const platform::Profile& profile, const std::string& section,
-                                     const std::string& key, const std::string& fallback = {});
-bool GetProfileBool(const platform::Profile& profile, const std::string& section, const std::string& key, bool fallback);
-void WriteProfileBool(platform::Profile& profile, const std::string& section, const std::string& key, bool on);
-
 /// @brief The "General" page (template 274): full-size windows, the rotary control method and
 /// the start-up action.
 class cAPPPrefsGeneral : public uikit::PropertyPage {

@@ -182,12 +182,13 @@ void CLNKAssociation::WriteDownloadRecord(ByteOrderArchive& archive)
     archive.WriteShort(GetLinkType());
     archive.WriteShort(static_cast<std::uint16_t>(members.size()));
     archive.WriteLong(static_cast<std::uint32_t>(associationNumber));
-    archive.WriteShort(0);
+    archive.WriteShort(DownloadMemberExtra());
     for (Possession* member : members) {
         auto* value = dynamic_cast<CCOMManagedAES24Link*>(member);
         archive.WriteLong(static_cast<std::uint32_t>(value ? value->GetOwningDeviceAddress() : -1));
         archive.WriteLong(static_cast<std::uint32_t>(value ? value->parameterAddress : -1));
         archive.WriteLong(value ? value->GetValueKey() : 0u);
+        WriteDownloadMemberExtra(archive, member);
     }
 }
 
@@ -348,28 +349,17 @@ bool CLNKStereoPair::AllowChange(Possession* source, PossessionNotice& notice)
     return true;
 }
 
-void CLNKStereoPair::WriteDownloadRecord(ByteOrderArchive& archive)
+void CLNKStereoPair::WriteDownloadMemberExtra(ByteOrderArchive& archive, Possession* member)
 {
-    const std::vector<Possession*> members = GetMembers();
-    archive.WriteShort(GetLinkType());
-    archive.WriteShort(static_cast<std::uint16_t>(members.size()));
-    archive.WriteLong(static_cast<std::uint32_t>(associationNumber));
-    archive.WriteShort(4);
-    for (Possession* member : members) {
-        auto* value = dynamic_cast<CCOMManagedAES24Link*>(member);
-        archive.WriteLong(static_cast<std::uint32_t>(value ? value->GetOwningDeviceAddress() : -1));
-        archive.WriteLong(static_cast<std::uint32_t>(value ? value->parameterAddress : -1));
-        archive.WriteLong(value ? value->GetValueKey() : 0u);
-        double lo = 0, hi = 0;
-        float lower = 0, upper = 0;
-        if (CCOMManagedContinuous* continuous = AsContinuous(member)) {
-            continuous->law.GetValueRange(lo, hi);
-            lower = continuous->law.GetLawType() == kLawGain ? -80.0f : HoldTo127(lo);
-            upper = HoldTo127(hi);
-        }
-        archive.WriteLong(RealToFloatBits(lower));
-        archive.WriteLong(RealToFloatBits(upper));
+    double lo = 0, hi = 0;
+    float lower = 0, upper = 0;
+    if (CCOMManagedContinuous* continuous = AsContinuous(member)) {
+        continuous->law.GetValueRange(lo, hi);
+        lower = continuous->law.GetLawType() == kLawGain ? -80.0f : HoldTo127(lo);
+        upper = HoldTo127(hi);
     }
+    archive.WriteLong(RealToFloatBits(lower));
+    archive.WriteLong(RealToFloatBits(upper));
 }
 
 void CLNKStereoPair::RegisterInDesign(bool addToDesign)

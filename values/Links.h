@@ -66,9 +66,11 @@ public:
     /// Enables a complete link; 0 (and disabled) for an incomplete one.
     virtual int EnableLink();
     bool AllowChange(Possession* source, PossessionNotice& notice) override;
-    /// The link's record in the "IR" section of a device image.
+    /// The link's record in the "IR" section of a device image: the link's header, then per
+    /// member its device, address and key, followed by what the link adds for it.
     virtual void WriteDownloadRecord(ByteOrderArchive& archive);
     virtual std::uint16_t GetLinkType() const { return kLinkAssociation; }
+
     /// A new, empty, disabled link of the same class.
     virtual std::unique_ptr<CLNKAssociation> CreateNew() const { return std::make_unique<CLNKAssociation>(); }
     /// Registers the link as the design's and, with the flag, appends it to the design's list
@@ -107,6 +109,13 @@ protected:
     void SetOtherStates(Possession* source, std::int32_t state);
     /// Sends a forced kind-6 notice to a member whose state or value the link set.
     static void AnnounceChange(Possession* member);
+    /// The header's count of what the link adds per member in its download record.
+    virtual std::uint16_t DownloadMemberExtra() const { return 0; }
+    /// Writes what the link adds for `member` after its three words (nothing for most links).
+    virtual void WriteDownloadMemberExtra(ByteOrderArchive& archive, Possession* member)
+    {
+        (void)archive, (void)member;
+    }
 };
 
 /// "Soft Link": continuous members keep the offsets of their law positions.
@@ -117,11 +126,15 @@ public:
     /// Enables whether complete or not, and records the members' positions.
     int EnableLink() override;
     bool AllowChange(Possession* source, PossessionNotice& notice) override;
-    void WriteDownloadRecord(ByteOrderArchive& archive) override;
     std::unique_ptr<CLNKAssociation> CreateNew() const override { return std::make_unique<CLNKStereoPair>(); }
     void RegisterInDesign(bool addToDesign) override;
 
     std::vector<double> positions;
+
+protected:
+    /// Each member's range follows it: the lower and upper end as floats.
+    std::uint16_t DownloadMemberExtra() const override { return 4; }
+    void WriteDownloadMemberExtra(ByteOrderArchive& archive, Possession* member) override;
 };
 
 /// "Radio group": exactly one member on; the member that is on cannot be switched off.

@@ -3,6 +3,7 @@
 #include "classlib/PRSInfo.h"
 #include "model/CurrentDocument.h"
 #include "model/WireEncoding.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "values/NetworkObject.h"
 #include "values/Stores.h"
@@ -37,15 +38,6 @@ const char* DataTypeText(std::int32_t dataType)
     static const char* const names[] = {"aes24typeDecibels", "aes24typeTime",        "aes24typeFrequency",
                                         "aes24typeScalar",   "aes24typeCoefficient", "aes24typeInteger"};
     return dataType >= 128 && dataType <= 133 ? names[dataType - 128] : "";
-}
-
-template <class... Args>
-std::string Format(const char* format, Args... args)
-{
-    int n = std::snprintf(nullptr, 0, format, args...);
-    std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, args...);
-    return text;
 }
 
 // A change the value made itself: with `recall` only holders and links hear of it (the owner

@@ -218,9 +218,7 @@ void CCFGObjectBox::RebuildPins()
     const PRSInfo* library = GetDesignLibrary();
     std::vector<std::unique_ptr<diagram::CDiagramPort>> old = std::move(ports);
     ports.clear();
-    for (const auto& port : cls->GetPorts()) {
-        if (!object_->IsApplicable(*port))
-            continue;
+    for (const auto& port : object_->GetPorts()) {
         const std::string name = library ? library->GetString(port->NameId) : std::string{};
         std::unique_ptr<CCFGPin> pin;
         if (port->IsOutput)

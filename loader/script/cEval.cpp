@@ -2,6 +2,7 @@
 
 #include "loader/script/cParam.h"
 #include "loader/script/cStringFunctions.h"
+#include "platform/Text.h"
 
 #include <cstdlib>
 #include <optional>
@@ -44,10 +45,6 @@ std::optional<std::string> NextToken(std::string_view line, std::size_t& pos)
     return token;
 }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 /// Optional sign and decimal digits, as a 32-bit value (wrapping like the device's arithmetic).
 std::int32_t DecimalOf(const std::string& token)

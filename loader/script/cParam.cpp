@@ -2,6 +2,7 @@
 
 #include "loader/script/cStringFunctions.h"
 #include "loader/serial/cData.h"
+#include "platform/Text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,10 +13,6 @@ namespace korvalin {
 namespace {
 constexpr const char* kSelectors[] = {"", "max", "min", "mean", "rms", "update_count", nullptr};
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 /// The decimal number after `pos`: digits, with blanks and "[" skipped before and between them;
 /// any other character ends it; 0 without digits. Saturates at 65535.

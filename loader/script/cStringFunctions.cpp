@@ -1,4 +1,5 @@
 #include "loader/script/cStringFunctions.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,10 +10,6 @@ namespace {
 
 constexpr char kBlank = ' ';
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 std::size_t SkipBlanks(std::string_view line, std::size_t pos)
 {

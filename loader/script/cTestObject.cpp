@@ -5,6 +5,7 @@
 #include "loader/script/cStringFunctions.h"
 #include "loader/script/cTestPrompter.h"
 #include "loader/serial/cSerial.h"
+#include "platform/Text.h"
 
 #include <vector>
 
@@ -69,10 +70,6 @@ std::size_t AfterColon(std::string_view line, int n)
     return std::string_view::npos;
 }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 }  // namespace
 
 const char* TestErrorText(int code)

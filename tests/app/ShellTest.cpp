@@ -20,6 +20,8 @@
 #include "images/GalleryDialog.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "network/LoadDevice.h"
+#include "network/NetworkServices.h"
 #include "values/ManagedValue.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/RecordingUiServices.h"
@@ -27,6 +29,7 @@
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
 #include "uikit/Resources.h"
+#include "uikit/View.h"
 
 #include <filesystem>
 #include <fstream>
@@ -324,6 +327,42 @@ TEST_F(ShellTest, NewSaveCloseAndOpenWithLogin)
     EXPECT_TRUE(app->MainFrame()->TickRunning());
 }
 
+TEST_F(ShellTest, SavingFromAViewOfTheDesignKeepsTheCaptionRecentFilesAndPath)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n[Paths]\nDesignFiles=" + folder.string() + "\n");
+    ASSERT_TRUE(Start());
+    // A view of the design is active: the document is on the command route before the
+    // application.
+    uikit::View view;
+    view.SetDocument(&app->Document());
+    uikit::Frame child;
+    child.AddPane(view);
+    app->MainFrame()->AddChild(child);
+    app->MainFrame()->Activate(&child);
+
+    const std::string first = (folder / "first.kdf").string(), second = (folder / "second.kdf").string();
+    files.files.push_back((folder / "first").string());
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileSave));
+    files.files.push_back(second);
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileSaveAs));
+    for (const std::string& path : {first, second})
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(app->DesignPath(), second);
+    EXPECT_EQ(app->DesignTitle(), "second.kdf");
+    EXPECT_EQ(host->captions.back(), app->Caption());
+    EXPECT_NE(app->Caption().find("second.kdf"), std::string::npos);
+    EXPECT_EQ(app->RecentFiles(), (std::vector<std::string>{second, first}));
+
+    // Save goes on to the file Save As chose.
+    app->Document().SetModifiedFlag();
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kFileSave));
+    EXPECT_FALSE(app->Document().IsModified());
+    EXPECT_TRUE(files.files.empty()) << "no file dialog for a design with a path";
+    EXPECT_TRUE(ui.Boxes().empty());
+    app->MainFrame()->RemoveChild(child);
+    view.SetDocument(nullptr);
+}
+
 TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
 {
     WriteProfile("[Startup]\nAction=NewFile\n");
@@ -370,6 +409,22 @@ TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
     EXPECT_TRUE(reported) << "the application shows the report";
     EXPECT_EQ(lines, (std::vector<std::string>{"Stray control " + name + " found and removed"}));
     EXPECT_EQ(app->DesignTitle(), "repaired.kdf");
+}
+
+TEST_F(ShellTest, ACompileOfTheDesignsDevicesMarksItModified)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    CDEVDeviceInstance* device = nullptr;
+    for (const BoxDescriptorRecord* box : app->Library().GetBoxes())
+        if (!device && (box->DescriptorFlags & 0x1))  // a device that runs a program
+            device = app->Network().CreateDevice(box->Id, CAES24Path("Net", "U1", ""));
+    ASSERT_NE(device, nullptr);
+    app->Document().SetModifiedFlag(false);
+    // What the network window and the loads run before a load.
+    CompileErrorRecord error;
+    CompileOutOfDateDevices(app->Network(), &error, app->Services()->onCompileStarting);
+    EXPECT_TRUE(app->Document().IsModified());
 }
 
 TEST_F(ShellTest, AnOpenedDesignsAutomaticNamesContinueAfterItsOwn)

@@ -133,7 +133,10 @@ TEST_F(CompileRunTest, AFailureStopsTheRunAndLeavesTheDeviceToCompile)
     Asker asker;
     CompileErrorRecord record;
     DeviceCompileRun run({&a, &b, &c}, &record, view, nullptr, &asker);
+    std::vector<std::size_t> startedAfterLines;
+    run.Starting = [&] { startedAfterLines.push_back(view.lines.size()); };
     EXPECT_EQ(run.Run(), DeviceCompileRun::kCancelResult);
+    EXPECT_EQ(startedAfterLines, (std::vector<std::size_t>{0})) << "the design is told once, before anything compiles";
     EXPECT_EQ(run.State, DeviceCompileRun::kFailed);
     EXPECT_EQ(run.OkResult(), 0) << "Ok does nothing after a failure";
     // The output-less gain is an error; its configuration has no image, the one before keeps its.
@@ -164,6 +167,27 @@ TEST_F(CompileRunTest, AFailureTheCompilerExplainsIsShownAndKeptInTheRecord)
     EXPECT_NE(record.FailureText.find("U1"), std::string::npos) << record.FailureText;
     ASSERT_FALSE(view.lines.empty());
     EXPECT_EQ(view.lines.back(), record.FailureText);
+}
+
+TEST_F(CompileRunTest, ACodeGenerationFailureIsReportedWhateverItRanOutOf)
+{
+    // The metering the configuration asks for needs a primitive the library lacks: the code
+    // generator fails without touching the DRAM.
+    CDEVDeviceInstance* device = MakeDevice("U1");
+    Gain(device->Configurations[0].get(), device);
+    device->Configurations[0]->DynamicMetering = true;
+    std::erase_if(library.PrimitiveList, [](const auto& p) { return p->PrimitiveId == 9; });
+    Device d(device);
+    Asker asker;
+    CompileErrorRecord record;
+    DeviceCompileRun run({&d}, &record, view, nullptr, &asker);
+    EXPECT_EQ(run.Run(), DeviceCompileRun::kCancelResult);
+    EXPECT_EQ(run.State, DeviceCompileRun::kFailed);
+    EXPECT_EQ(asker.asked, (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                               {kMsgCompilationError, kMsgInsufficientResources}}));
+    ASSERT_EQ(run.Report.Entries.size(), 1u);
+    EXPECT_EQ(run.Report.Entries[0].Details, (std::vector<std::string>{kDelayMemoryDetail}));
+    EXPECT_EQ(record.FailureText, "The class library has no primitive 9");
 }
 
 TEST_F(CompileRunTest, CancelStopsTheRunningCompileOnlyAndSuppressedWarningsAreNotShown)

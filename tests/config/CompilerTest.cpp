@@ -149,6 +149,7 @@ TEST_F(CompilerTest, APrimitiveTheLibraryCannotEvaluateIsACompileErrorNotAnEnd)
     ui.RunPosted();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].Built);
+    EXPECT_FALSE(results[0].UsagePercent.has_value()) << "nothing was allocated: no usage, not 0 %";
 }
 
 // The address space the process holds, in kilobytes.

@@ -1,10 +1,15 @@
 // The document's pages, map windows, devices, presets, commands and its security dialogs.
 #include "tests/doc/DesignFixture.h"
 
+#include "config/ConfigurationParts.h"
+#include "classlib/ClassDescriptor.h"
+#include "classlib/OptionDescriptorRecord.h"
 #include "app/widgets/RenameDialog.h"
 #include "doc/DocCommands.h"
 #include "doc/ErrorsFoundDialog.h"
 #include "doc/SecurityDialogs.h"
+#include "network/NetworkServices.h"
+#include "online/DeviceMessageTypes.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
 #include "values/Links.h"
@@ -607,6 +612,54 @@ TEST_F(DocumentTest, PresetSpaceAndPresetCommands)
     EXPECT_TRUE(windows.comboItems[1].empty());
 }
 
+TEST_F(DocumentTest, APresetRecalledInTheDesignerGoesToTheDevicesAndOneRecalledThereComesBack)
+{
+    struct Host : CDEVNetworkHost {
+        bool IsOnline() const override { return true; }
+        bool Send(const DeviceMessage& message) override
+        {
+            sent.push_back(message);
+            return true;
+        }
+        std::vector<DeviceMessage> sent;
+    } host;
+    auto doc = NewDesign(1);
+    CDEVNetworkServices services(*doc->Network(), host);
+    FakeWindows windows;
+    doc->SetWindows(&windows);
+    std::vector<std::string> log;
+    for (const char* name : {"Evening", "Night"}) {
+        doc->presets.push_back(std::make_unique<SizedPreset>(0, &log));
+        doc->presets.back()->name = name;
+    }
+    windows.comboSelection[1] = 1;
+    doc->RouteCommand(doc_cmd::kRecallPreset);
+    EXPECT_EQ(log, (std::vector<std::string>{"recall Night"}));
+    ASSERT_EQ(host.sent.size(), 1u);
+    const DeviceMessage& recall = host.sent[0];
+    EXPECT_EQ(recall.Type(), kMsgPresetRecall);
+    EXPECT_EQ(recall.Destination(), 0xFFFFFFFFu) << "a broadcast";
+    const std::vector<std::uint8_t> payload(recall.Payload().begin(), recall.Payload().end());
+    ASSERT_EQ(payload.size(), 16u);
+    EXPECT_EQ(std::vector<std::uint8_t>(payload.begin(), payload.begin() + 4),
+              (std::vector<std::uint8_t>{0, 0, 0, 1}))
+        << "group 0, the preset's position";
+
+    // A recall a device reports reaches the design's preset and goes back to no device.
+    log.clear();
+    host.sent.clear();
+    services.onPresetRecalled = [&](std::uint16_t group, std::uint16_t index) {
+        doc->OnPresetRecalledOnDevice(group, index);
+    };
+    for (std::uint32_t word : {0x00000000u, 0x00000007u, 0x00030000u}) {
+        const std::uint8_t bytes[16] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                                        static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+        services.DispatchDeviceMessage(DeviceMessage(kBroadcastHandle, 5, kMsgPresetRecall, bytes, sizeof bytes));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"recall Evening"})) << "no preset 7, no parameter-preset store 3";
+    EXPECT_TRUE(host.sent.empty());
+}
+
 TEST_F(DocumentTest, SaveCommandsUseTheDesignDirectoryAndSaveAsRenewsTheIdentity)
 {
     auto doc = NewDesign(1);
@@ -690,6 +743,38 @@ TEST_F(DocumentTest, TheNetworkFindsTheMacroDeviceAndTheDesignsLinksThroughTheDo
     doc->links.push_back(&link);
     EXPECT_EQ(network->CollectDataSources(*device).links, doc->links);
     doc->links.clear();
+}
+
+TEST_F(DocumentTest, TheMacroExportsAreBroughtUpToDateAsTheDesignIsWritten)
+{
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVInfo* network = doc->Network();
+    CDEVDeviceInstance* device = network->CreateDevice(773, CAES24Path("Net", "U1", ""));
+    ASSERT_NE(device, nullptr);
+    CDEVConfigurationInstance* configuration = device->Configurations.at(0).get();
+    CDEVProcessingObjectInstance* object = nullptr;
+    const OptionDescriptorRecord* option = nullptr;
+    for (ClassDescriptor* cls : library.GetClasses(false))
+        if (!object && !cls->GetOptions().empty() && cls->GetOptions().front()->ValueNames.size() > 1)
+            if ((object = network->AddProcessingObject(cls->Id, configuration, device)) != nullptr)
+                option = cls->GetOptions().front();
+    ASSERT_NE(object, nullptr) << "no class with a choice of options fits the device";
+    configuration->MacroData = std::make_unique<CCFGMacroData>();
+    const std::uint16_t setting = object->GetOptionValue(option->NameId) == 1 ? 0 : 1;
+    object->SetOptionValue(option->NameId, setting);
+    SetDesignRegistry(nullptr);
+    const fs::path path = dir / "macro.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+
+    auto read = Open(path);
+    ASSERT_NE(read, nullptr);
+    CDEVConfigurationInstance& stored = *read->Network()->GetDevices().at(0)->Configurations.at(0);
+    ASSERT_NE(stored.MacroData, nullptr);
+    const auto exported = std::find_if(stored.MacroData->Exports.begin(), stored.MacroData->Exports.end(),
+                                       [&](const auto& e) { return e->OptionId == option->NameId; });
+    ASSERT_NE(exported, stored.MacroData->Exports.end()) << "the object's options are exported";
+    EXPECT_EQ((*exported)->DefaultIndex, setting) << "with the setting the object had when written";
 }
 
 TEST_F(DocumentTest, RepairsOfTheValidationAreReportedAndTheDesignOpens)

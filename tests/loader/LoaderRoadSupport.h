@@ -20,15 +20,9 @@
 
 namespace korvalin::testing {
 
-/// Recording UI services whose pumping runs the work posted to the user-interface thread, as
-/// the Qt event loop does.
-class PumpingUi : public platform::RecordingUiServices {
+/// Pumping UI services that also pick out the boxes of one title.
+class PumpingUi : public platform::PumpingUiServices {
 public:
-    void PumpPendingMessages() override
-    {
-        RecordingUiServices::PumpPendingMessages();
-        RunPosted();
-    }
     /// The boxes shown with this title.
     std::vector<std::string> TextsTitled(const std::string& title) const
     {

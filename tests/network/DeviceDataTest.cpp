@@ -379,5 +379,28 @@ TEST_F(DeviceImageTest, TheLinkStartingGivesEveryDeviceTheChecksumOfItsParameter
     EXPECT_NE(device->ParameterChecksum, 0xFFFF);
 }
 
+TEST_F(DeviceImageTest, AProcessingDevicesConfigurationsAreOfflineWhileTheLinkIsDown)
+{
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, CAES24Path("Net", "Panel", ""));
+    ASSERT_NE(panel, nullptr);
+    auto offline = [](const CDEVDeviceInstance& d) {
+        std::vector<bool> flags;
+        for (const auto& c : d.Configurations)
+            flags.push_back(c->Offline);
+        return flags;
+    };
+    const std::vector<bool> all(device->Configurations.size(), true), none(device->Configurations.size(), false);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(offline(*device), all) << "a new design is offline";
+    network->OnCommsStarted();
+    EXPECT_EQ(offline(*device), none);
+    // A panel runs no program: its configurations do not follow the link.
+    for (auto& c : panel->Configurations)
+        c->Offline = false;
+    network->OnCommsStopped();
+    EXPECT_EQ(offline(*device), all);
+    EXPECT_EQ(offline(*panel), std::vector<bool>(panel->Configurations.size(), false));
+}
+
 }  // namespace
 }  // namespace korvalin::test

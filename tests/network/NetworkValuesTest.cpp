@@ -327,6 +327,45 @@ TEST_F(NetworkValuesTest, MacroOptionsMapToTheContainedObjects)
     EXPECT_EQ(code, 0x20000u);
 }
 
+TEST_F(NetworkValuesTest, AnObjectAnswersWithItsClassesOptionsAndContainedClasses)
+{
+    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
+    ClassDescriptor& gainClass = *gain->GetClass();
+    const std::vector<OptionDescriptorRecord*> own = gainClass.GetOptions();
+    EXPECT_EQ(gain->CollectOptionDescriptors(), own);
+    // A class naming an option of the device type has the type's record after its own, and
+    // only while the object knows its device type.
+    auto keyed = std::make_unique<OptionDescriptorRecord>();
+    keyed->NameId = 4242;
+    OptionDescriptorRecord* record = keyed.get();
+    gain->DeviceType->KeyedOptions.push_back(std::move(keyed));
+    gainClass.OptionNames.push_back(4242);
+    gainClass.OptionNames.push_back(4243);  // the device type has no such option
+    std::vector<OptionDescriptorRecord*> expected = own;
+    expected.push_back(record);
+    EXPECT_EQ(gain->CollectOptionDescriptors(), expected);
+    PRSDescriptor* type = std::exchange(gain->DeviceType, nullptr);
+    EXPECT_EQ(gain->CollectOptionDescriptors(), own);
+    gain->DeviceType = type;
+    EXPECT_FALSE(gain->ExportsOption(4242));
+    EXPECT_EQ(gain->GetObjectClassId(0x20000), kGain) << "a plain class is its only object";
+
+    MacroDescriptor macro;
+    macro.Id = 0x10000;
+    auto exported = std::make_unique<OptionDescriptorRecord>();
+    exported->NameId = 50;
+    macro.Options.push_back(std::move(exported));
+    ContainedInstanceRecord contained;
+    contained.ClassId = kGain;
+    contained.Code = 0x20000;
+    macro.ContainedInstances.push_back(contained);
+    CDEVProcessingObjectInstance object(CAES24Path("Net", "U1", "M1"), &macro, nullptr);
+    EXPECT_TRUE(object.ExportsOption(50));
+    EXPECT_FALSE(object.ExportsOption(51));
+    EXPECT_EQ(object.GetObjectClassId(0x20005), kGain);
+    EXPECT_EQ(object.GetObjectClassId(0x30000), 0u) << "no contained object of that number";
+}
+
 class PatchTest : public NetworkValuesTest {
 protected:
     void SetUp() override

@@ -19,15 +19,7 @@
 
 namespace korvalin::test {
 
-/// Recording UI services whose pumping runs the posted work, as the Qt event loop does.
-class PumpingUi : public platform::RecordingUiServices {
-public:
-    void PumpPendingMessages() override
-    {
-        RecordingUiServices::PumpPendingMessages();
-        RunPosted();
-    }
-};
+using PumpingUi = platform::PumpingUiServices;
 
 inline constexpr std::uint32_t kPcHandle = 0;
 
