@@ -210,11 +210,11 @@ void CAPPDesignerApp::AddCommands()
             }
         });
     }
-    // The preference pages, gallery, kit list, design properties and network window open through their own
-    // entry points.
+    // The preference pages, gallery, kit list, design properties, network window and map windows open
+    // through their own entry points.
     for (uikit::CommandId id :
          {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties, dcmd::kProperties,
-          dcmd::kNetworkView}) {
+          dcmd::kNetworkView, dcmd::kNewWindow, dcmd::kGoTo}) {
         OnCommand(id, [this, id] { shellpages::Run(*this, id); });
         OnCommandUpdate(id, [this, id](uikit::CommandUi& ui) { ui.Enable(shellpages::IsAvailable(*this, id)); });
     }
