@@ -26,6 +26,10 @@ std::vector<QPointer<MapWindow>>& Windows()
     return windows;
 }
 
+/// A window without a placement opens big enough to work on a page.
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 420;
+
 QWidget* OuterFrame(QWidget* window)
 {
     return qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
@@ -97,6 +101,8 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
     if (placement && placement->right > placement->left && placement->bottom > placement->top)
         outer->setGeometry(placement->left, placement->top, placement->right - placement->left,
                            placement->bottom - placement->top);
+    else
+        outer->resize(kDefaultWidth, kDefaultHeight);
     outer->show();
     Windows().push_back(window);
     return window;
