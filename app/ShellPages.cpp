@@ -9,6 +9,7 @@
 #include "doc/DocumentWindows.h"
 #include "netwin/NetworkView.h"
 #include "classlib/NameCounter.h"
+#include "model/UndoHistory.h"
 #include "netwin/NewDeviceDialog.h"
 #include "network/NetworkServices.h"
 
@@ -22,22 +23,46 @@ namespace {
 ShellPageWindows* g_windows = nullptr;
 
 /// @brief The document's windows as far as the shell has them: the combo boxes are the main
-/// frame's; the kit list is the installed window. Map frames and the other windows come with
-/// their own folders: until then the document keeps its model and nothing opens.
+/// frame's; the kit list, the network window and the map windows are the installed windows.
+/// The other windows come with their own folders: until then the document keeps its model and
+/// nothing opens.
 class FrameDocumentWindows final : public DocumentWindows {
 public:
     explicit FrameDocumentWindows(CAPPDesignerApp& app) : app_(app) {}
 
-    void OpenMapFrame(CMapWindowRecord*, DesignPage*, const RecordRect*) override {}
-    bool HasViewOf(const DesignPage&) override { return false; }
-    void ShowViewOf(DesignPage&) override {}
-    void SelectTabOf(DesignPage&) override {}
-    void CloseFrameOf(DesignPage&) override {}
+    void OpenMapFrame(CMapWindowRecord* record, DesignPage* page, const RecordRect* placement) override
+    {
+        if (!g_windows || !app_.HasDesign())
+            return;
+        CAPPKorvalinDoc& document = app_.Document();
+        // A window shows the pages of its record: a page of its own gets a record of its own.
+        if (!record)
+            record = document.NewMapWindowRecord();
+        if (page && !record->HasPage(page))
+            record->AddPage(page);
+        g_windows->OpenMapWindow(document, *record, placement);
+    }
+    bool HasViewOf(const DesignPage& page) override { return g_windows && g_windows->HasMapViewOf(page); }
+    void ShowViewOf(DesignPage& page) override
+    {
+        if (g_windows)
+            g_windows->ShowMapViewOf(page);
+    }
+    void SelectTabOf(DesignPage& page) override
+    {
+        if (g_windows)
+            g_windows->SelectMapTabOf(page);
+    }
+    void CloseFrameOf(DesignPage& page) override
+    {
+        if (g_windows)
+            g_windows->CloseMapWindowOf(page);
+    }
     void RemoveTabOf(DesignPage&) override {}
     void PageFrameMoved(DesignPage&) override {}
-    void ClearUndoHistory() override {}
+    void ClearUndoHistory() override { UndoHistory::Instance().Clear(); }
     DesignPage* ActiveMapPage() override { return nullptr; }
-    int ViewCount() override { return 0; }
+    int ViewCount() override { return g_windows && app_.HasDesign() ? g_windows->MapViewCount(app_.Document()) : 0; }
 
     bool ActivateWindow(Window window) override
     {
@@ -132,10 +157,10 @@ class ShellPagesPart final : public DesignerAppPart {
 public:
     explicit ShellPagesPart(CAPPDesignerApp& app) : app_(app), windows_(app)
     {
-        // The preference pages, gallery, kit list, design properties and network window open
-        // through their own entry points.
+        // The preference pages, gallery, kit list, design properties, network window and map
+        // windows open through their own entry points.
         for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties,
-                                    dcmd::kProperties, dcmd::kNetworkView}) {
+                                    dcmd::kProperties, dcmd::kNetworkView, dcmd::kNewWindow, dcmd::kGoTo}) {
             app.OnCommand(id, [&app, id] { Run(app, id); });
             app.OnCommandUpdate(id, [&app, id](uikit::CommandUi& ui) { ui.Enable(IsAvailable(app, id)); });
         }
@@ -157,6 +182,7 @@ public:
         if (g_windows) {
             g_windows->CloseKitList(document);
             g_windows->CloseNetworkWindow(document);
+            g_windows->CloseMapWindows(document);
         }
     }
 
@@ -164,6 +190,14 @@ private:
     CAPPDesignerApp& app_;
     FrameDocumentWindows windows_;
 };
+
+/// The document's own commands that open its windows: Network View, New Window and Go To.
+bool IsDocumentWindowCommand(uikit::CommandId id)
+{
+    static_assert(dcmd::kNetworkView == doc_cmd::kNetworkView && dcmd::kNewWindow == doc_cmd::kNewWindow &&
+                  dcmd::kGoTo == doc_cmd::kGoTo);
+    return id == dcmd::kNetworkView || id == dcmd::kNewWindow || id == dcmd::kGoTo;
+}
 
 }  // namespace
 
@@ -175,7 +209,7 @@ void SetWindows(ShellPageWindows* windows)
 bool IsShellPageCommand(uikit::CommandId id)
 {
     return id == dcmd::kPreferences || id == dcmd::kImageGallery || id == dcmd::kKitList ||
-           id == dcmd::kFileProperties || id == dcmd::kProperties || id == dcmd::kNetworkView;
+           id == dcmd::kFileProperties || id == dcmd::kProperties || IsDocumentWindowCommand(id);
 }
 
 bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id)
@@ -206,9 +240,9 @@ void Run(CAPPDesignerApp& app, uikit::CommandId id)
         g_windows->ShowGallery(app.Document(), app.Profile());
     } else if (id == dcmd::kKitList) {
         g_windows->ShowKitList(app.Document(), app.DesignTitle());
-    } else if (id == dcmd::kNetworkView) {
-        // The document takes it when one of its views is active; with none, it comes here.
-        app.Document().HandleOwnCommand(doc_cmd::kNetworkView);
+    } else if (IsDocumentWindowCommand(id)) {
+        // The document takes these when one of its views is active; with none, they come here.
+        app.Document().HandleOwnCommand(id);
     } else {
         g_windows->ShowFileProperties(app.Document(), app.Profile());
     }

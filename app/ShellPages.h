@@ -8,7 +8,10 @@ namespace korvalin {
 
 class CAPPDesignerApp;
 class CAPPKorvalinDoc;
+class CMapWindowRecord;
+class DesignPage;
 class NetworkWindowHost;
+struct RecordRect;
 namespace platform {
 class Profile;
 }
@@ -39,13 +42,29 @@ public:
     virtual void OpenNetworkWindow(CAPPKorvalinDoc&, NetworkWindowHost&) {}
     /// Closes the design's network window (its view holds the design's network).
     virtual void CloseNetworkWindow(CAPPKorvalinDoc&) {}
+
+    /// Opens a map window over `record` (a tab per page it lists); `placement` may be null.
+    virtual void OpenMapWindow(CAPPKorvalinDoc&, CMapWindowRecord&, const RecordRect*) {}
+    /// Whether an open map window has a tab for `page`.
+    virtual bool HasMapViewOf(const DesignPage&) { return false; }
+    /// Brings the map window of `page` to the front with the page's tab selected.
+    virtual void ShowMapViewOf(const DesignPage&) {}
+    /// Selects the page's tab in its map window.
+    virtual void SelectMapTabOf(const DesignPage&) {}
+    /// Closes the map window that shows `page`.
+    virtual void CloseMapWindowOf(const DesignPage&) {}
+    /// Closes every map window of the design (their views hold its pages).
+    virtual void CloseMapWindows(CAPPKorvalinDoc&) {}
+    /// How many map views the design's windows hold.
+    virtual int MapViewCount(const CAPPKorvalinDoc&) { return 0; }
 };
 
 /// Installs the windows (not owned; null removes them).
 void SetWindows(ShellPageWindows* windows);
 
 /// The commands routed here: Preferences (32914), Image Gallery (32839), Kit List (32913),
-/// System Design File (32915), the Design menu's Properties (32819) and Network View (32818).
+/// System Design File (32915), the Design menu's Properties (32819), Network View (32818),
+/// New Window (32778) and Go To (32781).
 bool IsShellPageCommand(uikit::CommandId id);
 /// Whether the command has a window to open (its menu item and button are enabled).
 bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id);

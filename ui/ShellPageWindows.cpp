@@ -1,6 +1,7 @@
 #include "ui/ShellPageWindows.h"
 
 #include "images/ui/ImageWindows.h"
+#include "mapwin/ui/MapWindow.h"
 #include "netwin/ui/NetworkWindow.h"
 #include "shell/ui/ShellWindows.h"
 
@@ -56,6 +57,41 @@ void ShellPageWindows::OpenNetworkWindow(CAPPKorvalinDoc& document, NetworkWindo
 void ShellPageWindows::CloseNetworkWindow(CAPPKorvalinDoc& document)
 {
     korvalin::CloseNetworkWindow(document);
+}
+
+void ShellPageWindows::OpenMapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, const RecordRect* placement)
+{
+    mapwin::ui::OpenMapWindow(parent_, document, record, placement);
+}
+
+bool ShellPageWindows::HasMapViewOf(const DesignPage& page)
+{
+    return mapwin::ui::FindMapWindowOf(page) != nullptr;
+}
+
+void ShellPageWindows::ShowMapViewOf(const DesignPage& page)
+{
+    mapwin::ui::ShowMapWindowOf(page);
+}
+
+void ShellPageWindows::SelectMapTabOf(const DesignPage& page)
+{
+    mapwin::ui::SelectMapTabOf(page);
+}
+
+void ShellPageWindows::CloseMapWindowOf(const DesignPage& page)
+{
+    mapwin::ui::CloseMapWindowOf(page);
+}
+
+void ShellPageWindows::CloseMapWindows(CAPPKorvalinDoc& document)
+{
+    mapwin::ui::CloseMapWindows(document);
+}
+
+int ShellPageWindows::MapViewCount(const CAPPKorvalinDoc& document)
+{
+    return mapwin::ui::MapViewCount(document);
 }
 
 }  // namespace korvalin::ui

@@ -8,8 +8,8 @@
 namespace korvalin::ui {
 
 /// @brief The designer's shell windows for the commands the application routes to them: the
-/// preferences sheet, the design's "File Properties", the Gallery and the kit list, opened over
-/// the main frame's window. Installed while it lives.
+/// preferences sheet, the design's "File Properties", the Gallery, the kit list, the network
+/// window and the map windows, opened over the main frame's window. Installed while it lives.
 class ShellPageWindows final : public shellpages::ShellPageWindows {
 public:
     ShellPageWindows();
@@ -28,6 +28,13 @@ public:
     bool ActivateNetworkWindow(CAPPKorvalinDoc& document) override;
     void OpenNetworkWindow(CAPPKorvalinDoc& document, NetworkWindowHost& host) override;
     void CloseNetworkWindow(CAPPKorvalinDoc& document) override;
+    void OpenMapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, const RecordRect* placement) override;
+    bool HasMapViewOf(const DesignPage& page) override;
+    void ShowMapViewOf(const DesignPage& page) override;
+    void SelectMapTabOf(const DesignPage& page) override;
+    void CloseMapWindowOf(const DesignPage& page) override;
+    void CloseMapWindows(CAPPKorvalinDoc& document) override;
+    int MapViewCount(const CAPPKorvalinDoc& document) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -9,6 +9,8 @@ class QTabWidget;
 namespace korvalin {
 class CAPPKorvalinDoc;
 class CMapWindowRecord;
+class DesignPage;
+struct RecordRect;
 namespace mapwin {
 class CMAPFrame;
 }
@@ -26,15 +28,35 @@ public:
     MapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, QWidget* parent = nullptr);
     ~MapWindow() override;
 
+    CAPPKorvalinDoc& Document() const { return document_; }
     CMAPFrame& Frame() { return *frame_; }
     QTabWidget& Tabs() { return *tabs_; }
     uikit::ui::QtScrollViewHost& HostAt(int index);
 
 private:
     void AddTab(int index);
+    void ShowCurrentTitle();
 
+    CAPPKorvalinDoc& document_;
     std::unique_ptr<CMAPFrame> frame_;
     QTabWidget* tabs_;
 };
+
+/// Opens a map window over `record`: a sub-window of `parent` when that is a QMdiArea, else a
+/// window of its own; `placement` (may be null or empty) gives its frame's rectangle.
+MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowRecord& record,
+                         const RecordRect* placement);
+/// The open map window with a tab for `page`, or null.
+MapWindow* FindMapWindowOf(const DesignPage& page);
+/// Brings the window showing `page` to the front (restored when minimised) and selects its tab.
+void ShowMapWindowOf(const DesignPage& page);
+/// Selects the page's tab in its window.
+void SelectMapTabOf(const DesignPage& page);
+/// Closes the window that shows `page`.
+void CloseMapWindowOf(const DesignPage& page);
+/// Closes every map window of the design (their views hold its pages).
+void CloseMapWindows(const CAPPKorvalinDoc& document);
+/// How many map views the design's open windows hold.
+int MapViewCount(const CAPPKorvalinDoc& document);
 
 }  // namespace korvalin::mapwin::ui

@@ -1,5 +1,7 @@
 #include "mapwin/view/CCVSDataSet.h"
 
+#include "mapwin/linking/MapLinking.h"
+
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
 #include "model/Identity.h"
@@ -144,6 +146,11 @@ void CCVSDataSet::Serialize(platform::Archive& archive)
         archive >> Shown;
     TakeStoredFields();
     ApplyTypeRules();
+}
+
+void CCVSDataSet::CollectCables(std::vector<DesignCable>& cables)
+{
+    AppendDesignCables(container_, cables);
 }
 
 }  // namespace korvalin::mapwin

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvalin {
 class Possession;
@@ -37,6 +38,8 @@ public:
     /// The document's title of the page (the stored fields are brought up to date when written).
     using CCOMDataSet::GetTitle;
     cCVSObjectList& Container() { return container_; }
+    /// The cables of the page's wires between devices, for the kit list.
+    void CollectCables(std::vector<DesignCable>& cables) override;
 
     bool MayView(std::int32_t userLevel) const { return userLevel <= viewLevel; }
     bool MayMoveControls(std::int32_t userLevel) const { return userLevel <= MoveLevel; }

@@ -4,6 +4,8 @@
 #include "doc/KorvalinDoc.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/cCVSControl.h"
+#include "mapwin/cCVSViewPrefsSecurity.h"
+#include "mapwin/linking/MapLinking.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "model/ObjectRegistry.h"
 #include "model/UndoHistory.h"
@@ -455,6 +457,36 @@ void CCVSView::AddCommands()
     OnCommandUpdate(kLockedIndicator, [this](uikit::CommandUi& ui) {
         ui.Enable(container_ && container_->mode != kModeDesign);
     });
+
+    // Links change the design as any edit does: only a user who may design the page makes or
+    // dissolves them. A new link's records are not the undo history's to replay.
+    OnCommand(kCmdLink, [this] {
+        if (container_ && MayDesign() && LinkSelectedControls(*container_, &document_))
+            UndoHistory::Instance().Clear();
+    });
+    OnCommand(kCmdUnlink, [this] {
+        if (container_ && MayDesign())
+            UnlinkSelectedControls(*container_);
+    });
+    OnCommandUpdate(kCmdLink, designing);
+    OnCommandUpdate(kCmdUnlink, designing);
+    OnCommand(kCmdMapPreferences, [this] { OnMapPreferences(); });
+    OnCommandUpdate(kCmdMapPreferences, designing);
+}
+
+void CCVSView::OnMapPreferences()
+{
+    if (!page_ || !MayDesign())
+        return;
+    MapSecurityLevels levels{page_->designLevel, page_->CopyLevel, page_->MoveLevel, page_->viewLevel};
+    if (!RunMapWindowPreferences(levels, nullptr))
+        return;
+    page_->designLevel = levels.design;
+    page_->CopyLevel = levels.copyFrom;
+    page_->MoveLevel = levels.moveControls;
+    page_->viewLevel = levels.view;
+    document_.SetModifiedFlag();
+    InvalidateAll();
 }
 
 }  // namespace korvalin::mapwin

@@ -86,6 +86,9 @@ public:
     void OnCopy();
     void OnCut();
     void OnPaste();
+    /// "Map Window Preferences": the page's four security levels; on OK the page takes them,
+    /// the design is marked changed and the view repaints. Only for a user who may design.
+    void OnMapPreferences();
 
     /// The object chosen but not yet dropped on a page; shared by every map view.
     static cCVSControl* ObjectBeingPlaced();

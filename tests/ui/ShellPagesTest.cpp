@@ -1,7 +1,13 @@
 // The designer's shell commands over its real windows, offscreen: Preferences, the design's
-// Properties, the Gallery and the kit list open; the kit list closes with its design.
+// Properties, the Gallery and the kit list open; the kit list closes with its design. Map
+// windows: New Window is offered only with a design and opens a window with the new page's
+// tab, Go To brings a closed page back, and the windows close with their design.
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
+#include "doc/KorvalinDoc.h"
+#include "doc/SecurityDialogs.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CMAPFrame.h"
 #include "ui/MainWindow.h"
 #include "ui/DesignerUiLayer.h"
 #include "host/ui/QtUiServices.h"
@@ -10,7 +16,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +112,102 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
         ASSERT_TRUE(app.OnFileClose());
         EXPECT_TRUE(kitList.isNull());
 
+        app.ExitInstance();
+        services.SetMainWindow(nullptr);
+    }
+    platform::SetUi(nullptr);
+    std::filesystem::remove(profile);
+}
+
+TEST(MapWindowMenu, NewWindowAndGoToOpenMapWindowsThatCloseWithTheirDesign)
+{
+    using namespace korvalin;
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_mapmenu_" + std::to_string(::getpid()) + ".INI");
+    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    {
+        ui::ProgramUiLayer layer;
+        ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
+        ui::ShellPageWindows shellWindows;
+        DesignerApp app(profile.string());
+        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        ui::MainWindow* window = nullptr;
+        ASSERT_TRUE(app.InitInstance({"ui_tests"}, [&](CAPPMainFrame& frame) {
+            window = new ui::MainWindow(app, frame);
+            shellWindows.SetParent(window);
+            services.SetMainWindow(window);
+            return window;
+        }));
+        CAPPMainFrame& frame = *app.MainFrame();
+        EXPECT_FALSE(Enabled(frame, dcmd::kNewWindow)) << "no design: no map window to open";
+        ASSERT_TRUE(app.OnFileNew());
+        ASSERT_TRUE(Enabled(frame, dcmd::kNewWindow));
+
+        CAPPKorvalinDoc& document = app.Document();
+        const int viewsBefore = mapwin::ui::MapViewCount(document);
+        ASSERT_TRUE(frame.RouteCommand(dcmd::kNewWindow));
+        DesignPage* page = document.nextViewPage;
+        ASSERT_NE(page, nullptr);
+        mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*page);
+        ASSERT_NE(map, nullptr) << "the new page has a window";
+        EXPECT_EQ(mapwin::ui::MapViewCount(document), viewsBefore + 1);
+        EXPECT_TRUE(map->isVisible());
+        ASSERT_EQ(map->Tabs().count(), 1);
+        EXPECT_EQ(map->Tabs().tabText(0).toStdString(), page->GetTitle(false));
+        EXPECT_EQ(map->windowTitle().toStdString(), page->GetTitle(false));
+        EXPECT_TRUE(page->windowOpen);
+        ASSERT_NE(map->Frame().Record(), nullptr);
+        EXPECT_EQ(map->Frame().Record()->open, 1);
+
+        // The document asks the shell about the page's view and closes it through the shell.
+        ASSERT_NE(document.Windows(), nullptr);
+        EXPECT_TRUE(document.Windows()->HasViewOf(*page));
+
+        map->resize(640, 420);
+        QApplication::processEvents();
+        const auto picture = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "map-window.png";
+        map->grab().save(QString::fromStdString(picture.string()));
+        std::cout << "picture: " << picture << "\n";
+
+        // A second window is a second page; closing one leaves the other.
+        ASSERT_TRUE(frame.RouteCommand(dcmd::kNewWindow));
+        DesignPage* second = document.nextViewPage;
+        ASSERT_NE(second, page);
+        QPointer<mapwin::ui::MapWindow> secondWindow = mapwin::ui::FindMapWindowOf(*second);
+        ASSERT_FALSE(secondWindow.isNull());
+        document.Windows()->CloseFrameOf(*page);
+        EXPECT_EQ(mapwin::ui::FindMapWindowOf(*page), nullptr);
+        EXPECT_FALSE(page->windowOpen) << "the page counts as not shown";
+        EXPECT_FALSE(secondWindow.isNull());
+
+        // Go To brings the closed page back in a window of its own.
+        const QString wanted = QString::fromStdString(page->GetTitle(false));
+        QStringList offered;
+        QTimer picker;
+        QObject::connect(&picker, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* list = modal ? modal->findChild<QListWidget*>(QString::number(PickListDialog::kListId)) : nullptr;
+            if (!list)
+                return;
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->item(i)->text();
+            const auto found = list->findItems(wanted, Qt::MatchExactly);
+            if (!found.isEmpty())
+                list->setCurrentItem(found.front());
+            modal->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        });
+        picker.start(20);
+        ASSERT_TRUE(Enabled(frame, dcmd::kGoTo));
+        ASSERT_TRUE(frame.RouteCommand(dcmd::kGoTo));
+        picker.stop();
+        EXPECT_TRUE(offered.contains(wanted)) << offered.join(", ").toStdString();
+        EXPECT_NE(mapwin::ui::FindMapWindowOf(*page), nullptr);
+
+        document.SetModifiedFlag(false);
+        ASSERT_TRUE(app.OnFileClose());
+        EXPECT_TRUE(secondWindow.isNull()) << "the window goes with its design";
         app.ExitInstance();
         services.SetMainWindow(nullptr);
     }

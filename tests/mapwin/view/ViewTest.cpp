@@ -3,9 +3,17 @@
 // control or device that went away would break a show's control surface.
 #include "MapViewFixture.h"
 
+#include "diagram/CDiagramWire.h"
+#include "doc/SecurityDialogs.h"
+#include "mapwin/cCVSViewPrefsSecurity.h"
+#include "mapwin/cCVSWire.h"
+#include "mapwin/linking/MapLinking.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "uikit/DialogHost.h"
+#include "values/LawTable.h"
+#include "values/Links.h"
 
 #include <algorithm>
 
@@ -223,6 +231,168 @@ TEST_F(MapViewTest, PrintTilesCoverThePageRowByRow)
     // A printer without a size or resolution gives no tiles rather than a division by zero.
     EXPECT_FALSE(mapwin::PrintTiling::For({0, 0, 10, 10}, {4800, 6300}, {0, 600}).has_value());
     EXPECT_FALSE(mapwin::PrintTiling::For({0, 0, 10, 10}, {0, 0}, {600, 600}).has_value());
+}
+
+/// A device block with one input ("In", kind 4) and one output ("Out", kind 5) port.
+struct TwoPortBlock : mapwin::cCVSControl, mapwin::MapDeviceBlock {
+    explicit TwoPortBlock(std::string device) : path("", std::move(device), "")
+    {
+        AddPort(new mapwin::cCVSPort(0, 0, 4, "In"));
+        AddPort(new mapwin::cCVSPort(0, 0, 5, "Out"));
+    }
+    int GetKind() const override { return mapwin::kMapDeviceBlock; }
+    bool HasDevice() const override { return true; }
+    const CAES24Path* DevicePath() const override { return &path; }
+    CAES24Path path;
+};
+
+class MapViewCommandTest : public MapViewTest {
+protected:
+    void SetUp() override
+    {
+        MapViewTest::SetUp();
+        uikit::SetDialogHost(&dialogs);
+    }
+    void TearDown() override
+    {
+        uikit::SetDialogHost(nullptr);
+        MapViewTest::TearDown();
+    }
+    bool Enabled(uikit::CommandId id)
+    {
+        uikit::CommandUi ui(id);
+        view->RouteUpdate(ui);
+        return ui.Enabled();
+    }
+    /// Two switches on two-state values of the design that a law can bind in either order.
+    std::vector<CCOMManagedAES24Link*> PlaceTwoSwitches()
+    {
+        std::vector<CCOMManagedAES24Link*> twoState;
+        for (CCOMManagedAES24Link* v : doc->Network()->GetValues())
+            if (auto* d = dynamic_cast<CCOMManagedDiscrete*>(v); d && d->stateCount == 2)
+                twoState.push_back(v);
+        for (std::size_t i = 0; i < twoState.size(); ++i)
+            for (std::size_t j = i + 1; j < twoState.size(); ++j) {
+                std::vector<CCOMManagedAES24Link*> pair{twoState[i], twoState[j]};
+                // Either way round: reordering the page must not change what may be linked.
+                const std::vector<CCOMManagedAES24Link*> reversed{pair[1], pair[0]};
+                if (GetDesignLawTable().FindApplicable(pair, false).empty() ||
+                    GetDesignLawTable().FindApplicable(reversed, false).empty())
+                    continue;
+                Place<TestSwitch>(*page, pair[0], {0, 100, 20, 120});
+                Place<TestSwitch>(*page, pair[1], {30, 100, 50, 120});
+                return pair;
+            }
+        return {};
+    }
+    void SelectAll()
+    {
+        for (diagram::CDiagramItem* item : page->Container().ItemList())
+            item->selected = 1;
+    }
+    uikit::ScriptedDialogHost dialogs;
+};
+
+TEST_F(MapViewCommandTest, LinkAndUnlinkNeedTheRightToDesignAndLinkingForgetsTheUndoHistory)
+{
+    const auto values = PlaceTwoSwitches();
+    ASSERT_EQ(values.size(), 2u);
+    page->designLevel = 2;
+    doc->SetModifiedFlag(false);
+    // A user who may not design is offered neither, and a command sent anyway does nothing.
+    Show(3);
+    SelectAll();
+    EXPECT_FALSE(Enabled(mapwin::kCmdLink));
+    EXPECT_FALSE(Enabled(mapwin::kCmdUnlink));
+    view->RouteCommand(mapwin::kCmdLink);
+    EXPECT_EQ(dialogs.Runs(), 0) << "no law was offered";
+    EXPECT_EQ(values[0]->GetLinkGroup(), nullptr);
+
+    Show(2);
+    SelectAll();
+    ASSERT_TRUE(Enabled(mapwin::kCmdLink));
+    // An edit the history could undo, then the link: the history is empty after it.
+    page->Container().SendToBack(dynamic_cast<mapwin::cCVSControl*>(page->Container().ItemList().back()));
+    UndoHistory::Instance().Commit();
+    ASSERT_TRUE(UndoHistory::Instance().CanUndo());
+    dialogs.Queue([](uikit::Dialog& d) {
+        d.UserSelects(PickListDialog::kListId, 0);
+        d.UserClicks(uikit::kIdOk);
+    });
+    // The law's roles as the dialog gives them.
+    dialogs.Queue([](uikit::Dialog& d) { d.UserClicks(uikit::kIdOk); });
+    view->RouteCommand(mapwin::kCmdLink);
+    ASSERT_NE(values[0]->GetLinkGroup(), nullptr);
+    EXPECT_EQ(values[1]->GetLinkGroup(), values[0]->GetLinkGroup());
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+    EXPECT_TRUE(doc->IsModified());
+
+    // Unlink takes the selected controls' link apart.
+    view->RouteCommand(mapwin::kCmdUnlink);
+    EXPECT_EQ(values[0]->GetLinkGroup(), nullptr);
+    EXPECT_EQ(values[1]->GetLinkGroup(), nullptr);
+}
+
+TEST_F(MapViewCommandTest, MapPreferencesSetThePagesLevelsOnlyOnOk)
+{
+    page->designLevel = 2, page->CopyLevel = 4, page->MoveLevel = 6, page->viewLevel = 8;
+    doc->SetModifiedFlag(false);
+    Show(3);
+    EXPECT_FALSE(Enabled(mapwin::kCmdMapPreferences)) << "only a user who may design";
+    view->RouteCommand(mapwin::kCmdMapPreferences);
+    EXPECT_EQ(dialogs.Runs(), 0);
+
+    Show(2);
+    ASSERT_TRUE(Enabled(mapwin::kCmdMapPreferences));
+    using Page = mapwin::cCVSViewPrefsSecurity;
+    std::vector<int> shown;
+    dialogs.QueueSheet([&](uikit::PropertySheet& sheet) {
+        uikit::PropertyPage& security = sheet.Page(sheet.PageCount() - 1);
+        for (int id : {Page::kDesignId, Page::kCopyFromId, Page::kMoveId, Page::kViewId})
+            shown.push_back(security.CurSel(id) + 1);
+        security.UserSelects(Page::kViewId, 8);
+        sheet.PressCancel();
+    });
+    view->RouteCommand(mapwin::kCmdMapPreferences);
+    EXPECT_EQ(shown, (std::vector<int>{2, 4, 6, 8})) << "the sheet shows the page's levels";
+    EXPECT_EQ(page->viewLevel, 8) << "Cancel keeps them";
+    EXPECT_FALSE(doc->IsModified());
+
+    dialogs.QueueSheet([](uikit::PropertySheet& sheet) {
+        uikit::PropertyPage& security = sheet.Page(sheet.PageCount() - 1);
+        security.UserSelects(Page::kViewId, 8);
+        security.UserSelects(Page::kMoveId, 2);
+        sheet.PressOk();
+    });
+    view->RouteCommand(mapwin::kCmdMapPreferences);
+    EXPECT_EQ(page->designLevel, 2);
+    EXPECT_EQ(page->CopyLevel, 4);
+    EXPECT_EQ(page->MoveLevel, 4) << "pulled back to copy-from's level";
+    EXPECT_EQ(page->viewLevel, 9);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(MapViewCommandTest, TheKitListGetsTheCablesOfTheMapPages)
+{
+    auto* amp = new TwoPortBlock("Amp");
+    auto* rack = new TwoPortBlock("Rack");
+    page->Container().AddItem(amp, {});
+    page->Container().AddItem(rack, {});
+    auto* wire = new mapwin::cCVSWire;
+    auto* path = new diagram::CDiagramWirePath;
+    for (const auto& [item, port] : {std::pair{amp, 1}, std::pair{rack, 0}}) {
+        auto* end = new diagram::CDiagramPortVertex(0, 0);
+        end->item = item;
+        end->port = item->ports[static_cast<std::size_t>(port)].get();
+        path->Append(end);
+    }
+    wire->AddPath(path);
+    page->Container().AddWire(wire, {});
+
+    const std::vector<DesignCable> cables = doc->CollectCables();
+    ASSERT_EQ(cables.size(), 1u);
+    EXPECT_EQ(cables[0].from, "Amp/Out");
+    EXPECT_EQ(cables[0].to, "Rack/In");
 }
 
 }  // namespace
