@@ -11,10 +11,8 @@
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"
-#include "ui/MainWindow.h"
-#include "ui/DesignerUiLayer.h"
+#include "DesignerOnScreen.h"
 #include "host/ui/QtUiServices.h"
-#include "ui/ShellPageWindows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -178,18 +176,9 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
     // A search of one second a pass; no parameter questions for devices loaded here.
     std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
     {
-        ui::DesignerUiLayer layer;
-        ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
-        ui::ShellPageWindows shellWindows;
-        DesignerApp app(profile.string());
-        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
-        ui::MainWindow* window = nullptr;
-        ASSERT_TRUE(app.InitInstance({"ui_tests"}, [&](CAPPMainFrame& frame) {
-            window = new ui::MainWindow(app, frame);
-            shellWindows.SetParent(window);
-            services.SetMainWindow(window);
-            return window;
-        }));
+        korvalin::testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.string()));
+        DesignerApp& app = designer.App();
         ASSERT_TRUE(app.OnFileNew());
         const BoxDescriptorRecord* processor = app.Library().FindBox(0x305);
         ASSERT_NE(processor, nullptr);
@@ -283,8 +272,6 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         QPointer<CNETFrame> alive = frame;
         ASSERT_TRUE(app.OnFileClose());
         EXPECT_TRUE(alive.isNull());
-        app.ExitInstance();
-        services.SetMainWindow(nullptr);
     }
     ::unsetenv("KORVALIN_COMMS_NETWORK");
     platform::SetUi(nullptr);

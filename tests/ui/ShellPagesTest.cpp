@@ -8,10 +8,8 @@
 #include "doc/SecurityDialogs.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
-#include "ui/MainWindow.h"
-#include "ui/DesignerUiLayer.h"
+#include "DesignerOnScreen.h"
 #include "host/ui/QtUiServices.h"
-#include "ui/ShellPageWindows.h"
 #include "uikit/CommandUi.h"
 
 #include <QApplication>
@@ -50,18 +48,9 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
     auto profile = std::filesystem::temp_directory_path() / ("kv_ui_shell_" + std::to_string(::getpid()) + ".INI");
     std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
     {
-        ui::DesignerUiLayer layer;
-        ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
-        ui::ShellPageWindows shellWindows;
-        DesignerApp app(profile.string());
-        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
-        ui::MainWindow* window = nullptr;
-        ASSERT_TRUE(app.InitInstance({"ui_tests"}, [&](CAPPMainFrame& frame) {
-            window = new ui::MainWindow(app, frame);
-            shellWindows.SetParent(window);
-            services.SetMainWindow(window);
-            return window;
-        }));
+        korvalin::testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.string()));
+        DesignerApp& app = designer.App();
         CAPPMainFrame& frame = *app.MainFrame();
         EXPECT_TRUE(Enabled(frame, dcmd::kPreferences));
         EXPECT_FALSE(Enabled(frame, dcmd::kKitList)) << "no design: nothing to list";
@@ -112,8 +101,6 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
         ASSERT_TRUE(app.OnFileClose());
         EXPECT_TRUE(kitList.isNull());
 
-        app.ExitInstance();
-        services.SetMainWindow(nullptr);
     }
     platform::SetUi(nullptr);
     std::filesystem::remove(profile);
@@ -128,18 +115,9 @@ TEST(MapWindowMenu, NewWindowAndGoToOpenMapWindowsThatCloseWithTheirDesign)
     auto profile = std::filesystem::temp_directory_path() / ("kv_ui_mapmenu_" + std::to_string(::getpid()) + ".INI");
     std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
     {
-        ui::ProgramUiLayer layer;
-        ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
-        ui::ShellPageWindows shellWindows;
-        DesignerApp app(profile.string());
-        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
-        ui::MainWindow* window = nullptr;
-        ASSERT_TRUE(app.InitInstance({"ui_tests"}, [&](CAPPMainFrame& frame) {
-            window = new ui::MainWindow(app, frame);
-            shellWindows.SetParent(window);
-            services.SetMainWindow(window);
-            return window;
-        }));
+        korvalin::testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.string()));
+        DesignerApp& app = designer.App();
         CAPPMainFrame& frame = *app.MainFrame();
         EXPECT_FALSE(Enabled(frame, dcmd::kNewWindow)) << "no design: no map window to open";
         ASSERT_TRUE(app.OnFileNew());
@@ -208,8 +186,6 @@ TEST(MapWindowMenu, NewWindowAndGoToOpenMapWindowsThatCloseWithTheirDesign)
         document.SetModifiedFlag(false);
         ASSERT_TRUE(app.OnFileClose());
         EXPECT_TRUE(secondWindow.isNull()) << "the window goes with its design";
-        app.ExitInstance();
-        services.SetMainWindow(nullptr);
     }
     platform::SetUi(nullptr);
     std::filesystem::remove(profile);

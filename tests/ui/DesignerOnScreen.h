@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/DesignerApp.h"
+#include "host/ui/QtUiServices.h"
+#include "ui/DesignerUiLayer.h"
+#include "ui/MainWindow.h"
+#include "ui/ShellPageWindows.h"
+
+#include <optional>
+#include <string>
+
+namespace korvalin::testing {
+
+/// @brief The designer started over its real windows the way the program starts it: the
+/// resources first, then the application on the test's profile with its main window and the
+/// shell's windows. The destructor ends the application while `services` still serve it.
+class DesignerOnScreen {
+public:
+    explicit DesignerOnScreen(ui::QtUiServices& services) : services_(services) {}
+    ~DesignerOnScreen()
+    {
+        if (started_)
+            app_->ExitInstance();
+        services_.SetMainWindow(nullptr);
+    }
+    DesignerOnScreen(const DesignerOnScreen&) = delete;
+    DesignerOnScreen& operator=(const DesignerOnScreen&) = delete;
+
+    /// False when the resources or the main frame could not be made.
+    bool Start(const std::string& profile)
+    {
+        if (!layer_.Start(KORVALIN_PROGRAM_DIR))
+            return false;
+        app_.emplace(profile);
+        app_->SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        started_ = app_->InitInstance({"ui_tests"}, [this](CAPPMainFrame& frame) {
+            auto* window = new ui::MainWindow(*app_, frame);
+            shellWindows_.SetParent(window);
+            services_.SetMainWindow(window);
+            return window;
+        });
+        return started_;
+    }
+    DesignerApp& App() { return *app_; }
+
+private:
+    ui::QtUiServices& services_;
+    ui::DesignerUiLayer layer_;
+    ui::ShellPageWindows shellWindows_;
+    std::optional<DesignerApp> app_;
+    bool started_ = false;
+};
+
+}  // namespace korvalin::testing
