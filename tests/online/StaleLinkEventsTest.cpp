@@ -28,7 +28,9 @@ TEST(StaleLinkEvents, NamesOfAProcessThatHasGoneAreRemoved)
     auto otherEvent = platform::NamedEvent::Create(other);
     ASSERT_TRUE(staleEvent && liveEvent && otherEvent);
 
-    EXPECT_GE(RemoveStaleLinkEvents(), 1);
+    // Tests running beside this one start links too, and each start removes stale names: the
+    // name may be gone before this call, so what is checked is which names are left.
+    RemoveStaleLinkEvents();
     EXPECT_EQ(platform::NamedEvent::Open(stale), nullptr);
     EXPECT_NE(platform::NamedEvent::Open(live), nullptr);
     EXPECT_NE(platform::NamedEvent::Open(other), nullptr);
