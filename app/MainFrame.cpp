@@ -86,6 +86,12 @@ void CMainStatusBar::SetSize(int cx, int cy)
     panes_[kSizePane].text = cx == -1 ? std::string() : Format("%3dx%3d", cx, cy);
 }
 
+void CMainStatusBar::SetPositionTexts(std::string position, std::string size)
+{
+    panes_[kPositionPane].text = std::move(position);
+    panes_[kSizePane].text = std::move(size);
+}
+
 void CMainStatusBar::UpdateIndicators(uikit::CommandTarget& route)
 {
     uikit::CommandUi offline(panes_[kOfflinePane].id);
@@ -384,6 +390,13 @@ void CAPPMainFrame::ShowPosition(int x, int y)
 void CAPPMainFrame::ShowSize(int cx, int cy)
 {
     statusBar_.SetSize(cx, cy);
+    if (host_)
+        host_->StatusBarChanged();
+}
+
+void CAPPMainFrame::ShowPositionTexts(std::string position, std::string size)
+{
+    statusBar_.SetPositionTexts(std::move(position), std::move(size));
     if (host_)
         host_->StatusBarChanged();
 }

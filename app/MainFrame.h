@@ -84,6 +84,8 @@ public:
     void SetPosition(int x, int y);
     /// "%3dx%3d" in the size pane; a first value of -1 clears it.
     void SetSize(int cx, int cy);
+    /// Both panes at once from texts already made (an empty text clears its pane).
+    void SetPositionTexts(std::string position, std::string size);
     /// The update pass: the offline pane and the buttons follow the route's handlers.
     void UpdateIndicators(uikit::CommandTarget& route);
 
@@ -187,6 +189,7 @@ public:
 
     void ShowPosition(int x, int y);
     void ShowSize(int cx, int cy);
+    void ShowPositionTexts(std::string position, std::string size);
     void SetCaption(const std::string& caption);
 
 private:

@@ -1,5 +1,6 @@
 #include "app/ProgramClasses.h"
 
+#include "app/DesignerMapServices.h"
 #include "app/ShellPages.h"
 #include "app/widgets/CStringPair.h"
 #include "cfgedit/ConfigEditorClasses.h"
@@ -39,6 +40,7 @@ void RegisterProgramClasses()
 void AttachProgramParts(CAPPDesignerApp& app)
 {
     shellpages::Attach(app);
+    AttachScriptHostPart(app);
 }
 
 }  // namespace korvalin

@@ -107,17 +107,19 @@ void cCVSControl::WriteDescriptorRect(ByteOrderArchive& ar)
         ar.WriteShort(static_cast<std::uint16_t>(v));
 }
 
-void cCVSControl::ShowProperties()
+bool cCVSControl::ShowProperties()
 {
     MapWindowServices* s = GetMapWindowServices();
     if (s == nullptr)
-        return;
+        return false;
     ControlPages pages;
     LoadAttributes(pages);
-    if (s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages))
-        StoreAttributes(pages);
-    else
+    if (!s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages)) {
         PropertiesCancelled();
+        return false;
+    }
+    StoreAttributes(pages);
+    return true;
 }
 
 void cCVSControl::OnOperateRButtonDown(unsigned, gfx::Point p, gfx::Point)

@@ -70,8 +70,8 @@ public:
     virtual void BindFromList(IdentityCursor&) {}
     virtual void BindClustersFromList(IdentityCursor&, int) {}
     virtual std::uint32_t GetPropertyPageMask() const { return 0x1; }
-    /// The "Object Properties" sheet for this control alone.
-    virtual void ShowProperties();
+    /// The "Object Properties" sheet for this control alone; true when OK stored its pages.
+    virtual bool ShowProperties();
     virtual void OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point) {}
     virtual void OnOperateDblClk(unsigned, gfx::Point, gfx::Point) {}
     /// The page's "Operate" pop-up (Design only).

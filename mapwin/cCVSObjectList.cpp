@@ -355,7 +355,7 @@ void cCVSObjectList::PasteSettings()
             values[i]->ApplyStore(*clipboard.stores[i], false);
 }
 
-void cCVSObjectList::ShowSelectionProperties()
+bool cCVSObjectList::ShowSelectionProperties()
 {
     MapWindowServices* s = GetMapWindowServices();
     std::vector<cCVSControl*> chosen;
@@ -366,7 +366,7 @@ void cCVSObjectList::ShowSelectionProperties()
             mask &= control->GetPropertyPageMask();
         }
     if (s == nullptr || chosen.empty())
-        return;
+        return false;
     ControlPages pages;
     for (cCVSControl* control : chosen)
         control->LoadAttributes(pages);
@@ -377,6 +377,7 @@ void cCVSObjectList::ShowSelectionProperties()
         else
             control->PropertiesCancelled();
     }
+    return ok;
 }
 
 void cCVSObjectList::CollectBoundValues(BoundValueList& list)

@@ -68,7 +68,8 @@ public:
     diagram::Point AutoScroll(int edgeFlags) override;
 
     // The page's own operations.
-    virtual void ShowSelectionProperties();
+    /// The "Object Properties" sheet over every selected control; true when OK stored it.
+    virtual bool ShowSelectionProperties();
     virtual void CollectBoundValues(BoundValueList& list);
 
     /// Stores the mode and applies it; the objects' lock state only when an offset is given

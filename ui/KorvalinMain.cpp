@@ -1,5 +1,6 @@
 // The designer program.
 #include "app/DesignerApp.h"
+#include "app/DesignerMapServices.h"
 #include "app/DesignerPaths.h"
 #include "chronik/ui/ChronikDBus.h"
 #include "doc/SecurityDialogs.h"
@@ -7,6 +8,8 @@
 #include "platform/ProgramPath.h"
 #include "platform/TerminationSignals.h"
 #include "host/ui/IdlePump.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CCVSView.h"
 #include "ui/MainWindow.h"
 #include "ui/DesignerUiLayer.h"
 #include "host/ui/QtUiServices.h"
@@ -58,6 +61,8 @@ int main(int argc, char** argv)
         korvalin::DialogLoginPrompt login;
         // The preferences, file properties, gallery and kit list open over the main window.
         korvalin::ui::ShellPageWindows shellWindows;
+        // The sheets, menus and status panes the map pages ask for, over the active map window.
+        korvalin::CAPPMapWindowServices mapServices(app, [] { return korvalin::mapwin::ui::ActiveMapView(); });
         korvalin::LoginThrottle throttle;
         app.SetLoginPrompt(&login);
         // The event log goes to a viewer on the session bus, started by the bus when none runs;

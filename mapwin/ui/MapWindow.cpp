@@ -150,6 +150,17 @@ void CloseMapWindows(const CAPPKorvalinDoc& document)
             delete OuterFrame(window);
 }
 
+CCVSView* ActiveMapView()
+{
+    const std::vector<QPointer<MapWindow>>& windows = Windows();
+    auto active = std::find_if(windows.begin(), windows.end(),
+                               [](const QPointer<MapWindow>& w) { return w->isActiveWindow(); });
+    MapWindow* window = active != windows.end() ? active->data() : windows.empty() ? nullptr : windows.back().data();
+    if (window == nullptr || window->Frame().CurrentTab() < 0)
+        return nullptr;
+    return &window->Frame().ViewAt(window->Frame().CurrentTab());
+}
+
 int MapViewCount(const CAPPKorvalinDoc& document)
 {
     int count = 0;

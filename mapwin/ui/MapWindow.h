@@ -12,6 +12,7 @@ class CMapWindowRecord;
 class DesignPage;
 struct RecordRect;
 namespace mapwin {
+class CCVSView;
 class CMAPFrame;
 }
 namespace uikit::ui {
@@ -56,6 +57,9 @@ void SelectMapTabOf(const DesignPage& page);
 void CloseMapWindowOf(const DesignPage& page);
 /// Closes every map window of the design (their views hold its pages).
 void CloseMapWindows(const CAPPKorvalinDoc& document);
+/// The view of the current tab in the map window the user works in (the active one, else the
+/// one opened last), or null when no map window is open.
+CCVSView* ActiveMapView();
 /// How many map views the design's open windows hold.
 int MapViewCount(const CAPPKorvalinDoc& document);
 

@@ -396,15 +396,19 @@ void CCVSView::AddCommands()
     OnCommand(kProperties, [this] {
         if (!container_ || !MayDesign())
             return;
+        bool stored = false;
         if (cCVSControl* object = SelectedObject()) {
-            object->ShowProperties();
+            stored = object->ShowProperties();
             container_->InvalidateItem(object, ScrollPosition());
         } else if (container_->CountSelected() > 1) {
-            container_->ShowSelectionProperties();
+            stored = container_->ShowSelectionProperties();
             InvalidateAll();
         } else {
             return;
         }
+        // What OK stored is part of the design; Cancel leaves the design as it was.
+        if (stored)
+            document_.SetModifiedFlag();
         UndoHistory::Instance().Clear();
     });
     OnCommandUpdate(kProperties, designing);

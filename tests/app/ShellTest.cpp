@@ -4,6 +4,7 @@
 // and the blinking alerts, and the profile helpers.
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
+#include "app/DesignerMapServices.h"
 #include "app/FrameBackgrounds.h"
 #include "app/ProfileServices.h"
 #include "app/ShellPages.h"
@@ -18,6 +19,9 @@
 #include "doc/ErrorsFoundDialog.h"
 #include "doc/User.h"
 #include "images/GalleryDialog.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/scripts/ActionScript.h"
+#include "mapwin/view/MapViewCommands.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/LoadDevice.h"
@@ -30,8 +34,10 @@
 #include "uikit/DialogHost.h"
 #include "uikit/Resources.h"
 #include "uikit/View.h"
+#include "uikit/Window.h"
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -325,6 +331,89 @@ TEST_F(ShellTest, NewSaveCloseAndOpenWithLogin)
     EXPECT_EQ(app->Document().currentUserName, "Mia");
     EXPECT_EQ(app->Document().users.size(), 2u);
     EXPECT_TRUE(app->MainFrame()->TickRunning());
+}
+
+TEST_F(ShellTest, MapServicesShowTheMapMenusOverTheActiveViewAndServeTheFrameAndDesign)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app->HasDesign());
+    uikit::View view;
+    uikit::RecordingWindowHost viewHost(view, {300, 200}, {100, 50});
+    uikit::View* active = &view;
+    std::optional<CAPPMapWindowServices> services;
+    services.emplace(*app, [&active] { return active; });
+    ASSERT_EQ(mapwin::GetMapWindowServices(), &*services);
+
+    // A control's menu: the view's route decides what is enabled and runs the choice; the
+    // control adds its own items first.
+    int shown = 0;
+    view.OnCommand(mapwin::view_cmd::kProperties, [&shown] { ++shown; });
+    view.OnCommandUpdate(mapwin::view_cmd::kProperties, [](uikit::CommandUi& ui) { ui.Enable(true); });
+    viewHost.AnswerMenu(mapwin::view_cmd::kProperties);
+    services->TrackPopupMenu(mapwin::kMenuControl, 0, {130, 90}, [](uikit::MenuItem& menu) {
+        menu.items.push_back(uikit::MenuItem::Command(49152, "Morph"));
+    });
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(viewHost.MenusShown().size(), 1u);
+    std::vector<uikit::CommandId> ids;
+    for (const uikit::MenuItem& item : viewHost.MenusShown()[0].items)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<uikit::CommandId>{32819, 0, 32800, 32802, 32801, 32803, 0, 32886, 32887, 49152}));
+    EXPECT_TRUE(viewHost.MenusShown()[0].items[0].enabled);
+    EXPECT_FALSE(viewHost.MenusShown()[0].items[2].enabled) << "nobody on the route sends to back";
+
+    // Every pop-up of the page menu has items; an unknown menu or no active view shows nothing.
+    for (int popup = mapwin::kPopupMulti; popup <= mapwin::kPopupDesignMinimal; ++popup)
+        services->TrackPopupMenu(mapwin::kMenuPage, popup, {130, 90}, {});
+    EXPECT_EQ(viewHost.MenusShown().size(), 7u);
+    EXPECT_EQ(viewHost.MenusShown()[3].items.front().id, mapwin::view_cmd::kDesign) << "the Operate pop-up";
+    services->TrackPopupMenu(999, 0, {130, 90}, {});
+    services->TrackPopupMenu(mapwin::kMenuPage, 6, {130, 90}, {});
+    active = nullptr;
+    services->TrackPopupMenu(mapwin::kMenuControl, 0, {130, 90}, {});
+    EXPECT_EQ(viewHost.MenusShown().size(), 7u);
+    EXPECT_EQ(shown, 1);
+
+    // The status bar's panes and the design's modified mark.
+    services->SetPositionPanes(" 10, 20", " 30x 40");
+    const auto& panes = app->MainFrame()->StatusBar().Panes();
+    EXPECT_EQ(panes[CMainStatusBar::kPositionPane].text, " 10, 20");
+    EXPECT_EQ(panes[CMainStatusBar::kSizePane].text, " 30x 40");
+    services->SetPositionPanes("", "");
+    EXPECT_EQ(panes[CMainStatusBar::kPositionPane].text, "");
+    app->Document().SetModifiedFlag(false);
+    services->SetDocumentModified();
+    EXPECT_TRUE(app->Document().IsModified());
+
+    services.reset();
+    EXPECT_EQ(mapwin::GetMapWindowServices(), nullptr) << "removed at exit";
+}
+
+TEST_F(ShellTest, ScriptsActOnTheDesignTheApplicationHoldsNeverOnAClosedOne)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    mapwin::ActionScriptHost* host = mapwin::GetActionScriptHost();
+    ASSERT_NE(host, nullptr);
+    const ObjectRegistry* closed = &app->Document().Registry();
+    EXPECT_EQ(host->Registry(), closed);
+
+    // Close, then New: the host follows each document the application takes.
+    app->Document().SetModifiedFlag(false);
+    ASSERT_TRUE(app->OnFileClose());
+    ASSERT_NE(mapwin::GetActionScriptHost(), nullptr);
+    EXPECT_EQ(mapwin::GetActionScriptHost()->Registry(), &app->Document().Registry());
+    ASSERT_TRUE(app->OnFileNew());
+    host = mapwin::GetActionScriptHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_NE(host->Registry(), closed);
+    EXPECT_EQ(host->Registry(), &app->Document().Registry()) << "scripts act on the new design";
+    app->Document().currentUserLevel = 3;
+    EXPECT_EQ(host->UserLevel(), 3);
+
+    app.reset();
+    EXPECT_EQ(mapwin::GetActionScriptHost(), nullptr) << "no host outlives the designer";
 }
 
 TEST_F(ShellTest, SavingFromAViewOfTheDesignKeepsTheCaptionRecentFilesAndPath)

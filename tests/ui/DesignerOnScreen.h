@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/DesignerApp.h"
+#include "app/DesignerMapServices.h"
 #include "host/ui/QtUiServices.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CCVSView.h"
 #include "ui/DesignerUiLayer.h"
 #include "ui/MainWindow.h"
 #include "ui/ShellPageWindows.h"
@@ -33,6 +36,7 @@ public:
             return false;
         app_.emplace(profile);
         app_->SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        mapServices_.emplace(*app_, [] { return mapwin::ui::ActiveMapView(); });
         started_ = app_->InitInstance({"ui_tests"}, [this](CAPPMainFrame& frame) {
             auto* window = new ui::MainWindow(*app_, frame);
             shellWindows_.SetParent(window);
@@ -48,6 +52,7 @@ private:
     ui::DesignerUiLayer layer_;
     ui::ShellPageWindows shellWindows_;
     std::optional<DesignerApp> app_;
+    std::optional<CAPPMapWindowServices> mapServices_;
     bool started_ = false;
 };
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "mapwin/MapWindowServices.h"
+#include "mapwin/scripts/DocumentScriptHost.h"
+
+#include <functional>
+#include <memory>
+
+namespace korvalin {
+
+class CAPPDesignerApp;
+namespace uikit {
+class View;
+}
+
+/// @brief What map pages and controls ask of the designer around them: the "Object
+/// Properties" sheet through the installed dialog host, the map menus shown over the active
+/// map view with the chosen command going along its route, the main frame's position and size
+/// panes, and the open design's modified mark. Installed while it lives.
+class CAPPMapWindowServices final : public mapwin::MapWindowServices {
+public:
+    /// `activeView` answers the map view the user works in, or null when there is none.
+    CAPPMapWindowServices(CAPPDesignerApp& app, std::function<uikit::View*()> activeView);
+    ~CAPPMapWindowServices() override;
+    CAPPMapWindowServices(const CAPPMapWindowServices&) = delete;
+    CAPPMapWindowServices& operator=(const CAPPMapWindowServices&) = delete;
+
+    bool RunPropertySheet(const std::string& caption, std::uint32_t mask, mapwin::ControlPages& pages) override;
+    void TrackPopupMenu(int menuId, int popupIndex, gfx::Point screen,
+                        const std::function<void(uikit::MenuItem&)>& prepare) override;
+    void SetPositionPanes(const std::string& position, const std::string& size) override;
+    void SetDocumentModified() override;
+
+private:
+    CAPPDesignerApp& app_;
+    std::function<uikit::View*()> activeView_;
+};
+
+/// The design the application holds as the host of the scripts its controls run: installed as
+/// the application takes each document, removed before one closes and when the application
+/// goes, so no script reaches a design that went.
+void AttachScriptHostPart(CAPPDesignerApp& app);
+
+}  // namespace korvalin
