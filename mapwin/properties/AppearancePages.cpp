@@ -90,7 +90,7 @@ DialogTemplate cPRPPropPageText::Layout()
              {kVerticalId, ControlKind::ComboDropList, "", 70, 94, 80, 60}}};
 }
 
-cPRPPropPageText::cPRPPropPageText(TextPage& fields) : FieldPage(Layout()), fields_(fields)
+cPRPPropPageText::cPRPPropPageText(TextPage& fields) : ControlPropertyPage(Layout()), fields_(fields)
 {
     BindColour(kColourId, 0, fields.colour);
     BindList(kHorizontalId, fields.horizontal, {"Left", "Centre", "Right"});
@@ -108,7 +108,7 @@ cPRPPropPageText::cPRPPropPageText(TextPage& fields) : FieldPage(Layout()), fiel
 
 bool cPRPPropPageText::OnInitDialog()
 {
-    FieldPage::OnInitDialog();
+    ControlPropertyPage::OnInitDialog();
     ShowFont();
     return true;
 }
@@ -140,7 +140,7 @@ DialogTemplate cPRPPropPageFader::Layout()
                            kHorizontalId, kVerticalId, 110);
 }
 
-cPRPPropPageFader::cPRPPropPageFader(FaderPage& fields) : FieldPage(Layout())
+cPRPPropPageFader::cPRPPropPageFader(FaderPage& fields) : ControlPropertyPage(Layout())
 {
     BindOrientation(kHorizontalId, kVerticalId, fields.orientation);
     BindCheck(kSlotId, fields.slot);
@@ -172,7 +172,7 @@ DialogTemplate cPRPPropPageMeter::Layout()
                            kHorizontalId, kVerticalId, 110);
 }
 
-cPRPPropPageMeter::cPRPPropPageMeter(MeterPage& fields) : FieldPage(Layout()), fields_(fields)
+cPRPPropPageMeter::cPRPPropPageMeter(MeterPage& fields) : ControlPropertyPage(Layout()), fields_(fields)
 {
     BindOrientation(kHorizontalId, kVerticalId, fields.orientation);
     BindCheck(kReversedId, fields.reversed);
@@ -184,7 +184,7 @@ cPRPPropPageMeter::cPRPPropPageMeter(MeterPage& fields) : FieldPage(Layout()), f
 
 bool cPRPPropPageMeter::OnInitDialog()
 {
-    FieldPage::OnInitDialog();
+    ControlPropertyPage::OnInitDialog();
     ShowImageName();
     return true;
 }
@@ -227,7 +227,7 @@ DialogTemplate cPRPPropPageRotary::Layout()
              {kTransparentId, ControlKind::CheckBox, "Transparent rotary", 7, 48, 120, 10}}};
 }
 
-cPRPPropPageRotary::cPRPPropPageRotary(RotaryPage& fields) : FieldPage(Layout())
+cPRPPropPageRotary::cPRPPropPageRotary(RotaryPage& fields) : ControlPropertyPage(Layout())
 {
     BindCheck(kScaleId, fields.showScale);
     BindInt(kDeadAngleId, fields.deadAngle, 0, kMaxDeadAngle);
@@ -261,7 +261,7 @@ DialogTemplate cPRPPropPageScale::Layout()
                            kHorizontalId, kVerticalId, 80);
 }
 
-cPRPPropPageScale::cPRPPropPageScale(ScalePage& fields) : FieldPage(Layout())
+cPRPPropPageScale::cPRPPropPageScale(ScalePage& fields) : ControlPropertyPage(Layout())
 {
     BindOrientation(kHorizontalId, kVerticalId, fields.orientation);
     BindCheck(kScaleTopLeftId, fields.scaleTopLeft);
@@ -303,7 +303,7 @@ DialogTemplate cPRPPropPageParametricEQ::Layout()
     return t;
 }
 
-cPRPPropPageParametricEQ::cPRPPropPageParametricEQ(ParametricEqPage& fields) : FieldPage(Layout())
+cPRPPropPageParametricEQ::cPRPPropPageParametricEQ(ParametricEqPage& fields) : ControlPropertyPage(Layout())
 {
     BindColour(kCurveId, kCurveButtonId, fields.curve);
     BindColour(kMarkersId, kMarkersButtonId, fields.markers);
@@ -333,7 +333,7 @@ DialogTemplate cPRPPropPageCrossover::Layout()
     return t;
 }
 
-cPRPPropPageCrossover::cPRPPropPageCrossover(CrossoverPage& fields) : FieldPage(Layout()), fields_(fields)
+cPRPPropPageCrossover::cPRPPropPageCrossover(CrossoverPage& fields) : ControlPropertyPage(Layout()), fields_(fields)
 {
     for (int i = 0; i < 5; ++i)
         BindColour(kSwatchIds[i], kButtonIds[i], fields.bands[static_cast<std::size_t>(i)]);
@@ -343,7 +343,7 @@ cPRPPropPageCrossover::cPRPPropPageCrossover(CrossoverPage& fields) : FieldPage(
 
 bool cPRPPropPageCrossover::OnInitDialog()
 {
-    FieldPage::OnInitDialog();
+    ControlPropertyPage::OnInitDialog();
     // A crossover loads the colours of the bands it has: the others have nothing to edit.
     const PageField<std::uint32_t>* all[7] = {&fields_.bands[0],  &fields_.bands[1], &fields_.bands[2],
                                               &fields_.bands[3],  &fields_.bands[4], &fields_.selected,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mapwin/ControlPages.h"
-#include "mapwin/properties/FieldPage.h"
+#include "mapwin/properties/ControlPropertyPage.h"
 
 #include <functional>
 #include <map>
@@ -32,7 +32,7 @@ CCOMManagedResource* UsableImage(CCOMManagedResource* chosen);
 
 /// @brief The Text page (183): the font with its colour through the font dialog, and the
 /// horizontal and vertical justification.
-class cPRPPropPageText : public FieldPage {
+class cPRPPropPageText : public ControlPropertyPage {
 public:
     static constexpr int kTemplateId = 183;
     static constexpr int kFontId = 1096, kFontNameId = 1097, kFontSizeId = 1098, kColourId = 1099;
@@ -50,7 +50,7 @@ private:
 };
 
 /// @brief The Fader page (184): orientation, drawing features, scales and button shape.
-class cPRPPropPageFader : public FieldPage {
+class cPRPPropPageFader : public ControlPropertyPage {
 public:
     static constexpr int kTemplateId = 184;
     static constexpr int kHorizontalId = 1091, kVerticalId = 1090, kSlotId = 1092, kTrolleyId = 1093;
@@ -62,7 +62,7 @@ public:
 };
 
 /// @brief The Meter page (185): orientation, drawing flags and the meter's bitmap.
-class cPRPPropPageMeter : public FieldPage {
+class cPRPPropPageMeter : public ControlPropertyPage {
 public:
     static constexpr int kTemplateId = 185;
     static constexpr int kHorizontalId = 1091, kVerticalId = 1090, kReversedId = 1193, kPeakOnlyId = 1194;
@@ -81,7 +81,7 @@ private:
 };
 
 /// @brief The Rotary page (187): scale, angle of inoperation and transparency.
-class cPRPPropPageRotary : public FieldPage {
+class cPRPPropPageRotary : public ControlPropertyPage {
 public:
     static constexpr int kTemplateId = 187;
     static constexpr int kScaleId = 1013, kDeadAngleId = 1011, kTransparentId = 1153;
@@ -94,7 +94,7 @@ public:
 
 /// @brief The Bitmap page (199): the shown size and percentage, kept in proportion to the
 /// image's own size while the style is "Stretch", and the style.
-class cPRPPropPageBitmap : public FieldPage {
+class cPRPPropPageBitmap : public ControlPropertyPage {
 public:
     static constexpr int kTemplateId = 199;
     static constexpr int kWidthId = 1109, kHeightId = 1110, kPercentageId = 201, kStyleId = 208;
@@ -125,7 +125,7 @@ private:
 };
 
 /// @brief The Scale page (207): orientation, scales, margins, range, type and decimals.
-class cPRPPropPageScale : public FieldPage {
+class cPRPPropPageScale : public ControlPropertyPage {
 public:
     static constexpr int kTemplateId = 207;
     static constexpr int kHorizontalId = 1114, kVerticalId = 1115, kScaleTopLeftId = 1116, kScaleBottomRightId = 1117;
@@ -138,7 +138,7 @@ public:
 };
 
 /// @brief The Parametric EQ page (208): the response graph's colours and its marker sides.
-class cPRPPropPageParametricEQ : public FieldPage {
+class cPRPPropPageParametricEQ : public ControlPropertyPage {
 public:
     static constexpr int kTemplateId = 208;
     static constexpr int kCurveId = 1122, kMarkersId = 1123, kZeroDbId = 1124, kActiveId = 1120, kBypassedId = 1121;
@@ -152,7 +152,7 @@ public:
 
 /// @brief The Crossover page (209): the colours of the bands and the selection points; the
 /// buttons of bands the crossovers do not have stay disabled.
-class cPRPPropPageCrossover : public FieldPage {
+class cPRPPropPageCrossover : public ControlPropertyPage {
 public:
     static constexpr int kTemplateId = 209;
     /// Swatch and button of bands 1 to 5, then of the selected and unselected points.

@@ -36,7 +36,7 @@ uikit::DialogTemplate cPRPPropPageBitmap::Layout()
              {kStyleId, ControlKind::ComboDropList, "", 14, 61, 100, 60}}};
 }
 
-cPRPPropPageBitmap::cPRPPropPageBitmap(BitmapPage& fields) : FieldPage(Layout()), fields_(fields)
+cPRPPropPageBitmap::cPRPPropPageBitmap(BitmapPage& fields) : ControlPropertyPage(Layout()), fields_(fields)
 {
     BindInt(kWidthId, fields.width, 1, kMaxSize);
     BindInt(kHeightId, fields.height, 1, kMaxSize);
@@ -59,7 +59,7 @@ bool cPRPPropPageBitmap::OnInitDialog()
     // An image without a size of its own is shown at 100 percent rather than divided by.
     const std::int32_t own = fields_.naturalWidth.value;
     fields_.percentage.value = own != 0 ? static_cast<std::int32_t>(fields_.width.value * 100.0 / own) : 100;
-    FieldPage::OnInitDialog();
+    ControlPropertyPage::OnInitDialog();
     SetItemText(kPercentageId, NumericEditTextOfInt(fields_.percentage.value));
     return true;
 }
@@ -74,7 +74,7 @@ void cPRPPropPageBitmap::StopTimers()
 void cPRPPropPageBitmap::OnControlChanged(int id)
 {
     if (id == kStyleId) {
-        FieldPage::OnControlChanged(id);
+        ControlPropertyPage::OnControlChanged(id);
         return;
     }
     if (id != kWidthId && id != kHeightId && id != kPercentageId)
@@ -132,7 +132,7 @@ bool cPRPPropPageBitmap::OnKillActive()
     for (int id : kEditIds)
         if (waiting_[id])
             Take(id);
-    return FieldPage::OnKillActive();
+    return ControlPropertyPage::OnKillActive();
 }
 
 }  // namespace korvalin::mapwin

@@ -5,6 +5,7 @@
 #include "uikit/DataExchange.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace korvalin::mapwin {
@@ -23,8 +24,9 @@ bool IsNumberText(const std::string& text)
         return false;
     const std::string trimmed = text.substr(b, e - b);
     char* end = nullptr;
+    errno = 0;
     std::strtod(trimmed.c_str(), &end);
-    return end == trimmed.c_str() + trimmed.size();
+    return end == trimmed.c_str() + trimmed.size() && errno != ERANGE;
 }
 
 }  // namespace
@@ -35,6 +37,8 @@ std::string ImageNameText(const PageField<std::string>& field)
         return "-None-";
     return field.count == 1 ? field.value : "****";
 }
+
+ControlPropertyPage::ControlPropertyPage(uikit::DialogTemplate layout) : PropertyPage(std::move(layout)) {}
 
 ControlPropertyPage::ControlPropertyPage(uikit::DialogTemplate layout, std::string caption)
     : PropertyPage(std::move(layout))
@@ -56,7 +60,13 @@ PageSwatch* ControlPropertyPage::Swatch(int id)
 void ControlPropertyPage::AddBinding(int id, Kind kind, std::function<Shown()> shown, std::function<void(double)> record,
                                      int min, int max)
 {
-    bindings_.push_back({id, kind, std::move(shown), std::move(record), min, max});
+    Binding& b = bindings_.emplace_back();
+    b.id = id;
+    b.kind = kind;
+    b.shown = std::move(shown);
+    b.record = std::move(record);
+    b.min = min;
+    b.max = max;
 }
 
 void ControlPropertyPage::BindCheck(int id, PageField<std::int32_t>& field)
@@ -104,6 +114,8 @@ void ControlPropertyPage::BindColour(int swatchId, int buttonId, PageField<std::
     swatches_[swatchId] = std::make_unique<PageSwatch>();
     AddBinding(swatchId, Kind::Colour, [&field] { return Shown{field.count, static_cast<double>(field.value)}; },
                [&field](double v) { field.Set(static_cast<std::uint32_t>(v)); });
+    if (buttonId == 0)
+        return;
     OnCommand(buttonId, [this, swatchId, &field] {
         for (Binding& b : bindings_)
             if (b.id == swatchId)
@@ -116,6 +128,15 @@ bool ControlPropertyPage::OnInitDialog()
     for (Binding& b : bindings_)
         Show(b);
     return true;
+}
+
+void ControlPropertyPage::Show(int id)
+{
+    for (Binding& b : bindings_)
+        if (b.id == id) {
+            Show(b);
+            return;
+        }
 }
 
 void ControlPropertyPage::Show(Binding& b)
@@ -131,7 +152,14 @@ void ControlPropertyPage::Show(Binding& b)
         b.check = b.threeState ? 2 : (static_cast<std::int64_t>(s.value) & 1);
         SetCheck(b.id, b.check);
         break;
-    case Kind::List: SetCurSel(b.id, s.count < 2 ? static_cast<int>(s.value) : -1); break;
+    case Kind::List:
+        if (!b.entries.empty()) {
+            ResetContent(b.id);
+            for (const std::string& entry : b.entries)
+                AddString(b.id, entry);
+        }
+        SetCurSel(b.id, s.count < 2 ? static_cast<int>(s.value) : -1);
+        break;
     case Kind::Int:
         SetItemText(b.id, s.count <= 1 ? NumericEditTextOfInt(static_cast<std::int32_t>(s.value)) : std::string());
         break;

@@ -25,7 +25,7 @@ public:
     }
 };
 
-/// @brief A shared control page: a dialog over page fields that the attribute sets filled.
+/// @brief A control property page: a dialog over page fields that the attribute sets filled.
 /// Each bound field is shown when the page is first shown and recorded as the user changes
 /// its control, by the rules every page follows:
 ///   - count 0 (no edited object has the setting): the control is disabled;
@@ -38,16 +38,20 @@ public:
 /// anything), with the framework's messages.
 class ControlPropertyPage : public uikit::PropertyPage {
 public:
+    /// A page titled by its layout's caption, or by `caption`.
+    explicit ControlPropertyPage(uikit::DialogTemplate layout);
     ControlPropertyPage(uikit::DialogTemplate layout, std::string caption);
     uikit::Window* CustomControl(int id) override;
 
 protected:
     void BindCheck(int id, PageField<std::int32_t>& field);
+    /// A list, the field its selected index; `entries` (when any) fill it each time it is shown.
     template <class T>
-    void BindList(int id, PageField<T>& field)
+    void BindList(int id, PageField<T>& field, std::vector<std::string> entries = {})
     {
         AddBinding(id, Kind::List, [&field] { return Shown{field.count, static_cast<double>(field.value)}; },
                    [&field](double v) { field.Set(static_cast<T>(v)); });
+        bindings_.back().entries = std::move(entries);
     }
     /// An integer number box whose values must lie within min..max when the page is left.
     template <class T>
@@ -60,7 +64,7 @@ protected:
     /// A pair of radio buttons, "Horizontal" (value 0) and "Vertical" (value 1); mixed shows
     /// neither checked.
     void BindOrientation(int horizontalId, int verticalId, PageField<std::int32_t>& field);
-    /// A swatch (a custom control) and its "..." button, which opens the colour dialog.
+    /// A swatch (a custom control) and its "..." button (none: 0), which opens the colour dialog.
     void BindColour(int swatchId, int buttonId, PageField<std::uint32_t>& field);
 
     /// Shows every bound field; a page with more to show calls it first.
@@ -71,6 +75,8 @@ protected:
     virtual void OnCheckRecorded(int) {}
 
     PageSwatch* Swatch(int id);
+    /// Shows the field bound to control `id` again (for a pair of radio buttons: the first).
+    void Show(int id);
 
 private:
     enum class Kind { Check, List, Int, Real, Colour, Orientation };
@@ -90,6 +96,8 @@ private:
         /// A check box shown mixed cycles through its indeterminate state.
         bool threeState = false;
         int check = 0;
+        /// What a list is filled with when shown.
+        std::vector<std::string> entries;
     };
     void AddBinding(int id, Kind kind, std::function<Shown()> shown, std::function<void(double)> record, int min = 0,
                     int max = 0);
