@@ -18,6 +18,49 @@ const platform::RuntimeClass& CCOMAssociate::Class()
     return c;
 }
 
+CCOMAssociate::CCOMAssociate(AssociatedDataSet& dataSet)
+    : TypeName(dataSet.GetTypeName()), Number(dataSet.GetNumber()), TitleSuffix(dataSet.GetTitleSuffix()), DataSet(&dataSet)
+{
+}
+
+CCOMAssociate::CCOMAssociate(const CCOMAssociate& other)
+    : platform::Object(), TypeName(other.TypeName), Number(other.Number), TitleSuffix(other.TitleSuffix),
+      DataSet(other.DataSet)
+{
+}
+
+void CCOMAssociate::Unbind()
+{
+    Number = kUnbound;
+    TypeName.clear();
+    DataSet = nullptr;
+}
+
+void CCOMAssociate::Resolve(const DataSetDirectory& dataSets)
+{
+    if (!PendingTitle.empty()) {
+        AssociatedDataSet* named = dataSets.FindDataSetByTitle(PendingTitle, TitleSuffix);
+        PendingTitle.clear();
+        if (!named) {
+            Unbind();
+            return;
+        }
+        TypeName = named->GetTypeName();
+        Number = named->GetNumber();
+        DataSet = named;
+    }
+    if (Number == kUnbound) {
+        DataSet = nullptr;
+        return;
+    }
+    // A data set that went is only compared, never read.
+    if (DataSet && dataSets.HoldsDataSet(DataSet) && DataSet->GetNumber() == Number && DataSet->GetTypeName() == TypeName)
+        return;
+    DataSet = dataSets.FindDataSet(TypeName, Number);
+    if (!DataSet)
+        Unbind();
+}
+
 void CCOMAssociate::Serialize(platform::Archive& ar)
 {
     if (ar.IsStoring()) {
@@ -46,9 +89,21 @@ void CCOMAssociations::Serialize(platform::Archive& ar)
     SerializeOwnedList(ar, Items);
 }
 
-void CCOMAssociations::Resolve()
+void CCOMAssociations::Resolve(const DataSetDirectory& dataSets)
 {
-    std::erase_if(Items, [](const auto& item) { return !item->IsBound(); });
+    for (const auto& item : Items)
+        item->Resolve(dataSets);
+    std::erase_if(Items, [](const auto& item) { return item->DataSet == nullptr; });
+}
+
+AssociatedDataSet* CCOMAssociations::GetDataSet(std::size_t index) const
+{
+    return index < Items.size() ? Items[index]->DataSet : nullptr;
+}
+
+void CCOMAssociations::Add(AssociatedDataSet& dataSet)
+{
+    Items.push_back(std::make_unique<CCOMAssociate>(dataSet));
 }
 
 void CCOMAssociations::AddByName(std::string title, std::string suffix)

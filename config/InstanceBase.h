@@ -63,6 +63,29 @@ void SerializeOwnedList(platform::Archive& ar, std::vector<std::unique_ptr<T>>& 
         list.push_back(ReadOwnedObject<T>(ar));
 }
 
+/// @brief A window data set as an association sees it: its window-type name, number and title
+/// suffix. The design's pages are such data sets.
+class AssociatedDataSet {
+public:
+    virtual ~AssociatedDataSet() = default;
+    virtual std::int32_t GetNumber() const = 0;
+    virtual std::string GetTypeName() const = 0;
+    virtual std::string GetTitleSuffix() const = 0;
+};
+
+/// @brief The design's data sets, which associations resolve against.
+class DataSetDirectory {
+public:
+    virtual ~DataSetDirectory() = default;
+    /// Whether `dataSet` is still one of the design's (it is only compared, never read).
+    virtual bool HoldsDataSet(const AssociatedDataSet* dataSet) const = 0;
+    /// The first data set of that type name and number, or null.
+    virtual AssociatedDataSet* FindDataSet(const std::string& typeName, std::int32_t number) const = 0;
+    /// The first data set, not open, whose title with its suffix is `title` followed by
+    /// `suffix`, or null.
+    virtual AssociatedDataSet* FindDataSetByTitle(const std::string& title, const std::string& suffix) const = 0;
+};
+
 /// @brief The tie of an instance to one map-window data set of the design, by the data set's
 /// window-type name and number, so that it survives saving and loading.
 class CCOMAssociate : public platform::Object {
@@ -71,24 +94,42 @@ public:
 
     CCOMAssociate() = default;
     CCOMAssociate(std::string typeName, std::int32_t number) : TypeName(std::move(typeName)), Number(number) {}
+    /// Bound to `dataSet` by its type name and number.
+    explicit CCOMAssociate(AssociatedDataSet& dataSet);
+    /// A copy is bound as the original is; a title still waiting is not copied.
+    CCOMAssociate(const CCOMAssociate& other);
+    CCOMAssociate& operator=(const CCOMAssociate&) = delete;
     static const platform::RuntimeClass& Class();
     const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
     /// Bound: byte 1, the type name as a counted string and the number; unbound: byte 0.
     void Serialize(platform::Archive& ar) override;
     bool IsBound() const { return Number != kUnbound; }
+    /// Binds a waiting title, then checks the data set against the design: one that went or
+    /// whose type name or number changed is searched again by the stored name and number;
+    /// with none found the association is unbound.
+    void Resolve(const DataSetDirectory& dataSets);
 
     std::string TypeName;
     std::int32_t Number = kUnbound;
     std::string PendingTitle;
     std::string TitleSuffix;
+    /// The bound data set, not owned; null when unbound or not yet resolved.
+    AssociatedDataSet* DataSet = nullptr;
+
+private:
+    void Unbind();
 };
 
 /// @brief The owned associations of an instance, stored as a count and archived objects.
 class CCOMAssociations {
 public:
     void Serialize(platform::Archive& ar);
-    /// Drops the associations that are not bound.
-    void Resolve();
+    /// Resolves every association against the design, then drops those left without a data set.
+    void Resolve(const DataSetDirectory& dataSets);
+    /// The data set of the association at `index`; null beyond the list or when unbound.
+    AssociatedDataSet* GetDataSet(std::size_t index) const;
+    /// Appends an association bound to `dataSet`.
+    void Add(AssociatedDataSet& dataSet);
     void AddByName(std::string title, std::string suffix);
     void RemoveAll() { Items.clear(); }
 

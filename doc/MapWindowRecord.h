@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/InstanceBase.h"
 #include "model/Identity.h"
 #include "platform/Archive.h"
 #include "platform/RuntimeClass.h"
@@ -20,16 +21,17 @@ struct DesignCable {
 /// @brief What the document and its records keep of a map-window page (a map window's tab,
 /// a macro-window page or a control panel). The pages with their map objects belong to the map
 /// windows, which derive from this; the document numbers, finds, shows and removes them.
-class DesignPage {
+class DesignPage : public AssociatedDataSet {
 public:
     static constexpr std::int32_t kKindControlPanel = 2;
     static constexpr std::int32_t kKindMapWindow = 3;
 
     DesignPage() = default;
     explicit DesignPage(std::string type) : typeName(std::move(type)) {}
-    virtual ~DesignPage() = default;
-    virtual std::int32_t GetNumber() const { return number; }
-    virtual std::string GetTypeName() const { return typeName; }
+    ~DesignPage() override = default;
+    std::int32_t GetNumber() const override { return number; }
+    std::string GetTypeName() const override { return typeName; }
+    std::string GetTitleSuffix() const override { return suffix; }
     /// The placement size of the page's window.
     virtual std::pair<std::int32_t, std::int32_t> GetPlacementSize() const { return {width, height}; }
     /// Appends the cables the page's wires between devices stand for (a page with map

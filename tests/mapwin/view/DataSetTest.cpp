@@ -3,6 +3,7 @@
 // background image that went away would cost a show its control panels.
 #include "MapViewFixture.h"
 
+#include "doc/PageDirectory.h"
 #include "model/Possession.h"
 
 #include <functional>
@@ -163,6 +164,52 @@ TEST_F(DataSetTest, ABackgroundImageThatGoesAwayLeavesThePageWithoutOne)
     image->NotifyHolders(goingAway, nullptr, false, false);
     EXPECT_EQ(page.BackgroundImage(), nullptr);
     EXPECT_EQ(page.ImageFlag, 0);
+}
+
+TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
+{
+    auto doc = NewDesign();
+    mapwin::CCVSDataSet& first = Page(*doc);
+    DesignPage* second = doc->NewMapPage();
+    DesignPage* third = doc->NewMapPage();
+    third->title = "Foyer";
+    third->suffix = " : //Net/U773/";
+    third->inUse = false;  // a page the title search may take
+    const PageDirectory pages(*doc);
+
+    struct Case {
+        const char* what;
+        std::function<void(CCOMAssociations&)> make;
+        std::function<void()> change;
+        DesignPage* expected;
+    };
+    const std::vector<Case> cases = {
+        {"bound and unchanged", [&](auto& a) { a.Add(first); }, [] {}, &first},
+        {"bound by title and suffix", [&](auto& a) { a.AddByName("Foyer", " : //Net/U773/"); }, [] {}, third},
+        {"a title no page has", [&](auto& a) { a.AddByName("Foyer", " : //Net/U999/"); }, [] {}, nullptr},
+        {"renumbered: searched again and lost", [&](auto& a) { a.Add(*second); }, [&] { second->number = 40; },
+         nullptr},
+        {"read back unresolved: found by type and number", [&](auto& a) {
+             a.Items.push_back(std::make_unique<CCOMAssociate>(first.typeName, first.number));
+         }, [] {}, &first},
+        {"the page went", [&](auto& a) { a.Add(*second); }, [&] { std::erase_if(doc->pages, [&](auto& p) {
+             return p.get() == second; }); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCOMAssociations associations;
+        c.make(associations);
+        c.change();
+        associations.Resolve(pages);
+        EXPECT_EQ(associations.GetDataSet(0), c.expected);
+        EXPECT_EQ(associations.Items.size(), c.expected ? 1u : 0u) << "an unbound association is dropped";
+        if (c.expected) {
+            EXPECT_TRUE(associations.Items[0]->PendingTitle.empty());
+            EXPECT_EQ(associations.Items[0]->TypeName, c.expected->typeName);
+            EXPECT_EQ(associations.Items[0]->Number, c.expected->number);
+        }
+        EXPECT_EQ(associations.GetDataSet(1), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,344 @@
+// A map window operated end to end through its real widgets (offscreen) against the real
+// `comms`: a control moved in Operate mode whose value never reaches the device, a linked value
+// left behind, a page that comes back from the file without its controls or bindings, or a
+// viewer who can still move or edit would fail an engineer on a show day.
+#include "../MapViewFixture.h"
+#include "../../../network/OnlineRoadSupport.h"
+
+#include "doc/DocCommands.h"
+#include "doc/SecurityDialogs.h"
+#include "mapwin/linking/MapLinking.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CCVSView.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "network/NetworkDeviceEntry.h"
+#include "uikit/DialogHost.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "values/LawTable.h"
+#include "values/Links.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvalin::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace view_cmd = mapwin::view_cmd;
+
+int argc = 1;
+char arg0[] = "mapoperate_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+const char kDescription[] = R"([device]
+type = 4780
+name = Stage
+id = 4B56000000000001
+version = 110
+option1 = 1
+option2 = 1
+check = 0x55
+reportms = 100
+)";
+
+/// A fader that jumps to where it is clicked: the bottom of its rectangle is the range's
+/// start, the top its end. It is placed at its own size, as every control is.
+struct ClickedFader : TestFader {
+    ClickedFader() { SetRect({0, 0, 30, 120}); }
+    ClickedFader(ClickedFader& source) : cCVSAttributeBase(source), TestFader(source) {}
+    diagram::CDiagramItem* Duplicate() override { return new ClickedFader(*this); }
+    void OnOperateLButtonDown(unsigned, gfx::Point p, gfx::Point offset) override
+    {
+        gfx::Rect r;
+        GetRect(r);
+        const double fraction = static_cast<double>(r.bottom - (p.y + offset.y)) / std::max(r.Height(), 1);
+        SetValueFromControl(PositionAtFraction(std::clamp(fraction, 0.0, 1.0)), true);
+    }
+    /// A slot with the knob at the position.
+    void Draw(gfx::DeviceContext& dc, diagram::Point offset) override
+    {
+        const gfx::Rect r = ItemRect();
+        dc.FillSolidRect({r.left + r.Width() / 2 - 2, r.top, r.left + r.Width() / 2 + 2, r.bottom}, gfx::kBlack);
+        const int y = r.bottom - static_cast<int>(PositionFraction(current) * r.Height());
+        dc.FillSolidRect({r.left, std::max(y - 5, r.top), r.right, std::min(y + 5, r.bottom)}, gfx::Rgb(0, 0, 160));
+        TestFader::Draw(dc, offset);
+    }
+};
+
+/// A switch that changes state on every click.
+struct ClickedSwitch : TestSwitch {
+    ClickedSwitch() { SetRect({0, 0, 40, 30}); }
+    ClickedSwitch(ClickedSwitch& source) : cCVSAttributeBase(source), TestSwitch(source) {}
+    diagram::CDiagramItem* Duplicate() override { return new ClickedSwitch(*this); }
+    void OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point) override { SetState(currentState == 0 ? 1 : 0); }
+    /// Green when on, grey when off.
+    void Draw(gfx::DeviceContext& dc, diagram::Point offset) override
+    {
+        dc.FillSolidRect(ItemRect(), currentState != 0 ? gfx::Rgb(0, 170, 0) : gfx::Rgb(160, 160, 160));
+        TestSwitch::Draw(dc, offset);
+    }
+};
+
+class MapOperateTest : public MapDesignTest {
+protected:
+    void SetUp() override
+    {
+        MapDesignTest::SetUp();
+        mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new ClickedFader; });
+        mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new ClickedSwitch; });
+        uikit::SetDialogHost(&dialogs);
+    }
+    void TearDown() override
+    {
+        uikit::SetDialogHost(nullptr);
+        SetDesignRegistry(nullptr);
+        MapDesignTest::TearDown();
+    }
+
+    /// The stage's value with that method number.
+    static CCOMManagedAES24Link* StageValue(CAPPKorvalinDoc& doc, std::uint32_t methodCode)
+    {
+        for (CCOMManagedAES24Link* v : doc.Network()->GetValues())
+            if (static_cast<std::uint32_t>(v->methodCode) == methodCode)
+                return v;
+        return nullptr;
+    }
+    /// The stage's "Master Level".
+    static CCOMManagedAES24Link* MasterLevel(CAPPKorvalinDoc& doc)
+    {
+        for (CCOMManagedAES24Link* v : doc.Network()->GetValues())
+            if ((v->methodCode & 0xFFFF) == 1)
+                return v;
+        return nullptr;
+    }
+    /// Two two-state values the design's laws can link in either order.
+    static std::pair<CCOMManagedAES24Link*, CCOMManagedAES24Link*> LinkablePair(CAPPKorvalinDoc& doc)
+    {
+        std::vector<CCOMManagedAES24Link*> twoState;
+        for (CCOMManagedAES24Link* v : doc.Network()->GetValues())
+            if (auto* d = dynamic_cast<CCOMManagedDiscrete*>(v); d && d->stateCount == 2 && v->methodCode != 0)
+                twoState.push_back(v);
+        for (std::size_t i = 0; i < twoState.size(); ++i)
+            for (std::size_t j = i + 1; j < twoState.size(); ++j) {
+                const std::vector<CCOMManagedAES24Link*> pair{twoState[i], twoState[j]};
+                const std::vector<CCOMManagedAES24Link*> reversed{twoState[j], twoState[i]};
+                if (!GetDesignLawTable().FindApplicable(pair, false).empty() &&
+                    !GetDesignLawTable().FindApplicable(reversed, false).empty())
+                    return {twoState[i], twoState[j]};
+            }
+        return {};
+    }
+
+    /// Whether the device holds what the design holds for `value`: the design's copy is
+    /// disturbed quietly, so only the device's reports can bring it back.
+    bool DeviceHoldsContinuous(OnlineSide& online, CCOMManagedContinuous& value)
+    {
+        const double held = value.law.GetValue();
+        double low = 0, high = 0;
+        value.law.GetValueRange(low, high);
+        value.law.SetValue(low == held ? high : low);
+        return online.services.PumpUntil([&] { return std::abs(value.law.GetValue() - held) < 0.01; }, 10s);
+    }
+    bool DeviceHoldsState(OnlineSide& online, CCOMManagedAES24Link& value)
+    {
+        const std::int32_t held = value.intValue;
+        value.intValue = held == 0 ? 1 : 0;
+        return online.services.PumpUntil([&] { return value.intValue == held; }, 10s);
+    }
+    /// Searches, matches the stage and gives it and its values their handles.
+    void GoOnline(OnlineSide& online, CDEVDeviceInstance& stage)
+    {
+        online.services.ClearFoundDevices();
+        online.services.BroadcastSearch();
+        ASSERT_TRUE(online.services.PumpUntil([&] { return !online.services.FoundDevices().empty(); }, 10s));
+        RefreshDeviceLists(online.services.Network(), online.services.FoundDevices(), true, true);
+        ASSERT_EQ(stage.Live, 1);
+        ASSERT_TRUE(SetHandle(online.services, 1, stage.BaseHandle));
+        online.services.Network().RecomputeValueHandles();
+    }
+    static QPoint Centre(diagram::CDiagramItem& item, int dy = 0)
+    {
+        gfx::Rect r;
+        item.GetRect(r);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2 + dy};
+    }
+
+    SimulatedNetworkFile file{kDescription};
+    OnlineLinkHost linkHost{file.Folder()};
+    uikit::ScriptedDialogHost dialogs;
+};
+
+TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromTheFile)
+{
+    QApplication app{argc, argv};
+    const fs::path path = dir / "operated.kdf";
+    std::uint32_t levelMethod = 0, firstMethod = 0, secondMethod = 0;
+    {
+        auto doc = NewDesign();
+        SetDesignRegistry(&doc->Registry());
+        CDEVDeviceInstance* stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        ASSERT_NE(stage, nullptr);
+        stage->NeedsLoad = 0;
+        stage->DataCheckWord = 0x55;
+        OnlineSide online(linkHost, *doc->Network());
+        ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+        GoOnline(online, *stage);
+        auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
+        const auto [first, second] = LinkablePair(*doc);
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(first, nullptr) << "no two values of the stage share a law";
+        levelMethod = static_cast<std::uint32_t>(level->methodCode);
+        firstMethod = static_cast<std::uint32_t>(first->methodCode);
+        secondMethod = static_cast<std::uint32_t>(second->methodCode);
+        for (CCOMManagedAES24Link* v : {static_cast<CCOMManagedAES24Link*>(level), first, second})
+            online.services.SubscribeValue(*v);
+
+        // New Window, then a tab of its own for the controls.
+        doc->RouteCommand(doc_cmd::kNewWindow);
+        ASSERT_NE(doc->nextFrameRecord, nullptr);
+        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *doc->nextFrameRecord, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->Frame().RouteCommand(view_cmd::kNewTab);
+        ASSERT_EQ(window->Tabs().count(), 2);
+        ASSERT_EQ(window->Tabs().currentIndex(), 1);
+        mapwin::CCVSView& view = window->Frame().ViewAt(1);
+        mapwin::cCVSObjectList& page = *view.Container();
+        ASSERT_EQ(page.mode, mapwin::kModeDesign);
+        page.snapToGrid = 0;
+        QWidget* viewport = &window->HostAt(1).Viewport();
+
+        // A control of each base, placed where clicked and bound to the stage's values.
+        struct Placing {
+            uikit::CommandId command;
+            QPoint at;
+            CCOMManagedAES24Link* value;
+        };
+        for (const Placing& p : {Placing{32807, {30, 20}, level}, Placing{32822, {120, 20}, first},
+                                 Placing{32822, {200, 20}, second}}) {
+            view.RouteCommand(p.command);
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, p.at);
+            auto* placed = dynamic_cast<mapwin::cCVSControl*>(page.ItemList().back());
+            ASSERT_NE(placed, nullptr);
+            dynamic_cast<mapwin::ManagedValueRef&>(*placed).AssignIdentity(p.value->GetIdentity());
+            placed->AttachView(&view);
+        }
+        ASSERT_EQ(page.ItemList().size(), 3u);
+        auto* fader = dynamic_cast<ClickedFader*>(page.ItemList()[0]);
+        auto* firstSwitch = dynamic_cast<ClickedSwitch*>(page.ItemList()[1]);
+        auto* secondSwitch = dynamic_cast<ClickedSwitch*>(page.ItemList()[2]);
+        ASSERT_TRUE(fader && firstSwitch && secondSwitch);
+        ASSERT_EQ(fader->BoundValue(), level);
+        ASSERT_EQ(secondSwitch->BoundValue(), second);
+
+        // The two switches selected with the mouse and linked as a matched group.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, Centre(*firstSwitch));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, Centre(*secondSwitch));
+        ASSERT_EQ(page.CountSelected(), 2);
+        const auto laws = GetDesignLawTable().FindApplicable({first, second}, false);
+        const auto matched = std::find_if(laws.begin(), laws.end(), [](auto* law) { return law->name == "Matched group"; });
+        ASSERT_NE(matched, laws.end());
+        dialogs.Queue([index = static_cast<int>(matched - laws.begin())](uikit::Dialog& d) {
+            d.UserSelects(PickListDialog::kListId, index);
+            d.UserClicks(uikit::kIdOk);
+        });
+        dialogs.Queue([](uikit::Dialog& d) { d.UserClicks(uikit::kIdOk); });
+        view.RouteCommand(mapwin::kCmdLink);
+        ASSERT_NE(first->GetLinkGroup(), nullptr);
+        ASSERT_EQ(second->GetLinkGroup(), first->GetLinkGroup());
+
+        // Operate: the fader clicked near its top moves the level, and the device takes it.
+        view.RouteCommand(view_cmd::kOperate);
+        ASSERT_EQ(page.mode, mapwin::kModeOperate);
+        const double before = level->law.GetValue();
+        gfx::Rect faderRect;
+        fader->GetRect(faderRect);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(Centre(*fader).x(), faderRect.top + 2));
+        EXPECT_NE(level->law.GetValue(), before);
+        EXPECT_EQ(fader->current, level->law.GetPosition()) << "the fader shows the law's position";
+        EXPECT_TRUE(DeviceHoldsContinuous(online, *level));
+
+        // The linked switch reaches the device; while online the device keeps its linked
+        // parameters together, so the designer leaves the second value to the device's reports.
+        const std::int32_t stateBefore = first->intValue;
+        const std::int32_t secondBefore = second->intValue;
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, Centre(*firstSwitch));
+        EXPECT_EQ(first->intValue, stateBefore == 0 ? 1 : 0);
+        EXPECT_EQ(firstSwitch->currentState, first->intValue);
+        EXPECT_TRUE(DeviceHoldsState(online, *first));
+        EXPECT_EQ(second->intValue, secondBefore);
+
+        // What the engineer sees in Operate mode.
+        QImage shown = window->grab().toImage();
+        const fs::path pictures = fs::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+        fs::create_directories(pictures);
+        shown.save(QString::fromStdString((pictures / "map-window-operate.png").string()));
+
+        ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+        mapwin::ui::CloseMapWindows(*doc);
+        EXPECT_EQ(mapwin::ui::MapViewCount(*doc), 0);
+    }
+
+    // Opened again: the window's record lists both its pages, and the page has its controls,
+    // each bound to the reopened design's value, the switches still linked.
+    auto back = Open(path);
+    ASSERT_NE(back, nullptr) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+    SetDesignRegistry(&back->Registry());
+    ASSERT_EQ(back->records.size(), 2u);
+    CMapWindowRecord& record = *back->records[1];
+    ASSERT_EQ(record.pages.size(), 2u);
+    auto* operated = dynamic_cast<mapwin::CCVSDataSet*>(record.pages[1].page);
+    ASSERT_NE(operated, nullptr);
+    back->currentUserLevel = 3;
+    operated->MoveLevel = 2;
+    operated->designLevel = 2;
+    operated->CopyLevel = 2;
+    {
+        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *back, record, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_EQ(window->Tabs().count(), 2);
+        window->Tabs().setCurrentIndex(1);
+        mapwin::CCVSView& view = window->Frame().ViewAt(1);
+        mapwin::cCVSObjectList& page = *view.Container();
+        ASSERT_EQ(page.ItemList().size(), 3u);
+        auto* fader = dynamic_cast<ClickedFader*>(page.ItemList()[0]);
+        auto* firstSwitch = dynamic_cast<ClickedSwitch*>(page.ItemList()[1]);
+        auto* secondSwitch = dynamic_cast<ClickedSwitch*>(page.ItemList()[2]);
+        ASSERT_TRUE(fader && firstSwitch && secondSwitch);
+        CCOMManagedAES24Link* level = StageValue(*back, levelMethod);
+        CCOMManagedAES24Link* first = StageValue(*back, firstMethod);
+        CCOMManagedAES24Link* second = StageValue(*back, secondMethod);
+        EXPECT_EQ(fader->GetBoundValue(), level);
+        EXPECT_EQ(firstSwitch->GetBoundValue(), first);
+        EXPECT_EQ(secondSwitch->GetBoundValue(), second);
+        ASSERT_NE(first->GetLinkGroup(), nullptr);
+        EXPECT_EQ(second->GetLinkGroup(), first->GetLinkGroup());
+
+        // A viewer above the page's levels: Operate only, and no control moves or goes.
+        EXPECT_EQ(page.mode, mapwin::kModeOperate);
+        QWidget* viewport = &window->HostAt(1).Viewport();
+        const double levelBefore = dynamic_cast<CCOMManagedContinuous&>(*level).law.GetValue();
+        const std::int32_t stateBefore = first->intValue;
+        gfx::Rect faderRect;
+        fader->GetRect(faderRect);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(Centre(*fader).x(), faderRect.bottom - 2));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, Centre(*firstSwitch));
+        EXPECT_EQ(dynamic_cast<CCOMManagedContinuous&>(*level).law.GetValue(), levelBefore);
+        EXPECT_EQ(first->intValue, stateBefore);
+        view.RouteCommand(view_cmd::kDesign);
+        EXPECT_EQ(page.mode, mapwin::kModeOperate);
+        fader->selected = 1;
+        QTest::keyClick(viewport, Qt::Key_Delete);
+        EXPECT_EQ(page.ItemList().size(), 3u);
+        mapwin::ui::CloseMapWindows(*back);
+    }
+    back.reset();
+}
+
+}  // namespace
+}  // namespace korvalin::test
