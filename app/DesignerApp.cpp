@@ -660,6 +660,8 @@ bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
             ReplaceDocument(std::move(fresh));
             document_->SetModifiedFlag(false);
             ShowDesign(path, TitleOf(path));
+            // The user's start map, or else the map windows open when the design was saved.
+            document_->OpenStartWindows();
             AddRecentFile(path);
             opened = true;
         } else {

@@ -58,10 +58,17 @@ public:
         if (g_windows)
             g_windows->CloseMapWindowOf(page);
     }
-    void RemoveTabOf(DesignPage&) override {}
+    void RemoveTabOf(DesignPage& page) override
+    {
+        if (g_windows)
+            g_windows->RemoveMapTabOf(page);
+    }
     void PageFrameMoved(DesignPage&) override {}
     void ClearUndoHistory() override { UndoHistory::Instance().Clear(); }
-    DesignPage* ActiveMapPage() override { return nullptr; }
+    DesignPage* ActiveMapPage() override
+    {
+        return g_windows && app_.HasDesign() ? g_windows->ActiveMapPage(app_.Document()) : nullptr;
+    }
     int ViewCount() override { return g_windows && app_.HasDesign() ? g_windows->MapViewCount(app_.Document()) : 0; }
 
     bool ActivateWindow(Window window) override
@@ -164,6 +171,24 @@ public:
             app.OnCommand(id, [&app, id] { Run(app, id); });
             app.OnCommandUpdate(id, [&app, id](uikit::CommandUi& ui) { ui.Enable(IsAvailable(app, id)); });
         }
+        // Rename belongs to the active map window's frame, Delete to the document; the document
+        // says when either is open to the user.
+        static_assert(dcmd::kRenameMap == doc_cmd::kRenameMapWindow && dcmd::kDeleteMap == doc_cmd::kDeleteMapWindow);
+        app.OnCommand(dcmd::kRenameMap, [&app] {
+            if (g_windows && app.HasDesign())
+                g_windows->RunMapWindowCommand(app.Document(), dcmd::kRenameMap);
+        });
+        app.OnCommand(dcmd::kDeleteMap, [&app] {
+            if (app.HasDesign())
+                app.Document().HandleOwnCommand(doc_cmd::kDeleteMapWindow);
+        });
+        for (uikit::CommandId id : {dcmd::kRenameMap, dcmd::kDeleteMap})
+            app.OnCommandUpdate(id, [&app](uikit::CommandUi& ui) {
+                if (app.HasDesign())
+                    app.Document().HandleOwnUpdate(ui);
+                else
+                    ui.Enable(false);
+            });
     }
 
     void DocumentTaken(CAPPKorvalinDoc& document) override

@@ -57,6 +57,13 @@ public:
     virtual void CloseMapWindows(CAPPKorvalinDoc&) {}
     /// How many map views the design's windows hold.
     virtual int MapViewCount(const CAPPKorvalinDoc&) { return 0; }
+    /// The page of the current tab of the design's active map window, or null.
+    virtual DesignPage* ActiveMapPage(const CAPPKorvalinDoc&) { return nullptr; }
+    /// Removes the page's tab from its map window; a window left without tabs closes.
+    virtual void RemoveMapTabOf(const DesignPage&) {}
+    /// Runs a command of the design's active map window (its frame's own); false when there is
+    /// no such window or it does not take the command.
+    virtual bool RunMapWindowCommand(CAPPKorvalinDoc&, uikit::CommandId) { return false; }
 };
 
 /// Installs the windows (not owned; null removes them).

@@ -136,7 +136,11 @@ void CAPPKorvalinDoc::OnDeleteMapWindow()
             return;
     }
     page->inUse = false;
-    if (CMapWindowRecord* record = RecordOf(page)) {
+    // The tab goes while its window's record still exists: a window left without tabs closes
+    // and lets go of the record before the record may go below.
+    CMapWindowRecord* record = RecordOf(page);
+    windows_->RemoveTabOf(*page);
+    if (record) {
         record->RemovePage(page);
         if (record->IsEmpty()) {
             if (nextFrameRecord == record)
@@ -144,7 +148,6 @@ void CAPPKorvalinDoc::OnDeleteMapWindow()
             std::erase_if(records, [&](const auto& r) { return r.get() == record; });
         }
     }
-    windows_->RemoveTabOf(*page);
     SetModifiedFlag();
     windows_->ClearUndoHistory();
 }

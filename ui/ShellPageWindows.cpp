@@ -2,6 +2,7 @@
 
 #include "images/ui/ImageWindows.h"
 #include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CMAPFrame.h"
 #include "netwin/ui/NetworkWindow.h"
 #include "shell/ui/ShellWindows.h"
 
@@ -92,6 +93,22 @@ void ShellPageWindows::CloseMapWindows(CAPPKorvalinDoc& document)
 int ShellPageWindows::MapViewCount(const CAPPKorvalinDoc& document)
 {
     return mapwin::ui::MapViewCount(document);
+}
+
+DesignPage* ShellPageWindows::ActiveMapPage(const CAPPKorvalinDoc& document)
+{
+    return mapwin::ui::ActiveMapPage(document);
+}
+
+void ShellPageWindows::RemoveMapTabOf(const DesignPage& page)
+{
+    mapwin::ui::RemoveMapTabOf(page);
+}
+
+bool ShellPageWindows::RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::CommandId id)
+{
+    mapwin::ui::MapWindow* window = mapwin::ui::ActiveMapWindow(document);
+    return window && window->Frame().HandleOwnCommand(id);
 }
 
 }  // namespace korvalin::ui

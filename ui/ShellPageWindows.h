@@ -35,6 +35,9 @@ public:
     void CloseMapWindowOf(const DesignPage& page) override;
     void CloseMapWindows(CAPPKorvalinDoc& document) override;
     int MapViewCount(const CAPPKorvalinDoc& document) override;
+    DesignPage* ActiveMapPage(const CAPPKorvalinDoc& document) override;
+    void RemoveMapTabOf(const DesignPage& page) override;
+    bool RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::CommandId id) override;
 
 private:
     QPointer<QWidget> parent_;

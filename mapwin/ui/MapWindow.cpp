@@ -4,6 +4,7 @@
 #include "mapwin/view/CMAPFrame.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -24,6 +25,13 @@ std::vector<QPointer<MapWindow>>& Windows()
     static std::vector<QPointer<MapWindow>> windows;
     std::erase_if(windows, [](const QPointer<MapWindow>& w) { return w.isNull(); });
     return windows;
+}
+
+/// The window activated last; the one opened last stands in when that one closed.
+QPointer<MapWindow>& LastActive()
+{
+    static QPointer<MapWindow> window;
+    return window;
 }
 
 /// A window without a placement opens big enough to work on a page.
@@ -51,6 +59,10 @@ MapWindow::MapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, QWidge
         tabs_->setCurrentIndex(index);
     };
     frame_->tabRemoved = [this](int index) { delete tabs_->widget(index); };
+    frame_->tabRetitled = [this](int index) {
+        tabs_->setTabText(index, QString::fromStdString(frame_->TabTitle(index)));
+        ShowCurrentTitle();
+    };
     if (frame_->CurrentTab() >= 0)
         tabs_->setCurrentIndex(frame_->CurrentTab());
     QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -65,6 +77,33 @@ MapWindow::~MapWindow()
     // The hosts go while the views they show still exist.
     delete tabs_;
     frame_.reset();
+}
+
+void MapWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        LastActive() = this;
+    QWidget::changeEvent(event);
+}
+
+void MapWindow::TrackPlacement(QWidget* outer)
+{
+    outer_ = outer;
+    outer->installEventFilter(this);
+}
+
+bool MapWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == outer_ && frame_ &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)) {
+        const QRect at = outer_->geometry();
+        const CMAPFrame::Shown shown = outer_->isMinimized()   ? CMAPFrame::Shown::Minimised
+                                       : outer_->isMaximized() ? CMAPFrame::Shown::Maximised
+                                                               : CMAPFrame::Shown::Normal;
+        frame_->FramePlaced({at.left(), at.top(), at.left() + at.width(), at.top() + at.height()}, shown);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 uikit::ui::QtScrollViewHost& MapWindow::HostAt(int index)
@@ -98,13 +137,25 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
     } else {
         window->setParent(parent, Qt::Window);
     }
-    if (placement && placement->right > placement->left && placement->bottom > placement->top)
+    // A page opened from its own placement stands there; a window the user placed before stands
+    // where it was left; any other takes the default place.
+    auto placed = [](const RecordRect* r) { return r && r->right > r->left && r->bottom > r->top; };
+    if (!placed(placement))
+        placement = window->Frame().StoredPlacement();
+    if (placed(placement))
         outer->setGeometry(placement->left, placement->top, placement->right - placement->left,
                            placement->bottom - placement->top);
     else
         outer->resize(kDefaultWidth, kDefaultHeight);
-    outer->show();
+    if (record.maximised)
+        outer->showMaximized();
+    else if (record.minimised)
+        outer->showMinimized();
+    else
+        outer->show();
+    window->TrackPlacement(outer);
     Windows().push_back(window);
+    LastActive() = window;
     return window;
 }
 
@@ -134,6 +185,7 @@ void ShowMapWindowOf(const DesignPage& page)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(outer); sub && sub->mdiArea())
         sub->mdiArea()->setActiveSubWindow(sub);
     window->Tabs().setCurrentIndex(window->Frame().TabOf(page));
+    LastActive() = window;
 }
 
 void CloseMapWindowOf(const DesignPage& page)
@@ -168,6 +220,37 @@ int MapViewCount(const CAPPKorvalinDoc& document)
         if (&window->Document() == &document)
             count += window->Frame().TabCount();
     return count;
+}
+
+MapWindow* ActiveMapWindow(const CAPPKorvalinDoc& document)
+{
+    if (MapWindow* last = LastActive(); last && &last->Document() == &document)
+        return last;
+    const std::vector<QPointer<MapWindow>>& windows = Windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (&(*it)->Document() == &document)
+            return *it;
+    return nullptr;
+}
+
+DesignPage* ActiveMapPage(const CAPPKorvalinDoc& document)
+{
+    MapWindow* window = ActiveMapWindow(document);
+    if (!window || window->Frame().CurrentTab() < 0)
+        return nullptr;
+    return window->Frame().ViewAt(window->Frame().CurrentTab()).DataSet();
+}
+
+void RemoveMapTabOf(const DesignPage& page)
+{
+    MapWindow* window = FindMapWindowOf(page);
+    if (!window)
+        return;
+    // The page may leave the design: its view goes now, and with it the window when it was the
+    // window's only tab.
+    window->Frame().RemovePage(page);
+    if (window->Frame().TabCount() == 0)
+        delete OuterFrame(window);
 }
 
 }  // namespace korvalin::mapwin::ui

@@ -34,12 +34,20 @@ public:
     QTabWidget& Tabs() { return *tabs_; }
     uikit::ui::QtScrollViewHost& HostAt(int index);
 
+    /// The record and pages follow where `outer` (the window's frame on screen) stands from now on.
+    void TrackPlacement(QWidget* outer);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AddTab(int index);
     void ShowCurrentTitle();
 
     CAPPKorvalinDoc& document_;
     std::unique_ptr<CMAPFrame> frame_;
+    QWidget* outer_ = nullptr;
     QTabWidget* tabs_;
 };
 
@@ -62,5 +70,11 @@ void CloseMapWindows(const CAPPKorvalinDoc& document);
 CCVSView* ActiveMapView();
 /// How many map views the design's open windows hold.
 int MapViewCount(const CAPPKorvalinDoc& document);
+/// The design's map window activated last (or else opened last) that is still open, or null.
+MapWindow* ActiveMapWindow(const CAPPKorvalinDoc& document);
+/// The page of the active map window's current tab, or null.
+DesignPage* ActiveMapPage(const CAPPKorvalinDoc& document);
+/// Removes the page's tab from its window; a window left without tabs closes.
+void RemoveMapTabOf(const DesignPage& page);
 
 }  // namespace korvalin::mapwin::ui

@@ -1,7 +1,9 @@
 #include "mapwin/view/CMAPFrame.h"
 
+#include "app/widgets/RenameDialog.h"
 #include "doc/KorvalinDoc.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "platform/UiServices.h"
 
 #include <stdexcept>
 
@@ -17,6 +19,7 @@ CMAPFrame::CMAPFrame(CAPPKorvalinDoc& document, CMapWindowRecord& record) : docu
             AddTab(*page);
     SelectTab(remembered >= 0 && remembered < TabCount() ? remembered : (TabCount() > 0 ? 0 : -1));
     OnCommand(view_cmd::kNewTab, [this] { NewTab(); });
+    OnCommand(view_cmd::kRename, [this] { RenameCurrentPage(); });
 }
 
 CMAPFrame::~CMAPFrame()
@@ -80,11 +83,62 @@ CCVSView& CMAPFrame::NewTab()
     return view;
 }
 
-void CMAPFrame::RemovePage(DesignPage& page)
+void CMAPFrame::FramePlaced(const RecordRect& rect, Shown shown)
+{
+    if (!record_)
+        return;
+    record_->maximised = shown == Shown::Maximised ? 1 : 0;
+    record_->minimised = shown == Shown::Minimised ? 1 : 0;
+    if (shown != Shown::Normal)
+        return;
+    record_->frame = rect;
+    record_->normal = rect;
+    record_->NotifyPagesMoved(false, [&](DesignPage& page) {
+        page.x = rect.left;
+        page.y = rect.top;
+        page.width = rect.right - rect.left;
+        page.height = rect.bottom - rect.top;
+    });
+}
+
+const RecordRect* CMAPFrame::StoredPlacement() const
+{
+    if (!record_ || record_->frame == RecordRect{-1, -1, 0, 0})
+        return nullptr;
+    return &record_->normal;
+}
+
+bool CMAPFrame::RenameCurrentPage()
+{
+    if (current_ < 0)
+        return false;
+    CCVSDataSet* page = ViewAt(current_).DataSet();
+    if (!page)
+        return false;
+    page->ConvertToMapWindow();
+    const std::string title = page->GetTitle(false);
+    RenameDialog ask("Enter new name for '" + title + "'", title);
+    if (ask.DoModal() != uikit::kIdOk)
+        return false;
+    if (ask.Text().empty()) {
+        platform::Ui().MessageBox("Invalid name");
+        return false;
+    }
+    page->title = ask.Text();
+    page->MapWindowFlag = 1;
+    document_.RefreshMapWindowCombo();
+    if (tabRetitled)
+        tabRetitled(current_);
+    return true;
+}
+
+void CMAPFrame::RemovePage(const DesignPage& page)
 {
     const int index = TabOf(page);
     if (index < 0)
         return;
+    // The host lets go of the tab while its view still exists.
+    const std::unique_ptr<CCVSView> leaving = std::move(views_[static_cast<std::size_t>(index)]);
     views_.erase(views_.begin() + index);
     if (tabRemoved)
         tabRemoved(index);

@@ -10,6 +10,7 @@
 namespace korvalin {
 class CAPPKorvalinDoc;
 class CMapWindowRecord;
+struct RecordRect;
 }  // namespace korvalin
 
 namespace korvalin::mapwin {
@@ -39,12 +40,25 @@ public:
 
     /// "New Tab": a new "Map Window" page of the design, listed by the record, in a new tab.
     CCVSView& NewTab();
+    /// "Rename...": asks a new name for the current page (a control-panel page becomes a
+    /// map-window page first). False when nothing changed (Cancel, an empty name, no tab).
+    bool RenameCurrentPage();
     /// The page is leaving the design: its tab goes first, so no view keeps pointing at it.
-    void RemovePage(DesignPage& page);
+    void RemovePage(const DesignPage& page);
+    /// How the window stands on screen.
+    enum class Shown { Normal, Maximised, Minimised };
+    /// The window moved or changed size: the record keeps `rect` (its frame in the coordinates
+    /// the window opens in) and how it is shown, and every page of a normal window keeps `rect`
+    /// as its own placement, so that a page opened alone opens there too.
+    void FramePlaced(const RecordRect& rect, Shown shown);
+    /// Where the window opens: the record's normal rectangle once it has been placed, else null
+    /// (the window's default place).
+    const RecordRect* StoredPlacement() const;
 
-    /// The host is told of every tab added (its index) and removed.
+    /// The host is told of every tab added (its index), removed and retitled.
     std::function<void(int)> tabAdded;
     std::function<void(int)> tabRemoved;
+    std::function<void(int)> tabRetitled;
 
 private:
     CCVSView& AddTab(CCVSDataSet& page);

@@ -1,20 +1,25 @@
 // The designer's shell commands over its real windows, offscreen: Preferences, the design's
 // Properties, the Gallery and the kit list open; the kit list closes with its design. Map
 // windows: New Window is offered only with a design and opens a window with the new page's
-// tab, Go To brings a closed page back, and the windows close with their design.
+// tab, Go To brings a closed page back, and the windows close with their design; Rename and
+// Delete act on the active map window.
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
+#include "app/widgets/RenameDialog.h"
 #include "doc/KorvalinDoc.h"
 #include "doc/SecurityDialogs.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
+#include "mapwin/view/MapViewCommands.h"
 #include "DesignerOnScreen.h"
 #include "host/ui/QtUiServices.h"
 #include "uikit/CommandUi.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -189,4 +194,155 @@ TEST(MapWindowMenu, NewWindowAndGoToOpenMapWindowsThatCloseWithTheirDesign)
     }
     platform::SetUi(nullptr);
     std::filesystem::remove(profile);
+}
+
+TEST(MapWindowMenu, RenameAndDeleteActOnTheActiveMapWindow)
+{
+    using namespace korvalin;
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_mapedit_" + std::to_string(::getpid()) + ".INI");
+    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    {
+        korvalin::testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.string()));
+        DesignerApp& app = designer.App();
+        CAPPMainFrame& frame = *app.MainFrame();
+        EXPECT_FALSE(Enabled(frame, dcmd::kRenameMap)) << "no design: nothing to rename";
+        ASSERT_TRUE(app.OnFileNew());
+        CAPPKorvalinDoc& document = app.Document();
+        ASSERT_TRUE(frame.RouteCommand(dcmd::kNewWindow));
+        DesignPage* first = document.nextViewPage;
+        ASSERT_TRUE(frame.RouteCommand(dcmd::kNewWindow));
+        DesignPage* second = document.nextViewPage;
+        QPointer<mapwin::ui::MapWindow> firstWindow = mapwin::ui::FindMapWindowOf(*first);
+        QPointer<mapwin::ui::MapWindow> secondWindow = mapwin::ui::FindMapWindowOf(*second);
+        ASSERT_FALSE(firstWindow.isNull());
+        ASSERT_FALSE(secondWindow.isNull());
+        ASSERT_EQ(document.Windows()->ActiveMapPage(), second) << "the window opened last is the active one";
+        ASSERT_TRUE(Enabled(frame, dcmd::kRenameMap));
+        ASSERT_TRUE(Enabled(frame, dcmd::kDeleteMap));
+
+        // The modal windows answer from a script: a text for the rename dialog, OK for a box.
+        std::vector<std::string> answers;
+        std::vector<std::string> boxes;
+        QString prompt;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes.push_back(box->text().toStdString());
+                box->accept();
+            } else if (auto* edit = modal ? modal->findChild<QLineEdit*>(QString::number(RenameDialog::kEditId)) : nullptr;
+                       edit && !answers.empty()) {
+                prompt = modal->windowTitle();
+                const QString text = QString::fromStdString(answers.front());
+                edit->setText(text);
+                emit edit->textEdited(text);
+                answers.erase(answers.begin());
+                modal->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            }
+        });
+        answerer.start(20);
+
+        const std::string before = second->GetTitle(false);
+        answers = {"Stage Left"};
+        ASSERT_TRUE(frame.RouteCommand(dcmd::kRenameMap));
+        EXPECT_EQ(prompt.toStdString(), "Enter new name for '" + before + "'");
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(second->GetTitle(false), "Stage Left");
+        EXPECT_EQ(secondWindow->Tabs().tabText(0), QStringLiteral("Stage Left"));
+        EXPECT_EQ(secondWindow->windowTitle(), QStringLiteral("Stage Left"));
+        EXPECT_NE(first->GetTitle(false), "Stage Left") << "only the active window's page";
+
+        // A window of two tabs loses the current one and stays; a window's last tab takes the
+        // window with it. Neither leaves a view or a frame pointing at what went (ASan).
+        secondWindow->Frame().RouteCommand(mapwin::view_cmd::kNewTab);
+        ASSERT_EQ(secondWindow->Tabs().count(), 2);
+        DesignPage* tab = document.Windows()->ActiveMapPage();
+        ASSERT_NE(tab, second);
+        boxes.clear();
+        ASSERT_TRUE(frame.RouteCommand(dcmd::kDeleteMap));
+        EXPECT_EQ(boxes, std::vector<std::string>{"You are about to delete a map window - this cannot be undone\n"});
+        EXPECT_FALSE(tab->inUse);
+        ASSERT_FALSE(secondWindow.isNull());
+        EXPECT_EQ(secondWindow->Tabs().count(), 1);
+        EXPECT_EQ(document.Windows()->ActiveMapPage(), second);
+
+        const std::size_t records = document.records.size();
+        ASSERT_TRUE(frame.RouteCommand(dcmd::kDeleteMap));
+        EXPECT_FALSE(second->inUse);
+        EXPECT_TRUE(secondWindow.isNull()) << "the window went with its last tab";
+        EXPECT_EQ(document.records.size(), records - 1) << "and its record with it";
+        EXPECT_EQ(document.Windows()->ActiveMapPage(), first) << "the other window is the active one now";
+        EXPECT_FALSE(firstWindow.isNull());
+        answerer.stop();
+
+        document.SetModifiedFlag(false);
+        ASSERT_TRUE(app.OnFileClose());
+    }
+    platform::SetUi(nullptr);
+    std::filesystem::remove(profile);
+}
+
+TEST(MapWindowMenu, SavedMapWindowsOpenWhereTheyStoodWithTheirTabs)
+{
+    using namespace korvalin;
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    const auto stem = std::filesystem::temp_directory_path() / ("kv_ui_mapplace_" + std::to_string(::getpid()));
+    const auto profile = stem.string() + ".INI";
+    const auto design = stem.string() + ".kvd";
+    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    {
+        korvalin::testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile));
+        DesignerApp& app = designer.App();
+        CAPPMainFrame& frame = *app.MainFrame();
+        ASSERT_TRUE(app.OnFileNew());
+
+        // Two windows: one moved and sized with a second tab, its first tab current; one that
+        // stands elsewhere.
+        struct Placed {
+            std::int32_t number;
+            QRect at;
+            int tabs;
+            int current;
+        };
+        std::vector<Placed> placed = {{0, QRect(130, 90, 520, 330), 2, 0}, {0, QRect(300, 210, 410, 260), 1, 0}};
+        for (Placed& window : placed) {
+            ASSERT_TRUE(frame.RouteCommand(dcmd::kNewWindow));
+            DesignPage* page = app.Document().nextViewPage;
+            window.number = page->number;
+            mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*page);
+            ASSERT_NE(map, nullptr);
+            map->setGeometry(window.at);
+            if (window.tabs == 2)
+                map->Frame().RouteCommand(mapwin::view_cmd::kNewTab);
+            map->Tabs().setCurrentIndex(window.current);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(app.Document().OnSaveDocument(design));
+        ASSERT_TRUE(app.OnFileClose());
+
+        ASSERT_TRUE(app.OpenDocumentFile(design));
+        QApplication::processEvents();
+        for (const Placed& window : placed) {
+            SCOPED_TRACE(window.number);
+            DesignPage* page = app.Document().FindPage("Map Window", window.number);
+            ASSERT_NE(page, nullptr);
+            mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*page);
+            ASSERT_NE(map, nullptr) << "the window opens with its design";
+            EXPECT_EQ(map->geometry(), window.at);
+            EXPECT_EQ(map->Tabs().count(), window.tabs);
+            EXPECT_EQ(map->Tabs().currentIndex(), window.current);
+        }
+        app.Document().SetModifiedFlag(false);
+        ASSERT_TRUE(app.OnFileClose());
+    }
+    platform::SetUi(nullptr);
+    std::filesystem::remove(profile);
+    std::filesystem::remove(design);
 }
