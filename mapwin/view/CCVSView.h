@@ -3,6 +3,8 @@
 #include "mapwin/view/CCVSDataSet.h"
 #include "uikit/ScrollView.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +57,18 @@ public:
     /// scroll area to the objects.
     void OnInitialUpdate() override;
     void OnDraw(gfx::DeviceContext& dc) override;
+    /// The design's title block: its metafile with every "|field|" text replaced by the field's
+    /// value (tokens expanded), and the frame round the printable page when the design asks.
+    void DrawTitleBlock(gfx::DeviceContext& dc) const;
+    /// Replaces [DATE], [FILE], [PATH], [MAP] and [USER] until none is left. A value that
+    /// itself holds a token is put in once as it is, so the expansion always ends.
+    std::string ExpandTitleTokens(const std::string& text) const;
+
+    /// The printable page in hundredths of an inch: the frame of the title block and the area
+    /// a background metafile fills. The host keeps it to the chosen printer's page.
+    gfx::Size printablePage{2000, 1000};
+    /// The clock of the [DATE] token.
+    std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
     /// The page is going away: the view lets go of it at once and shows nothing from then on.
     void ForgetPage();
 
@@ -97,6 +111,7 @@ public:
 
 private:
     void AddCommands();
+    void DrawBackground(gfx::DeviceContext& dc, const gfx::Rect& clip) const;
     void ApplyMode(int mode);
     cCVSControl* SelectedObject() const;
     std::int32_t UserLevel() const;
