@@ -66,6 +66,41 @@ gfx::Rect PrintTiling::Tile(int page) const
     return {tileWidth * column, tileHeight * row, tileWidth * (column + 1), tileHeight * (row + 1)};
 }
 
+namespace {
+MapPrinter& InstalledPrinter()
+{
+    static MapPrinter printer;
+    return printer;
+}
+}  // namespace
+
+void SetMapPrinter(MapPrinter printer) { InstalledPrinter() = std::move(printer); }
+
+std::optional<PrintTiling> CCVSView::PreparePrinting(gfx::Size printablePixels, gfx::Size dotsPerInch) const
+{
+    if (!container_)
+        return std::nullopt;
+    gfx::Rect extent;
+    container_->GetExtent(extent);
+    return PrintTiling::For(extent, printablePixels, dotsPerInch);
+}
+
+void CCVSView::PrintPage(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx::Size printablePixels)
+{
+    const gfx::Rect tile = tiling.Tile(page);
+    gfx::Mapping mapping;
+    mapping.windowOrigin = {tile.left, tile.top};
+    mapping.windowExtent = {tiling.tileWidth, tiling.tileHeight};
+    mapping.viewportExtent = {std::max(1, printablePixels.cx), std::max(1, printablePixels.cy)};
+    const int state = dc.SaveState();
+    const bool wasPrinting = dc.IsPrinting();
+    dc.SetPrinting(true);
+    dc.SetMapping(mapping);
+    OnDraw(dc);
+    dc.SetPrinting(wasPrinting);
+    dc.RestoreState(state);
+}
+
 // ------------------------------------------------------------------------------ life
 
 CCVSView::CCVSView(CAPPKorvalinDoc& document, CCVSDataSet& page) : document_(document), page_(&page)
@@ -562,6 +597,14 @@ void CCVSView::AddCommands()
     });
     OnCommandUpdate(kCmdLink, designing);
     OnCommandUpdate(kCmdUnlink, designing);
+    for (auto [id, action] : {std::pair{uikit::cmd::kFilePrint, PrintAction::Print},
+                              std::pair{kPrintPreview, PrintAction::Preview}}) {
+        OnCommand(id, [this, action] {
+            if (container_ && InstalledPrinter())
+                InstalledPrinter()(*this, action);
+        });
+        OnCommandUpdate(id, [this](uikit::CommandUi& ui) { ui.Enable(container_ && InstalledPrinter()); });
+    }
     OnCommand(kCmdMapPreferences, [this] { OnMapPreferences(); });
     OnCommandUpdate(kCmdMapPreferences, designing);
 }
