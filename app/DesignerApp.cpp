@@ -176,6 +176,8 @@ void CAPPDesignerApp::AddCommands()
     OnCommandUpdate(cmd::kFileSaveAs, withDesign);
     OnCommand(cmd::kFileClose, [this] { OnFileClose(); });
     OnCommandUpdate(cmd::kFileClose, withDesign);
+    OnCommand(cmd::kFilePrintSetup, [this] { OnFilePrintSetup(); });
+    OnCommandUpdate(cmd::kFilePrintSetup, [this](uikit::CommandUi& ui) { ui.Enable(printSetup_ != nullptr); });
     OnCommand(dcmd::kEventLog, [this] { RequestEventViewer(); });
     // Without a viewer installed the command would do nothing: it shows disabled.
     OnCommandUpdate(dcmd::kEventLog,
@@ -222,6 +224,22 @@ void CAPPDesignerApp::ComputePageSize()
     std::optional<PrinterResolution> printer = printer_ ? printer_() : std::nullopt;
     if (printer && printer->dpiX > 0 && printer->dpiY > 0)
         pageSize_ = {printer->width * 100 / printer->dpiX, printer->height * 100 / printer->dpiY};
+}
+
+void CAPPDesignerApp::SetPrinterQuery(std::function<std::optional<PrinterResolution>()> query)
+{
+    printer_ = std::move(query);
+    ComputePageSize();
+}
+
+void CAPPDesignerApp::OnFilePrintSetup()
+{
+    if (!printSetup_ || !printSetup_())
+        return;
+    // A printer that does not answer leaves the page size as it was.
+    ComputePageSize();
+    if (designOpen_)
+        document_->UpdateAllViews(nullptr);
 }
 
 bool CAPPDesignerApp::InitInstance(const std::vector<std::string>& args, const WindowFactory& makeWindow)

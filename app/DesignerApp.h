@@ -179,7 +179,12 @@ public:
     struct PrinterResolution {
         int width = 0, height = 0, dpiX = 0, dpiY = 0;
     };
-    void SetPrinterQuery(std::function<std::optional<PrinterResolution>()> query) { printer_ = std::move(query); }
+    /// The printer the page size comes from; the page size is taken from it at once.
+    void SetPrinterQuery(std::function<std::optional<PrinterResolution>()> query);
+    /// The print-setup dialog (true on OK); without one Print Setup is disabled. After OK the
+    /// page size is taken from the chosen printer and every view of the design is updated.
+    void SetPrintSetup(std::function<bool()> dialog) { printSetup_ = std::move(dialog); }
+    void OnFilePrintSetup();
     /// The printable page in hundredths of an inch (2000 by 1000 without a printer).
     gfx::Size PageSize() const { return pageSize_; }
 
@@ -289,6 +294,7 @@ private:
     std::string macroFilesDirectory_;
     gfx::Size pageSize_{2000, 1000};
     std::function<std::optional<PrinterResolution>()> printer_;
+    std::function<bool()> printSetup_;
 
     DesignerEventLog noEventLog_;
     DesignerEventLog* eventLog_ = &noEventLog_;

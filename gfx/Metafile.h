@@ -3,6 +3,7 @@
 #include "gfx/GfxTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -55,6 +56,14 @@ public:
     /// Draws the picture into `target` (logical coordinates of `dc`), its box scaled to fill it.
     /// The context's state is the same afterwards.
     void Play(DeviceContext& dc, const Rect& target) const;
+
+    /// Asked for every text record of an enhanced metafile with the record's text narrowed to
+    /// single bytes (the low byte of each character): a text to draw instead, with plain text
+    /// output at the record's mapped top left bound and no clipping, or nothing to play the
+    /// record unchanged.
+    using TextReplacer = std::function<std::optional<std::string>(const std::string& narrowed)>;
+    /// Play, with the text records of an enhanced metafile offered to `replace` first.
+    void Play(DeviceContext& dc, const Rect& target, const TextReplacer& replace) const;
 
 private:
     void WalkEnhanced();

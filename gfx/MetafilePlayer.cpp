@@ -146,8 +146,9 @@ BlitOp BlitOf(std::uint32_t rop)
 
 class Player {
 public:
-    Player(DeviceContext& dc, const Rect& target, const Rect& source, bool enhanced)
-        : dc_(dc), target_(target), source_(source), enhanced_(enhanced)
+    Player(DeviceContext& dc, const Rect& target, const Rect& source, bool enhanced,
+           const Metafile::TextReplacer* replace)
+        : dc_(dc), target_(target), source_(source), enhanced_(enhanced), replace_(replace)
     {
         Recompute();
     }
@@ -185,6 +186,7 @@ private:
     Rect target_;
     Rect source_;
     bool enhanced_;
+    const Metafile::TextReplacer* replace_;
     double ax_ = 1, bx_ = 0, ay_ = 1, by_ = 0;
     MapState map_;
     std::vector<MapState> saved_;
@@ -537,6 +539,19 @@ void Player::EnhancedRecord(std::uint32_t type, Params& r)
         auto text = r.Bytes(offset, bytes);
         if (r.bad)
             return;
+        if (replace_ && *replace_) {
+            std::string narrowed;
+            const std::size_t step = type == kEmrExtTextOutW ? 2 : 1;
+            for (std::size_t i = 0; i < text.size(); i += step)
+                narrowed.push_back(static_cast<char>(text[i]));
+            if (std::optional<std::string> instead = (*replace_)(narrowed)) {
+                const int level = dc_.SaveState();
+                dc_.SelectClipRegion(nullptr);
+                dc_.TextOut(point32(8), *instead);
+                dc_.RestoreState(level);
+                return;
+            }
+        }
         Text(at, type == kEmrExtTextOutW ? detail::Utf16LeToUtf8(text) : detail::Latin1ToUtf8(text));
         return;
     }
@@ -787,10 +802,15 @@ void Player::WindowsRecord(std::uint16_t function, Params& r)
 
 void Metafile::Play(DeviceContext& dc, const Rect& target) const
 {
+    Play(dc, target, TextReplacer());
+}
+
+void Metafile::Play(DeviceContext& dc, const Rect& target, const TextReplacer& replace) const
+{
     if (IsNull() || target.IsEmpty())
         return;
     const int level = dc.SaveState();
-    Player player(dc, target, bounds_, kind_ == Kind::Enhanced);
+    Player player(dc, target, bounds_, kind_ == Kind::Enhanced, &replace);
     if (kind_ == Kind::Enhanced)
         player.PlayEnhanced(bytes_);
     else

@@ -5,6 +5,7 @@
 #include "app/SplashWindow.h"
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
+#include "mapwin/ui/MapPrinting.h"
 #include "ui/MainFrameBars.h"
 #include "uikit/CommandIds.h"
 #include "uikit/Resources.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -63,6 +65,17 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     network_->setRootIsDecorated(false);
     splitter->setStretchFactor(1, 2);
     setCentralWidget(splitter);
+
+    // The page size comes from the program's printer, which Print Setup chooses.
+    app_.SetPrinterQuery([]() -> std::optional<CAPPDesignerApp::PrinterResolution> {
+        QPrinter& printer = mapwin::ui::ProgramPrinter();
+        const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
+        if (!printer.isValid() || printable.isEmpty())
+            return std::nullopt;
+        return CAPPDesignerApp::PrinterResolution{printable.width(), printable.height(), printer.resolution(),
+                                                  printer.resolution()};
+    });
+    app_.SetPrintSetup([this] { return mapwin::ui::RunPrintSetup(this); });
 
     bars_ = std::make_unique<MainFrameBars>(*this, app_, frame_);
     splitter->insertWidget(1, bars_->ClassTreeWidget());

@@ -1,6 +1,7 @@
 #include "mapwin/ui/MapWindow.h"
 
 #include "doc/MapWindowRecord.h"
+#include "mapwin/ui/MapPrinting.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
@@ -127,6 +128,7 @@ void MapWindow::ShowCurrentTitle()
 MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowRecord& record,
                          const RecordRect* placement)
 {
+    InstallMapPrinting(parent);
     auto* window = new MapWindow(document, record);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QWidget* outer = window;

@@ -2,6 +2,8 @@
 
 #include "diagram/DiagramConstants.h"
 #include "doc/KorvalinDoc.h"
+#include "gfx/DrawingTools.h"
+#include "images/ManagedImages.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSViewPrefsSecurity.h"
@@ -12,6 +14,8 @@
 #include "values/ManagedValue.h"
 
 #include <algorithm>
+#include <array>
+#include <ctime>
 
 namespace korvalin::mapwin {
 
@@ -60,6 +64,41 @@ gfx::Rect PrintTiling::Tile(int page) const
     const int column = (page - 1) % columns;
     const int row = (page - 1) / columns;
     return {tileWidth * column, tileHeight * row, tileWidth * (column + 1), tileHeight * (row + 1)};
+}
+
+namespace {
+MapPrinter& InstalledPrinter()
+{
+    static MapPrinter printer;
+    return printer;
+}
+}  // namespace
+
+void SetMapPrinter(MapPrinter printer) { InstalledPrinter() = std::move(printer); }
+
+std::optional<PrintTiling> CCVSView::PreparePrinting(gfx::Size printablePixels, gfx::Size dotsPerInch) const
+{
+    if (!container_)
+        return std::nullopt;
+    gfx::Rect extent;
+    container_->GetExtent(extent);
+    return PrintTiling::For(extent, printablePixels, dotsPerInch);
+}
+
+void CCVSView::PrintPage(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx::Size printablePixels)
+{
+    const gfx::Rect tile = tiling.Tile(page);
+    gfx::Mapping mapping;
+    mapping.windowOrigin = {tile.left, tile.top};
+    mapping.windowExtent = {tiling.tileWidth, tiling.tileHeight};
+    mapping.viewportExtent = {std::max(1, printablePixels.cx), std::max(1, printablePixels.cy)};
+    const int state = dc.SaveState();
+    const bool wasPrinting = dc.IsPrinting();
+    dc.SetPrinting(true);
+    dc.SetMapping(mapping);
+    OnDraw(dc);
+    dc.SetPrinting(wasPrinting);
+    dc.RestoreState(state);
 }
 
 // ------------------------------------------------------------------------------ life
@@ -144,12 +183,100 @@ void CCVSView::OnDraw(gfx::DeviceContext& dc)
         }
         return;
     }
-    const gfx::Rect clip = dc.IsPrinting() ? visible : dc.GetClipBox();
-    // A background image is drawn by its own kind; until it is, the page stays white under it.
-    dc.FillSolidRect(clip, page_->SolidColour ? gfx::Colour(page_->BackgroundColour) : kWhite);
-    if (!dc.IsPrinting() && container_->showGrid)
-        container_->DrawGridInClip(dc, dc, false);
+    const bool titleBlocks = document_.showTitleBlocks != 0 && page_->IsMapWindow();
+    if (dc.IsPrinting()) {
+        // On paper the design's setting alone decides the title block.
+        if (titleBlocks)
+            DrawTitleBlock(dc);
+        container_->DrawClipped(&dc, dc, {});
+        return;
+    }
+    const gfx::Rect clip = dc.GetClipBox();
+    DrawBackground(dc, clip);
+    if (titleBlocks && page_->ShowTitleBlock)
+        DrawTitleBlock(dc);
     container_->DrawClipped(&dc, dc, {});
+}
+
+void CCVSView::DrawBackground(gfx::DeviceContext& dc, const gfx::Rect& clip) const
+{
+    const auto* image = page_->ImageFlag ? dynamic_cast<const CCOMManagedResource*>(page_->BackgroundImage()) : nullptr;
+    if (image && image->GetImageKind() == kImageBitmap) {
+        const auto& bitmap = static_cast<const CCOMManagedBitmap*>(image)->Image();
+        if (bitmap.IsNull())
+            dc.FillSolidRect(clip, kWhite);
+        else
+            dc.TileBitmap(bitmap, clip, {0, 0});
+    } else if (image && image->GetImageKind() == kImageMetafile) {
+        // The picture covers the printable page; the rest of what can be scrolled to is white.
+        const gfx::Size extent = TotalSize();
+        const gfx::Rect client = ClientRect();
+        const gfx::Point offset = ScrollPosition();
+        dc.FillSolidRect({0, 0, std::max(extent.cx, offset.x + client.Width()), std::max(extent.cy, offset.y + client.Height())},
+                         kWhite);
+        image->Draw(dc, {0, 0, printablePage.cx, printablePage.cy});
+    } else {
+        dc.FillSolidRect(clip, page_->SolidColour ? gfx::Colour(page_->BackgroundColour) : kWhite);
+    }
+    if (container_->showGrid)
+        container_->DrawGridInClip(dc, dc, false);
+}
+
+void CCVSView::DrawTitleBlock(gfx::DeviceContext& dc) const
+{
+    Identity identity = document_.titleMetafile;
+    const auto* metafile = identity.HasName() || identity.HasNumber()
+                               ? dynamic_cast<const CCOMManagedMetaFile*>(document_.Registry().Find(identity))
+                               : nullptr;
+    if (metafile && metafile->HasPicture()) {
+        const gfx::Metafile& picture = metafile->Metafile();
+        picture.Play(dc, picture.Bounds(), [this](const std::string& text) -> std::optional<std::string> {
+            // "|Name|" names a field; two bars alone are an ordinary text.
+            if (text.size() <= 2 || text.front() != '|' || text.back() != '|')
+                return std::nullopt;
+            std::string name = text.substr(1, text.size() - 2);
+            for (const auto& [field, value] : document_.titleFields)
+                if (field == name)
+                    return ExpandTitleTokens(value);
+            return std::nullopt;
+        });
+    }
+    if (document_.drawFrame) {
+        gfx::Rect frame{0, 0, printablePage.cx, printablePage.cy};
+        dc.DrawEdge(frame, gfx::kEdgeBump, gfx::kBfRect);
+    }
+}
+
+std::string CCVSView::ExpandTitleTokens(const std::string& text) const
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(clock());
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::array<char, 64> date{};
+    std::strftime(date.data(), date.size(), "%B %d, %Y", &local);
+    const std::string frameCaption = page_ ? page_->GetTitle(true) : std::string();
+    const std::array<std::pair<std::string_view, std::string>, 5> tokens{{
+        {"[DATE]", date.data()},
+        {"[FILE]", document_.title},
+        {"[PATH]", document_.pathName},
+        {"[MAP]", frameCaption},
+        {"[USER]", document_.currentUserName},
+    }};
+    // Every token in the text is replaced by its value; a value is put in as it is, so one that
+    // holds a token is not expanded again and no value can make the expansion loop.
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto token = std::find_if(tokens.begin(), tokens.end(), [&](const auto& t) {
+            return text.compare(at, t.first.size(), t.first) == 0;
+        });
+        if (token == tokens.end()) {
+            out += text[at++];
+        } else {
+            out += token->second;
+            at += token->first.size();
+        }
+    }
+    return out;
 }
 
 // ------------------------------------------------------------------------------ mouse and keys
@@ -474,6 +601,14 @@ void CCVSView::AddCommands()
     });
     OnCommandUpdate(kCmdLink, designing);
     OnCommandUpdate(kCmdUnlink, designing);
+    for (auto [id, action] : {std::pair{uikit::cmd::kFilePrint, PrintAction::Print},
+                              std::pair{kPrintPreview, PrintAction::Preview}}) {
+        OnCommand(id, [this, action] {
+            if (container_ && InstalledPrinter())
+                InstalledPrinter()(*this, action);
+        });
+        OnCommandUpdate(id, [this](uikit::CommandUi& ui) { ui.Enable(container_ && InstalledPrinter()); });
+    }
     OnCommand(kCmdMapPreferences, [this] { OnMapPreferences(); });
     OnCommandUpdate(kCmdMapPreferences, designing);
 }

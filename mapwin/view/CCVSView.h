@@ -3,6 +3,8 @@
 #include "mapwin/view/CCVSDataSet.h"
 #include "uikit/ScrollView.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,15 @@ struct PrintTiling {
     gfx::Rect Tile(int page) const;
 };
 
+class CCVSView;
+
+/// What the print commands of a map view ask for.
+enum class PrintAction { Print, Preview };
+/// Prints or previews a map view on a real printer; the windows install it, and without it the
+/// view's print commands are disabled.
+using MapPrinter = std::function<void(CCVSView&, PrintAction)>;
+void SetMapPrinter(MapPrinter printer);
+
 /// @brief The view of one map-window page: draws the page, hands the mouse and keys to its
 /// objects under the page's security levels, places new objects and runs the map commands.
 /// A user whose level number is above a page's level for something may not do it: view
@@ -55,6 +66,25 @@ public:
     /// scroll area to the objects.
     void OnInitialUpdate() override;
     void OnDraw(gfx::DeviceContext& dc) override;
+    /// The design's title block: its metafile with every "|field|" text replaced by the field's
+    /// value (tokens expanded), and the frame round the printable page when the design asks.
+    void DrawTitleBlock(gfx::DeviceContext& dc) const;
+    /// Replaces [DATE], [FILE], [PATH], [MAP] and [USER] until none is left. A value that
+    /// itself holds a token is put in once as it is, so the expansion always ends.
+    std::string ExpandTitleTokens(const std::string& text) const;
+
+    /// The printer pages of the page on a printer of `printablePixels` at `dotsPerInch`: tiles
+    /// over the extent of every object and wire. Null without a page or a usable printer.
+    std::optional<PrintTiling> PreparePrinting(gfx::Size printablePixels, gfx::Size dotsPerInch) const;
+    /// Draws printer page `page` (1-based) of `tiling` on a printing context of
+    /// `printablePixels`: the page's tile scaled to fill it.
+    void PrintPage(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx::Size printablePixels);
+
+    /// The printable page in hundredths of an inch: the frame of the title block and the area
+    /// a background metafile fills. The host keeps it to the chosen printer's page.
+    gfx::Size printablePage{2000, 1000};
+    /// The clock of the [DATE] token.
+    std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
     /// The page is going away: the view lets go of it at once and shows nothing from then on.
     void ForgetPage();
 
@@ -97,6 +127,7 @@ public:
 
 private:
     void AddCommands();
+    void DrawBackground(gfx::DeviceContext& dc, const gfx::Rect& clip) const;
     void ApplyMode(int mode);
     cCVSControl* SelectedObject() const;
     std::int32_t UserLevel() const;

@@ -139,6 +139,8 @@ protected:
     }
     std::string ProfilePath() const { return (folder / "Korvalin.INI").string(); }
     void WriteProfile(const std::string& text) const { std::ofstream(ProfilePath()) << text; }
+    /// Installs what the program's windows give the application before it starts.
+    std::function<void(CAPPDesignerApp&)> beforeStart;
 
     // Starts the designer as the program does, over the shipped library.
     bool Start(std::vector<std::string> args = {"Korvalin"})
@@ -146,6 +148,8 @@ protected:
         app = std::make_unique<CAPPDesignerApp>(ProfilePath());
         app->SetProgramDirectory(KORVALIN_PROGRAM_DIR);
         app->SetLoginPrompt(&login);
+        if (beforeStart)
+            beforeStart(*app);
         return app->InitInstance(args, [this](CAPPMainFrame&) { return host = new RecordingFrameHost; });
     }
     bool HasBox(const std::string& part) const
@@ -883,6 +887,40 @@ TEST_F(ShellTest, CommandsWaitingForTheirWindowsAreDisabled)
     EXPECT_EQ(toolbar.Check(), 1);
     frame.RouteCommand(uikit::cmd::kViewToolBar);
     EXPECT_FALSE(host->bars[0].showing);
+}
+
+TEST_F(ShellTest, PrintSetupTakesThePageSizeOfTheChosenPrinter)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    // 8 by 10.5 inches printable at 600 dots per inch; later a printer that does not answer.
+    std::optional<CAPPDesignerApp::PrinterResolution> printer = CAPPDesignerApp::PrinterResolution{4800, 6300, 600, 600};
+    beforeStart = [&](CAPPDesignerApp& designer) { designer.SetPrinterQuery([&] { return printer; }); };
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app->PageSize(), (gfx::Size{800, 1050}));
+    CAPPMainFrame& frame = *app->MainFrame();
+    uikit::CommandUi setup(uikit::cmd::kFilePrintSetup);
+    frame.RouteUpdate(setup);
+    EXPECT_FALSE(setup.Enabled()) << "no print-setup dialog installed";
+
+    bool accept = false;
+    app->SetPrintSetup([&] { return accept; });
+    struct Case {
+        bool accept;
+        std::optional<CAPPDesignerApp::PrinterResolution> printer;
+        gfx::Size page;
+    };
+    const Case cases[] = {
+        {false, CAPPDesignerApp::PrinterResolution{6300, 4800, 600, 600}, {800, 1050}},  // cancelled: unchanged
+        {true, CAPPDesignerApp::PrinterResolution{6300, 4800, 600, 600}, {1050, 800}},   // landscape taken
+        {true, std::nullopt, {1050, 800}},                                                // no answer: kept
+        {true, CAPPDesignerApp::PrinterResolution{6300, 4800, 0, 600}, {1050, 800}},      // no resolution: kept
+    };
+    for (const Case& c : cases) {
+        accept = c.accept;
+        printer = c.printer;
+        ASSERT_TRUE(frame.RouteCommand(uikit::cmd::kFilePrintSetup));
+        EXPECT_EQ(app->PageSize(), c.page);
+    }
 }
 
 TEST(FrameBackgrounds, TheTopDockShowsTheOemColourAndTheLogoAtItsRightEndWhenItFits)

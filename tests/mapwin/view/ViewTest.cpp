@@ -2,9 +2,13 @@
 // lands elsewhere than clicked or outlives its placing, or a view that keeps drawing a page,
 // control or device that went away would break a show's control surface.
 #include "MapViewFixture.h"
+#include "../../images/TextMetafile.h"
 
 #include "diagram/CDiagramWire.h"
 #include "doc/SecurityDialogs.h"
+#include "gfx/DibImage.h"
+#include "gfx/Metafile.h"
+#include "images/ManagedImages.h"
 #include "mapwin/cCVSViewPrefsSecurity.h"
 #include "mapwin/cCVSWire.h"
 #include "mapwin/linking/MapLinking.h"
@@ -231,6 +235,105 @@ TEST_F(MapViewTest, PrintTilesCoverThePageRowByRow)
     // A printer without a size or resolution gives no tiles rather than a division by zero.
     EXPECT_FALSE(mapwin::PrintTiling::For({0, 0, 10, 10}, {4800, 6300}, {0, 600}).has_value());
     EXPECT_FALSE(mapwin::PrintTiling::For({0, 0, 10, 10}, {0, 0}, {600, 600}).has_value());
+}
+
+std::vector<std::string> CallsNamed(mapwin::CCVSView& view, bool printing, const std::string& name)
+{
+    gfx::RecordingDeviceContext dc;
+    dc.SetPrinting(printing);
+    view.OnPaint(dc);
+    return dc.CallsNamed(name);
+}
+
+TEST_F(MapViewTest, TheBackgroundIsTheColourTheTiledBitmapOrWhite)
+{
+    auto* bitmap = new CCOMManagedBitmap("tile.bmp");
+    ASSERT_TRUE(bitmap->SetDib(gfx::DibImage::Create(150, 100, 24)));
+    ASSERT_EQ(RegisterDocumentImage(doc->Registry(), *doc, bitmap), bitmap);
+    struct Case {
+        const char* what;
+        std::int32_t solid, imageFlag;
+        bool withImage;
+        std::string firstFill;
+        std::vector<std::string> tiles;
+    };
+    const Case cases[] = {
+        {"solid colour", 1, 0, false, "FillRect(0,0,1000,1000,solid,0x123456)", {}},
+        {"neither colour nor image", 0, 0, false, "FillRect(0,0,1000,1000,solid,0xFFFFFF)", {}},
+        // The clip box is tiled from the page's origin.
+        {"bitmap", 0, 1, true, "", {"TileBitmap(150x100,0,0,1000,1000,0,0)"}},
+        {"image flag without an image", 0, 1, false, "FillRect(0,0,1000,1000,solid,0xFFFFFF)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->SolidColour = c.solid;
+        page->BackgroundColour = 0x123456;
+        page->ImageFlag = c.imageFlag;
+        page->SetBackgroundImage(c.withImage ? bitmap : nullptr);
+        ASSERT_EQ(page->BackgroundImage() != nullptr, c.withImage);
+        Show(1);
+        const auto fills = CallsNamed(*view, false, "FillRect");
+        if (!c.firstFill.empty()) {
+            ASSERT_FALSE(fills.empty());
+            EXPECT_EQ(fills.front(), c.firstFill);
+        }
+        EXPECT_EQ(CallsNamed(*view, false, "TileBitmap"), c.tiles);
+    }
+}
+
+TEST_F(MapViewTest, TheTitleBlockFillsItsFieldsAndDrawsTheFrame)
+{
+    auto* metafile = new CCOMManagedMetaFile("title.emf");
+    const auto bytes = Emf({{"|Project|", true}, {"||", true}, {"|Unknown|", true}, {"Plain", false}});
+    metafile->SetMetafile(gfx::Metafile::FromFileBytes(bytes));
+    ASSERT_EQ(RegisterDocumentImage(doc->Registry(), *doc, metafile), metafile);
+    doc->titleMetafile = metafile->GetIdentity();
+    doc->titleFields = {{"Project", "[FILE] by [USER], [DATE] ([DATE])"}};
+    doc->title = "Arena";
+    doc->currentUserName = "Sam";
+    doc->showTitleBlocks = 1;
+    doc->drawFrame = 1;
+    Show(1);
+    view->printablePage = {800, 1050};
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 2;
+    day.tm_mday = 7;
+    day.tm_hour = 12;
+    view->clock = [day]() mutable { return std::chrono::system_clock::from_time_t(std::mktime(&day)); };
+
+    // The field's value at the record's top left; "||" and an unknown field are played as they are.
+    const std::vector<std::string> texts{"TextOut(10,10,\"Arena by Sam, March 07, 2026 (March 07, 2026)\")",
+                                         "TextOut(0,0,\"||\")", "TextOut(0,0,\"|Unknown|\")",
+                                         "TextOut(0,0,\"Plain\")"};
+    EXPECT_EQ(CallsNamed(*view, false, "TextOut"), texts);
+    EXPECT_EQ(CallsNamed(*view, false, "DrawEdge"), std::vector<std::string>{"DrawEdge(0,0,800,1050,0x9,0xF)"});
+
+    // The page's own flag hides it on screen; on paper only the design's setting counts.
+    page->ShowTitleBlock = 0;
+    EXPECT_TRUE(CallsNamed(*view, false, "TextOut").empty());
+    EXPECT_EQ(CallsNamed(*view, true, "TextOut"), texts);
+    doc->showTitleBlocks = 0;
+    EXPECT_TRUE(CallsNamed(*view, true, "TextOut").empty());
+}
+
+TEST_F(MapViewTest, TitleTokensAreReplacedWhereverTheyStand)
+{
+    doc->title = "Arena";
+    doc->pathName = "/shows/arena.kdf";
+    doc->currentUserName = "[USER]";
+    page->title = "Stage";
+    Show(1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"no token", "no token"},
+        {"[PATH] [FILE] [MAP]", "/shows/arena.kdf Arena Stage"},
+        {"[FILE][FILE]", "ArenaArena"},
+        // A value that holds a token is put in once as it is: the expansion ends.
+        {"by [USER]", "by [USER]"},
+        {"[date] [FILE", "[date] [FILE"},
+    };
+    for (const auto& [text, expanded] : cases)
+        EXPECT_EQ(view->ExpandTitleTokens(text), expanded) << text;
 }
 
 /// A device block with one input ("In", kind 4) and one output ("Out", kind 5) port.

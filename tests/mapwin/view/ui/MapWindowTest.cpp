@@ -3,12 +3,15 @@
 // window does not show would leave the user laying out controls blind.
 #include "../MapViewFixture.h"
 
+#include "mapwin/ui/MapPrinting.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -62,6 +65,63 @@ TEST_F(MapWindowTest, PlacesWhereClickedAddsTabsAndPaintsThePage)
         EXPECT_EQ(doc->records[0]->currentPage, 0);
     }
     EXPECT_EQ(doc->records[0]->open, 0);
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+TEST_F(MapWindowTest, PrintsThePageToPdfOnePrinterPagePerTile)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->showTitleBlocks = 1;
+    doc->drawFrame = 1;
+    {
+        mapwin::ui::MapWindow window(*doc, *doc->records.at(0));
+        mapwin::CCVSView& view = window.Frame().ViewAt(0);
+        mapwin::CCVSDataSet& page = *view.DataSet();
+        Place<TestFader>(page, Level(*doc), {20, 20, 60, 200});
+        auto* far = Place<TestFader>(page, Level(*doc), {100, 100, 140, 200});
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const std::filesystem::path folder = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+        std::filesystem::create_directories(folder);
+        struct Case {
+            const char* file;
+            gfx::Rect far;  // where the second control stands
+            int pages;
+        };
+        // A control past the first tile's right edge needs a second column of pages.
+        const Case cases[] = {{"one-page.pdf", {100, 100, 140, 200}, 1}, {"two-pages.pdf", {900, 100, 940, 200}, 2}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            far->SetRect(c.far);
+            const QString pdf = QString::fromStdString((folder / c.file).string());
+            QFile::remove(pdf);
+            printer.setOutputFileName(pdf);
+            const auto tiling = view.PreparePrinting({printer.pageLayout().paintRectPixels(printer.resolution()).width(),
+                                                      printer.pageLayout().paintRectPixels(printer.resolution()).height()},
+                                                     {printer.resolution(), printer.resolution()});
+            ASSERT_TRUE(tiling.has_value());
+            ASSERT_EQ(tiling->PageCount(), c.pages);
+            EXPECT_EQ(mapwin::ui::PrintMapView(view, printer), c.pages);
+            QFile file(pdf);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            EXPECT_TRUE(bytes.startsWith("%PDF"));
+            EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), c.pages);
+        }
+        // The view prints the page; the commands are there while a printer is installed.
+        mapwin::ui::InstallMapPrinting(&window);
+        uikit::CommandUi print(uikit::cmd::kFilePrint);
+        view.RouteUpdate(print);
+        EXPECT_TRUE(print.Enabled());
+        mapwin::SetMapPrinter(nullptr);
+        uikit::CommandUi without(uikit::cmd::kFilePrint);
+        view.RouteUpdate(without);
+        EXPECT_FALSE(without.Enabled());
+    }
     doc.reset();
     SetDesignRegistry(nullptr);
 }
