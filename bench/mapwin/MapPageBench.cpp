@@ -1,21 +1,15 @@
 // A map page of 1,000 faders and switches bound to the managed values of 20 devices: hit
 // testing a point, drawing the page and storing plus loading it should each fit in one frame
 // (16 ms); formatting a million values as text should take under half a second.
-#include "classlib/LoadClassLibrary.h"
+#include "BoundNetwork.h"
+
 #include "controls/cCVSContinuousControl.h"
 #include "controls/cCVSDiscreteControl.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/ValueText.h"
 #include "mapwin/cCVSObjectList.h"
-#include "model/ModelClasses.h"
-#include "model/ObjectRegistry.h"
-#include "network/NetworkClasses.h"
-#include "network/NetworkInfo.h"
 #include "platform/File.h"
-#include "platform/RecordingUiServices.h"
-#include "values/ValueClasses.h"
-#include "values/ValueKinds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,53 +34,13 @@ constexpr int kColumns = 50;
 struct BigPage {
     BigPage()
     {
-        platform::SetUi(&ui);
-        RegisterModelClasses();
-        RegisterValueClasses();
-        RegisterNetworkClasses();
-        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
-        library.CompleteLoad();
-        SetDesignRegistry(&registry);
-        network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, nullptr);
-        for (int d = 0; d < 20; ++d)
-            network->CreateDevice(773, CAES24Path("", "D" + std::to_string(d), ""));
-        std::vector<CCOMManagedAES24Link*> continuous, discrete;
-        for (CCOMManagedAES24Link* v : network->GetValues())
-            (dynamic_cast<CCOMManagedContinuous*>(v) ? continuous : discrete).push_back(v);
         mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new BenchFader; });
         mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new BenchSwitch; });
         page = std::make_unique<mapwin::cCVSObjectList>();
-        page->snapToGrid = 0;
-        for (int i = 0; i < kControls; ++i) {
-            const int x = (i % kColumns) * 40, y = (i / kColumns) * 60;
-            mapwin::cCVSControl* c = nullptr;
-            if (i % 2 == 0) {
-                auto* f = new BenchFader;
-                f->AssignIdentity(continuous[static_cast<std::size_t>(i) % continuous.size()]->GetIdentity());
-                c = f;
-            } else {
-                auto* s = new BenchSwitch;
-                s->AssignIdentity(discrete[static_cast<std::size_t>(i) % discrete.size()]->GetIdentity());
-                c = s;
-            }
-            c->SetRect({x, y, x + 30, y + 50});
-            page->AddItem(c, {});
-        }
+        values.FillPage<BenchFader, BenchSwitch>(*page, kControls, kColumns, {40, 60}, {30, 50});
         page->AttachView(nullptr);
     }
-    ~BigPage()
-    {
-        page.reset();
-        registry.BeginShutdown();
-        registry.DeleteAll();
-        SetDesignRegistry(nullptr);
-        platform::SetUi(nullptr);
-    }
-    platform::RecordingUiServices ui;
-    PRSInfo library;
-    ObjectRegistry registry;
-    CDEVInfo* network = nullptr;
+    BoundNetwork values;
     std::unique_ptr<mapwin::cCVSObjectList> page;
 };
 
