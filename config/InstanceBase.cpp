@@ -64,6 +64,8 @@ void CCOMAssociate::Resolve(const DataSetDirectory& dataSets)
 void CCOMAssociate::Serialize(platform::Archive& ar)
 {
     if (ar.IsStoring()) {
+        if (const auto* document = dynamic_cast<const DataSetDocument*>(ar.GetDocument()))
+            Resolve(document->DataSets());
         std::uint8_t bound = IsBound() ? 1 : 0;
         ar << bound;
         if (bound) {

@@ -86,6 +86,13 @@ public:
     virtual AssociatedDataSet* FindDataSetByTitle(const std::string& title, const std::string& suffix) const = 0;
 };
 
+/// @brief A document whose data sets the associations it stores are resolved against first.
+class DataSetDocument {
+public:
+    virtual ~DataSetDocument() = default;
+    virtual const DataSetDirectory& DataSets() const = 0;
+};
+
 /// @brief The tie of an instance to one map-window data set of the design, by the data set's
 /// window-type name and number, so that it survives saving and loading.
 class CCOMAssociate : public platform::Object {
@@ -102,6 +109,8 @@ public:
     static const platform::RuntimeClass& Class();
     const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
     /// Bound: byte 1, the type name as a counted string and the number; unbound: byte 0.
+    /// Storing first resolves against the archive's document (when it has data sets), so a
+    /// title still waiting is stored bound and a data set that went is stored unbound.
     void Serialize(platform::Archive& ar) override;
     bool IsBound() const { return Number != kUnbound; }
     /// Binds a waiting title, then checks the data set against the design: one that went or

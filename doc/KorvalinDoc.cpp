@@ -1,4 +1,5 @@
 #include "doc/KorvalinDoc.h"
+#include "doc/PageDirectory.h"
 #include "doc/PageMakers.h"
 #include "doc/ErrorsFoundDialog.h"
 #include "doc/SecurityDialogs.h"
@@ -227,7 +228,8 @@ private:
 
 CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwords)
     : PossessionOwner(&designRegistry_), library_(library), passwords_(std::move(passwords)),
-      fileVersion_(kCurrentDesignFileVersion), linkDesign_(std::make_unique<LinkDesign>(*this))
+      fileVersion_(kCurrentDesignFileVersion), linkDesign_(std::make_unique<LinkDesign>(*this)),
+      pageDirectory_(std::make_unique<PageDirectory>(*this))
 {
     cSECUser::SetDefaultPassword(passwords_.user);
     network_ = new CDEVInfo(designRegistry_, library_);
@@ -242,6 +244,11 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
         blocks_.gallery = galleryBlockMaker(*this);
     blocks_.mapPages = MakePageBlock(*this, pages);
     blocks_.macroPages = MakePageBlock(*this, macroPages);
+}
+
+const DataSetDirectory& CAPPKorvalinDoc::DataSets() const
+{
+    return *pageDirectory_;
 }
 
 CAPPKorvalinDoc::~CAPPKorvalinDoc()

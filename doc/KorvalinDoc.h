@@ -20,6 +20,7 @@ namespace korvalin {
 
 class CDEVDeviceInstance;
 class CDEVInfo;
+class PageDirectory;
 class CLNKAssociation;
 class CStringList;
 class cPRPPropPageSecurity;
@@ -60,7 +61,8 @@ struct DesignRegistryHolder {
 class CAPPKorvalinDoc : private DesignRegistryHolder,
                         public uikit::Document,
                         public PossessionOwner,
-                        public platform::ArchiveDocument {
+                        public platform::ArchiveDocument,
+                        public DataSetDocument {
 public:
     /// The design file's magic.
     static constexpr const char* kMagic = "KRVL";
@@ -94,6 +96,8 @@ public:
 
     void SetModifiedFlag(bool modified = true) { SetModified(modified); }
     int GetFileVersion() const override { return fileVersion_; }
+    /// The pages, which the associations stored with the design are resolved against.
+    const DataSetDirectory& DataSets() const override;
 
     ObjectRegistry& Registry() { return designRegistry_; }
     CDEVInfo* Network() const { return network_; }
@@ -257,6 +261,7 @@ private:
     int fileVersion_;
     bool closed_ = false;
     std::unique_ptr<LinkDesign> linkDesign_;
+    std::unique_ptr<PageDirectory> pageDirectory_;
 };
 
 /// Set by the "Event Log" command; the next idle pass shows the event-log viewer.

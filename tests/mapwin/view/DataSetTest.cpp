@@ -126,6 +126,7 @@ TEST_F(DataSetTest, DamagedPageBlocksRefuseTheFileAndKeepTheOpenDesign)
     const std::size_t tag = static_cast<std::size_t>(at - good.begin()) - 6;
     const std::size_t count = tag - 4;
     ASSERT_EQ(good[count], 1);
+    ASSERT_EQ(good[tag + 17], 11) << "the type name \"Map Window\" with its zero";
 
     struct Damage {
         const char* what;
@@ -136,6 +137,9 @@ TEST_F(DataSetTest, DamagedPageBlocksRefuseTheFileAndKeepTheOpenDesign)
         {"a negative count", [&](auto& b) { b[count + 3] = 0x80; }},
         {"an entry of another class", [&](auto& b) { std::copy_n("CCOMDataSes", 11, b.begin() + tag + 6); }},
         {"a page cut short", [&](auto& b) { b.resize(tag + 40); }},
+        // After the tag and class name: the type name's length, then the title's.
+        {"a type name longer than the file", [&](auto& b) { std::copy_n("\xF0\xFF\xFF\x7F", 4, b.begin() + tag + 17); }},
+        {"a title longer than the file", [&](auto& b) { std::copy_n("\xF0\xFF\xFF\x7F", 4, b.begin() + tag + 32); }},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
@@ -166,6 +170,14 @@ TEST_F(DataSetTest, ABackgroundImageThatGoesAwayLeavesThePageWithoutOne)
     EXPECT_EQ(page.ImageFlag, 0);
 }
 
+/// An association made, the design changed, and the page it should find then (none: unbound).
+struct AssociationCase {
+    const char* what;
+    std::function<void(CCOMAssociations&)> make;
+    std::function<void()> change;
+    DesignPage* expected;
+};
+
 TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
 {
     auto doc = NewDesign();
@@ -177,13 +189,7 @@ TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
     third->inUse = false;  // a page the title search may take
     const PageDirectory pages(*doc);
 
-    struct Case {
-        const char* what;
-        std::function<void(CCOMAssociations&)> make;
-        std::function<void()> change;
-        DesignPage* expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<AssociationCase> cases = {
         {"bound and unchanged", [&](auto& a) { a.Add(first); }, [] {}, &first},
         {"bound by title and suffix", [&](auto& a) { a.AddByName("Foyer", " : //Net/U773/"); }, [] {}, third},
         {"a title no page has", [&](auto& a) { a.AddByName("Foyer", " : //Net/U999/"); }, [] {}, nullptr},
@@ -195,7 +201,7 @@ TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
         {"the page went", [&](auto& a) { a.Add(*second); }, [&] { std::erase_if(doc->pages, [&](auto& p) {
              return p.get() == second; }); }, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const AssociationCase& c : cases) {
         SCOPED_TRACE(c.what);
         CCOMAssociations associations;
         c.make(associations);
@@ -209,6 +215,45 @@ TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
             EXPECT_EQ(associations.Items[0]->Number, c.expected->number);
         }
         EXPECT_EQ(associations.GetDataSet(1), nullptr);
+    }
+}
+
+TEST_F(DataSetTest, AssociationsAreResolvedBeforeTheyAreStored)
+{
+    auto doc = NewDesign();
+    DesignPage* stage = doc->NewMapPage();
+    stage->title = "Stage";
+    stage->suffix = " : //Net/U773/";
+    stage->inUse = false;  // a page the title search may take
+    DesignPage* foyer = doc->NewMapPage();
+
+    const std::vector<AssociationCase> cases = {
+        {"a title still waiting is stored bound", [&](auto& a) { a.AddByName("Stage", " : //Net/U773/"); }, [] {},
+         stage},
+        {"a page renamed after binding", [&](auto& a) { a.Add(*stage); }, [&] { stage->title = "Main Stage"; }, stage},
+        {"a page gone is stored unbound", [&](auto& a) { a.Add(*foyer); }, [&] {
+             std::erase_if(doc->pages, [&](auto& p) { return p.get() == foyer; });
+         }, nullptr},
+    };
+    for (const AssociationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCOMAssociations associations;
+        c.make(associations);
+        c.change();
+        platform::MemFile file;
+        {
+            platform::Archive out(file, platform::Archive::Mode::Store, 4096, doc.get());
+            associations.Serialize(out);
+            out.Close();
+        }
+        file.SeekToBegin();
+        platform::Archive in(file, platform::Archive::Mode::Load, 4096, doc.get());
+        CCOMAssociations read;
+        read.Serialize(in);
+        ASSERT_EQ(read.Items.size(), 1u);
+        EXPECT_EQ(read.Items[0]->IsBound(), c.expected != nullptr) << "stored as it was resolved";
+        read.Resolve(doc->DataSets());
+        EXPECT_EQ(read.GetDataSet(0), c.expected);
     }
 }
 
