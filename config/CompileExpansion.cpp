@@ -25,13 +25,14 @@ bool CDEVProcessingObjectInstance::ExpandIntoCompileGraph(CompileGraph& graph, G
             if (fits)
                 break;
         }
-    if (!chosen)
-        return true;  // a class without implementation places nothing
+    // A macro has no implementation of its own: it answers for its contained objects under the
+    // library's processor. A plain class without implementation places nothing.
+    const std::uint16_t implementationId = chosen ? chosen->Id : graph.Library->GetFirstProcessorId();
     try {
-        for (PrimitiveUseRecord* use : cls->GetPrimitiveEntries(chosen->Id))
+        for (PrimitiveUseRecord* use : cls->GetPrimitiveEntries(implementationId))
             if (IsApplicable(*use) && graph.AddPrimitiveInstance(&object, *use) < 0)
                 return false;
-        for (const auto& c : cls->GetExpandedConnections(chosen->Id)) {
+        for (const auto& c : cls->GetExpandedConnections(implementationId)) {
             if (!IsApplicable(*c))
                 continue;
             const std::string sourcePort = graph.Library->GetString(c->SourcePort);

@@ -523,6 +523,15 @@ bool CDiagramWire::MovePortEnds(const CDiagramPort* port, Point pt)
     return any;
 }
 
+bool CDiagramWire::HasPortEndAwayFrom(const CDiagramPort* port, Point pt) const
+{
+    for (const auto& p : paths)
+        for (CDiagramVertex* v : p->vertices)
+            if (const CDiagramPortVertex* e = AsPortEnd(v); e && e->port == port && e->Position() != pt)
+                return true;
+    return false;
+}
+
 void CDiagramWire::ReleasePortEnds()
 {
     for (auto& p : paths)

@@ -144,6 +144,8 @@ public:
     void ReplacePort(const CDiagramItem* item, const CDiagramPort* oldPort, CDiagramPort* newPort);
     void RebindItem(const CDiagramItem* oldItem, CDiagramItem* newItem);
     bool MovePortEnds(const CDiagramPort* port, Point p);
+    /// True when an end on `port` is elsewhere than `p`: what MovePortEnds would move.
+    bool HasPortEndAwayFrom(const CDiagramPort* port, Point p) const;
     void ReleasePortEnds();
     void UnbindAll();
     void CollectVerticesOfKind(VertexList& list, int kind) const;

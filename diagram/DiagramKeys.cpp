@@ -413,13 +413,14 @@ void CDiagramModel::MoveWireEndsWithItem(CDiagramItem* item, Point offset)
     UpdatePortPositions(item);
     for (auto& port : item->ports)
         for (CDiagramWire* wire : wires_) {
-            std::unique_ptr<CDiagramEditUndo> record(NewWireRecord(kUndoWireChanged, this, wire));
+            // The undo record copies the wire: only for the wires that move.
+            if (!wire->HasPortEndAwayFrom(port.get(), port->Position()))
+                continue;
+            AddUndo(NewWireRecord(kUndoWireChanged, this, wire));
             Rect before = wire->GetRect();
-            if (wire->MovePortEnds(port.get(), port->Position())) {
-                AddUndo(record.release());
-                InvalidateClient(before.Offset(-offset.x, -offset.y).Inflate(2, 2));
-                InvalidateWire(wire, offset);
-            }
+            wire->MovePortEnds(port.get(), port->Position());
+            InvalidateClient(before.Offset(-offset.x, -offset.y).Inflate(2, 2));
+            InvalidateWire(wire, offset);
         }
 }
 

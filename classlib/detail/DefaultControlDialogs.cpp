@@ -158,13 +158,37 @@ void AddEqualiserDialog(LibraryBuilder& b)
     }
 }
 
+// A wire of the macro from a contained object's port: to a port of another contained object,
+// or, with no object named, to the macro's own port of that name.
+std::unique_ptr<ConnectionDescriptorRecord> Wire(LibraryBuilder& b, const std::string& fromObject,
+                                                 const std::string& fromPort, const std::string& toObject,
+                                                 const std::string& toPort)
+{
+    auto wire = std::make_unique<ConnectionDescriptorRecord>();
+    wire->FromObject = b.Text(fromObject);
+    wire->FromPort = b.Text(fromPort);
+    wire->ToObjectPort = toObject.empty() ? 0 : 1;
+    if (wire->ToObjectPort) {
+        wire->ToObject = b.Text(toObject);
+        wire->ToPort = b.Text(toPort);
+    } else {
+        wire->ToMacroPort = b.Text(toPort);
+    }
+    return wire;
+}
+
 // A gain followed by the equaliser, with the equaliser's first band lifted and its band
-// option shown at the macro's level.
+// option shown at the macro's level: Input -> Gain -> Parametric EQ -> Output.
 void AddChannelStripMacro(LibraryBuilder& b)
 {
     MacroDescriptor& strip = b.AddMacro("Channel Strip", "Macros");
     strip.ContainedInstances.push_back({b.Text("Gain"), kGainClass, 0x00000});
     strip.ContainedInstances.push_back({b.Text("Parametric EQ"), kEqClass, 0x10000});
+    strip.Ports.push_back(Port(b, "Input", false));
+    strip.Ports.push_back(Port(b, "Output", true));
+    strip.Connections.push_back(Wire(b, "Gain", "Input", "", "Input"));
+    strip.Connections.push_back(Wire(b, "Gain", "Output", "Parametric EQ", "Input"));
+    strip.Connections.push_back(Wire(b, "Parametric EQ", "Output", "", "Output"));
     strip.StoredValues.push_back(StoredValueRecord::Make(0x10002, 3.0f));
     strip.OptionExports.push_back({b.Text("EQ Bands"), 0, 0x10000, b.Text("Bands"), 1});
 

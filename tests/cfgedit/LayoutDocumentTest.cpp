@@ -112,6 +112,39 @@ TEST_F(LayoutDocument, AWiredLayoutSavesOpensAndCompilesToTheSameImage)
     EXPECT_NE(back->Network()->AddProcessingObject(kGain, device2->Configurations[0].get(), device2), nullptr);
 }
 
+TEST_F(LayoutDocument, AMacroOfTheLibrarySavesByNameOpensAndCompilesToTheSameImage)
+{
+    auto doc = NewDesign();
+    CDEVInfo& network = *doc->Network();
+    CDEVDeviceInstance* device = network.CreateDevice(kSmall, CAES24Path("Net", "U1", ""));
+    ASSERT_NE(device, nullptr);
+    CDEVProcessingObjectInstance* object = network.AddProcessingObject(
+        library.FindMacroIdByName("Channel Strip"), device->Configurations[0].get(), device);
+    ASSERT_NE(object, nullptr);
+    std::optional<DesignRegistryScope> editing(&doc->Registry());
+    CCFGLayoutModel& layout = LayoutOf(*device);
+    CCFGObjectBox* strip = layout.AddObjectBox(*object, {200, 40, 260, 80});
+    CCFGInputBlock* in = layout.AddInputBlock("Inputs", {"In1"}, {20, 40, 80, 80});
+    CCFGOutputBlock* out = layout.AddOutputBlock("Outputs", {"Out1"}, {400, 40, 460, 80});
+    ASSERT_TRUE(layout.Connect(*static_cast<CCFGPin*>(in->ports[0].get()), *Pin(strip, CCFGPin::kInput, "Input")));
+    ASSERT_TRUE(layout.Connect(*Pin(strip, CCFGPin::kOutput, "Output"), *static_cast<CCFGPin*>(out->ports[0].get())));
+    const std::vector<std::uint8_t> image = Compile(*device);
+    ASSERT_FALSE(image.empty());
+    const std::string drawn = Summary(layout);
+    editing.reset();
+    const testing_doc::fs::path path = dir / "strip.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+
+    auto back = Open(path);
+    ASSERT_NE(back, nullptr) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+    EXPECT_TRUE(back->errorsFound.empty());
+    editing.emplace(&back->Registry());
+    CDEVDeviceInstance* device2 = back->Network()->FindDeviceByPath(device->GetPath().GetText());
+    ASSERT_NE(device2, nullptr);
+    EXPECT_EQ(Summary(LayoutOf(*device2)), drawn);
+    EXPECT_EQ(Compile(*device2), image);
+}
+
 TEST_F(LayoutDocument, AWireThatLostItsPinIsReportedWhenTheDesignOpens)
 {
     auto doc = NewDesign();

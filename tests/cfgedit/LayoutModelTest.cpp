@@ -386,5 +386,98 @@ TEST_F(LayoutModel, AThroughWireReachesTheCompilerButTheMacroWriterRefusesIt)
                                                     "string Output", "string Input", "inner 1 7 2 7"}));
 }
 
+/// The signal path the compiler placed, whichever processors it chose: each primitive's id with
+/// the ids of what feeds its inputs ("pin" for a configuration pin), looking through the
+/// transfers between processors, sorted.
+std::string SignalPath(const CompileContext& graph)
+{
+    constexpr std::int32_t kTransferOut = 16, kTransferIn = 17;
+    auto transfer = [](const PrimitiveInstance* p) {
+        return p && (p->PrimitiveId == kTransferOut || p->PrimitiveId == kTransferIn);
+    };
+    auto feeder = [&](const GraphTerminal* input) -> std::string {
+        const PrimitiveInstance* source = nullptr;
+        for (int hops = 0; hops < 8; ++hops) {
+            const GraphConnection* feed = input ? input->Incoming : nullptr;
+            if (!feed || !feed->Source)
+                return "none";
+            source = feed->Source->Owner;
+            if (!transfer(source) || source->Inputs.empty())
+                break;
+            input = source->Inputs.front().get();
+        }
+        return source ? std::to_string(source->PrimitiveId) : "pin";
+    };
+    std::vector<std::string> lines;
+    for (const auto& primitive : graph.Primitives) {
+        if (transfer(primitive.get()))
+            continue;
+        std::string line = std::to_string(primitive->PrimitiveId) + "<";
+        for (const auto& input : primitive->Inputs)
+            line += feeder(input.get()) + ",";
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string path;
+    for (const std::string& line : lines)
+        path += line + " ";
+    return path;
+}
+
+class ChannelStrip : public LayoutModel {
+protected:
+    /// In1 -> the shipped "Channel Strip" macro -> Out1, wired with the mouse.
+    CDEVProcessingObjectInstance* WireStrip()
+    {
+        const std::uint32_t id = library.FindMacroIdByName("Channel Strip");
+        EXPECT_NE(id, 0u);
+        Bind();
+        CCFGObjectBox* strip = Box(id, {200, 100, 260, 140});
+        if (!in) {
+            in = layout().AddInputBlock("Inputs", {"In1"}, {20, 40, 80, 80});
+            out = layout().AddOutputBlock("Outputs", {"Out1"}, {400, 40, 460, 80});
+        }
+        diagram::CommitUndo();
+        WireByMouse(InPin(), Pin(strip, CCFGPin::kInput, "Input"));
+        WireByMouse(Pin(strip, CCFGPin::kOutput, "Output"), OutPin());
+        for (diagram::CDiagramWire* wire : layout().WireList())
+            EXPECT_TRUE(static_cast<CCFGWire*>(wire)->Valid);
+        return strip->GetObject();
+    }
+};
+
+TEST_F(ChannelStrip, CompilesToTheSignalPathOfItsGainAndEqualiserWiredByHand)
+{
+    BuildChain();  // In1 -> EQ -> gain -> Out1: the strip runs the other way round
+    WireByMouse(InPin(), Pin(gain, CCFGPin::kInput, "Input"));
+    WireByMouse(Pin(gain, CCFGPin::kOutput, "Output"), Pin(eq, CCFGPin::kInput, "Input"));
+    WireByMouse(Pin(eq, CCFGPin::kOutput, "Output"), OutPin());
+    ConfigurationCompiler byHand;
+    ASSERT_TRUE(byHand.Compile(device, config(), nullptr, NoQuestions)) << byHand.FailureText;
+    const std::string expected = SignalPath(byHand);
+    // Analog in, gain, three bands in a chain, analog out.
+    ASSERT_EQ(expected, "10<pin, 12<22, 20<10, 22<20, 22<22, 22<22, ");
+    // The boxes and wires go; the port blocks stay for the strip.
+    for (CCFGObjectBox* box : {eq, gain})
+        layout().SelectItem(box, 1, {});
+    for (diagram::CDiagramWire* wire : layout().WireList())
+        wire->selected = 1;
+    layout().DeleteSelection({});
+    diagram::CommitUndo();
+    ASSERT_TRUE(layout().Boxes().empty() && layout().WireList().empty());
+
+    CDEVProcessingObjectInstance* object = WireStrip();
+    ConfigurationCompiler strip;
+    ASSERT_TRUE(strip.Compile(device, config(), nullptr, NoQuestions)) << strip.FailureText;
+    EXPECT_FALSE(strip.CompiledImage().empty());
+    EXPECT_EQ(SignalPath(strip), expected);
+
+    // The equaliser's band option, shown at the macro's level, reaches the contained object.
+    object->SetOptionValue(library.FindString("EQ Bands"), 1);
+    ConfigurationCompiler fiveBands;
+    ASSERT_TRUE(fiveBands.Compile(device, config(), nullptr, NoQuestions)) << fiveBands.FailureText;
+    EXPECT_EQ(SignalPath(fiveBands), "10<pin, 12<22, 20<10, 22<20, 22<22, 22<22, 22<22, 22<22, ");
+}
+
 }  // namespace
 }  // namespace korvalin::test
