@@ -760,10 +760,8 @@ void CAPPDesignerApp::StopComms()
 
 bool CAPPDesignerApp::SearchNetwork()
 {
-    if (!IsOnline() || !services_)
+    if (!IsOnline() || !services_ || !services_->SearchOnce())
         return false;
-    services_->ClearFoundDevices();
-    services_->BroadcastSearch();
     Changed();
     return true;
 }
