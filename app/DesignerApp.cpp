@@ -2,6 +2,7 @@
 
 #include "network/NetworkServices.h"
 
+#include "app/AboutDialog.h"
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
 #include "app/ProgramClasses.h"
@@ -182,9 +183,10 @@ void CAPPDesignerApp::AddCommands()
     // Without a viewer installed the command would do nothing: it shows disabled.
     OnCommandUpdate(dcmd::kEventLog,
                     [this](uikit::CommandUi& ui) { ui.Enable(designOpen_ && eventLog_ != &noEventLog_); });
-    OnCommand(cmd::kAppAbout, [] {
-        platform::Ui().MessageBox(uikit::ProgramResources().StringOr(133, "Version 1.20") + "  (Build 23)",
-                                  platform::kMbOk | platform::kMbIconInformation);
+    OnCommand(cmd::kAppAbout, [this] {
+        CAPPAboutDialog about(uikit::ProgramResources().StringOr(133, "Version 1.20"),
+                              CAPPAboutDialog::ComponentsOf(profile_), CAPPAboutDialog::MacrosOf(library_));
+        about.DoModal();
     });
     OnCommandUpdate(cmd::kAppAbout, always);
     OnCommand(dcmd::kGoOnline, [this] { StartComms(); });
@@ -780,10 +782,8 @@ void CAPPDesignerApp::StopComms()
 
 bool CAPPDesignerApp::SearchNetwork()
 {
-    if (!IsOnline() || !services_)
+    if (!IsOnline() || !services_ || !services_->SearchOnce())
         return false;
-    services_->ClearFoundDevices();
-    services_->BroadcastSearch();
     Changed();
     return true;
 }

@@ -179,8 +179,9 @@ public:
     std::vector<std::unique_ptr<CMCROptionExport>> Exports;
 };
 
-/// @brief The older macro data a device kept before the settings moved to each configuration:
-/// only read, and dropped.
+/// @brief The macro data the "User Macro" pseudo-device shares among its configurations. Its
+/// settings moved to each configuration: the objects an older design stored in it are read and
+/// dropped, and it is stored empty.
 class CCFGSharedMacroData : public platform::Object {
 public:
     static const platform::RuntimeClass& Class();

@@ -4,6 +4,27 @@
 
 namespace korvalin {
 
+namespace {
+
+MapWindowRefresher& Refresher()
+{
+    static MapWindowRefresher refresher;
+    return refresher;
+}
+
+}  // namespace
+
+void SetMapWindowRefresher(MapWindowRefresher refresher)
+{
+    Refresher() = std::move(refresher);
+}
+
+void CDEVInstanceBase::RefreshMapWindows()
+{
+    if (Refresher())
+        Refresher()(*this);
+}
+
 std::uint32_t ReadRecordCount(platform::Archive& ar, std::uint32_t minBytes)
 {
     std::uint32_t count = 0;

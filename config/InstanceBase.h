@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -163,6 +164,9 @@ public:
     /// Takes the value of every old setting of the same option name into fresh settings.
     void ReplaceOptionSettings(std::vector<std::unique_ptr<CDEVOptionSetting>> fresh);
     virtual bool IsDevice() const = 0;
+    /// The controls of the map windows tied to the instance are made again from its dialog-box
+    /// descriptor under its current options (by the refresher the map windows install).
+    void RefreshMapWindows();
 
     CCOMAssociations Associations;
     std::vector<std::unique_ptr<Identity>> ValueIds;
@@ -173,5 +177,10 @@ public:
     std::int32_t SettableOptionCount = 0;
     std::int32_t Handle = -1;
 };
+
+/// Makes the controls of the map windows tied to an instance again. Installed where the map
+/// windows are built; none: a program without map windows has no controls to make.
+using MapWindowRefresher = std::function<void(CDEVInstanceBase&)>;
+void SetMapWindowRefresher(MapWindowRefresher refresher);
 
 }  // namespace korvalin

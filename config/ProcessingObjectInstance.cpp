@@ -40,22 +40,22 @@ CDEVInstanceNetwork* GetInstanceNetwork()
     return dynamic_cast<CDEVInstanceNetwork*>(ValueNetwork::Find(GetDesignRegistry()));
 }
 
-std::vector<std::uint32_t> ApplyOptionToValues(CDEVInstanceNetwork& network, CDEVInstanceBase& instance,
-                                               const PRSDescriptor& descriptor, std::uint16_t optionId,
-                                               std::uint16_t newValue, std::uint16_t oldValue)
+OptionMethodChange ApplyOptionToValues(CDEVInstanceNetwork& network, CDEVInstanceBase& instance,
+                                       const PRSDescriptor& descriptor, std::uint16_t optionId,
+                                       std::uint16_t newValue, std::uint16_t oldValue)
 {
     std::vector<MethodDescriptorRecord*> before =
         descriptor.GetMethodsWithCondition(optionId, static_cast<std::int16_t>(oldValue));
     std::vector<MethodDescriptorRecord*> after =
         descriptor.GetMethodsWithCondition(optionId, static_cast<std::int16_t>(newValue));
-    std::vector<std::uint32_t> lostCodes;
+    OptionMethodChange change;
     std::vector<Identity> gone;
     for (MethodDescriptorRecord* method : before) {
         const auto same = std::find_if(after.begin(), after.end(), [&](MethodDescriptorRecord* m) {
             return m->MethodCode == method->MethodCode;
         });
         if (same == after.end())
-            lostCodes.push_back(static_cast<std::uint32_t>(method->MethodCode));
+            change.methodLost = true;
         CCOMManagedAES24Link* value =
             network.FindManagedValue(&instance, static_cast<std::uint32_t>(method->MethodCode));
         if (!value)
@@ -77,6 +77,9 @@ std::vector<std::uint32_t> ApplyOptionToValues(CDEVInstanceNetwork& network, CDE
         std::erase_if(instance.ValueIds, [&](const auto& own) { return own->IsEqual(id); });
         network.ReleaseValue(id, true);
     }
+    // A method of the new setting that took over no value is new to the instance's controls,
+    // whether or not a value of it is still about.
+    change.methodGained = !after.empty();
     // What is left of the new setting's methods has no value yet (it went when the option
     // last left this setting).
     std::erase_if(after, [&](MethodDescriptorRecord* m) {
@@ -84,7 +87,7 @@ std::vector<std::uint32_t> ApplyOptionToValues(CDEVInstanceNetwork& network, CDE
     });
     if (!after.empty())
         network.CreateMethodValues(instance, after);
-    return lostCodes;
+    return change;
 }
 
 const platform::RuntimeClass& CDEVProcessingObjectInstance::Class()

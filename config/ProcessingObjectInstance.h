@@ -41,9 +41,16 @@ public:
 /// The values of an instance as one option moves from `oldValue` to `newValue`: a method that
 /// both settings have keeps its value, bound to the new setting's descriptor; a method only the
 /// old setting has loses its value (told first that it goes); a method only the new setting
-/// has gets a value again, so switching back and forth loses nothing. Answers the codes of the
-/// methods only the old setting has.
-std::vector<std::uint32_t> ApplyOptionToValues(CDEVInstanceNetwork& network, CDEVInstanceBase& instance,
+/// has gets a value again, so switching back and forth loses nothing.
+struct OptionMethodChange {
+    /// A method of the old setting that the new setting lacks.
+    bool methodLost = false;
+    /// A method of the new setting that took over no value of the old setting.
+    bool methodGained = false;
+    /// The instance's controls follow its methods: one lost or gained changes them.
+    bool ChangesControls() const { return methodLost || methodGained; }
+};
+OptionMethodChange ApplyOptionToValues(CDEVInstanceNetwork& network, CDEVInstanceBase& instance,
                                                const PRSDescriptor& descriptor, std::uint16_t optionId,
                                                std::uint16_t newValue, std::uint16_t oldValue);
 

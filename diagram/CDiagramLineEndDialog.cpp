@@ -31,11 +31,50 @@ CDiagramLineEndDialog::CDiagramLineEndDialog(uikit::ScrollView* view, const Rect
     OnCommand(kLineEndNoToAllButton, [this] { EndDialog(kLineEndNoToAll); });
 }
 
+CDiagramLineEndDialog::~CDiagramLineEndDialog()
+{
+    StopBlinking();
+}
+
+bool CDiagramLineEndDialog::OnInitDialog()
+{
+    Dialog::OnInitDialog();
+    if (!timer_)
+        timer_ = platform::Ui().StartTimer(std::chrono::milliseconds(kBlinkPeriodMs), [this] { OnTimer(); });
+    return true;
+}
+
 void CDiagramLineEndDialog::OnCancel() { EndDialog(kLineEndNo); }
+
+void CDiagramLineEndDialog::StopBlinking()
+{
+    if (timer_)
+        platform::Ui().StopTimer(timer_);
+    timer_ = 0;
+    if (view_)
+        view_->ClearMark();
+}
+
+void CDiagramLineEndDialog::OnTimer()
+{
+    if (IsEnded()) {
+        StopBlinking();
+        return;
+    }
+    blinkState_ = blinkState_ == 1 ? 0 : 1;
+    if (view_)
+        view_->SetMark(objectRect_, blinkState_ == 1 ? gfx::kWhite : gfx::kBlack);
+}
+
+std::optional<Rect> CDiagramLineEndDialog::PlaceWhenShown(const Rect& window, gfx::Size screen) const
+{
+    return PlaceOffObject(window, screen);
+}
 
 int CDiagramLineEndDialog::DoModal()
 {
     int result = uikit::Dialogs().RunModal(*this);
+    StopBlinking();
     // A host that closes the dialog with the framework's Cancel means the close box: No.
     return result >= kLineEndYes && result <= kLineEndNoToAll ? result : kLineEndNo;
 }

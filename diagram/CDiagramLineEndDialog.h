@@ -2,7 +2,10 @@
 
 #include "diagram/DiagramConstants.h"
 #include "gfx/DeviceContext.h"
+#include "platform/UiServices.h"
 #include "uikit/Dialog.h"
+
+#include <optional>
 
 namespace korvalin::uikit {
 class ScrollView;
@@ -23,6 +26,7 @@ public:
     static constexpr int kBlinkPeriodMs = 200;
 
     CDiagramLineEndDialog(uikit::ScrollView* view, const Rect& objectRect);
+    ~CDiagramLineEndDialog() override;
 
     /// Runs the prompt through the program's dialog host; the answer (0 to 3).
     int DoModal();
@@ -31,6 +35,11 @@ public:
     Rect PlaceOffObject(const Rect& dialogScreen, gfx::Size screen) const;
     /// One blink: fills the object square alternately white and black in `dc`.
     void OnBlink(gfx::DeviceContext& dc);
+    /// One tick of the blink timer while the prompt shows: the view's square takes the next
+    /// colour, white first.
+    void OnTimer();
+    /// Shown where it covers the square, the prompt moves off it (PlaceOffObject).
+    std::optional<Rect> PlaceWhenShown(const Rect& window, gfx::Size screen) const override;
 
     const Rect& ObjectRect() const { return objectRect_; }
     int BlinkState() const { return blinkState_; }
@@ -38,12 +47,18 @@ public:
     static uikit::DialogTemplate Layout();
 
 protected:
+    /// Starts the blink timer.
+    bool OnInitDialog() override;
     void OnCancel() override;
 
 private:
+    /// Stops the blink and gives the view its own drawing of the square back.
+    void StopBlinking();
+
     Rect objectRect_;
     uikit::ScrollView* view_;
     int blinkState_ = 0;
+    platform::UiServices::TimerId timer_ = 0;
 };
 
 }  // namespace korvalin::diagram

@@ -343,9 +343,18 @@ void CAPPKorvalinDoc::AnswerPresetIndexes()
         return 0;
     });
     network_->SetMacroDeviceSource([this] { return macroDevice_; });
-    network_->SetDataSources([this](CDEVDeviceInstance&) {
+    // A device's load and its parameter checksum take the links, the global presets (by their
+    // place in the list, the number preset buttons recall them by) and the parameter-preset
+    // stores, each with what lies in the device's handles.
+    network_->SetDataSources([this](CDEVDeviceInstance& device) {
         DeviceDataSources sources;
         sources.links = links;
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            DesignPresetImage& image = sources.designPresets.emplace_back();
+            image.number = static_cast<std::uint16_t>(i);
+            image.values = presets[i]->ValuesFor(device);
+        }
+        sources.localStores = CollectLocalStoreImages(NumberParameterPresetStores(designRegistry_), device);
         return sources;
     });
 }

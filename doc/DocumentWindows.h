@@ -1,9 +1,11 @@
 #pragma once
 
 #include "doc/MapWindowRecord.h"
+#include "network/DeviceData.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,13 @@ public:
     virtual void DiscardImage() = 0;
     /// The bytes of the preset's data on `device`.
     virtual std::int64_t DataSizeFor(const CDEVDeviceInstance& device) const = 0;
+    /// The preset's values that lie in the device's handles, for the device's load; none when
+    /// the preset covers nothing of the device.
+    virtual std::optional<ValuePacketList> ValuesFor(const CDEVDeviceInstance& device) const
+    {
+        (void)device;
+        return std::nullopt;
+    }
 };
 
 /// @brief A registered parameter-preset store (class id 5), seen by the preset-space check.

@@ -258,6 +258,41 @@ CAPPKorvalinDoc::~CAPPKorvalinDoc()
     OnCloseDocument();
 }
 
+CAPPKorvalinDoc::TitleMetafileHolder::TitleMetafileHolder(CAPPKorvalinDoc& document)
+    : Possessor(&document.designRegistry_), document_(document)
+{
+}
+
+bool CAPPKorvalinDoc::TitleMetafileHolder::OnNotify(Possession* possession, PossessionNotice& notice)
+{
+    if (notice.kind == kNoticeGoingAway && possession && possession == document_.titleMetafileImage_) {
+        document_.titleMetafileImage_ = nullptr;
+        document_.titleMetafile = Identity();
+        document_.UpdateAllViews(nullptr);
+        return true;
+    }
+    return Possessor::OnNotify(possession, notice);
+}
+
+void CAPPKorvalinDoc::SetTitleMetafile(Possession* image)
+{
+    if (image == titleMetafileImage_)
+        return;
+    if (titleMetafileImage_)
+        designRegistry_.Release(titleMetafileImage_, &titleHolder_);
+    titleMetafileImage_ = image ? designRegistry_.Lookup(*image, &titleHolder_) : nullptr;
+    titleMetafile = titleMetafileImage_ ? Identity(*titleMetafileImage_) : Identity();
+}
+
+void CAPPKorvalinDoc::HoldStoredTitleMetafile()
+{
+    const Identity stored = titleMetafile;
+    SetTitleMetafile(nullptr);
+    titleMetafile = stored;
+    if (stored.HasName() || stored.HasNumber())
+        titleMetafileImage_ = designRegistry_.Lookup(stored, &titleHolder_);
+}
+
 void CAPPKorvalinDoc::OnCloseDocument()
 {
     if (closed_)
@@ -278,6 +313,7 @@ void CAPPKorvalinDoc::OnCloseDocument()
     }
     // Repairs noted by a read that failed must not reach a later design in the same place.
     TakeLayoutRepairs(&designRegistry_);
+    SetTitleMetafile(nullptr);
     // Forget the network first: nothing may reach it while the registry takes it down.
     network_ = nullptr;
     macroDevice_ = nullptr;
@@ -303,6 +339,9 @@ bool CAPPKorvalinDoc::OnNewDocument()
         if (BoxDescriptorRecord* type = library_->FindBox(0)) {
             RegistryScope scope(*this);
             macroDevice_ = new CDEVDeviceInstance(type, CAES24Path("", "User Macro", ""), 0);
+            macroDevice_->SharedMacroData = std::make_unique<CCFGSharedMacroData>();
+            if (CDEVConfigurationInstance* current = macroDevice_->GetCurrentConfiguration())
+                current->MacroData = std::make_unique<CCFGMacroData>();
             auto page = MakeDesignPage(*this, "Macro Window");
             page->title = "Macro Creation Window : Default";
             macroPages.push_back(std::move(page));
@@ -504,6 +543,7 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
     archive >> drawFrame >> showTitleBlocks;
     titleFields.clear();
     titleMetafile.Serialize(archive);
+    HoldStoredTitleMetafile();
     {
         const std::int32_t count = ReadCount(archive, 2);
         for (std::int32_t i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include "model/Identity.h"
 #include "model/ObjectRegistry.h"
 #include "model/PossessionOwner.h"
+#include "model/Possessor.h"
 #include "platform/Archive.h"
 #include "uikit/Document.h"
 
@@ -219,7 +220,15 @@ public:
     std::vector<std::pair<std::string, std::string>> titleFields;
     std::int32_t drawFrame = 0;
     std::int32_t showTitleBlocks = 0;
+    /// The identity of the title-block metafile (the stored form); kept in step with the image
+    /// the document holds.
     Identity titleMetafile;
+    /// The title-block metafile, held by the document so that the gallery asks before deleting
+    /// it; null when there is none or it went away.
+    Possession* TitleMetafile() const { return titleMetafileImage_; }
+    /// Holds `image` (a registered image of the design, or null) as the title-block metafile,
+    /// letting go of the one held before.
+    void SetTitleMetafile(Possession* image);
     std::string macroFileName = "Macro File";
     /// Set by Save As: the next write gives the design a new identity number.
     bool renewIdentity = false;
@@ -252,6 +261,19 @@ private:
     /// Writes the design to `path`, which becomes its path name.
     bool SaveAsPathName(const std::string& path);
 
+    /// The document as holder of the title-block metafile: when the image goes away the
+    /// reference is cleared and every view drawn again.
+    class TitleMetafileHolder : public Possessor {
+    public:
+        explicit TitleMetafileHolder(CAPPKorvalinDoc& document);
+        bool OnNotify(Possession* possession, PossessionNotice& notice) override;
+
+    private:
+        CAPPKorvalinDoc& document_;
+    };
+    /// Looks the stored identity up with the document as holder.
+    void HoldStoredTitleMetafile();
+
     const PRSInfo* library_;
     BuiltInPasswords passwords_;
     CDEVInfo* network_ = nullptr;               // owned through designRegistry_
@@ -262,6 +284,8 @@ private:
     bool closed_ = false;
     std::unique_ptr<LinkDesign> linkDesign_;
     std::unique_ptr<PageDirectory> pageDirectory_;
+    TitleMetafileHolder titleHolder_{*this};
+    Possession* titleMetafileImage_ = nullptr;
 };
 
 /// Set by the "Event Log" command; the next idle pass shows the event-log viewer.

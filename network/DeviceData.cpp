@@ -640,6 +640,41 @@ bool BuildDownloadImage(CDEVInfo& network, CDEVDeviceInstance& device, CDEVConfi
     return true;
 }
 
+std::vector<cLocalPresetStore*> NumberParameterPresetStores(ObjectRegistry& registry)
+{
+    struct {
+        std::vector<cLocalPresetStore*> items;
+        void AddTail(Possession* p)
+        {
+            if (auto* store = dynamic_cast<cLocalPresetStore*>(p))
+                items.push_back(store);
+        }
+    } stores;
+    registry.CollectByClassId(kClassIdLocalPresetStore, stores);
+    std::int16_t number = 0;
+    for (cLocalPresetStore* store : stores.items)
+        store->storeId = ++number;
+    return std::move(stores.items);
+}
+
+std::vector<LocalStoreImage> CollectLocalStoreImages(const std::vector<cLocalPresetStore*>& stores,
+                                                     const CDEVDeviceInstance& device)
+{
+    const std::uint32_t lowest = device.BaseHandle;
+    const std::uint32_t highest = lowest + (CDEVDeviceInstance::kHandleRange - 1);
+    std::vector<LocalStoreImage> images;
+    images.reserve(stores.size());
+    for (cLocalPresetStore* store : stores) {
+        LocalStoreImage& image = images.emplace_back();
+        for (cLocalPreset* state : store->GetStates()) {
+            ValuePacketList values = state->CollectValuePackets();
+            std::erase_if(values, [&](const auto& packet) { return packet->Group < lowest || packet->Group > highest; });
+            image.states.push_back(std::move(values));
+        }
+    }
+    return images;
+}
+
 CDEVDeviceData& DeviceDataOf(CDEVDeviceInstance& device)
 {
     if (!device.LoadData)

@@ -20,6 +20,8 @@ class CDEVConfigurationInstance;
 class CDEVDeviceInstance;
 class CDEVInfo;
 class CLNKAssociation;
+class cLocalPresetStore;
+class ObjectRegistry;
 
 using ByteBlock = std::vector<std::uint8_t>;
 using ValuePacketList = std::vector<std::unique_ptr<CValuePacket>>;
@@ -146,6 +148,14 @@ struct CDEVDeviceData {
     /// compiled image or is too large).
     bool imagesBuilt = false;
 };
+
+/// Gives the registry's parameter-preset stores, in registry order, the store numbers 1, 2,
+/// 3, ...: the group numbers by which devices recall their states. Answers them in that order.
+std::vector<cLocalPresetStore*> NumberParameterPresetStores(ObjectRegistry& registry);
+/// Each store's states holding only the stored values whose handles are the device's (its base
+/// handle to base + 0xFFFFF), in the stores' order.
+std::vector<LocalStoreImage> CollectLocalStoreImages(const std::vector<cLocalPresetStore*>& stores,
+                                                     const CDEVDeviceInstance& device);
 
 /// The device's data, made on first use.
 CDEVDeviceData& DeviceDataOf(CDEVDeviceInstance& device);

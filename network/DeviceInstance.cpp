@@ -400,8 +400,9 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
             ar.WriteObject(configuration.get());
         ar.WriteObject(AmxDataSet.get());
         SerializeOptionSettings(ar);
-        // The shared macro data moved to each configuration; a current design stores none.
-        ar << std::uint8_t{0};
+        ar << static_cast<std::uint8_t>(SharedMacroData ? 1 : 0);
+        if (SharedMacroData)
+            ar.WriteObject(SharedMacroData.get());
         SerializeCountedString(ar, Description);
         ar << NeedsCompile << DataCheckWord << ParameterChecksum << HardwareWord << NeedsLoad << LoadCounter;
         SerializeOwnedList(ar, Pages);
@@ -468,9 +469,8 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
         SerializeOptionSettings(ar);
     std::uint8_t hasMacroData = 0;
     ar >> hasMacroData;
-    // Older designs kept macro data per device; it is read and dropped.
     if (hasMacroData)
-        ar.ReadObjectForContents(&CCFGSharedMacroData::Class());
+        SharedMacroData = ReadOwnedObject<CCFGSharedMacroData>(ar);
     SerializeCountedString(ar, Description);
     ar >> NeedsCompile;
     if (version > kCheckWordsVersion - 1)

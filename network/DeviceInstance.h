@@ -125,8 +125,13 @@ public:
     std::int32_t DataCheckWord = 0;
     std::int32_t ParameterChecksum = 0;
     std::int32_t LoadCounter = 0;
+    /// How far the device's current load has come; 0 at creation and before each load.
+    std::uint16_t LoadProgress = 0;
     std::uint16_t HardwareWord = 1;
     std::string Description;
+    /// The macro data the "User Macro" pseudo-device shares among its configurations; none on
+    /// other devices.
+    std::unique_ptr<CCFGSharedMacroData> SharedMacroData;
     std::int32_t CurrentConfiguration = 0;
     std::vector<std::unique_ptr<CDEVConfigurationInstance>> Configurations;
     ConfigurationDescriptorRecord* ConfigurationClass = nullptr;

@@ -9,6 +9,8 @@
 #include "values/ValueKinds.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace korvalin {
 
@@ -28,34 +30,62 @@ int CDEVDeviceInstance::OnOptionsApplied()
     return 1;
 }
 
+namespace {
+
+/// The method codes of the type's method groups that apply only under one setting of an option
+/// (the setting's entry); none when no group is tied to that setting.
+std::optional<std::vector<std::uint32_t>> GroupCodesUnder(const PRSDescriptor& type, std::uint16_t optionId,
+                                                          std::uint16_t setting)
+{
+    std::optional<std::vector<std::uint32_t>> codes;
+    for (const auto& group : type.MethodGroups) {
+        if (group->ConditionOption() != optionId || group->ConditionValue() != static_cast<std::int16_t>(setting))
+            continue;
+        if (!codes)
+            codes.emplace();
+        for (const MethodGroupRecord::Pair& pair : group->Pairs)
+            codes->push_back(static_cast<std::uint32_t>(pair.MethodCode));
+    }
+    return codes;
+}
+
+}  // namespace
+
 void CDEVDeviceInstance::OnOptionChanged(std::uint16_t optionId, std::uint16_t newValue, std::uint16_t oldValue)
 {
     CDEVInfo* network = CDEVInfo::Find(GetRegistry());
     if (!Type || !network)
         return;
-    const std::vector<std::uint32_t> lostCodes =
-        ApplyOptionToValues(*network, *this, *Type, optionId, newValue, oldValue);
-    std::vector<Identity> gone;
-    // The class library keeps no per-setting lists of method groups, so the codes that apply
-    // only under the old setting are the ones the new setting lacks: every value of the
-    // device in such a group (the code with its low 16 bits cleared) goes too.
-    for (const auto& own : ValueIds) {
-        auto* value = dynamic_cast<CCOMManagedAES24Link*>(network->Registry().Find(*own));
-        if (!value)
-            continue;
-        const std::uint32_t group = value->methodCode & 0xFFFF0000u;
-        if (group != 0 && std::find(lostCodes.begin(), lostCodes.end(), group) != lostCodes.end() &&
-            std::none_of(gone.begin(), gone.end(), [&](const Identity& id) { return id.IsEqual(*own); })) {
-            PossessionNotice notice(kNoticeGoingAway);
-            value->Notify(notice, nullptr, true);
-            gone.push_back(*own);
+    if (ApplyOptionToValues(*network, *this, *Type, optionId, newValue, oldValue).ChangesControls())
+        RefreshMapWindows();
+
+    // The groups of the old setting that the new setting lacks take their values with them:
+    // every value of the device in such a group (its code with the low 16 bits cleared). A
+    // new setting without an entry of its own lacks every group of the old one.
+    const std::optional<std::vector<std::uint32_t>> before = GroupCodesUnder(*Type, optionId, oldValue);
+    if (before) {
+        const std::vector<std::uint32_t> after = GroupCodesUnder(*Type, optionId, newValue).value_or(std::vector<std::uint32_t>{});
+        std::vector<Identity> gone;
+        for (std::uint32_t code : *before) {
+            if (std::find(after.begin(), after.end(), code) != after.end())
+                continue;
+            for (const auto& own : ValueIds) {
+                auto* value = dynamic_cast<CCOMManagedAES24Link*>(network->Registry().Find(*own));
+                if (!value || (value->methodCode & 0xFFFF0000u) != code ||
+                    std::any_of(gone.begin(), gone.end(), [&](const Identity& id) { return id.IsEqual(*own); }))
+                    continue;
+                PossessionNotice notice(kNoticeGoingAway);
+                value->Notify(notice, nullptr, true);
+                gone.push_back(*own);
+            }
+        }
+        // A value told that it is going away is released, not kept registered and stored.
+        for (const Identity& id : gone) {
+            std::erase_if(ValueIds, [&](const auto& own) { return own->IsEqual(id); });
+            network->ReleaseValue(id, true);
         }
     }
-    // A value told that it is going away is released, not kept registered and stored.
-    for (const Identity& id : gone) {
-        std::erase_if(ValueIds, [&](const auto& own) { return own->IsEqual(id); });
-        network->ReleaseValue(id, true);
-    }
+
     RebuildResources();
     PossessionNotice changed(kNoticeDeviceTypeChanged);
     NotifyHolders(changed, nullptr, true, true);

@@ -193,6 +193,9 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
     if (pausePolling_)
         pausePolling_(&device);
 
+    // The stores are numbered before their images are taken: a device recalls a state by its
+    // store's number.
+    NumberParameterPresetStores(network_.Registry());
     DeviceDataSources sources = sources_ ? sources_(device) : network_.CollectDataSources(device);
     dialog_->Create();
     bool dialogOpen = true;
@@ -242,6 +245,7 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
         return finish(0);
     }
 
+    device.LoadProgress = 0;
     loading_ = &device;
     loadAcked_ = false;
     const std::uint16_t flags = TypeFlags(device);

@@ -14,6 +14,13 @@ namespace korvalin {
 class CDEVDeviceInstance;
 class CDEVInfo;
 
+/// @brief The two ends of a cable between devices, for the kit list: `first` is the end at the
+/// output port, `second` the end at the input port. Both are empty when made.
+struct CAES24PathPair {
+    CAES24Path first;
+    CAES24Path second;
+};
+
 /// @brief One device in the network window's lists: a device found on the network or one of
 /// the design, with what the two are compared by.
 class NetworkDeviceEntry {

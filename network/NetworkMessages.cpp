@@ -213,11 +213,7 @@ void CDEVNetworkServices::OnNetworkChanged()
                                       "Korvalin");
     if (platform::Ui().MessageBox(text, platform::kMbOkCancel) != platform::MessageBoxResult::Ok)
         return;
-    found_.clear();
-    searching_ = true;
-    host_.RunGoingOnlineDialog();
-    searching_ = false;
-    SendClock();
+    Search([this] { host_.RunGoingOnlineDialog(); });
     host_.UpdateAllViews();
     for (CDEVDeviceInstance* device : network_.GetDevices())
         if (device->Live)

@@ -134,15 +134,28 @@ FoundDeviceRecord* CDEVNetworkServices::FindFoundDevice(const std::array<std::ui
     return it == found_.end() ? nullptr : &*it;
 }
 
-bool CDEVNetworkServices::SearchDevices()
+void CDEVNetworkServices::Search(const std::function<void()>& search)
 {
     found_.clear();
     searching_ = true;
-    host_.RunGoingOnlineDialog();
+    search();
     searching_ = false;
     SendClock();
+}
+
+bool CDEVNetworkServices::SearchDevices()
+{
+    Search([this] { host_.RunGoingOnlineDialog(); });
     // Offline after the dialog (the link did not start): the search did not happen.
     return IsOnline();
+}
+
+bool CDEVNetworkServices::SearchOnce()
+{
+    if (!IsOnline())
+        return false;
+    Search([this] { BroadcastSearch(); });
+    return true;
 }
 
 bool CDEVNetworkServices::BroadcastSearch()

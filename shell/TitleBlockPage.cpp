@@ -18,9 +18,59 @@ namespace {
 constexpr std::uint32_t kEmrExtTextOutW = 84;
 constexpr std::uint32_t kEmrEof = 14;
 
+// The text records of a Windows metafile.
+constexpr std::uint16_t kWmfTextOut = 0x0521;
+constexpr std::uint16_t kWmfExtTextOut = 0x0A32;
+constexpr std::uint16_t kWmfEof = 0x0000;
+constexpr std::size_t kWmfHeaderSize = 18;
+// Options of an extended text record that put a rectangle before the text.
+constexpr std::uint16_t kEtoRectangle = 0x6;
+
 std::uint32_t Le32(const std::uint8_t* p)
 {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t Le16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+/// A text between two bars names a field: "|Project|" gives "Project".
+void AddField(std::string text, std::vector<std::string>& found)
+{
+    if (text.size() > 2 && text.front() == '|' && text.back() == '|')
+        found.push_back(text.substr(1, text.size() - 2));
+}
+
+/// The fields of a Windows metafile's records (from its 18-byte header on): the texts of its
+/// text records, the extended ones included, whose characters lie inside the record.
+std::vector<std::string> DiscoverWindowsMetafileFields(const std::vector<std::uint8_t>& wmf)
+{
+    std::vector<std::string> found;
+    std::size_t at = kWmfHeaderSize;
+    while (wmf.size() >= at && wmf.size() - at >= 6) {
+        const std::uint64_t size = 2ull * Le32(wmf.data() + at);
+        const std::uint16_t function = Le16(wmf.data() + at + 4);
+        if (size < 6 || size > wmf.size() - at)
+            break;
+        const std::uint8_t* params = wmf.data() + at + 6;
+        const std::size_t paramBytes = static_cast<std::size_t>(size) - 6;
+        std::size_t textAt = 0, count = 0;
+        if (function == kWmfTextOut && paramBytes >= 2) {
+            count = Le16(params);
+            textAt = 2;
+        } else if (function == kWmfExtTextOut && paramBytes >= 8) {
+            count = Le16(params + 4);
+            textAt = (Le16(params + 6) & kEtoRectangle) ? 16 : 8;
+        }
+        if (textAt != 0 && count <= paramBytes && textAt <= paramBytes - count)
+            AddField(std::string(reinterpret_cast<const char*>(params + textAt), count), found);
+        at += static_cast<std::size_t>(size);
+        if (function == kWmfEof)
+            break;
+    }
+    return found;
 }
 
 }  // namespace
@@ -41,8 +91,7 @@ std::vector<std::string> DiscoverTitleBlockFields(const std::vector<std::uint8_t
                 std::string text;
                 for (std::uint32_t i = 0; i < chars; ++i)
                     text += static_cast<char>(emf[at + 76 + 2 * i]);  // the low byte of each
-                if (text.size() > 2 && text.front() == '|' && text.back() == '|')
-                    found.push_back(text.substr(1, text.size() - 2));
+                AddField(std::move(text), found);
             }
         }
         at += size;
@@ -50,6 +99,12 @@ std::vector<std::string> DiscoverTitleBlockFields(const std::vector<std::uint8_t
             break;
     }
     return found;
+}
+
+std::vector<std::string> DiscoverTitleBlockFields(const gfx::Metafile& metafile)
+{
+    return metafile.GetKind() == gfx::Metafile::Kind::Enhanced ? DiscoverTitleBlockFields(metafile.Bytes())
+                                                               : DiscoverWindowsMetafileFields(metafile.Bytes());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,9 +193,7 @@ void cPRPPropPageTitleBlock::LoadFrom(CAPPKorvalinDoc& document)
 {
     drawFrame = document.drawFrame;
     showTitleBlocks = document.showTitleBlocks;
-    metafile = document.titleMetafile.HasName() || document.titleMetafile.HasNumber()
-                   ? dynamic_cast<CCOMManagedResource*>(document.Registry().Find(document.titleMetafile))
-                   : nullptr;
+    metafile = dynamic_cast<CCOMManagedResource*>(document.TitleMetafile());
     fields.clear();
     for (const auto& [name, value] : document.titleFields)
         SetField(name, value);
@@ -150,7 +203,7 @@ void cPRPPropPageTitleBlock::ApplyTo(CAPPKorvalinDoc& document) const
 {
     document.drawFrame = drawFrame;
     document.showTitleBlocks = showTitleBlocks;
-    document.titleMetafile = metafile ? metafile->GetIdentity() : Identity();
+    document.SetTitleMetafile(metafile);
     document.titleFields = fields;
     document.SetModifiedFlag();
 }
@@ -174,8 +227,8 @@ void cPRPPropPageTitleBlock::DiscoverFields()
     auto* picture = dynamic_cast<CCOMManagedMetaFile*>(metafile);
     if (!picture)
         return;
-    if (document_ && picture->Metafile().GetKind() == gfx::Metafile::Kind::Enhanced)
-        for (const std::string& field : DiscoverTitleBlockFields(picture->Metafile().Bytes()))
+    if (document_)
+        for (const std::string& field : DiscoverTitleBlockFields(picture->Metafile()))
             AddString(kFieldListId, field);
     if (!fields.empty()) {
         const std::vector<std::string>& items = Items(kFieldListId);
@@ -262,6 +315,7 @@ void cPRPPropPageTitleBlock::OnChoose()
     DiscoverFields();
     for (const std::string& name : Items(kFieldListId))
         SetField(name, "");
+    document_->UpdateAllViews(nullptr);
 }
 
 }  // namespace korvalin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/Metafile.h"
 #include "images/CPictureStatic.h"
 #include "uikit/PropertySheet.h"
 #include "uikit/Window.h"
@@ -22,6 +23,9 @@ class Profile;
 /// that are longer than two characters and stand between two bars, "|Project|" giving
 /// "Project", in record order. Records whose character count runs past them give nothing.
 std::vector<std::string> DiscoverTitleBlockFields(const std::vector<std::uint8_t>& enhancedMetafile);
+/// The fields of a metafile of either kind: for a Windows metafile (".wmf", placeable or
+/// plain) the texts of its text records, extended or not, between two bars.
+std::vector<std::string> DiscoverTitleBlockFields(const gfx::Metafile& metafile);
 
 /// @brief The ">" button of the title block page: a click shows the token menu at the
 /// button's top right corner and hands the chosen command to the page.

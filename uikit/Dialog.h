@@ -5,6 +5,7 @@
 #include "uikit/DialogTemplate.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,14 @@ public:
     /// The window-free window that draws a custom control (a preview, a swatch), or null for a
     /// blank one. The host shows it in the control's place.
     virtual Window* CustomControl(int) { return nullptr; }
+    /// The dialog's window was shown at `window` (screen coordinates) on a screen of `screen`
+    /// size: where it is to move to, or none to stay.
+    virtual std::optional<gfx::Rect> PlaceWhenShown(const gfx::Rect& window, gfx::Size screen) const
+    {
+        (void)window;
+        (void)screen;
+        return std::nullopt;
+    }
 
 protected:
     /// Called once when the window opens; the default fills the controls from the members.

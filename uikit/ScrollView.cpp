@@ -67,6 +67,24 @@ void ScrollView::OnPaint(gfx::DeviceContext& dc)
     PrepareDC(dc);
     OnDraw(dc);
     dc.RestoreState(saved);
+    if (mark_)
+        dc.FillSolidRect(mark_->first, mark_->second);
+}
+
+void ScrollView::SetMark(const gfx::Rect& client, gfx::Colour colour)
+{
+    if (mark_ && mark_->first != client)
+        Invalidate(mark_->first);
+    mark_ = std::make_pair(client, colour);
+    Invalidate(client);
+}
+
+void ScrollView::ClearMark()
+{
+    if (!mark_)
+        return;
+    Invalidate(mark_->first);
+    mark_.reset();
 }
 
 void ScrollView::OnSize(gfx::Size)

@@ -2,6 +2,9 @@
 
 #include "uikit/View.h"
 
+#include <optional>
+#include <utility>
+
 namespace korvalin::uikit {
 
 /// @brief A view larger than its window: the document size, page and line steps, and the
@@ -33,6 +36,12 @@ public:
     void OnPaint(gfx::DeviceContext& dc) override;
     void OnSize(gfx::Size) override;
 
+    /// Fills a client rectangle with a colour over whatever the view draws there, until the
+    /// mark is cleared: a spot a question is about (a wire end that blinks).
+    void SetMark(const gfx::Rect& client, gfx::Colour colour);
+    void ClearMark();
+    const std::optional<std::pair<gfx::Rect, gfx::Colour>>& Mark() const { return mark_; }
+
 protected:
     /// Draws the document in document coordinates.
     virtual void OnDraw(gfx::DeviceContext&) {}
@@ -42,6 +51,7 @@ private:
     gfx::Size page_;
     gfx::Size line_;
     gfx::Point position_;
+    std::optional<std::pair<gfx::Rect, gfx::Colour>> mark_;
 };
 
 }  // namespace korvalin::uikit

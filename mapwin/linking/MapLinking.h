@@ -3,6 +3,7 @@
 #include "classlib/CAES24Path.h"
 #include "doc/MapWindowRecord.h"
 #include "model/Identity.h"
+#include "network/NetworkDeviceEntry.h"
 
 #include <cstdint>
 #include <string>
@@ -80,12 +81,9 @@ void ShowSelectionInStatusBar(cCVSObjectList& page);
 /// Clears the status bar's position and size.
 void ClearStatusPositionAndSize();
 
-/// @brief One cable for the kit list: `first` is the end at the output (kind 5) port,
-/// `second` the end at the input (kind 4) port.
-struct CAES24PathPair {
-    CAES24Path first;
-    CAES24Path second;
-};
+/// One cable for the kit list: `first` is the end at the output (kind 5) port, `second` the
+/// end at the input (kind 4) port.
+using korvalin::CAES24PathPair;
 
 /// The cables of the page's cross-map wires between device blocks and port connectors. A
 /// cable drawn to another page appears on both pages, once as drawn and once as the mirror

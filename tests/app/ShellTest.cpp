@@ -2,6 +2,7 @@
 // library loads, the welcome dialog, the bars), the start actions, the file commands with
 // login, the main frame's bars and placement in the profile put back onto a screen, the tick
 // and the blinking alerts, and the profile helpers.
+#include "app/AboutDialog.h"
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "app/DesignerMapServices.h"
@@ -29,6 +30,7 @@
 #include "values/ManagedValue.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/RecordingUiServices.h"
+#include "platform/Text.h"
 #include "uikit/CommandIds.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
@@ -203,6 +205,39 @@ TEST_F(ShellTest, FirstStartShowsTheSplashWithProgressThenTheWelcomeAndANewDesig
         EXPECT_EQ(host->barsWhenShown[bar].showing, host->bars[bar].showing) << bar;
     // Version 1.15 runs for the first time: the profile says so now.
     EXPECT_EQ(app->Profile().GetString("General", "Last_version_run"), "1.15");
+}
+
+TEST_F(ShellTest, TheAboutBoxListsTheComponentsThenTheMacroLibrariesButTheProgramsOwn)
+{
+    WriteProfile("[Startup]\nAction=BlankScreen\n[Components]\nComms=2.04\nPanel Firmware=1.31\n");
+    ASSERT_TRUE(Start());
+    for (auto [name, version] : {std::pair{"Korvalin", 7}, {"Room Macros", 12}, {"KORVALIN", 8}}) {
+        auto record = std::make_unique<GeneralInfoRecord>();
+        record->Name = name;
+        record->Version = version;
+        app->Library().GeneralInfoList.push_back(std::move(record));
+    }
+    std::vector<CAPPComponentList::Row> rows;
+    dialogs.Queue([&](uikit::Dialog& d) {
+        EXPECT_EQ(d.Caption(), "About Korvalin Designer");
+        const std::string& version = d.ItemText(CAPPAboutDialog::kVersionId);
+        EXPECT_TRUE(version.starts_with("Version ") && version.ends_with("  (Build 23)")) << version;
+        rows = static_cast<CAPPAboutDialog&>(d).List().Rows();
+        d.UserClicks(uikit::kIdOk);
+    });
+    ASSERT_TRUE(app->MainFrame()->RouteCommand(uikit::cmd::kAppAbout));
+    ASSERT_GE(rows.size(), 8u);
+    const std::vector<CAPPComponentList::Row> head(rows.begin(), rows.begin() + 7);
+    EXPECT_EQ(head, (std::vector<CAPPComponentList::Row>{{"Components", ""},
+                                                          {"----------", ""},
+                                                          {"Comms", "2.04"},
+                                                          {"Panel Firmware", "1.31"},
+                                                          {"", ""},
+                                                          {"Macros", ""},
+                                                          {"------", ""}}));
+    EXPECT_EQ(rows.back(), (CAPPComponentList::Row{"Room Macros", "12"}));
+    for (const auto& row : rows)
+        EXPECT_NE(Lower(row.first), "korvalin") << "the program's own library is no macro library";
 }
 
 TEST_F(ShellTest, LibraryReadAfterStartUpShowsItsProgressInTheCaption)

@@ -2,6 +2,7 @@
 #include "DiagramFixture.h"
 
 #include "diagram/CDiagramLineEndDialog.h"
+#include "platform/RecordingUiServices.h"
 #include "uikit/DialogHost.h"
 
 namespace korvalin::diagram::test {
@@ -149,6 +150,38 @@ TEST(DiagramLineEnd, DialogMovesOffTheSquareTowardTheScreensMiddle)
     left.OnBlink(dc);
     EXPECT_EQ(left.BlinkState(), 1);  // the first tick paints white
     EXPECT_EQ(CDiagramLineEndDialog::Layout().controls[3].text, " No To All");
+}
+
+TEST_F(DiagramKeys, TheLineEndPromptBlinksTheEndInTheViewWhileItShowsAndMovesOffIt)
+{
+    platform::RecordingUiServices ui;
+    platform::SetUi(&ui);
+    uikit::ScriptedDialogHost dialogs;
+    uikit::SetDialogHost(&dialogs);
+    const Rect square{100, 100, 106, 106};
+    std::vector<std::optional<gfx::Colour>> colours;
+    std::optional<Rect> placed;
+    dialogs.Queue([&](uikit::Dialog& d) {
+        auto& prompt = static_cast<CDiagramLineEndDialog&>(d);
+        EXPECT_EQ(ui.ActiveTimers(), 1u);
+        for (int tick = 0; tick < 3; ++tick) {
+            ui.FireTimers();
+            colours.push_back(view.Mark() ? std::optional(view.Mark()->second) : std::nullopt);
+            EXPECT_EQ(view.Mark() ? view.Mark()->first : Rect{}, square);
+        }
+        placed = prompt.PlaceWhenShown({50, 50, 400, 200}, {1000, 800});
+        d.UserClicks(kLineEndYesButton);
+    });
+    CDiagramLineEndDialog prompt(&view, square);
+    EXPECT_EQ(prompt.DoModal(), kLineEndYes);
+    // White first, then black and white in turn; the prompt stands clear of the square.
+    EXPECT_EQ(colours, (std::vector<std::optional<gfx::Colour>>{gfx::kWhite, gfx::kBlack, gfx::kWhite}));
+    EXPECT_EQ(placed, (Rect{120, 50, 470, 200}));
+    // Answered, the blinking stops and the view draws the square itself again.
+    EXPECT_EQ(ui.ActiveTimers(), 0u);
+    EXPECT_FALSE(view.Mark().has_value());
+    uikit::SetDialogHost(nullptr);
+    platform::SetUi(nullptr);
 }
 
 TEST_F(DiagramKeys, RemoveGapsPacksRowsAndAlignUsesTheSmallestEdge)

@@ -30,6 +30,29 @@ TEST_F(DesignFileTest, NewDesignHasAdminMacroDeviceAndOneWindow)
     EXPECT_EQ(other.CheckLogin("admin", "harbour"), 1);
 }
 
+TEST_F(DesignFileTest, TheMacroDeviceHasItsMacroDataAndTheFileKeepsTheShared)
+{
+    auto doc = NewDesign(1);
+    CDEVDeviceInstance* macro = doc->MacroDevice();
+    ASSERT_NE(macro, nullptr);
+    EXPECT_NE(macro->SharedMacroData, nullptr);
+    ASSERT_NE(macro->GetCurrentConfiguration(), nullptr);
+    const CCFGMacroData* data = macro->GetCurrentConfiguration()->MacroData.get();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Group, "<NONE>");
+    EXPECT_EQ(data->Revision, 1);
+    EXPECT_TRUE(data->Exports.empty());
+
+    const fs::path path = dir / "macro.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    auto back = Open(path);
+    ASSERT_NE(back, nullptr) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+    ASSERT_NE(back->MacroDevice(), nullptr);
+    EXPECT_NE(back->MacroDevice()->SharedMacroData, nullptr);
+    for (CDEVDeviceInstance* device : back->Network()->GetDevices())
+        EXPECT_EQ(device->SharedMacroData, nullptr) << "only the macro device shares macro data";
+}
+
 TEST_F(DesignFileTest, DesignRoundTripsAndSaveIsAFixedPoint)
 {
     auto doc = NewDesign(4);

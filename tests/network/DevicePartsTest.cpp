@@ -384,3 +384,161 @@ TEST_F(NetworkTest, ADesignBeforeVersion15GivesEveryConfigurationTheDevicesPortI
 
 }  // namespace
 }  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+/// The device record's rows from the start to the control-system page, with no objects and
+/// no configurations; before version 15 the old option block follows with a map page of that
+/// version (no shown flag before 36, no saved grid choice before 14), no settings and no items.
+std::vector<std::uint8_t> DeviceRecordHead(CDEVDeviceInstance& source, int version)
+{
+    platform::MemFile file;
+    platform::Archive out(file, platform::Archive::Mode::Store);
+    source.SerializePathAndValues(out);
+    out << std::uint32_t{0};
+    source.Handles.SerializeFreeList(out);
+    out << source.BaseHandle << source.TypeId << std::int32_t{0} << std::int32_t{0} << std::uint32_t{0};
+    out.WriteObject(nullptr);
+    CCVSDataSet page(CCVSDataSet::kMapWindow, "Ports");
+    if (version < 15)
+        out.WriteObject(&page);
+    out.Close();
+    std::vector<std::uint8_t> bytes = file.Data();
+    if (version < 15) {
+        bytes.resize(bytes.size() - 4);
+        if (version < 14) {
+            const auto savedGrid = static_cast<std::ptrdiff_t>(bytes.size() - 29 - 4);
+            bytes.erase(bytes.begin() + savedGrid, bytes.begin() + savedGrid + 4);
+        }
+    }
+    AppendWord(bytes, 0);  // no option settings
+    if (version < 15)
+        AppendWord(bytes, 0);  // no control-port items
+    return bytes;
+}
+
+TEST_F(NetworkTest, DeviceRecordOfVersions11To23ReadsEachWordAtItsGate)
+{
+    CDEVDeviceInstance* source = network->CreateDevice(kProcessor, DevicePath("Stage"));
+    const CDEVDeviceInstance fresh;
+    struct Case {
+        int version;
+        bool oldWords, needsLoad, loadCounter;
+    };
+    for (const Case c : {Case{11, false, false, false}, Case{12, true, false, false}, Case{14, true, false, false},
+                         Case{15, true, false, false}, Case{18, true, false, false}, Case{19, true, true, false},
+                         Case{20, false, true, false}, Case{22, false, true, false}, Case{23, false, true, true}}) {
+        std::vector<std::uint8_t> bytes = DeviceRecordHead(*source, c.version);
+        bytes.push_back(0);  // no shared macro data
+        AppendCounted(bytes, "Rack 2");
+        for (std::uint32_t word : {0u, 0x1111u, 0x2222u})
+            AppendWord(bytes, word);  // needs-compile, data check word, parameter checksum
+        bytes.push_back(3);
+        bytes.push_back(0);  // hardware word
+        if (c.oldWords) {
+            AppendWord(bytes, 0xDEADBEEF);
+            AppendWord(bytes, 0xFEEDFACE);
+        }
+        if (c.needsLoad)
+            AppendWord(bytes, 0);
+        if (c.loadCounter)
+            AppendWord(bytes, 7);
+
+        platform::MemFile file(bytes);
+        FileVersion doc(c.version);
+        platform::Archive in(file, platform::Archive::Mode::Load);
+        in.SetDocument(&doc);
+        CDEVDeviceInstance read;
+        read.Serialize(in);
+        EXPECT_EQ(in.BytesRemaining(), 0u) << c.version;
+        EXPECT_EQ(read.Description, "Rack 2") << c.version;
+        EXPECT_EQ(read.DataCheckWord, 0x1111) << c.version;
+        EXPECT_EQ(read.ParameterChecksum, 0x2222) << c.version;
+        EXPECT_EQ(read.HardwareWord, 3) << c.version;
+        EXPECT_EQ(read.NeedsLoad, c.needsLoad ? 0 : fresh.NeedsLoad) << c.version;
+        EXPECT_EQ(read.LoadCounter, c.loadCounter ? 7 : fresh.LoadCounter) << c.version;
+        EXPECT_EQ(read.NeedsCompile, 1) << c.version;  // every design before 42 is compiled again
+    }
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(NetworkTest, AnOptionChangeRebuildsTheMapWindowsOnlyWhenTheMethodsChange)
+{
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    const OptionDescriptorRecord& rate = *type->Options[0];
+    auto only441 = std::make_unique<MethodDescriptorRecord>(*type->Methods[0]);
+    only441->MethodCode = 40;
+    only441->Condition = {rate.NameId, 0};
+    type->Methods.push_back(std::move(only441));
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    device->SetOptionValueFor(rate, 0);
+    std::vector<const CDEVInstanceBase*> refreshed;
+    SetMapWindowRefresher([&](CDEVInstanceBase& instance) { refreshed.push_back(&instance); });
+    struct Case {
+        std::uint16_t to;
+        std::size_t refreshes;
+    };
+    // The same setting again keeps every method; leaving 0 loses one, coming back gains it.
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{1, 0}, Case{0, 1}}) {
+        refreshed.clear();
+        device->SetOptionValueFor(rate, c.to);
+        EXPECT_EQ(refreshed.size(), c.refreshes) << c.to;
+        for (const CDEVInstanceBase* instance : refreshed)
+            EXPECT_EQ(instance, device);
+    }
+    SetMapWindowRefresher(nullptr);
+}
+
+TEST_F(NetworkTest, AnOptionChangeReleasesTheValuesOfTheGroupsTheNewSettingLacks)
+{
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    const OptionDescriptorRecord& rate = *type->Options[0];
+    // Values in three groups (a group is the code with its low 16 bits cleared).
+    for (std::int32_t code : {0x00500003, 0x00700001, 0x00800001}) {
+        auto method = std::make_unique<MethodDescriptorRecord>(*type->Methods[0]);
+        method->MethodCode = code;
+        type->Methods.push_back(std::move(method));
+    }
+    auto entry = [&](std::int16_t setting, std::vector<std::int32_t> codes) {
+        auto group = std::make_unique<MethodGroupRecord>();
+        group->Condition = {rate.NameId, setting};
+        for (std::int32_t code : codes)
+            group->Pairs.push_back({code, 0});
+        return group;
+    };
+    struct Case {
+        const char* name;
+        std::uint16_t from, to;
+        bool withEntryOfOne;
+        std::vector<std::uint32_t> kept;
+    };
+    const std::size_t groups = type->MethodGroups.size();
+    int number = 0;
+    for (const Case& c : {Case{"the shared group stays", 0, 1, true, {0x00700001, 0x00800001}},
+                          Case{"no entry of the new setting", 0, 1, false, {0x00800001}},
+                          Case{"no entry of the old setting", 1, 0, false, {0x00500003, 0x00700001, 0x00800001}}}) {
+        CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U" + std::to_string(++number)));
+        device->SetOptionValueFor(rate, c.from);
+        type->MethodGroups.push_back(entry(0, {0x00500000, 0x00700000}));
+        if (c.withEntryOfOne)
+            type->MethodGroups.push_back(entry(1, {0x00700000}));
+        device->SetOptionValueFor(rate, c.to);
+        type->MethodGroups.resize(groups);
+        std::vector<std::uint32_t> kept;
+        for (std::uint32_t code : {0x00500003u, 0x00700001u, 0x00800001u})
+            if (network->FindManagedValue(device, code))
+                kept.push_back(code);
+        EXPECT_EQ(kept, c.kept) << c.name;
+        for (const auto& own : device->ValueIds)
+            EXPECT_NE(registry.Find(*own), nullptr) << c.name;  // what went is off the list too
+    }
+}
+
+}  // namespace
+}  // namespace korvalin::test

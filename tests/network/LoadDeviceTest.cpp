@@ -6,6 +6,7 @@
 #include "network/DeviceData.h"
 #include "network/LoadDevice.h"
 #include "platform/WireBytes.h"
+#include "values/PresetStores.h"
 #include "tests/network/NetworkFixture.h"
 #include "tests/network/SimulatedDevices.h"
 
@@ -138,6 +139,25 @@ TEST_F(LoadDeviceTest, ACompiledDesignLoadsIntoTwoDevicesWhoseFilesMatchByteForB
             EXPECT_EQ(simulated.Files().FileCrc(name), ComputeFileCrc16(bytes)) << name;
         DiscardDeviceData(*designed);
     }
+}
+
+TEST_F(LoadDeviceTest, ALoadNumbersThePresetStoresAndStartsItsProgressAfresh)
+{
+    MakeNetwork();
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    CDEVConfigurationInstance& configuration = *device->Configurations[0];
+    const ByteBlock image = configuration.CompiledImage;
+    CDEVProcessingObjectInstance* selector = network->AddProcessingObject(390, &configuration, device);
+    ASSERT_NE(selector, nullptr);
+    configuration.CompiledImage = image;
+    device->NeedsCompile = 0;
+    cLocalPresetStore* store = selector->GetPresetStore(0);
+    ASSERT_NE(store, nullptr);
+    store->storeId = 7;
+    device->LoadProgress = 40;
+    ASSERT_EQ(Load(*device, devices->Device(0)), 1);
+    EXPECT_EQ(store->storeId, 1);
+    EXPECT_EQ(device->LoadProgress, 0);
 }
 
 TEST_F(LoadDeviceTest, APanelGetsItsSectionsInOrder)

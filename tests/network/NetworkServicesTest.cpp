@@ -24,6 +24,8 @@ public:
     bool Send(const DeviceMessage& message) override
     {
         sent.push_back(message);
+        if (watched)
+            searchingAtSend.push_back(watched->IsSearching());
         return online;
     }
     void StopComms() override
@@ -51,6 +53,9 @@ public:
 
     bool online = true;
     std::vector<DeviceMessage> sent;
+    /// When set, whether it was searching as each message went.
+    const CDEVNetworkServices* watched = nullptr;
+    std::vector<bool> searchingAtSend;
     int stops = 0;
     int dialogs = 0;
     int modified = 0;
@@ -469,6 +474,24 @@ TEST_F(NetworkServicesTest, AnUnaskedOutputReportIsKeptTwoSecondsFromItsFirstRep
     network->DeleteDevice(device);
     device = nullptr;
     EXPECT_TRUE(services->ExplicitSubscriptions().empty());
+}
+
+TEST_F(NetworkServicesTest, TheSearchWithoutTheDialogBroadcastsWhileSearchingThenSendsTheClock)
+{
+    host.online = false;
+    EXPECT_FALSE(services->SearchOnce());
+    EXPECT_TRUE(host.sent.empty());
+
+    host.online = true;
+    host.watched = services.get();
+    EXPECT_TRUE(services->SearchOnce());
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(host.sent[0].Type(), kMsgSearch);
+    EXPECT_EQ(host.sent[0].Destination(), 0xFFFFFFFFu);
+    EXPECT_EQ(host.sent[1].Type(), kMsgClock);
+    EXPECT_EQ(host.searchingAtSend, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(services->IsSearching());
+    EXPECT_EQ(host.dialogs, 0);
 }
 
 TEST_F(NetworkServicesTest, TheNetworkChangedMessageStopsTheLinkAndAsks)

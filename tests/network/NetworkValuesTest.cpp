@@ -5,6 +5,7 @@
 #include "classlib/ClassDescriptor.h"
 #include "classlib/MacroDescriptor.h"
 #include "classlib/MethodGroupRecord.h"
+#include "network/DeviceData.h"
 #include "network/PatchTables.h"
 #include "values/Links.h"
 #include "values/PresetStores.h"
@@ -162,6 +163,38 @@ TEST_F(NetworkValuesTest, TheShippedBandLevelsClassMakesASwitchableOverItsBands)
     PossessionNotice changed(kNoticeValueChanged);
     selected->Notify(changed, nullptr, true);
     EXPECT_DOUBLE_EQ(dynamic_cast<CCOMManagedContinuous*>(band3)->law.GetValue(), 4.0);
+}
+
+TEST_F(NetworkValuesTest, PresetStoresAreNumberedInRegistryOrderAndGiveADeviceOnlyItsValues)
+{
+    CDEVDeviceInstance* other = network->CreateDevice(kProcessor, CAES24Path("Net", "U2", ""));
+    CDEVProcessingObjectInstance* mine = network->AddProcessingObject(kInputSelector, config, device);
+    CDEVProcessingObjectInstance* theirs =
+        network->AddProcessingObject(kInputSelector, other->Configurations[0].get(), other);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    mine->GetPresetStore(0)->storeId = 9;
+
+    const std::vector<cLocalPresetStore*> stores = NumberParameterPresetStores(registry);
+    ASSERT_EQ(stores.size(), 2u);
+    EXPECT_EQ(stores[0]->storeId, 1);
+    EXPECT_EQ(stores[1]->storeId, 2);
+
+    for (CDEVDeviceInstance* d : {device, other}) {
+        const std::vector<LocalStoreImage> images = CollectLocalStoreImages(stores, *d);
+        ASSERT_EQ(images.size(), 2u);
+        for (std::size_t s = 0; s < stores.size(); ++s) {
+            const bool own = stores[s] == (d == device ? mine : theirs)->GetPresetStore(0);
+            ASSERT_EQ(images[s].states.size(), stores[s]->GetStates().size());
+            for (const ValuePacketList& state : images[s].states) {
+                EXPECT_EQ(state.empty(), !own) << d->GetPath().GetText() << " store " << s;
+                for (const auto& packet : state) {
+                    EXPECT_GE(packet->Group, d->BaseHandle);
+                    EXPECT_LT(packet->Group, d->BaseHandle + CDEVDeviceInstance::kHandleRange);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(NetworkValuesTest, AnObjectMakesItsPresetStoresAndLinksAndRecallsAState)

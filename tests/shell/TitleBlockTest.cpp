@@ -7,11 +7,66 @@
 #include "shell/TitleBlockPage.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
+#include "uikit/View.h"
 
 namespace korvalin::test {
 namespace {
 
 using uikit::PropertySheet;
+
+using Words = std::initializer_list<std::uint16_t>;
+
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+/// A placeable Windows metafile with one text record per text: extended (with a clipping
+/// rectangle) or plain.
+std::vector<std::uint8_t> Wmf(const std::vector<std::pair<std::string, bool>>& texts)
+{
+    std::vector<std::uint8_t> records;
+    for (const auto& [text, extended] : texts) {
+        std::vector<std::uint8_t> params;
+        if (extended) {
+            for (std::uint16_t v : Words{10, 20, static_cast<std::uint16_t>(text.size()), 0x4, 0, 0, 100, 30})
+                Put16(params, v);  // y, x, count, clipped, rectangle
+            params.insert(params.end(), text.begin(), text.end());
+        } else {
+            Put16(params, static_cast<std::uint16_t>(text.size()));
+            params.insert(params.end(), text.begin(), text.end());
+            if (text.size() % 2)
+                params.push_back(0);
+            Put16(params, 10);
+            Put16(params, 20);  // y, x
+        }
+        if (params.size() % 2)
+            params.push_back(0);
+        const std::size_t words = 3 + params.size() / 2;
+        for (int i = 0; i < 4; ++i)
+            records.push_back(static_cast<std::uint8_t>(words >> (8 * i)));
+        Put16(records, extended ? 0x0A32 : 0x0521);
+        records.insert(records.end(), params.begin(), params.end());
+    }
+    for (std::uint8_t b : {3, 0, 0, 0, 0, 0})
+        records.push_back(b);  // the end record
+    std::vector<std::uint8_t> wmf;
+    for (std::uint16_t v : {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 1440, 0, 0, 0})
+        Put16(wmf, v);  // placeable header: key, box, units per inch, reserved, checksum
+    const std::size_t words = (18 + records.size()) / 2;
+    const auto low = static_cast<std::uint16_t>(words), high = static_cast<std::uint16_t>(words >> 16);
+    for (std::uint16_t v : Words{1, 9, 0x300, low, high, 0, 0, 0, 0})
+        Put16(wmf, v);  // header: type, size, version, total words, objects, largest record, params
+    wmf.insert(wmf.end(), records.begin(), records.end());
+    return wmf;
+}
+
+/// A view that counts how often its document asks it to update.
+struct CountingView : uikit::View {
+    void OnUpdate(View*, std::intptr_t, void*) override { ++updates; }
+    int updates = 0;
+};
 
 class TitleBlockTest : public ImageFixture {
 protected:
@@ -97,6 +152,40 @@ TEST_F(TitleBlockTest, ChoosingAMetafileListsItsFieldsWithEmptyValues)
         EXPECT_EQ(page.ItemText(cPRPPropPageTitleBlock::kValueId), "[DATE]");
     });
     EXPECT_FALSE(RunTitleBlockPage(*doc, profile.get()));
+}
+
+TEST_F(TitleBlockTest, AWindowsMetafileHasItsFieldsAndTheDocumentHoldsTheChosenMetafile)
+{
+    EXPECT_EQ(DiscoverTitleBlockFields(gfx::Metafile::FromFileBytes(
+                  Wmf({{"|Venue|", false}, {"|Engineer|", true}, {"|X", false}, {"||", true}}))),
+              (std::vector<std::string>{"Venue", "Engineer"}));
+
+    CountingView view;
+    view.SetDocument(doc.get());
+    const std::string wmf = WriteFile("title.wmf", Wmf({{"|Venue|", false}, {"|Engineer|", true}}));
+    QueueChoose(wmf);
+    int updatesAfterChoose = -1;
+    host.QueueSheet([&](PropertySheet& s) {
+        auto& page = static_cast<cPRPPropPageTitleBlock&>(s.Page(0));
+        page.UserClicks(cPRPPropPageTitleBlock::kChooseId);
+        updatesAfterChoose = view.updates;
+        EXPECT_EQ(page.Items(cPRPPropPageTitleBlock::kFieldListId), (std::vector<std::string>{"Engineer", "Venue"}));
+        s.PressOk();
+    });
+    ASSERT_TRUE(RunTitleBlockPage(*doc, profile.get()));
+    EXPECT_EQ(updatesAfterChoose, 1) << "the views are drawn again once a metafile is chosen";
+    auto* image = dynamic_cast<CCOMManagedResource*>(doc->TitleMetafile());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(doc->titleMetafile.GetName(), wmf);
+    // Held by the document, the gallery asks before it deletes it; deleted, the document lets go
+    // and its views are drawn again.
+    EXPECT_GT(image->GetHolderCount(), 0);
+    const int updatesBefore = view.updates;
+    doc->Registry().RemoveOwned(image, image->GetOwner());
+    EXPECT_EQ(doc->TitleMetafile(), nullptr);
+    EXPECT_FALSE(doc->titleMetafile.HasName());
+    EXPECT_EQ(view.updates, updatesBefore + 1);
+    view.SetDocument(nullptr);
 }
 
 TEST_F(TitleBlockTest, UnsupportedFilesChangeNothingAndSetFieldReplaces)

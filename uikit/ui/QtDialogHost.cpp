@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -349,6 +351,20 @@ public:
             dialog_.UserCancels();
         if (dialog_.IsEnded())
             QDialog::done(dialog_.Result());
+    }
+
+protected:
+    /// Once shown, the logic may move the window (off a spot the question is about).
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        const QRect frame = frameGeometry();
+        const QScreen* shown = screen();
+        const QSize screenSize = shown ? shown->geometry().size() : QSize(0, 0);
+        const gfx::Rect at{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+        if (const std::optional<gfx::Rect> to = dialog_.PlaceWhenShown(at, {screenSize.width(), screenSize.height()}))
+            if (*to != at)
+                move(to->left, to->top);
     }
 
 private:
