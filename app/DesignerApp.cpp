@@ -10,6 +10,7 @@
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDialogs.h"
 #include "classlib/NameCounter.h"
+#include "diagram/CDiagramModel.h"
 #include "netwin/GoingOnline.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
@@ -151,7 +152,9 @@ CAPPDesignerApp::~CAPPDesignerApp()
     DropOnlineSide();
     // The link goes before the library and the profile it reads.
     session_.reset();
-    // The design's objects refer to the library's classes: they go first.
+    // The design's objects refer to the library's classes: they go first, and what was copied
+    // of them with them.
+    diagram::CDiagramClipboard::Instance().Clear();
     document_.reset();
     // The parts go after the design whose windows they were.
     parts_.clear();
@@ -571,6 +574,9 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
         for (const auto& part : parts_)
             part->DocumentClosing(*document_);
     DropOnlineSide();
+    // What was copied is registered in the design that goes: it goes with it, so a paste
+    // never brings a control or box of a closed design into the next one.
+    diagram::CDiagramClipboard::Instance().Clear();
     document_.reset();
     document_ = std::move(document);
     SetDesignRegistry(&document_->Registry());

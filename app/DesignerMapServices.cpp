@@ -52,6 +52,8 @@ void CAPPMapWindowServices::SetDocumentModified()
         app_.Document().SetModifiedFlag(true);
 }
 
+std::optional<gfx::Size> CAPPMapWindowServices::PrintablePage() const { return app_.PageSize(); }
+
 namespace {
 
 class ScriptHostPart final : public DesignerAppPart {

@@ -30,6 +30,7 @@ public:
                         const std::function<void(uikit::MenuItem&)>& prepare) override;
     void SetPositionPanes(const std::string& position, const std::string& size) override;
     void SetDocumentModified() override;
+    std::optional<gfx::Size> PrintablePage() const override;
 
 private:
     CAPPDesignerApp& app_;

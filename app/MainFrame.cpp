@@ -147,6 +147,15 @@ CAPPMainFrame::~CAPPMainFrame()
     EnableTick(false);
 }
 
+std::vector<uikit::CommandTarget*> CAPPMainFrame::RouteBefore()
+{
+    if (ActiveChild() != nullptr)
+        return MdiMainFrame::RouteBefore();
+    if (uikit::CommandTarget* child = outerChild_ ? outerChild_() : nullptr)
+        return {child};
+    return {};
+}
+
 gfx::Rect CAPPMainFrame::InitialRect(gfx::Rect proposed) const
 {
     profile::GetRect(app_.Profile(), kMainWnd, "Position", proposed);

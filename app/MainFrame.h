@@ -192,6 +192,13 @@ public:
     void ShowPositionTexts(std::string position, std::string size);
     void SetCaption(const std::string& caption);
 
+    /// The frame of the child window the user works in that stands outside the MDI client (a
+    /// map window), or null; while no MDI child is active it takes commands before this frame.
+    void SetOuterChildRoute(std::function<uikit::CommandTarget*()> route) { outerChild_ = std::move(route); }
+
+protected:
+    std::vector<uikit::CommandTarget*> RouteBefore() override;
+
 private:
     struct Alert {
         bool on = false;
@@ -217,6 +224,7 @@ private:
     Alert network_;
     platform::UiServices::TimerId tick_ = 0;
     std::function<void()> tickHandler_;
+    std::function<uikit::CommandTarget*()> outerChild_;
 };
 
 }  // namespace korvalin

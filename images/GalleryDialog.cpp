@@ -2,6 +2,7 @@
 
 #include "app/widgets/RenameDialog.h"
 #include "doc/KorvalinDoc.h"
+#include "images/DeleteBitmapDialog.h"
 #include "images/ManagedImages.h"
 #include "model/ObjectRegistry.h"
 #include "platform/Profile.h"
@@ -177,9 +178,7 @@ void CGalleryDialog::OnDelete()
 {
     if (!selected_)
         return;
-    if (selected_->GetHolderCount() > 0 &&
-        platform::Ui().MessageBox("This will remove all instances of this bitmap in your project, are you sure?",
-                                  platform::kMbOkCancel | platform::kMbIconQuestion) != platform::MessageBoxResult::Ok)
+    if (selected_->GetHolderCount() > 0 && DeleteBitmapDialog().DoModal() != kIdOk)
         return;
     int index = CurSel(kListId);
     if (index < 0 || index >= static_cast<int>(images_.size()))

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace korvalin::uikit {
@@ -30,6 +31,9 @@ public:
     virtual void SetPositionPanes(const std::string& position, const std::string& size) = 0;
     /// Marks the open design modified.
     virtual void SetDocumentModified() = 0;
+    /// The printable page of the chosen printer in hundredths of an inch, or null when the
+    /// program has none: the map views frame their title block and background to it.
+    virtual std::optional<gfx::Size> PrintablePage() const { return std::nullopt; }
 };
 
 /// The installed services (not owned), or null.

@@ -6,6 +6,8 @@
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
 #include "mapwin/ui/MapPrinting.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CMAPFrame.h"
 #include "ui/MainFrameBars.h"
 #include "uikit/CommandIds.h"
 #include "uikit/Resources.h"
@@ -80,6 +82,8 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     bars_ = std::make_unique<MainFrameBars>(*this, app_, frame_);
     splitter->insertWidget(1, bars_->ClassTreeWidget());
 
+    // The map windows are the main window's children on the command route.
+    frame_.SetOuterChildRoute([]() -> uikit::CommandTarget* { return mapwin::ui::ActiveMapFrame(); });
     // The menus and keys of the frame's route; Exit closes the frame.
     frame_.OnCommand(uikit::cmd::kAppExit, [this] { close(); });
     frame_.OnCommandUpdate(uikit::cmd::kAppExit, [](uikit::CommandUi& ui) { ui.Enable(true); });

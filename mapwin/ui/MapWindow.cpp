@@ -215,6 +215,13 @@ CCVSView* ActiveMapView()
     return &window->Frame().ViewAt(window->Frame().CurrentTab());
 }
 
+CMAPFrame* ActiveMapFrame()
+{
+    const std::vector<QPointer<MapWindow>>& windows = Windows();
+    MapWindow* window = LastActive() ? LastActive().data() : windows.empty() ? nullptr : windows.back().data();
+    return window ? &window->Frame() : nullptr;
+}
+
 int MapViewCount(const CAPPKorvalinDoc& document)
 {
     int count = 0;

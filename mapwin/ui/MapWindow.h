@@ -68,6 +68,9 @@ void CloseMapWindows(const CAPPKorvalinDoc& document);
 /// The view of the current tab in the map window the user works in (the active one, else the
 /// one opened last), or null when no map window is open.
 CCVSView* ActiveMapView();
+/// The frame of the map window activated last (or else opened last) that is still open, or
+/// null: the main window's commands go to it and its current view first.
+CMAPFrame* ActiveMapFrame();
 /// How many map views the design's open windows hold.
 int MapViewCount(const CAPPKorvalinDoc& document);
 /// The design's map window activated last (or else opened last) that is still open, or null.

@@ -8,6 +8,8 @@
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSViewPrefsSecurity.h"
 #include "mapwin/linking/MapLinking.h"
+#include "mapwin/MapWindowServices.h"
+#include "mapwin/view/HandleFile.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "model/ObjectRegistry.h"
 #include "model/UndoHistory.h"
@@ -131,8 +133,23 @@ void CCVSView::ForgetPage()
         InvalidateAll();
 }
 
+void CCVSView::FollowPrintablePage()
+{
+    if (const MapWindowServices* services = GetMapWindowServices())
+        if (std::optional<gfx::Size> page = services->PrintablePage(); page && page->cx > 0 && page->cy > 0)
+            printablePage = *page;
+}
+
+void CCVSView::OnUpdate(uikit::View*, std::intptr_t, void*)
+{
+    FollowPrintablePage();
+    if (Host())
+        InvalidateAll();
+}
+
 void CCVSView::OnInitialUpdate()
 {
+    FollowPrintablePage();
     if (!page_)
         return;
     SetScrollSizes({page_->extentX, page_->extentY});
@@ -549,6 +566,9 @@ void CCVSView::AddCommands()
     OnCommand(uikit::cmd::kEditCopy, [this] { OnCopy(); });
     OnCommand(uikit::cmd::kEditCut, [this] { OnCut(); });
     OnCommand(uikit::cmd::kEditPaste, [this] { OnPaste(); });
+    OnCommandUpdate(uikit::cmd::kEditCopy, [this](uikit::CommandUi& ui) { ui.Enable(container_ && MayCopyFrom()); });
+    OnCommandUpdate(uikit::cmd::kEditCut, designing);
+    OnCommandUpdate(uikit::cmd::kEditPaste, designing);
     OnCommand(kCopySettings, [this] {
         if (container_ && MayDesign())
             container_->CopySettings();
@@ -611,6 +631,8 @@ void CCVSView::AddCommands()
     }
     OnCommand(kCmdMapPreferences, [this] { OnMapPreferences(); });
     OnCommandUpdate(kCmdMapPreferences, designing);
+    OnCommand(kExportHandleFile, [this] { ExportHandleFile(document_); });
+    OnCommandUpdate(kExportHandleFile, [](uikit::CommandUi& ui) { ui.Enable(true); });
 }
 
 void CCVSView::OnMapPreferences()

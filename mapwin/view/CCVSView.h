@@ -65,6 +65,8 @@ public:
     /// Binds the page's objects, chooses the starting mode by the user's levels and sizes the
     /// scroll area to the objects.
     void OnInitialUpdate() override;
+    /// The design changed, or the printer: the view takes the printable page and repaints.
+    void OnUpdate(uikit::View* sender, std::intptr_t hint, void* object) override;
     void OnDraw(gfx::DeviceContext& dc) override;
     /// The design's title block: its metafile with every "|field|" text replaced by the field's
     /// value (tokens expanded), and the frame round the printable page when the design asks.
@@ -81,7 +83,8 @@ public:
     void PrintPage(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx::Size printablePixels);
 
     /// The printable page in hundredths of an inch: the frame of the title block and the area
-    /// a background metafile fills. The host keeps it to the chosen printer's page.
+    /// a background metafile fills. It follows the program's printer (Print Setup) at every
+    /// update, and the printer printed on while printing.
     gfx::Size printablePage{2000, 1000};
     /// The clock of the [DATE] token.
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
@@ -129,6 +132,7 @@ private:
     void AddCommands();
     void DrawBackground(gfx::DeviceContext& dc, const gfx::Rect& clip) const;
     void ApplyMode(int mode);
+    void FollowPrintablePage();
     cCVSControl* SelectedObject() const;
     std::int32_t UserLevel() const;
     /// Places the pending object at a click; false when the click is to be handled as usual.

@@ -30,6 +30,13 @@ CMAPFrame::~CMAPFrame()
     views_.clear();
 }
 
+std::vector<uikit::CommandTarget*> CMAPFrame::RouteBefore()
+{
+    if (current_ < 0 || current_ >= TabCount())
+        return {};
+    return {views_[static_cast<std::size_t>(current_)].get()};
+}
+
 int CMAPFrame::TabOf(const DesignPage& page) const
 {
     for (int i = 0; i < TabCount(); ++i)

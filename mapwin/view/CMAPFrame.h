@@ -60,6 +60,10 @@ public:
     std::function<void(int)> tabRemoved;
     std::function<void(int)> tabRetitled;
 
+protected:
+    /// The view of the current tab takes a command before the frame, as an MDI child's does.
+    std::vector<uikit::CommandTarget*> RouteBefore() override;
+
 private:
     CCVSView& AddTab(CCVSDataSet& page);
 

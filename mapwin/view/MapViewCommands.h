@@ -35,6 +35,7 @@ inline constexpr CommandId kAddLine = 32772;
 inline constexpr CommandId kNothing = 32806;
 inline constexpr CommandId kLockedIndicator = 59142;
 inline constexpr CommandId kPrintPreview = 57609;
+inline constexpr CommandId kExportHandleFile = 32957;
 inline constexpr CommandId kNewTab = 32901;
 inline constexpr CommandId kRename = 32789;
 

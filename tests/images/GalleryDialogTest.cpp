@@ -1,6 +1,7 @@
 #include "ImageFixture.h"
 
 #include "app/widgets/RenameDialog.h"
+#include "images/DeleteBitmapDialog.h"
 #include "images/GalleryDialog.h"
 #include "model/ObjectRegistry.h"
 #include "platform/Profile.h"
@@ -148,6 +149,7 @@ TEST_F(GalleryTest, DeletingSelectsTheEntryBeforeAndAsksForImagesInUse)
         using Possessor::Possessor;
         bool OnNotify(Possession*, PossessionNotice& n) override { return n.kind >= 0 && n.kind <= 3; }
     } holder(&doc->Registry());
+    std::vector<std::string> asked;
     RunGallery([&](CGalleryDialog& g) {
         for (int i = 0; i < 3; ++i)
             g.UserClicks(CGalleryDialog::kLoadId);
@@ -160,7 +162,11 @@ TEST_F(GalleryTest, DeletingSelectsTheEntryBeforeAndAsksForImagesInUse)
         // An image a control holds: Cancel keeps it, OK removes it and its holders let go.
         doc->Registry().Lookup(Identity((dir / "c.bmp").string()), &holder);
         g.UserSelects(CGalleryDialog::kListId, 1);
-        ui.QueueAnswer(platform::MessageBoxResult::Cancel);
+        for (int answer : {uikit::kIdCancel, uikit::kIdOk})
+            host.Queue([&asked, answer](Dialog& d) {
+                asked.push_back(d.Caption() + ": " + d.ItemText(DeleteBitmapDialog::kTextId));
+                d.UserClicks(answer);
+            });
         g.UserClicks(CGalleryDialog::kDeleteId);
         EXPECT_EQ(g.Items(CGalleryDialog::kListId).size(), 2u);
         g.UserClicks(CGalleryDialog::kDeleteId);
@@ -173,7 +179,8 @@ TEST_F(GalleryTest, DeletingSelectsTheEntryBeforeAndAsksForImagesInUse)
     });
     EXPECT_EQ(holder.GetHeldCount(), 0);
     EXPECT_TRUE(Names().empty());
-    EXPECT_EQ(ui.Boxes().back().text, "This will remove all instances of this bitmap in your project, are you sure?");
+    EXPECT_EQ(asked, std::vector<std::string>(
+                         2, "Delete Bitmap: This will remove all instances of this bitmap in your project, are you sure?"));
 }
 
 TEST_F(GalleryTest, TransparentStartsTheColourPick)

@@ -4,6 +4,8 @@
 #include "MapViewFixture.h"
 #include "../../images/TextMetafile.h"
 
+#include "config/ConfigurationInstance.h"
+#include "config/ProcessingObjectInstance.h"
 #include "diagram/CDiagramWire.h"
 #include "doc/SecurityDialogs.h"
 #include "gfx/DibImage.h"
@@ -15,6 +17,9 @@
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
 #include "values/LawTable.h"
 #include "values/Links.h"
@@ -496,6 +501,49 @@ TEST_F(MapViewCommandTest, TheKitListGetsTheCablesOfTheMapPages)
     ASSERT_EQ(cables.size(), 1u);
     EXPECT_EQ(cables[0].from, "Amp/Out");
     EXPECT_EQ(cables[0].to, "Rack/In");
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST_F(MapViewTest, TheHandleFileListsTheExportedObjectsQuotedAndSaysWhenItCannotWrite)
+{
+    CDEVInfo& network = *doc->Network();
+    CDEVDeviceInstance* device = network.CreateDevice(773, CAES24Path("Net", "Stage", ""));
+    ASSERT_NE(device, nullptr);
+    CDEVConfigurationInstance* config = device->Configurations.at(0).get();
+    CDEVProcessingObjectInstance* named = network.AddProcessingObject(300, config, device);
+    CDEVProcessingObjectInstance* unnamed = network.AddProcessingObject(300, config, device);
+    CDEVProcessingObjectInstance* kept = network.AddProcessingObject(300, config, device);
+    ASSERT_TRUE(named && unnamed && kept);
+    named->Label = "Lobby \"A\", left";
+    named->ExportFlag = unnamed->ExportFlag = true;
+    doc->SetTitle("Show.v2.kdf");
+
+    uikit::ScriptedCommonDialogs common;
+    uikit::SetCommonDialogs(&common);
+    const std::filesystem::path file = dir / "handles.hdl";
+    common.files = {file.string(), (dir / "missing" / "x.hdl").string(), std::nullopt};
+    mapwin::CCVSView& shown = Show(1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(shown.RouteCommand(mapwin::view_cmd::kExportHandleFile));
+    uikit::SetCommonDialogs(nullptr);
+
+    ASSERT_EQ(common.fileRequests.size(), 3u);
+    const uikit::FileDialogRequest& asked = common.fileRequests[0];
+    EXPECT_FALSE(asked.open);
+    EXPECT_EQ(asked.title, "Export Handles Info");
+    EXPECT_EQ(asked.defaultExtension, "hdl");
+    EXPECT_EQ(asked.initialPath, "Show");
+    const std::vector<std::uint8_t> bytes = Bytes(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "\"Lobby \"\"A\"\", left\",\"" + std::to_string(named->Handle) + "\"\r\n\"" +
+                  unnamed->GetPath().GetObjectName() + "\",\"" + std::to_string(unnamed->Handle) + "\"\r\n");
+    ASSERT_EQ(ui.Boxes().size(), 1u) << "the folder that does not exist, and nothing on Cancel";
+    EXPECT_EQ(ui.Boxes()[0].text, "Could not open file");
 }
 
 }  // namespace
