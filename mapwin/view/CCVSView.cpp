@@ -76,6 +76,16 @@ MapPrinter& InstalledPrinter()
 
 void SetMapPrinter(MapPrinter printer) { InstalledPrinter() = std::move(printer); }
 
+namespace {
+MapViewLocator& InstalledLocator()
+{
+    static MapViewLocator locator;
+    return locator;
+}
+}  // namespace
+
+void SetMapViewLocator(MapViewLocator locator) { InstalledLocator() = std::move(locator); }
+
 std::optional<PrintTiling> CCVSView::PreparePrinting(gfx::Size printablePixels, gfx::Size dotsPerInch) const
 {
     if (!container_)
@@ -328,10 +338,57 @@ void CCVSView::OnLButtonDown(unsigned flags, gfx::Point p)
     container_->HandleLButtonDown(flags, p, ScrollPosition());
 }
 
+WindowUnderCursor CCVSView::Under(gfx::Point client) const
+{
+    if (!InstalledLocator() || !Host())
+        return {WindowUnderCursor::Self, const_cast<CCVSView*>(this)};
+    WindowUnderCursor under = InstalledLocator()(*this, Host()->ClientToScreen(client));
+    if (under.kind == WindowUnderCursor::MapView && under.view == this)
+        under.kind = WindowUnderCursor::Self;
+    return under;
+}
+
+bool CCVSView::AcceptsDrop() const
+{
+    return container_ && page_ && page_->IsMapWindow() && container_->mode == kModeDesign;
+}
+
+void CCVSView::EndDragInPlace(unsigned flags, gfx::Point client)
+{
+    // With editing off for that moment the framework cancels the drag instead of moving.
+    const int designing = container_->designMode;
+    container_->designMode = 0;
+    container_->copyDrag = 0;
+    container_->OnLButtonUp(flags, client, ScrollPosition());
+    container_->designMode = designing;
+}
+
+void CCVSView::DropSelectionInto(CCVSView& target, gfx::Point client)
+{
+    diagram::CDiagramClipboard dragged;
+    container_->Copy(dragged, ScrollPosition());
+    const gfx::Point drop = target.Host()->ScreenToClient(Host()->ClientToScreen(client));
+    dragged.Offset({drop.x - lastPress_.x, drop.y - lastPress_.y});
+    target.container_->Paste(dragged, target.ScrollPosition());
+    // Device blocks that arrived without a device of their own are left out.
+    for (diagram::CDiagramItem* block : target.container_->RemoveDeviceBlocksWithoutDevice())
+        delete block;
+    target.InvalidateAll();
+}
+
 void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
 {
     if (!container_ || !MayMoveControls())
         return;
+    if (container_->mouseMode == diagram::kModeDragSelection) {
+        const WindowUnderCursor under = Under(p);
+        if (under.kind == WindowUnderCursor::MapView && under.view->AcceptsDrop()) {
+            // The objects stay on this page; the other page gets copies where they were dropped.
+            EndDragInPlace(flags, p);
+            DropSelectionInto(*under.view, p);
+            return;
+        }
+    }
     container_->OnLButtonUp(flags, p, ScrollPosition());
 }
 
@@ -353,6 +410,17 @@ void CCVSView::OnMouseMove(unsigned flags, gfx::Point p)
 {
     if (!container_)
         return;
+    if (container_->mouseMode == diagram::kModeDragSelection) {
+        const WindowUnderCursor under = Under(p);
+        if (under.kind == WindowUnderCursor::MapView || under.kind == WindowUnderCursor::Other) {
+            // Over another window the cursor tells whether the selection may be dropped there.
+            if (Host())
+                Host()->SetCursor(under.kind == WindowUnderCursor::MapView && under.view->AcceptsDrop()
+                                      ? kCursorDropHere
+                                      : kCursorPlaceRefused);
+            return;
+        }
+    }
     container_->OnMouseMove(flags, p, ScrollPosition());
 }
 

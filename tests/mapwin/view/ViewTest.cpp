@@ -161,6 +161,54 @@ TEST_F(MapViewTest, PlacingDropsTheObjectWhereClickedAndOnlyInDesign)
     EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced(), nullptr);
 }
 
+TEST_F(MapViewTest, DraggingOntoAnotherMapWindowCopiesTheSelectionOnlyIntoAPageInDesign)
+{
+    doc->currentUserLevel = 1;
+    mapwin::CMAPFrame frame(*doc, *doc->records.at(0));
+    frame.RouteCommand(view_cmd::kNewTab);
+    ASSERT_EQ(frame.TabCount(), 2);
+    mapwin::CCVSView& from = frame.ViewAt(0);
+    mapwin::CCVSView& to = frame.ViewAt(1);
+    // Side by side on the screen: the second view starts 400 pixels right of the first.
+    uikit::RecordingWindowHost fromHost(from, {400, 300}, {0, 0});
+    uikit::RecordingWindowHost toHost(to, {400, 300}, {400, 0});
+    mapwin::SetMapViewLocator([&](const mapwin::CCVSView&, gfx::Point screen) {
+        mapwin::CCVSView* over = screen.x < 400 ? &from : &to;
+        return mapwin::WindowUnderCursor{mapwin::WindowUnderCursor::MapView, over};
+    });
+    struct Case {
+        const char* what;
+        int targetMode;
+        int cursor;
+        std::size_t copied;
+    };
+    for (const Case& c : {Case{"a page in Design takes copies", mapwin::kModeDesign, mapwin::kCursorDropHere, 1},
+                          Case{"a page in Operate refuses", mapwin::kModeOperate, mapwin::kCursorPlaceRefused, 0}}) {
+        SCOPED_TRACE(c.what);
+        for (mapwin::CCVSView* v : {&from, &to}) {
+            v->DataSet()->Container().snapToGrid = 0;
+            v->DataSet()->Container().Clear();
+        }
+        to.Container()->mode = c.targetMode;
+        Place<TestFader>(*from.DataSet(), Level(*doc), {20, 20, 60, 80});
+        from.OnLButtonDown(0, {30, 30});
+        from.OnMouseMove(0, {40, 35});
+        from.OnMouseMove(0, {460, 40});
+        EXPECT_EQ(fromHost.Cursor(), c.cursor);
+        from.OnLButtonUp(0, {460, 40});
+
+        ASSERT_EQ(to.Container()->ItemList().size(), c.copied);
+        ASSERT_EQ(from.Container()->ItemList().size(), 1u) << "the dragged objects stay where they were";
+        if (c.copied) {
+            gfx::Rect moved = to.Container()->ItemList()[0]->ItemRect();
+            EXPECT_EQ(moved, (gfx::Rect{50, 30, 90, 90})) << "shifted from the press to the drop point";
+            EXPECT_EQ(from.Container()->ItemList()[0]->ItemRect(), (gfx::Rect{20, 20, 60, 80}));
+            EXPECT_EQ(from.Container()->mouseMode, diagram::kModeIdle);
+        }
+    }
+    mapwin::SetMapViewLocator(nullptr);
+}
+
 TEST_F(MapViewTest, WhatGoesAwayWhileShownLeavesNothingDangling)
 {
     mapwin::CCVSView& v = Show(1);
