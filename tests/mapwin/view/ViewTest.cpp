@@ -209,6 +209,32 @@ TEST_F(MapViewTest, DraggingOntoAnotherMapWindowCopiesTheSelectionOnlyIntoAPageI
     mapwin::SetMapViewLocator(nullptr);
 }
 
+TEST_F(MapViewTest, ARubberBandPastAnEdgeScrollsTenPixelsAMoveUpToTheEndOfThePage)
+{
+    // The page reaches 1000 by 800; the view shows 400 by 300 of it.
+    Place<TestFader>(*page, Level(*doc), {960, 760, 1000, 800});
+    struct Case {
+        const char* edge;
+        gfx::Point start, past;
+        int moves;
+        gfx::Point scrolled;
+    };
+    for (const Case& c : {Case{"right", {0, 0}, {420, 100}, 3, {30, 0}},
+                          Case{"bottom", {0, 0}, {100, 320}, 2, {0, 20}},
+                          Case{"left, from the far end", {600, 0}, {-20, 100}, 4, {560, 0}},
+                          Case{"left, at the start", {0, 0}, {-20, 100}, 3, {0, 0}},
+                          Case{"right, near the end", {590, 0}, {420, 100}, 3, {600, 0}}}) {
+        SCOPED_TRACE(c.edge);
+        mapwin::CCVSView& v = Show(1);
+        v.ScrollToPosition(c.start);
+        v.OnLButtonDown(0, {200, 150});
+        for (int i = 0; i < c.moves; ++i)
+            v.OnMouseMove(0, c.past);
+        EXPECT_EQ(v.ScrollPosition(), c.scrolled);
+        v.OnLButtonUp(0, c.past);
+    }
+}
+
 TEST_F(MapViewTest, WhatGoesAwayWhileShownLeavesNothingDangling)
 {
     mapwin::CCVSView& v = Show(1);
