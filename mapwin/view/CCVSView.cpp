@@ -10,6 +10,8 @@
 #include "mapwin/linking/MapLinking.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "model/ObjectRegistry.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
 #include "model/UndoHistory.h"
 #include "values/ManagedValue.h"
 
@@ -512,9 +514,34 @@ void CCVSView::OnOperate()
 cCVSControl* CCVSView::ObjectBeingPlaced() { return Placing().get(); }
 void CCVSView::CancelPlacing() { Placing().reset(); }
 
+void CCVSView::DiscardPlacing()
+{
+    std::unique_ptr<cCVSControl> pending = std::move(Placing());
+    const auto* block = dynamic_cast<const MapDeviceBlock*>(pending.get());
+    const CAES24Path* path = block ? block->DevicePath() : nullptr;
+    if (CDEVInfo* network = document_.Network(); path && network) {
+        pending->deletable = 1;
+        network->DeleteDevice(network->FindDeviceByPath(path->GetText()));
+    }
+}
+
+void CCVSView::OnPlaceDevice()
+{
+    if (!container_ || container_->mode != kModeDesign || !MayDesign())
+        return;
+    DiscardPlacing();
+    CDEVDeviceInstance* device = document_.AddDevice();
+    if (!device)
+        return;
+    if (cCVSControl* block = MakeDeviceBlock(CAES24Path(device->Path))) {
+        block->SetRect({0, 0, 10, 10});
+        Placing().reset(block);
+    }
+}
+
 void CCVSView::OnObjectCommand(uikit::CommandId command)
 {
-    CancelPlacing();
+    DiscardPlacing();
     const std::int32_t type = view_cmd::ObjectTypeOf(command);
     if (type < 0 || !container_)
         return;
@@ -569,6 +596,8 @@ void CCVSView::AddCommands()
         OnCommand(entry.command, [this, id = entry.command] { OnObjectCommand(id); });
         OnCommandUpdate(entry.command, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     }
+    OnCommand(kDevice, [this] { OnPlaceDevice(); });
+    OnCommandUpdate(kDevice, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     OnCommand(kAddLine, [] {});
     OnCommandUpdate(kAddLine, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     OnCommand(kNothing, [] {});

@@ -123,6 +123,9 @@ public:
     void OnOperate();
     /// Starts placing a new object of the command's type; the one being placed before is dropped.
     void OnObjectCommand(uikit::CommandId command);
+    /// "Device...", in Design only: the design gets a new device through the new-device dialog,
+    /// and a block showing it becomes the object being placed.
+    void OnPlaceDevice();
     /// Deletes the selection, then forgets the undo history that pointed into it.
     void DeleteSelection();
     /// Copy, Cut and Paste through the program's diagram clipboard, within the user's rights.
@@ -140,6 +143,9 @@ public:
     static cCVSControl* ObjectBeingPlaced();
     /// Drops the object being placed, if any.
     static void CancelPlacing();
+    /// Drops the object being placed; a device block takes its device out of the design, which
+    /// got the device only to place it.
+    void DiscardPlacing();
 
 private:
     void AddCommands();

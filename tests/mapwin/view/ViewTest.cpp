@@ -3,6 +3,7 @@
 // control or device that went away would break a show's control surface.
 #include "MapViewFixture.h"
 #include "../../images/TextMetafile.h"
+#include "../../doc/FakeWindows.h"
 
 #include "diagram/CDiagramWire.h"
 #include "doc/SecurityDialogs.h"
@@ -12,6 +13,7 @@
 #include "mapwin/cCVSViewPrefsSecurity.h"
 #include "mapwin/cCVSWire.h"
 #include "mapwin/linking/MapLinking.h"
+#include "mapwin/MapObjectFactory.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
@@ -547,6 +549,42 @@ TEST_F(MapViewCommandTest, MapPreferencesSetThePagesLevelsOnlyOnOk)
     EXPECT_EQ(page->MoveLevel, 4) << "pulled back to copy-from's level";
     EXPECT_EQ(page->viewLevel, 9);
     EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(MapViewCommandTest, DeviceAddsADeviceAndPlacesItsBlockAndAnotherChoiceTakesTheDeviceOutAgain)
+{
+    testing_doc::FakeWindows windows;
+    windows.pick = DeviceTypes().front();
+    doc->SetWindows(&windows);
+    mapwin::RegisterDeviceBlockMaker(
+        [](const CAES24Path& device) { return new TwoPortBlock(device.GetDeviceName()); });
+    mapwin::CCVSView& v = Show(1);
+    const std::size_t devices = doc->Network()->GetDevices().size();
+    ASSERT_TRUE(Enabled(view_cmd::kDevice));
+
+    v.RouteCommand(view_cmd::kDevice);
+    ASSERT_EQ(doc->Network()->GetDevices().size(), devices + 1);
+    const CDEVDeviceInstance* added = doc->Network()->GetDevices().back();
+    auto* block = dynamic_cast<TwoPortBlock*>(mapwin::CCVSView::ObjectBeingPlaced());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->path.GetDeviceName(), added->GetPath().GetDeviceName());
+    EXPECT_EQ(block->ItemRect(), (gfx::Rect{0, 0, 10, 10}));
+
+    // The device came only to be placed: choosing something else takes it out of the design.
+    v.RouteCommand(32807);
+    EXPECT_EQ(doc->Network()->GetDevices().size(), devices);
+    EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced()->GetKind(), mapwin::kMapFader);
+
+    // Outside Design the command asks nothing and leaves the design alone.
+    v.RouteCommand(view_cmd::kOperate);
+    windows.asked = false;
+    v.RouteCommand(view_cmd::kDevice);
+    EXPECT_FALSE(windows.asked);
+    EXPECT_EQ(doc->Network()->GetDevices().size(), devices);
+
+    mapwin::CCVSView::CancelPlacing();
+    mapwin::RegisterDeviceBlockMaker(nullptr);
+    doc->SetWindows(nullptr);
 }
 
 TEST_F(MapViewCommandTest, TheKitListGetsTheCablesOfTheMapPages)
