@@ -8,6 +8,7 @@
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSViewPrefsSecurity.h"
 #include "mapwin/linking/MapLinking.h"
+#include "mapwin/properties/MapPreferencesPages.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "model/ObjectRegistry.h"
 #include "network/DeviceInstance.h"
@@ -710,17 +711,55 @@ void CCVSView::AddCommands()
     OnCommandUpdate(kCmdMapPreferences, designing);
 }
 
+namespace {
+/// The page's background image as the "Map" page chooses it.
+class PageBackground : public MapBackground {
+public:
+    explicit PageBackground(CCVSDataSet& page) : page_(page) {}
+    CCOMManagedResource* BackgroundImage() const override
+    {
+        return dynamic_cast<CCOMManagedResource*>(page_.BackgroundImage());
+    }
+    void SetBackgroundImage(CCOMManagedResource* image) override { page_.SetBackgroundImage(image); }
+
+private:
+    CCVSDataSet& page_;
+};
+}  // namespace
+
 void CCVSView::OnMapPreferences()
 {
-    if (!page_ || !MayDesign())
+    if (!page_ || !container_ || !MayDesign())
         return;
+    PageBackground background(*page_);
+    cCVSViewPrefsMap map;
+    map.dataSet = &background;
+    map.backgroundColour = page_->BackgroundColour;
+    map.solidColour = page_->SolidColour;
+    map.image = page_->ImageFlag;
+    map.displayGrid = container_->savedShowGrid;
+    map.gridSpacing = container_->gridX;
+    map.displayEvery = container_->dotX;
+    map.snapToGrid = container_->snapToGrid;
+    map.showTitleBlock = page_->ShowTitleBlock;
     MapSecurityLevels levels{page_->designLevel, page_->CopyLevel, page_->MoveLevel, page_->viewLevel};
-    if (!RunMapWindowPreferences(levels, nullptr))
+    if (!RunMapWindowPreferences(levels, &map))
         return;
+    const bool newSpacing = map.gridSpacing != container_->gridX || map.gridSpacing != container_->gridY;
+    container_->gridX = container_->gridY = map.gridSpacing;
+    container_->dotX = container_->dotY = map.displayEvery;
+    container_->savedShowGrid = container_->showGrid = map.displayGrid;
+    container_->snapToGrid = map.snapToGrid;
+    page_->BackgroundColour = map.backgroundColour;
+    page_->SolidColour = map.solidColour;
+    page_->ImageFlag = map.image;
+    page_->ShowTitleBlock = map.showTitleBlock;
     page_->designLevel = levels.design;
     page_->CopyLevel = levels.copyFrom;
     page_->MoveLevel = levels.moveControls;
     page_->viewLevel = levels.view;
+    if (newSpacing)
+        container_->SnapItemsToGrid();
     document_.SetModifiedFlag();
     InvalidateAll();
 }

@@ -132,8 +132,9 @@ public:
     void OnCopy();
     void OnCut();
     void OnPaste();
-    /// "Map Window Preferences": the page's four security levels; on OK the page takes them,
-    /// the design is marked changed and the view repaints. Only for a user who may design.
+    /// "Map Window Preferences": the page's grid, background and title block ("Map") and its
+    /// four security levels; on OK the page takes them (a new grid spacing snaps every object
+    /// to it), the design is marked changed and the view repaints. Only for a user who may design.
     void OnMapPreferences();
 
     /// Whether a drag from another view may drop its selection here: a map-window page in Design.

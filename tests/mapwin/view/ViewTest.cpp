@@ -14,6 +14,7 @@
 #include "mapwin/cCVSWire.h"
 #include "mapwin/linking/MapLinking.h"
 #include "mapwin/MapObjectFactory.h"
+#include "mapwin/properties/MapPreferencesPages.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
@@ -526,6 +527,8 @@ TEST_F(MapViewCommandTest, MapPreferencesSetThePagesLevelsOnlyOnOk)
     using Page = mapwin::cCVSViewPrefsSecurity;
     std::vector<int> shown;
     dialogs.QueueSheet([&](uikit::PropertySheet& sheet) {
+        // The user turns to the Security page, after the Map page.
+        sheet.SetActivePage(static_cast<int>(sheet.PageCount()) - 1);
         uikit::PropertyPage& security = sheet.Page(sheet.PageCount() - 1);
         for (int id : {Page::kDesignId, Page::kCopyFromId, Page::kMoveId, Page::kViewId})
             shown.push_back(security.CurSel(id) + 1);
@@ -538,6 +541,8 @@ TEST_F(MapViewCommandTest, MapPreferencesSetThePagesLevelsOnlyOnOk)
     EXPECT_FALSE(doc->IsModified());
 
     dialogs.QueueSheet([](uikit::PropertySheet& sheet) {
+        // The user turns to the Security page, after the Map page.
+        sheet.SetActivePage(static_cast<int>(sheet.PageCount()) - 1);
         uikit::PropertyPage& security = sheet.Page(sheet.PageCount() - 1);
         security.UserSelects(Page::kViewId, 8);
         security.UserSelects(Page::kMoveId, 2);
@@ -548,6 +553,57 @@ TEST_F(MapViewCommandTest, MapPreferencesSetThePagesLevelsOnlyOnOk)
     EXPECT_EQ(page->CopyLevel, 4);
     EXPECT_EQ(page->MoveLevel, 4) << "pulled back to copy-from's level";
     EXPECT_EQ(page->viewLevel, 9);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(MapViewCommandTest, TheMapPageShowsThePagesGridAndBackgroundAndOkStoresThem)
+{
+    using Map = mapwin::cCVSViewPrefsMap;
+    mapwin::cCVSObjectList& objects = page->Container();
+    objects.gridX = objects.gridY = 10;
+    objects.dotX = objects.dotY = 2;
+    objects.snapToGrid = 0;
+    page->BackgroundColour = 0x123456;
+    page->SolidColour = 1;
+    page->ShowTitleBlock = 0;
+    Place<TestFader>(*page, Level(*doc), {13, 27, 53, 87});
+    Show(1);
+
+    std::vector<std::string> shown;
+    auto edit = [&](bool ok) {
+        dialogs.QueueSheet([&, ok](uikit::PropertySheet& sheet) {
+            ASSERT_EQ(sheet.PageCount(), 2u);
+            uikit::PropertyPage& map = sheet.Page(0);
+            EXPECT_EQ(map.Caption(), "Map") << "the Map page comes first";
+            shown = {map.ItemText(Map::kGridSpacingId), map.ItemText(Map::kDisplayEveryId),
+                     std::to_string(map.Check(Map::kSolidColourId)), std::to_string(map.Check(Map::kSnapToGridId))};
+            map.UserTypes(Map::kGridSpacingId, "20");
+            map.UserTypes(Map::kDisplayEveryId, "3");
+            map.UserClicks(Map::kDisplayGridId);
+            map.UserClicks(Map::kShowTitleBlockId);
+            map.UserClicks(Map::kSnapToGridId);
+            if (ok)
+                sheet.PressOk();
+            else
+                sheet.PressCancel();
+        });
+        view->RouteCommand(mapwin::kCmdMapPreferences);
+    };
+
+    edit(false);
+    EXPECT_EQ(shown, (std::vector<std::string>{"10", "2", "1", "0"}));
+    EXPECT_EQ(objects.gridX, 10) << "Cancel keeps the page as it was";
+    EXPECT_EQ(page->ShowTitleBlock, 0);
+
+    edit(true);
+    EXPECT_EQ(std::make_pair(objects.gridX, objects.gridY), std::make_pair(20, 20));
+    EXPECT_EQ(std::make_pair(objects.dotX, objects.dotY), std::make_pair(3, 3));
+    EXPECT_EQ(std::make_pair(objects.showGrid, objects.savedShowGrid), std::make_pair(0, 0));
+    EXPECT_EQ(objects.snapToGrid, 1);
+    EXPECT_EQ(page->ShowTitleBlock, 1);
+    EXPECT_EQ(page->BackgroundColour, 0x123456u);
+    EXPECT_EQ(objects.ItemList()[0]->ItemRect().left % 20, 0) << "a new spacing snaps the objects to it";
+    EXPECT_EQ(objects.ItemList()[0]->ItemRect().top % 20, 0);
     EXPECT_TRUE(doc->IsModified());
 }
 
