@@ -52,6 +52,18 @@ std::map<std::int32_t, MapObjectMaker>& Makers()
 
 void RegisterMapObjectType(std::int32_t typeId, MapObjectMaker maker) { Makers()[typeId] = std::move(maker); }
 
+namespace {
+DeviceBlockMaker& DeviceBlocks()
+{
+    static DeviceBlockMaker maker;
+    return maker;
+}
+}  // namespace
+
+void RegisterDeviceBlockMaker(DeviceBlockMaker maker) { DeviceBlocks() = std::move(maker); }
+
+cCVSControl* MakeDeviceBlock(const CAES24Path& device) { return DeviceBlocks() ? DeviceBlocks()(device) : nullptr; }
+
 void UnregisterMapObjectType(std::int32_t typeId)
 {
     if (typeId != kMapPlainControl)

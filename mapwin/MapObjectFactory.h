@@ -4,6 +4,10 @@
 #include <functional>
 #include <string>
 
+namespace korvalin {
+class CAES24Path;
+}
+
 namespace korvalin::mapwin {
 
 class cCVSControl;
@@ -17,6 +21,12 @@ void RegisterMapObjectType(std::int32_t typeId, MapObjectMaker maker);
 void UnregisterMapObjectType(std::int32_t typeId);
 /// A new object of that type; null for an unassigned id or one whose control is not built.
 cCVSControl* MakeMapObject(std::int32_t typeId);
+/// Makes a device block showing the device at a path.
+using DeviceBlockMaker = std::function<cCVSControl*(const CAES24Path& device)>;
+/// Registers the maker of device blocks (null forgets it).
+void RegisterDeviceBlockMaker(DeviceBlockMaker maker);
+/// A new device block for the device at `device`; null while no device block is built.
+cCVSControl* MakeDeviceBlock(const CAES24Path& device);
 /// The class name of an assigned type id ("cCVSFader"), or empty for an unassigned id.
 std::string MapObjectClassName(std::int32_t typeId);
 /// Whether the id is assigned to a map object (whether or not its control is built).

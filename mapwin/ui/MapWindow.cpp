@@ -5,6 +5,7 @@
 #include "mapwin/view/CMAPFrame.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -44,6 +45,23 @@ QWidget* OuterFrame(QWidget* window)
     return qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
 }
 
+/// What lies under a screen point as a dragging map view sees it: only windows of the view's own
+/// top-level window count.
+WindowUnderCursor LocateFrom(const CCVSView& from, gfx::Point screen)
+{
+    auto* source = dynamic_cast<uikit::ui::QtWindowHost*>(from.Host());
+    QWidget* under = QApplication::widgetAt(screen.x, screen.y);
+    if (!source || !under || under->window() != source->window())
+        return {};
+    for (QWidget* w = under; w; w = w->parentWidget())
+        if (auto* host = qobject_cast<uikit::ui::QtWindowHost*>(w)) {
+            if (auto* view = dynamic_cast<CCVSView*>(&host->Hosted()))
+                return {WindowUnderCursor::MapView, view};
+            break;
+        }
+    return {WindowUnderCursor::Other, nullptr};
+}
+
 }  // namespace
 
 MapWindow::MapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, QWidget* parent)
@@ -52,6 +70,7 @@ MapWindow::MapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
+    SetMapViewLocator(LocateFrom);
     frame_ = std::make_unique<CMAPFrame>(document, record);
     for (int i = 0; i < frame_->TabCount(); ++i)
         AddTab(i);

@@ -9,9 +9,12 @@
 #include "mapwin/cCVSViewPrefsSecurity.h"
 #include "mapwin/linking/MapLinking.h"
 #include "mapwin/MapWindowServices.h"
+#include "mapwin/properties/MapPreferencesPages.h"
 #include "mapwin/view/HandleFile.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "model/ObjectRegistry.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
 #include "model/UndoHistory.h"
 #include "values/ManagedValue.h"
 
@@ -77,6 +80,16 @@ MapPrinter& InstalledPrinter()
 }  // namespace
 
 void SetMapPrinter(MapPrinter printer) { InstalledPrinter() = std::move(printer); }
+
+namespace {
+MapViewLocator& InstalledLocator()
+{
+    static MapViewLocator locator;
+    return locator;
+}
+}  // namespace
+
+void SetMapViewLocator(MapViewLocator locator) { InstalledLocator() = std::move(locator); }
 
 std::optional<PrintTiling> CCVSView::PreparePrinting(gfx::Size printablePixels, gfx::Size dotsPerInch) const
 {
@@ -345,10 +358,57 @@ void CCVSView::OnLButtonDown(unsigned flags, gfx::Point p)
     container_->HandleLButtonDown(flags, p, ScrollPosition());
 }
 
+WindowUnderCursor CCVSView::Under(gfx::Point client) const
+{
+    if (!InstalledLocator() || !Host())
+        return {WindowUnderCursor::Self, const_cast<CCVSView*>(this)};
+    WindowUnderCursor under = InstalledLocator()(*this, Host()->ClientToScreen(client));
+    if (under.kind == WindowUnderCursor::MapView && under.view == this)
+        under.kind = WindowUnderCursor::Self;
+    return under;
+}
+
+bool CCVSView::AcceptsDrop() const
+{
+    return container_ && page_ && page_->IsMapWindow() && container_->mode == kModeDesign;
+}
+
+void CCVSView::EndDragInPlace(unsigned flags, gfx::Point client)
+{
+    // With editing off for that moment the framework cancels the drag instead of moving.
+    const int designing = container_->designMode;
+    container_->designMode = 0;
+    container_->copyDrag = 0;
+    container_->OnLButtonUp(flags, client, ScrollPosition());
+    container_->designMode = designing;
+}
+
+void CCVSView::DropSelectionInto(CCVSView& target, gfx::Point client)
+{
+    diagram::CDiagramClipboard dragged;
+    container_->Copy(dragged, ScrollPosition());
+    const gfx::Point drop = target.Host()->ScreenToClient(Host()->ClientToScreen(client));
+    dragged.Offset({drop.x - lastPress_.x, drop.y - lastPress_.y});
+    target.container_->Paste(dragged, target.ScrollPosition());
+    // Device blocks that arrived without a device of their own are left out.
+    for (diagram::CDiagramItem* block : target.container_->RemoveDeviceBlocksWithoutDevice())
+        delete block;
+    target.InvalidateAll();
+}
+
 void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
 {
     if (!container_ || !MayMoveControls())
         return;
+    if (container_->mouseMode == diagram::kModeDragSelection) {
+        const WindowUnderCursor under = Under(p);
+        if (under.kind == WindowUnderCursor::MapView && under.view->AcceptsDrop()) {
+            // The objects stay on this page; the other page gets copies where they were dropped.
+            EndDragInPlace(flags, p);
+            DropSelectionInto(*under.view, p);
+            return;
+        }
+    }
     container_->OnLButtonUp(flags, p, ScrollPosition());
 }
 
@@ -370,6 +430,17 @@ void CCVSView::OnMouseMove(unsigned flags, gfx::Point p)
 {
     if (!container_)
         return;
+    if (container_->mouseMode == diagram::kModeDragSelection) {
+        const WindowUnderCursor under = Under(p);
+        if (under.kind == WindowUnderCursor::MapView || under.kind == WindowUnderCursor::Other) {
+            // Over another window the cursor tells whether the selection may be dropped there.
+            if (Host())
+                Host()->SetCursor(under.kind == WindowUnderCursor::MapView && under.view->AcceptsDrop()
+                                      ? kCursorDropHere
+                                      : kCursorPlaceRefused);
+            return;
+        }
+    }
     container_->OnMouseMove(flags, p, ScrollPosition());
 }
 
@@ -461,9 +532,34 @@ void CCVSView::OnOperate()
 cCVSControl* CCVSView::ObjectBeingPlaced() { return Placing().get(); }
 void CCVSView::CancelPlacing() { Placing().reset(); }
 
+void CCVSView::DiscardPlacing()
+{
+    std::unique_ptr<cCVSControl> pending = std::move(Placing());
+    const auto* block = dynamic_cast<const MapDeviceBlock*>(pending.get());
+    const CAES24Path* path = block ? block->DevicePath() : nullptr;
+    if (CDEVInfo* network = document_.Network(); path && network) {
+        pending->deletable = 1;
+        network->DeleteDevice(network->FindDeviceByPath(path->GetText()));
+    }
+}
+
+void CCVSView::OnPlaceDevice()
+{
+    if (!container_ || container_->mode != kModeDesign || !MayDesign())
+        return;
+    DiscardPlacing();
+    CDEVDeviceInstance* device = document_.AddDevice();
+    if (!device)
+        return;
+    if (cCVSControl* block = MakeDeviceBlock(CAES24Path(device->Path))) {
+        block->SetRect({0, 0, 10, 10});
+        Placing().reset(block);
+    }
+}
+
 void CCVSView::OnObjectCommand(uikit::CommandId command)
 {
-    CancelPlacing();
+    DiscardPlacing();
     const std::int32_t type = view_cmd::ObjectTypeOf(command);
     if (type < 0 || !container_)
         return;
@@ -518,6 +614,8 @@ void CCVSView::AddCommands()
         OnCommand(entry.command, [this, id = entry.command] { OnObjectCommand(id); });
         OnCommandUpdate(entry.command, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     }
+    OnCommand(kDevice, [this] { OnPlaceDevice(); });
+    OnCommandUpdate(kDevice, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     OnCommand(kAddLine, [] {});
     OnCommandUpdate(kAddLine, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     OnCommand(kNothing, [] {});
@@ -635,17 +733,55 @@ void CCVSView::AddCommands()
     OnCommandUpdate(kExportHandleFile, [](uikit::CommandUi& ui) { ui.Enable(true); });
 }
 
+namespace {
+/// The page's background image as the "Map" page chooses it.
+class PageBackground : public MapBackground {
+public:
+    explicit PageBackground(CCVSDataSet& page) : page_(page) {}
+    CCOMManagedResource* BackgroundImage() const override
+    {
+        return dynamic_cast<CCOMManagedResource*>(page_.BackgroundImage());
+    }
+    void SetBackgroundImage(CCOMManagedResource* image) override { page_.SetBackgroundImage(image); }
+
+private:
+    CCVSDataSet& page_;
+};
+}  // namespace
+
 void CCVSView::OnMapPreferences()
 {
-    if (!page_ || !MayDesign())
+    if (!page_ || !container_ || !MayDesign())
         return;
+    PageBackground background(*page_);
+    cCVSViewPrefsMap map;
+    map.dataSet = &background;
+    map.backgroundColour = page_->BackgroundColour;
+    map.solidColour = page_->SolidColour;
+    map.image = page_->ImageFlag;
+    map.displayGrid = container_->savedShowGrid;
+    map.gridSpacing = container_->gridX;
+    map.displayEvery = container_->dotX;
+    map.snapToGrid = container_->snapToGrid;
+    map.showTitleBlock = page_->ShowTitleBlock;
     MapSecurityLevels levels{page_->designLevel, page_->CopyLevel, page_->MoveLevel, page_->viewLevel};
-    if (!RunMapWindowPreferences(levels, nullptr))
+    if (!RunMapWindowPreferences(levels, &map))
         return;
+    const bool newSpacing = map.gridSpacing != container_->gridX || map.gridSpacing != container_->gridY;
+    container_->gridX = container_->gridY = map.gridSpacing;
+    container_->dotX = container_->dotY = map.displayEvery;
+    container_->savedShowGrid = container_->showGrid = map.displayGrid;
+    container_->snapToGrid = map.snapToGrid;
+    page_->BackgroundColour = map.backgroundColour;
+    page_->SolidColour = map.solidColour;
+    page_->ImageFlag = map.image;
+    page_->ShowTitleBlock = map.showTitleBlock;
     page_->designLevel = levels.design;
     page_->CopyLevel = levels.copyFrom;
     page_->MoveLevel = levels.moveControls;
     page_->viewLevel = levels.view;
+    if (newSpacing)
+        container_->SnapItemsToGrid();
     document_.SetModifiedFlag();
     InvalidateAll();
 }

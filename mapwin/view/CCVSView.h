@@ -22,6 +22,7 @@ inline constexpr int kCursorPlaceRefused = 162;
 inline constexpr int kCursorPlace = 163;
 inline constexpr int kCursorOperateMenu = 104;
 inline constexpr int kCursorOperate = 197;
+inline constexpr int kCursorDropHere = 105;
 
 /// How a printed page is cut into printer pages: tiles of the printable size in hundredths of
 /// an inch, columns by rows over the page's extent.
@@ -35,6 +36,18 @@ struct PrintTiling {
 };
 
 class CCVSView;
+
+/// What lies under the cursor while a map view drags its selection: nothing (or a window of
+/// another top-level window), the dragging view itself, another map view of the same top-level
+/// window, or some other window of it.
+struct WindowUnderCursor {
+    enum Kind { None, Self, MapView, Other } kind = None;
+    CCVSView* view = nullptr;
+};
+/// Finds what lies under a screen point as seen from a map view; the windows install it, and
+/// without it a drag never leaves its own view.
+using MapViewLocator = std::function<WindowUnderCursor(const CCVSView& from, gfx::Point screen)>;
+void SetMapViewLocator(MapViewLocator locator);
 
 /// What the print commands of a map view ask for.
 enum class PrintAction { Print, Preview };
@@ -113,20 +126,30 @@ public:
     void OnOperate();
     /// Starts placing a new object of the command's type; the one being placed before is dropped.
     void OnObjectCommand(uikit::CommandId command);
+    /// "Device...", in Design only: the design gets a new device through the new-device dialog,
+    /// and a block showing it becomes the object being placed.
+    void OnPlaceDevice();
     /// Deletes the selection, then forgets the undo history that pointed into it.
     void DeleteSelection();
     /// Copy, Cut and Paste through the program's diagram clipboard, within the user's rights.
     void OnCopy();
     void OnCut();
     void OnPaste();
-    /// "Map Window Preferences": the page's four security levels; on OK the page takes them,
-    /// the design is marked changed and the view repaints. Only for a user who may design.
+    /// "Map Window Preferences": the page's grid, background and title block ("Map") and its
+    /// four security levels; on OK the page takes them (a new grid spacing snaps every object
+    /// to it), the design is marked changed and the view repaints. Only for a user who may design.
     void OnMapPreferences();
+
+    /// Whether a drag from another view may drop its selection here: a map-window page in Design.
+    bool AcceptsDrop() const;
 
     /// The object chosen but not yet dropped on a page; shared by every map view.
     static cCVSControl* ObjectBeingPlaced();
     /// Drops the object being placed, if any.
     static void CancelPlacing();
+    /// Drops the object being placed; a device block takes its device out of the design, which
+    /// got the device only to place it.
+    void DiscardPlacing();
 
 private:
     void AddCommands();
@@ -137,6 +160,11 @@ private:
     std::int32_t UserLevel() const;
     /// Places the pending object at a click; false when the click is to be handled as usual.
     bool PlaceAt(gfx::Point client);
+    WindowUnderCursor Under(gfx::Point client) const;
+    /// Ends the selection drag on this page without moving anything.
+    void EndDragInPlace(unsigned flags, gfx::Point client);
+    /// Copies the dragged selection into `target`, shifted from the press to the drop point.
+    void DropSelectionInto(CCVSView& target, gfx::Point client);
 
     CAPPKorvalinDoc& document_;
     CCVSDataSet* page_;

@@ -3,6 +3,7 @@
 // control or device that went away would break a show's control surface.
 #include "MapViewFixture.h"
 #include "../../images/TextMetafile.h"
+#include "../../doc/FakeWindows.h"
 
 #include "config/ConfigurationInstance.h"
 #include "config/ProcessingObjectInstance.h"
@@ -14,6 +15,8 @@
 #include "mapwin/cCVSViewPrefsSecurity.h"
 #include "mapwin/cCVSWire.h"
 #include "mapwin/linking/MapLinking.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/properties/MapPreferencesPages.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
@@ -164,6 +167,80 @@ TEST_F(MapViewTest, PlacingDropsTheObjectWhereClickedAndOnlyInDesign)
     v.RouteCommand(32807);
     mapwin::CCVSView other(*doc, *page);
     EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced(), nullptr);
+}
+
+TEST_F(MapViewTest, DraggingOntoAnotherMapWindowCopiesTheSelectionOnlyIntoAPageInDesign)
+{
+    doc->currentUserLevel = 1;
+    mapwin::CMAPFrame frame(*doc, *doc->records.at(0));
+    frame.RouteCommand(view_cmd::kNewTab);
+    ASSERT_EQ(frame.TabCount(), 2);
+    mapwin::CCVSView& from = frame.ViewAt(0);
+    mapwin::CCVSView& to = frame.ViewAt(1);
+    // Side by side on the screen: the second view starts 400 pixels right of the first.
+    uikit::RecordingWindowHost fromHost(from, {400, 300}, {0, 0});
+    uikit::RecordingWindowHost toHost(to, {400, 300}, {400, 0});
+    mapwin::SetMapViewLocator([&](const mapwin::CCVSView&, gfx::Point screen) {
+        mapwin::CCVSView* over = screen.x < 400 ? &from : &to;
+        return mapwin::WindowUnderCursor{mapwin::WindowUnderCursor::MapView, over};
+    });
+    struct Case {
+        const char* what;
+        int targetMode;
+        int cursor;
+        std::size_t copied;
+    };
+    for (const Case& c : {Case{"a page in Design takes copies", mapwin::kModeDesign, mapwin::kCursorDropHere, 1},
+                          Case{"a page in Operate refuses", mapwin::kModeOperate, mapwin::kCursorPlaceRefused, 0}}) {
+        SCOPED_TRACE(c.what);
+        for (mapwin::CCVSView* v : {&from, &to}) {
+            v->DataSet()->Container().snapToGrid = 0;
+            v->DataSet()->Container().Clear();
+        }
+        to.Container()->mode = c.targetMode;
+        Place<TestFader>(*from.DataSet(), Level(*doc), {20, 20, 60, 80});
+        from.OnLButtonDown(0, {30, 30});
+        from.OnMouseMove(0, {40, 35});
+        from.OnMouseMove(0, {460, 40});
+        EXPECT_EQ(fromHost.Cursor(), c.cursor);
+        from.OnLButtonUp(0, {460, 40});
+
+        ASSERT_EQ(to.Container()->ItemList().size(), c.copied);
+        ASSERT_EQ(from.Container()->ItemList().size(), 1u) << "the dragged objects stay where they were";
+        if (c.copied) {
+            gfx::Rect moved = to.Container()->ItemList()[0]->ItemRect();
+            EXPECT_EQ(moved, (gfx::Rect{50, 30, 90, 90})) << "shifted from the press to the drop point";
+            EXPECT_EQ(from.Container()->ItemList()[0]->ItemRect(), (gfx::Rect{20, 20, 60, 80}));
+            EXPECT_EQ(from.Container()->mouseMode, diagram::kModeIdle);
+        }
+    }
+    mapwin::SetMapViewLocator(nullptr);
+}
+
+TEST_F(MapViewTest, ARubberBandPastAnEdgeScrollsTenPixelsAMoveUpToTheEndOfThePage)
+{
+    // The page reaches 1000 by 800; the view shows 400 by 300 of it.
+    Place<TestFader>(*page, Level(*doc), {960, 760, 1000, 800});
+    struct Case {
+        const char* edge;
+        gfx::Point start, past;
+        int moves;
+        gfx::Point scrolled;
+    };
+    for (const Case& c : {Case{"right", {0, 0}, {420, 100}, 3, {30, 0}},
+                          Case{"bottom", {0, 0}, {100, 320}, 2, {0, 20}},
+                          Case{"left, from the far end", {600, 0}, {-20, 100}, 4, {560, 0}},
+                          Case{"left, at the start", {0, 0}, {-20, 100}, 3, {0, 0}},
+                          Case{"right, near the end", {590, 0}, {420, 100}, 3, {600, 0}}}) {
+        SCOPED_TRACE(c.edge);
+        mapwin::CCVSView& v = Show(1);
+        v.ScrollToPosition(c.start);
+        v.OnLButtonDown(0, {200, 150});
+        for (int i = 0; i < c.moves; ++i)
+            v.OnMouseMove(0, c.past);
+        EXPECT_EQ(v.ScrollPosition(), c.scrolled);
+        v.OnLButtonUp(0, c.past);
+    }
 }
 
 TEST_F(MapViewTest, WhatGoesAwayWhileShownLeavesNothingDangling)
@@ -455,6 +532,8 @@ TEST_F(MapViewCommandTest, MapPreferencesSetThePagesLevelsOnlyOnOk)
     using Page = mapwin::cCVSViewPrefsSecurity;
     std::vector<int> shown;
     dialogs.QueueSheet([&](uikit::PropertySheet& sheet) {
+        // The user turns to the Security page, after the Map page.
+        sheet.SetActivePage(static_cast<int>(sheet.PageCount()) - 1);
         uikit::PropertyPage& security = sheet.Page(sheet.PageCount() - 1);
         for (int id : {Page::kDesignId, Page::kCopyFromId, Page::kMoveId, Page::kViewId})
             shown.push_back(security.CurSel(id) + 1);
@@ -467,6 +546,8 @@ TEST_F(MapViewCommandTest, MapPreferencesSetThePagesLevelsOnlyOnOk)
     EXPECT_FALSE(doc->IsModified());
 
     dialogs.QueueSheet([](uikit::PropertySheet& sheet) {
+        // The user turns to the Security page, after the Map page.
+        sheet.SetActivePage(static_cast<int>(sheet.PageCount()) - 1);
         uikit::PropertyPage& security = sheet.Page(sheet.PageCount() - 1);
         security.UserSelects(Page::kViewId, 8);
         security.UserSelects(Page::kMoveId, 2);
@@ -478,6 +559,93 @@ TEST_F(MapViewCommandTest, MapPreferencesSetThePagesLevelsOnlyOnOk)
     EXPECT_EQ(page->MoveLevel, 4) << "pulled back to copy-from's level";
     EXPECT_EQ(page->viewLevel, 9);
     EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(MapViewCommandTest, TheMapPageShowsThePagesGridAndBackgroundAndOkStoresThem)
+{
+    using Map = mapwin::cCVSViewPrefsMap;
+    mapwin::cCVSObjectList& objects = page->Container();
+    objects.gridX = objects.gridY = 10;
+    objects.dotX = objects.dotY = 2;
+    objects.snapToGrid = 0;
+    page->BackgroundColour = 0x123456;
+    page->SolidColour = 1;
+    page->ShowTitleBlock = 0;
+    Place<TestFader>(*page, Level(*doc), {13, 27, 53, 87});
+    Show(1);
+
+    std::vector<std::string> shown;
+    auto edit = [&](bool ok) {
+        dialogs.QueueSheet([&, ok](uikit::PropertySheet& sheet) {
+            ASSERT_EQ(sheet.PageCount(), 2u);
+            uikit::PropertyPage& map = sheet.Page(0);
+            EXPECT_EQ(map.Caption(), "Map") << "the Map page comes first";
+            shown = {map.ItemText(Map::kGridSpacingId), map.ItemText(Map::kDisplayEveryId),
+                     std::to_string(map.Check(Map::kSolidColourId)), std::to_string(map.Check(Map::kSnapToGridId))};
+            map.UserTypes(Map::kGridSpacingId, "20");
+            map.UserTypes(Map::kDisplayEveryId, "3");
+            map.UserClicks(Map::kDisplayGridId);
+            map.UserClicks(Map::kShowTitleBlockId);
+            map.UserClicks(Map::kSnapToGridId);
+            if (ok)
+                sheet.PressOk();
+            else
+                sheet.PressCancel();
+        });
+        view->RouteCommand(mapwin::kCmdMapPreferences);
+    };
+
+    edit(false);
+    EXPECT_EQ(shown, (std::vector<std::string>{"10", "2", "1", "0"}));
+    EXPECT_EQ(objects.gridX, 10) << "Cancel keeps the page as it was";
+    EXPECT_EQ(page->ShowTitleBlock, 0);
+
+    edit(true);
+    EXPECT_EQ(std::make_pair(objects.gridX, objects.gridY), std::make_pair(20, 20));
+    EXPECT_EQ(std::make_pair(objects.dotX, objects.dotY), std::make_pair(3, 3));
+    EXPECT_EQ(std::make_pair(objects.showGrid, objects.savedShowGrid), std::make_pair(0, 0));
+    EXPECT_EQ(objects.snapToGrid, 1);
+    EXPECT_EQ(page->ShowTitleBlock, 1);
+    EXPECT_EQ(page->BackgroundColour, 0x123456u);
+    EXPECT_EQ(objects.ItemList()[0]->ItemRect().left % 20, 0) << "a new spacing snaps the objects to it";
+    EXPECT_EQ(objects.ItemList()[0]->ItemRect().top % 20, 0);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(MapViewCommandTest, DeviceAddsADeviceAndPlacesItsBlockAndAnotherChoiceTakesTheDeviceOutAgain)
+{
+    testing_doc::FakeWindows windows;
+    windows.pick = DeviceTypes().front();
+    doc->SetWindows(&windows);
+    mapwin::RegisterDeviceBlockMaker(
+        [](const CAES24Path& device) { return new TwoPortBlock(device.GetDeviceName()); });
+    mapwin::CCVSView& v = Show(1);
+    const std::size_t devices = doc->Network()->GetDevices().size();
+    ASSERT_TRUE(Enabled(view_cmd::kDevice));
+
+    v.RouteCommand(view_cmd::kDevice);
+    ASSERT_EQ(doc->Network()->GetDevices().size(), devices + 1);
+    const CDEVDeviceInstance* added = doc->Network()->GetDevices().back();
+    auto* block = dynamic_cast<TwoPortBlock*>(mapwin::CCVSView::ObjectBeingPlaced());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->path.GetDeviceName(), added->GetPath().GetDeviceName());
+    EXPECT_EQ(block->ItemRect(), (gfx::Rect{0, 0, 10, 10}));
+
+    // The device came only to be placed: choosing something else takes it out of the design.
+    v.RouteCommand(32807);
+    EXPECT_EQ(doc->Network()->GetDevices().size(), devices);
+    EXPECT_EQ(mapwin::CCVSView::ObjectBeingPlaced()->GetKind(), mapwin::kMapFader);
+
+    // Outside Design the command asks nothing and leaves the design alone.
+    v.RouteCommand(view_cmd::kOperate);
+    windows.asked = false;
+    v.RouteCommand(view_cmd::kDevice);
+    EXPECT_FALSE(windows.asked);
+    EXPECT_EQ(doc->Network()->GetDevices().size(), devices);
+
+    mapwin::CCVSView::CancelPlacing();
+    mapwin::RegisterDeviceBlockMaker(nullptr);
+    doc->SetWindows(nullptr);
 }
 
 TEST_F(MapViewCommandTest, TheKitListGetsTheCablesOfTheMapPages)

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTest>
@@ -65,6 +67,51 @@ TEST_F(MapWindowTest, PlacesWhereClickedAddsTabsAndPaintsThePage)
         EXPECT_EQ(doc->records[0]->currentPage, 0);
     }
     EXPECT_EQ(doc->records[0]->open, 0);
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+TEST_F(MapWindowTest, ControlsDraggedIntoAnotherMapWindowAreCopiedThere)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->currentUserLevel = 1;
+    CMapWindowRecord& second = *doc->NewMapWindowRecord();
+    second.AddPage(doc->NewMapPage());
+    {
+        // Two map windows side by side in one top-level window.
+        QWidget top;
+        auto* layout = new QHBoxLayout(&top);
+        auto* left = new mapwin::ui::MapWindow(*doc, *doc->records.at(0), &top);
+        auto* right = new mapwin::ui::MapWindow(*doc, second, &top);
+        layout->addWidget(left);
+        layout->addWidget(right);
+        top.resize(800, 360);
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        mapwin::CCVSDataSet& from = *left->Frame().ViewAt(0).DataSet();
+        mapwin::CCVSDataSet& to = *right->Frame().ViewAt(0).DataSet();
+        from.Container().snapToGrid = to.Container().snapToGrid = 0;
+        Place<TestFader>(from, Level(*doc), {20, 20, 60, 80});
+
+        QWidget* source = &left->HostAt(0).Viewport();
+        QWidget* target = &right->HostAt(0).Viewport();
+        const QPoint drop = source->mapFromGlobal(target->mapToGlobal(QPoint(70, 50)));
+        QTest::mousePress(source, Qt::LeftButton, {}, QPoint(30, 30));
+        QMouseEvent step(QEvent::MouseMove, QPointF(40, 40), source->mapToGlobal(QPointF(40, 40)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(source, &step);
+        QMouseEvent over(QEvent::MouseMove, QPointF(drop), source->mapToGlobal(QPointF(drop)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(source, &over);
+        QTest::mouseRelease(source, Qt::LeftButton, {}, drop);
+
+        ASSERT_EQ(to.Container().ItemList().size(), 1u);
+        EXPECT_EQ(to.Container().ItemList()[0]->ItemRect(), (gfx::Rect{60, 40, 100, 100}));
+        ASSERT_EQ(from.Container().ItemList().size(), 1u);
+        EXPECT_EQ(from.Container().ItemList()[0]->ItemRect(), (gfx::Rect{20, 20, 60, 80}));
+    }
     doc.reset();
     SetDesignRegistry(nullptr);
 }
