@@ -8,20 +8,6 @@
 
 namespace korvalin {
 
-namespace detail {
-std::int32_t ArrivalAt(const GraphTerminal* t)
-{
-    if (t->Incoming)
-        return t->Incoming->ArrivalDelay;
-    std::int32_t arrival = 0;
-    if (IsOutputClass(t->Kind) && t->Owner)
-        for (const auto& in : t->Owner->Inputs)
-            arrival = std::max(arrival, in->Incoming ? in->Incoming->ArrivalDelay : 0);
-    return arrival;
-}
-
-}  // namespace detail
-
 using namespace detail;
 
 namespace {
@@ -61,6 +47,17 @@ std::int32_t LatencyOf(const GraphTerminal* t)
     return id < 0 ? 0 : TableAt(g_tables.latency, id);
 }
 
+std::int32_t ArrivalAt(const GraphTerminal* t)
+{
+    if (t->Incoming)
+        return t->Incoming->ArrivalDelay;
+    std::int32_t arrival = 0;
+    if (IsOutputClass(t->Kind) && t->Owner)
+        for (const auto& in : t->Owner->Inputs)
+            arrival = std::max(arrival, in->Incoming ? in->Incoming->ArrivalDelay : 0);
+    return arrival;
+}
+
 // Whether connection c feeds instance x, directly or through the non-feedback paths above it.
 // Instances found to lead nowhere are not walked again; one met again on the walk counts.
 bool IsUpstream(const GraphConnection* c, PrimitiveInstance* x, std::vector<PrimitiveInstance*>& onPath,
@@ -92,6 +89,24 @@ bool IsUpstream(const GraphConnection* c, PrimitiveInstance* x, std::vector<Prim
 }
 
 }  // namespace
+
+namespace detail {
+std::int32_t EdgeDelayBetween(const GraphConnection& c, std::int32_t s, std::int32_t d)
+{
+    if (g_tables.order.empty())
+        return 0;
+    std::int32_t delay = 0;
+    const std::int32_t sourceOrder = OrderOf(c.Source);
+    const std::int32_t destinationOrder = OrderOf(c.Destination);
+    if (s == d) {
+        delay = destinationOrder < sourceOrder ? 1 : 0;
+    } else {
+        delay = (destinationOrder < TableAt(g_tables.order, kPrimTransferIn) ? 1 : 0) +
+                (TableAt(g_tables.order, kPrimTransferOut) < sourceOrder ? 1 : 0) + (s == 1 ? 1 : 0);
+    }
+    return delay + LatencyOf(c.Source);
+}
+}  // namespace detail
 
 void ResourceAllocator::SortUpstreamFirst()
 {
@@ -125,18 +140,7 @@ void ResourceAllocator::SortUpstreamFirst()
 
 std::int32_t ResourceAllocator::EdgeDelay(const GraphConnection& c) const
 {
-    if (g_tables.order.empty())
-        return 0;
-    std::int32_t delay = 0;
-    const std::int32_t sourceOrder = OrderOf(c.Source);
-    const std::int32_t destinationOrder = OrderOf(c.Destination);
-    if (c.SourceProcessor == c.DestProcessor) {
-        delay = destinationOrder < sourceOrder ? 1 : 0;
-    } else {
-        delay = (destinationOrder < TableAt(g_tables.order, kPrimTransferIn) ? 1 : 0) +
-                (TableAt(g_tables.order, kPrimTransferOut) < sourceOrder ? 1 : 0) + (c.SourceProcessor == 1 ? 1 : 0);
-    }
-    return delay + LatencyOf(c.Source);
+    return EdgeDelayBetween(c, c.SourceProcessor, c.DestProcessor);
 }
 
 void ResourceAllocator::ComputeArrivalDelays()

@@ -19,9 +19,10 @@
 #include "config/detail/AllocationState.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
-#include <queue>
 #include <unordered_map>
+#include <utility>
 
 namespace korvalin {
 
@@ -39,15 +40,17 @@ bool Crossing(std::int32_t s, std::int32_t d) { return s != d && (s == 0 || s ==
 struct ResourceAllocator::Incremental {
     struct Plain {
         GraphConnection* c = nullptr;
-        // The instances at its ends: the source's only when the source is an instance output.
-        const PrimitiveInstance* source = nullptr;
-        const PrimitiveInstance* destination = nullptr;
+        // The search indices of the instances at its ends (-1 for none): the source's only when
+        // the source is an instance output.
+        std::int32_t source = -1;
+        std::int32_t destination = -1;
         std::int32_t term = -1;  // the source terminal's entry, -1 for none
         std::int32_t compensated = -1;
         bool crossing = false;
     };
     struct Term {
         GraphTerminal* t = nullptr;
+        std::int32_t owner = -1;  // the search index of its instance
         bool fanOut = false;
         bool mixed = false;  // also feeds pins: its transfer is settled at each trial
         std::int32_t crossing = 0;
@@ -57,6 +60,9 @@ struct ResourceAllocator::Incremental {
     std::vector<Term> terms;
     std::vector<std::vector<std::int32_t>> adjacent;  // by the instance's SearchIndex
     std::vector<PrimitiveInstance*> indexed;
+    /// By SearchIndex, the processor of each instance, kept beside the tables the search reads
+    /// rather than in the instances spread over memory.
+    std::vector<std::int32_t> processor;
     /// Trials whose usage without delays decides them may skip the arrival delays: only when
     /// the arrivals depend on the placement alone and delays never lower a usage.
     bool lazy = false;
@@ -68,8 +74,23 @@ struct ResourceAllocator::Incremental {
     std::vector<std::vector<std::int32_t>> readers;
     std::vector<char> pending, queued, propagated;
     std::vector<std::int32_t> pendingList;
+    std::vector<std::int32_t> due;
     /// The processors each arrival was last counted with.
     std::vector<std::pair<std::int32_t, std::int32_t>> countedWith;
+    /// By compensated index, fixed for the search: what the connection's signal takes when
+    /// its ends share a processor, when it leaves processor 1 for another, and when it
+    /// crosses otherwise.
+    struct EdgeDelays {
+        std::int32_t same = 0, fromOne = 0, crossing = 0;
+    };
+    std::vector<EdgeDelays> edgeDelays;
+    /// By compensated index, the connections its source's arrival is read from
+    /// (feeds[feedStart[i]] up to feeds[feedStart[i + 1]]); a source with its own incoming
+    /// connection takes that arrival as it is, an instance output the latest of its inputs'
+    /// and at least 0.
+    std::vector<std::int32_t> feedStart;
+    std::vector<const GraphConnection*> feeds;
+    std::vector<char> ownFeed;
     /// The pin connections are assigned again only after a move of one of their instances or
     /// of what decides whether a mixed terminal's signal crosses; otherwise their counters are
     /// those of the last assignment.
@@ -81,7 +102,29 @@ struct ResourceAllocator::Incremental {
     IoCounters pinIo{};
     /// What the inputs and outputs of the last assignment cost.
     ResourceVector pinCost;
+    /// What every lower bound of a move starts from until the next move or pin assignment:
+    /// the running usage with the pin cost, and the transfer totals.
+    bool peekBaseValid = false;
+    ResourceVector peekBase;
+    std::int32_t peekOut[2] = {}, peekIn[2] = {};
+    /// The lower bound of the move about to be tried was counted, and left it open.
+    bool boundOpen = false;
 
+    /// What ArrivalAt(c.Source) + EdgeDelay(c) gives for compensated connection i.
+    std::int32_t Arrival(std::size_t i, const GraphConnection& c) const
+    {
+        const auto* feed = feeds.data() + feedStart[i];
+        const auto* end = feeds.data() + feedStart[i + 1];
+        std::int32_t arrival = 0;
+        if (ownFeed[i])
+            arrival = (*feed)->ArrivalDelay;
+        else
+            for (; feed != end; ++feed)
+                arrival = std::max(arrival, (*feed)->ArrivalDelay);
+        const EdgeDelays& e = edgeDelays[i];
+        const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
+        return arrival + (s == d ? e.same : s == 1 ? e.fromOne : e.crossing);
+    }
     void MarkPending(std::int32_t i)
     {
         if (i >= 0 && !pending[static_cast<std::size_t>(i)]) {
@@ -101,19 +144,19 @@ struct ResourceAllocator::Incremental {
         if (term.mixed)
             return;
         Contribute(term, -1);
-        const std::int32_t p = term.t->Owner ? term.t->Owner->Processor : -1;
+        const std::int32_t p = processor[static_cast<std::size_t>(term.owner)];
         term.proc = p == 0 || p == 1 ? p : -1;
         term.amount = term.fanOut ? std::min(term.crossing, 1) : term.crossing;
         Contribute(term, 1);
     }
     // Processors of a connection between instances; false when it has no destination instance
     // (a full count leaves such a connection alone).
-    static bool Assign(const Plain& plain)
+    bool Assign(const Plain& plain) const
     {
-        if (!plain.destination)
+        if (plain.destination < 0)
             return false;
-        const std::int32_t d = plain.destination->Processor;
-        std::int32_t s = plain.source ? plain.source->Processor : -1;
+        const std::int32_t d = processor[static_cast<std::size_t>(plain.destination)];
+        std::int32_t s = plain.source >= 0 ? processor[static_cast<std::size_t>(plain.source)] : -1;
         if (s == -1)
             s = d;
         GraphConnection& c = *plain.c;
@@ -146,14 +189,17 @@ void ResourceAllocator::BeginIncremental()
     auto isPinSource = [](const GraphTerminal* t) {
         return t->Kind == kTerminalAnalogInPin || t->Kind == kTerminalChannelInPin || t->Kind == kTerminalBankedInPin;
     };
-    auto adjacentOf = [&inc](PrimitiveInstance* q) -> std::vector<std::int32_t>& {
+    auto indexOf = [&inc](PrimitiveInstance* q) {
         if (q->SearchIndex < 0 || static_cast<std::size_t>(q->SearchIndex) >= inc->indexed.size() ||
             inc->indexed[static_cast<std::size_t>(q->SearchIndex)] != q) {
             q->SearchIndex = static_cast<std::int32_t>(inc->indexed.size());
             inc->indexed.push_back(q);
             inc->adjacent.emplace_back();
         }
-        return inc->adjacent[static_cast<std::size_t>(q->SearchIndex)];
+        return q->SearchIndex;
+    };
+    auto adjacentOf = [&inc, &indexOf](PrimitiveInstance* q) -> std::vector<std::int32_t>& {
+        return inc->adjacent[static_cast<std::size_t>(indexOf(q))];
     };
     for (GraphConnection* c : ConnectionTable) {
         if (isPinSource(c->Source) || c->Destination->Kind != kTerminalInput) {
@@ -163,14 +209,17 @@ void ResourceAllocator::BeginIncremental()
         }
         Incremental::Plain plain;
         plain.c = c;
-        plain.source = c->Source->Kind == kTerminalOutput ? c->Source->Owner : nullptr;
-        plain.destination = c->Destination->Owner;
+        if (c->Source->Kind == kTerminalOutput && c->Source->Owner)
+            plain.source = indexOf(c->Source->Owner);
+        if (c->Destination->Owner)
+            plain.destination = indexOf(c->Destination->Owner);
         plain.compensated = compensatedIndex(c);
         if (c->Source->Kind == kTerminalOutput && c->Source->Owner) {
             auto [it, added] = termAt.try_emplace(c->Source, static_cast<std::int32_t>(inc->terms.size()));
             if (added) {
                 Incremental::Term term;
                 term.t = c->Source;
+                term.owner = plain.source;
                 term.fanOut = c->Source->Outgoing.size() > 1;
                 inc->terms.push_back(term);
             }
@@ -231,14 +280,33 @@ void ResourceAllocator::BeginIncremental()
         for (const ResourceVector& v : FixedCosts[cost])
             for (int base : {R::kCycles, R::kXMemory, R::kYMemory, R::kDmaCycles, R::kDramCycles, R::kDram})
                 inc->lazy = inc->lazy && v.Entries[base] >= 0;
+    inc->edgeDelays.reserve(n);
+    inc->feedStart.reserve(n + 1);
+    inc->ownFeed.reserve(n);
+    for (const GraphConnection* c : CompensatedConnections) {
+        inc->edgeDelays.push_back({EdgeDelayBetween(*c, 0, 0), EdgeDelayBetween(*c, 1, 0), EdgeDelayBetween(*c, 0, 1)});
+        inc->feedStart.push_back(static_cast<std::int32_t>(inc->feeds.size()));
+        const GraphTerminal* source = c->Source;
+        inc->ownFeed.push_back(source->Incoming ? 1 : 0);
+        if (source->Incoming)
+            inc->feeds.push_back(source->Incoming);
+        else if (IsOutputClass(source->Kind) && source->Owner)
+            for (const auto& in : source->Owner->Inputs)
+                if (in->Incoming)
+                    inc->feeds.push_back(in->Incoming);
+    }
+    inc->feedStart.push_back(static_cast<std::int32_t>(inc->feeds.size()));
     inc->pending.assign(n, 0);
     inc->queued.assign(n, 0);
     inc->propagated.assign(n, 0);
     inc->countedWith.assign(n, {std::numeric_limits<std::int32_t>::min(), 0});
     for (std::size_t i = 0; i < n; ++i)
         inc->MarkPending(static_cast<std::int32_t>(i));
+    inc->processor.reserve(inc->indexed.size());
+    for (const PrimitiveInstance* q : inc->indexed)
+        inc->processor.push_back(q->Processor);
     for (auto& plain : inc->plain) {
-        if (!Incremental::Assign(plain))
+        if (!inc->Assign(plain))
             continue;
         plain.crossing = Crossing(plain.c->SourceProcessor, plain.c->DestProcessor);
         if (plain.crossing && plain.term >= 0)
@@ -260,9 +328,11 @@ void ResourceAllocator::EndIncremental()
 void ResourceAllocator::UpdateAdjacent(PrimitiveInstance& instance)
 {
     Incremental& inc = *incremental_;
+    inc.peekBaseValid = false;
     const auto at = static_cast<std::size_t>(instance.SearchIndex);
     if (instance.SearchIndex < 0 || at >= inc.indexed.size() || inc.indexed[at] != &instance)
         return;
+    inc.processor[at] = instance.Processor;
     if (inc.pinAdjacent[at])
         inc.pinDirty = true;
     std::int32_t touched[64];
@@ -272,7 +342,7 @@ void ResourceAllocator::UpdateAdjacent(PrimitiveInstance& instance)
         Incremental::Plain& plain = inc.plain[static_cast<std::size_t>(i)];
         GraphConnection& c = *plain.c;
         const std::int32_t s = c.SourceProcessor, d = c.DestProcessor;
-        if (!Incremental::Assign(plain))
+        if (!inc.Assign(plain))
             continue;
         if (c.SourceProcessor != s || c.DestProcessor != d)
             inc.MarkPending(plain.compensated);
@@ -337,7 +407,7 @@ void ResourceAllocator::TransferTotals(std::int32_t* out, std::int32_t* in) cons
     }
     for (std::int32_t k : inc.mixedTerms) {
         const Incremental::Term& term = inc.terms[static_cast<std::size_t>(k)];
-        const std::int32_t p = term.t->Owner->Processor;
+        const std::int32_t p = inc.processor[static_cast<std::size_t>(term.owner)];
         if (term.crossing > 0 && (p == 0 || p == 1)) {
             ++out[p];
             ++in[1 - p];
@@ -353,7 +423,8 @@ bool ResourceAllocator::TrialUsage(const ResourceVector& best, ResourceVector& u
     }
     UpdatePinConnections();
     Incremental& inc = *incremental_;
-    if ((AllocationFlags & DelayCompensation) && inc.lazy) {
+    const bool boundOpen = std::exchange(inc.boundOpen, false);
+    if ((AllocationFlags & DelayCompensation) && inc.lazy && !boundOpen) {
         // Everything but the compensation delays.
         ResourceVector lowerBound;
         lowerBound.Clear();
@@ -386,6 +457,7 @@ bool ResourceAllocator::MoveCannotImprove(const PrimitiveInstance& x, const Reso
     // The lower bound TrialUsage would count after moving x to the other processor, counted
     // without making the move.
     Incremental& inc = *incremental_;
+    inc.boundOpen = false;
     if (!inc.lazy || !(AllocationFlags & DelayCompensation) || inc.pinDirty || IsDelayPool(x.PrimitiveId))
         return false;
     const std::int32_t a = x.Processor;
@@ -396,49 +468,58 @@ bool ResourceAllocator::MoveCannotImprove(const PrimitiveInstance& x, const Reso
     const bool indexed = x.SearchIndex >= 0 && at < inc.indexed.size() && inc.indexed[at] == &x;
     if (indexed && !inc.peekable[at])
         return false;
-    ResourceVector lowerBound;
-    lowerBound.Clear();
-    lowerBound.Accumulate(RunningUsage);
+    if (!inc.peekBaseValid) {
+        inc.peekBase.Clear();
+        inc.peekBase.Accumulate(RunningUsage);
+        AddPinCost(inc.peekBase);
+        TransferTotals(inc.peekOut, inc.peekIn);
+        inc.peekBaseValid = true;
+    }
+    ResourceVector lowerBound = inc.peekBase;
     lowerBound.AddScaled(x.Amounts, a, -1);
     if (x.CountOn[a] && *x.CountOn[a] == 1)
         lowerBound.AddScaled(x.SharedAmounts, a, -1);
     lowerBound.AddScaled(x.Amounts, b, 1);
     if (x.CountOn[b] && *x.CountOn[b] == 0)
         lowerBound.AddScaled(x.SharedAmounts, b, 1);
-    AddPinCost(lowerBound);
-    std::int32_t out[2], in[2];
-    TransferTotals(out, in);
+    std::int32_t out[2] = {inc.peekOut[0], inc.peekOut[1]}, in[2] = {inc.peekIn[0], inc.peekIn[1]};
     if (indexed) {
         // The terminals whose crossings or owner the move changes, with their new crossings.
-        std::pair<std::int32_t, std::int32_t> changed[32];
+        // Filled as found: left uninitialised, as zeroing it costs more than the count.
+        struct Change {
+            std::int32_t term, crossing;
+        } changed[32];
         std::size_t count = 0;
         for (std::int32_t i : inc.adjacent[at]) {
             const Incremental::Plain& plain = inc.plain[static_cast<std::size_t>(i)];
-            if (!plain.destination || plain.term < 0)
+            if (plain.destination < 0 || plain.term < 0)
                 continue;
-            const std::int32_t d = plain.destination == &x ? b : plain.destination->Processor;
-            std::int32_t s = plain.source ? (plain.source == &x ? b : plain.source->Processor) : -1;
+            const auto processorAfter = [&](std::int32_t q) {
+                return q == x.SearchIndex ? b : inc.processor[static_cast<std::size_t>(q)];
+            };
+            const std::int32_t d = processorAfter(plain.destination);
+            std::int32_t s = plain.source >= 0 ? processorAfter(plain.source) : -1;
             if (s == -1)
                 s = d;
             const std::int32_t delta = (Crossing(s, d) ? 1 : 0) - (plain.crossing ? 1 : 0);
             std::size_t k = 0;
-            while (k < count && changed[k].first != plain.term)
+            while (k < count && changed[k].term != plain.term)
                 ++k;
             if (k == count) {
                 if (count == std::size(changed))
                     return false;  // too many to count here: the move is made
                 changed[count++] = {plain.term, inc.terms[static_cast<std::size_t>(plain.term)].crossing};
             }
-            changed[k].second += delta;
+            changed[k].crossing += delta;
         }
         for (std::size_t k = 0; k < count; ++k) {
-            const Incremental::Term& term = inc.terms[static_cast<std::size_t>(changed[k].first)];
+            const Incremental::Term& term = inc.terms[static_cast<std::size_t>(changed[k].term)];
             if (term.proc >= 0) {
                 out[term.proc] -= term.amount;
                 in[1 - term.proc] -= term.amount;
             }
-            const std::int32_t owner = term.t->Owner == &x ? b : term.t->Owner->Processor;
-            const std::int32_t amount = term.fanOut ? std::min(changed[k].second, 1) : changed[k].second;
+            const std::int32_t owner = term.owner == x.SearchIndex ? b : inc.processor[static_cast<std::size_t>(term.owner)];
+            const std::int32_t amount = term.fanOut ? std::min(changed[k].crossing, 1) : changed[k].crossing;
             if (owner == 0 || owner == 1) {
                 out[owner] += amount;
                 in[1 - owner] += amount;
@@ -448,7 +529,9 @@ bool ResourceAllocator::MoveCannotImprove(const PrimitiveInstance& x, const Reso
     AddCounterCost(lowerBound, out, kCostTransferOut);
     AddCounterCost(lowerBound, in, kCostTransferIn);
     lowerBound.ComputeTotals();
-    return CannotImprove(lowerBound, best);
+    // A move whose bound is open is tried next: its trial need not count the bound again.
+    inc.boundOpen = !CannotImprove(lowerBound, best);
+    return !inc.boundOpen;
 }
 
 bool ResourceAllocator::CannotImprove(const ResourceVector& lowerBound, const ResourceVector& best) const
@@ -493,12 +576,18 @@ void ResourceAllocator::UpdatePinConnections()
                                 {g_io.inputFetches, kCostChannelInput}, {g_io.channelOutputs, kCostChannelOutput}})
         AddCounterCost(inc.pinCost, counts, cost);
     inc.pinDirty = false;
+    inc.peekBaseValid = false;
 }
 
 void ResourceAllocator::ComputeArrivalDelaysIncremental()
 {
     Incremental& inc = *incremental_;
-    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> due;
+    // The connections to count, lowest index first (a heap kept in the search's own storage).
+    std::vector<std::int32_t>& due = inc.due;
+    const auto push = [&due](std::int32_t i) {
+        due.push_back(i);
+        std::push_heap(due.begin(), due.end(), std::greater<>());
+    };
     for (std::int32_t i : inc.pendingList) {
         const auto at = static_cast<std::size_t>(i);
         const GraphConnection* c = CompensatedConnections[at];
@@ -506,19 +595,20 @@ void ResourceAllocator::ComputeArrivalDelaysIncremental()
         // keeps its arrival.
         if (inc.propagated[at] || inc.countedWith[at] != std::pair{c->SourceProcessor, c->DestProcessor}) {
             inc.queued[at] = 1;
-            due.push(i);
+            push(i);
         }
         inc.pending[at] = 0;
         inc.propagated[at] = 0;
     }
     inc.pendingList.clear();
     while (!due.empty()) {
-        const std::int32_t i = due.top();
-        due.pop();
+        std::pop_heap(due.begin(), due.end(), std::greater<>());
+        const std::int32_t i = due.back();
+        due.pop_back();
         inc.queued[static_cast<std::size_t>(i)] = 0;
         GraphConnection* c = CompensatedConnections[static_cast<std::size_t>(i)];
         inc.countedWith[static_cast<std::size_t>(i)] = {c->SourceProcessor, c->DestProcessor};
-        const std::int32_t arrival = ArrivalAt(c->Source) + EdgeDelay(*c);
+        const std::int32_t arrival = inc.Arrival(static_cast<std::size_t>(i), *c);
         if (arrival == c->ArrivalDelay)
             continue;
         c->ArrivalDelay = arrival;
@@ -526,7 +616,7 @@ void ResourceAllocator::ComputeArrivalDelaysIncremental()
             if (r > i) {
                 if (!inc.queued[static_cast<std::size_t>(r)]) {
                     inc.queued[static_cast<std::size_t>(r)] = 1;
-                    due.push(r);
+                    push(r);
                 }
             } else {
                 inc.MarkPending(r);  // counted before this one: it sees the change next trial

@@ -35,9 +35,9 @@ inline std::int32_t OwnerProcessor(const GraphTerminal* t, std::int32_t otherwis
     return t->Owner ? t->Owner->Processor : otherwise;
 }
 
-/// When a signal reaches the terminal: its incoming connection's arrival, or at an instance's
-/// output the latest arrival at its inputs.
-std::int32_t ArrivalAt(const GraphTerminal* t);
+/// The samples a signal takes along the connection between processors s and d (0 without the
+/// per-id tables).
+std::int32_t EdgeDelayBetween(const GraphConnection& c, std::int32_t s, std::int32_t d);
 
 /// Makes `source` the start of the connection.
 void MoveStart(GraphConnection& c, GraphTerminal* source);
