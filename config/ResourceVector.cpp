@@ -4,6 +4,7 @@
 #include "classlib/PrimitiveRecord.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace korvalin {
 
@@ -11,15 +12,6 @@ void ResourceVector::Clear()
 {
     Valid = 0;
     std::fill(std::begin(Entries), std::begin(Entries) + kPoolUnitSizes, 0);
-}
-
-std::int32_t ResourceVector::AddScaled(const ResourceVector& source, int processor, std::int32_t factor)
-{
-    for (int base : kPerProcessor)
-        Entries[base + processor] += factor * source.Entries[base];
-    Entries[kDram] += factor * source.Entries[kDram];
-    Valid = 1;
-    return factor * source.Entries[kDram];
 }
 
 void ResourceVector::Accumulate(const ResourceVector& other)
@@ -48,12 +40,8 @@ void ResourceVector::CopyLimits(const ResourceVector& other)
 
 std::uint32_t NextPowerOfTwo(std::uint32_t n)
 {
-    if (n == 0 || (n & (n - 1)) == 0)
-        return n;
-    std::uint32_t high = 1;
-    while (n >>= 1)
-        high <<= 1;
-    return high << 1;
+    // Above 2^31 no larger power of two fits: 0, as the doubling wraps.
+    return n == 0 || n > 0x80000000u ? 0 : std::bit_ceil(n);
 }
 
 void ResourceVector::ComputeTotals()

@@ -27,7 +27,17 @@ struct ResourceVector {
     static constexpr int kPerProcessor[6] = {kCycles, kXMemory, kYMemory, kDmaCycles, kDramCycles, kCoeffs};
 
     void Clear();
-    std::int32_t AddScaled(const ResourceVector& source, int processor, std::int32_t factor);
+    /// Adds `factor` times the per-instance amounts of `source` to the processor's entries
+    /// and the DRAM; what it added to the DRAM. Inline: the placement search calls it for
+    /// every trial.
+    std::int32_t AddScaled(const ResourceVector& source, int processor, std::int32_t factor)
+    {
+        for (int base : kPerProcessor)
+            Entries[base + processor] += factor * source.Entries[base];
+        Entries[kDram] += factor * source.Entries[kDram];
+        Valid = 1;
+        return factor * source.Entries[kDram];
+    }
     void Accumulate(const ResourceVector& other);
     void CopyLimits(const ResourceVector& other);
     void ComputeTotals();

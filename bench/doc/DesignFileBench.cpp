@@ -1,5 +1,6 @@
 // Saving and opening a design file of 200 devices of the 4760II with 64 processing objects
-// each, beside a plain copy of the same file.
+// each, beside a plain read and a plain write of the same bytes; the memory the opened design
+// takes and what that is per managed value.
 #include "classlib/LoadClassLibrary.h"
 #include "doc/DocClasses.h"
 #include "doc/KorvalinDoc.h"
@@ -9,12 +10,16 @@
 #include "platform/RecordingUiServices.h"
 #include "values/LawTable.h"
 #include "values/ValueClasses.h"
+#include "values/ValueKinds.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
+#include <vector>
 
 namespace korvalin {
 namespace {
@@ -30,6 +35,21 @@ double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
+
+/// The program's resident memory in bytes.
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+/// Counts what the registry lists.
+struct Counter {
+    std::size_t count = 0;
+    void AddTail(Possession*) { ++count; }
+};
 
 void BM_SaveAndOpenDesign(benchmark::State& state)
 {
@@ -59,23 +79,41 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     std::size_t objects = 0;
     for (CDEVDeviceInstance* device : doc.Network()->GetDevices())
         objects += device->GetProcessingObjects().size();
-    double save = 0, open = 0, plainCopy = 0;
-    std::size_t devices = 0;
+    double save = 0, open = 0, plainRead = 0, plainWrite = 0, resident = 0;
+    std::size_t devices = 0, values = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         if (!doc.OnSaveDocument(path.string()))
             state.SkipWithError("save failed");
         save = Seconds(start);
         start = std::chrono::steady_clock::now();
-        fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
-        plainCopy = Seconds(start);
+        std::vector<char> bytes(fs::file_size(path));
+        {
+            std::ifstream in(path, std::ios::binary);
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        plainRead = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        {
+            std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        plainWrite = Seconds(start);
+        bytes = {};
+        const double before = ResidentBytes();
         start = std::chrono::steady_clock::now();
         {
             CAPPKorvalinDoc opened(&library);
             if (!opened.OnOpenDocument(path.string(), nullptr))
                 state.SkipWithError("open failed");
             open = Seconds(start);
+            // Memory freed by an earlier opening stays resident and is reused by the next: the
+            // first opening's growth is the design's.
+            resident = std::max(resident, ResidentBytes() - before);
             devices = opened.Network() ? opened.Network()->GetDevices().size() : 0;
+            Counter counter;
+            opened.Registry().CollectByKind(kClassIdManagedValue, counter);
+            values = counter.count;
         }
         SetDesignRegistry(&doc.Registry());
     }
@@ -84,7 +122,16 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     state.counters["devices"] = static_cast<double>(devices);
     state.counters["save_s"] = save;
     state.counters["open_s"] = open;
-    state.counters["copy_s"] = plainCopy;
+    state.counters["read_s"] = plainRead;
+    state.counters["write_s"] = plainWrite;
+    state.counters["open_per_read"] = plainRead > 0 ? open / plainRead : 0;
+    state.counters["save_per_write"] = plainWrite > 0 ? save / plainWrite : 0;
+    // The resident memory the opened design takes, and that per managed value.
+    state.counters["design_MB"] = resident / 1e6;
+    state.counters["values"] = static_cast<double>(values);
+    state.counters["bytes_per_value"] = values ? resident / static_cast<double>(values) : 0;
+    state.counters["continuous_value_bytes"] = sizeof(CCOMManagedContinuous);
+    state.counters["discrete_value_bytes"] = sizeof(CCOMManagedDiscrete);
     fs::remove_all(dir);
     platform::SetUi(nullptr);
 }

@@ -9,7 +9,8 @@ using R = ResourceVector;
 
 TEST(ResourceVectorTest, NextPowerOfTwo)
 {
-    for (auto [n, expected] : {std::pair{0u, 0u}, {1u, 1u}, {3u, 4u}, {300u, 512u}, {512u, 512u}, {600u, 1024u}})
+    for (auto [n, expected] : {std::pair{0u, 0u}, {1u, 1u}, {3u, 4u}, {300u, 512u}, {512u, 512u}, {600u, 1024u},
+                                            {0x80000000u, 0x80000000u}, {0x80000001u, 0u}})
         EXPECT_EQ(NextPowerOfTwo(n), expected) << n;
 }
 
