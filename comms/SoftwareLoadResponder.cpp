@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace korvalin::comms
-{
+namespace korvalin::comms {
 
-namespace
-{
+namespace {
 constexpr std::uint32_t kAckRequested = 0x80000000u;
 constexpr std::uint32_t kReboot = 0xFFFFFFFFu;
 constexpr std::uint8_t kStart = 0xF0;

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace korvalin::comms
-{
+namespace korvalin::comms {
 
 /// @brief How a device meets the designer's software loader, with faults on request (keys of
 /// `ApplySoftwareKey`).
@@ -33,9 +32,8 @@ bool ApplySoftwareKey(SoftwareLoadBehaviour& behaviour, const std::string& key, 
 /// dropped too, so that the device takes nothing out of order; one it already took is not
 /// taken again. An acknowledgement of a message says the device holds every message up to it,
 /// so a device that missed one stays silent until the designer sends it again.
-class SoftwareLoadResponder
-{
-  public:
+class SoftwareLoadResponder {
+public:
     using Send = std::function<void(std::uint32_t type, const std::vector<std::uint8_t>& payload)>;
 
     SoftwareLoadResponder(SoftwareLoadBehaviour behaviour, LoaderResponder& flash, std::uint16_t unitType,
@@ -53,7 +51,7 @@ class SoftwareLoadResponder
     /// Data messages taken (each once) since the device was last selected.
     std::uint32_t MessagesTaken() const { return expected_ - 1; }
 
-  private:
+private:
     SoftwareLoadBehaviour behaviour_;
     LoaderResponder& flash_;
     std::uint16_t unitType_;

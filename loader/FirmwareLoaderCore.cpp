@@ -4,11 +4,9 @@
 
 #include <cmath>
 
-namespace korvalin
-{
+namespace korvalin {
 
-namespace
-{
+namespace {
 constexpr std::uint8_t kStart = 0xF0;
 constexpr std::uint8_t kEnd = 0xF7;
 constexpr std::uint8_t kErase = 0x18;

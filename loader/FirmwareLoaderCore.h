@@ -12,8 +12,7 @@
 #include <span>
 #include <string>
 
-namespace korvalin
-{
+namespace korvalin {
 
 /// @brief Steps through a distribution file's image for the designer's software loader: one
 /// packet per step, first an erase packet for each flash sector the image uses (ascending,
@@ -23,9 +22,8 @@ namespace korvalin
 /// digit, count, address, data, checksum), 0xF7 (kind 1). The image is extracted into a file
 /// of its own in the temporary folder, removed when the load ends. Boot sectors are never
 /// written: an image that touches them ends in "Error, cannot write to boot sectors.".
-class FirmwareLoaderCore
-{
-  public:
+class FirmwareLoaderCore {
+public:
     enum class State { Prepare = 0, EraseSectors = 1, SendRecords = 2, Finished = 3, Idle = 4 };
     enum PacketKind { kErasePacket = 0, kDataPacket = 1 };
     /// One packet to go out, with the share of the file sent so far (0 to 100).
@@ -48,7 +46,7 @@ class FirmwareLoaderCore
     bool Completed() const { return completed_; }
     int RecordsDone() const { return recordsDone_; }
 
-  private:
+private:
     /// One step of the state machine; false when the load has ended.
     bool Step();
     bool PrepareImage();

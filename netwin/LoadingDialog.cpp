@@ -2,8 +2,7 @@
 
 #include "platform/UiServices.h"
 
-namespace korvalin
-{
+namespace korvalin {
 
 using namespace uikit;
 

@@ -5,15 +5,13 @@
 
 #include <string>
 
-namespace korvalin
-{
+namespace korvalin {
 
 /// @brief The "Loading..." progress dialog (template 294): a status line and a Cancel button
 /// that only records the wish, leaving the window open for whoever runs the load to stop it.
 /// Device loads and software loads show it modeless.
-class LoadingDialog : public uikit::Dialog, public CDEVLoadingDialog
-{
-  public:
+class LoadingDialog : public uikit::Dialog, public CDEVLoadingDialog {
+public:
     static constexpr int kTemplateId = 294;
     static constexpr int kStatus = 1011;
     static constexpr int kCancel = 206;
@@ -30,12 +28,12 @@ class LoadingDialog : public uikit::Dialog, public CDEVLoadingDialog
     void ClearCancelled() { cancelled_ = false; }
     bool IsOpen() const { return open_; }
 
-  protected:
+protected:
     /// The close box and Esc are Cancel too: the window stays.
     void OnCancel() override { cancelled_ = true; }
     void OnOK() override {}
 
-  private:
+private:
     bool cancelled_ = false;
     bool open_ = false;
 };

@@ -682,8 +682,10 @@ void CNTWView::OnLoadSoftware()
     services->UnsubscribeAll();
     host_.Pause(500ms);
     if (network_) {
+        services->SetSearching(true);
         SoftwareLoaderDialog dialog(*network_, host_);
         dialog.DoModal();
+        services->SetSearching(false);
     }
     // "Reboot All" and a reboot after a load leave the network.
     if (!host_.IsOnline()) {

@@ -17,14 +17,12 @@
 
 #include <algorithm>
 
-namespace korvalin
-{
+namespace korvalin {
 
 using namespace uikit;
 using namespace std::chrono_literals;
 
-namespace
-{
+namespace {
 constexpr std::uint32_t kEveryDevice = 0xFFFFFFFFu;
 /// The square of a ticked item's check mark, in pixels: the list's item height.
 constexpr int kCheckSquare = 16;

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace korvalin
-{
+namespace korvalin {
 
 class CDEVInfo;
 class CDEVNetworkServices;
@@ -25,9 +24,8 @@ class NetworkWindowHost;
 /// is ticked, one that the file would update is black and unticked, every other one is grey;
 /// one too old for the built-in loader says "(Too old)". A 500 ms timer (id 0) collects the
 /// end of a load, and Cancel in the progress dialog.
-class SoftwareLoaderDialog : public uikit::Dialog, private SoftwareLoadLink
-{
-  public:
+class SoftwareLoaderDialog : public uikit::Dialog, private SoftwareLoadLink {
+public:
     static constexpr int kTemplateId = 315;
     static constexpr int kFile = 1210;
     static constexpr int kBrowse = 206;
@@ -70,14 +68,14 @@ class SoftwareLoaderDialog : public uikit::Dialog, private SoftwareLoadLink
     LoadingDialog& Progress() { return progress_; }
     CDEVSoftwareLoad& Load() { return load_; }
 
-  protected:
+protected:
     bool OnInitDialog() override;
     void OnControlChanged(int id) override;
     /// "Done", the close box and Esc stop a running load first.
     void OnOK() override;
     void OnCancel() override;
 
-  private:
+private:
     bool Broadcast(std::uint32_t type, std::uint32_t source, std::span<const std::uint8_t> payload) override;
     bool Select(const SoftwareLoadDevice& device, bool take, std::chrono::milliseconds wait) override;
 

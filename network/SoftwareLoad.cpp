@@ -8,11 +8,9 @@
 
 #include <algorithm>
 
-namespace korvalin
-{
+namespace korvalin {
 
-namespace
-{
+namespace {
 /// Bytes of a type-23 message besides its records: sequence, unit type, count and sum.
 constexpr std::size_t kMessageOverhead = 9;
 

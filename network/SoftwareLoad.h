@@ -32,8 +32,7 @@
 #include <thread>
 #include <vector>
 
-namespace korvalin
-{
+namespace korvalin {
 
 /// A queue of packets goes out before a packet that would take it above this many bytes
 /// (length bytes and packets).
@@ -71,9 +70,8 @@ struct SoftwareLoadDevice {
 };
 
 /// @brief What a software load needs of the link. Both are called on the load's worker thread.
-class SoftwareLoadLink
-{
-  public:
+class SoftwareLoadLink {
+public:
     virtual ~SoftwareLoadLink() = default;
     /// Sends a message to every device; false when it could not be sent.
     virtual bool Broadcast(std::uint32_t type, std::uint32_t source,
@@ -93,9 +91,8 @@ class SoftwareLoadLink
 /// load reports that not every device was loaded. Every wait is bounded, and a stop wakes it.
 /// The acknowledgements arrive on the user-interface thread (`OnLoaderAck`); what the two
 /// threads share is under one lock.
-class CDEVSoftwareLoad
-{
-  public:
+class CDEVSoftwareLoad {
+public:
     /// Status texts of the load, on the worker thread.
     using StatusHandler = std::function<void(const std::string&)>;
 
@@ -132,7 +129,7 @@ class CDEVSoftwareLoad
     /// Messages sent again because acknowledgements did not come.
     int MessagesResent() const { return messagesResent_; }
 
-  private:
+private:
     void Run();
     bool SelectDevices();
     void SendRecord(int kind, std::span<const std::uint8_t> packet, int percent);

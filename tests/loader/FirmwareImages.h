@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace korvalin::testing
-{
+namespace korvalin::testing {
 
 /// A binary S-record: "S", the type digit, count, address, data, checksum.
 inline std::vector<std::uint8_t> BinaryRecord(char type, std::uint32_t address, int addressBytes,

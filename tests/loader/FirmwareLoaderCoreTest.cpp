@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace korvalin::testing
-{
-namespace
-{
+namespace korvalin::testing {
+namespace {
 
 struct Sent {
     int kind;
@@ -27,8 +25,7 @@ struct CoreCase {
     const char* lastStatus;  ///< the status the load ends with
 };
 
-class FirmwareLoaderCoreTest : public ::testing::TestWithParam<CoreCase>
-{
+class FirmwareLoaderCoreTest : public ::testing::TestWithParam<CoreCase> {
 };
 
 TEST_P(FirmwareLoaderCoreTest, ErasesWhatTheImageReachesThenSendsEveryRecord)

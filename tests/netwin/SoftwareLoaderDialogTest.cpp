@@ -4,6 +4,7 @@
 // loaded and still needs the load, and Reboot All leaves the network.
 #include "NetworkFixture.h"
 #include "OnlineRoadSupport.h"
+#include "SessionWindowHost.h"
 
 #include "netwin/NetworkView.h"
 #include "netwin/SoftwareLoaderDialog.h"
@@ -16,10 +17,8 @@
 #include <iterator>
 #include <thread>
 
-namespace korvalin::test
-{
-namespace
-{
+namespace korvalin::test {
+namespace {
 
 using namespace std::chrono_literals;
 using Dlg = SoftwareLoaderDialog;
@@ -35,39 +34,8 @@ std::string Description(const std::string& folder, const std::string& stageFault
            "\n[device]\ntype = 4730\nname = Panel\nid = 4B56000000000004\nversion = 122\n";
 }
 
-/// The dialog's view of the session; what it sends on the user-interface thread is recorded.
-class LoaderWindowHost : public NetworkWindowHost
-{
-  public:
-    LoaderWindowHost(CommsSession& session, CDEVNetworkServices& services, OnlineLinkHost& link,
-                     const PRSInfo& library)
-        : session_(session), services_(services), link_(link), library_(library)
-    {
-    }
-    CDEVNetworkServices* Services() override { return &services_; }
-    bool IsOnline() override { return session_.IsOnline(); }
-    bool StartComms() override { return session_.StartComms(); }
-    void StopComms() override { session_.StopComms(); }
-    platform::Profile& Profile() override { return link_.Profile(); }
-    const PRSInfo* Library() override { return &library_; }
-    bool Send(std::uint32_t type, std::uint32_t from, std::uint32_t to,
-              const std::vector<std::uint8_t>& payload) override
-    {
-        sent.push_back(type);
-        return NetworkWindowHost::Send(type, from, to, payload);
-    }
-    std::vector<std::uint32_t> sent;
-
-  private:
-    CommsSession& session_;
-    CDEVNetworkServices& services_;
-    OnlineLinkHost& link_;
-    const PRSInfo& library_;
-};
-
-class SoftwareLoaderDialogTest : public NetworkTest
-{
-  protected:
+class SoftwareLoaderDialogTest : public NetworkTest {
+protected:
     void Start(const std::string& stageFaults = {})
     {
         file = std::make_unique<SimulatedNetworkFile>(Description(folder.File(""), stageFaults));
@@ -79,7 +47,7 @@ class SoftwareLoaderDialogTest : public NetworkTest
         online->services.BroadcastSearch();
         ASSERT_TRUE(
             online->services.PumpUntil([&] { return online->services.FoundDevices().size() >= 4; }, 10s));
-        host = std::make_unique<LoaderWindowHost>(online->session, online->services, *linkHost, library);
+        host = std::make_unique<SessionWindowHost>(online->session, online->services, *linkHost, library);
         image = testing::MakeFirmware(kBase, 600);
         testing::WriteDistribution(folder.File("app.dis"), image, 4760, 147);
         dialog = std::make_unique<Dlg>(*network, *host);
@@ -122,7 +90,7 @@ class SoftwareLoaderDialogTest : public NetworkTest
     std::unique_ptr<OnlineLinkHost> linkHost;
     uikit::ScriptedDialogHost dialogs;
     std::unique_ptr<OnlineSide> online;
-    std::unique_ptr<LoaderWindowHost> host;
+    std::unique_ptr<SessionWindowHost> host;
     std::unique_ptr<Dlg> dialog;
     testing::FirmwareImage image;
 };
@@ -158,7 +126,7 @@ TEST_F(SoftwareLoaderDialogTest, TheListSaysWhatEachDeviceNeedsOfTheFile)
     EXPECT_EQ(dialog->ItemText(Dlg::kSoftwareVersion), "1.40");
     EXPECT_EQ(dialog->ItemText(Dlg::kSerialNumber), "0x4B56000001");
     EXPECT_FALSE(dialog->ItemText(Dlg::kDeviceType).empty());
-    EXPECT_EQ(host->sent.back(), kMsgIdentify);
+    EXPECT_EQ(host->sent.back().type, kMsgIdentify);
     dialog->UserSelectsItems(Dlg::kDevices, {Row("Stage"), Row("Foyer")});
     EXPECT_EQ(dialog->ItemText(Dlg::kSoftwareVersion), "");
 }
@@ -181,7 +149,7 @@ TEST_F(SoftwareLoaderDialogTest, LoadAllLoadsTheDeviceTheFileUpdatesThenRebootAl
     EXPECT_TRUE(dialog->IsItemEnabled(Dlg::kLoadAll));
 
     dialog->UserClicks(Dlg::kRebootAll);
-    EXPECT_EQ(host->sent.back(), kMsgRebootAll);
+    EXPECT_EQ(host->sent.back().type, kMsgRebootAll);
     EXPECT_EQ(ui.Boxes().back().text, "Going offline\n");
     EXPECT_FALSE(online->session.IsOnline());
     EXPECT_TRUE(dialog->IsEnded());

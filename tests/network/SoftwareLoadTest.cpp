@@ -14,10 +14,8 @@
 
 #include <thread>
 
-namespace korvalin::test
-{
-namespace
-{
+namespace korvalin::test {
+namespace {
 
 using namespace std::chrono_literals;
 using testing::FirmwareImage;
@@ -25,9 +23,8 @@ using testing::FirmwareImage;
 constexpr std::uint32_t kBase = 0x10000;
 
 /// The link over the simulated devices; the selection's answer arrives on the test's thread.
-class DevicesLink : public SoftwareLoadLink
-{
-  public:
+class DevicesLink : public SoftwareLoadLink {
+public:
     explicit DevicesLink(SimulatedDevices& devices) : devices_(devices) {}
     bool Broadcast(std::uint32_t type, std::uint32_t, std::span<const std::uint8_t> payload) override
     {
@@ -44,14 +41,13 @@ class DevicesLink : public SoftwareLoadLink
     }
     void Answered() { answered_.Set(); }
 
-  private:
+private:
     SimulatedDevices& devices_;
     platform::Event answered_{true, false};
 };
 
-class SoftwareLoadTest : public ::testing::Test
-{
-  protected:
+class SoftwareLoadTest : public ::testing::Test {
+protected:
     void SetUp() override { platform::SetUi(&ui); }
     void TearDown() override
     {
@@ -170,8 +166,7 @@ struct FaultCase {
     bool imageSent;
 };
 
-class SoftwareLoadFaultTest : public SoftwareLoadTest, public ::testing::WithParamInterface<FaultCase>
-{
+class SoftwareLoadFaultTest : public SoftwareLoadTest, public ::testing::WithParamInterface<FaultCase> {
 };
 
 TEST_P(SoftwareLoadFaultTest, AnUnansweredMessageGoesThreeTimesAtMost)
