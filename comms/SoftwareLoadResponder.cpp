@@ -23,7 +23,7 @@ bool SumMatches(std::span<const std::uint8_t> message)
         sum += message[i];
     return static_cast<std::uint16_t>(sum) == wire::GetBe16(message.data() + message.size() - 2);
 }
-} // namespace
+}  // namespace
 
 bool ApplySoftwareKey(SoftwareLoadBehaviour& behaviour, const std::string& key, const std::string& value)
 {
@@ -94,7 +94,7 @@ void SoftwareLoadResponder::OnData(std::span<const std::uint8_t> message, const 
         return;
     const std::uint32_t number = sequence & ~kAckRequested;
     if (number > expected_)
-        return; // a message before it is missing: it waits for the resend
+        return;  // a message before it is missing: it waits for the resend
     if (number == expected_) {
         ++expected_;
         for (std::span<const std::uint8_t> packet : records) {
@@ -114,4 +114,4 @@ void SoftwareLoadResponder::OnData(std::span<const std::uint8_t> message, const 
     }
 }
 
-} // namespace korvalin::comms
+}  // namespace korvalin::comms

@@ -63,4 +63,4 @@ private:
     int reboots_ = 0;
 };
 
-} // namespace korvalin::comms
+}  // namespace korvalin::comms

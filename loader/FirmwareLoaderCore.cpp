@@ -14,7 +14,7 @@ constexpr std::uint8_t kData = 0x1A;
 /// The sectors the designer's loader knows: the boot sectors and the erasable ones.
 constexpr int kSectors = kLastErasableSector + 1;
 constexpr const char* kInvalid = "Input file data is invalid";
-} // namespace
+}  // namespace
 
 std::optional<DistributionInfo> FirmwareLoaderCore::GetDistributionFileInfo(const std::string& path)
 {
@@ -166,4 +166,4 @@ bool FirmwareLoaderCore::SendNextRecord()
     return true;
 }
 
-} // namespace korvalin
+}  // namespace korvalin

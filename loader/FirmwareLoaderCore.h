@@ -73,4 +73,4 @@ private:
     bool completed_ = false;
 };
 
-} // namespace korvalin
+}  // namespace korvalin

@@ -44,4 +44,4 @@ void LoadingDialog::SetStatus(const std::string& text)
     platform::Ui().PumpPendingMessages();
 }
 
-} // namespace korvalin
+}  // namespace korvalin

@@ -687,13 +687,14 @@ void CNTWView::OnLoadSoftware()
         dialog.DoModal();
         services->SetSearching(false);
     }
+    // The poller is let go on in either case: its pause would outlast the link otherwise.
+    services->EnableLogPolling(true);
     // "Reboot All" and a reboot after a load leave the network.
     if (!host_.IsOnline()) {
         OnUpdate();
         return;
     }
     services->ResubscribeAll();
-    services->EnableLogPolling(true);
 }
 
 std::string CNTWView::TypeName(std::int32_t type) const

@@ -28,7 +28,7 @@ constexpr std::uint32_t kEveryDevice = 0xFFFFFFFFu;
 constexpr int kCheckSquare = 16;
 /// How long closing the dialog waits for a stopped load's worker; its own waits are shorter.
 constexpr auto kWorkerEndWait = 60s;
-} // namespace
+}  // namespace
 
 DialogTemplate SoftwareLoaderDialog::Layout()
 {
@@ -305,4 +305,4 @@ void SoftwareLoaderDialog::OnCancel()
     Close(kIdCancel);
 }
 
-} // namespace korvalin
+}  // namespace korvalin

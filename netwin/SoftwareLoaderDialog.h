@@ -103,4 +103,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-} // namespace korvalin
+}  // namespace korvalin

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> Header(std::uint32_t sequence, std::uint32_t unitType)
     wire::PutBe16(message.data() + 4, static_cast<std::uint16_t>(unitType));
     return message;
 }
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> PackSoftwareMessage(std::uint32_t sequence, bool ackRequested,
                                               std::uint32_t unitType,
@@ -252,4 +252,4 @@ void CDEVSoftwareLoad::OnLoaderAck(std::span<const std::uint8_t> payload)
         acknowledged_.notify_all();
 }
 
-} // namespace korvalin
+}  // namespace korvalin

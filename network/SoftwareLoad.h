@@ -177,4 +177,4 @@ private:
     std::set<DeviceId> acknowledgements_;
 };
 
-} // namespace korvalin
+}  // namespace korvalin

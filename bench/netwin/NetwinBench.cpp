@@ -53,7 +53,7 @@ namespace {
 constexpr int kDevices = 20;
 constexpr int kEvents = 10'000;
 constexpr std::uint32_t kDeviceType = 773;   // the 4760II
-constexpr std::uint32_t kRetriesEvent = 503; // "%L retries", every model
+constexpr std::uint32_t kRetriesEvent = 503;  // "%L retries", every model
 
 /// The calling thread's processor time in seconds.
 double ThreadSeconds()
@@ -365,4 +365,4 @@ void BM_PollEventsIntoTheDatabase(benchmark::State& state)
 }
 BENCHMARK(BM_PollEventsIntoTheDatabase)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-} // namespace
+}  // namespace

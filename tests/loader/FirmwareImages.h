@@ -77,4 +77,4 @@ inline void WriteDistribution(const std::string& path, const FirmwareImage& imag
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
-} // namespace korvalin::testing
+}  // namespace korvalin::testing

@@ -97,5 +97,5 @@ TEST(FirmwareLoaderCore, AFileThatIsNoDistributionFileSendsNothing)
     EXPECT_FALSE(core.Completed());
 }
 
-} // namespace
-} // namespace korvalin::testing
+}  // namespace
+}  // namespace korvalin::testing

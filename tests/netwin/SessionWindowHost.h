@@ -49,4 +49,4 @@ private:
     const PRSInfo& library_;
 };
 
-} // namespace korvalin::test
+}  // namespace korvalin::test

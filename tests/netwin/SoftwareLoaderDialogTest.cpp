@@ -170,5 +170,23 @@ TEST_F(SoftwareLoaderDialogTest, ADeviceThatStopsAnsweringPartWayIsNotLoadedAndS
     EXPECT_FALSE(dialog->IsEnded());
 }
 
-} // namespace
-} // namespace korvalin::test
+TEST_F(SoftwareLoaderDialogTest, CancelInTheProgressDialogStopsTheLoadAtTheNextTick)
+{
+    // The device never acknowledges and the load would wait an hour for it: Cancel ends it.
+    Start("lose = 12 0xFFFFFFFF\n");
+    dialog->Load().Waits().ackWait = std::chrono::hours(1);
+    dialog->UserTypes(Dlg::kFile, folder.File("app.dis"));
+    dialog->UserClicks(Dlg::kLoadAll);
+    ASSERT_TRUE(dialog->Progress().IsOpen());
+    dialog->Progress().UserClicks(LoadingDialog::kCancel);
+    EXPECT_TRUE(dialog->Progress().IsOpen()) << "Cancel only asks";
+    ui.FireTimers();
+    EXPECT_FALSE(dialog->Load().HasWorker());
+    EXPECT_FALSE(dialog->Progress().IsOpen());
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_EQ(ui.Boxes().back().text, "Korvalin could not load all of the devices.");
+    EXPECT_TRUE(dialog->IsItemEnabled(Dlg::kLoadAll));
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -220,5 +220,5 @@ TEST(SoftwareLoadMessages, TheRebootCarriesTheUnitTypeAndItsSum)
               (std::vector<std::uint8_t>{0x80, 0, 0, 2, 0x12, 0x98, 1, 4, 0xF0, 0x18, 4, 0xF7, 0x03, 0x34}));
 }
 
-} // namespace
-} // namespace korvalin::test
+}  // namespace
+}  // namespace korvalin::test

@@ -119,4 +119,4 @@ inline QStringList ListTexts(QWidget& form, int id)
     return texts;
 }
 
-} // namespace korvalin::testing
+}  // namespace korvalin::testing
