@@ -1,8 +1,9 @@
 #pragma once
 
-#include "comms/DeviceValues.h"
 #include "comms/DeviceFiles.h"
+#include "comms/DeviceValues.h"
 #include "comms/LoaderBehaviour.h"
+#include "comms/SoftwareLoadResponder.h"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,8 @@ struct DeviceSettings {
     bool echoValues = false;
     /// How the device answers the program loader.
     LoaderBehaviour loader;
+    /// How the device meets the designer's software loader.
+    SoftwareLoadBehaviour software;
     /// Faults the device shows from the start.
     DeviceFaults faults;
     /// How often subscribed values are reported again, in milliseconds.

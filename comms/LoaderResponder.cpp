@@ -154,12 +154,8 @@ void LoaderResponder::OnLoaderFrame(std::span<const std::uint8_t> payload, const
         Acknowledge(behaviour_.programmingCode, send);
         return;
     case kErase:
-        if (frame.size() == 4 && behaviour_.eraseCode == 0 && frame[2] < erased_.size()) {
-            int sector = frame[2];
-            std::uint32_t low = sector == 0 ? 0 : FlashSectorUpperBound(sector - 1);
-            std::fill(flash_.begin() + low, flash_.begin() + FlashSectorUpperBound(sector), std::uint8_t{0xFF});
-            erased_[static_cast<std::size_t>(sector)] = true;
-        }
+        if (frame.size() == 4 && behaviour_.eraseCode == 0)
+            EraseSector(frame[2]);
         Acknowledge(frame.size() == 4 ? behaviour_.eraseCode : kCodeIncomplete, send);
         return;
     case kRecord: {
@@ -171,7 +167,7 @@ void LoaderResponder::OnLoaderFrame(std::span<const std::uint8_t> payload, const
             Acknowledge(behaviour_.nakCode, send);
             return;
         }
-        std::uint8_t code = Program(frame.subspan(2, frame.size() - 3));
+        std::uint8_t code = ProgramRecord(frame.subspan(2, frame.size() - 3));
         Acknowledge(code == 0 && faulty && behaviour_.nakCode == kCodeFirstAfterStart ? kCodeFirstAfterStart : code, send);
         return;
     }
@@ -180,7 +176,16 @@ void LoaderResponder::OnLoaderFrame(std::span<const std::uint8_t> payload, const
     }
 }
 
-std::uint8_t LoaderResponder::Program(std::span<const std::uint8_t> record)
+void LoaderResponder::EraseSector(int sector)
+{
+    if (sector < 0 || sector >= static_cast<int>(erased_.size()))
+        return;
+    std::uint32_t low = sector == 0 ? 0 : FlashSectorUpperBound(sector - 1);
+    std::fill(flash_.begin() + low, flash_.begin() + FlashSectorUpperBound(sector), std::uint8_t{0xFF});
+    erased_[static_cast<std::size_t>(sector)] = true;
+}
+
+std::uint8_t LoaderResponder::ProgramRecord(std::span<const std::uint8_t> record)
 {
     if (record.size() < 4 || record[0] != 'S' || record.size() != static_cast<std::size_t>(record[2]) + 3)
         return kCodeIncomplete;

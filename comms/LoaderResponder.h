@@ -33,6 +33,12 @@ public:
     /// false when it does not (the device's own handlers then take it).
     bool OnScriptMessage(std::uint32_t type, const Send& send);
 
+    /// Erases one sector (0xFF throughout).
+    void EraseSector(int sector);
+    /// Programs one binary record ("S", type, count, address, data, checksum); 0 or the
+    /// acknowledge code of what was wrong with it. An end record writes the image out.
+    std::uint8_t ProgramRecord(std::span<const std::uint8_t> record);
+
     const LoaderBehaviour& Behaviour() const { return behaviour_; }
     const std::vector<std::uint8_t>& Flash() const { return flash_; }
     bool SectorErased(int sector) const;
@@ -42,8 +48,6 @@ public:
 private:
     void Acknowledge(std::uint8_t code, const Send& send) const;
     void Reply(const std::vector<std::uint8_t>& frame, const Send& send) const;
-    /// Programs one binary record; 0 or the acknowledge code of what was wrong with it.
-    std::uint8_t Program(std::span<const std::uint8_t> record);
     void WriteImage() const;
 
     LoaderBehaviour behaviour_;

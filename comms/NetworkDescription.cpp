@@ -95,6 +95,8 @@ bool ApplyKey(DeviceSettings& device, const std::string& key, const std::string&
         device.text2 = value;
     else if (key == "id")
         return ParseId(value, device.id);
+    else if (ApplySoftwareKey(device.software, key, value))
+        return true;
     else if (ApplyLoaderKey(device.loader, key, value))
         return true;
     else if (key == "lose" || key == "busy" || key == "reportms")

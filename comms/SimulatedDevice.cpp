@@ -22,7 +22,9 @@ void PutText(std::vector<std::uint8_t>& out, std::size_t offset, const std::stri
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(DeviceSettings settings)
-    : settings_(std::move(settings)), loaderSide_(settings_.loader, settings_.typeCode, settings_.id)
+    : settings_(std::move(settings)), loaderSide_(settings_.loader, settings_.typeCode, settings_.id),
+      softwareSide_(settings_.software, loaderSide_,
+                    settings_.loader.unitType ? settings_.loader.unitType : settings_.typeCode, settings_.id)
 {
     On(kMsgSearch, [this](const DeviceMessage& m, DeviceContext& c) { OnSearch(m, c); });
     On(kMsgSetHandle, [this](const DeviceMessage& m, DeviceContext& c) { OnSetHandle(m, c); });
@@ -38,6 +40,18 @@ SimulatedDevice::SimulatedDevice(DeviceSettings settings)
         files_.Events().SetClock(std::bit_cast<double>(bits));
     });
     RegisterValueHandlers();
+    // The designer's software loader: selection, data and reboots.
+    On(kMsgLoaderSelect, [this](const DeviceMessage& m, DeviceContext& c) {
+        softwareSide_.OnSelect(
+            m.Payload(),
+            [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) { Reply(c, type, payload); });
+    });
+    On(kMsgLoaderData, [this](const DeviceMessage& m, DeviceContext& c) {
+        softwareSide_.OnData(m.Payload(), [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
+            Reply(c, type, payload);
+        });
+    });
+    On(kMsgRebootAll, [this](const DeviceMessage&, DeviceContext&) { softwareSide_.Reboot(); });
 }
 
 bool SimulatedDevice::ReceiveFileMessage(const DeviceMessage& message, DeviceContext& context)

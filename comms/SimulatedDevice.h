@@ -4,6 +4,7 @@
 #include "comms/DeviceSettings.h"
 #include "comms/DeviceValues.h"
 #include "comms/LoaderResponder.h"
+#include "comms/SoftwareLoadResponder.h"
 #include "online/DeviceMessage.h"
 
 #include <chrono>
@@ -50,6 +51,8 @@ public:
     void ReceiveLoaderFrame(std::span<const std::uint8_t> payload, DeviceContext& context);
     /// The device's side of the program loader (its flash among it).
     const LoaderResponder& LoaderSide() const { return loaderSide_; }
+    /// The device's side of the designer's software loader (which writes into the same flash).
+    const SoftwareLoadResponder& SoftwareSide() const { return softwareSide_; }
     /// The files the device was loaded with.
     const DeviceFiles& Files() const { return files_; }
     DeviceFiles& Files() { return files_; }
@@ -115,6 +118,7 @@ private:
     std::uint32_t reportMs_ = 250;
     std::chrono::steady_clock::time_point nextReport_{};
     LoaderResponder loaderSide_;
+    SoftwareLoadResponder softwareSide_;
     DeviceFiles files_{settings_};
 };
 

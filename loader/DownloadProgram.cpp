@@ -21,9 +21,9 @@ constexpr std::size_t kReplyCapacity = 50;
 constexpr std::size_t kEraseReplyCapacity = 20;
 constexpr int kTriesPerPacket = 3;
 /// Sectors a download erases: 4 to 11. Below are the boot sectors; above, nothing is erased.
-constexpr int kFirstErasable = 4;
-constexpr int kLastErasable = 11;
-constexpr int kBootSectors = 4;
+constexpr int kFirstErasable = kBootSectorCount;
+constexpr int kLastErasable = kLastErasableSector;
+constexpr int kBootSectors = kBootSectorCount;
 
 const char* CodeText(std::uint8_t code)
 {
@@ -39,52 +39,6 @@ const char* CodeText(std::uint8_t code)
     default:
         return nullptr;
     }
-}
-
-/// Marks every sector the data of the image's records reaches, not only the one each record
-/// starts in; false when some data lies where no erase reaches (sector 12 and up, or beyond
-/// the flash), where it would be written into flash that still holds the old program.
-bool MarkReachedSectors(platform::File& in, FlashSectorFlags& sectors)
-{
-    const std::uint64_t end = in.GetLength();
-    std::uint8_t record[kMaxBinaryRecord];
-    int length = 0;
-    std::uint64_t position = 0;
-    bool fits = true;
-    // An image without its header record marks nothing (the device then reports it unerased).
-    if (ReadSRecord(in, record, length) != kSRecordGood || record[1] != '0') {
-        in.SeekToBegin();
-        return true;
-    }
-    position = static_cast<std::uint64_t>(length);
-    while (position < end) {
-        if (ReadSRecord(in, record, length) != kSRecordGood)
-            break;
-        position += static_cast<std::uint64_t>(length);
-        const char type = static_cast<char>(record[1]);
-        if (type == '8' || type == '9')
-            break;
-        if (type != '1' && type != '2')
-            continue;
-        const int addressBytes = type == '1' ? 2 : 3;
-        const int dataBytes = length - 4 - addressBytes;
-        if (dataBytes <= 0)
-            continue;
-        std::uint32_t first = 0;
-        for (int i = 0; i < addressBytes; ++i)
-            first = (first << 8) | record[3 + i];
-        const std::uint32_t last = first + static_cast<std::uint32_t>(dataBytes) - 1;
-        const int from = FlashSectorOf(first);
-        const int to = FlashSectorOf(last);
-        if (from < 0 || to < 0 || to > kLastErasable) {
-            fits = false;
-            continue;
-        }
-        for (int s = from; s <= to; ++s)
-            sectors[static_cast<std::size_t>(s)] = 1;
-    }
-    in.SeekToBegin();
-    return fits;
 }
 
 class Download {

@@ -201,6 +201,50 @@ int MapFlashSectors(platform::File& in, FlashSectorFlags& sectors)
     return result;
 }
 
+bool MarkReachedSectors(platform::File& in, FlashSectorFlags& sectors)
+{
+    in.SeekToBegin();
+    const std::uint64_t end = in.GetLength();
+    std::uint8_t record[kMaxBinaryRecord];
+    int length = 0;
+    std::uint64_t position = 0;
+    bool fits = true;
+    // An image without its header record marks nothing (the device then reports it unerased).
+    if (ReadSRecord(in, record, length) != kSRecordGood || record[1] != '0') {
+        in.SeekToBegin();
+        return true;
+    }
+    position = static_cast<std::uint64_t>(length);
+    while (position < end) {
+        if (ReadSRecord(in, record, length) != kSRecordGood)
+            break;
+        position += static_cast<std::uint64_t>(length);
+        const char type = static_cast<char>(record[1]);
+        if (IsEndType(type))
+            break;
+        if (type != '1' && type != '2')
+            continue;
+        const int addressBytes = type == '1' ? 2 : 3;
+        const int dataBytes = length - 4 - addressBytes;
+        if (dataBytes <= 0)
+            continue;
+        std::uint32_t first = 0;
+        for (int i = 0; i < addressBytes; ++i)
+            first = (first << 8) | record[3 + i];
+        const std::uint32_t last = first + static_cast<std::uint32_t>(dataBytes) - 1;
+        const int from = FlashSectorOf(first);
+        const int to = FlashSectorOf(last);
+        if (from < 0 || to < 0 || to > kLastErasableSector) {
+            fits = false;
+            continue;
+        }
+        for (int s = from; s <= to; ++s)
+            sectors[static_cast<std::size_t>(s)] = 1;
+    }
+    in.SeekToBegin();
+    return fits;
+}
+
 int ValidateSRecordFile(platform::File& in, FlashSectorFlags& sectors)
 {
     in.SeekToBegin();

@@ -32,6 +32,10 @@ inline constexpr int kFlashSectorCount = 19;
 /// One flag per flash sector, 1 when an image touches it; the caller clears it first.
 using FlashSectorFlags = std::array<std::uint8_t, kFlashSectorCount>;
 
+/// The boot sectors (0 to 3) hold the devices' own loader: no download writes them.
+inline constexpr int kBootSectorCount = 4;
+/// The last sector a download erases; data beyond it would meet flash that was never erased.
+inline constexpr int kLastErasableSector = 11;
 /// The longest binary record: "S", type, count 255 and 255 counted bytes.
 inline constexpr std::size_t kMaxBinaryRecord = 258;
 /// The longest text line the text scans and the encoder read at once.
@@ -64,5 +68,11 @@ int MapFlashSectors(platform::File& in, FlashSectorFlags& sectors);
 /// The same for a text S-record file: stops at the first end line or at the first line that
 /// does not begin with "S" (a blank last line included). Leaves the file at its start.
 int ValidateSRecordFile(platform::File& in, FlashSectorFlags& sectors);
+
+/// Marks every sector the data of the image's records reaches, not only the one each record
+/// starts in; false when some data lies where no erase reaches (beyond kLastErasableSector,
+/// or beyond the flash), where it would be written into flash that still holds the old
+/// program. An image without its header record marks nothing. Leaves the file at its start.
+bool MarkReachedSectors(platform::File& in, FlashSectorFlags& sectors);
 
 }  // namespace korvalin

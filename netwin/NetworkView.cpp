@@ -7,6 +7,7 @@
 #include "model/ObjectRegistry.h"
 #include "model/PossessionNotice.h"
 #include "netwin/GoingOnline.h"
+#include "netwin/SoftwareLoaderDialog.h"
 #include "network/DeviceData.h"
 #include "network/DeviceInstance.h"
 #include "network/LoadDevice.h"
@@ -65,6 +66,14 @@ bool NetworkWindowHost::Send(std::uint32_t type, std::uint32_t from, std::uint32
 {
     CDEVNetworkServices* services = Services();
     return services && services->DeviceLink().SendDeviceMessage(static_cast<std::uint16_t>(type), from, to, payload);
+}
+
+void NetworkWindowHost::GoOffline()
+{
+    if (!IsOnline())
+        return;
+    platform::Ui().MessageBox("Going offline\n", platform::kMbOk);
+    StopComms();
 }
 
 void NetworkWindowHost::Pause(std::chrono::milliseconds time)
@@ -672,9 +681,20 @@ void CNTWView::OnLoadSoftware()
     services->EnableLogPolling(false);
     services->UnsubscribeAll();
     host_.Pause(500ms);
-    host_.RunSoftwareLoader();
-    services->ResubscribeAll();
+    if (network_) {
+        services->SetSearching(true);
+        SoftwareLoaderDialog dialog(*network_, host_);
+        dialog.DoModal();
+        services->SetSearching(false);
+    }
+    // The poller is let go on in either case: its pause would outlast the link otherwise.
     services->EnableLogPolling(true);
+    // "Reboot All" and a reboot after a load leave the network.
+    if (!host_.IsOnline()) {
+        OnUpdate();
+        return;
+    }
+    services->ResubscribeAll();
 }
 
 std::string CNTWView::TypeName(std::int32_t type) const

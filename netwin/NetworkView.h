@@ -40,8 +40,8 @@ public:
     virtual bool Send(std::uint32_t type, std::uint32_t from, std::uint32_t to, const std::vector<std::uint8_t>& payload);
     /// A pause that keeps the user interface and the link's replies moving.
     virtual void Pause(std::chrono::milliseconds time);
-    /// The software loader; false when the designer has none.
-    virtual bool RunSoftwareLoader() { return false; }
+    /// While online: tells the user "Going offline" and stops the link.
+    virtual void GoOffline();
 };
 
 /// @brief The network window's form (template 156): the online buttons and the four device
@@ -83,6 +83,7 @@ public:
     void OnLoad();
     void OnLoadAll();
     void OnRename();
+    /// Runs the "Software Loader" dialog modally (log polling and subscriptions rest meanwhile).
     void OnLoadSoftware();
     bool CanLoadSoftware() const;
     void WriteOptionsReport();

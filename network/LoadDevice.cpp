@@ -42,7 +42,8 @@ bool CDEVDeviceLoader::Dispatch(std::uint32_t source, std::uint32_t type, std::s
 {
     if (type == kLoadHandleAck) {
         // Only the device that was asked answers a handle or a name.
-        if (handleAckSource_ == kAnySource || source == handleAckSource_) {
+        const std::uint32_t expected = handleAckSource_;
+        if (expected == kAnySource || source == expected) {
             handleAcked_ = true;
             handleAckEvent_.Set();
             WakeDeviceWaits();
@@ -75,7 +76,8 @@ int CDEVDeviceLoader::SendHandleMessage(std::uint32_t type, const std::vector<st
     bool acked = false;
     for (int attempt = 0; attempt < waits_.handleTries && !acked; ++attempt) {
         sink_.SendDeviceMessage(0xFFFFFFFFu, type, payload);
-        acked = PumpUntil(std::chrono::steady_clock::now() + waits_.handleTry, [this] { return handleAcked_; });
+        acked = PumpUntil(std::chrono::steady_clock::now() + waits_.handleTry,
+                          [this] { return handleAcked_.load(); });
     }
     handleAckSource_ = kAnySource;
     return acked ? 1 : 0;
@@ -107,10 +109,18 @@ int CDEVDeviceLoader::ReportUnanswered(int acknowledged)
     return acknowledged;
 }
 
-bool CDEVDeviceLoader::WaitForHandleAck(std::chrono::milliseconds timeout)
+void CDEVDeviceLoader::ExpectHandleAck(std::uint32_t source)
 {
     handleAckEvent_.Reset();
-    return handleAckEvent_.Wait(timeout);
+    handleAcked_ = false;
+    handleAckSource_ = source;
+}
+
+bool CDEVDeviceLoader::WaitForHandleAck(std::chrono::milliseconds timeout)
+{
+    const bool acked = handleAckEvent_.Wait(timeout);
+    handleAckSource_ = kAnySource;
+    return acked;
 }
 
 int CDEVDeviceLoader::WaitForLoadAck()

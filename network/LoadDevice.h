@@ -6,6 +6,7 @@
 #include "platform/Threading.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,7 +75,10 @@ public:
     int SetDeviceName(const DeviceId& id, const std::string& name, std::uint32_t expectedSource = kAnySource);
     /// 1 when the load acknowledgement arrived in time.
     int WaitForLoadAck();
-    /// For a worker thread: true when a handle acknowledgement arrives within the time.
+    /// For a worker thread: prepares the wait for a handle acknowledgement from `source`
+    /// (kAnySource: any device), before the message it answers goes out.
+    void ExpectHandleAck(std::uint32_t source);
+    /// For a worker thread: true when the acknowledgement prepared arrives within the time.
     bool WaitForHandleAck(std::chrono::milliseconds timeout);
 
     /// Hands the load's incoming messages over: handle and load acknowledgements and the file
@@ -121,9 +125,10 @@ private:
     CDEVLoadingDialog defaultDialog_;
     CDEVLoadingDialog* dialog_ = &defaultDialog_;
 
-    // Acknowledgements: which source counts, and whether it came.
-    std::uint32_t handleAckSource_ = kAnySource;
-    bool handleAcked_ = false;
+    // Acknowledgements: which source counts, and whether it came (a software load's worker
+    // waits for them while the user-interface thread dispatches).
+    std::atomic<std::uint32_t> handleAckSource_{kAnySource};
+    std::atomic<bool> handleAcked_{false};
     platform::Event handleAckEvent_{true, false};
     CDEVDeviceInstance* loading_ = nullptr;
     bool loadAckExpected_ = false;

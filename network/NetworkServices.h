@@ -153,6 +153,8 @@ public:
     FoundDeviceRecord* FindFoundDevice(const std::array<std::uint8_t, 8>& id);
     void ClearFoundDevices() { found_.clear(); }
     bool IsSearching() const { return searching_; }
+    /// While set, no value is subscribed (the search, the software loader).
+    void SetSearching(bool searching) { searching_ = searching; }
 
     // ----------------------------------------------------------- acknowledgements
     /// Which acknowledgement a sender waits for.

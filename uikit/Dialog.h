@@ -36,6 +36,8 @@ struct ItemLook {
     gfx::Colour colour = gfx::kBlack;
     /// False for an item that is never shown selected and cannot be chosen.
     bool selectable = true;
+    /// A menu check mark in the square of the indent at the item's left.
+    bool checkMark = false;
     friend bool operator==(const ItemLook&, const ItemLook&) = default;
 };
 

@@ -3,12 +3,14 @@
 #include "doc/KorvalinDoc.h"
 #include "netwin/NetworkView.h"
 #include "shell/KitList.h"
+#include "uikit/ui/QtCommandBinding.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -39,6 +41,14 @@ CNETFrame::CNETFrame(CAPPKorvalinDoc& document, NetworkWindowHost& host, QWidget
     setWindowTitle(QStringLiteral("Network Window"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window's own menu: Tools, with the software loader, routed to the form.
+    auto* menus = new QMenuBar(this);
+    menus->setObjectName(QStringLiteral("networkMenus"));
+    commands_ = std::make_unique<uikit::ui::QtCommandBinding>(*view_);
+    commands_->BuildMenuBar(
+        *menus, {uikit::MenuItem::Popup(
+                    "&Tools", {uikit::MenuItem::Command(CNTWView::kLoadSoftware, "&Load Software...")})});
+    layout->setMenuBar(menus);
     splitter_ = new QSplitter(Qt::Vertical, this);
     auto* splitter = static_cast<QSplitter*>(splitter_);
     layout->addWidget(splitter);
@@ -59,6 +69,7 @@ CNETFrame::CNETFrame(CAPPKorvalinDoc& document, NetworkWindowHost& host, QWidget
 
 CNETFrame::~CNETFrame()
 {
+    commands_.reset();
     // The panes' widgets go before the form and the report they show.
     binding_.reset();
     form_ = nullptr;

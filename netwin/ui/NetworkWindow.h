@@ -12,6 +12,10 @@ class NetworkWindowHost;
 class cKITView;
 namespace uikit {
 class DialogObserver;
+namespace ui
+{
+class QtCommandBinding;
+}
 }
 
 /// @brief The network window ("Network Window"): the network form above and its options
@@ -35,6 +39,7 @@ private:
     QWidget* splitter_ = nullptr;
     QWidget* form_ = nullptr;
     std::unique_ptr<uikit::DialogObserver> binding_;
+    std::unique_ptr<uikit::ui::QtCommandBinding> commands_;
     int formHeight_ = 0;
 };
 

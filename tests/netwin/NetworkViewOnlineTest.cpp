@@ -3,6 +3,7 @@
 // needs loading, and a load that completes moves it to "Everything OK:".
 #include "NetworkFixture.h"
 #include "OnlineRoadSupport.h"
+#include "SessionWindowHost.h"
 
 #include "config/CompileRun.h"
 #include "netwin/NetworkView.h"
@@ -33,40 +34,6 @@ option1 = 1
 option2 = 1
 ftpleave = 2
 )";
-
-/// The form's view of a session: sends recorded, pauses kept short.
-class SessionWindowHost : public NetworkWindowHost {
-public:
-    SessionWindowHost(CommsSession& session, CDEVNetworkServices& services, OnlineLinkHost& link, const PRSInfo& library)
-        : session_(session), services_(services), link_(link), library_(library)
-    {
-    }
-    CDEVNetworkServices* Services() override { return &services_; }
-    bool IsOnline() override { return session_.IsOnline(); }
-    bool StartComms() override { return session_.StartComms(); }
-    void StopComms() override { session_.StopComms(); }
-    platform::Profile& Profile() override { return link_.Profile(); }
-    const PRSInfo* Library() override { return &library_; }
-    bool Send(std::uint32_t type, std::uint32_t from, std::uint32_t to, const std::vector<std::uint8_t>& payload) override
-    {
-        sent.push_back({type, to, payload});
-        return NetworkWindowHost::Send(type, from, to, payload);
-    }
-    void Pause(std::chrono::milliseconds) override { NetworkWindowHost::Pause(5ms); }
-
-    struct Sent {
-        std::uint32_t type;
-        std::uint32_t to;
-        std::vector<std::uint8_t> payload;
-    };
-    std::vector<Sent> sent;
-
-private:
-    CommsSession& session_;
-    CDEVNetworkServices& services_;
-    OnlineLinkHost& link_;
-    const PRSInfo& library_;
-};
 
 class NetworkViewOnlineTest : public NetworkTest {
 protected:

@@ -1,24 +1,29 @@
 // The designer online through its windows against the real `comms`: two devices added through
 // the new-device dialog, the network window opened from the menus, going online through the
 // compile question and the search dialog, both devices matched and loaded with "Load All", a
-// device found only on the network renamed there, and a picture of the window.
+// device found only on the network renamed there, new application software loaded into the
+// designed devices from the window's Tools menu, and pictures of the windows.
+#include "netwin/ui/NetworkWindow.h"
+#include "DesignerOnScreen.h"
+#include "ModalUser.h"
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "classlib/BoxDescriptorRecord.h"
+#include "host/ui/QtUiServices.h"
 #include "netwin/NetworkView.h"
-#include "netwin/ui/NetworkWindow.h"
+#include "netwin/SoftwareLoaderDialog.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"
-#include "DesignerOnScreen.h"
-#include "host/ui/QtUiServices.h"
+#include "tests/loader/FirmwareImages.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -30,134 +35,41 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
 int argc = 1;
 char arg0[] = "ui_tests";
 char* argv[] = {arg0, nullptr};
+using namespace korvalin::testing;
 
-const char kNetwork[] = R"([device]
-type = 4780
-name = Stage
-id = 4B56000000000001
-version = 110
-option1 = 1
-option2 = 1
-
-[device]
-type = 4780
-name = Foyer
-id = 4B56000000000002
-version = 110
-option1 = 1
-option2 = 1
-
-[device]
-type = 4780
-name = Attic
-id = 4B56000000000003
-version = 110
-)";
-
-/// Plays the user at every modal window: each step handles one window and says whether it did.
-class ModalUser {
-public:
-    using Step = std::function<bool(QWidget&)>;
-    ModalUser()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Act(); });
-        timer_.start(20);
-    }
-    void Then(Step step) { steps_.push_back(std::move(step)); }
-    std::vector<QString> seen;
-    bool Done() const { return steps_.empty(); }
-
-private:
-    void Act()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || acting_)
-            return;
-        acting_ = true;
-        if (!steps_.empty() && steps_.front()(*modal)) {
-            seen.push_back(modal->windowTitle());
-            steps_.pop_front();
-            waiting_.invalidate();
-        } else if (!waiting_.isValid()) {
-            waiting_.start();
-        } else if (waiting_.elapsed() > 30000) {
-            // A window nobody expected, or one that never got where the step waits: closed,
-            // so the test fails rather than hangs.
-            ADD_FAILURE() << "unexpected window: " << modal->windowTitle().toStdString();
-            if (auto* box = qobject_cast<QMessageBox*>(modal))
-                box->setText(box->text() + QStringLiteral(" (closed by the test)"));
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            waiting_.invalidate();
-        }
-        acting_ = false;
-    }
-    QTimer timer_;
-    QElapsedTimer waiting_;
-    std::deque<Step> steps_;
-    bool acting_ = false;
-};
-
-template <class W>
-W* Control(QWidget& surface, int id)
+/// The three devices; each writes its flash to "<name>.flash" in `folder` when a software load
+/// ends.
+std::string NetworkText(const std::filesystem::path& folder)
 {
-    return surface.findChild<W*>(QString::number(id));
+    std::string text;
+    const char* names[] = {"Stage", "Foyer", "Attic"};
+    for (int i = 0; i < 3; ++i)
+        text += std::string("[device]\ntype = 4780\nname = ") + names[i] + "\nid = 4B5600000000000" +
+                std::to_string(i + 1) + "\nversion = 110\n" + (i < 2 ? "option1 = 1\noption2 = 1\n" : "") +
+                "image = " + (folder / (std::string(names[i]) + ".flash")).string() + "\n\n";
+    return text;
 }
 
-/// A message box whose text starts with `start`, answered with `button`.
-ModalUser::Step Box(QString start, QMessageBox::StandardButton button = QMessageBox::Ok)
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)
 {
-    return [start, button](QWidget& w) {
-        auto* box = qobject_cast<QMessageBox*>(&w);
-        if (!box)
-            return false;
-        EXPECT_TRUE(box->text().startsWith(start)) << box->text().toStdString();
-        box->button(button)->click();
-        return true;
-    };
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-/// The new-device dialog: the type named `type`, the name typed, OK.
-ModalUser::Step NewDevice(QString type, QString name)
+/// The top-level window titled `title`, or null.
+QWidget* TopLevel(const QString& title)
 {
-    return [type, name](QWidget& w) {
-        auto* types = Control<QListWidget>(w, 1004);
-        if (!types)
-            return false;
-        auto found = types->findItems(type, Qt::MatchExactly);
-        EXPECT_FALSE(found.isEmpty()) << type.toStdString();
-        if (!found.isEmpty())
-            types->setCurrentItem(found.front());
-        auto* edit = Control<QLineEdit>(w, 1011);
-        edit->setText(name);
-        emit edit->textEdited(name);
-        Control<QPushButton>(w, 1)->click();
-        return true;
-    };
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-QStringList ListTexts(QWidget& form, int id)
-{
-    QStringList texts;
-    if (auto* list = Control<QListWidget>(form, id))
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-    return texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    return nullptr;
 }
 
 }  // namespace
@@ -170,7 +82,7 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
     platform::SetUi(&services);
     const auto folder = std::filesystem::temp_directory_path() / ("kv_ui_netwin_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "network.txt") << kNetwork;
+    std::ofstream(folder / "network.txt") << NetworkText(folder);
     ::setenv("KORVALIN_COMMS_NETWORK", (folder / "network.txt").c_str(), 1);
     const auto profile = folder / "Korvalin.INI";
     // A search of one second a pass; no parameter questions for devices loaded here.
@@ -231,6 +143,69 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         EXPECT_TRUE(ListTexts(form, CNTWView::kNeedsLoading).isEmpty());
         for (CDEVDeviceInstance* device : app.Network().GetDevices())
             EXPECT_EQ(device->NeedsLoad, 0) << device->GetPath().GetText();
+        // The devices themselves say so: a new search hears their check words and counters.
+        ASSERT_NE(app.Services(), nullptr);
+        app.Services()->ClearFoundDevices();
+        app.Services()->BroadcastSearch();
+        ASSERT_TRUE(WaitFor([&] { return app.Services()->FoundDevices().size() == 3; }));
+        for (const FoundDeviceRecord& found : app.Services()->FoundDevices()) {
+            const bool loaded = found.NameText() != "Attic";
+            EXPECT_EQ(found.dataCheckWord != 0, loaded) << found.NameText();
+            EXPECT_EQ(found.loadCounter > 0, loaded) << found.NameText();
+        }
+
+        // New application software for the designed devices, from the window's Tools menu.
+        const auto distribution = folder / "app.dis";
+        const FirmwareImage firmware = MakeFirmware(0x10000, 3000);
+        WriteDistribution(distribution.string(), firmware, 0x305, 147);
+        const auto pictures = std::filesystem::path(KORVALIN_PROGRAM_DIR);
+        user.Then([&](QWidget& w) {
+            auto* edit = Control<QLineEdit>(w, SoftwareLoaderDialog::kFile);
+            if (!edit || w.windowTitle() != QStringLiteral("Software Loader"))
+                return false;
+            const QString path = QString::fromStdString(distribution.string());
+            edit->setText(path);
+            emit edit->textEdited(path);
+            auto* devices = Control<QListWidget>(w, SoftwareLoaderDialog::kDevices);
+            EXPECT_EQ(devices->count(), 3);
+            // The two designed devices chosen: Load.
+            for (int i = 0; i < devices->count(); ++i)
+                devices->item(i)->setSelected(devices->item(i)->text() != QStringLiteral("Attic"));
+            WaitFor([] { return false; }, 100);
+            w.grab().save(QString::fromStdString((pictures / "software-loader.png").string()));
+            Control<QPushButton>(w, SoftwareLoaderDialog::kLoad)->click();
+            QWidget* loading = TopLevel(QStringLiteral("Loading..."));
+            EXPECT_NE(loading, nullptr);
+            if (loading) {
+                WaitFor([] { return false; }, 100);
+                loading->grab().save(QString::fromStdString((pictures / "software-loading.png").string()));
+            }
+            return true;
+        });
+        user.Then(Box("Loading has completed successfully.", QMessageBox::No));
+        user.Then([](QWidget& w) {
+            if (w.windowTitle() != QStringLiteral("Software Loader"))
+                return false;
+            Control<QPushButton>(w, 1)->click();
+            return true;
+        });
+        QAction* loadSoftware = nullptr;
+        for (QAction* menu : frame->findChild<QMenuBar*>(QStringLiteral("networkMenus"))->actions())
+            if (menu->menu())
+                for (QAction* action : menu->menu()->actions())
+                    if (action->text() == QStringLiteral("&Load Software..."))
+                        loadSoftware = action;
+        ASSERT_NE(loadSoftware, nullptr);
+        loadSoftware->trigger();
+        EXPECT_TRUE(user.Done());
+        EXPECT_TRUE(app.IsOnline());
+        for (const char* name : {"Stage", "Foyer"}) {
+            const std::vector<std::uint8_t> flash = ReadBytes(folder / (std::string(name) + ".flash"));
+            ASSERT_EQ(flash.size(), 0x100000u) << name;
+            EXPECT_TRUE(std::equal(firmware.bytes.begin(), firmware.bytes.end(), flash.begin() + 0x10000))
+                << name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "Attic.flash"));
 
         // Selecting a matched device offers the reload.
         Control<QListWidget>(form, CNTWView::kEverythingOk)->setCurrentRow(0);

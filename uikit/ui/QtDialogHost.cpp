@@ -6,6 +6,7 @@
 #include "uikit/ui/QtWindowHost.h"
 #include "uikit/ui/TextFit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -14,9 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -33,16 +35,33 @@ namespace {
 
 /// The indent of an owner-drawn list's item, kept with the item.
 constexpr int kIndentRole = Qt::UserRole + 1;
+/// Whether the item shows a check mark in its indent.
+constexpr int kCheckMarkRole = Qt::UserRole + 2;
 
-/// Draws each item of an owner-drawn list moved right by its indent.
+/// Draws each item of an owner-drawn list moved right by its indent, with its check mark in
+/// the square the indent leaves at the left.
 class IndentDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        const int indent = index.data(kIndentRole).toInt();
         QStyleOptionViewItem moved = option;
-        moved.rect.adjust(index.data(kIndentRole).toInt(), 0, 0, 0);
+        moved.rect.adjust(indent, 0, 0, 0);
         QStyledItemDelegate::paint(painter, moved, index);
+        if (!index.data(kCheckMarkRole).toBool() || indent <= 0)
+            return;
+        const QRectF square(option.rect.left(), option.rect.top(), std::min(indent, option.rect.height()),
+                            option.rect.height());
+        const qreal w = square.width(), h = square.height();
+        const QPointF mark[] = {square.topLeft() + QPointF(w * 0.25, h * 0.5),
+                                square.topLeft() + QPointF(w * 0.42, h * 0.7),
+                                square.topLeft() + QPointF(w * 0.75, h * 0.3)};
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option.palette.color(QPalette::Text), 1.6));
+        painter->drawPolyline(mark, 3);
+        painter->restore();
     }
 };
 
@@ -69,6 +88,7 @@ void ApplyItemLooks(QListWidget& list, const std::vector<ItemLook>& looks)
         item->setFont(font);
         item->setForeground(gfx::ToQColor(look.colour));
         item->setData(kIndentRole, look.indent);
+        item->setData(kCheckMarkRole, look.checkMark);
         if (!look.selectable)
             item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     }
@@ -344,13 +364,13 @@ QSize TemplateSize(const DialogTemplate& t, const QFont& font)
 /// dialog ends.
 class LogicDialog : public QDialog {
 public:
-    explicit LogicDialog(Dialog& dialog) : dialog_(dialog) {}
-    void reject() override
-    {
-        if (!dialog_.IsEnded())
-            dialog_.UserCancels();
-        if (dialog_.IsEnded())
-            QDialog::done(dialog_.Result());
+  explicit LogicDialog(Dialog& dialog, QWidget* parent = nullptr) : QDialog(parent), dialog_(dialog) {}
+  void reject() override
+  {
+      if (!dialog_.IsEnded())
+          dialog_.UserCancels();
+      if (dialog_.IsEnded())
+          QDialog::done(dialog_.Result());
     }
 
 protected:
@@ -408,7 +428,18 @@ void QtDialogHost::ShowModeless(Dialog& dialog)
 {
     auto entry = std::make_unique<Modeless>();
     entry->dialog = &dialog;
-    entry->window = std::make_unique<LogicDialog>(dialog);
+    // Opened from a modal dialog (a progress window over the dialog that started the work), it
+    // belongs to that dialog, whose modality would otherwise block its buttons. It is given
+    // back before its owner goes, so that only this host ever deletes it.
+    QWidget* owner = QApplication::activeModalWidget();
+    entry->window = std::make_unique<LogicDialog>(dialog, owner);
+    if (owner) {
+        QPointer<LogicDialog> window = entry->window.get();
+        QObject::connect(owner, &QObject::destroyed, [window] {
+            if (window)
+                window->setParent(nullptr);
+        });
+    }
     entry->window->setWindowTitle(QString::fromStdString(dialog.Caption()));
     entry->binding = std::make_unique<DialogBinding>(dialog, *entry->window);
     Decorate(dialog, *entry->window);

@@ -1,0 +1,368 @@
+// The designer online with 20 devices of our comms process, through the network window's form:
+// going online (the search, the comparison with the design, the devices' handles) and Load All;
+// then 10,000 events raised in the devices polled into an event database. Each prints its wall
+// time and how much of it the designer's process spent working (its processor time, every
+// thread of it) rather than waiting on the devices' replies. Aim: our own code under 10 % of
+// each. The event database runs in this process here; its processor time is the viewer's and
+// is shown apart. The pauses the form makes on purpose (before and after loads, between the kicks after
+// a load) count as waiting: they are the devices' time.
+#include "chronik/CChronikDoc.h"
+#include "chronik/ChronikAutomation.h"
+#include "chronik/ChronikClock.h"
+#include "chronik/ChronikSettings.h"
+#include "classlib/LoadClassLibrary.h"
+#include "classlib/NameCounter.h"
+#include "comms/SimulationCommands.h"
+#include "config/CompileRun.h"
+#include "eventlog/LogViewerClient.h"
+#include "eventlog/NetworkLogPolling.h"
+#include "model/ModelClasses.h"
+#include "model/ObjectRegistry.h"
+#include "model/PossessionOwner.h"
+#include "netwin/NetworkView.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkClasses.h"
+#include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
+#include "online/CommsEndpoint.h"
+#include "online/CommsSession.h"
+#include "platform/Profile.h"
+#include "platform/RecordingUiServices.h"
+#include "platform/WireBytes.h"
+#include "shell/KitList.h"
+#include "values/LawTable.h"
+#include "values/ValueClasses.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace korvalin;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kDevices = 20;
+constexpr int kEvents = 10'000;
+constexpr std::uint32_t kDeviceType = 773;   // the 4760II
+constexpr std::uint32_t kRetriesEvent = 503;  // "%L retries", every model
+
+/// The calling thread's processor time in seconds.
+double ThreadSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+/// Wall time and the process's processor time over a span of work.
+class Stopwatch {
+public:
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(ProcessorSeconds()) {}
+    /// `elsewhere`: processor time of this process that stands for another program's work (the
+    /// event database, which is the viewer's), left out of the designer's share.
+    void Report(const char* what, benchmark::State& state, double elsewhere = 0) const
+    {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
+        const double cpu = ProcessorSeconds() - cpu_ - elsewhere;
+        std::printf("%s: %.3f s, the designer's processor time %.3f s (%.1f %%)", what, wall, cpu,
+                    100.0 * cpu / wall);
+        if (elsewhere > 0)
+            std::printf(", the database's %.3f s (%.1f %%)", elsewhere, 100.0 * elsewhere / wall);
+        std::printf(", waiting on replies %.1f %%\n", 100.0 * (1.0 - (cpu + elsewhere) / wall));
+        state.counters["wall_s"] = wall;
+        state.counters["own_share_%"] = 100.0 * cpu / wall;
+    }
+
+private:
+    static double ProcessorSeconds()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_;
+};
+
+// Posted work is not needed: the waits drain the link's queue themselves.
+class QuietUi : public platform::RecordingUiServices {
+public:
+    void PostToUiThread(std::function<void()>) override {}
+};
+
+class LinkHost : public CommsSessionHost {
+public:
+    explicit LinkHost(const std::string& folder) : folder_(folder), profile_(folder + "/Korvalin.INI")
+    {
+        profile_.WriteString("Communications", "Port1", KORVALIN_COMMS_PATH);
+        profile_.WriteInt("General", "Warn115200", 0);
+        profile_.WriteInt("Preferences", "DoParamSync", 0);
+        profile_.WriteInt("Chronik", "Enabled", 1);
+    }
+    platform::Profile& Profile() override { return profile_; }
+    std::optional<std::uint32_t> PcHandle() override { return 0; }
+    std::string LogDirectory() override { return folder_; }
+
+private:
+    std::string folder_;
+    platform::Profile profile_;
+};
+
+/// The network's host whose going-online search broadcasts once and waits for every device,
+/// as a user would press "Stop Searching" once all were counted.
+class SearchingHost : public CDEVSessionHost {
+public:
+    SearchingHost(CommsSession& session, CDEVNetworkServices*& services)
+        : CDEVSessionHost(session), session_(session), services_(services)
+    {
+    }
+    void RunGoingOnlineDialog() override
+    {
+        if (!session_.IsOnline() && !session_.StartComms())
+            return;
+        services_->BroadcastSearch();
+        services_->PumpUntil([this] { return services_->FoundDevices().size() >= kDevices; }, 20s);
+    }
+
+private:
+    CommsSession& session_;
+    CDEVNetworkServices*& services_;
+};
+
+/// The form's view of the application.
+class FormHost : public NetworkWindowHost {
+public:
+    FormHost(CommsSession& session, CDEVNetworkServices& services, LinkHost& link, const PRSInfo& library)
+        : session_(session), services_(services), link_(link), library_(library)
+    {
+    }
+    CDEVNetworkServices* Services() override { return &services_; }
+    bool IsOnline() override { return session_.IsOnline(); }
+    bool StartComms() override { return session_.StartComms(); }
+    void StopComms() override { session_.StopComms(); }
+    platform::Profile& Profile() override { return link_.Profile(); }
+    const PRSInfo* Library() override { return &library_; }
+
+private:
+    CommsSession& session_;
+    CDEVNetworkServices& services_;
+    LinkHost& link_;
+    const PRSInfo& library_;
+};
+
+/// Counts the events the poller files, passing them on to the database's automation object,
+/// and the processor time the database takes for them.
+class CountingAutomation : public ChronikAutomation {
+public:
+    CountingAutomation(CChronikDoc& doc, int& count, double& seconds)
+        : ChronikAutomation(doc, {}), count_(count), seconds_(seconds)
+    {
+    }
+    void AddEvent(std::int32_t subtypeId, double time, std::int32_t milliseconds, const std::string& device,
+                  const std::string& details, std::int32_t kdfId) override
+    {
+        const double start = ThreadSeconds();
+        ChronikAutomation::AddEvent(subtypeId, time, milliseconds, device, details, kdfId);
+        seconds_ += ThreadSeconds() - start;
+        ++count_;
+    }
+
+private:
+    int& count_;
+    double& seconds_;
+};
+
+/// A design of 20 devices, compiled, with the link and the network's online side.
+struct Design {
+    Design()
+    {
+        folder = (std::filesystem::temp_directory_path() / "korvalin-netwin-bench-XXXXXX").string();
+        folder = ::mkdtemp(folder.data());
+        std::ostringstream description;
+        for (int i = 1; i <= kDevices; ++i)
+            description
+                << "[device]\ntype = 4780\nname = D" << i << "\nid = 4B560000000000" << std::hex
+                << (i < 16 ? "0" : "") << i << std::dec
+                << "\nversion = 110\noption1 = 1\noption2 = 1\nreportms = 3600000\neventcapacity = 65536\n\n";
+        std::ofstream(folder + "/network.txt") << description.str();
+        ::setenv("KORVALIN_COMMS_NETWORK", (folder + "/network.txt").c_str(), 1);
+
+        platform::SetUi(&ui);
+        RegisterModelClasses();
+        RegisterValueClasses();
+        RegisterNetworkClasses();
+        laws.BuildLawTable();
+        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
+        library.CompleteLoad();
+        DeviceNameCounter().Reset();
+        SetDesignRegistry(&registry);
+        network = new CDEVInfo(registry, &library);
+        registry.AddOwned(network, &document);
+        for (int i = 1; i <= kDevices; ++i)
+            devices.push_back(
+                network->CreateDevice(kDeviceType, CAES24Path("", "D" + std::to_string(i), "")));
+        CompileErrorRecord error;
+        compiled = CompileOutOfDateDevices(*network, &error);
+        session = std::make_unique<CommsSession>(linkHost);
+        networkHost = std::make_unique<SearchingHost>(*session, servicesRef);
+        services = std::make_unique<CDEVNetworkServices>(*network, *networkHost);
+        servicesRef = services.get();
+        networkHost->Attach(services.get());
+        formHost = std::make_unique<FormHost>(*session, *services, linkHost, library);
+        form = std::make_unique<CNTWView>(registry, *formHost);
+        form->SetReportView(&report);
+        form->Initialise();
+        form->OnInitialUpdate();
+    }
+    ~Design()
+    {
+        form.reset();
+        session->StopComms();
+        services.reset();
+        networkHost.reset();
+        session.reset();
+        registry.BeginShutdown();
+        registry.DeleteAll();
+        SetDesignRegistry(nullptr);
+        library.RemoveAll();
+        laws.Clear();
+        platform::SetUi(nullptr);
+        ::unsetenv("KORVALIN_COMMS_NETWORK");
+        std::filesystem::remove_all(folder);
+    }
+    /// A first time online tells the design the devices' hardware, which recompiles them and
+    /// leaves the network: the times are taken once that is settled.
+    void Settle()
+    {
+        form->OnGoOnline();
+        form->OnGoOffline();
+    }
+    bool AllLoaded() const
+    {
+        for (CDEVDeviceInstance* d : devices)
+            if (d->NeedsLoad)
+                return false;
+        return form->Items(CNTWView::kEverythingOk).size() == kDevices;
+    }
+
+    std::string folder;
+    QuietUi ui;
+    LawTable laws;
+    PRSInfo library;
+    ObjectRegistry registry;
+    PossessionOwner document{&registry};
+    CDEVInfo* network = nullptr;
+    std::vector<CDEVDeviceInstance*> devices;
+    bool compiled = false;
+    LinkHost linkHost{folder};
+    std::unique_ptr<CommsSession> session;
+    CDEVNetworkServices* servicesRef = nullptr;
+    std::unique_ptr<SearchingHost> networkHost;
+    std::unique_ptr<CDEVNetworkServices> services;
+    std::unique_ptr<FormHost> formHost;
+    cKITView report;
+    std::unique_ptr<CNTWView> form;
+};
+
+void BM_GoOnlineAndLoadAll(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Design design;
+        if (!design.compiled) {
+            state.SkipWithError("the design did not compile");
+            return;
+        }
+        design.Settle();
+        const Stopwatch online;
+        design.form->OnGoOnline();
+        if (!design.services->IsOnline() || design.services->FoundDevices().size() != kDevices) {
+            state.SkipWithError("not every device was found");
+            return;
+        }
+        online.Report("going online (search, compare, handles)", state);
+        const Stopwatch load;
+        design.form->OnLoadAll();
+        load.Report("Load All of 20 devices", state);
+        if (!design.AllLoaded())
+            state.SkipWithError("not every device was loaded");
+    }
+}
+BENCHMARK(BM_GoOnlineAndLoadAll)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+bool Raise(std::uint8_t device, std::uint32_t count)
+{
+    std::vector<std::uint8_t> arguments(8);
+    wire::PutBe32(arguments.data(), kRetriesEvent);
+    wire::PutBe32(arguments.data() + 4, count);
+    const std::array<std::uint8_t, 8> id{0x4B, 0x56, 0, 0, 0, 0, 0, device};
+    auto bytes = comms::MakeSimulationCommand(comms::kSimLogEvent, id, arguments);
+    return CommsEndpoint::Route(CommsEndpoint::kLinkId, CommsMessage(bytes.data(), bytes.size()));
+}
+
+void BM_PollEventsIntoTheDatabase(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Design design;
+        design.Settle();
+        design.form->OnGoOnline();
+        if (!design.services->IsOnline()) {
+            state.SkipWithError("the design did not go online");
+            return;
+        }
+        // The shipped database (its event vocabulary), copied for this run.
+        const std::string database = design.folder + "/Chronik.sqlite";
+        std::filesystem::copy_file(KORVALIN_BINARY_DIR "/bin/Chronik.sqlite", database);
+        MemoryChronikSettings settings;
+        SystemChronikClock clock;
+        CChronikDoc doc(settings, clock, database);
+        doc.OnNewDocument();
+        int filed = 0;
+        double databaseSeconds = 0;
+        CLogViewerClient client(
+            [&] { return std::make_unique<CountingAutomation>(doc, filed, databaseSeconds); },
+            design.linkHost.Profile(), {});
+        if (!client.Create()) {
+            state.SkipWithError("no event database");
+            return;
+        }
+        CDEVNetworkLogPolling polling(*design.services,
+                                      LogPollingDesign{[] { return std::string("Bench"); }, {}}, client);
+        design.services->SetLogPolling(&polling);
+        CDEVLogPoller::SetPollFrequency(100);
+        for (CDEVDeviceInstance* d : design.devices)
+            d->Live = 1;
+        for (int i = 0; i < kEvents; ++i)
+            Raise(static_cast<std::uint8_t>(1 + i % kDevices), static_cast<std::uint32_t>(i));
+        // The events are in the devices' files once their last command is through.
+        design.services->PumpUntil([] { return false; }, 500ms);
+
+        const Stopwatch poll;
+        databaseSeconds = 0;
+        polling.Start();
+        const auto end = std::chrono::steady_clock::now() + 600s;
+        // The main frame's tick, back to back: each starts a read or collects one.
+        while (filed < kEvents && std::chrono::steady_clock::now() < end) {
+            design.services->OnTimerTick();
+            design.services->PumpUntil([] { return false; }, 1ms);
+        }
+        poll.Report("10,000 events polled into the database", state, databaseSeconds);
+        polling.Stop();
+        design.services->SetLogPolling(nullptr);
+        state.counters["events"] = filed;
+        if (filed < kEvents)
+            state.SkipWithError("not every event arrived");
+    }
+}
+BENCHMARK(BM_PollEventsIntoTheDatabase)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
