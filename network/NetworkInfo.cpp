@@ -635,6 +635,11 @@ bool CDEVInfo::Validate(bool& remove, CStringList& report)
                     std::erase(device->ObjectList, object);
                     object->Placed = false;
                     ReleaseInstanceValues(*object, true);
+                    // A damaged file can leave a value naming the object without the object
+                    // owning it: such a value must not keep pointing at what is deleted here.
+                    for (CCOMManagedAES24Link* value : values_)
+                        if (value->GetProcessingObject() == object)
+                            value->SetProcessingObject(nullptr);
                     Registry().RemoveOwned(object, this);
                     again = true;
                     break;
