@@ -1,7 +1,7 @@
 // A map window of 1,000 bound controls on its Qt host (offscreen): a full repaint should cost at
 // most 1.5 times plain QPainter drawing the same rectangles and texts and fit in one frame
 // (16 ms), and a value reported by a device should reach the control's repaint within a frame.
-#include "BoundNetwork.h"
+#include "../BoundNetwork.h"
 
 #include "controls/cCVSContinuousControl.h"
 #include "controls/cCVSDiscreteControl.h"
