@@ -192,7 +192,10 @@ TEST_F(FileTransferTest, AReadIsWaitedForWhileItMovesOnAndCancelledWhenItStops)
     ui.RunPosted();
     EXPECT_TRUE(read.empty());
 
+    // The device may still be asleep over the request it stopped on: the next read gives it
+    // tries enough to wake up, so this checks the transfer is usable, not how fast it wakes.
     devices->onRequest = nullptr;
+    transfer->Waits().tries = 5;
     ASSERT_TRUE(transfer->StartRead(kDeviceA, read, 2, text, false, true));
     EXPECT_EQ(read, file);
 }
