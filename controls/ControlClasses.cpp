@@ -1,10 +1,14 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSSwitch.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/MapObjectTypes.h"
+
 namespace korvalin {
 
 void RegisterControlClasses()
 {
-    // No concrete control yet: a page that holds one is refused by name when read.
+    mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new controls::cCVSSwitch; });
 }
 
 }  // namespace korvalin
