@@ -1,5 +1,6 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSLed.h"
 #include "controls/cCVSSwitch.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
@@ -9,6 +10,7 @@ namespace korvalin {
 void RegisterControlClasses()
 {
     mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new controls::cCVSSwitch; });
+    mapwin::RegisterMapObjectType(mapwin::kMapLed, [] { return new controls::cCVSLed; });
 }
 
 }  // namespace korvalin

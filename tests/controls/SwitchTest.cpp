@@ -6,7 +6,6 @@
 #include "controls/cCVSSwitch.h"
 #include "diagram/CDiagramItem.h"
 #include "mapwin/MapObjectTypes.h"
-#include "platform/Archive.h"
 #include "uikit/MenuTable.h"
 
 #include <algorithm>
@@ -146,15 +145,8 @@ TEST_F(SwitchTest, StoredSwitchReadsBackWithItsLookAndOperation)
     sw->offColour = 0x123456;
     sw->onColour = 0x654321;
     sw->colour = 0x00A0A0;
-    platform::MemFile file;
-    {
-        platform::Archive out(file, platform::Archive::Mode::Store);
-        sw->Serialize(out);
-    }
-    file.SeekToBegin();
     cCVSSwitch back;
-    platform::Archive in(file, platform::Archive::Mode::Load);
-    back.Serialize(in);
+    StoreAndReadBack(*sw, back);
     EXPECT_EQ(back.ItemRect(), sw->ItemRect());
     EXPECT_EQ(back.GetNumber(), mute->GetIdentity().GetNumber());
     EXPECT_EQ(back.shape, mapwin::kShapeCircle);
