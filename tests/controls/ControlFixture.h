@@ -14,6 +14,7 @@
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "platform/Archive.h"
+#include "platform/File.h"
 #include "network/NetworkServices.h"
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
