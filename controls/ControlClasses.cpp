@@ -1,10 +1,16 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSLed.h"
+#include "controls/cCVSSwitch.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/MapObjectTypes.h"
+
 namespace korvalin {
 
 void RegisterControlClasses()
 {
-    // No concrete control yet: a page that holds one is refused by name when read.
+    mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new controls::cCVSSwitch; });
+    mapwin::RegisterMapObjectType(mapwin::kMapLed, [] { return new controls::cCVSLed; });
 }
 
 }  // namespace korvalin

@@ -16,6 +16,7 @@ constexpr int kFirstMarkedVersion = 10;
 }  // namespace
 
 void SetTrackSource(TrackSource* source) { g_trackSource = source; }
+TrackSource* GetTrackSource() { return g_trackSource; }
 
 void CheckStoredCoordinate(int value)
 {

@@ -64,6 +64,8 @@ public:
 };
 /// Installs the program's track source (not owned); without one a resize changes nothing.
 void SetTrackSource(TrackSource* source);
+/// The installed track source, or null (a control's press then ends at once).
+TrackSource* GetTrackSource();
 
 /// @brief Anything that can be placed, selected, moved and resized in a diagram. The base
 /// does nothing; nearly every item is a CDiagramRectItem.

@@ -52,6 +52,13 @@ void FilledPolygon(gfx::DeviceContext& dc, gfx::Colour outline, gfx::Colour fill
 
 }  // namespace
 
+std::array<gfx::Point, 8> DiamondPoints(const gfx::Rect& r)
+{
+    const auto [cx, cx2] = Middle(r.left, r.Width());
+    const auto [cy, cy2] = Middle(r.top, r.Height());
+    return {{{cx, r.top}, {r.left, cy}, {r.left, cy2}, {cx, r.bottom}, {cx2, r.bottom}, {r.right, cy2}, {r.right, cy}, {cx2, r.top}}};
+}
+
 cCVSStateAttributes::cCVSStateAttributes() : Possessor(GetDesignRegistry()) {}
 
 cCVSStateAttributes::cCVSStateAttributes(const cCVSStateAttributes& o)
@@ -325,26 +332,14 @@ void cCVSButtonAttributes::DrawDiamond(gfx::DeviceContext& dc, const gfx::Rect& 
         return;
     const gfx::Colour light = pressed != 0 ? kDark : kLight;
     const gfx::Colour dark = pressed != 0 ? kLight : kDark;
-    auto diamond = [](const gfx::Rect& d) {
-        const auto [cx, cx2] = Middle(d.left, d.Width());
-        const auto [cy, cy2] = Middle(d.top, d.Height());
-        return std::array<gfx::Point, 8>{{{cx, d.top},
-                                          {d.left, cy},
-                                          {d.left, cy2},
-                                          {cx, d.bottom},
-                                          {cx2, d.bottom},
-                                          {d.right, cy2},
-                                          {d.right, cy},
-                                          {cx2, d.top}}};
-    };
-    const auto face = diamond(r);
+    const auto face = DiamondPoints(r);
     FilledPolygon(dc, faceColour, faceColour, face);
     Line(dc, light, face[0], face[1]);
     Line(dc, light, face[2], face[3]);
     Line(dc, dark, face[7], face[6]);
     Line(dc, dark, face[5], face[4]);
     if (r.Width() > 7 && r.Height() > 7) {
-        const auto lamp = diamond(r.Inflate(-r.Width() / 4, -r.Height() / 4));
+        const auto lamp = DiamondPoints(r.Inflate(-r.Width() / 4, -r.Height() / 4));
         FilledPolygon(dc, LampColour(), LampColour(), lamp);
     }
 }

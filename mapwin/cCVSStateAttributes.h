@@ -7,6 +7,7 @@
 #include "model/Possessor.h"
 #include "platform/Archive.h"
 
+#include <array>
 #include <cstdint>
 
 namespace korvalin {
@@ -29,6 +30,10 @@ enum StateShape : std::int16_t {
     kShapeRightArrow = 6,
     kShapeLine = 7,
 };
+
+/// The eight corners of a diamond in `r`, top first and counter-clockwise; the middle
+/// corners are doubled on an even side so an even-sized diamond stays symmetric.
+std::array<gfx::Point, 8> DiamondPoints(const gfx::Rect& r);
 
 /// A state number that matches any state in the on and off tests.
 inline constexpr std::int32_t kAnyState = 0xFFFF;

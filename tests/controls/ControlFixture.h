@@ -13,6 +13,8 @@
 #include "mapwin/cCVSObjectList.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "network/NetworkServices.h"
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
@@ -53,6 +55,19 @@ struct SentMessages : CDEVNetworkHost {
 };
 
 struct PageView : uikit::ScrollView {};
+
+/// Stores `from` and reads the stored form into `to`.
+inline void StoreAndReadBack(diagram::CDiagramItem& from, diagram::CDiagramItem& to)
+{
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        from.Serialize(out);
+    }
+    file.SeekToBegin();
+    platform::Archive in(file, platform::Archive::Mode::Load);
+    to.Serialize(in);
+}
 
 class ControlFixture : public NetworkTest {
 protected:

@@ -1,0 +1,77 @@
+#include "controls/cCVSSwitch.h"
+
+#include "controls/ValueControls.h"
+#include "diagram/CDiagramItem.h"
+#include "gfx/DeviceContext.h"
+#include "mapwin/MapObjectTypes.h"
+
+namespace korvalin::controls {
+
+namespace {
+/// Waits until the left button is released; the moves on the way do not matter to a switch.
+void WaitForRelease()
+{
+    if (diagram::TrackSource* source = diagram::GetTrackSource())
+        source->TrackPoints();
+}
+}  // namespace
+
+cCVSSwitch::cCVSSwitch()
+{
+    SetRect({0, 0, 20, 20});
+    OnLookChanged();
+}
+
+int cCVSSwitch::GetKind() const { return mapwin::kMapSwitch; }
+
+void cCVSSwitch::Draw(gfx::DeviceContext& dc, diagram::Point offset)
+{
+    TakeShownState();
+    const gfx::Rect r = ItemRect();
+    const int saved = dc.SaveState();
+    DrawBackground(dc, r);
+    DrawEdges(dc, r);
+    DrawStatePicture(dc, r);
+    dc.RestoreState(saved);
+    cCVSDiscreteControl::Draw(dc, offset);
+}
+
+void cCVSSwitch::Redraw()
+{
+    TakeShownState();
+    Invalidate();
+}
+
+void cCVSSwitch::OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point)
+{
+    std::int16_t& current = cCVSDiscreteAttributes::currentState;
+    pressed = 1;
+    if (momentary != 0) {
+        // A momentary switch has no resting face of its own: it shows what it sends.
+        forcedOff = 0;
+        current = static_cast<std::int16_t>(invert != 0 ? LitState() : UnlitState());
+        Redraw();
+        SetState(current);
+        WaitForRelease();
+        pressed = 0;
+        current = static_cast<std::int16_t>(current == UnlitState() ? LitState() : UnlitState());
+        Redraw();
+        SetState(current);
+        return;
+    }
+    Redraw();
+    WaitForRelease();
+    if (!IsOneState())
+        current = static_cast<std::int16_t>(IsLit() ? UnlitState() : LitState());
+    pressed = 0;
+    Redraw();
+    SetState(IsLit() ? LitState() : UnlitState());
+}
+
+void cCVSSwitch::PrepareContextMenu(uikit::MenuItem& menu)
+{
+    if (!IsOneState() && LitState() == 0 && UnlitState() == 1)
+        AppendMorphItem(menu);
+}
+
+}  // namespace korvalin::controls
