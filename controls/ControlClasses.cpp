@@ -1,10 +1,13 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSFader.h"
+#include "mapwin/MapObjectFactory.h"
+
 namespace korvalin {
 
 void RegisterControlClasses()
 {
-    // No concrete control yet: a page that holds one is refused by name when read.
+    mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new controls::cCVSFader; });
 }
 
 }  // namespace korvalin
