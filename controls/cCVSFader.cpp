@@ -3,6 +3,7 @@
 #include "controls/ControlClock.h"
 #include "gfx/DeviceContext.h"
 #include "gfx/DrawingTools.h"
+#include "mapwin/ControlPages.h"
 #include "platform/Archive.h"
 #include "uikit/Window.h"
 
@@ -113,6 +114,32 @@ void cCVSFader::Serialize(platform::Archive& ar)
         ar << slot << trolley << scaleTopLeft << scaleBottomRight << forceSmall << shape;
     else
         ar >> slot >> trolley >> scaleTopLeft >> scaleBottomRight >> forceSmall >> shape;
+}
+
+void cCVSFader::LoadAttributes(mapwin::ControlPages& pages) const
+{
+    cCVSContinuousControl::LoadAttributes(pages);
+    mapwin::FaderPage& p = pages.fader;
+    p.orientation.Load(borderSetting);
+    p.slot.Load(slot);
+    p.trolley.Load(trolley);
+    p.smallButton.Load(forceSmall);
+    p.scaleTopLeft.Load(scaleTopLeft);
+    p.scaleBottomRight.Load(scaleBottomRight);
+    p.buttonShape.Load(shape);
+}
+
+void cCVSFader::StoreAttributes(const mapwin::ControlPages& pages)
+{
+    cCVSContinuousControl::StoreAttributes(pages);
+    const mapwin::FaderPage& p = pages.fader;
+    p.orientation.Store(borderSetting);
+    p.slot.Store(slot);
+    p.trolley.Store(trolley);
+    p.smallButton.Store(forceSmall);
+    p.scaleTopLeft.Store(scaleTopLeft);
+    p.scaleBottomRight.Store(scaleBottomRight);
+    p.buttonShape.Store(shape);
 }
 
 FaderLayout cCVSFader::Layout() const

@@ -53,6 +53,10 @@ public:
     /// The continuous form, then int32 slot, trolley, both scale flags, force small, int16 shape.
     void Serialize(platform::Archive& ar) override;
     void Draw(gfx::DeviceContext& dc, diagram::Point offset) override;
+    /// The continuous pages, then the "Fader" page: orientation, slot, trolley, scales, force
+    /// small and shape; only the fields the user changed are taken back.
+    void StoreAttributes(const mapwin::ControlPages& pages) override;
+    void LoadAttributes(mapwin::ControlPages& pages) const override;
 
     /// Starts tracking (the press) in operate mode.
     void OnOperateLButtonDown(unsigned flags, gfx::Point p, gfx::Point offset) override;

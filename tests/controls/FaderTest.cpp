@@ -4,6 +4,7 @@
 
 #include "controls/ControlClock.h"
 #include "controls/cCVSFader.h"
+#include "mapwin/ControlPages.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 
@@ -282,6 +283,28 @@ TEST_F(FaderTest, MarksAreEtchedAlongTheGrooveWithMajorsEveryMinorsPerMajor)
     fader->minorsPerMajor = 0;
     EXPECT_EQ(lefts(), (Calls{"LineTo(37,150)", "LineTo(38,151)", "LineTo(37,80)", "LineTo(38,81)", "LineTo(37,10)",
                               "LineTo(38,11)", "LineTo(57,81)", "LineTo(58,82)"}));
+}
+
+TEST_F(FaderTest, TheFaderPageShowsDifferingFadersMixedAndTakesBackOnlyWhatTheUserChanged)
+{
+    cCVSFader a, b;
+    b.borderSetting = 0;
+    b.shape = 3;
+    mapwin::ControlPages pages;
+    a.LoadAttributes(pages);
+    b.LoadAttributes(pages);
+    EXPECT_TRUE(pages.fader.orientation.Mixed());
+    EXPECT_TRUE(pages.fader.buttonShape.Mixed());
+    EXPECT_FALSE(pages.fader.trolley.Mixed());
+
+    pages.fader.slot.Set(1);
+    a.StoreAttributes(pages);
+    b.StoreAttributes(pages);
+    EXPECT_EQ(a.slot, 1);
+    EXPECT_EQ(b.slot, 1);
+    EXPECT_EQ(a.borderSetting, 1);  // mixed and untouched: each keeps its own
+    EXPECT_EQ(b.borderSetting, 0);
+    EXPECT_EQ(b.shape, 3);
 }
 
 }  // namespace
