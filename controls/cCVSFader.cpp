@@ -1,10 +1,10 @@
 #include "controls/cCVSFader.h"
 
-#include "controls/ControlClock.h"
 #include "gfx/DeviceContext.h"
 #include "gfx/DrawingTools.h"
 #include "mapwin/ControlPages.h"
 #include "platform/Archive.h"
+#include "uikit/ScrollView.h"
 #include "uikit/Window.h"
 
 #include <algorithm>
@@ -283,6 +283,10 @@ void cCVSFader::BeginTracking(gfx::Point p, std::int64_t now)
     multiplier_ = -1;
     ticks_ = 0;
     tracking = 1;
+    if (view != nullptr && view->Host() != nullptr) {
+        view->Host()->SetCapture();
+        view->Host()->SetTimer(kTimerId, kTimerPeriod);
+    }
     Invalidate();
     dragging_ = Layout().thumb.Contains(p);
     if (!dragging_) {
@@ -336,6 +340,10 @@ void cCVSFader::EndTracking()
     tracking = 0;
     SetValueFromControl(current, true);
     Invalidate();
+    if (view != nullptr && view->Host() != nullptr) {
+        view->Host()->KillTimer(kTimerId);
+        view->Host()->ReleaseCapture();
+    }
 }
 
 }  // namespace korvalin::controls

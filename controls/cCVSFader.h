@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlClock.h"
 #include "controls/cCVSContinuousControl.h"
 
 #include <cstdint>
@@ -62,6 +63,11 @@ public:
     void OnOperateLButtonDown(unsigned flags, gfx::Point p, gfx::Point offset) override;
     /// With Shift, back to the value's default; otherwise nothing.
     void OnOperateDblClk(unsigned flags, gfx::Point p, gfx::Point offset) override;
+
+    bool IsOperateTracking() const override { return IsTracking(); }
+    void OnOperateMouseMove(unsigned flags, gfx::Point p) override { TrackMove(p, flags, ControlClockNow()); }
+    void OnOperateLButtonUp(unsigned, gfx::Point) override { EndTracking(); }
+    void OnOperateTimer(int id) override { TrackTick(static_cast<unsigned>(id), ControlClockNow()); }
 
     // The tracking loop, one event at a time; `now` is the caller's millisecond clock.
     void BeginTracking(gfx::Point p, std::int64_t now);

@@ -190,6 +190,28 @@ TEST_F(FaderTest, AHeldPressPagesOneUnitAtOnceThenAcceleratesTowardThePoint)
     }
 }
 
+TEST_F(FaderTest, InOperateModeThePageHandsTheHeldMouseAndTheTimerToTheFader)
+{
+    cCVSFader* fader = PlaceFader();
+    page->mode = mapwin::kModeOperate;
+    const std::size_t before = host.sent.size();
+    page->HandleLButtonDown(uikit::kMkLButton, {15, 80}, {});
+    ASSERT_EQ(page->OperateTracker(), fader);
+    EXPECT_TRUE(windowHost.HasCapture());
+    EXPECT_EQ(windowHost.TimerPeriod(cCVSFader::kTimerId), cCVSFader::kTimerPeriod);
+
+    now += 100;
+    page->OperateTracker()->OnOperateMouseMove(uikit::kMkLButton, {15, 66});
+    EXPECT_EQ(level->law.GetPosition(), 600);
+    now += 50;
+    page->OperateTracker()->OnOperateTimer(cCVSFader::kTimerId);
+    page->OperateTracker()->OnOperateLButtonUp(0, {15, 66});
+    EXPECT_EQ(host.sent.size(), before + 2);  // the move and the final value
+    EXPECT_EQ(page->OperateTracker(), nullptr);
+    EXPECT_FALSE(windowHost.HasCapture());
+    EXPECT_FALSE(windowHost.TimerRunning(cCVSFader::kTimerId));
+}
+
 TEST_F(FaderTest, ShiftDoubleClickReturnsToTheDefault)
 {
     cCVSFader* fader = PlaceFader();
