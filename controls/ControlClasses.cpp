@@ -1,5 +1,6 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSFader.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSSwitch.h"
 #include "mapwin/MapObjectFactory.h"
@@ -9,6 +10,7 @@ namespace korvalin {
 
 void RegisterControlClasses()
 {
+    mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new controls::cCVSFader; });
     mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new controls::cCVSSwitch; });
     mapwin::RegisterMapObjectType(mapwin::kMapLed, [] { return new controls::cCVSLed; });
 }

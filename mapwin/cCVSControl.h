@@ -74,6 +74,13 @@ public:
     virtual bool ShowProperties();
     virtual void OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point) {}
     virtual void OnOperateDblClk(unsigned, gfx::Point, gfx::Point) {}
+    /// A control that keeps the mouse after an operate press (a drag, a held press) answers
+    /// true until the button comes up; meanwhile its page hands it the mouse (document
+    /// coordinates) and the view's timer ticks.
+    virtual bool IsOperateTracking() const { return false; }
+    virtual void OnOperateMouseMove(unsigned, gfx::Point) {}
+    virtual void OnOperateLButtonUp(unsigned, gfx::Point) {}
+    virtual void OnOperateTimer(int) {}
     /// The page's "Operate" pop-up (Design only).
     virtual void OnOperateRButtonDown(unsigned flags, gfx::Point p, gfx::Point offset);
     virtual void OnDropListDone() {}

@@ -194,6 +194,14 @@ void cCVSObjectList::DeleteSelection(diagram::Point offset)
 
 // ----------------------------------------------------------------------------- clicks
 
+cCVSControl* cCVSObjectList::OperateTracker()
+{
+    // A tracking control that left its page meanwhile (its value went away) is forgotten.
+    if (operateTracker_ != nullptr && (IndexOfItem(operateTracker_) < 0 || !operateTracker_->IsOperateTracking()))
+        operateTracker_ = nullptr;
+    return operateTracker_;
+}
+
 int cCVSObjectList::HandleLButtonDown(unsigned flags, diagram::Point p, diagram::Point offset)
 {
     const diagram::Point doc{p.x + offset.x, p.y + offset.y};
@@ -206,8 +214,10 @@ int cCVSObjectList::HandleLButtonDown(unsigned flags, diagram::Point p, diagram:
         cCVSControl* control = AsControl(item);
         if (control == nullptr)
             return 0;
-        if (control->visible != 0)
+        if (control->visible != 0) {
             control->OnOperateLButtonDown(flags, p, offset);
+            operateTracker_ = control->IsOperateTracking() ? control : nullptr;
+        }
         return 1;  // an invisible control swallows the click
     }
     diagram::CDiagramItem* hit = HitTestItem(doc);

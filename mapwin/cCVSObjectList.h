@@ -78,6 +78,8 @@ public:
     /// Left click: in Operate mode the topmost accepted, enabled object under the point takes
     /// it; otherwise the diagram's selection and dragging. 1 when an object took the click.
     int HandleLButtonDown(unsigned flags, diagram::Point p, diagram::Point offset);
+    /// The control of this page that holds the mouse after an operate press, or null.
+    cCVSControl* OperateTracker();
     void HandleRButtonDown(unsigned flags, diagram::Point p, diagram::Point offset);
     /// The pop-up of the page menu for a right click on empty page.
     int EmptyPagePopup() const;
@@ -110,6 +112,7 @@ public:
     std::int32_t modified = 0;
 
 private:
+    cCVSControl* operateTracker_ = nullptr;
     void MoveInZOrder(cCVSControl* object, int newPosition);
     cCVSControl* SelectedObject() const;
     bool loading_ = false;

@@ -398,6 +398,10 @@ void CCVSView::DropSelectionInto(CCVSView& target, gfx::Point client)
 
 void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
 {
+    if (cCVSControl* tracker = container_ ? container_->OperateTracker() : nullptr) {
+        tracker->OnOperateLButtonUp(flags, p + ScrollPosition());
+        return;
+    }
     if (!container_ || !MayMoveControls())
         return;
     if (container_->mouseMode == diagram::kModeDragSelection) {
@@ -430,6 +434,10 @@ void CCVSView::OnMouseMove(unsigned flags, gfx::Point p)
 {
     if (!container_)
         return;
+    if (cCVSControl* tracker = container_->OperateTracker()) {
+        tracker->OnOperateMouseMove(flags, p + ScrollPosition());
+        return;
+    }
     if (container_->mouseMode == diagram::kModeDragSelection) {
         const WindowUnderCursor under = Under(p);
         if (under.kind == WindowUnderCursor::MapView || under.kind == WindowUnderCursor::Other) {
@@ -465,6 +473,10 @@ bool CCVSView::OnKeyDown(int key, unsigned modifiers)
 
 void CCVSView::OnTimer(int id)
 {
+    if (cCVSControl* tracker = container_ ? container_->OperateTracker() : nullptr) {
+        tracker->OnOperateTimer(id);
+        return;
+    }
     if (container_)
         container_->TimerToSelectedItem(id);
 }
