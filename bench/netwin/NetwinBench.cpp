@@ -6,6 +6,7 @@
 // each. The event database runs in this process here; its processor time is the viewer's and
 // is shown apart. The pauses the form makes on purpose (before and after loads, between the kicks after
 // a load) count as waiting: they are the devices' time.
+#include "bench/network/CommsBenchNetwork.h"
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikAutomation.h"
 #include "chronik/ChronikClock.h"
@@ -94,28 +95,16 @@ private:
     double cpu_;
 };
 
-// Posted work is not needed: the waits drain the link's queue themselves.
-class QuietUi : public platform::RecordingUiServices {
+/// The link's host with the designer's settings the benchmark needs: no speed warning, no
+/// parameter synchronisation, Chronik enabled.
+class LinkHost : public bench::LinkHost {
 public:
-    void PostToUiThread(std::function<void()>) override {}
-};
-
-class LinkHost : public CommsSessionHost {
-public:
-    explicit LinkHost(const std::string& folder) : folder_(folder), profile_(folder + "/Korvalin.INI")
+    explicit LinkHost(const std::string& folder) : bench::LinkHost(folder)
     {
-        profile_.WriteString("Communications", "Port1", KORVALIN_COMMS_PATH);
-        profile_.WriteInt("General", "Warn115200", 0);
-        profile_.WriteInt("Preferences", "DoParamSync", 0);
-        profile_.WriteInt("Chronik", "Enabled", 1);
+        Profile().WriteInt("General", "Warn115200", 0);
+        Profile().WriteInt("Preferences", "DoParamSync", 0);
+        Profile().WriteInt("Chronik", "Enabled", 1);
     }
-    platform::Profile& Profile() override { return profile_; }
-    std::optional<std::uint32_t> PcHandle() override { return 0; }
-    std::string LogDirectory() override { return folder_; }
-
-private:
-    std::string folder_;
-    platform::Profile profile_;
 };
 
 /// The network's host whose going-online search broadcasts once and waits for every device,
@@ -186,17 +175,9 @@ private:
 struct Design {
     Design()
     {
-        folder = (std::filesystem::temp_directory_path() / "korvalin-netwin-bench-XXXXXX").string();
-        folder = ::mkdtemp(folder.data());
-        std::ostringstream description;
-        for (int i = 1; i <= kDevices; ++i)
-            description
-                << "[device]\ntype = 4780\nname = D" << i << "\nid = 4B560000000000" << std::hex
-                << (i < 16 ? "0" : "") << i << std::dec
-                << "\nversion = 110\noption1 = 1\noption2 = 1\nreportms = 3600000\neventcapacity = 65536\n\n";
-        std::ofstream(folder + "/network.txt") << description.str();
-        ::setenv("KORVALIN_COMMS_NETWORK", (folder + "/network.txt").c_str(), 1);
-
+        folder = bench::MakeCommsNetwork(
+            "korvalin-netwin-bench", kDevices,
+            "version = 110\noption1 = 1\noption2 = 1\nreportms = 3600000\neventcapacity = 65536\n\n");
         platform::SetUi(&ui);
         RegisterModelClasses();
         RegisterValueClasses();
@@ -237,8 +218,7 @@ struct Design {
         library.RemoveAll();
         laws.Clear();
         platform::SetUi(nullptr);
-        ::unsetenv("KORVALIN_COMMS_NETWORK");
-        std::filesystem::remove_all(folder);
+        bench::RemoveCommsNetwork(folder);
     }
     /// A first time online tells the design the devices' hardware, which recompiles them and
     /// leaves the network: the times are taken once that is settled.
@@ -256,7 +236,7 @@ struct Design {
     }
 
     std::string folder;
-    QuietUi ui;
+    bench::QuietUi ui;
     LawTable laws;
     PRSInfo library;
     ObjectRegistry registry;

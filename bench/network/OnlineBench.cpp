@@ -3,6 +3,7 @@
 // reported back into the design, beside the same number of bare link round trips (a value set
 // written to the link and its report read from the queue). Aim: a value change costs at most
 // 1.5 times a bare round trip, and stays far below a 60 Hz frame (16.7 ms).
+#include "CommsBenchNetwork.h"
 #include "OnlineBenchLoad.h"
 
 #include "classlib/LoadClassLibrary.h"
@@ -42,27 +43,6 @@ constexpr int kDevices = 20;
 constexpr std::uint32_t kDeviceType = 773;  // the 4760II
 double g_bareSeconds = 0;
 
-// Posted work is not needed: the waits drain the link's queue themselves.
-class QuietUi : public platform::RecordingUiServices {
-public:
-    void PostToUiThread(std::function<void()>) override {}
-};
-
-class LinkHost : public CommsSessionHost {
-public:
-    explicit LinkHost(const std::string& folder) : folder_(folder), profile_(folder + "/Korvalin.INI")
-    {
-        profile_.WriteString("Communications", "Port1", KORVALIN_COMMS_PATH);
-    }
-    platform::Profile& Profile() override { return profile_; }
-    std::optional<std::uint32_t> PcHandle() override { return 0; }
-    std::string LogDirectory() override { return folder_; }
-
-private:
-    std::string folder_;
-    platform::Profile profile_;
-};
-
 /// Counts the notices a value's holders get.
 class Counter : public Possessor {
 public:
@@ -80,16 +60,8 @@ public:
 struct OnlineDesign {
     OnlineDesign()
     {
-        folder = (std::filesystem::temp_directory_path() / "korvalin-bench-XXXXXX").string();
-        folder = ::mkdtemp(folder.data());
-        std::ostringstream description;
-        for (int i = 1; i <= kDevices; ++i)
-            description << "[device]\ntype = 4780\nname = D" << i << "\nid = 4B560000000000" << std::hex
-                        << (i < 16 ? "0" : "") << i << std::dec << "\noption1 = 1\noption2 = 1\ncheck = 0x55\n"
-                        << "reportms = 3600000\n\n";
-        std::ofstream(folder + "/network.txt") << description.str();
-        ::setenv("KORVALIN_COMMS_NETWORK", (folder + "/network.txt").c_str(), 1);
-
+        folder = bench::MakeCommsNetwork("korvalin-bench", kDevices,
+                                         "option1 = 1\noption2 = 1\ncheck = 0x55\nreportms = 3600000\n\n");
         platform::SetUi(&ui);
         RegisterModelClasses();
         RegisterValueClasses();
@@ -125,8 +97,7 @@ struct OnlineDesign {
         library.RemoveAll();
         laws.Clear();
         platform::SetUi(nullptr);
-        ::unsetenv("KORVALIN_COMMS_NETWORK");
-        std::filesystem::remove_all(folder);
+        bench::RemoveCommsNetwork(folder);
     }
 
     /// Starts the link, finds the devices, reconciles and loads them; the time of the load.
@@ -163,7 +134,7 @@ struct OnlineDesign {
     }
 
     std::string folder;
-    QuietUi ui;
+    bench::QuietUi ui;
     LawTable laws;
     PRSInfo library;
     ObjectRegistry registry;
@@ -171,7 +142,7 @@ struct OnlineDesign {
     CDEVInfo* network = nullptr;
     std::vector<CDEVDeviceInstance*> devices;
     std::vector<CCOMManagedContinuous*> levels;
-    LinkHost linkHost{folder};
+    bench::LinkHost linkHost{folder};
     std::unique_ptr<CommsSession> session;
     std::unique_ptr<CDEVSessionHost> networkHost;
     std::unique_ptr<CDEVNetworkServices> services;
