@@ -10,6 +10,7 @@
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDialogs.h"
 #include "classlib/NameCounter.h"
+#include "controls/cCVSRotary.h"
 #include "diagram/CDiagramModel.h"
 #include "netwin/GoingOnline.h"
 #include "network/NetworkInfo.h"
@@ -345,6 +346,7 @@ void CAPPDesignerApp::LoadPreferences()
 {
     responseSpeed_ = profile_.GetInt("General", "ResponseSpeed", 5000);
     rotaryMethod_ = profile_.GetInt("Preferences", "RotaryMethod", 0);
+    controls::SetRotaryDragMethod(rotaryMethod_);
     configsFull_ = profile::GetBool(profile_, "Preferences", "ConfigsFull", true);
     mapsFull_ = profile::GetBool(profile_, "Preferences", "MapsFull", false);
     // Designs are the user's documents: an installed program's folder is no place for them.

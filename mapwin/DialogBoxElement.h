@@ -66,6 +66,8 @@ struct DialogBoxElement {
     std::int32_t showScale = 1;
     std::int16_t deadAngle = 90;
     std::int32_t rotaryTransparent = 0;
+    /// 1: the rotary shows its value while it is turned.
+    std::int32_t showValue = 0;
 };
 
 }  // namespace korvalin::mapwin

@@ -2,6 +2,7 @@
 // control of a type this version cannot read skipped silently, or a macro record whose length
 // does not match its bytes would corrupt designs and macro files.
 #include "ControlFixture.h"
+#include "RecordSupport.h"
 
 #include "mapwin/DialogBoxElement.h"
 #include "mapwin/MapMacroBuilder.h"
@@ -194,16 +195,7 @@ TEST_F(PageRecordTest, AScriptDigestKeepsItsFields)
 }
 
 /// The macro compile as the page's writers see it.
-struct MacroTables : mapwin::MapMacroBuilder {
-    std::uint16_t MapValueNameId(CCOMManagedAES24Link&) override { return 0x0107; }
-    std::uint32_t MapValueReference(CCOMManagedAES24Link&) override { return 0xAABBCCDD; }
-    void CountRecord() override { ++records; }
-    void WriteElementStyle(ByteOrderArchive& ar, const mapwin::DialogBoxElement& element) override
-    {
-        ar.WriteShort(static_cast<std::uint16_t>(element.code));
-    }
-    int records = 0;
-};
+using MacroTables = RecordingMacroBuilder;
 
 std::vector<std::uint8_t> Record(mapwin::cCVSControl& control, MacroTables& tables)
 {
