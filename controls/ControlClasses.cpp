@@ -2,7 +2,9 @@
 
 #include "controls/cCVSFader.h"
 #include "controls/cCVSLed.h"
+#include "controls/cCVSPushButton.h"
 #include "controls/cCVSRotary.h"
+#include "controls/cCVSSpinButton.h"
 #include "controls/cCVSSwitch.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
@@ -15,6 +17,8 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new controls::cCVSSwitch; });
     mapwin::RegisterMapObjectType(mapwin::kMapLed, [] { return new controls::cCVSLed; });
     mapwin::RegisterMapObjectType(mapwin::kMapRotary, [] { return new controls::cCVSRotary; });
+    mapwin::RegisterMapObjectType(mapwin::kMapPushButton, [] { return new controls::cCVSPushButton; });
+    mapwin::RegisterMapObjectType(mapwin::kMapSpinButton, [] { return new controls::cCVSSpinButton; });
 }
 
 }  // namespace korvalin

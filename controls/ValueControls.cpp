@@ -3,6 +3,7 @@
 #include "controls/ValueControls.h"
 
 #include "controls/cCVSDiscreteControl.h"
+#include "gfx/DeviceContext.h"
 #include "mapwin/MapMacroBuilder.h"
 #include "model/ByteOrderArchive.h"
 #include "uikit/MenuTable.h"
@@ -39,6 +40,16 @@ bool FollowValueNotice(mapwin::cCVSControl& control, mapwin::ManagedValueRef& bi
     default:
         return binding.ManagedValueRef::OnNotify(possession, notice);
     }
+}
+
+void DrawButtonFace(mapwin::cCVSControl& control, const mapwin::cCVSButtonAttributes& look, gfx::DeviceContext& dc)
+{
+    const gfx::Rect r = control.ItemRect();
+    const int saved = dc.SaveState();
+    control.DrawBackground(dc, r);
+    control.DrawEdges(dc, r);
+    look.DrawStatePicture(dc, r);
+    dc.RestoreState(saved);
 }
 
 void CheckMarkCount(std::int16_t count, const char* what)

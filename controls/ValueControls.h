@@ -2,6 +2,7 @@
 
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/cCVSControl.h"
+#include "mapwin/cCVSStateAttributes.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,10 @@ void DrawBindingOverlay(mapwin::cCVSControl& control, mapwin::ManagedValueRef& b
 /// binding (value gone, shown, hidden).
 bool FollowValueNotice(mapwin::cCVSControl& control, mapwin::ManagedValueRef& binding, Possession* possession,
                        PossessionNotice& notice, const std::function<void()>& readValue);
+
+/// A button's background, edge and face (drawn pressed while its pressed flag is set), in a
+/// saved device-context state.
+void DrawButtonFace(mapwin::cCVSControl& control, const mapwin::cCVSButtonAttributes& look, gfx::DeviceContext& dc);
 
 /// Refuses a stored mark or state count below zero (a damaged file).
 void CheckMarkCount(std::int16_t count, const char* what);

@@ -160,9 +160,17 @@ void cCVSContinuousControl::SetValueFromControl(double v, bool final)
             law.SnapToStep();
         current = law.GetValue();
     }
+    NotifyValueChanged();
+}
+
+void cCVSContinuousControl::NotifyValueChanged()
+{
+    CCOMManagedContinuous* value = Value();
+    if (value == nullptr)
+        return;
     PossessionValueNotice changed(kNoticeValueChanged, 0);
     changed.isReal = 1;
-    changed.realValue = law.GetValue();
+    changed.realValue = value->law.GetValue();
     SendNotice(changed);  // this control hears it too and redraws at the law's position
 }
 
@@ -172,10 +180,7 @@ void cCVSContinuousControl::ResetToDefault()
     if (value == nullptr)
         return;
     value->LoadDefaultValue();
-    PossessionValueNotice changed(kNoticeValueChanged, 0);
-    changed.isReal = 1;
-    changed.realValue = value->law.GetValue();
-    SendNotice(changed);
+    NotifyValueChanged();
 }
 
 bool cCVSContinuousControl::OnNotify(Possession* possession, PossessionNotice& notice)

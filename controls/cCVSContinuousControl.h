@@ -80,6 +80,9 @@ protected:
     void OnEnable(int enable) override;
     /// Copies position range, position and limits from the law.
     void ReadLaw();
+    /// Tells the bound value (and so its device and every control showing it) that its law's
+    /// value changed.
+    void NotifyValueChanged();
 };
 
 }  // namespace korvalin::controls

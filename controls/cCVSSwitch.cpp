@@ -27,12 +27,7 @@ int cCVSSwitch::GetKind() const { return mapwin::kMapSwitch; }
 void cCVSSwitch::Draw(gfx::DeviceContext& dc, diagram::Point offset)
 {
     TakeShownState();
-    const gfx::Rect r = ItemRect();
-    const int saved = dc.SaveState();
-    DrawBackground(dc, r);
-    DrawEdges(dc, r);
-    DrawStatePicture(dc, r);
-    dc.RestoreState(saved);
+    DrawButtonFace(*this, *this, dc);
     cCVSDiscreteControl::Draw(dc, offset);
 }
 

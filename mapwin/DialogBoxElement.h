@@ -68,6 +68,13 @@ struct DialogBoxElement {
     std::int32_t rotaryTransparent = 0;
     /// 1: the rotary shows its value while it is turned.
     std::int32_t showValue = 0;
+    // Push and spin buttons.
+    /// The value a push button sets on release.
+    double pushValue = 0.0;
+    /// A spin button's increment per step (negative: a decrement button).
+    double spinStep = 10.0;
+    /// 1: a spin button steps the law position, 0: the value.
+    std::int32_t spinStepsPositions = 0;
 };
 
 }  // namespace korvalin::mapwin

@@ -247,8 +247,11 @@ void cCVSObjectList::OnLButtonDblClk(unsigned flags, int x, int y, diagram::Poin
     diagram::CDiagramItem* item = HitTestItem(doc);
     while (item != nullptr && (AcceptsItem(item) == 0 || AsControl(item) == nullptr || AsControl(item)->operateDisabled != 0))
         item = HitTestItemBackwards(item, doc);
-    if (cCVSControl* control = AsControl(item); control != nullptr && control->visible != 0)
+    if (cCVSControl* control = AsControl(item); control != nullptr && control->visible != 0) {
         control->OnOperateDblClk(flags, {x, y}, offset);
+        // A double click may start a hold of its own (a spin button's second press).
+        operateTracker_ = control->IsOperateTracking() ? control : nullptr;
+    }
 }
 
 int cCVSObjectList::EmptyPagePopup() const
