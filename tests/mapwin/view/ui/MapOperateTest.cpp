@@ -5,6 +5,7 @@
 #include "../MapViewFixture.h"
 #include "../../../network/OnlineRoadSupport.h"
 
+#include "controls/cCVSRotary.h"
 #include "doc/DocCommands.h"
 #include "doc/SecurityDialogs.h"
 #include "mapwin/linking/MapLinking.h"
@@ -338,6 +339,106 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
         mapwin::ui::CloseMapWindows(*back);
     }
     back.reset();
+}
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+/// The real rotary on a page of a design online with the stage: placed from its object command,
+/// turned in Operate mode by a drag of the real widget, its value must reach the device.
+class RotaryOperateTest : public MapOperateTest {
+protected:
+    void SetUp() override
+    {
+        MapOperateTest::SetUp();
+        mapwin::RegisterMapObjectType(mapwin::kMapRotary, [] { return new controls::cCVSRotary; });
+    }
+    void TearDown() override
+    {
+        mapwin::UnregisterMapObjectType(mapwin::kMapRotary);
+        controls::SetRotaryDragMethod(controls::kRotaryHorizontal);
+        MapOperateTest::TearDown();
+    }
+    /// A press at the knob's centre, a drag of `dx` across and `dy` down in steps, a release.
+    static void Turn(QWidget* viewport, QPoint centre, int dx, int dy)
+    {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(viewport, centre + QPoint(dx * step / 5, dy * step / 5));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(dx, dy));
+    }
+};
+
+TEST_F(RotaryOperateTest, ARotaryTurnedWithTheMouseSetsTheDevicesValue)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+    ASSERT_NE(stage, nullptr);
+    stage->NeedsLoad = 0;
+    stage->DataCheckWord = 0x55;
+    OnlineSide online(linkHost, *doc->Network());
+    ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+    GoOnline(online, *stage);
+    auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
+    ASSERT_NE(level, nullptr);
+    online.services.SubscribeValue(*level);
+
+    doc->RouteCommand(doc_cmd::kNewWindow);
+    ASSERT_NE(doc->nextFrameRecord, nullptr);
+    mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *doc->nextFrameRecord, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->Frame().RouteCommand(view_cmd::kNewTab);
+    mapwin::CCVSView& view = window->Frame().ViewAt(1);
+    mapwin::cCVSObjectList& page = *view.Container();
+    page.snapToGrid = 0;
+    QWidget* viewport = &window->HostAt(1).Viewport();
+
+    // The rotary's object command, a click where it goes, then bound to the stage's level.
+    view.RouteCommand(32836);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(60, 40));
+    ASSERT_EQ(page.ItemList().size(), 1u);
+    auto* rotary = dynamic_cast<controls::cCVSRotary*>(page.ItemList()[0]);
+    ASSERT_NE(rotary, nullptr);
+    rotary->SetRect({60, 40, 120, 100});
+    rotary->AssignIdentity(level->GetIdentity());
+    rotary->AttachView(&view);
+    ASSERT_EQ(rotary->BoundValue(), level);
+    view.RouteCommand(view_cmd::kOperate);
+    ASSERT_EQ(page.mode, mapwin::kModeOperate);
+    const double lowest = rotary->positionMin, range = rotary->positionMax - rotary->positionMin;
+    ASSERT_GT(range, 0);
+
+    // Turned all the way down, then half way up: 75 pixels to the right is half the range.
+    const QPoint centre = Centre(*rotary);
+    Turn(viewport, centre, -200, 0);
+    EXPECT_EQ(level->law.GetPosition(), lowest);
+    Turn(viewport, centre, 75, 0);
+    EXPECT_NEAR(level->law.GetPosition(), lowest + range / 2, range / 50) << "snapped to the law's step";
+    EXPECT_EQ(rotary->current, level->law.GetPosition());
+    EXPECT_FALSE(rotary->IsTracking());
+    EXPECT_TRUE(DeviceHoldsContinuous(online, *level));
+
+    // Vertically: 40 pixels up is a fifth of the range more.
+    controls::SetRotaryDragMethod(controls::kRotaryVertical);
+    const double before = level->law.GetPosition();
+    Turn(viewport, centre, 0, -40);
+    EXPECT_NEAR(level->law.GetPosition(), before + range / 5, range / 50);
+    EXPECT_TRUE(DeviceHoldsContinuous(online, *level));
+
+    // What the engineer sees while turning: the knob and its read-out.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(viewport, centre + QPoint(0, -10));
+    QImage shown = window->grab().toImage();
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(0, -10));
+    const fs::path pictures = fs::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+    fs::create_directories(pictures);
+    shown.save(QString::fromStdString((pictures / "rotary-operate.png").string()));
+    mapwin::ui::CloseMapWindows(*doc);
 }
 
 }  // namespace
