@@ -267,7 +267,9 @@ int cCVSObjectList::EmptyPagePopup() const
 
 void cCVSObjectList::HandleRButtonDown(unsigned, diagram::Point p, diagram::Point offset)
 {
-    if (mouseMode != diagram::kModeIdle)
+    // While a control holds the mouse no menu opens: a menu would take the left button's
+    // release, and a held spin button would go on stepping.
+    if (mouseMode != diagram::kModeIdle || OperateTracker() != nullptr)
         return;
     MapWindowServices* s = GetMapWindowServices();
     const gfx::Point screen = View() != nullptr && View()->Host() != nullptr ? View()->Host()->ClientToScreen(p) : p;

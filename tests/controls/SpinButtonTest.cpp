@@ -5,6 +5,7 @@
 #include "RecordSupport.h"
 
 #include "controls/cCVSSpinButton.h"
+#include "mapwin/MapWindowServices.h"
 #include "model/ValueLaw.h"
 
 namespace korvalin::test {
@@ -115,6 +116,26 @@ TEST_F(SpinButtonTest, AFastSecondClickIsASecondPress)
     ASSERT_NE(page->OperateTracker(), nullptr) << "the second press holds the mouse until its release";
     page->OperateTracker()->OnOperateLButtonUp(0, {10, 10});
     EXPECT_FALSE(windowHost.TimerRunning(1));
+}
+
+TEST_F(SpinButtonTest, ARightClickWhileHeldOpensNoMenuThatCouldSwallowTheRelease)
+{
+    struct Menus : mapwin::MapWindowServices {
+        bool RunPropertySheet(const std::string&, std::uint32_t, mapwin::ControlPages&) override { return false; }
+        void TrackPopupMenu(int, int, gfx::Point, const std::function<void(uikit::MenuItem&)>&) override { ++shown; }
+        void SetPositionPanes(const std::string&, const std::string&) override {}
+        void SetDocumentModified() override {}
+        int shown = 0;
+    } menus;
+    mapwin::SetMapWindowServices(&menus);
+    PlaceSpin(level, 10, true);
+    page->HandleLButtonDown(uikit::kMkLButton, {10, 10}, {});
+    page->HandleRButtonDown(uikit::kMkRButton | uikit::kMkLButton, {10, 10}, {});
+    EXPECT_EQ(menus.shown, 0);
+    page->OperateTracker()->OnOperateLButtonUp(0, {10, 10});
+    page->HandleRButtonDown(uikit::kMkRButton, {10, 10}, {});
+    EXPECT_EQ(menus.shown, 1) << "released, the Operate menu opens as ever";
+    mapwin::SetMapWindowServices(nullptr);
 }
 
 TEST_F(SpinButtonTest, StoredFormMacroRecordAndMacroItems)

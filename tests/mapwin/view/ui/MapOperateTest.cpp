@@ -152,9 +152,32 @@ protected:
         value.intValue = held == 0 ? 1 : 0;
         return online.services.PumpUntil([&] { return value.intValue == held; }, 10s);
     }
-    /// Searches, matches the stage and gives it and its values their handles.
+    /// The stage, a device that needs no program load, in the design.
+    static CDEVDeviceInstance* AddStage(CAPPKorvalinDoc& doc)
+    {
+        CDEVDeviceInstance* stage = doc.Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        if (stage != nullptr) {
+            stage->NeedsLoad = 0;
+            stage->DataCheckWord = 0x55;
+        }
+        return stage;
+    }
+    /// A new map window, shown, with a new second tab to work on; null when it did not show.
+    static mapwin::ui::MapWindow* OpenWindowWithNewTab(CAPPKorvalinDoc& doc)
+    {
+        doc.RouteCommand(doc_cmd::kNewWindow);
+        if (doc.nextFrameRecord == nullptr)
+            return nullptr;
+        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, doc, *doc.nextFrameRecord, nullptr);
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        window->Frame().RouteCommand(view_cmd::kNewTab);
+        return window;
+    }
+    /// Starts comms, searches, matches the stage and gives it and its values their handles.
     void GoOnline(OnlineSide& online, CDEVDeviceInstance& stage)
     {
+        ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
         online.services.ClearFoundDevices();
         online.services.BroadcastSearch();
         ASSERT_TRUE(online.services.PumpUntil([&] { return !online.services.FoundDevices().empty(); }, 10s));
@@ -183,12 +206,9 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
     {
         auto doc = NewDesign();
         SetDesignRegistry(&doc->Registry());
-        CDEVDeviceInstance* stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        CDEVDeviceInstance* stage = AddStage(*doc);
         ASSERT_NE(stage, nullptr);
-        stage->NeedsLoad = 0;
-        stage->DataCheckWord = 0x55;
         OnlineSide online(linkHost, *doc->Network());
-        ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
         GoOnline(online, *stage);
         auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
         const auto [first, second] = LinkablePair(*doc);
@@ -201,11 +221,8 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
             online.services.SubscribeValue(*v);
 
         // New Window, then a tab of its own for the controls.
-        doc->RouteCommand(doc_cmd::kNewWindow);
-        ASSERT_NE(doc->nextFrameRecord, nullptr);
-        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *doc->nextFrameRecord, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->Frame().RouteCommand(view_cmd::kNewTab);
+        mapwin::ui::MapWindow* window = OpenWindowWithNewTab(*doc);
+        ASSERT_NE(window, nullptr);
         ASSERT_EQ(window->Tabs().count(), 2);
         ASSERT_EQ(window->Tabs().currentIndex(), 1);
         mapwin::CCVSView& view = window->Frame().ViewAt(1);
@@ -377,22 +394,16 @@ TEST_F(RotaryOperateTest, ARotaryTurnedWithTheMouseSetsTheDevicesValue)
     QApplication app{argc, argv};
     auto doc = NewDesign();
     SetDesignRegistry(&doc->Registry());
-    CDEVDeviceInstance* stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+    CDEVDeviceInstance* stage = AddStage(*doc);
     ASSERT_NE(stage, nullptr);
-    stage->NeedsLoad = 0;
-    stage->DataCheckWord = 0x55;
     OnlineSide online(linkHost, *doc->Network());
-    ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
     GoOnline(online, *stage);
     auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
     ASSERT_NE(level, nullptr);
     online.services.SubscribeValue(*level);
 
-    doc->RouteCommand(doc_cmd::kNewWindow);
-    ASSERT_NE(doc->nextFrameRecord, nullptr);
-    mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *doc->nextFrameRecord, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->Frame().RouteCommand(view_cmd::kNewTab);
+    mapwin::ui::MapWindow* window = OpenWindowWithNewTab(*doc);
+    ASSERT_NE(window, nullptr);
     mapwin::CCVSView& view = window->Frame().ViewAt(1);
     mapwin::cCVSObjectList& page = *view.Container();
     page.snapToGrid = 0;
