@@ -141,7 +141,8 @@ void cCVSRotary::OnOperateDblClk(unsigned flags, gfx::Point, gfx::Point)
 void cCVSRotary::BeginTracking(gfx::Point p)
 {
     last_ = p;
-    BeginDrag(AngleOfPoint(p, Centre()), AngleOfValue(current, positionMin, positionMax));
+    // The knob is grabbed where it is drawn, on the nearer stop for a position outside the range.
+    BeginDrag(AngleOfPoint(p, Centre()), PointerAngle());
     tracking = 1;
     if (view != nullptr && view->Host() != nullptr) {
         view->Host()->SetCapture();

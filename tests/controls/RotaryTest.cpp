@@ -74,6 +74,8 @@ TEST(RotaryGeometryTest, EachDragMethodTurnsTheKnobItsOwnWay)
         // Turned past the minimum the knob stays there until the mouse is back on the near half.
         {"angular: held at the minimum", kRotaryAngular, 500, {15, 0}, {{0, 15}, {15, 30}, {30, 15}}, 0},
         {"angular: let go on the near half", kRotaryAngular, 500, {15, 0}, {{0, 15}, {15, 30}, {0, 15}}, 1000.0 / 6},
+        // A device's position below the range is drawn on the minimum stop, and turns from there.
+        {"angular: from below the range", kRotaryAngular, -50, {0, 30}, {{0, 15}}, 1000.0 / 6},
         {"unknown method: no change", 3, 500, {15, 15}, {{90, 15}}, 500},
     };
     for (const auto& c : cases) {
