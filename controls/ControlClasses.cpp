@@ -2,6 +2,7 @@
 
 #include "controls/cCVSFader.h"
 #include "controls/cCVSLed.h"
+#include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSSwitch.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
@@ -13,6 +14,7 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new controls::cCVSFader; });
     mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new controls::cCVSSwitch; });
     mapwin::RegisterMapObjectType(mapwin::kMapLed, [] { return new controls::cCVSLed; });
+    mapwin::RegisterMapObjectType(mapwin::kMapParametricEqGraph, [] { return new controls::cCVSParametricEqGraph; });
 }
 
 }  // namespace korvalin
