@@ -1,6 +1,8 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSCrossoverGraph.h"
 #include "controls/cCVSFader.h"
+#include "controls/cCVSGraphicEqGraph.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSSwitch.h"
@@ -15,6 +17,8 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new controls::cCVSSwitch; });
     mapwin::RegisterMapObjectType(mapwin::kMapLed, [] { return new controls::cCVSLed; });
     mapwin::RegisterMapObjectType(mapwin::kMapParametricEqGraph, [] { return new controls::cCVSParametricEqGraph; });
+    mapwin::RegisterMapObjectType(mapwin::kMapGraphicEqGraph, [] { return new controls::cCVSGraphicEqGraph; });
+    mapwin::RegisterMapObjectType(mapwin::kMapCrossoverGraph, [] { return new controls::cCVSCrossoverGraph; });
 }
 
 }  // namespace korvalin
