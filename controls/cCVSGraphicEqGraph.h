@@ -30,6 +30,8 @@ public:
     void OnAspectNotice(int index, PossessionNotice& notice) override;
 
     const GraphicEqResponse& Response() const { return response_; }
+    /// The curve's model, for a graph shown without its values (a preview).
+    GraphicEqResponse& Response() { return response_; }
     /// The y of a response in dB in `r`; limited to what drawing calls accept.
     static int PixelOfDb(const gfx::Rect& r, double db);
 

@@ -4,6 +4,7 @@
 #include "GraphFixture.h"
 
 #include "controls/cCVSCrossoverGraph.h"
+#include "mapwin/ControlPages.h"
 
 #include <cmath>
 
@@ -181,6 +182,21 @@ TEST_F(BoundCrossoverTest, DragsGoToTheValuesAndGraphsShareTheSelection)
     first->OnOperateMouseMove(0, {flat.x - 30, flat.y});
     first->OnOperateLButtonUp(0, {});
     EXPECT_EQ(frequencies[2]->law.GetValue(), held);
+}
+
+TEST_F(BoundCrossoverTest, ItsPageHoldsTheColoursOfTheBandsItHas)
+{
+    Graph* g = PlaceTwoBands();
+    mapwin::ControlPages pages;
+    g->LoadAttributes(pages);
+    EXPECT_EQ(pages.crossover.bands[1].count, 1);
+    EXPECT_EQ(pages.crossover.bands[2].count, 0) << "no third band: its button stays disabled";
+    pages.crossover.bands[1].Set(0x0000FF);
+    pages.crossover.selected.Set(0x00FF00);
+    g->StoreAttributes(pages);
+    EXPECT_EQ(g->Bands()[1].colour, 0x0000FFu);
+    EXPECT_EQ(g->selectedColour, 0x00FF00u);
+    EXPECT_EQ(g->Bands()[0].colour, Graph::kDefaultColours[0]);
 }
 
 TEST_F(BoundCrossoverTest, StoredFormsOfEachVersion)

@@ -6,6 +6,7 @@
 #include "controls/Bandwidth.h"
 #include "controls/ControlClock.h"
 #include "controls/cCVSParametricEqGraph.h"
+#include "mapwin/ControlPages.h"
 #include "uikit/Window.h"
 
 #include <cmath>
@@ -190,6 +191,23 @@ TEST(ParametricEqGraph, CurvesOfBypassedBandsAndOfNotches)
     Graph cut;
     cut.AddLocalBand(1000.0, -19.5);
     EXPECT_NEAR(TraceCurve(cut).deepest, cut.Plot().PixelOfGain(-19.5), 1);
+}
+
+TEST(ParametricEqGraph, ItsPageSetsColoursMarkersAndHandles)
+{
+    Graph g;
+    g.AddLocalBand(1000.0, 6.0);
+    mapwin::ControlPages pages;
+    g.LoadAttributes(pages);
+    EXPECT_EQ(pages.parametricEq.curve.value, 0xFFFFFFu);
+    EXPECT_EQ(pages.parametricEq.markersTop.value, 1);
+    pages.parametricEq.active.Set(0x0000FF);
+    pages.parametricEq.markersTop.Set(0);
+    g.StoreAttributes(pages);
+    EXPECT_EQ(g.activeColour, 0x0000FFu);
+    EXPECT_EQ(g.markerTop, 0);
+    EXPECT_EQ(g.curveColour, 0xFFFFFFu) << "a field the user left alone stays";
+    EXPECT_EQ(g.Bands()[0].handle.activeColour, 0x0000FFu);
 }
 
 // ------------------------------------------------------------------------- bound graphs
