@@ -523,15 +523,8 @@ void cCVSParametricEqGraph::OnOperateLButtonDown(unsigned flags, gfx::Point view
                 return;
             band = static_cast<int>(unplaced - bands_.begin());
             EnableNewBand(band);
-            SelectOnly(band);
-            grabbed_ = band;
-            tracking_ = true;
-            dragging_ = false;
-            press_ = p;
-            lastSend_ = ControlClockNow();
-            return;
         }
-        moved_ = true;
+        moved_ = band >= 0 && !(bands_[static_cast<std::size_t>(band)].handle.Position() == gfx::Point{});
     }
     SelectOnly(band);
     ApplyShapeRules(band);
