@@ -1,10 +1,13 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSCrossoverGraph.h"
 #include "controls/cCVSFader.h"
+#include "controls/cCVSGraphicEqGraph.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSPushButton.h"
 #include "controls/cCVSRotary.h"
 #include "controls/cCVSSpinButton.h"
+#include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSSwitch.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
@@ -19,6 +22,9 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapRotary, [] { return new controls::cCVSRotary; });
     mapwin::RegisterMapObjectType(mapwin::kMapPushButton, [] { return new controls::cCVSPushButton; });
     mapwin::RegisterMapObjectType(mapwin::kMapSpinButton, [] { return new controls::cCVSSpinButton; });
+    mapwin::RegisterMapObjectType(mapwin::kMapParametricEqGraph, [] { return new controls::cCVSParametricEqGraph; });
+    mapwin::RegisterMapObjectType(mapwin::kMapGraphicEqGraph, [] { return new controls::cCVSGraphicEqGraph; });
+    mapwin::RegisterMapObjectType(mapwin::kMapCrossoverGraph, [] { return new controls::cCVSCrossoverGraph; });
 }
 
 }  // namespace korvalin

@@ -3,7 +3,7 @@
 // left behind, a page that comes back from the file without its controls or bindings, or a
 // viewer who can still move or edit would fail an engineer on a show day.
 #include "../MapViewFixture.h"
-#include "../../../network/OnlineRoadSupport.h"
+#include "StageOnline.h"
 
 #include "controls/cCVSRotary.h"
 #include "doc/DocCommands.h"
@@ -36,17 +36,6 @@ namespace view_cmd = mapwin::view_cmd;
 int argc = 1;
 char arg0[] = "mapoperate_ui_tests";
 char* argv[] = {arg0, nullptr};
-
-const char kDescription[] = R"([device]
-type = 4780
-name = Stage
-id = 4B56000000000001
-version = 110
-option1 = 1
-option2 = 1
-check = 0x55
-reportms = 100
-)";
 
 /// A fader that jumps to where it is clicked: the bottom of its rectangle is the range's
 /// start, the top its end. It is placed at its own size, as every control is.
@@ -174,17 +163,11 @@ protected:
         window->Frame().RouteCommand(view_cmd::kNewTab);
         return window;
     }
-    /// Starts comms, searches, matches the stage and gives it and its values their handles.
+    /// Starts comms, then finds the stage and gives it and its values their handles.
     void GoOnline(OnlineSide& online, CDEVDeviceInstance& stage)
     {
         ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
-        online.services.ClearFoundDevices();
-        online.services.BroadcastSearch();
-        ASSERT_TRUE(online.services.PumpUntil([&] { return !online.services.FoundDevices().empty(); }, 10s));
-        RefreshDeviceLists(online.services.Network(), online.services.FoundDevices(), true, true);
-        ASSERT_EQ(stage.Live, 1);
-        ASSERT_TRUE(SetHandle(online.services, 1, stage.BaseHandle));
-        online.services.Network().RecomputeValueHandles();
+        test::GoOnline(online, stage);
     }
     static QPoint Centre(diagram::CDiagramItem& item, int dy = 0)
     {
@@ -193,7 +176,7 @@ protected:
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2 + dy};
     }
 
-    SimulatedNetworkFile file{kDescription};
+    SimulatedNetworkFile file{kStageDescription};
     OnlineLinkHost linkHost{file.Folder()};
     uikit::ScriptedDialogHost dialogs;
 };
