@@ -5,6 +5,10 @@
 #include "../MapViewFixture.h"
 #include "../../../network/OnlineRoadSupport.h"
 
+#include "controls/ControlClasses.h"
+#include "controls/ControlClock.h"
+#include "controls/cCVSFader.h"
+#include "controls/cCVSSwitch.h"
 #include "doc/DocCommands.h"
 #include "doc/SecurityDialogs.h"
 #include "mapwin/linking/MapLinking.h"
@@ -19,6 +23,7 @@
 #include "values/Links.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTest>
 
@@ -151,6 +156,22 @@ protected:
         value.intValue = held == 0 ? 1 : 0;
         return online.services.PumpUntil([&] { return value.intValue == held; }, 10s);
     }
+    /// The stage in the design, loaded and with the data check the simulated device announces.
+    static CDEVDeviceInstance* AddStage(CAPPKorvalinDoc& doc)
+    {
+        CDEVDeviceInstance* stage = doc.Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        if (stage != nullptr) {
+            stage->NeedsLoad = 0;
+            stage->DataCheckWord = 0x55;
+        }
+        return stage;
+    }
+    /// Starts `comms` and takes the stage online.
+    void StartOnline(OnlineSide& online, CDEVDeviceInstance& stage)
+    {
+        ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+        GoOnline(online, stage);
+    }
     /// Searches, matches the stage and gives it and its values their handles.
     void GoOnline(OnlineSide& online, CDEVDeviceInstance& stage)
     {
@@ -182,13 +203,11 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
     {
         auto doc = NewDesign();
         SetDesignRegistry(&doc->Registry());
-        CDEVDeviceInstance* stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        CDEVDeviceInstance* stage = AddStage(*doc);
         ASSERT_NE(stage, nullptr);
-        stage->NeedsLoad = 0;
-        stage->DataCheckWord = 0x55;
         OnlineSide online(linkHost, *doc->Network());
-        ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
-        GoOnline(online, *stage);
+        StartOnline(online, *stage);
+        ASSERT_FALSE(HasFatalFailure());
         auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
         const auto [first, second] = LinkablePair(*doc);
         ASSERT_NE(level, nullptr);
@@ -338,6 +357,132 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
         mapwin::ui::CloseMapWindows(*back);
     }
     back.reset();
+}
+
+/// A mouse event over the viewport as Qt delivers one: the left button going down, held while
+/// moving, or coming up.
+QMouseEvent* LeftMouse(QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    return new QMouseEvent(type, QPointF(at), QPointF(at), button, held, Qt::NoModifier);
+}
+
+/// Runs `step` once the events posted before it have been delivered: in order, and inside the
+/// nested loop of a press that waits for its release.
+void PostStep(QObject* receiver, std::function<void()> step)
+{
+    QMetaObject::invokeMethod(receiver, std::move(step), Qt::QueuedConnection);
+}
+
+TEST_F(MapOperateTest, TheRealWindowTracksAHeldSwitchAndADraggedFaderToTheDevice)
+{
+    QApplication app{argc, argv};
+    RegisterControlClasses();
+    std::int64_t now = 1000;
+    controls::SetControlClock([&now] { return now; });
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* stage = AddStage(*doc);
+    ASSERT_NE(stage, nullptr);
+    OnlineSide online(linkHost, *doc->Network());
+    StartOnline(online, *stage);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
+    CCOMManagedAES24Link* mute = LinkablePair(*doc).first;
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(mute, nullptr);
+    online.services.SubscribeValue(*level);
+    online.services.SubscribeValue(*mute);
+
+    // What leaves for the device, as the design held it when it went: the level's positions
+    // and the mute's states.
+    std::vector<double> levelsSent;
+    std::vector<std::int32_t> statesSent;
+    online.host.watch = [&](const DeviceMessage& m) {
+        auto to = [&m](const CCOMManagedAES24Link& v) {
+            return m.Type() == v.GetValueKey() && m.Destination() == static_cast<std::uint32_t>(v.parameterAddress);
+        };
+        if (to(*level))
+            levelsSent.push_back(level->law.GetPosition());
+        if (to(*mute))
+            statesSent.push_back(mute->intValue);
+    };
+
+    doc->RouteCommand(doc_cmd::kNewWindow);
+    ASSERT_NE(doc->nextFrameRecord, nullptr);
+    mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *doc->nextFrameRecord, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    mapwin::CCVSView& view = window->Frame().ViewAt(0);
+    mapwin::cCVSObjectList& page = *view.Container();
+    page.snapToGrid = 0;
+    QWidget* viewport = &window->HostAt(0).Viewport();
+    for (const auto& [command, at, value] : {std::tuple{32807, QPoint(30, 20), static_cast<CCOMManagedAES24Link*>(level)},
+                                            std::tuple{32822, QPoint(120, 20), mute}}) {
+        view.RouteCommand(command);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        auto* placed = dynamic_cast<mapwin::cCVSControl*>(page.ItemList().back());
+        ASSERT_NE(placed, nullptr);
+        dynamic_cast<mapwin::ManagedValueRef&>(*placed).AssignIdentity(value->GetIdentity());
+        placed->AttachView(&view);
+    }
+    auto* fader = dynamic_cast<controls::cCVSFader*>(page.ItemList()[0]);
+    auto* button = dynamic_cast<controls::cCVSSwitch*>(page.ItemList()[1]);
+    ASSERT_TRUE(fader && button);
+    button->momentary = 1;
+    view.RouteCommand(view_cmd::kOperate);
+    ASSERT_EQ(page.mode, mapwin::kModeOperate);
+    const fs::path pictures = fs::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+    fs::create_directories(pictures);
+
+    // The momentary switch sends its press state when pressed and holds it while the button
+    // stays down, however the pointer moves; the release sends the resting state.
+    bool held = false;
+    QCoreApplication::postEvent(viewport, LeftMouse(QEvent::MouseButtonPress, Centre(*button)));
+    PostStep(window, [&] {
+        held = true;
+        EXPECT_EQ(statesSent, (std::vector<std::int32_t>{1}));
+        EXPECT_EQ(button->pressed, 1);
+        EXPECT_TRUE(DeviceHoldsState(online, *mute));
+        EXPECT_EQ(mute->intValue, 1);
+        window->grab().save(QString::fromStdString((pictures / "map-window-switch-held.png").string()));
+        QCoreApplication::postEvent(viewport, LeftMouse(QEvent::MouseMove, Centre(*button) + QPoint(200, 90)));
+        QCoreApplication::postEvent(viewport, LeftMouse(QEvent::MouseButtonRelease, Centre(*button) + QPoint(200, 90)));
+    });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(held) << "the press did not wait for its release";
+    EXPECT_EQ(statesSent, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(button->pressed, 0);
+    EXPECT_TRUE(DeviceHoldsState(online, *mute));
+    EXPECT_EQ(mute->intValue, 0);
+
+    // The fader dragged from its thumb: a move sends once 100 ms have passed since the last
+    // send, a quicker one is held back, and the release sends where the thumb stopped (14
+    // pixels of the groove are 100 positions of the level).
+    level->law.SetPosition(500);
+    fader->current = 500;
+    gfx::Rect slot;
+    fader->GetRect(slot);
+    ASSERT_EQ(slot.Height(), 160) << "a fader placed at its own size";
+    const int x = (slot.left + slot.right) / 2;
+    auto send = [&](QEvent::Type type, int y, std::int64_t later) {
+        now += later;
+        std::unique_ptr<QMouseEvent> event(LeftMouse(type, {x, slot.top + y}));
+        QApplication::sendEvent(viewport, event.get());
+    };
+    send(QEvent::MouseButtonPress, 80, 0);
+    send(QEvent::MouseMove, 66, 40);
+    EXPECT_TRUE(levelsSent.empty());
+    send(QEvent::MouseMove, 52, 60);
+    send(QEvent::MouseMove, 38, 10);
+    window->grab().save(QString::fromStdString((pictures / "map-window-fader-dragged.png").string()));
+    send(QEvent::MouseButtonRelease, 38, 0);
+    EXPECT_EQ(levelsSent, (std::vector<double>{700, 800}));
+    EXPECT_EQ(level->law.GetPosition(), 800);
+    EXPECT_TRUE(DeviceHoldsContinuous(online, *level));
+
+    controls::SetControlClock({});
+    mapwin::ui::CloseMapWindows(*doc);
 }
 
 }  // namespace
