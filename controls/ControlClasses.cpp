@@ -1,7 +1,9 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSComboBox.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSLed.h"
+#include "controls/cCVSScriptButton.h"
 #include "controls/cCVSSwitch.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
@@ -13,6 +15,8 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new controls::cCVSFader; });
     mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new controls::cCVSSwitch; });
     mapwin::RegisterMapObjectType(mapwin::kMapLed, [] { return new controls::cCVSLed; });
+    mapwin::RegisterMapObjectType(mapwin::kMapComboBox, [] { return new controls::cCVSComboBox; });
+    mapwin::RegisterMapObjectType(mapwin::kMapScriptButton, [] { return new controls::cCVSScriptButton; });
 }
 
 }  // namespace korvalin

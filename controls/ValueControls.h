@@ -2,6 +2,7 @@
 
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/cCVSControl.h"
+#include "mapwin/cCVSStateAttributes.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,14 @@ void DrawBindingOverlay(mapwin::cCVSControl& control, mapwin::ManagedValueRef& b
 /// binding (value gone, shown, hidden).
 bool FollowValueNotice(mapwin::cCVSControl& control, mapwin::ManagedValueRef& binding, Possession* possession,
                        PossessionNotice& notice, const std::function<void()>& readValue);
+
+/// A button's face in its rectangle: the control's background and edges, then the look's
+/// picture of its state.
+void DrawButtonFace(mapwin::cCVSControl& control, const mapwin::cCVSButtonAttributes& look, gfx::DeviceContext& dc);
+
+/// Waits until the left button that pressed a button comes up (through the installed track
+/// source; without one at once); the moves on the way do not matter to a button.
+void WaitForRelease();
 
 /// Refuses a stored mark or state count below zero (a damaged file).
 void CheckMarkCount(std::int16_t count, const char* what);

@@ -8,9 +8,12 @@
 #include "controls/cCVSContinuousControl.h"
 #include "controls/cCVSDiscreteControl.h"
 #include "gfx/RecordingDeviceContext.h"
+#include "mapwin/DialogBoxElement.h"
+#include "mapwin/MapMacroBuilder.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapWinClasses.h"
 #include "mapwin/cCVSObjectList.h"
+#include "model/ByteOrderArchive.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "platform/Archive.h"
@@ -67,6 +70,29 @@ inline void StoreAndReadBack(diagram::CDiagramItem& from, diagram::CDiagramItem&
     file.SeekToBegin();
     platform::Archive in(file, platform::Archive::Mode::Load);
     to.Serialize(in);
+}
+
+/// The macro compile as the page's writers see it.
+struct MacroTables : mapwin::MapMacroBuilder {
+    std::uint16_t MapValueNameId(CCOMManagedAES24Link&) override { return 0x0107; }
+    std::uint32_t MapValueReference(CCOMManagedAES24Link&) override { return 0xAABBCCDD; }
+    void CountRecord() override { ++records; }
+    void WriteElementStyle(ByteOrderArchive& ar, const mapwin::DialogBoxElement& element) override
+    {
+        ar.WriteShort(static_cast<std::uint16_t>(element.code));
+    }
+    int records = 0;
+};
+
+inline std::vector<std::uint8_t> Record(mapwin::cCVSControl& control, MacroTables& tables)
+{
+    platform::MemFile file;
+    {
+        ByteOrderArchive out(file, platform::Archive::Mode::Store);
+        out.SetSwap(true);  // macro files are big-endian
+        control.WriteDescriptorRecord(tables, out);
+    }
+    return file.Data();
 }
 
 class ControlFixture : public NetworkTest {

@@ -193,29 +193,6 @@ TEST_F(PageRecordTest, AScriptDigestKeepsItsFields)
     EXPECT_EQ(back.target.GetNumber(), 77u);
 }
 
-/// The macro compile as the page's writers see it.
-struct MacroTables : mapwin::MapMacroBuilder {
-    std::uint16_t MapValueNameId(CCOMManagedAES24Link&) override { return 0x0107; }
-    std::uint32_t MapValueReference(CCOMManagedAES24Link&) override { return 0xAABBCCDD; }
-    void CountRecord() override { ++records; }
-    void WriteElementStyle(ByteOrderArchive& ar, const mapwin::DialogBoxElement& element) override
-    {
-        ar.WriteShort(static_cast<std::uint16_t>(element.code));
-    }
-    int records = 0;
-};
-
-std::vector<std::uint8_t> Record(mapwin::cCVSControl& control, MacroTables& tables)
-{
-    platform::MemFile file;
-    {
-        ByteOrderArchive out(file, platform::Archive::Mode::Store);
-        out.SetSwap(true);  // macro files are big-endian
-        control.WriteDescriptorRecord(tables, out);
-    }
-    return file.Data();
-}
-
 TEST_F(PageRecordTest, MacroRecordsOfBothBases)
 {
     auto* fader = Place<TestFader>(level, {20, 30, 100, 50});  // 80 by 20 at (20, 30)
