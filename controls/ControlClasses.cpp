@@ -1,6 +1,7 @@
 #include "controls/ControlClasses.h"
 
 #include "controls/cCVSComboBox.h"
+#include "controls/cCVSDropDownList.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSScriptButton.h"
@@ -17,6 +18,7 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapLed, [] { return new controls::cCVSLed; });
     mapwin::RegisterMapObjectType(mapwin::kMapComboBox, [] { return new controls::cCVSComboBox; });
     mapwin::RegisterMapObjectType(mapwin::kMapScriptButton, [] { return new controls::cCVSScriptButton; });
+    mapwin::RegisterMapObjectType(mapwin::kMapDropDownList, [] { return new controls::cCVSDropDownList; });
 }
 
 }  // namespace korvalin

@@ -64,10 +64,21 @@ void cCVSComboBox::Serialize(platform::Archive& ar)
         currentState = 0;
 }
 
+const std::string* cCVSComboBox::FindName(int state) const
+{
+    return state >= 0 && state < static_cast<int>(stateNames.size()) ? &stateNames[static_cast<std::size_t>(state)]
+                                                                      : nullptr;
+}
+
+std::string cCVSComboBox::NameOf(int state) const
+{
+    const std::string* name = FindName(state);
+    return name != nullptr ? *name : std::string();
+}
+
 void cCVSComboBox::Draw(gfx::DeviceContext& dc, diagram::Point offset)
 {
-    const bool named = currentState >= 0 && currentState < static_cast<int>(stateNames.size());
-    DrawDropFace(*this, *this, dc, named ? &stateNames[static_cast<std::size_t>(currentState)] : nullptr);
+    DrawDropFace(*this, *this, dc, FindName(currentState));
     cCVSDiscreteControl::Draw(dc, offset);
 }
 
@@ -111,8 +122,7 @@ std::vector<cCVSComboBox::PanelOption> cCVSComboBox::PanelOptions() const
 {
     std::vector<PanelOption> options;
     for (int state : ShownStates())
-        options.push_back({state, state < static_cast<int>(stateNames.size()) ? stateNames[static_cast<std::size_t>(state)]
-                                                                               : std::string()});
+        options.push_back({state, NameOf(state)});
     return options;
 }
 
@@ -125,17 +135,11 @@ void cCVSComboBox::OpenList()
         SetValueShown(0);
         return;
     }
-    cCVSDropListBox::Contents contents;
+    std::vector<std::string> entries;
     for (int state : shown)
-        contents.entries.push_back(state < static_cast<int>(stateNames.size()) ? stateNames[static_cast<std::size_t>(state)]
-                                                                                : std::string());
+        entries.push_back(NameOf(state));
     const auto at = std::find(shown.begin(), shown.end(), static_cast<int>(currentState));
-    contents.selected = at != shown.end() ? static_cast<int>(at - shown.begin()) : -1;
-    contents.font = font;
-    contents.textColour = textColour;
-    contents.itemHeight = DropListItemHeight(*this, font);
-    const gfx::Rect screen = DropListRect(*this, static_cast<int>(shown.size()), contents.itemHeight);
-    DropList().Open(*this, *view->Host(), screen, std::move(contents));
+    OpenDropList(*this, *this, std::move(entries), at != shown.end() ? static_cast<int>(at - shown.begin()) : -1);
 }
 
 void cCVSComboBox::OnDropListDone()

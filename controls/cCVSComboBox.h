@@ -64,6 +64,9 @@ public:
     std::vector<std::string> stateNames;
 
 private:
+    /// The state's name, or null for a state the names do not reach.
+    const std::string* FindName(int state) const;
+    std::string NameOf(int state) const;
     void OpenList();
     /// A current state the value does not offer becomes its lowest offered one, and is sent.
     void KeepStateActive();

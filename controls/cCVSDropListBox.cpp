@@ -64,9 +64,10 @@ int cCVSDropListBox::EntryAt(gfx::Point p) const
     return entry < static_cast<int>(contents_.entries.size()) ? entry : -1;
 }
 
-void cCVSDropListBox::Pick()
+void cCVSDropListBox::Pick(bool picked)
 {
     mapwin::cCVSControl* owner = owner_;
+    picked_ = picked;
     Close();
     if (owner != nullptr)
         owner->OnDropListDone();
@@ -77,14 +78,14 @@ void cCVSDropListBox::OnLButtonDown(unsigned, gfx::Point p)
     if (owner_ == nullptr)
         return;
     if (!Inside(p)) {
-        Pick();
+        Pick(false);
         return;
     }
     pressedInside_ = true;
     const int entry = EntryAt(p);
     if (entry >= 0 && entry != contents_.selected) {
         contents_.selected = entry;
-        Pick();
+        Pick(true);
     }
 }
 
@@ -100,7 +101,7 @@ void cCVSDropListBox::OnLButtonUp(unsigned, gfx::Point p)
 void cCVSDropListBox::OnCaptureChanged()
 {
     if (owner_ != nullptr)
-        Pick();
+        Pick(false);
 }
 
 void cCVSDropListBox::OnPaint(gfx::DeviceContext& dc)
@@ -152,6 +153,22 @@ void DrawDropFace(mapwin::cCVSControl& control, const mapwin::cCVSTextAttributes
         text.DrawText(dc, *shown, textRect);
     }
     dc.RestoreState(saved);
+}
+
+void OpenDropList(mapwin::cCVSControl& owner, const mapwin::cCVSTextAttributes& text, std::vector<std::string> entries,
+                  int selected)
+{
+    if (DropList().IsOpen() || owner.view == nullptr || owner.view->Host() == nullptr)
+        return;
+    cCVSDropListBox::Contents contents;
+    const int count = static_cast<int>(entries.size());
+    contents.entries = std::move(entries);
+    contents.selected = selected >= 0 && selected < count ? selected : -1;
+    contents.font = text.font;
+    contents.textColour = text.textColour;
+    contents.itemHeight = DropListItemHeight(owner, text.font);
+    const gfx::Rect screen = DropListRect(owner, count, contents.itemHeight);
+    DropList().Open(owner, *owner.view->Host(), screen, std::move(contents));
 }
 
 gfx::Rect DropListRect(mapwin::cCVSControl& control, int entries, int itemHeight)

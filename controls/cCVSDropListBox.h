@@ -41,6 +41,9 @@ public:
     /// Closes the list without telling the owner.
     void Close();
     bool IsOpen() const { return owner_ != nullptr; }
+    /// Whether the owner was last handed an entry picked in the list, rather than the one
+    /// chosen as it stood (a press outside, the mouse taken away).
+    bool Picked() const { return picked_; }
     bool IsOpenFor(const mapwin::cCVSControl& control) const { return owner_ == &control; }
     int Selected() const { return contents_.selected; }
     const std::vector<std::string>& Entries() const { return contents_.entries; }
@@ -53,8 +56,8 @@ public:
     void OnCaptureChanged() override;
 
 private:
-    /// The owner reads the chosen entry, then the list closes.
-    void Pick();
+    /// The list closes, then the owner reads the chosen entry.
+    void Pick(bool picked);
     bool Inside(gfx::Point p) const;
 
     mapwin::cCVSControl* owner_ = nullptr;
@@ -62,6 +65,7 @@ private:
     gfx::Size size_;
     Contents contents_;
     bool pressedInside_ = false;
+    bool picked_ = false;
 };
 
 /// The program's drop list.
@@ -72,6 +76,10 @@ cCVSDropListBox& DropList();
 /// inside what is left.
 void DrawDropFace(mapwin::cCVSControl& control, const mapwin::cCVSTextAttributes& text, gfx::DeviceContext& dc,
                   const std::string* shown);
+/// Opens the program's list under `owner` with `entries` in the text set's font and colour,
+/// `selected` (-1: none) chosen; nothing while a list is open or without a view.
+void OpenDropList(mapwin::cCVSControl& owner, const mapwin::cCVSTextAttributes& text, std::vector<std::string> entries,
+                  int selected);
 /// Where a control's list opens on the screen: under the control (less its button), as high
 /// as `entries` + 1 items, moved up to end at the bottom of the view's client area when it
 /// would pass it. Empty without a view.

@@ -31,6 +31,14 @@ void WriteMacroScript(const std::string& script, mapwin::MapMacroBuilder& builde
     mapwin::WriteActionScriptToMacro(script, ar, *scripts, *host, false);
 }
 
+void BeginScriptRecord(mapwin::cCVSControl& control, ByteOrderArchive& ar, RecordLength16& length, std::uint8_t kind)
+{
+    ar.WriteShort(kScriptRecordTag);
+    length.Begin(ar);
+    ar.Write(&kind, 1);
+    control.WriteDescriptorRect(ar);
+}
+
 cCVSScriptButton::cCVSScriptButton()
 {
     SetRect({0, 0, 20, 20});
@@ -75,12 +83,8 @@ void cCVSScriptButton::AttachView(uikit::ScrollView* v)
 
 void cCVSScriptButton::WriteDescriptorRecord(mapwin::MapMacroBuilder& builder, ByteOrderArchive& ar)
 {
-    ar.WriteShort(kScriptRecordTag);
     RecordLength16 length;
-    length.Begin(ar);
-    const std::uint8_t scriptButton = 0;
-    ar.Write(&scriptButton, 1);
-    WriteDescriptorRect(ar);
+    BeginScriptRecord(*this, ar, length, 0);
     WriteMacroScript(scripts[0], builder, ar);
     WriteMacroScript(scripts[1], builder, ar);
     WriteDescriptorAttributes(builder, ar);

@@ -7,6 +7,9 @@
 #include <array>
 #include <string>
 
+namespace korvalin {
+struct RecordLength16;
+}
 namespace korvalin::mapwin {
 class cCVSScriptInfo;
 }
@@ -15,6 +18,11 @@ namespace korvalin::controls {
 
 /// The record tag of script buttons and drop-down lists in a macro's descriptor.
 inline constexpr std::uint16_t kScriptRecordTag = 38;
+
+/// The head of a script button's or drop-down list's descriptor record: the tag, the length
+/// (back-patched when `length` ends), the kind byte (0 script button, 1 drop list) and the
+/// rectangle.
+void BeginScriptRecord(mapwin::cCVSControl& control, ByteOrderArchive& ar, RecordLength16& length, std::uint8_t kind);
 
 /// A script as a descriptor record holds it: in the macro's form through the compile's script
 /// writer and the installed script host; an empty counted text without either.

@@ -13,6 +13,7 @@
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapWinClasses.h"
 #include "mapwin/cCVSObjectList.h"
+#include "mapwin/scripts/ActionScript.h"
 #include "model/ByteOrderArchive.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
@@ -71,6 +72,19 @@ inline void StoreAndReadBack(diagram::CDiagramItem& from, diagram::CDiagramItem&
     platform::Archive in(file, platform::Archive::Mode::Load);
     to.Serialize(in);
 }
+
+/// The design as scripts see it: each MAP command shows a page and is logged.
+struct PageLog : mapwin::ActionScriptHost {
+    ObjectRegistry* Registry() override { return registry; }
+    DesignPreset* FindPreset(const std::string&) override { return nullptr; }
+    std::int32_t UserLevel() const override { return 1; }
+    void ShowPage(const std::string& typeName, std::int32_t number) override
+    {
+        log.push_back(typeName + " " + std::to_string(number));
+    }
+    ObjectRegistry* registry = nullptr;
+    std::vector<std::string> log;
+};
 
 /// The macro compile as the page's writers see it.
 struct MacroTables : mapwin::MapMacroBuilder {

@@ -13,19 +13,6 @@ namespace {
 
 using controls::cCVSScriptButton;
 
-/// The design as scripts see it: each MAP command shows a page and is logged.
-struct PageLog : mapwin::ActionScriptHost {
-    ObjectRegistry* Registry() override { return registry; }
-    DesignPreset* FindPreset(const std::string&) override { return nullptr; }
-    std::int32_t UserLevel() const override { return 1; }
-    void ShowPage(const std::string& typeName, std::int32_t number) override
-    {
-        log.push_back(typeName + " " + std::to_string(number));
-    }
-    ObjectRegistry* registry = nullptr;
-    std::vector<std::string> log;
-};
-
 /// Holds the press until released and notes what had happened while it was held.
 struct HeldPress : diagram::TrackSource {
     std::vector<diagram::Point> TrackPoints() override
