@@ -33,10 +33,12 @@ cCVSComboBox::cCVSComboBox(cCVSComboBox& source)
 {
 }
 
-cCVSComboBox::~cCVSComboBox()
+cCVSComboBox::~cCVSComboBox() { CloseDropListOf(*this); }
+
+void cCVSComboBox::DetachView(uikit::ScrollView* v)
 {
-    if (DropList().IsOpenFor(*this))
-        DropList().Close();
+    CloseDropListOf(*this);
+    cCVSDiscreteControl::DetachView(v);
 }
 
 std::uint32_t cCVSComboBox::GetPropertyPageMask() const

@@ -21,6 +21,8 @@ public:
     std::int32_t GetDescriptorCode() const override { return 64; }
     std::int16_t GetDescriptorCount() const override { return static_cast<std::int16_t>(stateNames.size()); }
     int GetContextMenuId() const override { return mapwin::kMenuControl; }
+    /// Closes the control's open list first.
+    void DetachView(uikit::ScrollView* v) override;
     /// General and Text, with the Combo page for one selected combo box on a value of more than
     /// two states that has flag bytes.
     std::uint32_t GetPropertyPageMask() const override;

@@ -22,10 +22,12 @@ cCVSDropDownList::cCVSDropDownList(cCVSDropDownList& source)
 {
 }
 
-cCVSDropDownList::~cCVSDropDownList()
+cCVSDropDownList::~cCVSDropDownList() { CloseDropListOf(*this); }
+
+void cCVSDropDownList::DetachView(uikit::ScrollView* v)
 {
-    if (DropList().IsOpenFor(*this))
-        DropList().Close();
+    CloseDropListOf(*this);
+    cCVSControl::DetachView(v);
 }
 
 void cCVSDropDownList::Serialize(platform::Archive& ar)

@@ -29,6 +29,8 @@ public:
     void Draw(gfx::DeviceContext& dc, diagram::Point offset) override;
     diagram::CDiagramItem* Duplicate() override { return new cCVSDropDownList(*this); }
     int GetContextMenuId() const override { return mapwin::kMenuControl; }
+    /// Closes the control's open list first.
+    void DetachView(uikit::ScrollView* v) override;
     std::uint32_t GetPropertyPageMask() const override { return 0x11; }
     /// Tag 38, back-patched length, byte 1, rectangle, attributes, a 32-bit 0, 2 x the entry
     /// count, then per entry its name's string id and its script in the macro's form.

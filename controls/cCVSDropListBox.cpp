@@ -27,11 +27,16 @@ cCVSDropListBox& DropList()
     return list;
 }
 
+void CloseDropListOf(const mapwin::cCVSControl& control)
+{
+    if (DropList().IsOpenFor(control))
+        DropList().Close();
+}
+
 void cCVSDropListBox::Open(mapwin::cCVSControl& owner, uikit::WindowHost& over, const gfx::Rect& screen, Contents contents)
 {
     Close();
     owner_ = &owner;
-    over_ = &over;
     contents_ = std::move(contents);
     size_ = {screen.Width(), screen.Height()};
     // The press that opened the list comes up over it or elsewhere: either way not a pick.
@@ -44,11 +49,13 @@ void cCVSDropListBox::Close()
 {
     if (owner_ == nullptr)
         return;
+    // The owner's view shows the list; a view whose window went has no host, and the list's
+    // pop-up went with that window.
+    uikit::WindowHost* over = owner_->view != nullptr ? owner_->view->Host() : nullptr;
     owner_ = nullptr;
     ReleaseCapture();
-    if (over_ != nullptr)
-        over_->HidePopup(*this);
-    over_ = nullptr;
+    if (over != nullptr)
+        over->HidePopup(*this);
 }
 
 bool cCVSDropListBox::Inside(gfx::Point p) const

@@ -35,8 +35,9 @@ public:
         int itemHeight = 16;
     };
 
-    /// Opens the list for `owner` as a pop-up of `over` (the owner's view) at `screen`; a list
-    /// open for another control closes first, without picking.
+    /// Opens the list for `owner` as a pop-up of `over` (the host of the owner's view) at
+    /// `screen`; a list open for another control closes first, without picking. The owner
+    /// closes it before it leaves its view.
     void Open(mapwin::cCVSControl& owner, uikit::WindowHost& over, const gfx::Rect& screen, Contents contents);
     /// Closes the list without telling the owner.
     void Close();
@@ -61,7 +62,6 @@ private:
     bool Inside(gfx::Point p) const;
 
     mapwin::cCVSControl* owner_ = nullptr;
-    uikit::WindowHost* over_ = nullptr;
     gfx::Size size_;
     Contents contents_;
     bool pressedInside_ = false;
@@ -70,6 +70,8 @@ private:
 
 /// The program's drop list.
 cCVSDropListBox& DropList();
+/// Closes the list when it is open for `control` (which leaves its view or goes).
+void CloseDropListOf(const mapwin::cCVSControl& control);
 
 /// The face that combo boxes and drop-down lists share: background and edge, the scroll-down
 /// button at the right of a control wider than 20 pixels, and `text` (none: nothing) 3 pixels

@@ -7,6 +7,8 @@
 
 #include "controls/ControlClasses.h"
 #include "controls/ControlClock.h"
+#include "controls/cCVSComboBox.h"
+#include "controls/cCVSDropListBox.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSSwitch.h"
 #include "doc/DocCommands.h"
@@ -19,11 +21,13 @@
 #include "network/NetworkDeviceEntry.h"
 #include "uikit/DialogHost.h"
 #include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
 #include "values/LawTable.h"
 #include "values/Links.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -155,6 +159,23 @@ protected:
         const std::int32_t held = value.intValue;
         value.intValue = held == 0 ? 1 : 0;
         return online.services.PumpUntil([&] { return value.intValue == held; }, 10s);
+    }
+    /// Whether the message sets the value on its device.
+    static bool SetsValue(const DeviceMessage& m, const CCOMManagedAES24Link& value)
+    {
+        return m.Type() == value.GetValueKey() && m.Destination() == static_cast<std::uint32_t>(value.parameterAddress);
+    }
+    /// A new map window of the design, shown, its page placing where clicked (no grid).
+    static mapwin::ui::MapWindow* OpenNewWindow(CAPPKorvalinDoc& doc)
+    {
+        doc.RouteCommand(doc_cmd::kNewWindow);
+        if (doc.nextFrameRecord == nullptr)
+            return nullptr;
+        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, doc, *doc.nextFrameRecord, nullptr);
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        window->Frame().ViewAt(0).Container()->snapToGrid = 0;
+        return window;
     }
     /// The stage in the design, loaded and with the data check the simulated device announces.
     static CDEVDeviceInstance* AddStage(CAPPKorvalinDoc& doc)
@@ -400,22 +421,16 @@ TEST_F(MapOperateTest, TheRealWindowTracksAHeldSwitchAndADraggedFaderToTheDevice
     std::vector<double> levelsSent;
     std::vector<std::int32_t> statesSent;
     online.host.watch = [&](const DeviceMessage& m) {
-        auto to = [&m](const CCOMManagedAES24Link& v) {
-            return m.Type() == v.GetValueKey() && m.Destination() == static_cast<std::uint32_t>(v.parameterAddress);
-        };
-        if (to(*level))
+        if (SetsValue(m, *level))
             levelsSent.push_back(level->law.GetPosition());
-        if (to(*mute))
+        if (SetsValue(m, *mute))
             statesSent.push_back(mute->intValue);
     };
 
-    doc->RouteCommand(doc_cmd::kNewWindow);
-    ASSERT_NE(doc->nextFrameRecord, nullptr);
-    mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *doc->nextFrameRecord, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    mapwin::ui::MapWindow* window = OpenNewWindow(*doc);
+    ASSERT_NE(window, nullptr);
     mapwin::CCVSView& view = window->Frame().ViewAt(0);
     mapwin::cCVSObjectList& page = *view.Container();
-    page.snapToGrid = 0;
     QWidget* viewport = &window->HostAt(0).Viewport();
     for (const auto& [command, at, value] : {std::tuple{32807, QPoint(30, 20), static_cast<CCOMManagedAES24Link*>(level)},
                                             std::tuple{32822, QPoint(120, 20), mute}}) {
@@ -482,6 +497,83 @@ TEST_F(MapOperateTest, TheRealWindowTracksAHeldSwitchAndADraggedFaderToTheDevice
     EXPECT_TRUE(DeviceHoldsContinuous(online, *level));
 
     controls::SetControlClock({});
+    mapwin::ui::CloseMapWindows(*doc);
+}
+
+TEST_F(MapOperateTest, AComboPlacedInTheWindowPopsUpItsListAndSendsTheStatePicked)
+{
+    QApplication app{argc, argv};
+    RegisterControlClasses();
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* stage = AddStage(*doc);
+    ASSERT_NE(stage, nullptr);
+    OnlineSide online(linkHost, *doc->Network());
+    StartOnline(online, *stage);
+    ASSERT_FALSE(HasFatalFailure());
+    // The stage's discrete value of the most states.
+    CCOMManagedDiscrete* value = nullptr;
+    for (CCOMManagedAES24Link* v : doc->Network()->GetValues())
+        if (auto* d = dynamic_cast<CCOMManagedDiscrete*>(v);
+            d && d->stateCount >= 2 && v->methodCode != 0 && (!value || d->stateCount > value->stateCount))
+            value = d;
+    ASSERT_NE(value, nullptr);
+    online.services.SubscribeValue(*value);
+    std::vector<std::int32_t> statesSent;
+    online.host.watch = [&](const DeviceMessage& m) {
+        if (SetsValue(m, *value))
+            statesSent.push_back(value->intValue);
+    };
+
+    mapwin::ui::MapWindow* window = OpenNewWindow(*doc);
+    ASSERT_NE(window, nullptr);
+    mapwin::CCVSView& view = window->Frame().ViewAt(0);
+    mapwin::cCVSObjectList& page = *view.Container();
+    QWidget* viewport = &window->HostAt(0).Viewport();
+    view.RouteCommand(32837);  // New Combo Box
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(40, 30));
+    auto* combo = dynamic_cast<controls::cCVSComboBox*>(page.ItemList().back());
+    ASSERT_NE(combo, nullptr);
+    combo->AssignIdentity(value->GetIdentity());
+    combo->AttachView(&view);
+    for (int state = 0; state < value->stateCount; ++state)
+        combo->stateNames.push_back("Scene " + std::to_string(state + 1));
+    value->intValue = 0;
+    combo->currentState = 0;
+    view.RouteCommand(view_cmd::kOperate);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, Centre(*combo));
+    ASSERT_TRUE(controls::DropList().IsOpenFor(*combo));
+    uikit::ui::QtWindowHost* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* host = qobject_cast<uikit::ui::QtWindowHost*>(w); host && &host->Hosted() == &controls::DropList())
+            list = host;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    const int shown = static_cast<int>(controls::DropList().Entries().size());
+    const int itemHeight = list->height() / (shown + 1);
+    const QPoint under = viewport->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(list->geometry().topLeft(), under + QPoint(40, 52)) << "under the combo, 2 pixels down";
+
+    // What the engineer sees: the window with the list open over it.
+    QImage picture = window->grab().toImage();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(list->geometry().topLeft() - window->mapToGlobal(QPoint(0, 0)), list->grab());
+    }
+    const fs::path pictures = fs::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+    fs::create_directories(pictures);
+    picture.save(QString::fromStdString((pictures / "map-window-combo-list.png").string()));
+
+    // The second entry picked: its state goes to the device, and the list closes.
+    const int picked = combo->ShownStates().at(1);
+    QTest::mousePress(list, Qt::LeftButton, {}, QPoint(10, itemHeight + itemHeight / 2));
+    EXPECT_FALSE(controls::DropList().IsOpen());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(statesSent, (std::vector<std::int32_t>{picked}));
+    EXPECT_EQ(combo->currentState, picked);
+    EXPECT_TRUE(DeviceHoldsState(online, *value));
+    EXPECT_EQ(value->intValue, picked);
     mapwin::ui::CloseMapWindows(*doc);
 }
 
