@@ -1,6 +1,8 @@
 #include "controls/ControlClasses.h"
 
 #include "controls/cCVSCrossoverGraph.h"
+#include "controls/cCVSComboBox.h"
+#include "controls/cCVSDropDownList.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSGraphicEqGraph.h"
 #include "controls/cCVSLed.h"
@@ -8,6 +10,7 @@
 #include "controls/cCVSRotary.h"
 #include "controls/cCVSSpinButton.h"
 #include "controls/cCVSParametricEqGraph.h"
+#include "controls/cCVSScriptButton.h"
 #include "controls/cCVSSwitch.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
@@ -25,6 +28,9 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapParametricEqGraph, [] { return new controls::cCVSParametricEqGraph; });
     mapwin::RegisterMapObjectType(mapwin::kMapGraphicEqGraph, [] { return new controls::cCVSGraphicEqGraph; });
     mapwin::RegisterMapObjectType(mapwin::kMapCrossoverGraph, [] { return new controls::cCVSCrossoverGraph; });
+    mapwin::RegisterMapObjectType(mapwin::kMapComboBox, [] { return new controls::cCVSComboBox; });
+    mapwin::RegisterMapObjectType(mapwin::kMapScriptButton, [] { return new controls::cCVSScriptButton; });
+    mapwin::RegisterMapObjectType(mapwin::kMapDropDownList, [] { return new controls::cCVSDropDownList; });
 }
 
 }  // namespace korvalin

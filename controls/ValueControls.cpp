@@ -3,6 +3,7 @@
 #include "controls/ValueControls.h"
 
 #include "controls/cCVSDiscreteControl.h"
+#include "diagram/CDiagramItem.h"
 #include "gfx/DeviceContext.h"
 #include "mapwin/MapMacroBuilder.h"
 #include "model/ByteOrderArchive.h"
@@ -10,6 +11,22 @@
 #include "values/ManagedValue.h"
 
 namespace korvalin::controls {
+
+void DrawButtonFace(mapwin::cCVSControl& control, const mapwin::cCVSButtonAttributes& look, gfx::DeviceContext& dc)
+{
+    const gfx::Rect r = control.ItemRect();
+    const int saved = dc.SaveState();
+    control.DrawBackground(dc, r);
+    control.DrawEdges(dc, r);
+    look.DrawStatePicture(dc, r);
+    dc.RestoreState(saved);
+}
+
+void WaitForRelease()
+{
+    if (diagram::TrackSource* source = diagram::GetTrackSource())
+        source->TrackPoints();
+}
 
 void AppendMorphItem(uikit::MenuItem& menu) { menu.items.push_back(uikit::MenuItem::Command(mapwin::kCmdMorph, "Morph")); }
 
@@ -40,16 +57,6 @@ bool FollowValueNotice(mapwin::cCVSControl& control, mapwin::ManagedValueRef& bi
     default:
         return binding.ManagedValueRef::OnNotify(possession, notice);
     }
-}
-
-void DrawButtonFace(mapwin::cCVSControl& control, const mapwin::cCVSButtonAttributes& look, gfx::DeviceContext& dc)
-{
-    const gfx::Rect r = control.ItemRect();
-    const int saved = dc.SaveState();
-    control.DrawBackground(dc, r);
-    control.DrawEdges(dc, r);
-    look.DrawStatePicture(dc, r);
-    dc.RestoreState(saved);
 }
 
 void CheckMarkCount(std::int16_t count, const char* what)

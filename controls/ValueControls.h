@@ -21,9 +21,13 @@ void DrawBindingOverlay(mapwin::cCVSControl& control, mapwin::ManagedValueRef& b
 bool FollowValueNotice(mapwin::cCVSControl& control, mapwin::ManagedValueRef& binding, Possession* possession,
                        PossessionNotice& notice, const std::function<void()>& readValue);
 
-/// A button's background, edge and face (drawn pressed while its pressed flag is set), in a
-/// saved device-context state.
+/// A button's face in its rectangle: the control's background and edges, then the look's
+/// picture of its state.
 void DrawButtonFace(mapwin::cCVSControl& control, const mapwin::cCVSButtonAttributes& look, gfx::DeviceContext& dc);
+
+/// Waits until the left button that pressed a button comes up (through the installed track
+/// source; without one at once); the moves on the way do not matter to a button.
+void WaitForRelease();
 
 /// Refuses a stored mark or state count below zero (a damaged file).
 void CheckMarkCount(std::int16_t count, const char* what);

@@ -100,6 +100,8 @@ double FaderPositionAt(const FaderLayout& l, bool vertical, double minimum, doub
     return std::clamp(v, std::min(minimum, maximum), std::max(minimum, maximum));
 }
 
+cCVSFader::cCVSFader() { SetRect({0, 0, 30, 160}); }
+
 cCVSFader::cCVSFader(cCVSFader& source)
     : cCVSAttributeBase(source), cCVSContinuousControl(source), forceSmall(source.forceSmall), shape(source.shape),
       slot(source.slot), trolley(source.trolley), scaleTopLeft(source.scaleTopLeft),

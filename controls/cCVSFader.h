@@ -41,7 +41,8 @@ double FaderPositionAt(const FaderLayout& layout, bool vertical, double minimum,
 /// with etched marks, optional slot and groove and seven thumb shapes.
 class cCVSFader : public cCVSContinuousControl {
 public:
-    cCVSFader() = default;
+    /// 30 by 160 pixels, as placed from the object bar.
+    cCVSFader();
     /// Copies every setting; the copy is not tracking and lays out its thumb afresh.
     cCVSFader(cCVSFader& source);
 

@@ -1,20 +1,10 @@
 #include "controls/cCVSSwitch.h"
 
 #include "controls/ValueControls.h"
-#include "diagram/CDiagramItem.h"
 #include "gfx/DeviceContext.h"
 #include "mapwin/MapObjectTypes.h"
 
 namespace korvalin::controls {
-
-namespace {
-/// Waits until the left button is released; the moves on the way do not matter to a switch.
-void WaitForRelease()
-{
-    if (diagram::TrackSource* source = diagram::GetTrackSource())
-        source->TrackPoints();
-}
-}  // namespace
 
 cCVSSwitch::cCVSSwitch()
 {
@@ -26,8 +16,7 @@ int cCVSSwitch::GetKind() const { return mapwin::kMapSwitch; }
 
 void cCVSSwitch::Draw(gfx::DeviceContext& dc, diagram::Point offset)
 {
-    TakeShownState();
-    DrawButtonFace(*this, *this, dc);
+    DrawButtonFace(*this, TakeShownState(), dc);
     cCVSDiscreteControl::Draw(dc, offset);
 }
 

@@ -9,6 +9,7 @@ class CCOMManagedAES24Link;
 
 namespace korvalin::mapwin {
 
+class ActionScriptMacroBuilder;
 struct DialogBoxElement;
 
 /// @brief What the map page's descriptor writers ask of the macro compile while a page is
@@ -25,6 +26,9 @@ public:
     virtual void CountRecord() = 0;
     /// Writes the element's style property set.
     virtual void WriteElementStyle(ByteOrderArchive& ar, const DialogBoxElement& element) = 0;
+    /// What writing action scripts asks of the compile (string ids, link and preset-store
+    /// numbers); null when the compile takes no scripts, which are then written empty.
+    virtual ActionScriptMacroBuilder* ScriptBuilder() { return nullptr; }
 };
 
 }  // namespace korvalin::mapwin

@@ -9,6 +9,8 @@ namespace korvalin::diagram::ui {
 
 QtTrackSource::QtTrackSource(QWidget* widget) : widget_(widget) {}
 
+void QtTrackSource::Follow(QWidget* widget) { widget_ = widget; }
+
 std::vector<Point> QtTrackSource::TrackPoints()
 {
     points_.clear();

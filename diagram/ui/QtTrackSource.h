@@ -3,6 +3,7 @@
 #include "diagram/CDiagramItem.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
@@ -15,12 +16,15 @@ class QtTrackSource : public QObject, public TrackSource {
 public:
     explicit QtTrackSource(QWidget* widget);
     std::vector<Point> TrackPoints() override;
+    /// The widget the next path is taken from (a source shared by several widgets follows the
+    /// one that took the press). A widget that goes away leaves an empty path.
+    void Follow(QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* widget_;
+    QPointer<QWidget> widget_;
     std::vector<Point> points_;
     bool tracking_ = false;
 };

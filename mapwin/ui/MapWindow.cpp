@@ -1,5 +1,6 @@
 #include "mapwin/ui/MapWindow.h"
 
+#include "diagram/ui/QtTrackSource.h"
 #include "doc/MapWindowRecord.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/view/CMAPFrame.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
@@ -39,6 +41,15 @@ QPointer<MapWindow>& LastActive()
 /// A window without a placement opens big enough to work on a page.
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 420;
+
+/// The pointer path of a press in a map view: a switch held down waits for its release on it and
+/// a handle resize follows it. One source serves every view; a left press hands it to the view
+/// that took the press.
+diagram::ui::QtTrackSource& ViewTrackSource()
+{
+    static diagram::ui::QtTrackSource source(nullptr);
+    return source;
+}
 
 QWidget* OuterFrame(QWidget* window)
 {
@@ -115,6 +126,12 @@ void MapWindow::TrackPlacement(QWidget* outer)
 bool MapWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        qobject_cast<uikit::ui::QtWindowHost*>(watched) != nullptr) {
+        // Seen before the view takes the press: whatever waits for the release follows this view.
+        ViewTrackSource().Follow(static_cast<QWidget*>(watched));
+        diagram::SetTrackSource(&ViewTrackSource());
+    }
     if (watched == outer_ && frame_ &&
         (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)) {
         const QRect at = outer_->geometry();
@@ -134,6 +151,7 @@ uikit::ui::QtScrollViewHost& MapWindow::HostAt(int index)
 void MapWindow::AddTab(int index)
 {
     auto* host = new uikit::ui::QtScrollViewHost(frame_->ViewAt(index), tabs_);
+    host->Viewport().installEventFilter(this);
     tabs_->insertTab(index, host, QString::fromStdString(frame_->TabTitle(index)));
     tabs_->tabBar()->setTabTextColor(index, Qt::black);
 }

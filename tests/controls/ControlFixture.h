@@ -4,13 +4,18 @@
 // online through a recording host, and two stand-in controls on the value control bases.
 
 #include "../network/NetworkFixture.h"
+#include "RecordSupport.h"
 
 #include "controls/cCVSContinuousControl.h"
 #include "controls/cCVSDiscreteControl.h"
 #include "gfx/RecordingDeviceContext.h"
+#include "mapwin/DialogBoxElement.h"
+#include "mapwin/MapMacroBuilder.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapWinClasses.h"
 #include "mapwin/cCVSObjectList.h"
+#include "mapwin/scripts/ActionScript.h"
+#include "model/ByteOrderArchive.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "platform/Archive.h"
@@ -67,6 +72,33 @@ inline void StoreAndReadBack(diagram::CDiagramItem& from, diagram::CDiagramItem&
     file.SeekToBegin();
     platform::Archive in(file, platform::Archive::Mode::Load);
     to.Serialize(in);
+}
+
+/// The design as scripts see it: each MAP command shows a page and is logged.
+struct PageLog : mapwin::ActionScriptHost {
+    ObjectRegistry* Registry() override { return registry; }
+    DesignPreset* FindPreset(const std::string&) override { return nullptr; }
+    std::int32_t UserLevel() const override { return 1; }
+    void ShowPage(const std::string& typeName, std::int32_t number) override
+    {
+        log.push_back(typeName + " " + std::to_string(number));
+    }
+    ObjectRegistry* registry = nullptr;
+    std::vector<std::string> log;
+};
+
+/// The macro compile as the page's writers see it.
+using MacroTables = RecordingMacroBuilder;
+
+inline std::vector<std::uint8_t> Record(mapwin::cCVSControl& control, MacroTables& tables)
+{
+    platform::MemFile file;
+    {
+        ByteOrderArchive out(file, platform::Archive::Mode::Store);
+        out.SetSwap(true);  // macro files are big-endian
+        control.WriteDescriptorRecord(tables, out);
+    }
+    return file.Data();
 }
 
 class ControlFixture : public NetworkTest {

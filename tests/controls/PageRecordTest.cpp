@@ -194,20 +194,6 @@ TEST_F(PageRecordTest, AScriptDigestKeepsItsFields)
     EXPECT_EQ(back.target.GetNumber(), 77u);
 }
 
-/// The macro compile as the page's writers see it.
-using MacroTables = RecordingMacroBuilder;
-
-std::vector<std::uint8_t> Record(mapwin::cCVSControl& control, MacroTables& tables)
-{
-    platform::MemFile file;
-    {
-        ByteOrderArchive out(file, platform::Archive::Mode::Store);
-        out.SetSwap(true);  // macro files are big-endian
-        control.WriteDescriptorRecord(tables, out);
-    }
-    return file.Data();
-}
-
 TEST_F(PageRecordTest, MacroRecordsOfBothBases)
 {
     auto* fader = Place<TestFader>(level, {20, 30, 100, 50});  // 80 by 20 at (20, 30)

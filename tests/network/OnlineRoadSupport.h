@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,19 @@ private:
     platform::Profile profile_;
 };
 
+/// The session's host that also shows a test every message the designer hands the link.
+class WatchedSessionHost : public CDEVSessionHost {
+public:
+    using CDEVSessionHost::CDEVSessionHost;
+    bool Send(const DeviceMessage& message) override
+    {
+        if (watch)
+            watch(message);
+        return CDEVSessionHost::Send(message);
+    }
+    std::function<void(const DeviceMessage&)> watch;
+};
+
 /// @brief The network's online side on a session of the real `comms`: the link's session, its
 /// host and the network's services, made in order and dropped with the link stopped first.
 struct OnlineSide {
@@ -57,7 +71,7 @@ struct OnlineSide {
     }
     OnlineLinkHost& link;
     CommsSession session;
-    CDEVSessionHost host;
+    WatchedSessionHost host;
     CDEVNetworkServices services;
 };
 

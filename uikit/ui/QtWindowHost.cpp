@@ -191,6 +191,8 @@ void QtWindowHost::ShowPopup(Window& popup, const gfx::Rect& screen)
         host = std::make_unique<QtWindowHost>(popup, nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
         host->setAttribute(Qt::WA_ShowWithoutActivating);
     }
+    // A pop-up that another window showed last draws and takes the mouse through this one now.
+    popup.AttachHost(host.get());
     host->hide();
     host->setGeometry(gfx::ToQRect(screen));
     host->show();

@@ -6,6 +6,12 @@
 #include "StageOnline.h"
 
 #include "controls/cCVSRotary.h"
+#include "controls/ControlClasses.h"
+#include "controls/ControlClock.h"
+#include "controls/cCVSComboBox.h"
+#include "controls/cCVSDropListBox.h"
+#include "controls/cCVSFader.h"
+#include "controls/cCVSSwitch.h"
 #include "doc/DocCommands.h"
 #include "doc/SecurityDialogs.h"
 #include "mapwin/linking/MapLinking.h"
@@ -16,10 +22,13 @@
 #include "network/NetworkDeviceEntry.h"
 #include "uikit/DialogHost.h"
 #include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
 #include "values/LawTable.h"
 #include "values/Links.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -141,7 +150,24 @@ protected:
         value.intValue = held == 0 ? 1 : 0;
         return online.services.PumpUntil([&] { return value.intValue == held; }, 10s);
     }
-    /// The stage, a device that needs no program load, in the design.
+    /// Whether the message sets the value on its device.
+    static bool SetsValue(const DeviceMessage& m, const CCOMManagedAES24Link& value)
+    {
+        return m.Type() == value.GetValueKey() && m.Destination() == static_cast<std::uint32_t>(value.parameterAddress);
+    }
+    /// A new map window of the design, shown, its page placing where clicked (no grid).
+    static mapwin::ui::MapWindow* OpenNewWindow(CAPPKorvalinDoc& doc)
+    {
+        doc.RouteCommand(doc_cmd::kNewWindow);
+        if (doc.nextFrameRecord == nullptr)
+            return nullptr;
+        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, doc, *doc.nextFrameRecord, nullptr);
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        window->Frame().ViewAt(0).Container()->snapToGrid = 0;
+        return window;
+    }
+    /// The stage in the design, loaded and with the data check the simulated device announces.
     static CDEVDeviceInstance* AddStage(CAPPKorvalinDoc& doc)
     {
         CDEVDeviceInstance* stage = doc.Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
@@ -193,6 +219,7 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
         ASSERT_NE(stage, nullptr);
         OnlineSide online(linkHost, *doc->Network());
         GoOnline(online, *stage);
+        ASSERT_FALSE(HasFatalFailure());
         auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
         const auto [first, second] = LinkablePair(*doc);
         ASSERT_NE(level, nullptr);
@@ -339,6 +366,203 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
         mapwin::ui::CloseMapWindows(*back);
     }
     back.reset();
+}
+
+/// A mouse event over the viewport as Qt delivers one: the left button going down, held while
+/// moving, or coming up.
+QMouseEvent* LeftMouse(QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    return new QMouseEvent(type, QPointF(at), QPointF(at), button, held, Qt::NoModifier);
+}
+
+/// Runs `step` once the events posted before it have been delivered: in order, and inside the
+/// nested loop of a press that waits for its release.
+void PostStep(QObject* receiver, std::function<void()> step)
+{
+    QMetaObject::invokeMethod(receiver, std::move(step), Qt::QueuedConnection);
+}
+
+TEST_F(MapOperateTest, TheRealWindowTracksAHeldSwitchAndADraggedFaderToTheDevice)
+{
+    QApplication app{argc, argv};
+    RegisterControlClasses();
+    std::int64_t now = 1000;
+    controls::SetControlClock([&now] { return now; });
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* stage = AddStage(*doc);
+    ASSERT_NE(stage, nullptr);
+    OnlineSide online(linkHost, *doc->Network());
+    GoOnline(online, *stage);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
+    CCOMManagedAES24Link* mute = LinkablePair(*doc).first;
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(mute, nullptr);
+    online.services.SubscribeValue(*level);
+    online.services.SubscribeValue(*mute);
+
+    // What leaves for the device, as the design held it when it went: the level's positions
+    // and the mute's states.
+    std::vector<double> levelsSent;
+    std::vector<std::int32_t> statesSent;
+    online.host.watch = [&](const DeviceMessage& m) {
+        if (SetsValue(m, *level))
+            levelsSent.push_back(level->law.GetPosition());
+        if (SetsValue(m, *mute))
+            statesSent.push_back(mute->intValue);
+    };
+
+    mapwin::ui::MapWindow* window = OpenNewWindow(*doc);
+    ASSERT_NE(window, nullptr);
+    mapwin::CCVSView& view = window->Frame().ViewAt(0);
+    mapwin::cCVSObjectList& page = *view.Container();
+    QWidget* viewport = &window->HostAt(0).Viewport();
+    for (const auto& [command, at, value] : {std::tuple{32807, QPoint(30, 20), static_cast<CCOMManagedAES24Link*>(level)},
+                                            std::tuple{32822, QPoint(120, 20), mute}}) {
+        view.RouteCommand(command);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        auto* placed = dynamic_cast<mapwin::cCVSControl*>(page.ItemList().back());
+        ASSERT_NE(placed, nullptr);
+        dynamic_cast<mapwin::ManagedValueRef&>(*placed).AssignIdentity(value->GetIdentity());
+        placed->AttachView(&view);
+    }
+    auto* fader = dynamic_cast<controls::cCVSFader*>(page.ItemList()[0]);
+    auto* button = dynamic_cast<controls::cCVSSwitch*>(page.ItemList()[1]);
+    ASSERT_TRUE(fader && button);
+    button->momentary = 1;
+    view.RouteCommand(view_cmd::kOperate);
+    ASSERT_EQ(page.mode, mapwin::kModeOperate);
+    const fs::path pictures = fs::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+    fs::create_directories(pictures);
+
+    // The momentary switch sends its press state when pressed and holds it while the button
+    // stays down, however the pointer moves; the release sends the resting state.
+    bool held = false;
+    QCoreApplication::postEvent(viewport, LeftMouse(QEvent::MouseButtonPress, Centre(*button)));
+    PostStep(window, [&] {
+        held = true;
+        EXPECT_EQ(statesSent, (std::vector<std::int32_t>{1}));
+        EXPECT_EQ(button->pressed, 1);
+        EXPECT_TRUE(DeviceHoldsState(online, *mute));
+        EXPECT_EQ(mute->intValue, 1);
+        window->grab().save(QString::fromStdString((pictures / "map-window-switch-held.png").string()));
+        QCoreApplication::postEvent(viewport, LeftMouse(QEvent::MouseMove, Centre(*button) + QPoint(200, 90)));
+        QCoreApplication::postEvent(viewport, LeftMouse(QEvent::MouseButtonRelease, Centre(*button) + QPoint(200, 90)));
+    });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(held) << "the press did not wait for its release";
+    EXPECT_EQ(statesSent, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(button->pressed, 0);
+    EXPECT_TRUE(DeviceHoldsState(online, *mute));
+    EXPECT_EQ(mute->intValue, 0);
+
+    // The fader dragged from its thumb: a move sends once 100 ms have passed since the last
+    // send, a quicker one is held back, and the release sends where the thumb stopped (14
+    // pixels of the groove are 100 positions of the level).
+    level->law.SetPosition(500);
+    fader->current = 500;
+    gfx::Rect slot;
+    fader->GetRect(slot);
+    ASSERT_EQ(slot.Height(), 160) << "a fader placed at its own size";
+    const int x = (slot.left + slot.right) / 2;
+    auto send = [&](QEvent::Type type, int y, std::int64_t later) {
+        now += later;
+        std::unique_ptr<QMouseEvent> event(LeftMouse(type, {x, slot.top + y}));
+        QApplication::sendEvent(viewport, event.get());
+    };
+    send(QEvent::MouseButtonPress, 80, 0);
+    send(QEvent::MouseMove, 66, 40);
+    EXPECT_TRUE(levelsSent.empty());
+    send(QEvent::MouseMove, 52, 60);
+    send(QEvent::MouseMove, 38, 10);
+    window->grab().save(QString::fromStdString((pictures / "map-window-fader-dragged.png").string()));
+    send(QEvent::MouseButtonRelease, 38, 0);
+    EXPECT_EQ(levelsSent, (std::vector<double>{700, 800}));
+    EXPECT_EQ(level->law.GetPosition(), 800);
+    EXPECT_TRUE(DeviceHoldsContinuous(online, *level));
+
+    controls::SetControlClock({});
+    mapwin::ui::CloseMapWindows(*doc);
+}
+
+TEST_F(MapOperateTest, AComboPlacedInTheWindowPopsUpItsListAndSendsTheStatePicked)
+{
+    QApplication app{argc, argv};
+    RegisterControlClasses();
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* stage = AddStage(*doc);
+    ASSERT_NE(stage, nullptr);
+    OnlineSide online(linkHost, *doc->Network());
+    GoOnline(online, *stage);
+    ASSERT_FALSE(HasFatalFailure());
+    // The stage's discrete value of the most states.
+    CCOMManagedDiscrete* value = nullptr;
+    for (CCOMManagedAES24Link* v : doc->Network()->GetValues())
+        if (auto* d = dynamic_cast<CCOMManagedDiscrete*>(v);
+            d && d->stateCount >= 2 && v->methodCode != 0 && (!value || d->stateCount > value->stateCount))
+            value = d;
+    ASSERT_NE(value, nullptr);
+    online.services.SubscribeValue(*value);
+    std::vector<std::int32_t> statesSent;
+    online.host.watch = [&](const DeviceMessage& m) {
+        if (SetsValue(m, *value))
+            statesSent.push_back(value->intValue);
+    };
+
+    mapwin::ui::MapWindow* window = OpenNewWindow(*doc);
+    ASSERT_NE(window, nullptr);
+    mapwin::CCVSView& view = window->Frame().ViewAt(0);
+    mapwin::cCVSObjectList& page = *view.Container();
+    QWidget* viewport = &window->HostAt(0).Viewport();
+    view.RouteCommand(32837);  // New Combo Box
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(40, 30));
+    auto* combo = dynamic_cast<controls::cCVSComboBox*>(page.ItemList().back());
+    ASSERT_NE(combo, nullptr);
+    combo->AssignIdentity(value->GetIdentity());
+    combo->AttachView(&view);
+    for (int state = 0; state < value->stateCount; ++state)
+        combo->stateNames.push_back("Scene " + std::to_string(state + 1));
+    value->intValue = 0;
+    combo->currentState = 0;
+    view.RouteCommand(view_cmd::kOperate);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, Centre(*combo));
+    ASSERT_TRUE(controls::DropList().IsOpenFor(*combo));
+    uikit::ui::QtWindowHost* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* host = qobject_cast<uikit::ui::QtWindowHost*>(w); host && &host->Hosted() == &controls::DropList())
+            list = host;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    const int shown = static_cast<int>(controls::DropList().Entries().size());
+    const int itemHeight = list->height() / (shown + 1);
+    const QPoint under = viewport->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(list->geometry().topLeft(), under + QPoint(40, 52)) << "under the combo, 2 pixels down";
+
+    // What the engineer sees: the window with the list open over it.
+    QImage picture = window->grab().toImage();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(list->geometry().topLeft() - window->mapToGlobal(QPoint(0, 0)), list->grab());
+    }
+    const fs::path pictures = fs::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+    fs::create_directories(pictures);
+    picture.save(QString::fromStdString((pictures / "map-window-combo-list.png").string()));
+
+    // The second entry picked: its state goes to the device, and the list closes.
+    const int picked = combo->ShownStates().at(1);
+    QTest::mousePress(list, Qt::LeftButton, {}, QPoint(10, itemHeight + itemHeight / 2));
+    EXPECT_FALSE(controls::DropList().IsOpen());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(statesSent, (std::vector<std::int32_t>{picked}));
+    EXPECT_EQ(combo->currentState, picked);
+    EXPECT_TRUE(DeviceHoldsState(online, *value));
+    EXPECT_EQ(value->intValue, picked);
+    mapwin::ui::CloseMapWindows(*doc);
 }
 
 }  // namespace
