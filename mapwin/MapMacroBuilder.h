@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korvalin {
 class ByteOrderArchive;
@@ -23,6 +24,13 @@ public:
     virtual std::uint32_t MapValueReference(CCOMManagedAES24Link& value) = 0;
     /// One more descriptor record was written.
     virtual void CountRecord() = 0;
+    /// The macro string number under which `text` is kept among the macro's strings (a label's
+    /// text); builders without strings keep none and answer 0.
+    virtual std::uint16_t AddMacroString(const std::string& text)
+    {
+        (void)text;
+        return 0;
+    }
     /// Writes the element's style property set.
     virtual void WriteElementStyle(ByteOrderArchive& ar, const DialogBoxElement& element) = 0;
 };

@@ -344,7 +344,7 @@ bool CCVSView::PlaceAt(gfx::Point client)
     UndoHistory::Instance().Commit();
     container_->InvalidateItem(object, ScrollPosition());
     if (object->GetKind() == kMapTextObject)
-        container_->OnLButtonDblClk(0, client.x, client.y, ScrollPosition());
+        object->OnOperateDblClk(0, client, ScrollPosition());  // a new label opens for typing
     return true;
 }
 
@@ -420,6 +420,12 @@ void CCVSView::OnLButtonDblClk(unsigned flags, gfx::Point p)
 {
     if (!container_ || !MayDesign())
         return;
+    // The one selected object takes a double click on itself, in either mode (a label's or a
+    // scale's in-place edit); anything else goes to the page.
+    if (cCVSControl* selected = SelectedObject(); selected != nullptr && selected->ItemRect().Contains(ClientToDocument(p))) {
+        selected->OnOperateDblClk(flags, p, ScrollPosition());
+        return;
+    }
     container_->OnLButtonDblClk(flags, p.x, p.y, ScrollPosition());
 }
 
