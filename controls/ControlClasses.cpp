@@ -1,9 +1,11 @@
 #include "controls/ControlClasses.h"
 
+#include "controls/cCVSBitmapImage.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSEditControl.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSMeter.h"
+#include "controls/cCVSMetafileImage.h"
 #include "controls/cCVSScale.h"
 #include "controls/cCVSSwitch.h"
 #include "controls/cCVSTextMeter.h"
@@ -23,6 +25,15 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapEditControl, [] { return new controls::cCVSEditControl; });
     mapwin::RegisterMapObjectType(mapwin::kMapTextObject, [] { return new controls::cCVSTextObject; });
     mapwin::RegisterMapObjectType(mapwin::kMapScale, [] { return new controls::cCVSScale; });
+    mapwin::RegisterMapObjectType(mapwin::kMapBitmapImage, [] { return new controls::cCVSBitmapImage; });
+    mapwin::RegisterMapObjectType(mapwin::kMapMetafileImage, [] { return new controls::cCVSMetafileImage; });
+    mapwin::RegisterImageObjectMaker([](std::int32_t type, const std::string& name) -> mapwin::cCVSControl* {
+        if (type == mapwin::kMapBitmapImage)
+            return new controls::cCVSBitmapImage(name);
+        if (type == mapwin::kMapMetafileImage)
+            return new controls::cCVSMetafileImage(name);
+        return nullptr;
+    });
 }
 
 }  // namespace korvalin

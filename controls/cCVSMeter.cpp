@@ -1,7 +1,6 @@
 #include "controls/cCVSMeter.h"
 
-#include "classlib/PRSInfo.h"
-#include "config/ProcessingObjectInstance.h"
+#include "controls/cCVSImageObject.h"
 #include "gfx/DeviceContext.h"
 #include "gfx/DrawingTools.h"
 #include "images/ManagedImages.h"
@@ -245,21 +244,13 @@ void cCVSMeter::ApplyDescriptor(const mapwin::DialogBoxElement& e)
     reversed = e.reversed;
     peakOnly = e.peakOnly;
     meterTransparent = e.meterTransparent;
-    if (e.imageResourceId == 0 || GetRegistry() == nullptr)
-        return;
-    const PRSInfo* library = GetDesignLibrary();
-    const ResourceDescriptorRecord* resource =
-        library != nullptr ? library->FindResource(static_cast<std::uint16_t>(e.imageResourceId)) : nullptr;
-    if (resource == nullptr)
-        return;
-    CCOMManagedResource* image = ImportLibraryImage(*GetRegistry(), library, *resource, kImageBitmap);
+    CCOMManagedResource* image = ImportDescriptorImage(e, *this, kImageBitmap);
     if (image == nullptr)
         return;
     SetBitmap(nullptr);
-    Possession* registered = GetRegistry()->Register(image, this);
-    bitmap_ = dynamic_cast<CCOMManagedBitmap*>(registered);
-    if (bitmap_ == nullptr && registered != nullptr)
-        GetRegistry()->Release(registered, this);  // a metafile of that name: no bar to reveal
+    bitmap_ = dynamic_cast<CCOMManagedBitmap*>(image);
+    if (bitmap_ == nullptr)
+        GetRegistry()->Release(image, this);  // a metafile of that name: no bar to reveal
 }
 
 mapwin::DialogBoxElement& cCVSMeter::FillDescriptor(mapwin::DialogBoxElement& e) const

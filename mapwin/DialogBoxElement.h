@@ -57,6 +57,9 @@ struct DialogBoxElement {
     std::int32_t imageStyle = 0;
     std::int32_t imageColumns = 1;
     std::int32_t imageRows = 1;
+    std::int32_t imageTiled = 0;
+    std::int32_t imageTransparent = 0;
+    std::uint32_t transparentColour = 0;
     // Text: the font by face and point size with its flags, the justification and colour.
     std::string faceName = "Arial";
     std::int32_t pointSize = 10;

@@ -6,6 +6,7 @@
 namespace korvalin {
 class ByteOrderArchive;
 class CCOMManagedAES24Link;
+class CCOMManagedResource;
 }  // namespace korvalin
 
 namespace korvalin::mapwin {
@@ -31,6 +32,8 @@ public:
         (void)text;
         return 0;
     }
+    /// A picture that a descriptor record names goes into the macro with it.
+    virtual void AddMacroImage(CCOMManagedResource& image) { (void)image; }
     /// Writes the element's style property set.
     virtual void WriteElementStyle(ByteOrderArchive& ar, const DialogBoxElement& element) = 0;
 };
