@@ -7,8 +7,11 @@
 #include "comms/SimulationCommands.h"
 #include "controls/ControlClasses.h"
 #include "controls/cCVSMeter.h"
+#include "controls/cCVSEditControl.h"
 #include "controls/cCVSTextMeter.h"
+#include "controls/cCVSTextObject.h"
 #include "doc/DocCommands.h"
+#include "mapwin/ui/InPlaceEdit.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
@@ -17,6 +20,8 @@
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 
@@ -180,6 +185,74 @@ TEST_F(MetersOnlineTest, MetersShowTheLevelsTheDeviceReports)
     EXPECT_GT(green, 0) << "the lit segments show on screen";
 
     mapwin::ui::CloseMapWindows(*doc);
+}
+
+
+TEST_F(MetersOnlineTest, LabelsAndEditControlsAreTypedIntoInTheirWindow)
+{
+    QApplication app{argc, argv};
+    mapwin::ui::InstallInPlaceEdits();
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+    ASSERT_NE(stage, nullptr);
+    CCOMManagedContinuous* level = nullptr;
+    for (CCOMManagedAES24Link* v : doc->Network()->GetValues())
+        if ((v->methodCode & 0xFFFF) == 1)
+            level = dynamic_cast<CCOMManagedContinuous*>(v);
+    ASSERT_NE(level, nullptr);
+    doc->RouteCommand(doc_cmd::kNewWindow);
+    mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *doc->nextFrameRecord, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    mapwin::CCVSView& view = window->Frame().ViewAt(0);
+    mapwin::cCVSObjectList& page = *view.Container();
+    page.snapToGrid = 0;
+    QWidget* viewport = &window->HostAt(0).Viewport();
+
+    // A new label opens for typing where it is placed; Enter makes a second line and the
+    // focus leaving the box keeps both.
+    view.RouteCommand(32777);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, {40, 40});
+    auto* label = dynamic_cast<controls::cCVSTextObject*>(page.ItemList().back());
+    ASSERT_NE(label, nullptr);
+    auto* lines = viewport->findChild<QPlainTextEdit*>();
+    ASSERT_NE(lines, nullptr);
+    QTest::keyClicks(lines, "Stage");
+    QTest::keyClick(lines, Qt::Key_Return);
+    QTest::keyClicks(lines, "Left");
+    EXPECT_EQ(label->text, "");
+    viewport->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(label->text, "Stage\nLeft");
+    EXPECT_EQ(label->EditBox(), nullptr);
+
+    // An edit control in Operate mode: a click opens its box, Enter sends the typed level.
+    view.RouteCommand(32860);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, {200, 40});
+    auto* edit = dynamic_cast<controls::cCVSEditControl*>(page.ItemList().back());
+    ASSERT_NE(edit, nullptr);
+    edit->AssignIdentity(level->GetIdentity());
+    edit->AttachView(&view);
+    edit->domain = mapwin::kDomainGain;
+    edit->units = mapwin::kUnitsDecibels;
+    view.RouteCommand(view_cmd::kOperate);
+    gfx::Rect r = edit->ItemRect();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    auto* line = viewport->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "-6");
+    QTest::keyClick(line, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(level->law.GetValue(), -6.0);
+    EXPECT_EQ(edit->EditBox(), nullptr);
+
+    QImage shown = window->grab().toImage();
+    const fs::path pictures = fs::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+    fs::create_directories(pictures);
+    shown.save(QString::fromStdString((pictures / "typed-label.png").string()));
+    mapwin::ui::CloseMapWindows(*doc);
+    mapwin::ui::RemoveInPlaceEdits();
 }
 
 }  // namespace
