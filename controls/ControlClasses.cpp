@@ -2,6 +2,7 @@
 
 #include "controls/cCVSBitmapImage.h"
 #include "controls/cCVSFader.h"
+#include "controls/cCVSDeviceBlock.h"
 #include "controls/cCVSEditControl.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSMeter.h"
@@ -27,6 +28,8 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapScale, [] { return new controls::cCVSScale; });
     mapwin::RegisterMapObjectType(mapwin::kMapBitmapImage, [] { return new controls::cCVSBitmapImage; });
     mapwin::RegisterMapObjectType(mapwin::kMapMetafileImage, [] { return new controls::cCVSMetafileImage; });
+    mapwin::RegisterMapObjectType(mapwin::kMapDeviceBlock, [] { return new controls::cCVSDeviceBlock; });
+    mapwin::RegisterDeviceBlockMaker([](const CAES24Path& path) { return new controls::cCVSDeviceBlock(path); });
     mapwin::RegisterImageObjectMaker([](std::int32_t type, const std::string& name) -> mapwin::cCVSControl* {
         if (type == mapwin::kMapBitmapImage)
             return new controls::cCVSBitmapImage(name);
