@@ -7,6 +7,7 @@
 #include "controls/cCVSLed.h"
 #include "controls/cCVSMeter.h"
 #include "controls/cCVSMetafileImage.h"
+#include "controls/cCVSPortConnector.h"
 #include "controls/cCVSScale.h"
 #include "controls/cCVSSwitch.h"
 #include "controls/cCVSTextMeter.h"
@@ -29,6 +30,7 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapBitmapImage, [] { return new controls::cCVSBitmapImage; });
     mapwin::RegisterMapObjectType(mapwin::kMapMetafileImage, [] { return new controls::cCVSMetafileImage; });
     mapwin::RegisterMapObjectType(mapwin::kMapDeviceBlock, [] { return new controls::cCVSDeviceBlock; });
+    mapwin::RegisterMapObjectType(mapwin::kMapPortConnector, [] { return new controls::cCVSPortConnector; });
     mapwin::RegisterDeviceBlockMaker([](const CAES24Path& path) { return new controls::cCVSDeviceBlock(path); });
     mapwin::RegisterImageObjectMaker([](std::int32_t type, const std::string& name) -> mapwin::cCVSControl* {
         if (type == mapwin::kMapBitmapImage)

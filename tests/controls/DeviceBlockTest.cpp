@@ -6,6 +6,8 @@
 #include "classlib/PortDescriptorRecord.h"
 #include "controls/ControlClasses.h"
 #include "controls/cCVSDeviceBlock.h"
+#include "controls/cCVSPortConnector.h"
+#include "mapwin/cCVSWire.h"
 #include "mapwin/properties/ControlPropertyPages.h"
 #include "mapwin/properties/ObjectPages.h"
 #include "network/NetworkInfo.h"
@@ -163,6 +165,45 @@ TEST_F(DeviceBlockTest, PortsSitOnTheSidesSpacedByTheGrid)
     block->Draw(dc, {});
     const auto texts = dc.CallsNamed("DrawText");
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.find("Stage") != std::string::npos; }));
+}
+
+
+TEST_F(DeviceBlockTest, PortConnectorComesBackWithItsPortOnItsSideAndIsNeverCopied)
+{
+    const struct {
+        int kind;
+        bool right;
+    } cases[] = {{1, false}, {2, true}, {4, false}, {5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        controls::cCVSPortConnector connector(c.kind, "Stage.Remote", {60, 13});
+        connector.SetRect({100, 100, 168, 113});
+        EXPECT_EQ(connector.ItemRect().Width(), 68);
+        controls::cCVSPortConnector back;
+        StoreAndReadBack(connector, back);
+        EXPECT_EQ(back.GetLabel(), "Stage.Remote");
+        ASSERT_EQ(back.ports.size(), 1u);
+        auto* port = dynamic_cast<mapwin::cCVSPort*>(back.ports[0].get());
+        ASSERT_NE(port, nullptr);
+        EXPECT_EQ(port->kind, c.kind);
+        EXPECT_EQ(port->xOffset, c.right ? 68 : 0);
+        EXPECT_EQ(port->yOffset, 10);
+        EXPECT_EQ(back.copyable, 0);
+        EXPECT_EQ(back.deletable, 1);
+        std::unique_ptr<diagram::CDiagramItem> copy(back.Duplicate());
+        EXPECT_TRUE(copy->ports.empty());
+    }
+    std::vector<std::uint8_t> bytes;
+    {
+        controls::cCVSPortConnector odd(3, "x", {10, 10});
+        platform::MemFile file;
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        odd.Serialize(out);
+        out.Close();
+        bytes = file.Data();
+    }
+    controls::cCVSPortConnector damaged;
+    EXPECT_THROW(ReadAtVersion(damaged, bytes, 46), platform::ArchiveException);  // no such port kind
 }
 
 }  // namespace
