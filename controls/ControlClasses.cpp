@@ -1,17 +1,26 @@
 #include "controls/ControlClasses.h"
 
-#include "controls/cCVSCrossoverGraph.h"
+#include "controls/cCVSBitmapImage.h"
 #include "controls/cCVSComboBox.h"
+#include "controls/cCVSCrossoverGraph.h"
+#include "controls/cCVSDeviceBlock.h"
 #include "controls/cCVSDropDownList.h"
+#include "controls/cCVSEditControl.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSGraphicEqGraph.h"
 #include "controls/cCVSLed.h"
+#include "controls/cCVSMetafileImage.h"
+#include "controls/cCVSMeter.h"
+#include "controls/cCVSParametricEqGraph.h"
+#include "controls/cCVSPortConnector.h"
 #include "controls/cCVSPushButton.h"
 #include "controls/cCVSRotary.h"
-#include "controls/cCVSSpinButton.h"
-#include "controls/cCVSParametricEqGraph.h"
+#include "controls/cCVSScale.h"
 #include "controls/cCVSScriptButton.h"
+#include "controls/cCVSSpinButton.h"
 #include "controls/cCVSSwitch.h"
+#include "controls/cCVSTextMeter.h"
+#include "controls/cCVSTextObject.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
 
@@ -31,6 +40,23 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapComboBox, [] { return new controls::cCVSComboBox; });
     mapwin::RegisterMapObjectType(mapwin::kMapScriptButton, [] { return new controls::cCVSScriptButton; });
     mapwin::RegisterMapObjectType(mapwin::kMapDropDownList, [] { return new controls::cCVSDropDownList; });
+    mapwin::RegisterMapObjectType(mapwin::kMapMeter, [] { return new controls::cCVSMeter; });
+    mapwin::RegisterMapObjectType(mapwin::kMapTextMeter, [] { return new controls::cCVSTextMeter; });
+    mapwin::RegisterMapObjectType(mapwin::kMapEditControl, [] { return new controls::cCVSEditControl; });
+    mapwin::RegisterMapObjectType(mapwin::kMapTextObject, [] { return new controls::cCVSTextObject; });
+    mapwin::RegisterMapObjectType(mapwin::kMapScale, [] { return new controls::cCVSScale; });
+    mapwin::RegisterMapObjectType(mapwin::kMapBitmapImage, [] { return new controls::cCVSBitmapImage; });
+    mapwin::RegisterMapObjectType(mapwin::kMapMetafileImage, [] { return new controls::cCVSMetafileImage; });
+    mapwin::RegisterMapObjectType(mapwin::kMapDeviceBlock, [] { return new controls::cCVSDeviceBlock; });
+    mapwin::RegisterMapObjectType(mapwin::kMapPortConnector, [] { return new controls::cCVSPortConnector; });
+    mapwin::RegisterDeviceBlockMaker([](const CAES24Path& path) { return new controls::cCVSDeviceBlock(path); });
+    mapwin::RegisterImageObjectMaker([](std::int32_t type, const std::string& name) -> mapwin::cCVSControl* {
+        if (type == mapwin::kMapBitmapImage)
+            return new controls::cCVSBitmapImage(name);
+        if (type == mapwin::kMapMetafileImage)
+            return new controls::cCVSMetafileImage(name);
+        return nullptr;
+    });
 }
 
 }  // namespace korvalin

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvalin::mapwin {
 
@@ -24,6 +25,10 @@ struct DialogBoxElement {
     std::int16_t firstMajor = 0;
     std::int16_t minorsPerMajor = 5;
     std::int32_t descriptorOption = 0;
+    // Meters.
+    std::int32_t reversed = 0;
+    std::int32_t peakOnly = 0;
+    std::int32_t meterTransparent = 0;
     // Discrete controls.
     std::int16_t currentState = 0;
     std::int16_t stateCount = 2;
@@ -52,6 +57,9 @@ struct DialogBoxElement {
     std::int32_t imageStyle = 0;
     std::int32_t imageColumns = 1;
     std::int32_t imageRows = 1;
+    std::int32_t imageTiled = 0;
+    std::int32_t imageTransparent = 0;
+    std::uint32_t transparentColour = 0;
     // Text: the font by face and point size with its flags, the justification and colour.
     std::string faceName = "Arial";
     std::int32_t pointSize = 10;
@@ -62,6 +70,18 @@ struct DialogBoxElement {
     std::int32_t horizontalAlignment = 0;
     std::int32_t verticalAlignment = 0;
     std::uint32_t textColour = 0;
+    // Scales: range, orientation, margins, law, which sides carry marks, and the marks.
+    float scaleMinimum = 0.0f;
+    float scaleMaximum = 0.0f;
+    std::int32_t scaleVertical = 1;
+    std::int32_t marginTopLeft = 10;
+    std::int32_t marginBottomRight = 10;
+    std::int16_t scaleType = 0;
+    std::int32_t marksTopLeft = 1;
+    std::int32_t marksBottomRight = 0;
+    std::vector<float> values;
+    /// A label's text: its number among the class library's strings.
+    std::int32_t stringNumber = 0;
     // Rotaries.
     std::int32_t showScale = 1;
     std::int16_t deadAngle = 90;

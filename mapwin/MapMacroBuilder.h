@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korvalin {
 class ByteOrderArchive;
 class CCOMManagedAES24Link;
+class CCOMManagedResource;
 }  // namespace korvalin
 
 namespace korvalin::mapwin {
@@ -24,6 +26,15 @@ public:
     virtual std::uint32_t MapValueReference(CCOMManagedAES24Link& value) = 0;
     /// One more descriptor record was written.
     virtual void CountRecord() = 0;
+    /// The macro string number under which `text` is kept among the macro's strings (a label's
+    /// text); builders without strings keep none and answer 0.
+    virtual std::uint16_t AddMacroString(const std::string& text)
+    {
+        (void)text;
+        return 0;
+    }
+    /// A picture that a descriptor record names goes into the macro with it.
+    virtual void AddMacroImage(CCOMManagedResource& image) { (void)image; }
     /// Writes the element's style property set.
     virtual void WriteElementStyle(ByteOrderArchive& ar, const DialogBoxElement& element) = 0;
     /// What writing action scripts asks of the compile (string ids, link and preset-store

@@ -64,6 +64,21 @@ void RegisterDeviceBlockMaker(DeviceBlockMaker maker) { DeviceBlocks() = std::mo
 
 cCVSControl* MakeDeviceBlock(const CAES24Path& device) { return DeviceBlocks() ? DeviceBlocks()(device) : nullptr; }
 
+namespace {
+ImageObjectMaker& ImageObjects()
+{
+    static ImageObjectMaker maker;
+    return maker;
+}
+}  // namespace
+
+void RegisterImageObjectMaker(ImageObjectMaker maker) { ImageObjects() = std::move(maker); }
+
+cCVSControl* MakeImageObject(std::int32_t typeId, const std::string& imageName)
+{
+    return ImageObjects() ? ImageObjects()(typeId, imageName) : nullptr;
+}
+
 void UnregisterMapObjectType(std::int32_t typeId)
 {
     if (typeId != kMapPlainControl)

@@ -27,6 +27,12 @@ using DeviceBlockMaker = std::function<cCVSControl*(const CAES24Path& device)>;
 void RegisterDeviceBlockMaker(DeviceBlockMaker maker);
 /// A new device block for the device at `device`; null while no device block is built.
 cCVSControl* MakeDeviceBlock(const CAES24Path& device);
+/// Makes a picture (object type 3 or 22) showing the image of that name.
+using ImageObjectMaker = std::function<cCVSControl*(std::int32_t typeId, const std::string& imageName)>;
+/// Registers the maker of pictures (null forgets it).
+void RegisterImageObjectMaker(ImageObjectMaker maker);
+/// A new picture of the image; null while pictures are not built or for another type.
+cCVSControl* MakeImageObject(std::int32_t typeId, const std::string& imageName);
 /// The class name of an assigned type id ("cCVSFader"), or empty for an unassigned id.
 std::string MapObjectClassName(std::int32_t typeId);
 /// Whether the id is assigned to a map object (whether or not its control is built).

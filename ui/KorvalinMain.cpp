@@ -8,6 +8,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/TerminationSignals.h"
 #include "host/ui/IdlePump.h"
+#include "mapwin/ui/InPlaceEdit.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"
 #include "ui/MainWindow.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
         korvalin::ui::ShellPageWindows shellWindows;
         // The sheets, menus and status panes the map pages ask for, over the active map window.
         korvalin::CAPPMapWindowServices mapServices(app, [] { return korvalin::mapwin::ui::ActiveMapView(); });
+        // The controls' in-place edits open in the window of their view.
+        korvalin::mapwin::ui::InstallInPlaceEdits();
         korvalin::LoginThrottle throttle;
         app.SetLoginPrompt(&login);
         // The event log goes to a viewer on the session bus, started by the bus when none runs;

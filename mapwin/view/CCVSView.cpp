@@ -3,6 +3,7 @@
 #include "diagram/DiagramConstants.h"
 #include "doc/KorvalinDoc.h"
 #include "gfx/DrawingTools.h"
+#include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/cCVSControl.h"
@@ -16,6 +17,7 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "model/UndoHistory.h"
+#include "uikit/CommonDialogs.h"
 #include "values/ManagedValue.h"
 
 #include <algorithm>
@@ -344,7 +346,7 @@ bool CCVSView::PlaceAt(gfx::Point client)
     UndoHistory::Instance().Commit();
     container_->InvalidateItem(object, ScrollPosition());
     if (object->GetKind() == kMapTextObject)
-        container_->OnLButtonDblClk(0, client.x, client.y, ScrollPosition());
+        object->OnOperateDblClk(0, client, ScrollPosition());  // a new label opens for typing
     return true;
 }
 
@@ -420,6 +422,12 @@ void CCVSView::OnLButtonDblClk(unsigned flags, gfx::Point p)
 {
     if (!container_ || !MayDesign())
         return;
+    // The one selected object takes a double click on itself, in either mode (a label's or a
+    // scale's in-place edit); anything else goes to the page.
+    if (cCVSControl* selected = SelectedObject(); selected != nullptr && selected->ItemRect().Contains(ClientToDocument(p))) {
+        selected->OnOperateDblClk(flags, p, ScrollPosition());
+        return;
+    }
     container_->OnLButtonDblClk(flags, p.x, p.y, ScrollPosition());
 }
 
@@ -569,6 +577,25 @@ void CCVSView::OnPlaceDevice()
     }
 }
 
+void CCVSView::OnPlaceImage()
+{
+    if (!container_ || container_->mode != kModeDesign || !MayDesign())
+        return;
+    DiscardPlacing();
+    uikit::FileDialogRequest request;
+    request.open = true;
+    request.filter = kImageFileFilter;
+    const std::optional<std::string> path = uikit::Common().AskFile(request);
+    if (!path)
+        return;
+    // The kind follows the file's extension; a file of another kind places nothing.
+    std::unique_ptr<CCOMManagedResource> probe(MakeImageForFile(*path));
+    if (!probe)
+        return;
+    const std::int32_t type = probe->GetImageKind() == kImageBitmap ? kMapBitmapImage : kMapMetafileImage;
+    Placing().reset(MakeImageObject(type, *path));
+}
+
 void CCVSView::OnObjectCommand(uikit::CommandId command)
 {
     DiscardPlacing();
@@ -626,6 +653,8 @@ void CCVSView::AddCommands()
         OnCommand(entry.command, [this, id = entry.command] { OnObjectCommand(id); });
         OnCommandUpdate(entry.command, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     }
+    OnCommand(kImage, [this] { OnPlaceImage(); });
+    OnCommandUpdate(kImage, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     OnCommand(kDevice, [this] { OnPlaceDevice(); });
     OnCommandUpdate(kDevice, [this](uikit::CommandUi& ui) { ui.Enable(MayDesign()); });
     OnCommand(kAddLine, [] {});

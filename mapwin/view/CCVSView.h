@@ -126,6 +126,8 @@ public:
     void OnOperate();
     /// Starts placing a new object of the command's type; the one being placed before is dropped.
     void OnObjectCommand(uikit::CommandId command);
+    /// "Image...", in Design only: a picture of a chosen image file becomes the object being placed.
+    void OnPlaceImage();
     /// "Device...", in Design only: the design gets a new device through the new-device dialog,
     /// and a block showing it becomes the object being placed.
     void OnPlaceDevice();

@@ -1,0 +1,298 @@
+#include "controls/cCVSDeviceBlock.h"
+
+#include "classlib/PRSInfo.h"
+#include "classlib/PortDescriptorRecord.h"
+#include "config/ProcessingObjectInstance.h"
+#include "gfx/DeviceContext.h"
+#include "mapwin/cCVSWire.h"
+#include "mapwin/properties/ObjectPages.h"
+#include "mapwin/properties/cPRPPropSheet.h"
+#include "model/ObjectRegistry.h"
+#include "model/PossessionNotice.h"
+#include "model/UndoHistory.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+
+#include <algorithm>
+
+namespace korvalin::controls {
+
+namespace {
+
+constexpr std::int32_t kAudioPorts = 769;
+constexpr std::int32_t kControlPorts = 773;
+constexpr int kPortHandle = 8;
+constexpr int kPortLabelHeight = 10;
+constexpr int kLabelPoints = 70;  // tenths of a point
+constexpr int kSmallestWidth = 40;
+
+bool IsInput(int kind) { return kind == 1 || kind == 4; }
+
+}  // namespace
+
+std::vector<DeviceBlockPort> DeviceBlockPorts(const std::vector<DevicePortDescriptorRecord*>& descriptors,
+                                              const std::function<std::string(std::uint16_t)>& text)
+{
+    std::vector<DeviceBlockPort> ports;
+    int inputs = 0, outputs = 0;
+    for (const DevicePortDescriptorRecord* d : descriptors) {
+        if (d == nullptr)
+            continue;
+        const bool both = d->InputCount > 0 && d->OutputCount > 0;
+        if (both || d->PortType == kControlPorts)
+            inputs = outputs = std::max(inputs, outputs);  // input and output on one row
+        if (d->PortType == kAudioPorts) {
+            const std::string label = text(d->NameId);
+            if (d->InputCount > 0)
+                ports.push_back({1, inputs++, label});
+            if (d->OutputCount > 0)
+                ports.push_back({2, outputs++, label});
+        } else if (d->PortType == kControlPorts) {
+            if (d->InputCount > 0)
+                ports.push_back({4, inputs++, d->InputNames.empty() ? text(d->NameId) : text(d->InputNames.front())});
+            if (d->OutputCount > 0)
+                ports.push_back({5, outputs++, d->OutputNames.empty() ? text(d->NameId) : text(d->OutputNames.front())});
+        }
+    }
+    return ports;
+}
+
+int DeviceBlockRowSpacing(int a)
+{
+    if (a > 0 && a < 10)
+        return a * (9 / a + 1);
+    return a;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+cCVSDeviceBlock::cCVSDeviceBlock()
+{
+    edgeStyle = 9;
+    colour = 0xFFFFFF;
+    font = mapwin::PointFont("Arial", kLabelPoints);
+    deletable = 0;
+    copyable = 0;
+}
+
+cCVSDeviceBlock::cCVSDeviceBlock(const CAES24Path& devicePath) : cCVSDeviceBlock()
+{
+    path = devicePath;
+    Resolve();
+}
+
+cCVSDeviceBlock::~cCVSDeviceBlock() { ReleaseDevice(); }
+
+void cCVSDeviceBlock::ReleaseDevice()
+{
+    if (device_ != nullptr && GetRegistry() != nullptr && !ObjectRegistry::IsShuttingDown())
+        GetRegistry()->Release(device_, this);
+    device_ = nullptr;
+}
+
+void cCVSDeviceBlock::Resolve()
+{
+    if (device_ != nullptr || path.GetText().empty() || GetRegistry() == nullptr)
+        return;
+    device_ = dynamic_cast<CDEVDeviceInstance*>(GetRegistry()->Lookup(Identity(path.GetText()), this));
+    deletable = device_ != nullptr ? 0 : 1;
+    if (device_ != nullptr)
+        BuildPorts();
+}
+
+void cCVSDeviceBlock::BuildPorts()
+{
+    std::vector<DevicePortDescriptorRecord*> descriptors;
+    if (device_ != nullptr && device_->GetType() != nullptr)
+        descriptors = device_->GetType()->GetDevicePorts();
+    const PRSInfo* library = GetDesignLibrary();
+    const std::vector<DeviceBlockPort> previousSpecs = std::move(ports_);
+    ports_ = DeviceBlockPorts(descriptors, [library](std::uint16_t id) {
+        return library != nullptr ? library->GetString(id) : std::string();
+    });
+    // A new port takes over the wires of the port of its kind on its row; ports that are gone
+    // let theirs go.
+    std::vector<std::unique_ptr<diagram::CDiagramPort>> previous = std::move(ports);
+    ports.clear();
+    for (const DeviceBlockPort& p : ports_) {
+        auto* port = new mapwin::cCVSPort(0, 0, p.kind, p.label);
+        ports.emplace_back(port);
+        for (std::size_t j = 0; j < previous.size() && j < previousSpecs.size(); ++j)
+            if (previous[j] && previousSpecs[j].kind == p.kind && previousSpecs[j].row == p.row) {
+                if (owner != nullptr)
+                    owner->ReplacePortInWires(this, previous[j].get(), port);
+                previous[j].reset();
+            }
+    }
+    for (auto& gone : previous)
+        if (gone && owner != nullptr)
+            owner->ReplacePortInWires(this, gone.get(), nullptr);
+    SetRect(ItemRect());
+}
+
+void cCVSDeviceBlock::SetRect(const gfx::Rect& r)
+{
+    const int spacing = DeviceBlockRowSpacing(owner != nullptr ? owner->gridX : 10);
+    int lowest = 0;
+    for (std::size_t i = 0; i < ports.size() && i < ports_.size(); ++i) {
+        const int y = spacing * (ports_[i].row + 1);
+        ports[i]->xOffset = IsInput(ports_[i].kind) ? 0 : r.Width();
+        ports[i]->yOffset = y;
+        lowest = std::max(lowest, y);
+    }
+    gfx::Rect grown = r;
+    if (grown.Width() < kSmallestWidth)
+        grown.right = grown.left + kSmallestWidth;
+    if (grown.Height() < spacing + lowest)
+        grown.bottom = grown.top + spacing + lowest;
+    for (std::size_t i = 0; i < ports.size() && i < ports_.size(); ++i)
+        if (!IsInput(ports_[i].kind))
+            ports[i]->xOffset = grown.Width();
+    cCVSControl::SetRect(grown);
+    if (owner != nullptr)
+        owner->UpdatePortPositions(this);
+}
+
+void cCVSDeviceBlock::Serialize(platform::Archive& ar)
+{
+    cCVSControl::Serialize(ar);
+    path.Serialize(ar);
+    cCVSTextAttributes::Serialize(ar);
+    if (!ar.IsStoring()) {
+        ReleaseDevice();
+        Resolve();
+    }
+}
+
+void cCVSDeviceBlock::AttachView(uikit::ScrollView* v)
+{
+    Resolve();
+    UndoHistory::Instance().Clear();
+    cCVSControl::AttachView(v);
+}
+
+void cCVSDeviceBlock::Draw(gfx::DeviceContext& dc, diagram::Point offset)
+{
+    if (device_ == nullptr)
+        return;  // a block whose device was never made shows nothing
+    const gfx::Rect r = ItemRect();
+    const int saved = dc.SaveState();
+    dc.SetBrushOrigin(offset);
+    DrawBackground(dc, r);
+    DrawEdges(dc, r);
+    // Class name directly above the box, the path above that.
+    const std::string className = device_->GetType() != nullptr ? device_->GetType()->GetName() : std::string();
+    dc.SelectFont(font);
+    const int line = dc.GetTextExtent("Xg").cy;
+    DrawText(dc, className, {r.left, r.top - line, r.right, r.top});
+    DrawText(dc, path.GetText(), {r.left, r.top - 2 * line, r.right, r.top - line});
+    // Port labels inside the box, beside their ports.
+    mapwin::cCVSTextAttributes portLabels;
+    portLabels.font = font;
+    portLabels.textColour = textColour;
+    portLabels.verticalAlignment = mapwin::kAlignCentre;
+    for (std::size_t i = 0; i < ports.size() && i < ports_.size(); ++i) {
+        const int y = r.top + ports[i]->yOffset;
+        const gfx::Rect band{r.left + kPortHandle / 2, y - kPortLabelHeight / 2, r.right - kPortHandle / 2,
+                             y + kPortLabelHeight / 2};
+        portLabels.horizontalAlignment = IsInput(ports_[i].kind) ? mapwin::kAlignNear : mapwin::kAlignFar;
+        portLabels.DrawText(dc, ports_[i].label, band);
+    }
+    dc.RestoreState(saved);
+    cCVSControl::Draw(dc, offset);
+}
+
+bool cCVSDeviceBlock::OnNotify(Possession* possession, PossessionNotice& notice)
+{
+    if (possession == nullptr || possession != device_)
+        return Possessor::OnNotify(possession, notice);
+    switch (notice.kind) {
+    case kNoticeGoingAway:
+        device_ = nullptr;  // the registry lets it go
+        deletable = 1;
+        RemoveSelf();
+        return true;
+    case kNoticeDeviceTypeChanged:
+        return true;
+    case kNoticeDeviceRenamed:
+        path = device_->Path;
+        Invalidate();
+        return true;
+    default:
+        return Possessor::OnNotify(possession, notice);
+    }
+}
+
+void cCVSDeviceBlock::LoadAttributes(mapwin::ControlPages& pages) const
+{
+    cCVSControl::LoadAttributes(pages);
+    cCVSTextAttributes::LoadIntoPage(pages);
+}
+
+void cCVSDeviceBlock::StoreAttributes(const mapwin::ControlPages& pages)
+{
+    cCVSControl::StoreAttributes(pages);
+    cCVSTextAttributes::StoreFromPage(pages);
+    Invalidate();
+}
+
+bool cCVSDeviceBlock::RenameDevice(const std::string& name)
+{
+    CDEVInfo* network = device_ != nullptr ? CDEVInfo::Find(device_->GetRegistry()) : nullptr;
+    if (network == nullptr || name.empty() || name.size() > mapwin::kLongestDeviceName)
+        return false;
+    CAES24Path renamed = device_->Path;
+    renamed.SetDeviceName(name);
+    if (renamed.GetText() == device_->Path.GetText())
+        return true;
+    if (!network->IsDevicePathUnique(renamed))
+        return false;
+    if (owner != nullptr) {
+        auto* undo = new cCVSDevicePathUndo;
+        undo->Init(*owner, *this);
+        UndoHistory::Instance().AddRecord(undo);
+        UndoHistory::Instance().Commit();
+    }
+    network->RenameDevice(device_, renamed);
+    return true;
+}
+
+bool cCVSDeviceBlock::ShowProperties()
+{
+    if (device_ == nullptr)
+        return false;
+    mapwin::cPRPPropPageDevice devicePage(mapwin::DeviceNameCheck(*device_));
+    devicePage.name = device_->Path.GetDeviceName();
+    devicePage.software = mapwin::SoftwareVersionText(device_->SoftwareVersion, {}, {});
+    devicePage.hardware = mapwin::HardwareVersionText(std::nullopt);
+    mapwin::ControlPages pages;
+    LoadAttributes(pages);
+    if (!mapwin::RunObjectPropertySheet(mapwin::kObjectPropertiesCaption, GetPropertyPageMask(), pages, {&devicePage})) {
+        PropertiesCancelled();
+        return false;
+    }
+    StoreAttributes(pages);
+    BuildPorts();
+    RenameDevice(devicePage.name);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void cCVSDevicePathUndo::Init(diagram::CDiagramModel& model, cCVSDeviceBlock& block)
+{
+    model_ = &model;
+    position_ = model.IndexOfItem(&block);
+    path_ = block.path;
+}
+
+void cCVSDevicePathUndo::Undo()
+{
+    auto* block = model_ != nullptr ? dynamic_cast<cCVSDeviceBlock*>(model_->ItemAt(position_)) : nullptr;
+    if (block == nullptr || block->GetKind() != mapwin::kMapDeviceBlock || block->Device() == nullptr)
+        return;
+    if (CDEVInfo* network = CDEVInfo::Find(block->Device()->GetRegistry()))
+        network->RenameDevice(block->Device(), path_);
+}
+
+}  // namespace korvalin::controls

@@ -1,0 +1,143 @@
+#include "mapwin/ui/InPlaceEdit.h"
+
+#include "controls/cCVSInPlaceEdit.h"
+#include "gfx/ui/QtDeviceContext.h"
+#include "uikit/ScrollView.h"
+#include "uikit/ui/QtWindowHost.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace korvalin::mapwin::ui {
+
+namespace {
+
+QColor ToQColor(gfx::Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+/// @brief The edit box as a frameless line edit, or a plain text edit for several lines. It
+/// reports the focus leaving and Enter to the edit's rules; the widget goes with the box, later
+/// than the event that ended the edit, which may still be running in it.
+class QtInPlaceEditBox : public controls::cCVSInPlaceEdit, public QObject {
+public:
+    QtInPlaceEditBox(QWidget& parent, const gfx::Rect& r, unsigned style) : cCVSInPlaceEdit(style)
+    {
+        if ((style & controls::kEditStyleMultiline) != 0) {
+            auto* lines = new QPlainTextEdit(&parent);
+            lines->setFrameShape(QFrame::NoFrame);
+            lines->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            editor_ = lines;
+        } else {
+            auto* line = new QLineEdit(&parent);
+            line->setFrame(false);
+            editor_ = line;
+        }
+        editor_->setGeometry(r.left, r.top, r.Width(), r.Height());
+        editor_->installEventFilter(this);
+        editor_->show();
+    }
+    ~QtInPlaceEditBox() override
+    {
+        if (editor_) {
+            editor_->removeEventFilter(this);
+            editor_->hide();
+            editor_->deleteLater();
+        }
+    }
+
+    void SetFormatRect(const gfx::Rect& r) override { editor_->setGeometry(r.left, r.top, r.Width(), r.Height()); }
+    void SetFont(const gfx::LogFont& font) override { editor_->setFont(gfx::QtDeviceContext::ToQFont(font)); }
+    void SetText(const std::string& text) override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor_))
+            line->setText(QString::fromStdString(text));
+        else if (auto* lines = qobject_cast<QPlainTextEdit*>(editor_))
+            lines->setPlainText(QString::fromStdString(text));
+    }
+    void SelectAllAndFocus() override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor_))
+            line->selectAll();
+        else if (auto* lines = qobject_cast<QPlainTextEdit*>(editor_))
+            lines->selectAll();
+        editor_->setFocus(Qt::OtherFocusReason);
+    }
+    std::string Text() const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor_))
+            return line->text().toStdString();
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(editor_))
+            return lines->toPlainText().toStdString();
+        return {};
+    }
+
+protected:
+    void TextColourChanged() override
+    {
+        QPalette palette = editor_->palette();
+        palette.setColor(QPalette::Text, ToQColor(TextColour()));
+        if (const std::optional<gfx::Colour> background = TextBackground(TextColour()))
+            palette.setColor(QPalette::Base, ToQColor(*background));
+        editor_->setPalette(palette);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != editor_)
+            return false;
+        // Each report may end the edit and delete this box: nothing of it is touched after.
+        if (event->type() == QEvent::FocusOut) {
+            OnFocusLost();
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return OnEnter();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> editor_;
+};
+
+/// @brief Makes the boxes in the window of the view being asked about.
+class QtInPlaceEditParent : public InPlaceEditParent {
+public:
+    QWidget* window = nullptr;
+    std::unique_ptr<InPlaceEditBox> CreateEditBox(const gfx::Rect& r, unsigned style) override
+    {
+        if (window == nullptr)
+            return nullptr;
+        return std::make_unique<QtInPlaceEditBox>(*window, r, style);
+    }
+};
+
+QtInPlaceEditParent& Parent()
+{
+    static QtInPlaceEditParent parent;
+    return parent;
+}
+
+}  // namespace
+
+void InstallInPlaceEdits()
+{
+    controls::SetInPlaceEditParentFinder([](uikit::ScrollView& view) -> InPlaceEditParent* {
+        auto* host = dynamic_cast<uikit::ui::QtWindowHost*>(view.Host());
+        if (host == nullptr)
+            return nullptr;
+        Parent().window = host;
+        return &Parent();
+    });
+}
+
+void RemoveInPlaceEdits()
+{
+    controls::SetInPlaceEditParentFinder({});
+    Parent().window = nullptr;
+}
+
+}  // namespace korvalin::mapwin::ui
