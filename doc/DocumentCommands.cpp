@@ -212,12 +212,33 @@ void CAPPKorvalinDoc::OnRecallPreset()
     const int index = windows_ ? windows_->ComboSelection(DocumentWindows::Combo::Presets) : -1;
     if (index < 0 || index >= static_cast<int>(presets.size()))
         return;
-    DesignPreset& preset = *presets[static_cast<std::size_t>(index)];
+    RecallPreset(static_cast<std::size_t>(index));
+}
+
+void CAPPKorvalinDoc::RecallPreset(std::size_t index)
+{
+    if (index >= presets.size())
+        return;
+    DesignPreset& preset = *presets[index];
     currentPresetName = preset.name;
     preset.Recall();
+    CDEVNetworkServices* services = network_ ? network_->GetServices() : nullptr;
+    if (!services)
+        return;
     // The devices recall it too: group 0 is the design's presets, by position.
-    if (CDEVNetworkServices* services = network_ ? network_->GetServices() : nullptr)
-        services->SendPresetRecall(static_cast<std::uint16_t>(index));
+    services->SendPresetRecall(static_cast<std::uint16_t>(index));
+    if (!services->IsOnline())
+        return;
+    // A device whose loaded data is older than the preset still takes the values themselves;
+    // the user hears of every device that is missing or refused them.
+    const std::vector<CDEVDeviceInstance*> missed = preset.SendToDevices(*services);
+    if (missed.empty())
+        return;
+    std::string names;
+    for (const CDEVDeviceInstance* device : missed)
+        names += "\n" + device->Path.GetText();
+    platform::Ui().MessageBox("Preset \"" + preset.name + "\" was not recalled on these devices:" + names,
+                              platform::kMbIconWarning);
 }
 
 void CAPPKorvalinDoc::OnStorePreset()
