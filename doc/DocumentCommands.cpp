@@ -193,18 +193,26 @@ void CAPPKorvalinDoc::OnNewPreset()
     RenameDialog ask("Enter name for new Preset");
     if (ask.DoModal() != uikit::kIdOk || !presetFactory)
         return;
-    std::unique_ptr<DesignPreset> preset = presetFactory(ask.Text());
-    if (!preset)
+    DesignPreset* added = AddNewPreset(ask.Text());
+    if (!added)
         return;
-    if (network_)
-        for (CDEVDeviceInstance* device : network_->GetDevices())
-            preset->DeviceAdded(*device);
-    DesignPreset* added = presets.emplace_back(std::move(preset)).get();
     RefreshPresetCombo();
     if (windows_)
         windows_->SelectComboItem(DocumentWindows::Combo::Presets, static_cast<int>(presets.size()) - 1);
     added->Store();
     RefreshPresetCombo();
+}
+
+DesignPreset* CAPPKorvalinDoc::AddNewPreset(const std::string& name)
+{
+    std::unique_ptr<DesignPreset> preset = presetFactory ? presetFactory(name) : nullptr;
+    if (!preset)
+        return nullptr;
+    // Each device's record holds the configuration it runs now.
+    if (network_)
+        for (CDEVDeviceInstance* device : network_->GetDevices())
+            preset->DeviceAdded(*device);
+    return presets.emplace_back(std::move(preset)).get();
 }
 
 void CAPPKorvalinDoc::OnRecallPreset()

@@ -154,6 +154,9 @@ public:
     /// With 100 links or more, warns for every configuration with more than 100 of them.
     void CheckAssociationLimits();
     DesignPreset* FindPreset(const std::string& name) const;
+    /// A new preset of that name, told of every device and appended to the list, not stored
+    /// yet; null without a preset maker.
+    DesignPreset* AddNewPreset(const std::string& name);
     /// The user recalls the preset at `index`: it becomes the current preset, comes back into
     /// the design and, online, reaches the devices (the broadcast, then every included device's
     /// values); the user is told which devices did not take it.
