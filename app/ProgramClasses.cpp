@@ -15,6 +15,7 @@
 #include "mapwin/view/MapViewClasses.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
+#include "presets/PresetClasses.h"
 #include "values/ValueClasses.h"
 
 namespace korvalin {
@@ -28,6 +29,7 @@ void RegisterProgramClasses()
     RegisterNetworkClasses();
     RegisterConfigurationEditorClasses();
     RegisterDocClasses();
+    RegisterPresetClasses();
     RegisterWidgetClasses();
     RegisterImageClasses();
     RegisterMapWindowClasses();

@@ -73,7 +73,11 @@ public:
 
     bool ActivateWindow(Window window) override
     {
-        return window == Window::Network && g_windows && g_windows->ActivateNetworkWindow(app_.Document());
+        if (!g_windows || !app_.HasDesign())
+            return false;
+        if (window == Window::Presets)
+            return g_windows->ActivatePresetsWindow(app_.Document());
+        return window == Window::Network && g_windows->ActivateNetworkWindow(app_.Document());
     }
     void OpenWindow(Window window) override
     {
@@ -83,6 +87,8 @@ public:
             g_windows->ShowKitList(app_.Document(), app_.DesignTitle());
         else if (window == Window::Network)
             g_windows->OpenNetworkWindow(app_.Document(), networkWindowHost_);
+        else if (window == Window::Presets)
+            g_windows->OpenPresetsWindow(app_.Document());
     }
 
     void SetComboItems(Combo combo, const std::vector<std::string>& items) override
@@ -207,6 +213,7 @@ public:
         if (g_windows) {
             g_windows->CloseKitList(document);
             g_windows->CloseNetworkWindow(document);
+            g_windows->ClosePresetsWindow(document);
             g_windows->CloseMapWindows(document);
         }
     }

@@ -42,6 +42,12 @@ public:
     virtual void OpenNetworkWindow(CAPPKorvalinDoc&, NetworkWindowHost&) {}
     /// Closes the design's network window (its view holds the design's network).
     virtual void CloseNetworkWindow(CAPPKorvalinDoc&) {}
+    /// Brings the design's presets window to the front; false when it has none.
+    virtual bool ActivatePresetsWindow(CAPPKorvalinDoc&) { return false; }
+    /// Opens the design's presets window.
+    virtual void OpenPresetsWindow(CAPPKorvalinDoc&) {}
+    /// Closes the design's presets window (its form works on the design's presets).
+    virtual void ClosePresetsWindow(CAPPKorvalinDoc&) {}
 
     /// Opens a map window over `record` (a tab per page it lists); `placement` may be null.
     virtual void OpenMapWindow(CAPPKorvalinDoc&, CMapWindowRecord&, const RecordRect*) {}

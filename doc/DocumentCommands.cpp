@@ -193,13 +193,9 @@ void CAPPKorvalinDoc::OnNewPreset()
     RenameDialog ask("Enter name for new Preset");
     if (ask.DoModal() != uikit::kIdOk || !presetFactory)
         return;
-    std::unique_ptr<DesignPreset> preset = presetFactory(ask.Text());
-    if (!preset)
+    DesignPreset* added = AddNewPreset(ask.Text());
+    if (!added)
         return;
-    if (network_)
-        for (CDEVDeviceInstance* device : network_->GetDevices())
-            preset->DeviceAdded(*device);
-    DesignPreset* added = presets.emplace_back(std::move(preset)).get();
     RefreshPresetCombo();
     if (windows_)
         windows_->SelectComboItem(DocumentWindows::Combo::Presets, static_cast<int>(presets.size()) - 1);
@@ -207,17 +203,50 @@ void CAPPKorvalinDoc::OnNewPreset()
     RefreshPresetCombo();
 }
 
+DesignPreset* CAPPKorvalinDoc::AddNewPreset(const std::string& name)
+{
+    std::unique_ptr<DesignPreset> preset = presetFactory ? presetFactory(name) : nullptr;
+    if (!preset)
+        return nullptr;
+    // Each device's record holds the configuration it runs now.
+    if (network_)
+        for (CDEVDeviceInstance* device : network_->GetDevices())
+            preset->DeviceAdded(*device);
+    return presets.emplace_back(std::move(preset)).get();
+}
+
 void CAPPKorvalinDoc::OnRecallPreset()
 {
     const int index = windows_ ? windows_->ComboSelection(DocumentWindows::Combo::Presets) : -1;
     if (index < 0 || index >= static_cast<int>(presets.size()))
         return;
-    DesignPreset& preset = *presets[static_cast<std::size_t>(index)];
+    RecallPreset(static_cast<std::size_t>(index));
+}
+
+void CAPPKorvalinDoc::RecallPreset(std::size_t index)
+{
+    if (index >= presets.size())
+        return;
+    DesignPreset& preset = *presets[index];
     currentPresetName = preset.name;
     preset.Recall();
+    CDEVNetworkServices* services = network_ ? network_->GetServices() : nullptr;
+    if (!services)
+        return;
     // The devices recall it too: group 0 is the design's presets, by position.
-    if (CDEVNetworkServices* services = network_ ? network_->GetServices() : nullptr)
-        services->SendPresetRecall(static_cast<std::uint16_t>(index));
+    services->SendPresetRecall(static_cast<std::uint16_t>(index));
+    if (!services->IsOnline())
+        return;
+    // A device whose loaded data is older than the preset still takes the values themselves;
+    // the user hears of every device that is missing or refused them.
+    const std::vector<CDEVDeviceInstance*> missed = preset.SendToDevices(*services);
+    if (missed.empty())
+        return;
+    std::string names;
+    for (const CDEVDeviceInstance* device : missed)
+        names += "\n" + device->Path.GetText();
+    platform::Ui().MessageBox("Preset \"" + preset.name + "\" was not recalled on these devices:" + names,
+                              platform::kMbIconWarning);
 }
 
 void CAPPKorvalinDoc::OnStorePreset()

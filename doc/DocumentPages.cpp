@@ -277,13 +277,14 @@ void CAPPKorvalinDoc::OnPresetRecalledOnDevice(std::uint16_t group, std::uint16_
     if (group == 0) {
         // The devices did it already: nothing goes back to them.
         if (index < presets.size())
-            presets[index]->Recall();
+            presets[index]->RecallFromDevice();
         return;
     }
     const std::vector<Possession*> stores = ParameterPresetStores(designRegistry_);
     const std::size_t position = group - 1u;
     auto* store = position < stores.size() ? dynamic_cast<cLocalPresetStore*>(stores[position]) : nullptr;
-    if (!store)
+    // A state the store does not have is refused: the device's data is older than the design.
+    if (!store || index >= store->GetStates().size())
         return;
     store->current = index;
     store->RecallState(index);
@@ -343,17 +344,14 @@ void CAPPKorvalinDoc::AnswerPresetIndexes()
         return 0;
     });
     network_->SetMacroDeviceSource([this] { return macroDevice_; });
-    // A device's load and its parameter checksum take the links, the global presets (by their
-    // place in the list, the number preset buttons recall them by) and the parameter-preset
-    // stores, each with what lies in the device's handles.
+    // A device's load and its parameter checksum take the links, the global presets' blocks (in
+    // list order: a device recalls a preset by its place) and the parameter-preset stores,
+    // each with what lies in the device's handles.
     network_->SetDataSources([this](CDEVDeviceInstance& device) {
         DeviceDataSources sources;
         sources.links = links;
-        for (std::size_t i = 0; i < presets.size(); ++i) {
-            DesignPresetImage& image = sources.designPresets.emplace_back();
-            image.number = static_cast<std::uint16_t>(i);
-            image.values = presets[i]->ValuesFor(device);
-        }
+        for (const auto& preset : presets)
+            sources.designPresets.push_back(preset->DeviceBlockFor(device));
         sources.localStores = CollectLocalStoreImages(NumberParameterPresetStores(designRegistry_), device);
         return sources;
     });

@@ -12,6 +12,7 @@
 namespace korvalin {
 
 class CDEVDeviceInstance;
+class CDEVNetworkServices;
 class BoxDescriptorRecord;
 
 /// @brief What the design document asks of the windows that show it: the map frames and their
@@ -77,18 +78,28 @@ public:
     virtual void DeviceAdded(CDEVDeviceInstance& device) = 0;
     /// Takes the current values.
     virtual void Store() = 0;
-    /// Puts its values back, telling the owners.
+    /// Puts its values back, telling the owners (the devices switch configurations).
     virtual void Recall() = 0;
+    /// A device recalled it: its values come back into the design; the devices are not told.
+    virtual void RecallFromDevice() { Recall(); }
     /// Drops the cached data image.
     virtual void DiscardImage() = 0;
     /// The bytes of the preset's data on `device`.
     virtual std::int64_t DataSizeFor(const CDEVDeviceInstance& device) const = 0;
-    /// The preset's values that lie in the device's handles, for the device's load; none when
-    /// the preset covers nothing of the device.
-    virtual std::optional<ValuePacketList> ValuesFor(const CDEVDeviceInstance& device) const
+    /// The preset's block in the device's load: the configuration the device runs in it and
+    /// the values that lie in that configuration's handles (none: the preset leaves the device
+    /// out).
+    virtual DesignPresetImage DeviceBlockFor(const CDEVDeviceInstance& device) const
     {
         (void)device;
-        return std::nullopt;
+        return {};
+    }
+    /// Sends the stored values to every device the preset includes that is on the network;
+    /// answers the devices that did not take them.
+    virtual std::vector<CDEVDeviceInstance*> SendToDevices(CDEVNetworkServices& services)
+    {
+        (void)services;
+        return {};
     }
 };
 

@@ -118,6 +118,15 @@ void SetGalleryBlockMaker(GalleryBlockMaker maker)
 }
 
 namespace {
+PresetMaker presetMaker = nullptr;
+}  // namespace
+
+void SetPresetMaker(PresetMaker maker)
+{
+    presetMaker = maker;
+}
+
+namespace {
 PageMaker pageMaker = nullptr;
 PageBlockMaker pageBlockMaker = nullptr;
 }  // namespace
@@ -242,6 +251,8 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
 
     if (galleryBlockMaker)
         blocks_.gallery = galleryBlockMaker(*this);
+    if (presetMaker)
+        presetFactory = [this](const std::string& name) { return presetMaker(*this, name); };
     blocks_.mapPages = MakePageBlock(*this, pages);
     blocks_.macroPages = MakePageBlock(*this, macroPages);
 }
@@ -320,6 +331,8 @@ void CAPPKorvalinDoc::OnCloseDocument()
     ObjectRegistry* previous = GetDesignRegistry();
     SetDesignRegistry(&designRegistry_);
     designRegistry_.BeginShutdown();
+    // The presets hold the network and its devices: they go first, quietly.
+    presets.clear();
     designRegistry_.DeleteAll();
     links.clear();
     SetDesignRegistry(previous == &designRegistry_ ? nullptr : previous);

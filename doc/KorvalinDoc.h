@@ -44,6 +44,11 @@ class CAPPKorvalinDoc;
 using GalleryBlockMaker = std::unique_ptr<DesignBlock> (*)(CAPPKorvalinDoc& document);
 void SetGalleryBlockMaker(GalleryBlockMaker maker);
 
+/// Makes a new global preset of the document's design. The presets folder installs its maker
+/// at start-up (`RegisterPresetClasses`); without one *New Preset* makes nothing.
+using PresetMaker = std::unique_ptr<DesignPreset> (*)(CAPPKorvalinDoc& document, const std::string& name);
+void SetPresetMaker(PresetMaker maker);
+
 /// @brief What the user answers at the login of a protected design.
 class LoginPrompt {
 public:
@@ -149,6 +154,13 @@ public:
     /// With 100 links or more, warns for every configuration with more than 100 of them.
     void CheckAssociationLimits();
     DesignPreset* FindPreset(const std::string& name) const;
+    /// A new preset of that name, told of every device and appended to the list, not stored
+    /// yet; null without a preset maker.
+    DesignPreset* AddNewPreset(const std::string& name);
+    /// The user recalls the preset at `index`: it becomes the current preset, comes back into
+    /// the design and, online, reaches the devices (the broadcast, then every included device's
+    /// values); the user is told which devices did not take it.
+    void RecallPreset(std::size_t index);
     void DiscardPresetImages();
     void RefreshMapWindowCombo();
     void RefreshPresetCombo();

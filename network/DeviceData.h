@@ -62,8 +62,9 @@ struct AmxControl {
     ControlDescription description;
 };
 
-/// @brief What a design preset holds for one device: its number and the values that lie in
-/// the device's handle range (none: the preset has nothing for the device).
+/// @brief What a design preset holds for one device: the index of the configuration the device
+/// runs in it and the values that lie in that configuration's handles (none: the preset leaves
+/// the device out).
 struct DesignPresetImage {
     std::uint16_t number = 0;
     std::optional<ValuePacketList> values;

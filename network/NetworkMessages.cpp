@@ -269,17 +269,22 @@ void CDEVNetworkServices::SendValueChange(CCOMManagedAES24Link& value, Possessio
     host_.SetModified();
     if (notice.kind != kNoticeSetValue && notice.kind != kNoticeValueChanged)
         return;
+    SendValue(value);
+}
+
+bool CDEVNetworkServices::SendValue(CCOMManagedAES24Link& value)
+{
     const std::uint32_t key = value.GetValueKey();
     const bool isVirtual = (key & kKeyVirtual) != 0;
     const bool online = IsOnline();
     if (!online && !isVirtual)
-        return;
+        return true;
     if (IsOutputValue(value))
-        return;
+        return true;
     // A configuration selector is the design's choice; the device learns it as a configuration
     // select, never as a value.
     if (value.IsSelector())
-        return;
+        return true;
     const auto handle = static_cast<std::uint32_t>(value.parameterAddress);
     auto* continuous = dynamic_cast<CCOMManagedContinuous*>(&value);
     const double real = continuous ? continuous->law.GetValue() : static_cast<double>(value.intValue);
@@ -289,7 +294,7 @@ void CDEVNetworkServices::SendValueChange(CCOMManagedAES24Link& value, Possessio
     if (isVirtual)
         target = network_.FindValueByHandle(value.parameterAddress, value.methodCode & 0x00FFFFFFu);
     if (!target)
-        return;
+        return true;
     std::uint32_t word = 0;
     if (auto* encoding = dynamic_cast<CCOMManagedContinuous*>(target))
         word = EncodeWireValue(encoding->dataType, real);
@@ -312,12 +317,12 @@ void CDEVNetworkServices::SendValueChange(CCOMManagedAES24Link& value, Possessio
         length = 4;
         break;
     default:
-        return;
+        return true;
     }
     if (online)
-        Route(handle, key, {bytes, length});
-    else
-        ApplyFanOutOffline(handle, key, bytes, length);
+        return Route(handle, key, {bytes, length});
+    ApplyFanOutOffline(handle, key, bytes, length);
+    return true;
 }
 
 void CDEVNetworkServices::ApplyFanOutOffline(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data,

@@ -113,6 +113,10 @@ public:
     /// The network's value-change listener; true when the notice was handled.
     bool OnValueNotice(Possession& possession, PossessionNotice& notice);
     void SendValueChange(CCOMManagedAES24Link& value, PossessionNotice& notice);
+    /// Sends the value's current setting to its device (a virtual method as the value it
+    /// resolves to; offline, a virtual value is fanned out in the design). False only when the
+    /// link refused the message; values that are never sent (outputs, selectors) answer true.
+    bool SendValue(CCOMManagedAES24Link& value);
     /// Applies one reported value (`data` holds `length` bytes).
     void OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
     /// The value a report stands for: same parameter handle and same method number (low 16

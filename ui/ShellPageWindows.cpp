@@ -4,6 +4,7 @@
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "netwin/ui/NetworkWindow.h"
+#include "presets/ui/PresetWindow.h"
 #include "shell/ui/ShellWindows.h"
 
 namespace korvalin::ui {
@@ -58,6 +59,21 @@ void ShellPageWindows::OpenNetworkWindow(CAPPKorvalinDoc& document, NetworkWindo
 void ShellPageWindows::CloseNetworkWindow(CAPPKorvalinDoc& document)
 {
     korvalin::CloseNetworkWindow(document);
+}
+
+bool ShellPageWindows::ActivatePresetsWindow(CAPPKorvalinDoc& document)
+{
+    return korvalin::ActivatePresetsWindow(document);
+}
+
+void ShellPageWindows::OpenPresetsWindow(CAPPKorvalinDoc& document)
+{
+    korvalin::OpenPresetsWindow(parent_, document);
+}
+
+void ShellPageWindows::ClosePresetsWindow(CAPPKorvalinDoc& document)
+{
+    korvalin::ClosePresetsWindow(document);
 }
 
 void ShellPageWindows::OpenMapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, const RecordRect* placement)

@@ -28,6 +28,9 @@ public:
     bool ActivateNetworkWindow(CAPPKorvalinDoc& document) override;
     void OpenNetworkWindow(CAPPKorvalinDoc& document, NetworkWindowHost& host) override;
     void CloseNetworkWindow(CAPPKorvalinDoc& document) override;
+    bool ActivatePresetsWindow(CAPPKorvalinDoc& document) override;
+    void OpenPresetsWindow(CAPPKorvalinDoc& document) override;
+    void ClosePresetsWindow(CAPPKorvalinDoc& document) override;
     void OpenMapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, const RecordRect* placement) override;
     bool HasMapViewOf(const DesignPage& page) override;
     void ShowMapViewOf(const DesignPage& page) override;

@@ -217,6 +217,10 @@ void cLocalPresetStore::Serialize(platform::Archive& archive)
         return;
     }
     archive >> current >> storeId;
+    // A damaged file must not leave the store pointing at a state it does not have.
+    if (current < -1 || current >= states.GetCount())
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
+                                         "a current state beyond the store");
     AttachToNetwork();
 }
 

@@ -6,30 +6,21 @@
 #include "uikit/ui/QtCommandBinding.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/WindowPerDocument.h"
 
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-#include <map>
 
 namespace korvalin {
 
 namespace {
 
-std::map<const CAPPKorvalinDoc*, QPointer<CNETFrame>>& Frames()
+uikit::ui::WindowPerDocument<CNETFrame>& Frames()
 {
-    static std::map<const CAPPKorvalinDoc*, QPointer<CNETFrame>> frames;
+    static uikit::ui::WindowPerDocument<CNETFrame> frames;
     return frames;
-}
-
-QWidget* OuterFrame(QWidget* window)
-{
-    return qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
 }
 
 }  // namespace
@@ -94,52 +85,22 @@ void CNETFrame::resizeEvent(QResizeEvent* event)
 
 CNETFrame* OpenNetworkWindow(QWidget* parent, CAPPKorvalinDoc& document, NetworkWindowHost& host)
 {
-    QPointer<CNETFrame>& existing = Frames()[&document];
-    if (existing) {
-        ActivateNetworkWindow(document);
-        return existing;
-    }
-    auto* frame = new CNETFrame(document, host, nullptr);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    if (auto* area = qobject_cast<QMdiArea*>(parent)) {
-        QMdiSubWindow* sub = area->addSubWindow(frame);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
-    } else {
-        frame->setParent(parent, Qt::Window);
-        frame->show();
-    }
-    existing = frame;
-    return frame;
+    return Frames().Open(parent, &document, [&] { return new CNETFrame(document, host, nullptr); });
 }
 
 bool ActivateNetworkWindow(CAPPKorvalinDoc& document)
 {
-    CNETFrame* frame = FindNetworkWindow(document);
-    if (!frame)
-        return false;
-    QWidget* outer = OuterFrame(frame);
-    if (outer->isMinimized())
-        outer->showNormal();
-    outer->raise();
-    outer->activateWindow();
-    return true;
+    return Frames().Activate(&document);
 }
 
 CNETFrame* FindNetworkWindow(const CAPPKorvalinDoc& document)
 {
-    auto it = Frames().find(&document);
-    return it == Frames().end() ? nullptr : it->second.data();
+    return Frames().Find(&document);
 }
 
 void CloseNetworkWindow(CAPPKorvalinDoc& document)
 {
-    auto it = Frames().find(&document);
-    if (it == Frames().end())
-        return;
-    if (CNETFrame* frame = it->second)
-        delete OuterFrame(frame);
-    Frames().erase(it);
+    Frames().Close(&document);
 }
 
 }  // namespace korvalin

@@ -93,16 +93,8 @@ TEST_F(DesignFileTest, DesignRoundTripsAndSaveIsAFixedPoint)
 
 TEST_F(DesignFileTest, LinksAndParameterPresetStoresComeBackWithTheDesign)
 {
-    constexpr std::uint32_t kProcessor = 773, kInputSelector = 390;
     auto doc = NewDesign();
-    CDEVDeviceInstance* device = doc->Network()->CreateDevice(kProcessor, CAES24Path("Net", "U1", ""));
-    ASSERT_NE(device, nullptr);
-    // Objects are made in the design being edited.
-    SetDesignRegistry(&doc->Registry());
-    CDEVProcessingObjectInstance* selector =
-        doc->Network()->AddProcessingObject(kInputSelector, device->Configurations[0].get(), device);
-    SetDesignRegistry(nullptr);
-    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(AddInputSelector(*doc), nullptr);
     ASSERT_EQ(doc->links.size(), 2u) << "the object's links are the design's";
     auto storesOf = [](CAPPKorvalinDoc& d) {
         TDirectLinkedList<Possession> found;

@@ -82,6 +82,23 @@ protected:
         }
         return doc;
     }
+    /// A processor "U1" with an input selector, whose class makes links and a parameter-preset
+    /// store; null (with a failure) when the library does not give one.
+    CDEVProcessingObjectInstance* AddInputSelector(CAPPKorvalinDoc& doc)
+    {
+        constexpr std::uint32_t kProcessor = 773, kInputSelector = 390;
+        CDEVDeviceInstance* device = doc.Network()->CreateDevice(kProcessor, CAES24Path("Net", "U1", ""));
+        EXPECT_NE(device, nullptr);
+        if (!device)
+            return nullptr;
+        // Objects are made in the design being edited.
+        SetDesignRegistry(&doc.Registry());
+        CDEVProcessingObjectInstance* selector =
+            doc.Network()->AddProcessingObject(kInputSelector, device->Configurations[0].get(), device);
+        SetDesignRegistry(nullptr);
+        EXPECT_NE(selector, nullptr);
+        return selector;
+    }
     std::vector<const BoxDescriptorRecord*> DeviceTypes()
     {
         std::vector<const BoxDescriptorRecord*> types;

@@ -592,6 +592,35 @@ TEST_F(DocumentTest, APresetRecalledInTheDesignerGoesToTheDevicesAndOneRecalledT
     EXPECT_TRUE(host.sent.empty());
 }
 
+TEST_F(DocumentTest, AParameterPresetStateBeyondItsStoreIsRefusedFromTheWireAndFromAFile)
+{
+    auto doc = NewDesign();
+    CDEVProcessingObjectInstance* selector = AddInputSelector(*doc);
+    ASSERT_NE(selector, nullptr);
+    cLocalPresetStore* store = selector->GetPresetStore(0);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->GetStates().size(), 2u);
+
+    // A device names state 1 (taken) and then states 2 and 0xFFFF of a store of two (refused:
+    // the store keeps pointing at the state it has).
+    doc->OnPresetRecalledOnDevice(1, 1);
+    EXPECT_EQ(store->current, 1);
+    for (std::uint16_t index : {std::uint16_t{2}, std::uint16_t{0xFFFF}}) {
+        doc->OnPresetRecalledOnDevice(1, index);
+        EXPECT_EQ(store->current, 1) << index;
+    }
+
+    // A file whose store points past its states is refused as damaged, and the bound holds
+    // both ways: the last state and none are read.
+    for (const auto& [current, opens] : std::vector<std::pair<std::int32_t, bool>>{
+             {1, true}, {-1, true}, {2, false}, {-2, false}}) {
+        store->current = current;
+        const fs::path path = dir / ("state" + std::to_string(current) + ".kdf");
+        ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+        EXPECT_EQ(Open(path) != nullptr, opens) << current;
+    }
+}
+
 TEST_F(DocumentTest, SaveCommandsUseTheDesignDirectoryAndSaveAsRenewsTheIdentity)
 {
     auto doc = NewDesign(1);

@@ -1,0 +1,427 @@
+#include "presets/GlobalPreset.h"
+
+#include "model/ArchiveText.h"
+#include "model/CurrentDocument.h"
+#include "model/ObjectRegistry.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
+#include "platform/UiServices.h"
+#include "values/Links.h"
+#include "values/ManagedValue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace korvalin {
+
+namespace {
+
+// Presets name the devices they leave out since this version.
+constexpr int kExcludedDevicesVersion = 18;
+
+template <class T>
+void SerializeOwned(platform::Archive& archive, std::vector<std::unique_ptr<T>>& list, const char* what)
+{
+    if (archive.IsStoring()) {
+        archive << static_cast<std::int32_t>(list.size());
+        for (const auto& item : list)
+            archive.WriteObject(item.get());
+        return;
+    }
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, std::string("a negative ") + what + " count");
+    archive.RequireAvailable(static_cast<std::uint64_t>(count) * 2u);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<platform::Object> object(archive.TakeObject());
+        auto* typed = dynamic_cast<T*>(object.get());
+        if (!typed)
+            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, std::string("not a ") + what);
+        object.release();
+        list.emplace_back(typed);
+    }
+}
+
+bool Contains(const std::vector<CDEVDeviceInstance*>& list, const CDEVDeviceInstance* device)
+{
+    return std::find(list.begin(), list.end(), device) != list.end();
+}
+
+}  // namespace
+
+bool PacketBelongsToConfiguration(const CValuePacket& packet, const CDEVDeviceInstance& device, std::uint16_t index)
+{
+    if (packet.Group == device.BaseHandle)
+        return true;
+    if (index >= device.Configurations.size())
+        return false;
+    const CDEVConfigurationInstance& configuration = *device.Configurations[index];
+    const auto base = static_cast<std::uint32_t>(configuration.HandleBase);
+    return packet.Group >= base && packet.Group - base < static_cast<std::uint32_t>(configuration.HandleCount);
+}
+
+// CCOMPresetRecord
+
+const platform::RuntimeClass& CCOMPresetRecord::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CCOMPresetRecord>("CCOMPresetRecord", 1);
+    return c;
+}
+
+CCOMPresetRecord::CCOMPresetRecord(CDEVDeviceInstance& owner, std::string configuration)
+    : path(owner.Path), device(&owner), configurationName(std::move(configuration))
+{
+}
+
+void CCOMPresetRecord::Serialize(platform::Archive& archive)
+{
+    if (archive.IsStoring() && device)
+        path = device->Path;
+    path.Serialize(archive);
+    SerializeCountedString(archive, configurationName);
+    if (archive.IsLoading())
+        if (ObjectRegistry* registry = GetDesignRegistry())
+            device = dynamic_cast<CDEVDeviceInstance*>(registry->Find(Identity(path.GetText())));
+}
+
+// CCOMPreset
+
+const platform::RuntimeClass& CCOMPreset::Class()
+{
+    static const platform::RuntimeClass c = platform::MakeRuntimeClass<CCOMPreset>("CCOMPreset", 1);
+    return c;
+}
+
+CCOMPreset::CCOMPreset() : CCOMPreset(std::string()) {}
+
+CCOMPreset::CCOMPreset(std::string presetName, ObjectRegistry* registry) : Possessor(registry)
+{
+    name = std::move(presetName);
+    if (ObjectRegistry* registry = GetRegistry())
+        deviceInfo_ = dynamic_cast<CDEVInfo*>(registry->Lookup(Identity(ValueNetwork::kRegisteredName), this));
+}
+
+CCOMPreset::~CCOMPreset()
+{
+    if (!ObjectRegistry::IsShuttingDown())
+        Clear();
+}
+
+CDEVInfo* CCOMPreset::Network() const
+{
+    return deviceInfo_;
+}
+
+void CCOMPreset::Serialize(platform::Archive& archive)
+{
+    SerializeCountedString(archive, name);
+    SerializeOwned(archive, records, "preset record");
+    SerializeOwned(archive, stores, "store");
+    if (archive.IsStoring()) {
+        archive << editLevel << recallLevel << static_cast<std::int32_t>(excludedDevices.size());
+        ObjectRegistry* registry = GetRegistry();
+        for (CDEVDeviceInstance* device : excludedDevices) {
+            Possession* reference = device;
+            registry->ReferenceSerialize(reference, archive);
+        }
+        return;
+    }
+    archive >> editLevel >> recallLevel;
+    // Levels outside 1 to 10 are damage: the nearest level keeps the preset usable.
+    editLevel = std::clamp(editLevel, 1, kLowestLevel);
+    recallLevel = std::clamp(recallLevel, 1, kLowestLevel);
+    if (DesignFileVersion(archive) < kExcludedDevicesVersion)
+        return;
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a negative device count");
+    archive.RequireAvailable(static_cast<std::uint64_t>(count));
+    ObjectRegistry* registry = GetRegistry();
+    for (std::int32_t i = 0; i < count; ++i) {
+        Possession* reference = nullptr;
+        registry->ReferenceSerialize(reference, archive);
+        if (auto* device = dynamic_cast<CDEVDeviceInstance*>(reference); device && !Contains(excludedDevices, device))
+            excludedDevices.push_back(device);
+    }
+}
+
+CCOMPresetRecord* CCOMPreset::RecordOf(const CDEVDeviceInstance* device) const
+{
+    for (const auto& record : records)
+        if (record->device == device)
+            return record.get();
+    return nullptr;
+}
+
+bool CCOMPreset::Excludes(const CDEVDeviceInstance& device) const
+{
+    return Contains(excludedDevices, &device);
+}
+
+void CCOMPreset::AddRecordForDevice(CDEVDeviceInstance& device)
+{
+    if (CDEVConfigurationInstance* current = device.GetCurrentConfiguration())
+        records.push_back(std::make_unique<CCOMPresetRecord>(device, current->Name));
+}
+
+std::string CCOMPreset::GetRecordName(const CDEVDeviceInstance& device) const
+{
+    const CCOMPresetRecord* record = RecordOf(&device);
+    return record ? record->configurationName : std::string("Default");
+}
+
+std::int64_t CCOMPreset::DataSizeFor(const CDEVDeviceInstance& device) const
+{
+    const CCOMPresetRecord* record = RecordOf(&device);
+    if (!record)
+        return 0;
+    // A configuration the record no longer finds takes no space.
+    CDEVConfigurationInstance* configuration = device.FindConfigurationByName(record->configurationName);
+    return configuration ? configuration->GetSizeEstimate() : 0;
+}
+
+void CCOMPreset::Clear()
+{
+    const bool wasEmpty = stores.empty() && excludedDevices.empty();
+    stores.clear();
+    cachedPackets_.reset();
+    if (wasEmpty || !deviceInfo_)
+        return;
+    for (CDEVDeviceInstance* device : deviceInfo_->GetDevices())
+        if (!Excludes(*device))
+            device->SetNeedsLoad(true);
+}
+
+bool CCOMPreset::StoreBelongsTo(CCOMStore& store, const CDEVDeviceInstance& device) const
+{
+    Possession* object = store.FindStoredObject();
+    if (auto* link = dynamic_cast<CLNKAssociation*>(object))
+        return link->GetDevice() == &device;
+    return store.BelongsToDevice(&device);
+}
+
+void CCOMPreset::Store()
+{
+    Clear();
+    if (!deviceInfo_)
+        return;
+    std::vector<std::unique_ptr<CCOMStore>> snapshot;
+    deviceInfo_->SnapshotValues(snapshot);
+    CDEVDeviceInstance* macro = deviceInfo_->GetMacroDevice();
+    for (auto& store : snapshot) {
+        Possession* object = store->FindStoredObject();
+        if (!object)
+            continue;
+        const bool excluded = std::any_of(excludedDevices.begin(), excludedDevices.end(),
+                                          [&](CDEVDeviceInstance* d) { return StoreBelongsTo(*store, *d); });
+        const bool macroValue = macro && !dynamic_cast<CLNKAssociation*>(object) && store->BelongsToDevice(macro);
+        if (!excluded && !macroValue)
+            stores.push_back(std::move(store));
+    }
+    for (const auto& record : records) {
+        if (!record->device)
+            continue;
+        if (CDEVConfigurationInstance* current = record->device->GetCurrentConfiguration())
+            record->configurationName = current->Name;
+        record->device->SetNeedsLoad(true);
+    }
+    RebuildCache();
+}
+
+void CCOMPreset::Recall(bool send)
+{
+    for (const auto& record : records) {
+        if (!record->device)
+            continue;
+        PossessionTextNotice select(kNoticeNameSelected, record->device, "", record->configurationName);
+        if (send)
+            record->device->Notify(select, nullptr, true);
+        else
+            record->device->NotifyHolders(select, nullptr, true, true);
+    }
+    ObjectRegistry* registry = GetRegistry();
+    if (deviceInfo_ && registry) {
+        registry->SuspendLinks();
+        const std::size_t before = stores.size();
+        const int failed = deviceInfo_->RecallStoredValues(stores);
+        registry->ResumeLinks();
+        if (failed || stores.size() != before) {
+            cachedPackets_.reset();
+            platform::Ui().MessageBox("Errors were found in preset \"" + name +
+                                      "\". Suspect values have been removed, \nbut it is advisable to delete and "
+                                      "restore this preset.");
+        }
+    }
+    if (registry) {
+        PossessionTextNotice recalled(kNoticeNameSelected, nullptr, name, "");
+        registry->NotifyAllOfClassId(kClassIdPresetList, recalled, true);
+    }
+}
+
+void CCOMPreset::RebuildCache()
+{
+    auto packets = std::make_unique<ValuePacketList>();
+    for (const auto& store : stores)
+        if (auto packet = store->MakeValuePacket())
+            packets->push_back(std::move(packet));
+    cachedPackets_ = std::move(packets);
+}
+
+ValuePacketList CCOMPreset::GetValuePackets() const
+{
+    if (!cachedPackets_)
+        const_cast<CCOMPreset*>(this)->RebuildCache();
+    ValuePacketList copies;
+    copies.reserve(cachedPackets_->size());
+    for (const auto& packet : *cachedPackets_)
+        copies.emplace_back(static_cast<CValuePacket*>(packet->Clone().release()));
+    return copies;
+}
+
+DesignPresetImage CCOMPreset::DeviceBlockFor(const CDEVDeviceInstance& device) const
+{
+    DesignPresetImage image;
+    image.number = 0xFFFF;
+    if (Excludes(device))
+        return image;
+    const std::uint16_t index = device.GetConfigurationIndex(GetRecordName(device));
+    // A record naming no configuration of the device has no handles to take values from: the
+    // device keeps the preset out rather than read values against the wrong configuration.
+    if (index == 0xFFFF)
+        return image;
+    image.number = index;
+    ValuePacketList packets = GetValuePackets();
+    std::erase_if(packets, [&](const auto& packet) { return !PacketBelongsToConfiguration(*packet, device, index); });
+    image.values = std::move(packets);
+    return image;
+}
+
+bool CCOMPreset::PurgeStores()
+{
+    ObjectRegistry* registry = GetRegistry();
+    const std::size_t before = stores.size();
+    std::erase_if(stores, [&](const auto& store) { return !registry || !registry->Find(store->valueIdentity); });
+    if (stores.size() == before)
+        return false;
+    cachedPackets_.reset();
+    return true;
+}
+
+bool CCOMPreset::OnNotify(Possession* possession, PossessionNotice& notice)
+{
+    auto pointer = [&] { return static_cast<PossessionPointerNotice&>(notice).pointer; };
+    switch (notice.kind) {
+    case kNoticeGoingAway:
+        // The design's list owns the preset: the network going first only ends the hold.
+        if (possession == deviceInfo_)
+            deviceInfo_ = nullptr;
+        return true;
+    case kNoticeDeviceCreated:
+        if (auto* device = static_cast<CDEVDeviceInstance*>(pointer()))
+            AddRecordForDevice(*device);
+        return true;
+    case kNoticeDeviceDeleting: {
+        auto* device = static_cast<CDEVDeviceInstance*>(pointer());
+        std::erase_if(records, [&](const auto& record) { return record->device == device; });
+        std::erase(excludedDevices, device);
+        std::erase(previousExcludedDevices, device);
+        PurgeStores();
+        return true;
+    }
+    case kNoticeDeviceRenamed:
+        if (CCOMPresetRecord* record = RecordOf(static_cast<CDEVDeviceInstance*>(pointer())))
+            record->path = record->device->Path;
+        return true;
+    case kNoticeObjectRemoving:
+        PurgeStores();
+        return true;
+    case kNoticeValueRemoving:
+        if (auto* value = static_cast<Possession*>(pointer())) {
+            auto found = std::find_if(stores.begin(), stores.end(),
+                                      [&](const auto& store) { return store->valueIdentity.IsEqual(*value); });
+            if (found != stores.end())
+                stores.erase(found);
+        }
+        cachedPackets_.reset();
+        return true;
+    case kNoticeConfigurationDeleted:
+    case kNoticeNameSelected: {
+        auto& text = static_cast<PossessionTextNotice&>(notice);
+        auto* device = static_cast<CDEVDeviceInstance*>(text.pointer);
+        if (CCOMPresetRecord* record = RecordOf(device)) {
+            if (notice.kind == kNoticeNameSelected)
+                record->configurationName = text.secondText;
+            else if (CDEVConfigurationInstance* current = device->GetCurrentConfiguration())
+                record->configurationName = current->Name;
+        }
+        return true;
+    }
+    default:
+        return Possessor::OnNotify(possession, notice);
+    }
+}
+
+void CCOMPreset::BeginDeviceSelection()
+{
+    previousExcludedDevices = std::move(excludedDevices);
+    excludedDevices.clear();
+}
+
+void CCOMPreset::ApplyDeviceSelection()
+{
+    std::vector<CDEVDeviceInstance*> included;
+    for (CDEVDeviceInstance* device : previousExcludedDevices)
+        if (!Excludes(*device))
+            included.push_back(device);
+    for (CDEVDeviceInstance* device : excludedDevices) {
+        if (Contains(previousExcludedDevices, device))
+            continue;
+        device->SetNeedsLoad(true);
+        std::erase_if(stores, [&](const auto& store) { return StoreBelongsTo(*store, *device); });
+        std::erase_if(records, [&](const auto& record) { return record->device == device; });
+    }
+    if (deviceInfo_) {
+        std::vector<std::unique_ptr<CCOMStore>> snapshot;
+        deviceInfo_->SnapshotValues(snapshot);
+        for (CDEVDeviceInstance* device : deviceInfo_->GetDevices())
+            device->SetNeedsLoad(true);
+        for (auto& store : snapshot)
+            if (std::any_of(included.begin(), included.end(),
+                            [&](CDEVDeviceInstance* d) { return StoreBelongsTo(*store, *d); }))
+                stores.push_back(std::move(store));
+    }
+    for (CDEVDeviceInstance* device : included)
+        AddRecordForDevice(*device);
+    previousExcludedDevices.clear();
+    RebuildCache();
+}
+
+std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& services)
+{
+    std::vector<CDEVDeviceInstance*> missed;
+    if (!deviceInfo_)
+        return missed;
+    for (CDEVDeviceInstance* device : deviceInfo_->GetDevices()) {
+        if (Excludes(*device) || device == deviceInfo_->GetMacroDevice())
+            continue;
+        bool taken = services.IsOnline() && device->Live;
+        for (const auto& store : stores) {
+            if (!taken)
+                break;
+            auto* value = dynamic_cast<CCOMManagedAES24Link*>(store->FindStoredObject());
+            if (!value || !store->BelongsToDevice(device) || !value->sendEnabled || value->methodCode == 0 ||
+                value->IsKindOf(kClassIdSwitchableDiscrete) || value->IsKindOf(kClassIdSwitchableContinuous))
+                continue;
+            taken = services.SendValue(*value);
+        }
+        if (!taken)
+            missed.push_back(device);
+    }
+    return missed;
+}
+
+}  // namespace korvalin

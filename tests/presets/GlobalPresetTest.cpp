@@ -1,0 +1,201 @@
+// Global presets without the network: what a snapshot takes and a recall puts back, what the
+// device notices change, the blocks the devices are loaded with (golden bytes), the devices a
+// preset leaves out, and the stored form.
+#include "tests/presets/PresetFixture.h"
+
+#include "network/DeviceData.h"
+#include "values/ValueKinds.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace korvalin {
+namespace {
+
+using namespace testing_presets;
+namespace fs = std::filesystem;
+
+std::string Hex(const ByteBlock& bytes)
+{
+    std::string text;
+    char b[4];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(b, sizeof b, "%02X", byte);
+        text += b;
+    }
+    return text;
+}
+
+TEST_F(PresetTest, ARecallPutsTheSnapshotBackAndDropsWhatNoLongerApplies)
+{
+    auto doc = Design({"U1", "U2"});
+    CDEVDeviceInstance& u1 = *doc->Network()->GetDevices()[0];
+    CDEVDeviceInstance& u2 = *doc->Network()->GetDevices()[1];
+    Level(u1).law.SetValue(-6.0);
+    Level(u2).law.SetValue(-12.0);
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    ASSERT_EQ(preset.records.size(), 2u);
+    preset.Store();
+    const std::size_t stored = preset.stores.size();
+    ASSERT_GT(stored, 0u);
+
+    Level(u1).law.SetValue(0.0);
+    Level(u2).law.SetValue(0.0);
+    preset.Recall();
+    EXPECT_DOUBLE_EQ(Level(u1).law.GetValue(), -6.0);
+    EXPECT_DOUBLE_EQ(Level(u2).law.GetValue(), -12.0);
+    EXPECT_TRUE(ui.Boxes().empty());
+
+    // A store whose value went without the preset hearing of it is dropped at the recall, the
+    // others still apply, and the user is told.
+    auto stray = std::make_unique<CCOMContinuousStore>();
+    stray->valueIdentity = Identity("gone");
+    preset.stores.push_back(std::move(stray));
+    Level(u1).law.SetValue(0.0);
+    preset.Recall();
+    EXPECT_DOUBLE_EQ(Level(u1).law.GetValue(), -6.0);
+    EXPECT_EQ(preset.stores.size(), stored);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Errors were found in preset \"Show\". Suspect values have been removed, \nbut it "
+                                  "is advisable to delete and restore this preset.");
+
+    // A device that leaves the design takes its record and its values with it.
+    const std::string u2Path = u2.Path.GetText();
+    doc->Network()->DeleteDevice(&u2);
+    ASSERT_EQ(preset.records.size(), 1u);
+    EXPECT_EQ(preset.records[0]->device, &u1);
+    for (const auto& store : preset.stores)
+        EXPECT_NE(store->FindStoredObject(), nullptr) << u2Path;
+}
+
+TEST_F(PresetTest, ConfigurationNoticesMoveTheDevicesRecord)
+{
+    auto doc = Design({"U1"});
+    CDEVDeviceInstance& u1 = *doc->Network()->GetDevices()[0];
+    const std::string first = u1.Configurations[0]->Name;
+    ASSERT_NE(u1.AddConfiguration("Matinee"), nullptr);
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    ASSERT_EQ(preset.GetRecordName(u1), first);
+
+    struct Case {
+        std::int32_t kind;
+        std::string name;
+        std::string expected;
+    };
+    for (const Case& c : {Case{kNoticeNameSelected, "Matinee", "Matinee"}, Case{kNoticeNameSelected, "Late", "Late"},
+                          Case{kNoticeConfigurationDeleted, "", first}}) {
+        PossessionTextNotice notice(c.kind, &u1, "", c.name);
+        EXPECT_TRUE(preset.OnNotify(doc->Network(), notice));
+        EXPECT_EQ(preset.GetRecordName(u1), c.expected) << c.kind << " " << c.name;
+    }
+    // A record that names no configuration of the device leaves the device out of its block.
+    preset.Store();
+    PossessionTextNotice unknown(kNoticeNameSelected, &u1, "", "Late");
+    preset.OnNotify(doc->Network(), unknown);
+    const DesignPresetImage block = preset.DeviceBlockFor(u1);
+    EXPECT_EQ(block.number, 0xFFFF);
+    EXPECT_FALSE(block.values.has_value());
+}
+
+TEST_F(PresetTest, TheDevicesPresetBlocksJoinTheirLoadData)
+{
+    auto doc = Design({"U1", "U2"});
+    CDEVDeviceInstance& u1 = *doc->Network()->GetDevices()[0];
+    CDEVDeviceInstance& u2 = *doc->Network()->GetDevices()[1];
+    Level(u1).law.SetValue(-6.0);
+    Level(u2).law.SetValue(-12.0);
+    CCOMPreset& show = AddPreset(*doc, "Show");
+    show.excludedDevices.push_back(&u2);
+    show.Store();
+    AddPreset(*doc, "Dark").Store();
+
+    auto lp = [&](CDEVDeviceInstance& device) {
+        DeviceDataSources sources = doc->Network()->CollectDataSources(device);
+        return Hex(BuildPresetsSection(device, sources));
+    };
+    // A device's three master-section values (level, mute, polarity) at its own address, as
+    // one "DF" block: the level of U1 is -6 dB (0xFA00), of U2 -12 dB (0xF400).
+    const std::string u1Values = "4446" "00000024" "FFFFFFFF" "0001" "00000001" "0003"
+                                 "01000001FA000000" "0100000200000000" "0100000300000000";
+    const std::string u2Values = "4446" "00000024" "FFFFFFFF" "0001" "00100001" "0003"
+                                 "01000001F4000000" "0100000200000000" "0100000300000000";
+    // "LP", the length, one store group (the design's presets; no parameter-preset stores),
+    // its record of two presets, each preset's record: the configuration the device runs in
+    // it (0) and its values, or 0xFFFF alone where "Show" leaves U2 out.
+    EXPECT_EQ(lp(u1), "4C50" "00000062" "0001" "005E" "0002" "002C" "0000" + u1Values + "002C" "0000" + u1Values);
+    EXPECT_EQ(lp(u2), "4C50" "00000038" "0001" "0034" "0002" "0002" "FFFF" "002C" "0000" + u2Values);
+}
+
+TEST_F(PresetTest, LeavingADeviceOutDropsItsValuesAndTakingItBackTakesThemAgain)
+{
+    auto doc = Design({"U1", "U2"});
+    CDEVDeviceInstance& u1 = *doc->Network()->GetDevices()[0];
+    CDEVDeviceInstance& u2 = *doc->Network()->GetDevices()[1];
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    preset.Store();
+    auto storesOf = [&](CDEVDeviceInstance& device) {
+        return std::count_if(preset.stores.begin(), preset.stores.end(),
+                             [&](const auto& store) { return store->BelongsToDevice(&device); });
+    };
+    const auto u2Stores = storesOf(u2);
+    ASSERT_GT(u2Stores, 0);
+
+    for (CDEVDeviceInstance* device : {&u1, &u2})
+        device->NeedsLoad = 0;
+    preset.BeginDeviceSelection();
+    preset.excludedDevices.push_back(&u2);
+    preset.ApplyDeviceSelection();
+    EXPECT_EQ(storesOf(u2), 0);
+    EXPECT_GT(storesOf(u1), 0);
+    ASSERT_EQ(preset.records.size(), 1u);
+    EXPECT_EQ(u1.NeedsLoad, 1) << "every device loads again";
+    EXPECT_EQ(u2.NeedsLoad, 1);
+
+    Level(u2).law.SetValue(-20.0);
+    preset.BeginDeviceSelection();
+    preset.ApplyDeviceSelection();
+    EXPECT_EQ(storesOf(u2), u2Stores);
+    EXPECT_EQ(preset.records.size(), 2u);
+    Level(u2).law.SetValue(0.0);
+    preset.Recall();
+    EXPECT_DOUBLE_EQ(Level(u2).law.GetValue(), -20.0) << "taken back with its values of now";
+}
+
+TEST_F(PresetTest, APresetComesBackWithTheDesign)
+{
+    auto doc = Design({"U1", "U2"});
+    CDEVDeviceInstance& u2 = *doc->Network()->GetDevices()[1];
+    Level(*doc->Network()->GetDevices()[0]).law.SetValue(-6.0);
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    preset.excludedDevices.push_back(&u2);
+    preset.Store();
+    preset.editLevel = 3;
+    preset.recallLevel = 4;
+    const fs::path path = dir / "presets.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    const std::size_t stores = preset.stores.size();
+    doc.reset();
+
+    auto back = Open(path);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->presets.size(), 1u);
+    auto* read = dynamic_cast<CCOMPreset*>(back->presets[0].get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->name, "Show");
+    EXPECT_EQ(read->editLevel, 3);
+    EXPECT_EQ(read->recallLevel, 4);
+    EXPECT_EQ(read->stores.size(), stores);
+    CDEVDeviceInstance* u1 = back->Network()->GetDevices()[0];
+    ASSERT_EQ(read->records.size(), 2u);
+    EXPECT_EQ(read->records[0]->device, u1);
+    ASSERT_EQ(read->excludedDevices.size(), 1u);
+    EXPECT_EQ(read->excludedDevices[0], back->Network()->GetDevices()[1]);
+    SetDesignRegistry(&back->Registry());
+    network = back->Network();
+    Level(*u1).law.SetValue(0.0);
+    read->Recall();
+    EXPECT_DOUBLE_EQ(Level(*u1).law.GetValue(), -6.0);
+}
+
+}  // namespace
+}  // namespace korvalin

@@ -1,0 +1,150 @@
+// A global preset recalled through the real `comms`: the values reach every device the preset
+// includes, a device missing from the network is named to the user and the others still take
+// it, and a preset a device recalls brings the design and everything showing it back.
+#include "tests/presets/PresetFixture.h"
+#include "OnlineRoadSupport.h"
+
+#include "doc/DocCommands.h"
+#include "network/NetworkDeviceEntry.h"
+#include "tests/doc/FakeWindows.h"
+#include "values/ValueKinds.h"
+
+namespace korvalin::test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_presets;
+
+const char kDescription[] = R"([device]
+type = 4780
+name = Stage
+id = 4B56000000000001
+version = 110
+option1 = 1
+option2 = 1
+check = 0x55
+reportms = 100
+
+[device]
+type = 4780
+name = Foyer
+id = 4B56000000000002
+version = 110
+option1 = 1
+option2 = 1
+check = 0x55
+reportms = 100
+)";
+
+/// Counts the changes its value tells its holders of, as a control showing it would.
+class ShowingControl : public Possessor {
+public:
+    explicit ShowingControl(ObjectRegistry& registry) : Possessor(&registry) {}
+    bool OnNotify(Possession*, PossessionNotice& notice) override
+    {
+        changes += notice.kind == kNoticeValueChanged ? 1 : 0;
+        return true;
+    }
+    int changes = 0;
+};
+
+class PresetRecallOnlineTest : public PresetTest {
+protected:
+    void SetUp() override
+    {
+        PresetTest::SetUp();
+        doc = Design({"Stage", "Foyer", "Attic"});
+        for (CDEVDeviceInstance* device : doc->Network()->GetDevices()) {
+            device->NeedsLoad = 0;
+            device->DataCheckWord = 0x55;
+        }
+        online = std::make_unique<OnlineSide>(link, *doc->Network());
+        ASSERT_TRUE(online->session.StartComms());
+        CDEVNetworkServices& services = online->services;
+        services.BroadcastSearch();
+        ASSERT_TRUE(services.PumpUntil([&] { return services.FoundDevices().size() >= 2; }, 10s));
+        RefreshDeviceLists(*doc->Network(), services.FoundDevices(), true, true);
+        ASSERT_TRUE(SetHandle(services, 1, Device(0).BaseHandle));
+        ASSERT_TRUE(SetHandle(services, 2, Device(1).BaseHandle));
+        doc->Network()->RecomputeValueHandles();
+        doc->SetWindows(&windows);
+    }
+    void TearDown() override
+    {
+        doc->SetWindows(nullptr);
+        online.reset();
+        doc.reset();
+        PresetTest::TearDown();
+    }
+    CDEVDeviceInstance& Device(std::size_t i) { return *doc->Network()->GetDevices()[i]; }
+    /// Waits until the device's report of its level gives `real` back to the design, whose
+    /// copy is disturbed first, so only the device can bring it.
+    bool DeviceHolds(CDEVDeviceInstance& device, double real)
+    {
+        CCOMManagedContinuous& level = Level(device);
+        online->services.SubscribeValue(level);
+        level.law.SetValue(real == 0.0 ? -1.0 : 0.0);
+        return online->services.PumpUntil([&] { return level.law.GetValue() == real; }, 10s);
+    }
+
+    SimulatedNetworkFile file{kDescription};
+    OnlineLinkHost link{file.Folder()};
+    std::unique_ptr<CAPPKorvalinDoc> doc;
+    std::unique_ptr<OnlineSide> online;
+    testing_doc::FakeWindows windows;
+};
+
+TEST_F(PresetRecallOnlineTest, ARecallReachesEveryIncludedDeviceAndNamesTheOnesMissing)
+{
+    ASSERT_EQ(Device(0).Live, 1);
+    ASSERT_EQ(Device(2).Live, 0) << "the attic is not on the network";
+    Level(Device(0)).law.SetValue(-6.0);
+    Level(Device(1)).law.SetValue(-12.0);
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    preset.Store();
+    Level(Device(0)).law.SetValue(0.0);
+    Level(Device(1)).law.SetValue(0.0);
+
+    windows.comboSelection[1] = 0;
+    doc->RouteCommand(doc_cmd::kRecallPreset);
+    EXPECT_EQ(doc->currentPresetName, "Show");
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Preset \"Show\" was not recalled on these devices:\n" + Device(2).Path.GetText());
+    EXPECT_TRUE(DeviceHolds(Device(0), -6.0));
+    EXPECT_TRUE(DeviceHolds(Device(1), -12.0));
+
+    // Left out, the attic is not missed; a device that has left the network is.
+    preset.BeginDeviceSelection();
+    preset.excludedDevices.push_back(&Device(2));
+    preset.ApplyDeviceSelection();
+    Simulate(comms::kSimLeave, 2);
+    ASSERT_TRUE(online->services.PumpUntil([&] { return Device(1).Live == 0; }, 10s));
+    ui.Clear();
+    doc->RecallPreset(0);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Preset \"Show\" was not recalled on these devices:\n" + Device(1).Path.GetText());
+}
+
+TEST_F(PresetRecallOnlineTest, APresetRecalledOnADeviceBringsTheDesignAndItsControlsBack)
+{
+    Level(Device(0)).law.SetValue(-6.0);
+    AddPreset(*doc, "Show").Store();
+    AddPreset(*doc, "Dark");
+    Level(Device(0)).law.SetValue(0.0);
+    ShowingControl control(doc->Registry());
+    doc->Registry().Lookup(Level(Device(0)), &control);
+    online->services.onPresetRecalled = [&](std::uint16_t group, std::uint16_t index) {
+        doc->OnPresetRecalledOnDevice(group, index);
+    };
+
+    // The device keeps the design preset 0 and recalls it: the design follows, nothing goes back.
+    Simulate(comms::kSimStorePreset, 1, Words({0x00000000}));
+    Simulate(comms::kSimRecallPreset, 1, Words({0x00000000}));
+    ASSERT_TRUE(online->services.PumpUntil([&] { return Level(Device(0)).law.GetValue() == -6.0; }, 10s));
+    EXPECT_GT(control.changes, 0);
+    EXPECT_TRUE(ui.Boxes().empty());
+    control.ReleaseAll();
+}
+
+}  // namespace
+}  // namespace korvalin::test
