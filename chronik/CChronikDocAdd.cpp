@@ -60,6 +60,10 @@ void CChronikDoc::AddKDF(const std::string& name, std::int32_t kdfId)
         indexed = false;
     }
     if (indexed && kdfs_->Seek(kdfId)) {
+        // The designer registers its design before every event: a name that did not change
+        // is no write.
+        if (kdfs_->m_KDFName == stored)
+            return;
         kdfs_->Edit();
         kdfs_->m_KDFName = stored;
         kdfs_->Update();

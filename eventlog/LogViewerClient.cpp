@@ -16,7 +16,10 @@ CLogViewerClient::CLogViewerClient(ChronikAutomationClient::Factory factory, con
                                    std::function<void(const std::string&)> tell)
     : automation_(std::move(factory)), profile_(profile), tell_(std::move(tell))
 {
-    automation_.SetOnCreated([this] { enabled_ = profile_.GetInt(kSection, "Enabled", 0) != 0; });
+    automation_.SetOnCreated([this] {
+        enabled_ = profile_.GetInt(kSection, "Enabled", 0) != 0;
+        formats_.clear();  // a new viewer object may read another vocabulary
+    });
     automation_.SetOnCreateFailed([this] {
         // A viewer that cannot be had is said once: the designer goes on without one, and a
         // message at every later attempt would only get in the user's way.
@@ -134,7 +137,16 @@ bool CLogViewerClient::AddEventForDesign(const std::string& designTitle, std::ui
 
 bool CLogViewerClient::GetSubtypeFormatString(std::int32_t subtypeId, std::string& format)
 {
-    return Call([&](IChronikAutomation& v) { format = v.GetSubtypeFormatString(subtypeId); });
+    // Asked once per subtype while a viewer object is held: the poller formats every event it
+    // reads, and each question is a round trip to the viewer.
+    if (const auto known = formats_.find(subtypeId); known != formats_.end()) {
+        format = known->second;
+        return true;
+    }
+    if (!Call([&](IChronikAutomation& v) { format = v.GetSubtypeFormatString(subtypeId); }))
+        return false;
+    formats_.emplace(subtypeId, format);
+    return true;
 }
 
 bool CLogViewerClient::GetString(std::int32_t stringCode, std::string& text)

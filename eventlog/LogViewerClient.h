@@ -53,7 +53,11 @@ public:
     /// Releases a held viewer object and makes a new one; on success the enabled flag is read
     /// from the profile ([Chronik] Enabled, default 0).
     bool Create();
-    void Release() { automation_.Release(); }
+    void Release()
+    {
+        automation_.Release();
+        formats_.clear();
+    }
     bool IsCreated() const { return automation_.IsCreated(); }
     /// Event logging is switched on: read at every creation, set by the logging page.
     bool IsEnabled() const { return enabled_; }
@@ -79,6 +83,7 @@ public:
     bool AddEventForDesign(const std::string& designTitle, std::uint32_t designFileId, std::int32_t subtypeId,
                            double time, std::int32_t milliseconds, const std::string& device,
                            const std::string& details);
+    /// The subtype's format string; asked of the viewer once while one viewer object is held.
     bool GetSubtypeFormatString(std::int32_t subtypeId, std::string& format);
     bool GetString(std::int32_t stringCode, std::string& text);
 
@@ -95,6 +100,8 @@ private:
     bool enabled_ = false;
     std::vector<CEventClassRecord> classes_;
     std::map<std::uint32_t, DefinedEventMask> masks_;
+    /// The format strings the viewer object held now gave, by subtype.
+    std::map<std::int32_t, std::string> formats_;
 };
 
 /// @brief The application's event-log hook on a CLogViewerClient: an error the viewer's method

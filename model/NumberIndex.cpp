@@ -3,210 +3,194 @@
 #include "model/Possession.h"
 
 #include <algorithm>
-#include <iterator>
+#include <bit>
 #include <new>
-#include <numeric>
+#include <utility>
 
 namespace korvalin {
+
+namespace {
+
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+constexpr std::size_t kFirstTableSize = 64;
+
+}  // namespace
 
 Possession* NumberIndex::PayloadOf(const CListNode* node)
 {
     return static_cast<const CObjectNode<Possession>*>(node)->payload;
 }
 
-void NumberIndex::Rebuild()
+std::size_t NumberIndex::Home(std::uint32_t number) const
 {
-    const std::int32_t count = list_.GetCount();
-    Resize(RequiredCapacity(count), 0);
-    std::int32_t i = 0;
-    for (CListNode* node = list_.GetHeadNode(); node; node = node->next, ++i) {
-        numbers_[i] = PayloadOf(node)->GetNumber();
-        array_[i] = node;
+    // Fibonacci hashing: the top bits of the product spread numbers that differ in any bit,
+    // sequential and scrambled ones alike.
+    return static_cast<std::size_t>((std::uint64_t{number} * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+std::size_t NumberIndex::FindAt(std::uint32_t number) const
+{
+    if (slots_.empty())
+        return kNoSlot;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(number);; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.entry == kEmpty)
+            return kNoSlot;
+        if (slot.number == number)
+            return i;
     }
-    filled_ = count;
-    recent_.clear();
-    dirty_ = false;
 }
 
-void NumberIndex::Resize(std::int32_t required, std::int32_t keep)
+void NumberIndex::EraseAt(std::size_t hole)
 {
-    if (required <= capacity_ && required >= capacity_ - kStep)
-        return;
-    auto numbers = std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(required));
-    auto nodes = std::make_unique<CListNode*[]>(static_cast<std::size_t>(required));
-    std::copy(numbers_.get(), numbers_.get() + keep, numbers.get());
-    std::copy(array_.get(), array_.get() + keep, nodes.get());
-    numbers_ = std::move(numbers);
-    array_ = std::move(nodes);
-    capacity_ = required;
-}
-
-void NumberIndex::MergeRecent()
-{
-    // From the back, in place: each entry moves once, and no list node is visited.
-    const std::int32_t total = filled_ + static_cast<std::int32_t>(recent_.size());
-    Resize(RequiredCapacity(total), filled_);
-    std::int32_t out = total;
-    std::int32_t in = filled_;
-    for (auto recent = recent_.rbegin(); recent != recent_.rend(); ++recent) {
-        while (in > 0 && numbers_[in - 1] > recent->first) {
-            --out;
-            --in;
-            numbers_[out] = numbers_[in];
-            array_[out] = array_[in];
+    // Backward shift: every later slot of the probe run whose home is not after the hole
+    // moves into it.
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t j = (hole + 1) & mask; slots_[j].entry != kEmpty; j = (j + 1) & mask) {
+        const std::size_t home = Home(slots_[j].number);
+        if (((j - home) & mask) >= ((j - hole) & mask)) {
+            slots_[hole] = slots_[j];
+            hole = j;
         }
-        --out;
-        numbers_[out] = recent->first;
-        array_[out] = recent->second;
     }
-    filled_ = total;
-    recent_.clear();
+    slots_[hole].entry = kEmpty;
 }
 
-std::int32_t NumberIndex::LowerBound(std::uint32_t number) const
+void NumberIndex::MoveEntry(std::uint32_t from, std::uint32_t to)
 {
-    return static_cast<std::int32_t>(std::lower_bound(numbers_.get(), numbers_.get() + filled_, number) - numbers_.get());
+    entries_[to] = entries_[from];
+    slots_[FindAt(entries_[to].object->GetNumber())].entry = to;
 }
 
-CListNode* NumberIndex::FindNode(std::uint32_t number)
+void NumberIndex::Grow()
 {
-    if (dirty_)
-        Rebuild();
-    const std::int32_t at = LowerBound(number);
-    if (at < filled_ && numbers_[at] == number)
-        return array_[at];
-    const auto recent = recent_.find(number);
-    return recent == recent_.end() ? nullptr : recent->second;
-}
-
-void NumberIndex::Settle()
-{
-    if (deferred_.empty())
-        return;
-    std::vector<Possession*> incoming = std::move(deferred_);
-    deferred_.clear();
-    std::vector<std::size_t> order(incoming.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return incoming[a]->GetNumber() < incoming[b]->GetNumber();
-    });
-    // One walk of the sorted list merges the sorted newcomers in.
-    std::vector<bool> refused(incoming.size(), false);
-    CListNode* cursor = list_.GetHeadNode();
-    bool placed = false;
-    std::uint32_t last = 0;
-    for (std::size_t i : order) {
-        Possession* object = incoming[i];
-        const std::uint32_t number = object->GetNumber();
-        while (cursor && PayloadOf(cursor)->GetNumber() < number)
-            cursor = cursor->next;
-        if ((cursor && PayloadOf(cursor)->GetNumber() == number) || (placed && last == number)) {
-            refused[i] = true;
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t size = old.empty() ? kFirstTableSize : old.size() * 2;
+    slots_.assign(size, Slot{0, kEmpty});
+    shift_ = 64 - std::countr_zero(size);
+    const std::size_t mask = size - 1;
+    for (const Slot& slot : old) {
+        if (slot.entry == kEmpty)
             continue;
-        }
-        bool added = false;
-        if (cursor) {
-            list_.SetCurrentNode(cursor);
-            added = list_.InsertBefore(object, 1);
-        } else {
-            added = list_.AddTail(object);
-        }
-        if (!added)
-            throw std::bad_alloc();
-        placed = true;
-        last = number;
+        std::size_t i = Home(slot.number);
+        while (slots_[i].entry != kEmpty)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
     }
-    dirty_ = true;
-    for (std::size_t i = 0; i < incoming.size(); ++i)
-        if (refused[i] && clash_)
-            clash_(incoming[i]);
 }
 
-Possession* NumberIndex::Find(std::uint32_t number)
+Possession* NumberIndex::Find(std::uint32_t number) const
 {
-    Settle();
-    CListNode* node = FindNode(number);
-    return node ? PayloadOf(node) : nullptr;
+    const std::size_t at = FindAt(number);
+    return at == kNoSlot ? nullptr : entries_[slots_[at].entry].object;
 }
 
 bool NumberIndex::Insert(Possession* object)
 {
-    Settle();
-    if (dirty_)
-        Rebuild();
     const std::uint32_t number = object->GetNumber();
-    // One search of each part finds both a taken number and the node to insert after.
-    const std::int32_t at = LowerBound(number);
-    if (at < filled_ && numbers_[at] == number)
+    if (FindAt(number) != kNoSlot)
         return false;
-    const auto next = recent_.lower_bound(number);
-    if (next != recent_.end() && next->first == number)
-        return false;
-    CListNode* before = at > 0 ? array_[at - 1] : nullptr;
-    if (next != recent_.begin()) {
-        const auto previous = std::prev(next);
-        if (!before || previous->first > numbers_[at - 1])
-            before = previous->second;
-    }
-    bool added = false;
-    if (before) {
-        list_.SetCurrentNode(before);
-        added = list_.InsertAfter(object, 1);
-    } else if (CListNode* head = list_.GetHeadNode()) {
-        list_.SetCurrentNode(head);
-        added = list_.InsertBefore(object, 1);
-    } else {
-        added = list_.AddTail(object);
-    }
-    if (!added)
-        return false;
-    recent_.emplace_hint(next, number, list_.GetCurrentNode());
-    // The merge costs as much as the insertions since the last one.
-    if (static_cast<std::int32_t>(recent_.size()) > std::max(kStep, list_.GetCount() / 4))
-        MergeRecent();
+    if ((entries_.size() + 1) * 4 > slots_.size() * 3)
+        Grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(number);
+    while (slots_[i].entry != kEmpty)
+        i = (i + 1) & mask;
+    slots_[i] = Slot{number, static_cast<std::uint32_t>(entries_.size())};
+    entries_.push_back(Entry{object, nullptr});
+    capacityDue_ = true;
     return true;
+}
+
+void NumberIndex::Settle()
+{
+    if (settled_ == entries_.size())
+        return;
+    // Sorted by numbers read once: reading them from the objects during the sort would cost a
+    // cache miss per comparison. They are distinct: Insert refused every taken one.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> incoming;
+    incoming.reserve(entries_.size() - settled_);
+    for (std::size_t e = settled_; e < entries_.size(); ++e)
+        incoming.emplace_back(entries_[e].object->GetNumber(), static_cast<std::uint32_t>(e));
+    std::sort(incoming.begin(), incoming.end());
+    // One walk of the sorted list merges the sorted newcomers in; none of it when they all
+    // come after the last (numbers given in rising order).
+    CListNode* cursor = list_.GetHeadNode();
+    if (CListNode* tail = list_.GetTailNode(); tail && PayloadOf(tail)->GetNumber() < incoming.front().first)
+        cursor = nullptr;
+    for (const auto& [number, e] : incoming) {
+        Entry& entry = entries_[e];
+        while (cursor && PayloadOf(cursor)->GetNumber() < number)
+            cursor = cursor->next;
+        if (cursor) {
+            list_.SetCurrentNode(cursor);
+            if (!list_.InsertBefore(entry.object, 1))
+                throw std::bad_alloc();
+            entry.node = list_.GetCurrentNode();
+        } else {
+            if (!list_.AddTail(entry.object))
+                throw std::bad_alloc();
+            entry.node = list_.GetTailNode();
+        }
+    }
+    settled_ = entries_.size();
 }
 
 bool NumberIndex::Remove(Possession* object, int mode)
 {
-    Settle();
     if (!object->HasNumber())
         return false;
-    if (dirty_)
-        Rebuild();
-    const std::uint32_t number = object->GetNumber();
-    const std::int32_t at = LowerBound(number);
-    CListNode* node = nullptr;
-    if (at < filled_ && numbers_[at] == number) {
-        node = array_[at];
-        if (PayloadOf(node) != object)
-            return false;
-        std::move(numbers_.get() + at + 1, numbers_.get() + filled_, numbers_.get() + at);
-        std::move(array_.get() + at + 1, array_.get() + filled_, array_.get() + at);
-        --filled_;
-    } else {
-        const auto recent = recent_.find(number);
-        if (recent == recent_.end() || PayloadOf(recent->second) != object)
-            return false;
-        node = recent->second;
-        recent_.erase(recent);
+    const std::size_t at = FindAt(object->GetNumber());
+    if (at == kNoSlot || entries_[slots_[at].entry].object != object)
+        return false;
+    const std::uint32_t e = slots_[at].entry;
+    CListNode* node = entries_[e].node;
+    EraseAt(at);
+    // The entries stay dense: the last sorted-in entry fills a sorted-in hole, the last
+    // entry of all fills what is left.
+    std::uint32_t hole = e;
+    const auto last = static_cast<std::uint32_t>(entries_.size() - 1);
+    if (hole < settled_) {
+        const auto lastSettled = static_cast<std::uint32_t>(--settled_);
+        if (hole != lastSettled)
+            MoveEntry(lastSettled, hole);
+        hole = lastSettled;
     }
+    if (hole != last)
+        MoveEntry(last, hole);
+    entries_.pop_back();
     // The index is consistent before the object's destructor runs (it may look things up).
-    list_.SetCurrentNode(node);
-    list_.RemoveCurrent(mode);
+    if (node) {
+        list_.SetCurrentNode(node);
+        list_.RemoveCurrent(mode);
+    } else if (mode == kListFree) {
+        delete object;
+    }
     return true;
 }
 
 void NumberIndex::RemoveAll(int mode)
 {
     Settle();
-    numbers_.reset();
-    array_.reset();
+    slots_ = {};
+    shift_ = 64;
+    entries_ = {};
+    settled_ = 0;
     capacity_ = 0;
-    filled_ = 0;
-    recent_.clear();
-    dirty_ = true;
+    capacityDue_ = true;
     list_.RemoveAll(mode);
+}
+
+std::int32_t NumberIndex::GetCapacity() const
+{
+    if (capacityDue_) {
+        const std::int32_t required = RequiredCapacity(GetCount());
+        if (required > capacity_ || required < capacity_ - kStep)
+            capacity_ = required;
+        capacityDue_ = false;
+    }
+    return capacity_;
 }
 
 }  // namespace korvalin

@@ -395,9 +395,7 @@ void ObjectRegistry::DeleteQueuedHolders()
 
 std::int32_t ObjectRegistry::GetRegisteredCount() const
 {
-    // Counted first: it sorts deferred objects in, which may add to the clashes.
-    const std::int32_t numbered = numbered_.GetCount();
-    return numbered + nameOnly_.GetCount() + clashes_.GetCount() + unnamed_.GetCount();
+    return numbered_.GetCount() + nameOnly_.GetCount() + clashes_.GetCount() + unnamed_.GetCount();
 }
 
 }  // namespace korvalin

@@ -20,7 +20,7 @@ class Possessor;
 /// deletes an object when its last holder lets go and no owner keeps it, resolves references
 /// read from a design file, validates after loading and tears the model down on close.
 ///
-/// Numbered objects are found by binary search of their number, name-only objects by a walk.
+/// Numbered objects are found by their number in a hash table, name-only objects by a walk.
 /// Beside the two indexes the registry keeps the objects that no look-up can reach but that are
 /// registered all the same (identities with neither name nor number, and objects whose number
 /// was taken by an object of another kind), so that they are released, shut down and deleted
@@ -61,9 +61,9 @@ public:
     /// does nothing when an equal object is registered (the caller keeps its object).
     void AddLoaded(Possession* object, bool noLookup);
     void NotifyByIdentity(const Identity& identity, PossessionNotice& notice, bool force);
-    /// Between these, numbered objects registered are sorted into the number index at once
-    /// (at the end or at the first look-up) rather than one by one: for reading a file with
-    /// many objects. Every look-up answers as it would without.
+    /// Between these, numbered objects registered are sorted into the ordered list of the
+    /// number index at the end, in one pass: for reading a file with many objects. Every
+    /// look-up answers as it would without.
     void BeginBulkLoad() { bulk_ = true; }
     bool IsBulkLoading() const { return bulk_; }
     void EndBulkLoad()

@@ -21,9 +21,9 @@ Possession::~Possession()
         unregistered_ = false;
         return;
     }
-    if (unregistered_) {
+    if (unregistered_ && holders_) {
         // Holders must not keep pointing at a deleted object.
-        while (CListNode* node = holders_.GetHeadNode()) {
+        while (CListNode* node = holders_->list.GetHeadNode()) {
             Possessor* holder = HolderOf(node);
             RemoveHolderNode(node);
             if (holder)
@@ -39,7 +39,9 @@ Possessor* Possession::HolderOf(CListNode* node)
 
 bool Possession::IsHeldBy(const Possessor* holder) const
 {
-    for (CListNode* node = holders_.GetHeadNode(); node; node = node->next)
+    if (!holders_)
+        return false;
+    for (CListNode* node = holders_->list.GetHeadNode(); node; node = node->next)
         if (HolderOf(node) == holder)
             return true;
     return false;
@@ -51,7 +53,9 @@ bool Possession::AddHolder(Possessor* holder)
         return false;
     if (IsHeldBy(holder))
         return false;
-    if (!holders_.AddTail(holder))
+    if (!holders_)
+        holders_ = std::make_unique<Holders>();
+    if (!holders_->list.AddTail(holder))
         return false;
     if (!holder->held_.Contains(this))
         holder->held_.AddTail(this);
@@ -60,7 +64,9 @@ bool Possession::AddHolder(Possessor* holder)
 
 bool Possession::RemoveHolder(Possessor* holder)
 {
-    for (CListNode* node = holders_.GetHeadNode(); node; node = node->next) {
+    if (!holders_)
+        return false;
+    for (CListNode* node = holders_->list.GetHeadNode(); node; node = node->next) {
         if (HolderOf(node) == holder) {
             RemoveHolderNode(node);
             return true;
@@ -72,11 +78,11 @@ bool Possession::RemoveHolder(Possessor* holder)
 void Possession::RemoveHolderNode(CListNode* node)
 {
     // A holder may let go while the holders are being told: walks in progress skip the node.
-    for (HolderWalk* walk = walks_; walk; walk = walk->outer)
+    for (HolderWalk* walk = holders_->walks; walk; walk = walk->outer)
         if (walk->next == node)
             walk->next = node->next;
-    holders_.SetCurrentNode(node);
-    holders_.RemoveCurrent(kListKeep);
+    holders_->list.SetCurrentNode(node);
+    holders_->list.RemoveCurrent(kListKeep);
 }
 
 bool Possession::ReleaseBy(Possessor* holder)
@@ -108,7 +114,7 @@ bool Possession::Validate(bool& remove, CStringList& report)
 
 void Possession::Abandon()
 {
-    while (CListNode* node = holders_.GetHeadNode()) {
+    while (CListNode* node = holders_ ? holders_->list.GetHeadNode() : nullptr) {
         Possessor* holder = HolderOf(node);
         RemoveHolderNode(node);
         if (holder)
@@ -162,21 +168,26 @@ bool Possession::NotifyHolders(PossessionNotice& notice, Possessor* except, bool
     if (notice.kind == kNoticeGoingAway) {
         // Holders let go while being told: tell them from a copy of the list.
         std::vector<Possessor*> told;
-        told.reserve(static_cast<std::size_t>(holders_.GetCount()));
-        for (CListNode* node = holders_.GetHeadNode(); node; node = node->next)
-            told.push_back(HolderOf(node));
+        if (holders_) {
+            told.reserve(static_cast<std::size_t>(holders_->list.GetCount()));
+            for (CListNode* node = holders_->list.GetHeadNode(); node; node = node->next)
+                told.push_back(HolderOf(node));
+        }
         for (Possessor* holder : told)
             if (holder)
                 holder->OnNotify(this, notice);
         return true;
     }
-    HolderWalk walk{holders_.GetHeadNode(), walks_};
-    walks_ = &walk;
+    if (!holders_)
+        return ok;
+    // The holder block lives as long as the object: the walk may keep pointing into it.
+    HolderWalk walk{holders_->list.GetHeadNode(), holders_->walks};
+    holders_->walks = &walk;
     struct Restore {
-        Possession* self;
+        Holders& holders;
         HolderWalk* outer;
-        ~Restore() { self->walks_ = outer; }
-    } restore{this, walk.outer};
+        ~Restore() { holders.walks = outer; }
+    } restore{*holders_, walk.outer};
     while (CListNode* node = walk.next) {
         walk.next = node->next;
         Possessor* holder = HolderOf(node);

@@ -7,6 +7,8 @@
 #include "model/Possessor.h"
 #include "model/TLinkedList.h"
 
+#include <memory>
+
 namespace korvalin {
 
 class CStringList;
@@ -64,7 +66,7 @@ public:
     void SetLinkGroup(LinkGroup* group) { linkGroup_ = group; }
     void ClearLinkGroup() { linkGroup_ = nullptr; }
     bool IsUnregistered() const { return unregistered_; }
-    std::int32_t GetHolderCount() const { return holders_.GetCount(); }
+    std::int32_t GetHolderCount() const { return holders_ ? holders_->list.GetCount() : 0; }
     bool IsHeldBy(const Possessor* holder) const;
 
 protected:
@@ -86,6 +88,12 @@ private:
         HolderWalk* outer;
     };
     using HolderList = TDirectLinkedList<Possessor, CHolderNode<Possessor>>;
+    /// The holders and the walks over them, made with the first holder: most values of a
+    /// large design are never held, and a list is six words.
+    struct Holders {
+        HolderList list;
+        HolderWalk* walks = nullptr;
+    };
 
     bool NotifyLinkGroupAndSelf(PossessionNotice& notice, bool force, bool viaLinks);
     /// Adds `holder` to the holder list and this object to its held list; false when it was
@@ -97,12 +105,11 @@ private:
     static Possessor* HolderOf(CListNode* node);
 
     ObjectRegistry* registry_ = nullptr;
-    std::int32_t referenceCount_ = 0;
     LinkGroup* linkGroup_ = nullptr;
+    std::int32_t referenceCount_ = 0;
     bool unregistered_ = true;
-    HolderList holders_;
+    std::unique_ptr<Holders> holders_;
     PossessionOwner* owner_ = nullptr;
-    HolderWalk* walks_ = nullptr;
 };
 
 }  // namespace korvalin

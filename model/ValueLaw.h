@@ -66,12 +66,10 @@ public:
     /// The design-file form; loading reads the step only from files of version 2 on.
     void Serialize(platform::Archive& ar);
 
+    // The reals first, then the words, so that no padding goes between them.
     double logSlope = 0.0;
     double logOffset = 0.0;
-    std::int32_t lawType = kLawLinear;
-    std::int32_t hasBottomDetent = 0;
     double bottomDetent = 0.0;
-    std::int32_t hasTopDetent = 0;
     double topDetent = 0.0;
     double positionMin = -100.0;
     double positionMax = 100.0;
@@ -85,9 +83,12 @@ public:
     double savedLimitMax = 0.0;
     double savedValueMin = 0.0;
     double savedValueMax = 0.0;
+    double step = 0.0;
+    std::int32_t lawType = kLawLinear;
+    std::int32_t hasBottomDetent = 0;
+    std::int32_t hasTopDetent = 0;
     std::int32_t savedLawType = 0;
     std::int32_t stepping = 0;
-    double step = 0.0;
     std::int32_t limited = 0;
 
 private:

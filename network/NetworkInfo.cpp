@@ -323,6 +323,22 @@ ValueDevice* CDEVInfo::FindDeviceOfObject(const ValueObject* object)
 
 CDEVDeviceInstance* CDEVInfo::DeviceOf(const Possession* object) const
 {
+    auto lists = [object](const CDEVDeviceInstance* device) {
+        const auto& objects = device->GetObjectList();
+        return std::find(objects.begin(), objects.end(), object) != objects.end();
+    };
+    // A processing object's path begins with its device's: that device's list is looked at
+    // first, so that a change to one object (every object added to a large network makes one)
+    // does not walk the objects of every device.
+    if (const auto* instance = dynamic_cast<const CDEVProcessingObjectInstance*>(object)) {
+        const std::string& path = instance->Path.GetText();
+        for (CDEVDeviceInstance* device : devices_) {
+            const std::string& prefix = device->Path.GetText();
+            if (!prefix.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+                path[prefix.size()] == device->Path.GetSeparator() && lists(device))
+                return device;
+        }
+    }
     for (CDEVDeviceInstance* device : devices_)
         for (CDEVProcessingObjectInstance* o : device->GetObjectList())
             if (o == object)

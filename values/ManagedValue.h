@@ -68,10 +68,10 @@ public:
     /// 4 sets, 5 adds (the real when the notice carries one, else the integer), 6 accepts.
     bool OnNotify(PossessionNotice& notice) override;
 
+    double realValue = 0.0;
     std::int32_t reserved2 = 0;
     std::int32_t reserved1 = 100;
     std::int32_t intValue = 0;
-    double realValue = 0.0;
 };
 
 /// @brief A managed value bound to one control method of a device or processing object: the
@@ -151,23 +151,25 @@ public:
     /// The class library of the design, or null.
     const PRSInfo* GetLibrary() const;
 
+    // Widest first, so that no padding goes between them: a large design holds a hundred
+    // thousand values.
     std::unique_ptr<Identity> pendingDevice;
     std::unique_ptr<Identity> pendingObject;
     ValueDevice* device = nullptr;
     ValueObject* object = nullptr;
-    std::int32_t reservedWord = -1;
     std::vector<std::int32_t> reservedList;
-    std::int32_t bound = 0;
-    std::uint16_t methodNameId = 0;
-    std::uint32_t methodCode = 0;
     CAES24Path path;
+    std::string scriptName;
+    std::string scriptLabel;
+    std::int32_t reservedWord = -1;
+    std::int32_t bound = 0;
+    std::uint32_t methodCode = 0;
     std::int32_t parameterAddress = -1;
     std::int32_t outputOnly = 0;
     std::int32_t sendEnabled = 1;
     std::uint32_t subscriptionDeadline = 0;
-    std::string scriptName;
-    std::string scriptLabel;
     std::int32_t networkValue = 0;
+    std::uint16_t methodNameId = 0;
 
 protected:
     /// The method with this value's code where its owner keeps it (the object's device type

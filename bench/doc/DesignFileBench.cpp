@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -136,6 +137,35 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     platform::SetUi(nullptr);
 }
 BENCHMARK(BM_SaveAndOpenDesign)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// What a managed value is made of, layer by layer: where its bytes go.
+void BM_ManagedValueLayout(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sizeof(CCOMManagedContinuous));
+    struct Part {
+        const char* name;
+        std::size_t bytes;
+    };
+    const Part parts[] = {
+        {"identity", sizeof(Identity)},
+        {"possession", sizeof(Possession) - sizeof(Identity)},
+        {"managed_value", sizeof(CCOMManagedValue) - sizeof(Possession)},
+        {"network_link", sizeof(CCOMManagedAES24Link) - sizeof(CCOMManagedValue)},
+        {"  of_which_path", sizeof(CAES24Path)},
+        {"continuous", sizeof(CCOMManagedContinuous) - sizeof(CCOMManagedAES24Link)},
+        {"  of_which_law", sizeof(ValueLaw)},
+        {"discrete", sizeof(CCOMManagedDiscrete) - sizeof(CCOMManagedAES24Link)},
+    };
+    std::printf("Managed value layout (bytes):");
+    for (const Part& part : parts)
+        std::printf(" %s %zu;", part.name, part.bytes);
+    std::printf(" continuous value %zu, discrete value %zu\n", sizeof(CCOMManagedContinuous),
+                sizeof(CCOMManagedDiscrete));
+    state.counters["continuous_value_bytes"] = sizeof(CCOMManagedContinuous);
+    state.counters["discrete_value_bytes"] = sizeof(CCOMManagedDiscrete);
+}
+BENCHMARK(BM_ManagedValueLayout)->Iterations(1);
 
 }  // namespace
 }  // namespace korvalin

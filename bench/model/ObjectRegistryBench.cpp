@@ -1,10 +1,11 @@
-// Speed of the object registry: registering and finding numbered objects (binary search over
-// the number index), and telling a value's holders of a change.
+// Speed of the object registry: registering and finding numbered objects (the number index's
+// hash table, and its list in number order), and telling a value's holders of a change.
 #include "model/ObjectRegistry.h"
 #include "model/Possessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,19 @@ Possession* MakeNumbered(std::int64_t i)
 void BM_RegisterNumbered(benchmark::State& state)
 {
     const std::int64_t n = state.range(0);
+    std::vector<Possession*> made(static_cast<std::size_t>(n));
     for (auto _ : state) {
+        // Made before the clock runs: the objects are the caller's, their registration the
+        // registry's cost.
+        state.PauseTiming();
         ObjectRegistry registry;
         for (std::int64_t i = 0; i < n; ++i)
-            benchmark::DoNotOptimize(registry.Register(MakeNumbered(i), nullptr));
+            made[static_cast<std::size_t>(i)] = MakeNumbered(i);
+        state.ResumeTiming();
+        for (Possession* object : made)
+            benchmark::DoNotOptimize(registry.Register(object, nullptr));
+        // The first walk in number order sorts the newcomers in: counted with them.
+        benchmark::DoNotOptimize(registry.GetNumberIndex().List().GetHeadNode());
         state.PauseTiming();
         registry.DeleteAll();
         state.ResumeTiming();
@@ -37,6 +47,22 @@ void BM_RegisterNumbered(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RegisterNumbered)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+/// The reference beside the registrations, for a machine whose speed drifts: sorting as many
+/// numbers, plain work of the same size that no change to the registry moves.
+void BM_SortNumbers(benchmark::State& state)
+{
+    const std::int64_t n = state.range(0);
+    std::vector<std::uint32_t> numbers(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        for (std::int64_t i = 0; i < n; ++i)
+            numbers[static_cast<std::size_t>(i)] = NumberFor(i);
+        std::sort(numbers.begin(), numbers.end());
+        benchmark::DoNotOptimize(numbers.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SortNumbers)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_FindNumbered(benchmark::State& state)
 {

@@ -165,6 +165,13 @@ public:
         seconds_ += ThreadSeconds() - start;
         ++count_;
     }
+    /// The design's registration before each event is the database's work too.
+    void AddKDF(const std::string& name, std::int32_t kdfId) override
+    {
+        const double start = ThreadSeconds();
+        ChronikAutomation::AddKDF(name, kdfId);
+        seconds_ += ThreadSeconds() - start;
+    }
 
 private:
     int& count_;

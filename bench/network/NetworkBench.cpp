@@ -112,11 +112,21 @@ void BM_BuildNetwork(benchmark::State& state)
 {
     Setup& setup = Shared();
     std::size_t objects = 0;
+    double buildCpu = 0.0, teardownCpu = 0.0;
     for (auto _ : state) {
-        Design design(setup.library);
-        objects = Build(design);
-        benchmark::DoNotOptimize(objects);
+        // The time counts the design's closing too; the counters tell the two apart.
+        double cpu = CpuSeconds();
+        {
+            Design design(setup.library);
+            objects = Build(design);
+            benchmark::DoNotOptimize(objects);
+            buildCpu = CpuSeconds() - cpu;
+            cpu = CpuSeconds();
+        }
+        teardownCpu = CpuSeconds() - cpu;
     }
+    state.counters["build_cpu_s"] = buildCpu;
+    state.counters["close_cpu_s"] = teardownCpu;
     state.counters["objects/s"] =
         benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -8,6 +8,8 @@
 #include "classlib/BoxDescriptorRecord.h"
 #include "platform/Profile.h"
 
+#include <algorithm>
+
 using namespace korvalin;
 using namespace korvalin::testing;
 
@@ -72,6 +74,29 @@ TEST_F(LogViewerClientTest, AViewerThatWentAwayIsStartedAgainWithinFiveAttempts)
     world.failNextCalls = 5;  // bounded: the fifth failure ends the call
     EXPECT_FALSE(client.GetString(1, format));
     EXPECT_TRUE(told.empty());
+}
+
+TEST_F(LogViewerClientTest, FormatStringsAreAskedOncePerSubtypeWhileOneViewerIsHeld)
+{
+    ASSERT_TRUE(client.Create());
+    world.formats[9] = "Power %D";
+    std::string format;
+    for (int subtype : {3, 9, 3, 9})
+        ASSERT_TRUE(client.GetSubtypeFormatString(subtype, format));
+    EXPECT_EQ(format, "Power %D");
+    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), "Format"), 2);
+
+    // A viewer object made anew, by the designer or after the old one went away mid-call, may
+    // read another vocabulary: it is asked again.
+    world.formats[9] = "Mains %D";
+    ASSERT_TRUE(client.Create());
+    ASSERT_TRUE(client.GetSubtypeFormatString(9, format));
+    EXPECT_EQ(format, "Mains %D");
+    world.formats[9] = "Supply %D";
+    world.failNextCalls = 1;
+    ASSERT_TRUE(client.GetString(1, format));
+    ASSERT_TRUE(client.GetSubtypeFormatString(9, format));
+    EXPECT_EQ(format, "Supply %D");
 }
 
 TEST_F(LogViewerClientTest, WithoutAViewerTheDesignerGoesOnAndIsToldOnce)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace korvalin {
@@ -78,6 +80,39 @@ TEST_F(NumberIndexTest, OrderAndLookUpsHoldWhileNewNumbersWaitBesideTheArray)
     }
     EXPECT_EQ(walked, index.GetCount());
     EXPECT_EQ(walked, total - (total + 2) / 3);
+    index.RemoveAll(kListKeep);
+}
+
+TEST_F(NumberIndexTest, RemovalsAmongCollidingNumbersLoseNoOther)
+{
+    // Random numbers collide in the hash table; removals from the middle of a probe run must
+    // leave every later number of the run findable. Half the objects are sorted into the list
+    // (walked) before the removals, half still wait.
+    std::mt19937 random(7);
+    std::vector<Possession*> live;
+    for (int i = 0; i < 3000; ++i) {
+        Possession* p = Make(static_cast<std::uint32_t>(random()));
+        if (index.Insert(p))
+            live.push_back(p);
+        if (i == 1500) {
+            ASSERT_NE(index.List().GetHeadNode(), nullptr);
+        }
+    }
+    std::shuffle(live.begin(), live.end(), random);
+    const std::size_t kept = live.size() / 3;
+    for (std::size_t i = kept; i < live.size(); ++i)
+        ASSERT_TRUE(index.Remove(live[i], kListKeep)) << i;
+    for (std::size_t i = 0; i < live.size(); ++i)
+        ASSERT_EQ(index.Find(live[i]->GetNumber()), i < kept ? live[i] : nullptr) << i;
+    std::vector<std::uint32_t> walked;
+    for (CListNode* node = index.List().GetHeadNode(); node; node = node->next)
+        walked.push_back(NumberIndex::PayloadOf(node)->GetNumber());
+    std::vector<std::uint32_t> expected;
+    for (std::size_t i = 0; i < kept; ++i)
+        expected.push_back(live[i]->GetNumber());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(index.GetCount(), static_cast<std::int32_t>(kept));
     index.RemoveAll(kListKeep);
 }
 

@@ -482,6 +482,106 @@ TEST_F(ObjectRegistryTest, ARemovedObjectNoLongerPointsAtItsOwner)
     delete failed;
 }
 
+TEST_F(ObjectRegistryTest, AHolderLettingGoByItselfWhileShuttingDownKeepsTheCount)
+{
+    // Views drop what they hold themselves (DropAll) when they close during the shutdown.
+    registry.BeginShutdown();
+    Possession* value = registry.Register(Make("V", 5), &h1);
+    registry.Register(value, &h2);
+    h1.DropAll();
+    EXPECT_FALSE(value->IsHeldBy(&h1));  // no holder keeps pointing at it
+    EXPECT_EQ(value->GetReferenceCount(), 2);
+    EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(ObjectRegistryTest, ReleasingAnObjectWithNoReferenceLeftDeletesNothing)
+{
+    // Taken out and registered anew (a failed read retried): its count starts again at zero
+    // while the holders from before are still listed.
+    Possession* value = registry.Register(Make("V", 5), &h1);
+    registry.Register(value, &h2);
+    registry.Unregister(value);
+    registry.Register(value, nullptr);
+    registry.Release(value, &h1);
+    EXPECT_EQ(LoggedValue::live, 1);
+    EXPECT_EQ(value->GetReferenceCount(), 0);
+    EXPECT_TRUE(value->IsHeldBy(&h2));
+}
+
+TEST_F(ObjectRegistryTest, AnObjectTakenOutIsAStrayArgumentToReleaseAndRemove)
+{
+    // Its read failed: taken out, still held. Given back, it is a stray argument, deleted
+    // without notices like every argument the registry does not keep.
+    Possession* failed = registry.Register(Make("F", 5), &h1);
+    registry.Unregister(failed);
+    log.Clear();
+    registry.Release(failed, &h1);
+    EXPECT_EQ(log.events, (Events{"F deleted"}));
+    EXPECT_EQ(h1.GetHeldCount(), 0);
+
+    // With an equal object registered meanwhile, the calls reach that one instead.
+    Possession* stray = registry.Register(Make("S", 6), &h1);
+    registry.Unregister(stray);
+    const Identity goodId = registry.RegisterOwned(Make("G", 6), &owner)->GetIdentity();
+    log.Clear();
+    registry.RemoveOwned(stray, &owner);
+    EXPECT_EQ(log.events, (Events{"S deleted", "G self 1", "G self 3", "O 3", "G deleted"}));
+    EXPECT_EQ(registry.Find(goodId), nullptr);
+    EXPECT_EQ(LoggedValue::live, 0);
+}
+
+TEST_F(ObjectRegistryTest, AQueuedHolderIsQueuedOnceAndDeletedOnce)
+{
+    // The owner closes the view that held the values (deletes the holder) when told the
+    // second value is removed: by then the holder is queued, and must stay deleted once.
+    struct ClosingOwner : PossessionOwner {
+        using PossessionOwner::PossessionOwner;
+        bool OnNotify(Possession*, PossessionNotice& notice) override
+        {
+            if (notice.kind == kNoticeRemoved && ++removed == 2) {
+                queuedWhenClosing = GetRegistry()->GetQueuedCount();
+                delete std::exchange(view, nullptr);
+            }
+            return true;
+        }
+        PlainHolder* view = nullptr;
+        int removed = 0;
+        int queuedWhenClosing = -1;
+    };
+    ClosingOwner closing(&registry);
+    closing.view = new PlainHolder(&registry);
+    registry.Register(registry.RegisterOwned(Make("V", 1), &closing), closing.view);
+    registry.Register(registry.RegisterOwned(Make("W", 2), &closing), closing.view);
+    registry.RemoveAllOwnedBy(&closing);  // the view is told twice that a value goes
+    EXPECT_EQ(closing.queuedWhenClosing, 1);
+    EXPECT_EQ(PlainHolder::live, 0);
+    EXPECT_EQ(LoggedValue::live, 0);
+    EXPECT_EQ(registry.GetQueuedCount(), 0);
+}
+
+TEST_F(ObjectRegistryTest, ValidationSkipsObjectsAnEarlierOneRemoved)
+{
+    // Validating the first value lets go of the second, which nothing else keeps.
+    struct Releasing : LoggedValue {
+        using LoggedValue::LoggedValue;
+        bool Validate(bool&, CStringList&) override
+        {
+            if (victim)
+                GetRegistry()->Release(std::exchange(victim, nullptr), holder);
+            return false;
+        }
+        Possession* victim = nullptr;
+        Possessor* holder = nullptr;
+    };
+    auto* first = new Releasing(&log, "V1", 1);
+    registry.RegisterOwned(first, &owner);
+    first->victim = registry.Register(Make("V2", 2), &h1);
+    first->holder = &h1;
+    CStringList report;
+    EXPECT_FALSE(registry.ValidateAfterLoad(report));
+    EXPECT_EQ(LoggedValue::live, 1);
+}
+
 TEST_F(ObjectRegistryTest, BroadcastsSkipObjectsAnEarlierReceiverDeleted)
 {
     // The first value, told of the broadcast, lets go of the second, which nothing else keeps.
