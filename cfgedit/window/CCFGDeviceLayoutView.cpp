@@ -12,6 +12,7 @@
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/view/CCVSView.h"
 #include "network/DeviceInstance.h"
+#include "network/DeviceLink.h"
 #include "network/NetworkInfo.h"
 #include "uikit/ResourceBitmaps.h"
 
@@ -193,8 +194,10 @@ void CCFGDeviceLayoutView::OnMouseMove(unsigned flags, gfx::Point p)
     if (!model_)
         return;
     if (model_->mouseMode == diagram::kModeIdle) {
-        const diagram::CDiagramWire* wire = model_->HitTestWire(p + ScrollPosition());
-        hovering_ = wire && !wire->selected;
+        // A wire whose signal has no probe point is not metered, nor a selected one.
+        const auto* wire = dynamic_cast<const CCFGWire*>(model_->HitTestWire(p + ScrollPosition()));
+        tagUnder_ = wire && !wire->selected ? wire->SignalLocation : 0;
+        hovering_ = tagUnder_ != 0 && (tagUnder_ >> 24) != (CCFGSignalTag::kNoProbePoint >> 24);
     }
     model_->OnMouseMove(flags, p, ScrollPosition());
     // Moving elements changes what the check sees only once the press point is left.
@@ -292,7 +295,11 @@ uikit::MenuItem CCFGDeviceLayoutView::ContextMenuTable()
                                          MenuItem::Command(kImage, "New Image..."),
                                          MenuItem::Command(kAddWires, "Add Wires"),
                                          MenuItem::Command(kEditWires, "Edit Wires"),
-                                         MenuItem::Command(kLocate, "Locate an object")}),
+                                         MenuItem::Command(kLocate, "Locate an object"),
+                                         // Until the device's own port blocks are built for a
+                                         // new layout, its pins are added here.
+                                         MenuItem::Separator(), MenuItem::Command(kNewInput, "INPUT"),
+                                         MenuItem::Command(kNewOutput, "OUTPUT")}),
              MenuItem::Popup("Multiple Objects", {cut, copy, paste, pasteSettings, pasteValues}),
              MenuItem::Popup("Multiple Nets", {cut, copy, paste}), MenuItem::Popup("Mixed", {cut, copy, paste}),
              MenuItem::Popup("Graphics", {properties, toBack, toFront, cut, copy}),
@@ -328,8 +335,25 @@ void CCFGDeviceLayoutView::OnTimer(int id)
 {
     if (id == kResourceCheckTimer && IsDeviceWindow())
         RunResourceCheck();
-    else if (id == kMeteringTimer && Host() && !Host()->CursorOverWindow())
+    else if (id == kMeteringTimer)
+        MeteringTick();
+}
+
+void CCFGDeviceLayoutView::MeteringTick()
+{
+    if (Host() && !Host()->CursorOverWindow())
         hovering_ = false;
+    CDEVDeviceInstance* device = Device();
+    CDEVInfo* network = control_ ? control_->Network() : nullptr;
+    CDEVDeviceLink* link = GetDeviceLink();
+    if (control_ && control_->Metering() && model_ && model_->mouseMode == diagram::kModeIdle && hovering_ &&
+        device && network && link) {
+        if (tagUnder_ != tagSent_ &&
+            link->SendDeviceMessage(kMessageProbePoint, network->GetPcHandle(), device->BaseHandle, ProbePayload(tagUnder_)))
+            levelIndex_ = -1;
+        SetCursor(levelIndex_ < 0 ? kCursorProbeWaiting : kLevelCursors[levelIndex_]);
+    }
+    tagSent_ = tagUnder_;
 }
 
 // ------------------------------------------------------------------------------ drop

@@ -69,6 +69,13 @@ inline constexpr uikit::CommandId kForwarded[] = {kAddWires, kEditWires,   kLock
 inline constexpr int kCursorPlaceElement = 163;
 inline constexpr int kCursorAfterEscape = 104;
 
+/// The cursors of dynamic metering: a probe waiting for its first level, and the level
+/// cursors for level index 0 to 10.
+inline constexpr int kCursorProbeWaiting = 356;
+inline constexpr int kLevelCursors[11] = {345, 355, 346, 347, 348, 349, 350, 351, 352, 353, 354};
+/// The device message that moves a device's probe point to a wire's signal.
+inline constexpr std::uint16_t kMessageProbePoint = 65;
+
 /// The one-shot timer of the resource check and the periodic one of dynamic metering.
 inline constexpr int kResourceCheckTimer = 1;
 inline constexpr int kMeteringTimer = 10;
@@ -119,6 +126,12 @@ public:
     /// Cleared by windows whose layout is no device's (the macro window).
     bool resourceCheckAllowed = true;
 
+    /// The device measured the probe's signal: its law position (0 to 100) picks the level
+    /// cursor shown while the pointer rests on the wire.
+    void ShowProbeLevel(double position) { levelIndex_ = LevelIndex(position); }
+    /// -1 while a new probe point waits for its first level, else 0 to 10.
+    int ProbeLevelIndex() const { return levelIndex_; }
+
     /// The element the next left click places (Text Object, Image, INPUT, OUTPUT); shared by
     /// every layout view. Taking a new one deletes the old one.
     static diagram::CDiagramItem* PendingElement();
@@ -158,6 +171,9 @@ private:
     /// The single selected element when it is a processing-object box.
     CCFGObjectBox* SingleBox() const;
     void RunResourceCheck();
+    /// Every 200 ms while active: with "Dynamic Metering" on and the pointer resting on a wire
+    /// that has a probe point, the device is told to measure there and the cursor shows it.
+    void MeteringTick();
     void Changed();
 
     CCFGDeviceControlView* control_ = nullptr;
@@ -168,6 +184,8 @@ private:
     gfx::Point buttonDown_;
     bool hovering_ = false;
     std::uint32_t tagUnder_ = 0;
+    std::uint32_t tagSent_ = 0;
+    int levelIndex_ = 0;
 };
 
 }  // namespace korvalin::cfgwin

@@ -40,7 +40,8 @@ struct ConfigWindowServices {
     std::function<diagram::CDiagramItem*()> newTextElement;
     std::function<diagram::CDiagramItem*()> newImageElement;
     /// The "Object Properties" sheet of a box's processing object (its options and
-    /// coefficients); true on OK. Unset: Properties does nothing for a box.
+    /// coefficients); true on OK. Unset: the "Object Properties" sheet with the Options page and
+    /// the Coefficients page.
     std::function<bool(CCFGObjectBox&)> objectProperties;
     /// The properties of the selection when it is no single box (text and image elements).
     std::function<void(CCFGDeviceLayoutView&)> elementProperties;

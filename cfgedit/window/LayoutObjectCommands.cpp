@@ -8,6 +8,10 @@
 #include "cfgedit/window/ConfigWindowServices.h"
 #include "cfgedit/window/GridPreferencesDialog.h"
 #include "classlib/ClassDescriptor.h"
+#include "classlib/PRSInfo.h"
+#include "mapwin/properties/MapPreferencesPages.h"
+#include "mapwin/properties/ObjectPages.h"
+#include "mapwin/properties/cPRPPropSheet.h"
 #include "config/ConfigurationInstance.h"
 #include "diagram/DiagramConstants.h"
 #include "diagram/DiagramUndo.h"
@@ -53,6 +57,31 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
 void Tell(const std::string& text) { platform::Ui().MessageBox(text, platform::kMbOk); }
 
 void GoOffline() { CDEVDeviceInstance::GoOffline(); }
+
+/// "Object Properties" of a box's processing object: its options, and its coefficients when it
+/// has any (the page shows them; they change through Import coefficients). True on OK.
+bool ObjectProperties(CCFGObjectBox& box)
+{
+    if (Services().objectProperties)
+        return Services().objectProperties(box);
+    CDEVProcessingObjectInstance& object = *box.GetObject();
+    const PRSInfo* library = GetDesignLibrary();
+    if (!library)
+        return false;
+    std::vector<const OptionDescriptorRecord*> options;
+    for (OptionDescriptorRecord* option : object.CollectOptionDescriptors())
+        options.push_back(option);
+    mapwin::cPRPPropSheet sheet;
+    mapwin::CPRPPropPageOptions optionsPage(object, nullptr, *library, options);
+    sheet.AddPage(optionsPage);
+    std::vector<float> coefficients;
+    for (std::uint32_t bits : object.Coefficients)
+        coefficients.push_back(std::bit_cast<float>(bits));
+    mapwin::CCoefficientsPage coefficientsPage(static_cast<std::int32_t>(coefficients.size()), coefficients.data());
+    if (!coefficients.empty())
+        sheet.AddPage(coefficientsPage);
+    return sheet.DoModal() == uikit::kIdOk;
+}
 
 bool HasOptions(const CCFGObjectBox& box)
 {
@@ -186,6 +215,8 @@ void CCFGDeviceLayoutView::AddCommands()
     OnCommandUpdate(kDelete, [](CommandUi& ui) { ui.Enable(true); });
     OnCommand(kNewInput, with([this] { OnNewPin(true); }));
     OnCommand(kNewOutput, with([this] { OnNewPin(false); }));
+    for (uikit::CommandId id : {kNewInput, kNewOutput})
+        OnCommandUpdate(id, [this](CommandUi& ui) { ui.Enable(model_ && !model_->readOnly); });
     OnCommand(kCopySettings, with([this] { CopySettings(*model_); }));
     OnCommand(kPasteSettings, with([this, offset] {
                   PasteSettings(*model_);
@@ -384,7 +415,7 @@ void CCFGDeviceLayoutView::OnProperties()
     if (CCFGObjectBox* box = SingleBox()) {
         // The options and coefficients pages of a processing object are opened by the
         // object's property sheet; a class without options has none to show.
-        if (!HasOptions(*box) || !Services().objectProperties || !Services().objectProperties(*box))
+        if (!HasOptions(*box) || !ObjectProperties(*box))
             return;
         box->RebuildPins();
         box->SetRect(box->ItemRect());

@@ -3,7 +3,10 @@
 // device goes or changes while a check runs.
 #include "ConfigFrameFixture.h"
 
+#include "cfgedit/window/GridPreferencesDialog.h"
 #include "diagram/DiagramUndo.h"
+#include "uikit/DialogHost.h"
+#include "uikit/PropertySheet.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/view/CCVSView.h"
 #include "uikit/CommonDialogs.h"
@@ -42,6 +45,29 @@ TEST_F(ConfigFrameTest, OpensOnTheSelectedDeviceWithItsClassesAndTitle)
     // Groups and their classes stand in alphabetical order.
     const auto& roots = frame->ObjectsPane().Tree().Roots();
     EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end(), [](auto& a, auto& b) { return a.text < b.text; }));
+}
+
+TEST_F(ConfigFrameTest, ChoosingAnotherConfigurationShowsItsLayoutAndMarksTheDeviceForLoading)
+{
+    ASSERT_NE(device->AddConfiguration("Evening"), nullptr);
+    RecordingLink link;
+    SetDeviceLink(&link);
+    Open();
+    Drop(kGainClass, {40, 40});
+    device->NeedsLoad = 0;
+    int changes = 0;
+    frame->ControlPane().changed = [&] { ++changes; };
+    frame->ControlPane().SelectConfiguration(1);
+    EXPECT_GE(link.offline, 1) << "the designer goes off-line";
+    EXPECT_EQ(device->CurrentConfiguration, 1);
+    EXPECT_EQ(view().Model(), device->Configurations[1]->Layout.get());
+    EXPECT_TRUE(view().Model()->ItemList().empty());
+    EXPECT_EQ(dynamic_cast<CCFGLayoutModel&>(*device->Configurations[0]->Layout).View(), nullptr);
+    EXPECT_EQ(frame->ControlPane().Title(), device->GetPath().GetText() + " - Evening");
+    EXPECT_EQ(frame->ControlPane().SelectedConfiguration(), 1);
+    EXPECT_EQ(device->NeedsLoad, 1);
+    EXPECT_GT(changes, 0);
+    SetDeviceLink(nullptr);
 }
 
 TEST_F(ConfigFrameTest, DeviceWithoutProgramShowsTheLayoutAloneAndReadOnly)
@@ -103,6 +129,32 @@ TEST_F(ConfigFrameTest, EditsRunTheBackgroundCheckAndTheGaugeShowsItsResult)
     DeliverChecks();
     EXPECT_FALSE(frame->ObjectsPane().Gauge().updating);
     EXPECT_GT(frame->ObjectsPane().Gauge().value, empty);
+}
+
+TEST_F(ConfigFrameTest, CompileCompilesTheDeviceThroughTheCompileDialog)
+{
+    Open();
+    CCFGPortBlock* in = PlacePin(true, "In1", {20, 100});
+    CCFGPortBlock* out = PlacePin(false, "Out1", {500, 100});
+    CCFGObjectBox* eq = Drop(kEqClass, {200, 100});
+    WireByMouse(in, "In1", eq, "Input");
+    WireByMouse(eq, "Output", out, "Out1");
+    // Without the compile dialog the device compiles all the same.
+    frame->ObjectsPane().RouteCommand(kCompileCommand);
+    EXPECT_FALSE(configuration().CompiledImage.empty());
+    EXPECT_EQ(device->NeedsCompile, 0);
+    // The dialog, when there is one, is given the device; the old image is gone first.
+    std::vector<CDEVDeviceInstance*> compiled;
+    Services().compile = [&](CDEVDeviceInstance& d) {
+        EXPECT_TRUE(configuration().CompiledImage.empty());
+        compiled.push_back(&d);
+    };
+    // Only the pane takes the command: the tool bar's Compile acts while the pane is active.
+    frame->RouteCommand(kCompileCommand);
+    EXPECT_TRUE(compiled.empty());
+    frame->SetActiveView(&frame->ObjectsPane());
+    frame->RouteCommand(kCompileCommand);
+    EXPECT_EQ(compiled, std::vector<CDEVDeviceInstance*>{device});
 }
 
 TEST_F(ConfigFrameTest, ClosingTheWindowWhileACheckRunsLeavesTheLayoutWhole)
@@ -317,6 +369,104 @@ TEST_F(ConfigFrameTest, ContextMenuSelectsWhatWasClickedAndOffersItsCommands)
     layoutHost->AnswerMenu(0);
     view().OnRButtonDown(0, {700, 500});
     EXPECT_EQ(layoutHost->MenusShown().back().text, "Nothing");
+}
+
+TEST_F(ConfigFrameTest, RestingOnAWireWithMeteringOnMovesTheProbeThere)
+{
+    RecordingLink link;
+    SetDeviceLink(&link);
+    Open();
+    CCFGPortBlock* in = PlacePin(true, "In1", {20, 100});
+    CCFGObjectBox* eq = Drop(kEqClass, {200, 100});
+    WireByMouse(in, "In1", eq, "Input");
+    auto* wire = dynamic_cast<CCFGWire*>(layout().WireList().back());
+    ASSERT_NE(wire, nullptr);
+    wire->selected = 0;
+    const auto& v = wire->paths.front()->vertices;
+    const gfx::Point on{(v[0]->x + v[1]->x) / 2, (v[0]->y + v[1]->y) / 2};
+    layoutHost->SetCursorOver(on);
+    frame->ControlPane().SetMetering(true);
+    EXPECT_TRUE(configuration().DynamicMetering);
+
+    struct Case {
+        std::uint32_t tag;
+        bool selected;
+        bool sent;
+    } cases[] = {{0x00000123, false, true}, {0x02000456, false, false}, {0x00000789, true, false}};
+    for (const Case& c : cases) {
+        view().OnMouseMove(0, {0, 0});  // off the wire: the next rest is a new one
+        view().OnTimer(kMeteringTimer);
+        link.sent.clear();
+        wire->SignalLocation = c.tag;
+        wire->selected = c.selected ? 1 : 0;
+        view().OnMouseMove(0, on);
+        view().OnTimer(kMeteringTimer);
+        view().OnTimer(kMeteringTimer);  // resting on: sent once
+        ASSERT_EQ(link.sent.size(), c.sent ? 1u : 0u) << std::hex << c.tag;
+        if (c.sent) {
+            EXPECT_EQ(link.sent[0].type, kMessageProbePoint);
+            EXPECT_EQ(link.sent[0].to, device->BaseHandle);
+            EXPECT_EQ(link.sent[0].payload, ProbePayload(c.tag));
+            EXPECT_EQ(layoutHost->Cursor(), kCursorProbeWaiting);
+            view().ShowProbeLevel(47);
+            view().OnTimer(kMeteringTimer);
+            EXPECT_EQ(layoutHost->Cursor(), kLevelCursors[5]);
+        }
+    }
+    SetDeviceLink(nullptr);
+}
+
+TEST_F(ConfigFrameTest, GridPreferencesTakeBothStepsAndRefuseOutOfRange)
+{
+    Open();
+    CCFGObjectBox* box = Drop(kGainClass, {40, 40});
+    uikit::ScriptedDialogHost dialogs;
+    uikit::SetDialogHost(&dialogs);
+    std::vector<std::string> refused;
+    dialogs.Queue([&](uikit::Dialog& d) {
+        d.UserTypes(GridPreferencesDialog::kSpacingId, "101");
+        d.UserClicks(uikit::kIdOk);  // refused: the dialog stays open
+        refused.push_back(ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+        d.UserTypes(GridPreferencesDialog::kSpacingId, "25");
+        d.UserTypes(GridPreferencesDialog::kEveryId, "2");
+        d.UserClicks(GridPreferencesDialog::kDisplayId);
+        d.UserClicks(uikit::kIdOk);
+    });
+    view().RouteCommand(layout_cmd::kPreferences);
+    uikit::SetDialogHost(nullptr);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_FALSE(refused[0].empty());
+    EXPECT_EQ(std::make_pair(layout().gridX, layout().gridY), std::make_pair(25, 25));
+    EXPECT_EQ(std::make_pair(layout().dotX, layout().dotY), std::make_pair(2, 2));
+    EXPECT_EQ(layout().showGrid, 0);
+    EXPECT_EQ(box->ItemRect().left % 25, 0) << "every element snapped to the new grid";
+    // "Grid On/Off" switches snapping only.
+    view().RouteCommand(layout_cmd::kGridOnOff);
+    EXPECT_EQ(layout().snapToGrid, 0);
+    EXPECT_EQ(layout().dotX, 2);
+}
+
+TEST_F(ConfigFrameTest, PropertiesOfABoxShowItsOptionsAndCoefficients)
+{
+    Open();
+    CCFGObjectBox* eq = Drop(kEqClass, {40, 40});
+    Select(eq);
+    uikit::CommandUi properties(layout_cmd::kProperties);
+    view().RouteUpdate(properties);
+    ASSERT_TRUE(properties.Enabled()) << "the equaliser has options";
+    uikit::ScriptedDialogHost dialogs;
+    uikit::SetDialogHost(&dialogs);
+    std::size_t pages = 0;
+    dialogs.QueueSheet([&](uikit::PropertySheet& sheet) {
+        pages = sheet.PageCount();
+        sheet.PressOk();
+    });
+    configuration().CompiledImage = {1, 2, 3};
+    view().RouteCommand(layout_cmd::kProperties);
+    uikit::SetDialogHost(nullptr);
+    EXPECT_EQ(pages, eq->GetObject()->Coefficients.empty() ? 1u : 2u);
+    EXPECT_TRUE(configuration().CompiledImage.empty()) << "the device compiles afresh";
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
 }
 
 TEST_F(ConfigFrameTest, PrintsAsManyPagesAsTheLayoutNeeds)
