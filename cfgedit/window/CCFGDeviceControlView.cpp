@@ -138,14 +138,15 @@ void CCFGDeviceControlView::SetMetering(bool on)
 
 void CCFGDeviceControlView::DeviceGone()
 {
+    // The layout lets go of the view while the device still holds it.
+    if (layout_)
+        layout_->ShowModel(nullptr);
     device_ = nullptr;
     configuration_ = nullptr;
     names_.clear();
     selected_ = -1;
     pathText_.clear();
     title_.clear();
-    if (layout_)
-        layout_->ShowModel(nullptr);
     if (objects_)
         objects_->FillClassTree();
     Changed();

@@ -16,6 +16,8 @@
 #include "network/NetworkInfo.h"
 #include "uikit/ResourceBitmaps.h"
 
+#include <algorithm>
+
 namespace korvalin::cfgwin {
 
 using namespace layout_cmd;
@@ -77,9 +79,18 @@ bool CCFGDeviceLayoutView::IsDeviceWindow() const { return control_ && control_-
 
 bool CCFGDeviceLayoutView::ShowsProgram() const { return control_ && control_->DeviceHasProgram(); }
 
+bool CCFGDeviceLayoutView::ModelStillExists() const
+{
+    const CDEVDeviceInstance* device = Device();
+    return device && std::any_of(device->Configurations.begin(), device->Configurations.end(),
+                                 [this](const auto& c) { return c->Layout.get() == model_; });
+}
+
 void CCFGDeviceLayoutView::ShowModel(CCFGLayoutModel* model)
 {
-    if (model_) {
+    // A layout deleted with its configuration (the configurations dialog, a change of the
+    // device's type) before the view heard of it is let go without being touched.
+    if (model_ && ModelStillExists()) {
         model_->CancelGesture(ScrollPosition());
         model_->SetViewLink(nullptr);
         model_->SetMeasuringContext(nullptr);

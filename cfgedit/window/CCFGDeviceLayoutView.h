@@ -166,6 +166,8 @@ private:
     void AddCommands();
     CDEVDeviceInstance* Device() const;
     CDEVConfigurationInstance* Configuration() const;
+    /// The shown layout still belongs to a configuration of the device.
+    bool ModelStillExists() const;
     bool IsDeviceWindow() const;
     bool ShowsProgram() const;
     /// The single selected element when it is a processing-object box.

@@ -12,6 +12,7 @@
 #include "config/ConfigurationInstance.h"
 #include "model/ModelClasses.h"
 #include "model/ObjectRegistry.h"
+#include "model/PossessionOwner.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkClasses.h"
@@ -56,7 +57,7 @@ struct Window {
         ProcessingObjectNameCounter().Reset();
         SetDesignRegistry(&registry);
         network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, nullptr);
+        registry.AddOwned(network, &document);
         device = network->CreateDevice(kType, CAES24Path("Net", "U1", ""));
         CDEVConfigurationInstance* config = device->Configurations[0].get();
         auto& layout = dynamic_cast<CCFGLayoutModel&>(*config->Layout);
@@ -102,6 +103,7 @@ struct Window {
     platform::RecordingUiServices ui;
     PRSInfo library;
     ObjectRegistry registry;
+    PossessionOwner document{&registry};
     CDEVInfo* network = nullptr;
     CDEVDeviceInstance* device = nullptr;
     std::unique_ptr<CDEVBackgroundCompile> checks;

@@ -215,6 +215,32 @@ TEST_F(ConfigFrameTest, ATypeChangeWhileACheckRunsShowsTheDevicesLayoutAgain)
     DeliverChecks();
     // The first layout kept its box.
     EXPECT_EQ(dynamic_cast<CCFGLayoutModel&>(*device->Configurations[0]->Layout).ItemList().size(), 1u);
+
+    // A change that replaces the shown configuration before telling the window.
+    device->Configurations.erase(device->Configurations.begin() + 1);
+    device->CurrentConfiguration = 0;
+    device->NotifyHolders(changed, nullptr, true, true);
+    EXPECT_EQ(view().Model(), device->Configurations[0]->Layout.get());
+    gfx::RecordingDeviceContext dc;
+    view().OnPaint(dc);
+}
+
+TEST_F(ConfigFrameTest, DeletingTheShownConfigurationWhileACheckRunsLeavesNothingDangling)
+{
+    ASSERT_NE(device->AddConfiguration("Evening"), nullptr);
+    Open();
+    frame->ControlPane().SelectConfiguration(1);
+    Drop(kGainClass, {40, 40});
+    layoutHost->FireTimer(kResourceCheckTimer);
+    // The configurations dialog deletes the configuration the window shows, layout and all;
+    // the pane then shows the device's current one.
+    ASSERT_TRUE(device->DeleteConfiguration(1));
+    frame->ControlPane().ShowCurrentConfiguration();
+    EXPECT_EQ(view().Model(), configuration().Layout.get());
+    EXPECT_EQ(frame->ControlPane().ConfigurationNames().size(), 1u);
+    gfx::RecordingDeviceContext dc;
+    view().OnPaint(dc);
+    DeliverChecks();
 }
 
 TEST_F(ConfigFrameTest, DeleteAsksForBoxesAndForgetsTheUndoHistory)
