@@ -3,6 +3,8 @@
 #include "network/NetworkServices.h"
 
 #include "app/AboutDialog.h"
+#include "cfgedit/window/CCFGFrame.h"
+#include "cfgedit/window/ConfigWindowServices.h"
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
 #include "app/ProgramClasses.h"
@@ -345,6 +347,7 @@ void CAPPDesignerApp::RunStartAction()
 void CAPPDesignerApp::LoadPreferences()
 {
     responseSpeed_ = profile_.GetInt("General", "ResponseSpeed", 5000);
+    cfgwin::Services().responseSpeedMs = responseSpeed_;
     rotaryMethod_ = profile_.GetInt("Preferences", "RotaryMethod", 0);
     controls::SetRotaryDragMethod(rotaryMethod_);
     configsFull_ = profile::GetBool(profile_, "Preferences", "ConfigsFull", true);
@@ -423,7 +426,10 @@ void CAPPDesignerApp::MakeOnlineSide()
         document_->DiscardPresetImages();
     };
     background_ = std::make_unique<CDEVBackgroundCompile>(
-        *network, [this](CDEVConfigurationInstance&, const ResourceCheckResult&) { document_->UpdateAllViews(nullptr); });
+        *network, [this](CDEVConfigurationInstance& configuration, const ResourceCheckResult& result) {
+            cfgwin::RedrawView(configuration, result);
+            document_->UpdateAllViews(nullptr);
+        });
     MakeLogPoller();
 }
 

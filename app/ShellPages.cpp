@@ -11,6 +11,7 @@
 #include "classlib/NameCounter.h"
 #include "model/UndoHistory.h"
 #include "netwin/NewDeviceDialog.h"
+#include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 
 #include <algorithm>
@@ -177,6 +178,15 @@ public:
             app.OnCommand(id, [&app, id] { Run(app, id); });
             app.OnCommandUpdate(id, [&app, id](uikit::CommandUi& ui) { ui.Enable(IsAvailable(app, id)); });
         }
+        // Configure... opens the window of the device the design has selected.
+        app.OnCommand(dcmd::kConfigure, [&app] {
+            if (g_windows && app.HasDesign())
+                g_windows->OpenConfigurationWindow(app.Document());
+        });
+        app.OnCommandUpdate(dcmd::kConfigure, [&app](uikit::CommandUi& ui) {
+            ui.Enable(g_windows && app.HasDesign() && app.Document().Network() &&
+                      app.Document().Network()->GetSelectedDevice());
+        });
         // Rename belongs to the active map window's frame, Delete to the document; the document
         // says when either is open to the user.
         static_assert(dcmd::kRenameMap == doc_cmd::kRenameMapWindow && dcmd::kDeleteMap == doc_cmd::kDeleteMapWindow);
@@ -215,6 +225,7 @@ public:
             g_windows->CloseNetworkWindow(document);
             g_windows->ClosePresetsWindow(document);
             g_windows->CloseMapWindows(document);
+            g_windows->CloseConfigurationWindows(document);
         }
     }
 

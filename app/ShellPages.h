@@ -67,6 +67,11 @@ public:
     virtual DesignPage* ActiveMapPage(const CAPPKorvalinDoc&) { return nullptr; }
     /// Removes the page's tab from its map window; a window left without tabs closes.
     virtual void RemoveMapTabOf(const DesignPage&) {}
+    /// *Configure...*: the configuration window of the design's selected device, brought to the
+    /// front or opened.
+    virtual void OpenConfigurationWindow(CAPPKorvalinDoc&) {}
+    /// Closes every configuration window of the design (their panes hold its devices).
+    virtual void CloseConfigurationWindows(CAPPKorvalinDoc&) {}
     /// Runs a command of the design's active map window (its frame's own); false when there is
     /// no such window or it does not take the command.
     virtual bool RunMapWindowCommand(CAPPKorvalinDoc&, uikit::CommandId) { return false; }

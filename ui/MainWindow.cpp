@@ -5,6 +5,8 @@
 #include "app/SplashWindow.h"
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
+#include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/window/CCFGFrame.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
@@ -82,8 +84,12 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     bars_ = std::make_unique<MainFrameBars>(*this, app_, frame_);
     splitter->insertWidget(1, bars_->ClassTreeWidget());
 
-    // The map windows are the main window's children on the command route.
-    frame_.SetOuterChildRoute([]() -> uikit::CommandTarget* { return mapwin::ui::ActiveMapFrame(); });
+    // The map and configuration windows are the main window's children on the command route.
+    frame_.SetOuterChildRoute([]() -> uikit::CommandTarget* {
+        if (uikit::CommandTarget* configuration = cfgwin::ui::ActiveConfigFrame())
+            return configuration;
+        return mapwin::ui::ActiveMapFrame();
+    });
     // The menus and keys of the frame's route; Exit closes the frame.
     frame_.OnCommand(uikit::cmd::kAppExit, [this] { close(); });
     frame_.OnCommandUpdate(uikit::cmd::kAppExit, [](uikit::CommandUi& ui) { ui.Enable(true); });

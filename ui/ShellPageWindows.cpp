@@ -1,5 +1,7 @@
 #include "ui/ShellPageWindows.h"
 
+#include "cfgedit/ui/ConfigWindow.h"
+#include "doc/KorvalinDoc.h"
 #include "images/ui/ImageWindows.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
@@ -125,6 +127,16 @@ bool ShellPageWindows::RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::Com
 {
     mapwin::ui::MapWindow* window = mapwin::ui::ActiveMapWindow(document);
     return window && window->Frame().HandleOwnCommand(id);
+}
+
+void ShellPageWindows::OpenConfigurationWindow(CAPPKorvalinDoc& document)
+{
+    cfgwin::ui::OpenConfigurationWindow(parent_, document.Registry());
+}
+
+void ShellPageWindows::CloseConfigurationWindows(CAPPKorvalinDoc& document)
+{
+    cfgwin::ui::CloseConfigurationWindows(document.Registry());
 }
 
 }  // namespace korvalin::ui

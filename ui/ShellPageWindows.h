@@ -41,6 +41,8 @@ public:
     DesignPage* ActiveMapPage(const CAPPKorvalinDoc& document) override;
     void RemoveMapTabOf(const DesignPage& page) override;
     bool RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::CommandId id) override;
+    void OpenConfigurationWindow(CAPPKorvalinDoc& document) override;
+    void CloseConfigurationWindows(CAPPKorvalinDoc& document) override;
 
 private:
     QPointer<QWidget> parent_;

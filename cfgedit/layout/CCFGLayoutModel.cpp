@@ -228,6 +228,16 @@ void CCFGLayoutModel::AttachView(uikit::ScrollView* view)
     SnapAllToGrid();
 }
 
+void CCFGLayoutModel::OnModified(int hint)
+{
+    if (!View())
+        return;
+    if ((hint & (1 | 2 | 4)) && configuration_)
+        configuration_->InvalidateImages();
+    if ((hint & (2 | 4 | 8)) && resourceCheckWanted_)
+        resourceCheckWanted_();
+}
+
 void CCFGLayoutModel::SnapAllToGrid()
 {
     for (diagram::CDiagramItem* item : ItemList()) {

@@ -43,6 +43,11 @@ public:
     int AcceptsItem(diagram::CDiagramItem* item) override;
     int GetModelKind() const override { return kModelKind; }
     void AttachView(uikit::ScrollView* view) override;
+    /// A change while a view shows the layout: moves, additions and edits drop the compiled
+    /// images; edits and view changes ask the view for a fresh resource check.
+    void OnModified(int hint) override;
+    /// What a change asks of the view that shows the layout (none: nothing).
+    void SetViewLink(std::function<void()> resourceCheckWanted) { resourceCheckWanted_ = std::move(resourceCheckWanted); }
 
     // What the configuration and the compiler ask.
     bool EmitConnections(CompileGraph& graph) override;
@@ -108,6 +113,7 @@ private:
     CDEVConfigurationInstance* configuration_;
     gfx::DeviceContext* measuring_ = nullptr;
     gfx::Rect client_{0, 0, 500, 400};
+    std::function<void()> resourceCheckWanted_;
     std::vector<std::string> loadMessages_;
 };
 

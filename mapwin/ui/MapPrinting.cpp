@@ -2,6 +2,7 @@
 
 #include "gfx/ui/QtDeviceContext.h"
 #include "mapwin/view/CCVSView.h"
+#include "platform/UiServices.h"
 
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -16,33 +17,18 @@ namespace korvalin::mapwin::ui {
 
 namespace {
 
-/// The printable area of a printer in its own pixels.
-gfx::Size PrintablePixels(QPrinter& printer)
+TiledDocument DocumentOf(CCVSView& view)
 {
-    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
-    return {area.width(), area.height()};
-}
-
-void PrintOrPreview(QWidget* parent, CCVSView& view, PrintAction action)
-{
-    QPrinter& printer = ProgramPrinter();
-    if (action == PrintAction::Preview) {
-        QPrintPreviewDialog preview(&printer, parent);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&view](QPrinter* target) {
-            target->setPrintRange(QPrinter::AllPages);
-            PrintMapView(view, *target);
-        });
-        preview.exec();
-        return;
-    }
-    const int dpi = printer.resolution();
-    const auto tiling = view.PreparePrinting(PrintablePixels(printer), {dpi, dpi});
-    const int last = tiling ? tiling->PageCount() : 1;
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, last);
-    printer.setFromTo(1, last);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintMapView(view, printer);
+    return {[&view](gfx::Size printable, gfx::Size dpi) {
+                auto tiling = view.PreparePrinting(printable, dpi);
+                // The title block's frame and a background picture take the printer's page.
+                if (tiling)
+                    view.printablePage = {printable.cx * 100 / dpi.cx, printable.cy * 100 / dpi.cy};
+                return tiling;
+            },
+            [&view](gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx::Size printable) {
+                view.PrintPage(dc, tiling, page, printable);
+            }};
 }
 
 }  // namespace
@@ -53,15 +39,19 @@ QPrinter& ProgramPrinter()
     return printer;
 }
 
-int PrintMapView(CCVSView& view, QPrinter& printer)
+gfx::Size PrintablePixels(QPrinter& printer)
+{
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    return {area.width(), area.height()};
+}
+
+int PrintTiled(const TiledDocument& document, QPrinter& printer)
 {
     const int dpi = printer.resolution();
     const gfx::Size printable = PrintablePixels(printer);
-    const auto tiling = view.PreparePrinting(printable, {dpi, dpi});
+    const auto tiling = document.tiles(printable, {dpi, dpi});
     if (!tiling)
         return 0;
-    // The title block's frame and a background picture take the printer's page.
-    view.printablePage = {printable.cx * 100 / dpi, printable.cy * 100 / dpi};
     const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     const int first = range ? std::max(1, printer.fromPage()) : 1;
     const int last = range ? std::min(tiling->PageCount(), std::max(first, printer.toPage())) : tiling->PageCount();
@@ -73,12 +63,36 @@ int PrintMapView(CCVSView& view, QPrinter& printer)
         if (page > first)
             printer.newPage();
         gfx::QtDeviceContext dc(painter, printable);
-        view.PrintPage(dc, *tiling, page, printable);
+        document.printPage(dc, *tiling, page, printable);
         ++printed;
     }
     painter.end();
     return printed;
 }
+
+void PrintOrPreview(QWidget* parent, const TiledDocument& document, bool preview)
+{
+    QPrinter& printer = ProgramPrinter();
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, parent);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&document](QPrinter* target) {
+            target->setPrintRange(QPrinter::AllPages);
+            PrintTiled(document, *target);
+        });
+        dialog.exec();
+        return;
+    }
+    const int dpi = printer.resolution();
+    const auto tiling = document.tiles(PrintablePixels(printer), {dpi, dpi});
+    const int last = tiling ? tiling->PageCount() : 1;
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, last);
+    printer.setFromTo(1, last);
+    if (dialog.exec() == QDialog::Accepted && PrintTiled(document, printer) == 0)
+        platform::Ui().MessageBox("Could not start print job.", platform::kMbOk | platform::kMbIconError);
+}
+
+int PrintMapView(CCVSView& view, QPrinter& printer) { return PrintTiled(DocumentOf(view), printer); }
 
 bool RunPrintSetup(QWidget* parent)
 {
@@ -89,7 +103,7 @@ bool RunPrintSetup(QWidget* parent)
 void InstallMapPrinting(QWidget* parent)
 {
     SetMapPrinter([window = QPointer<QWidget>(parent)](CCVSView& view, PrintAction action) {
-        PrintOrPreview(window.data(), view, action);
+        PrintOrPreview(window.data(), DocumentOf(view), action == PrintAction::Preview);
     });
 }
 

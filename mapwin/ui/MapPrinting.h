@@ -1,11 +1,20 @@
 #pragma once
 
+#include "gfx/GfxTypes.h"
+
+#include <functional>
+#include <optional>
+
 class QPrinter;
 class QWidget;
 
+namespace korvalin::gfx {
+class DeviceContext;
+}
 namespace korvalin::mapwin {
 class CCVSView;
-}
+struct PrintTiling;
+}  // namespace korvalin::mapwin
 
 namespace korvalin::mapwin::ui {
 
@@ -16,6 +25,22 @@ QPrinter& ProgramPrinter();
 /// set), one printer page per tile of the page's printable size. Returns the pages printed;
 /// 0 when the printer could not be started.
 int PrintMapView(CCVSView& view, QPrinter& printer);
+
+/// The printable area of a printer in its own pixels.
+gfx::Size PrintablePixels(QPrinter& printer);
+
+/// What a printed document tells the printing: its tiles on a printer of a printable size and
+/// resolution (none: no usable printer), and how to draw printer page n on a printing context.
+struct TiledDocument {
+    std::function<std::optional<PrintTiling>(gfx::Size printablePixels, gfx::Size dotsPerInch)> tiles;
+    std::function<void(gfx::DeviceContext&, const PrintTiling&, int page, gfx::Size printablePixels)> printPage;
+};
+/// Prints the document's tiles on `printer`: the pages of the printer's range (all when none
+/// is set). Returns the pages printed; 0 when the printer could not be started.
+int PrintTiled(const TiledDocument& document, QPrinter& printer);
+/// Print (the print dialog over the document's pages, then the pages chosen; a printer that
+/// cannot be started is reported) or Print Preview, over `parent` on the program's printer.
+void PrintOrPreview(QWidget* parent, const TiledDocument& document, bool preview);
 
 /// Print Setup: the page setup dialog on the program's printer; true on OK.
 bool RunPrintSetup(QWidget* parent);

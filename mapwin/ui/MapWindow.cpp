@@ -4,13 +4,12 @@
 #include "doc/MapWindowRecord.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/view/CMAPFrame.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QMdiArea>
 #include <QMouseEvent>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,10 +50,7 @@ diagram::ui::QtTrackSource& ViewTrackSource()
     return source;
 }
 
-QWidget* OuterFrame(QWidget* window)
-{
-    return qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
-}
+QWidget* OuterFrame(QWidget* window) { return uikit::ui::OuterFrameOf(window); }
 
 /// What lies under a screen point as a dragging map view sees it: only windows of the view's own
 /// top-level window count.
@@ -168,14 +164,7 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
     InstallMapPrinting(parent);
     auto* window = new MapWindow(document, record);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QWidget* outer = window;
-    if (auto* area = qobject_cast<QMdiArea*>(parent)) {
-        QMdiSubWindow* sub = area->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        outer = sub;
-    } else {
-        window->setParent(parent, Qt::Window);
-    }
+    QWidget* outer = uikit::ui::AddChildWindow(parent, window);
     // A page opened from its own placement stands there; a window the user placed before stands
     // where it was left; any other takes the default place.
     auto placed = [](const RecordRect* r) { return r && r->right > r->left && r->bottom > r->top; };
@@ -217,12 +206,7 @@ void ShowMapWindowOf(const DesignPage& page)
     MapWindow* window = FindMapWindowOf(page);
     if (!window)
         return;
-    QWidget* outer = OuterFrame(window);
-    if (outer->isMinimized())
-        outer->showNormal();
-    outer->raise();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(outer); sub && sub->mdiArea())
-        sub->mdiArea()->setActiveSubWindow(sub);
+    uikit::ui::BringToFront(window);
     window->Tabs().setCurrentIndex(window->Frame().TabOf(page));
     LastActive() = window;
 }

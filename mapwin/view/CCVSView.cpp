@@ -104,6 +104,12 @@ std::optional<PrintTiling> CCVSView::PreparePrinting(gfx::Size printablePixels, 
 
 void CCVSView::PrintPage(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx::Size printablePixels)
 {
+    PrintTile(dc, tiling, page, printablePixels, [this](gfx::DeviceContext& paper) { OnDraw(paper); });
+}
+
+void PrintTile(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx::Size printablePixels,
+               const std::function<void(gfx::DeviceContext&)>& draw)
+{
     const gfx::Rect tile = tiling.Tile(page);
     gfx::Mapping mapping;
     mapping.windowOrigin = {tile.left, tile.top};
@@ -113,7 +119,7 @@ void CCVSView::PrintPage(gfx::DeviceContext& dc, const PrintTiling& tiling, int 
     const bool wasPrinting = dc.IsPrinting();
     dc.SetPrinting(true);
     dc.SetMapping(mapping);
-    OnDraw(dc);
+    draw(dc);
     dc.SetPrinting(wasPrinting);
     dc.RestoreState(state);
 }

@@ -35,6 +35,11 @@ struct PrintTiling {
     gfx::Rect Tile(int page) const;
 };
 
+/// Draws printer page `page` (1-based) of `tiling` on a printing context of `printablePixels`:
+/// the page's tile mapped to fill it, `draw` drawing the document as on paper.
+void PrintTile(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx::Size printablePixels,
+               const std::function<void(gfx::DeviceContext&)>& draw);
+
 class CCVSView;
 
 /// What lies under the cursor while a map view drags its selection: nothing (or a window of

@@ -11,6 +11,7 @@
 #include "app/ShellPages.h"
 #include "app/SplashWindow.h"
 #include "app/WelcomeDialog.h"
+#include "cfgedit/window/ConfigWindowServices.h"
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/CAES24Path.h"
 #include "classlib/ClassDescriptor.h"
@@ -868,6 +869,14 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
         {
             calls.push_back(document.Network() ? "close kit list, network held" : "close kit list");
         }
+        void OpenConfigurationWindow(CAPPKorvalinDoc& document) override
+        {
+            calls.push_back("configure " + document.Network()->GetSelectedDevice()->GetPath().GetText());
+        }
+        void CloseConfigurationWindows(CAPPKorvalinDoc& document) override
+        {
+            calls.push_back(document.Network() ? "close configurations, network held" : "close configurations");
+        }
     } windows;
     shellpages::SetWindows(&windows);
     WriteProfile("[Startup]\nAction=NewFile\n[Paths]\nDesignFiles=" + folder.string() + "\n");
@@ -885,6 +894,20 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     EXPECT_EQ(windows.calls, (std::vector<std::string>{"preferences", "properties", "properties", "gallery",
                                                        "kit list New file"}));
     EXPECT_EQ(app->ResponseSpeed(), 1200) << "the preferences are read again after OK";
+    EXPECT_EQ(cfgwin::Services().responseSpeedMs, 1200) << "the configuration windows' check waits as long";
+
+    // Configure... opens the window of the device the design has selected.
+    uikit::CommandUi configure(dcmd::kConfigure);
+    frame.RouteUpdate(configure);
+    EXPECT_FALSE(configure.Enabled()) << "no device selected";
+    CDEVDeviceInstance* device = app->Document().Network()->CreateDevice(771, CAES24Path("Net", "Stage", ""));
+    ASSERT_NE(device, nullptr);
+    configure = uikit::CommandUi(dcmd::kConfigure);
+    frame.RouteUpdate(configure);
+    EXPECT_TRUE(configure.Enabled());
+    windows.calls.clear();
+    EXPECT_TRUE(frame.RouteCommand(dcmd::kConfigure));
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"configure " + device->GetPath().GetText()});
 
     // The design's map windows fill the main frame's combo box.
     app->Document().NewMapPage();
@@ -897,6 +920,8 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     ASSERT_TRUE(app->OnFileClose());
     ASSERT_FALSE(windows.calls.empty());
     EXPECT_EQ(windows.calls.front(), "close kit list, network held") << "the kit list goes before the design";
+    EXPECT_NE(std::find(windows.calls.begin(), windows.calls.end(), "close configurations, network held"),
+              windows.calls.end());
     EXPECT_TRUE(frame.MapCombo().items.empty()) << "the closed design's map windows leave the combo box";
 }
 

@@ -68,4 +68,30 @@ bool QtMdiArea::eventFilter(QObject* watched, QEvent* event)
     return QMdiArea::eventFilter(watched, event);
 }
 
+QWidget* AddChildWindow(QWidget* parent, QWidget* window)
+{
+    if (auto* area = qobject_cast<QMdiArea*>(parent)) {
+        QMdiSubWindow* sub = area->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        return sub;
+    }
+    window->setParent(parent, Qt::Window);
+    return window;
+}
+
+void BringToFront(QWidget* window)
+{
+    QWidget* outer = OuterFrameOf(window);
+    if (outer->isMinimized())
+        outer->showNormal();
+    outer->raise();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(outer); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+}
+
+QWidget* OuterFrameOf(QWidget* window)
+{
+    return qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
+}
+
 }  // namespace korvalin::uikit::ui

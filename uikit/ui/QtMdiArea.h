@@ -35,4 +35,13 @@ private:
     std::map<QObject*, std::pair<Frame*, View*>> panes_;
 };
 
+/// Makes `window` a child window of `parent`: a sub-window when `parent` is a QMdiArea (the
+/// sub-window deleted with it on close), else a window of its own. Returns the window's frame.
+QWidget* AddChildWindow(QWidget* parent, QWidget* window);
+/// Brings a child window to the front: restored when minimised, raised, and made the active
+/// sub-window of its MDI area.
+void BringToFront(QWidget* window);
+/// The frame a child window stands in: its sub-window, or the window itself.
+QWidget* OuterFrameOf(QWidget* window);
+
 }  // namespace korvalin::uikit::ui

@@ -1,0 +1,288 @@
+#include "cfgedit/ui/ConfigWindow.h"
+
+#include "cfgedit/window/CCFGFrame.h"
+#include "cfgedit/window/ConfigWindowRules.h"
+#include "cfgedit/window/ConfigWindowServices.h"
+#include "gfx/ui/QtDeviceContext.h"
+#include "mapwin/ui/MapPrinting.h"
+#include "mapwin/view/CCVSView.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "uikit/ui/QtMdiArea.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+
+#include <algorithm>
+#include <vector>
+
+namespace korvalin::cfgwin::ui {
+
+namespace {
+
+struct OpenWindow {
+    QPointer<ConfigWindow> window;
+    ObjectRegistry* registry;
+};
+
+std::vector<OpenWindow>& Windows()
+{
+    static std::vector<OpenWindow> windows;
+    std::erase_if(windows, [](const OpenWindow& w) { return w.window.isNull(); });
+    return windows;
+}
+
+QWidget* OuterFrame(QWidget* window) { return uikit::ui::OuterFrameOf(window); }
+
+/// The window activated last.
+QPointer<ConfigWindow>& LastActive()
+{
+    static QPointer<ConfigWindow> window;
+    return window;
+}
+
+/// A window without a place of its own opens big enough to lay out a configuration.
+constexpr int kDefaultWidth = 760;
+constexpr int kDefaultHeight = 520;
+
+/// The dialog base units of the pane's font (average character width, line height).
+gfx::Size BaseUnits(const QWidget& widget)
+{
+    const QFontMetrics metrics(widget.font());
+    const int width = std::max(1, metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
+    return {width, std::max(1, metrics.height())};
+}
+
+/// The processing-objects pane: its children stand where the window-free pane says.
+class ObjectsPaneWidget final : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> placed;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (placed)
+            placed();
+    }
+};
+
+}  // namespace
+
+ConfigWindow::ConfigWindow(ObjectRegistry& registry, QWidget* parent)
+    : QWidget(parent),
+      measuringImage_(std::make_unique<QImage>(8, 8, QImage::Format_RGB32)),
+      measuring_(std::make_unique<gfx::QtDeviceContext>(*measuringImage_)),
+      frame_(std::make_unique<CCFGFrame>(registry))
+{
+    frame_->LayoutView().SetMeasuringContext(measuring_.get());
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    outer_ = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(outer_);
+    inner_ = new QSplitter(Qt::Vertical, outer_);
+    inner_->addWidget(MakeControlPane());
+    inner_->addWidget(MakeObjectsPane());
+    layoutHost_ = new uikit::ui::QtScrollViewHost(frame_->LayoutView(), outer_);
+    outer_->addWidget(inner_);
+    outer_->addWidget(layoutHost_);
+    outer_->setChildrenCollapsible(false);
+    inner_->setChildrenCollapsible(false);
+    // The bar between the two side panes stays where the frame puts it.
+    inner_->setHandleWidth(kRowBar);
+    inner_->handle(1)->setEnabled(false);
+    inner_->handle(1)->setCursor(Qt::ArrowCursor);
+    if (frame_->ShowsSidePanes()) {
+        outer_->setHandleWidth(kColumnBar);
+        outer_->setStretchFactor(0, 0);
+        outer_->setStretchFactor(1, 1);
+    } else {
+        // Without a program there is nothing to choose or drop: the layout alone.
+        outer_->setHandleWidth(kCompactBar);
+        inner_->setHandleWidth(kCompactBar);
+        outer_->handle(1)->setEnabled(false);
+        inner_->hide();
+    }
+
+    CCFGDeviceControlView& control = frame_->ControlPane();
+    control.changed = [this] { ShowControlPane(); };
+    // The device's notice is still being delivered: the window closes once it is.
+    control.deviceGone = [this] { QMetaObject::invokeMethod(this, [this] { OuterFrame(this)->close(); }, Qt::QueuedConnection); };
+
+    const int formHeight = inner_->widget(0)->sizeHint().height();
+    frame_->InitialUpdate(formHeight);
+    ShowControlPane();
+    const int third = kDefaultWidth / 3;
+    outer_->setSizes({frame_->ShowsSidePanes() ? std::max(third, inner_->sizeHint().width()) : 0, 2 * third});
+    inner_->setSizes({formHeight, kSidePaneHeight});
+}
+
+ConfigWindow::~ConfigWindow()
+{
+    // The hosts go while the views they show still exist.
+    delete outer_;
+    frame_.reset();
+}
+
+QWidget* ConfigWindow::MakeControlPane()
+{
+    auto* pane = new QWidget;
+    auto* grid = new QGridLayout(pane);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->addWidget(new QLabel(QStringLiteral("Configuration :"), pane), 0, 0);
+    configurations_ = new QComboBox(pane);
+    configurations_->setObjectName(QStringLiteral("configurations"));
+    grid->addWidget(configurations_, 0, 1);
+    auto* dialog = new QPushButton(QStringLiteral("..."), pane);
+    dialog->setFixedWidth(28);
+    grid->addWidget(dialog, 0, 2);
+    path_ = new QLabel(QStringLiteral("None"), pane);
+    grid->addWidget(path_, 1, 0, 1, 3);
+    metering_ = new QCheckBox(QStringLiteral("Dynamic Metering"), pane);
+    grid->addWidget(metering_, 2, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    // The row may shrink below its form's height, down to the frame's least.
+    pane->setMinimumHeight(kMinControlRow);
+
+    CCFGDeviceControlView& control = frame_->ControlPane();
+    QObject::connect(configurations_, &QComboBox::activated, this, [&control](int index) { control.SelectConfiguration(index); });
+    QObject::connect(dialog, &QPushButton::clicked, this, [&control] { control.OnConfigurations(); });
+    QObject::connect(metering_, &QCheckBox::clicked, this, [&control](bool on) { control.SetMetering(on); });
+    return pane;
+}
+
+QWidget* ConfigWindow::MakeObjectsPane()
+{
+    auto* pane = new ObjectsPaneWidget;
+    objectsPane_ = pane;
+    CCFGProcessingObjectsView& objects = frame_->ObjectsPane();
+    objectsLabel_ = new QLabel(QStringLiteral("Processing Objects"), pane);
+    treeHost_ = new uikit::ui::QtScrollViewHost(objects.Tree(), pane);
+    compile_ = new QPushButton(QStringLiteral("Compile"), pane);
+    gaugeHost_ = new uikit::ui::QtWindowHost(objects.Gauge(), pane);
+    const bool gauge = frame_->ControlPane().IsDeviceForm();
+    compile_->setVisible(gauge);
+    gaugeHost_->setVisible(gauge);
+    QObject::connect(compile_, &QPushButton::clicked, this, [&objects] { objects.RouteCommand(kCompileCommand); });
+    pane->placed = [this] { PlaceObjectsPane(); };
+    pane->setMinimumHeight(0);
+    return pane;
+}
+
+void ConfigWindow::PlaceObjectsPane()
+{
+    const QSize size = objectsPane_->size();
+    const ObjectsPaneLayout at = frame_->ObjectsPane().LayoutFor({size.width(), size.height()}, BaseUnits(*objectsPane_));
+    auto place = [](QWidget* w, const gfx::Rect& r) { w->setGeometry(r.left, r.top, r.Width(), r.Height()); };
+    place(objectsLabel_, at.label);
+    place(treeHost_, at.tree);
+    if (compile_->isVisibleTo(objectsPane_)) {
+        place(compile_, at.compileButton);
+        place(gaugeHost_, at.gauge);
+    }
+}
+
+void ConfigWindow::ShowControlPane()
+{
+    const CCFGDeviceControlView& control = frame_->ControlPane();
+    filling_ = true;
+    configurations_->clear();
+    for (const std::string& name : control.ConfigurationNames())
+        configurations_->addItem(QString::fromStdString(name));
+    configurations_->setCurrentIndex(control.SelectedConfiguration());
+    filling_ = false;
+    path_->setText(QString::fromStdString(control.PathText()));
+    metering_->setChecked(control.Metering());
+    setWindowTitle(QString::fromStdString(control.Title()));
+    frame_->SetTitle(control.Title());
+}
+
+void ConfigWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!frame_->ShowsSidePanes())
+        return;
+    const int before = frame_->ControlRowHeight();
+    const int row = frame_->OnSize(height());
+    if (row != before || inner_->sizes().value(0) != row) {
+        const int total = std::max(inner_->height(), row + 60);
+        inner_->setSizes({row, std::max(1, total - row - inner_->handleWidth())});
+    }
+}
+
+void ConfigWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        frame_->LayoutView().OnActivateView(isActiveWindow());
+        if (isActiveWindow())
+            LastActive() = this;
+    }
+    QWidget::changeEvent(event);
+}
+
+ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry)
+{
+    // The window of the selected device comes to the front rather than a second one opening.
+    const CDEVInfo* network = CDEVInfo::Find(&registry);
+    const CDEVDeviceInstance* device = network ? network->GetSelectedDevice() : nullptr;
+    for (const OpenWindow& open : Windows())
+        if (open.registry == &registry && device && open.window->Frame().Device() == device) {
+            uikit::ui::BringToFront(open.window);
+            return open.window;
+        }
+    InstallConfigWindowPrinting(parent);
+    auto* window = new ConfigWindow(registry);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* outer = uikit::ui::AddChildWindow(parent, window);
+    outer->resize(kDefaultWidth, kDefaultHeight);
+    outer->show();
+    Windows().push_back({window, &registry});
+    return window;
+}
+
+CCFGFrame* ActiveConfigFrame()
+{
+    ConfigWindow* window = LastActive().data();
+    return window && window->isActiveWindow() ? &window->Frame() : nullptr;
+}
+
+void CloseConfigurationWindows(ObjectRegistry& registry)
+{
+    std::vector<OpenWindow> windows = Windows();
+    for (const OpenWindow& open : windows)
+        if (open.window && open.registry == &registry)
+            delete OuterFrame(open.window);
+}
+
+namespace {
+mapwin::ui::TiledDocument DocumentOf(CCFGDeviceLayoutView& view)
+{
+    return {[&view](gfx::Size printable, gfx::Size dpi) { return view.PreparePrinting(printable, dpi); },
+            [&view](gfx::DeviceContext& dc, const mapwin::PrintTiling& tiling, int page, gfx::Size printable) {
+                view.PrintPage(dc, tiling, page, printable);
+            }};
+}
+}  // namespace
+
+int PrintLayout(CCFGDeviceLayoutView& view, QPrinter& printer) { return mapwin::ui::PrintTiled(DocumentOf(view), printer); }
+
+void InstallConfigWindowPrinting(QWidget* parent)
+{
+    Services().print = [window = QPointer<QWidget>(parent)](CCFGDeviceLayoutView& view, bool preview) {
+        mapwin::ui::PrintOrPreview(window.data(), DocumentOf(view), preview);
+    };
+}
+
+}  // namespace korvalin::cfgwin::ui

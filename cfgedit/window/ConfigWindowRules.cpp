@@ -1,0 +1,179 @@
+#include "cfgedit/window/ConfigWindowRules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace korvalin::cfgwin {
+
+int ControlRowHeight(int formHeight, int rowHeight, int clientHeight)
+{
+    if (rowHeight == 0)
+        return 0;
+    if (formHeight + kObjectsPaneReserve > clientHeight)
+        return std::max(clientHeight - kObjectsPaneReserve, kMinControlRow);
+    return rowHeight < formHeight ? formHeight : rowHeight;
+}
+
+ContextMenu ChooseContextMenu(const ContextHit& hit)
+{
+    const int b = hit.selectedElements;
+    const int c = hit.selectedWires;
+    if (hit.elementKind) {
+        if (c == 0 && b > 1)
+            return kMenuMultipleObjects;
+        if (b > 0 && c > 0)
+            return kMenuMixed;
+        switch (*hit.elementKind) {
+        case 2:
+            return kMenuObject;
+        case 4:
+        case 5:
+            return kMenuPredef;
+        case 6:
+            return kMenuFixed;
+        default:
+            return kMenuGraphics;
+        }
+    }
+    if (hit.wire) {
+        if (b == 0 && c > 1)
+            return kMenuMultipleNets;
+        if (b > 0 && c > 0)
+            return kMenuMixed;
+        return kMenuNet;
+    }
+    return kMenuNothing;
+}
+
+int LevelIndex(double position)
+{
+    const int p = std::clamp(static_cast<int>(std::clamp(position, -1.0, 1000.0)), 0, 100);
+    return (p + 5) / 10;
+}
+
+std::vector<std::uint8_t> ProbePayload(std::uint32_t tag)
+{
+    return {static_cast<std::uint8_t>(tag >> 24), static_cast<std::uint8_t>(tag >> 16),
+            static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag)};
+}
+
+int ZOrderTarget(ZOrder order, int position, int count)
+{
+    switch (order) {
+    case ZOrder::ToBack:
+        return 1;
+    case ZOrder::BackOne:
+        return position - 1;
+    case ZOrder::ToFront:
+        return count;
+    case ZOrder::ForwardOne:
+        return position + 1;
+    }
+    return position;
+}
+
+std::optional<std::string> PinNameProblem(const std::string& name, bool taken)
+{
+    if (name.empty())
+        return std::string("Ports must be assigned unique names of 1 or more characters\n");
+    if (taken)
+        return std::string("A port already has this name\n");
+    return std::nullopt;
+}
+
+namespace {
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+/// One number as "%f" reads it (leading white space skipped); its length in `used`.
+std::optional<double> ReadNumber(std::string_view text, std::size_t& used)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    // from_chars takes no leading '+'.
+    std::size_t start = i;
+    if (i < text.size() && text[i] == '+')
+        start = ++i;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (error != std::errc())
+        return std::nullopt;
+    used = static_cast<std::size_t>(end - text.data());
+    return value;
+}
+
+int LineAt(std::string_view text, std::size_t offset)
+{
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+}  // namespace
+
+CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::size_t count)
+{
+    CoefficientImport result;
+    result.values.assign(count, 0.0f);
+    double largest = 0;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t used = 0;
+        const std::optional<double> number = ReadNumber(text.substr(at), used);
+        if (!number)
+            break;
+        at += used;
+        if (!datFile) {
+            // "%f ,": white space, then one optional comma.
+            while (at < text.size() && IsSpace(text[at]))
+                ++at;
+            if (at < text.size() && text[at] == ',')
+                ++at;
+        }
+        if (result.numbersRead < count) {
+            result.values[result.numbersRead] = static_cast<float>(*number);
+            largest = std::max(largest, std::fabs(*number));
+        }
+        ++result.numbersRead;
+    }
+    // What stops the reading must be the end of the file: anything else is damage, and a
+    // damaged file would store a part of its numbers as if it were whole.
+    while (at < text.size() && (IsSpace(text[at]) || (!datFile && text[at] == ',')))
+        ++at;
+    if (at < text.size() || !std::isfinite(largest)) {
+        result.refusal = "The coefficient file is damaged at line " + std::to_string(LineAt(text, at)) +
+                         ": it holds something that is not a number.\nNo coefficients were changed.";
+        return result;
+    }
+    if (result.numbersRead > count) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "Too many coefficients!\r\n\r\n%d coefficients in file, but object only has room for %d.",
+                      static_cast<int>(result.numbersRead), static_cast<int>(count));
+        result.warnings.emplace_back(line);
+    }
+    if (largest > 1.0) {
+        const double factor = 1.0 / largest;
+        for (float& v : result.values)
+            v = std::clamp(static_cast<float>(v * factor), -1.0f, 1.0f);
+        result.scaledDb = 20.0 * std::log10(factor);
+        char line[160];
+        std::snprintf(line, sizeof line, "Out of range coefficients!\nAll coefficients have been scaled by %f dBs.",
+                      *result.scaledDb);
+        result.warnings.emplace_back(line);
+    }
+    return result;
+}
+
+bool IsDatFile(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+    return ext == ".DAT";
+}
+
+}  // namespace korvalin::cfgwin

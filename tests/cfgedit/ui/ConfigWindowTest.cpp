@@ -1,0 +1,177 @@
+// A configuration window through its real widgets (offscreen): a device's signal path built by
+// dragging classes from the tree and wiring them with the mouse, the gauge following the
+// background check, every edit undone, and the layout printed.
+#include "../window/ConfigFrameFixture.h"
+
+#include "cfgedit/ui/ConfigWindow.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPrinter>
+#include <QSplitter>
+#include <QTest>
+
+#include <filesystem>
+#include <tuple>
+
+namespace korvalin::test {
+namespace {
+
+int argc = 1;
+char arg0[] = "cfgwin_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+using ConfigWindowTest = ConfigFrameTest;
+
+void Send(QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButtons buttons, Qt::MouseButton button = Qt::NoButton)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(to->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+}
+
+/// Drags the class's row of the tree to a point of the layout, as the user's mouse would.
+void DragClass(cfgwin::ui::ConfigWindow& window, std::uint32_t classId, QPoint onLayout)
+{
+    CCFGClassTreeCtrl& tree = window.Frame().ObjectsPane().Tree();
+    const auto rows = tree.VisibleRows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.item->classId == classId; });
+    ASSERT_NE(row, rows.end()) << classId;
+    const int top = static_cast<int>(row - rows.begin()) * CCFGClassTreeCtrl::kRowHeight;
+    tree.ScrollToPosition({0, std::max(0, top - 20)});
+    QWidget* from = &window.TreeHost().Viewport();
+    QWidget* to = &window.LayoutHost().Viewport();
+    const QPoint press(2 * CCFGClassTreeCtrl::kIndent + 10, top - tree.ScrollPosition().y + CCFGClassTreeCtrl::kRowHeight / 2);
+    const QPoint drop = from->mapFromGlobal(to->mapToGlobal(onLayout));
+    Send(from, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    Send(from, QEvent::MouseMove, (press + drop) / 2, Qt::LeftButton);
+    Send(from, QEvent::MouseMove, drop, Qt::LeftButton);
+    Send(from, QEvent::MouseButtonRelease, drop, Qt::NoButton, Qt::LeftButton);
+}
+
+/// Draws a wire with the mouse from one pin to another: a click on each, a move between.
+void Wire(cfgwin::ui::ConfigWindow& window, const CCFGPin* from, const CCFGPin* to)
+{
+    QWidget* viewport = &window.LayoutHost().Viewport();
+    const gfx::Point offset = window.Frame().LayoutView().ScrollPosition();
+    const QPoint a(from->Position().x - offset.x, from->Position().y - offset.y);
+    const QPoint b(to->Position().x - offset.x, to->Position().y - offset.y);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, a);
+    Send(viewport, QEvent::MouseMove, (a + b) / 2, Qt::NoButton);
+    Send(viewport, QEvent::MouseMove, b, Qt::NoButton);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, b);
+}
+
+const CCFGPin* FirstPin(diagram::CDiagramItem* item, int kind)
+{
+    for (auto& port : item->ports)
+        if (const CCFGPin* pin = AsPin(port.get()); pin && pin->GetKind() == kind)
+            return pin;
+    return nullptr;
+}
+
+TEST_F(ConfigWindowTest, BuildsChecksUndoesAndPrintsASignalPath)
+{
+    QApplication app{argc, argv};
+    cfgwin::ui::ConfigWindow* window = cfgwin::ui::OpenConfigurationWindow(nullptr, registry);
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(cfgwin::ui::OpenConfigurationWindow(nullptr, registry), window) << "Configure... again: the same window";
+    EXPECT_EQ(window->windowTitle().toStdString(), device->GetPath().GetText() + " - " + configuration().Name);
+    EXPECT_EQ(window->ConfigurationList().count(), 1);
+    DeliverChecks();
+    cfgwin::CCFGProcessingObjectsView& objects = window->Frame().ObjectsPane();
+    const std::string emptyGauge = objects.Gauge().Text();
+
+    CCFGLayoutModel& model = *window->Frame().LayoutView().Model();
+    // The device's input and output, placed with a click each.
+    QWidget* canvas = &window->LayoutHost().Viewport();
+    for (auto [command, name, at] : {std::tuple{cfgwin::layout_cmd::kNewInput, "In1", QPoint(20, 200)},
+                                     std::tuple{cfgwin::layout_cmd::kNewOutput, "Out1", QPoint(560, 200)}}) {
+        cfgwin::Services().askName = [name](const std::string&, const std::string&) { return std::optional<std::string>(name); };
+        window->Frame().LayoutView().RouteCommand(command);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    }
+    DragClass(*window, kGainClass, {120, 200});
+    DragClass(*window, kMixerClass, {260, 200});
+    DragClass(*window, kEqClass, {420, 200});
+    ASSERT_EQ(model.ItemList().size(), 5u);
+    EXPECT_EQ(configuration().GetProcessingObjects().size(), 3u);
+    EXPECT_EQ(model.ItemList()[3]->ItemRect().left, 260);
+
+    // In1 -> gain -> mixer -> equaliser -> Out1.
+    for (int i = 0; i < 4; ++i) {
+        diagram::CDiagramItem* from = model.ItemList()[i == 0 ? 0 : i + 1];
+        diagram::CDiagramItem* to = model.ItemList()[i == 3 ? 1 : i + 2];
+        Wire(*window, FirstPin(from, CCFGPin::kOutput), FirstPin(to, CCFGPin::kInput));
+    }
+    ASSERT_EQ(model.WireList().size(), 4u);
+
+    // The edits put the gauge in its updating state; the check's result replaces it.
+    EXPECT_EQ(objects.Gauge().Text(), "Updating...");
+    window->Frame().LayoutView().OnTimer(cfgwin::kResourceCheckTimer);
+    DeliverChecks();
+    EXPECT_NE(objects.Gauge().Text(), "Updating...");
+    EXPECT_NE(objects.Gauge().Text(), emptyGauge);
+
+    const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "cfgwin";
+    std::filesystem::create_directories(pictures);
+    window->grab().save(QString::fromStdString((pictures / "config-window.png").string()));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::filesystem::path pdf = pictures / "layout.pdf";
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    EXPECT_EQ(cfgwin::ui::PrintLayout(window->Frame().LayoutView(), printer), 1);
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+
+    while (UndoHistory::Instance().CanUndo())
+        UndoHistory::Instance().Undo();
+    EXPECT_TRUE(model.ItemList().empty());
+    EXPECT_TRUE(model.WireList().empty());
+    EXPECT_TRUE(configuration().GetProcessingObjects().empty());
+
+    delete window;
+}
+
+TEST_F(ConfigWindowTest, TheControlRowGivesWayAndComesBack)
+{
+    QApplication app{argc, argv};
+    cfgwin::ui::ConfigWindow* window = cfgwin::ui::OpenConfigurationWindow(nullptr, registry);
+    window->resize(600, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const int form = window->Frame().FormHeight();
+    ASSERT_GT(form, 30);
+    window->resize(600, 80);
+    QApplication::processEvents();
+    EXPECT_EQ(window->InnerSplitter().sizes().value(0), 30);
+    window->resize(600, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(window->InnerSplitter().sizes().value(0), form);
+    EXPECT_FALSE(window->InnerSplitter().handle(1)->isEnabled()) << "the row bar cannot be dragged";
+    EXPECT_TRUE(window->OuterSplitter().handle(1)->isEnabled());
+    delete window;
+}
+
+TEST_F(ConfigWindowTest, DeletingTheDeviceClosesItsWindow)
+{
+    QApplication app{argc, argv};
+    QPointer<cfgwin::ui::ConfigWindow> window = cfgwin::ui::OpenConfigurationWindow(nullptr, registry);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->Frame().LayoutView().DropProcessingObject(kGainClass, {40, 40});
+    window->Frame().LayoutView().OnTimer(cfgwin::kResourceCheckTimer);
+    ASSERT_TRUE(network->DeleteDevice(device));
+    device = nullptr;
+    // The window closes once the notice is delivered.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    DeliverChecks();
+}
+
+}  // namespace
+}  // namespace korvalin::test
