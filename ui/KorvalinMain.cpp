@@ -2,6 +2,7 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerMapServices.h"
 #include "app/DesignerPaths.h"
+#include "cfgedit/dialogs/CompileDevices.h"
 #include "chronik/ui/ChronikDBus.h"
 #include "doc/SecurityDialogs.h"
 #include "eventlog/LogViewerClient.h"
@@ -64,6 +65,9 @@ int main(int argc, char** argv)
         // The sheets, menus and status panes the map pages ask for, over the active map window.
         korvalin::CAPPMapWindowServices mapServices(app, [] { return korvalin::mapwin::ui::ActiveMapView(); });
         korvalin::LoginThrottle throttle;
+        // Every compile of devices (going online, loading) shows the compile dialog and asks
+        // the compiler's questions through its error report.
+        korvalin::CompileDialogInstallation compileDialog(app.Profile());
         app.SetLoginPrompt(&login);
         // The event log goes to a viewer on the session bus, started by the bus when none runs;
         // without one the designer says so once and goes on.
