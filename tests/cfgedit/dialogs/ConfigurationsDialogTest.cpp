@@ -2,6 +2,7 @@
 // again until they are), a device keeps at least one configuration, the chosen index follows
 // a deletion, and adding, renaming and activating are undone as the user made them.
 #include "app/widgets/RenameDialog.h"
+#include "cfgedit/dialogs/CCFGRenameDialog.h"
 #include "cfgedit/dialogs/ConfigurationsDialog.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
@@ -199,6 +200,27 @@ TEST_F(ConfigurationsDialogTest, ActivateEndsWithTheChosenConfigurationWhichTheO
     dialogs.Queue([](uikit::Dialog& d) { d.UserCancels(); });
     EXPECT_EQ(EditDeviceConfigurations(*device), uikit::kIdCancel);
     EXPECT_EQ(device->GetCurrentConfiguration()->Name, "Show");
+}
+
+TEST(CCFGRenameDialogTest, TheNameTheViewSetsIsShownAndTheTypedOneReadBackOnlyOnOk)
+{
+    uikit::ScriptedDialogHost dialogs;
+    uikit::SetDialogHost(&dialogs);
+    for (const bool ok : {true, false}) {
+        CCFGRenameDialog dialog;
+        dialog.Text = "P1";
+        std::string shown;
+        dialogs.Queue([&](uikit::Dialog& d) {
+            EXPECT_EQ(d.Caption(), "Change Object Name");
+            shown = d.ItemText(CCFGRenameDialog::kNameEdit);
+            d.UserTypes(CCFGRenameDialog::kNameEdit, "Main Gain");
+            d.UserClicks(ok ? uikit::kIdOk : uikit::kIdCancel);
+        });
+        EXPECT_EQ(dialog.DoModal(), ok ? uikit::kIdOk : uikit::kIdCancel);
+        EXPECT_EQ(shown, "P1");
+        EXPECT_EQ(dialog.Text, ok ? "Main Gain" : "P1");
+    }
+    uikit::SetDialogHost(nullptr);
 }
 
 }  // namespace
