@@ -5,7 +5,6 @@
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
 #include "network/DeviceInstance.h"
-#include "network/LayoutBuilding.h"
 #include "network/NetworkInfo.h"
 #include "values/ValueKinds.h"
 
@@ -87,9 +86,6 @@ void CDEVDeviceInstance::OnOptionChanged(std::uint16_t optionId, std::uint16_t n
         }
     }
 
-    // The connectors that apply may have changed: every configuration's port blocks follow.
-    for (auto& configuration : Configurations)
-        BuildLayout(*this, *configuration);
     RebuildResources();
     PossessionNotice changed(kNoticeDeviceTypeChanged);
     NotifyHolders(changed, nullptr, true, true);

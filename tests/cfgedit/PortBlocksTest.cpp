@@ -1,10 +1,12 @@
-// A device's option change rebuilds every configuration's port blocks from the connectors
-// that apply: blocks that stay keep their place and wires, a connector that no longer applies
-// takes its block away, and a connector under another option setting makes none.
+// A configuration's layout rebuilt for its device takes its port blocks from the connectors
+// that apply under the device's options: blocks that stay keep their place and wires, a
+// connector that no longer applies takes its block away, and one under another setting makes
+// none.
 #include "tests/cfgedit/LayoutFixture.h"
 
 #include "cfgedit/layout/CCFGLabel.h"
 #include "classlib/BoxDescriptorRecord.h"
+#include "network/LayoutBuilding.h"
 
 namespace korvalin::test {
 namespace {
@@ -45,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(PortBlocks, AnOptionChangeRebuildsThePortBlocksKeepingTheirPlacesAndWires)
+TEST_F(PortBlocks, ARebuildFollowsTheConnectorsThatApplyKeepingPlacesAndWires)
 {
     AddConnector(769, "Talkback", 0, 1);
     DevicePortDescriptorRecord* expansion = AddConnector(771, "Expansion", 2, 0);
@@ -55,7 +57,11 @@ TEST_F(PortBlocks, AnOptionChangeRebuildsThePortBlocksKeepingTheirPlacesAndWires
     setting->Value = 0;
     device->Settings.push_back(std::move(setting));
     Bind();
-    device->SetOptionValue(1, 0);
+    auto rebuild = [&](std::uint16_t option) {
+        device->Settings.back()->Value = option;
+        BuildLayout(*device, *config());
+    };
+    rebuild(0);
     const std::vector<std::string> built = {
         "4 Audio Channels #1: Input 1 Input 2 Input 3 Input 4",
         "5 Audio Channels #1: Output 1 Output 2 Output 3 Output 4",
@@ -71,11 +77,11 @@ TEST_F(PortBlocks, AnOptionChangeRebuildsThePortBlocksKeepingTheirPlacesAndWires
     const gfx::Rect inputsAt = inputs->ItemRect();
     ASSERT_NE(layout().Connect(*Pin(inputs, CCFGPin::kOutput, "Input 1"), *Pin(gain, CCFGPin::kInput, "Input")),
               nullptr);
-    device->SetOptionValue(1, 1);
+    rebuild(1);
     std::vector<std::string> withExpansion = built;
     withExpansion.push_back("4 Expansion #2: Expansion in 1 Expansion in 2");
     EXPECT_EQ(Blocks(), withExpansion);
-    device->SetOptionValue(1, 0);
+    rebuild(0);
     EXPECT_EQ(Blocks(), built);
 
     diagram::CDiagramItem* rebuilt = layout().ItemList().front();

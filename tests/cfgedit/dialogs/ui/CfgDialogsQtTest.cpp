@@ -7,6 +7,7 @@
 #include "OnlineRoadSupport.h"
 
 #include "app/widgets/RenameDialog.h"
+#include "cfgedit/dialogs/CCFGRenameDialog.h"
 #include "cfgedit/dialogs/CDEVCompileDialog.h"
 #include "cfgedit/dialogs/CErrorReportDialog.h"
 #include "cfgedit/dialogs/CompileDevices.h"
@@ -222,6 +223,33 @@ TEST_F(CfgDialogsQtTest, AConfigurationIsAddedAndActivatedThroughTheWindows)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], "Matinee");
     EXPECT_EQ(stage->GetCurrentConfiguration()->Name, "Matinee");
+}
+
+TEST_F(CfgDialogsQtTest, AWarningOffersItsCheckBoxAndTheRenameDialogShowsTheName)
+{
+    bool checkBoxVisible = false;
+    test::WhenDialogShows("Compilation Warning", [&](QDialog& report) {
+        auto* box = Control<QWidget>(report, CErrorReportDialog::kDontShowAgain);
+        checkBoxVisible = box && box->isVisible();
+        SavePicture(report, "compile-warning-report.png");
+        report.reject();
+    });
+    CErrorReportDialog warning(kMsgCompilationWarning, kMsgFeedbackPath, true, &profile);
+    warning.AddDetail("Device: Stage");
+    EXPECT_EQ(warning.DoModal(), uikit::kIdCancel);
+    EXPECT_TRUE(checkBoxVisible);
+
+    std::string shown;
+    test::WhenDialogShows("Change Object Name", [&](QDialog& dialog) {
+        if (auto* edit = Control<QLineEdit>(dialog, CCFGRenameDialog::kNameEdit))
+            shown = edit->text().toStdString();
+        SavePicture(dialog, "rename-object.png");
+        Control<QPushButton>(dialog, uikit::kIdOk)->click();
+    });
+    CCFGRenameDialog rename;
+    rename.Text = "Stage/P1";
+    EXPECT_EQ(rename.DoModal(), uikit::kIdOk);
+    EXPECT_EQ(shown, "Stage/P1");
 }
 
 }  // namespace
