@@ -4,6 +4,7 @@
 #include "app/ShellPages.h"
 #include "app/widgets/CStringPair.h"
 #include "cfgedit/ConfigEditorClasses.h"
+#include "cfgedit/elements/LayoutElementClasses.h"
 
 #include "classlib/ClassLibClasses.h"
 #include "controls/ControlClasses.h"
@@ -28,6 +29,7 @@ void RegisterProgramClasses()
     RegisterValueClasses();
     RegisterNetworkClasses();
     RegisterConfigurationEditorClasses();
+    RegisterLayoutElementClasses();
     RegisterDocClasses();
     RegisterPresetClasses();
     RegisterWidgetClasses();

@@ -56,7 +56,8 @@ int DeviceCompileRun::Run()
         Starting();
     std::size_t i = 0;
     for (; i < devices_.size() && State != kFailed && record_->MessageId == 0; ++i)
-        CompileDevice(*devices_[i]);
+        if (!devices_[i]->IsGone())
+            CompileDevice(*devices_[i]);
     const bool stoppedEarly = State == kFailed || record_->MessageId != 0;
     if (stoppedEarly)
         return kCancelResult;
@@ -69,6 +70,26 @@ void DeviceCompileRun::Cancel()
 {
     if (running_)
         running_->Cancel = 1;
+}
+
+int DeviceCompileRun::GoneGuard::Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details)
+{
+    const int answer = run_.Report.Ask(titleId, textId, details);
+    // The question let window messages through: the compiler must not go on over a device
+    // that was deleted meanwhile.
+    if (run_.compiling_ && run_.compiling_->IsGone()) {
+        if (run_.running_)
+            run_.running_->Cancel = 1;
+        return kAnswerCancel;
+    }
+    return answer;
+}
+
+void DeviceCompileRun::DeviceGone()
+{
+    view_.AddLine("Device deleted: its compile stopped.");
+    ++lines_;
+    view_.Refresh();
 }
 
 void DeviceCompileRun::CompileDevice(CompileRunDevice& device)
@@ -84,13 +105,26 @@ void DeviceCompileRun::CompileDevice(CompileRunDevice& device)
     add("Starting compilation - Device " + path);
     view_.Refresh();
     ConfigurationCompiler compiler;
-    compiler.Questions = &Report;
+    compiler.Questions = &guard_;
+    compiling_ = &device;
+    struct Forget {
+        DeviceCompileRun& run;
+        ~Forget()
+        {
+            run.compiling_ = nullptr;
+            run.running_ = nullptr;
+        }
+    } forget{*this};
     for (CDEVConfigurationInstance* configuration : device.GetCompileConfigurations()) {
+        if (device.IsGone())
+            return DeviceGone();
         if (!configuration->CompiledImage.empty())
             continue;
         add("Configuration \"" + configuration->Name + "\"");
         view_.Refresh();
         view_.Pause();
+        if (device.IsGone())
+            return DeviceGone();
         record_->Device = path;
         record_->Configuration = configuration->Name;
         const std::int64_t start = Clock();
@@ -99,6 +133,10 @@ void DeviceCompileRun::CompileDevice(CompileRunDevice& device)
         const bool compiled = compiler.Compile(&host, configuration, record_, 0);
         running_ = nullptr;
         view_.CompileEnded();
+        if (device.IsGone()) {
+            compiler.Reset();
+            return DeviceGone();
+        }
         if (!compiled) {
             if (compiler.Cancel) {
                 record_->MessageId = -1;
@@ -123,6 +161,10 @@ void DeviceCompileRun::CompileDevice(CompileRunDevice& device)
         view_.SelectLine(-1);
         view_.Refresh();
         view_.Pause();
+        if (device.IsGone()) {
+            compiler.Reset();
+            return DeviceGone();
+        }
         configuration->CompiledImage = compiler.CompiledImage();
         compiler.Reset();
     }

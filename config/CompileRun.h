@@ -26,6 +26,9 @@ public:
     virtual void SetNeedsLoad(bool needs) = 0;
     /// A new image makes whatever the device last reported about its program stale.
     virtual void ClearLastReported() = 0;
+    /// The device left the design while the run let window messages through (a pause, a
+    /// question): nothing of it may be touched any more.
+    virtual bool IsGone() const { return false; }
 };
 
 /// @brief Where a compile run shows what it does: the compile dialog's message list and
@@ -106,7 +109,22 @@ public:
     CompileReport Report;
 
 private:
+    /// Asks the report; a device that went away during the question stops its compile.
+    class GoneGuard : public CompileQuestions {
+    public:
+        explicit GoneGuard(DeviceCompileRun& run) : run_(run) {}
+        int Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details) override;
+
+    private:
+        DeviceCompileRun& run_;
+    };
+
     void CompileDevice(CompileRunDevice& device);
+    /// Says that the device went away; its compile is over and nothing of it is touched.
+    void DeviceGone();
+
+    GoneGuard guard_{*this};
+    CompileRunDevice* compiling_ = nullptr;
 
     std::vector<CompileRunDevice*> devices_;
     CompileErrorRecord ownRecord_;

@@ -312,6 +312,14 @@ void CDEVCompileRunDevice::ClearLastReported()
     device_.DataCheckWord = 0;
 }
 
+bool CDEVCompileRunDevice::IsGone() const
+{
+    if (!network_)
+        return false;
+    const auto& devices = network_->GetDevices();
+    return std::find(devices.begin(), devices.end(), &device_) == devices.end();
+}
+
 namespace {
 /// The compile run without a window: its lines go nowhere.
 class SilentCompileView : public CompileRunView {
@@ -319,6 +327,19 @@ public:
     void AddLine(const std::string&) override {}
 };
 }  // namespace
+
+namespace {
+CompileRunner& InstalledRunner()
+{
+    static CompileRunner runner;
+    return runner;
+}
+}  // namespace
+
+void SetCompileRunner(CompileRunner runner)
+{
+    InstalledRunner() = std::move(runner);
+}
 
 bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::function<void()> starting)
 {
@@ -332,11 +353,13 @@ bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::
                                               [](const auto& c) { return c->CompiledImage.empty(); });
         if (!device->NeedsCompile && !missingImage)
             continue;
-        owned.push_back(std::make_unique<CDEVCompileRunDevice>(*device));
+        owned.push_back(std::make_unique<CDEVCompileRunDevice>(*device, &network));
         devices.push_back(owned.back().get());
     }
     if (devices.empty())
         return true;
+    if (const CompileRunner& runner = InstalledRunner())
+        return runner(devices, error, std::move(starting));
     SilentCompileView view;
     DeviceCompileRun run(devices, error, view);
     run.Starting = std::move(starting);

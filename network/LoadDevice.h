@@ -139,22 +139,38 @@ private:
 /// @brief A designed device as the compile run sees it.
 class CDEVCompileRunDevice : public CompileRunDevice {
 public:
-    explicit CDEVCompileRunDevice(CDEVDeviceInstance& device) : device_(device) {}
+    /// With `network`, the device counts as gone once the network no longer lists it.
+    explicit CDEVCompileRunDevice(CDEVDeviceInstance& device, const CDEVInfo* network = nullptr)
+        : device_(device), network_(network)
+    {
+    }
     CDEVConfigurationHost& CompileHost() override;
     std::vector<CDEVConfigurationInstance*> GetCompileConfigurations() override;
     void SetNeedsLoad(bool needs) override;
     /// The word the device's last load acknowledgement reported.
     void ClearLastReported() override;
+    bool IsGone() const override;
+    CDEVDeviceInstance& Device() const { return device_; }
 
 private:
     CDEVDeviceInstance& device_;
+    const CDEVInfo* network_;
 };
+
+/// @brief Runs a compile run over a list of devices where the user sees it (the compile
+/// dialog with its error report); installed by the designer's windows.
+/// Returns true when every device compiled; `record` gets what stopped the run.
+using CompileRunner = std::function<bool(std::vector<CompileRunDevice*> devices, CompileErrorRecord* record,
+                                         std::function<void()> starting)>;
+/// Installs the runner every compile of devices goes through (none: the run answers the
+/// compiler's questions with Ok and shows nothing).
+void SetCompileRunner(CompileRunner runner);
 
 /// Compiles every device with a program that is marked for compiling or has a configuration
 /// without its image, through the compile run (the configurations without an image), after
 /// `starting` (the design marked modified and its presets' cached device data dropped, when
 /// given); false when one did not compile (it and the devices after it stay marked for
-/// compiling). `error` gets the failure.
+/// compiling). `error` gets the failure. The installed compile runner shows it.
 bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::function<void()> starting = {});
 
 }  // namespace korvalin

@@ -2,6 +2,7 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerMapServices.h"
 #include "app/DesignerPaths.h"
+#include "cfgedit/dialogs/CompileDevices.h"
 #include "chronik/ui/ChronikDBus.h"
 #include "doc/SecurityDialogs.h"
 #include "eventlog/LogViewerClient.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
         // The controls' in-place edits open in the window of their view.
         korvalin::mapwin::ui::InstallInPlaceEdits();
         korvalin::LoginThrottle throttle;
+        // Every compile of devices (going online, loading) shows the compile dialog and asks
+        // the compiler's questions through its error report.
+        korvalin::CompileDialogInstallation compileDialog(app.Profile());
         app.SetLoginPrompt(&login);
         // The event log goes to a viewer on the session bus, started by the bus when none runs;
         // without one the designer says so once and goes on.

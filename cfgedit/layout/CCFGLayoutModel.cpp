@@ -35,6 +35,24 @@ CCFGLayoutModel::CCFGLayoutModel(CDEVConfigurationInstance* configuration) : con
 
 CCFGLayoutModel::~CCFGLayoutModel() = default;
 
+namespace {
+bool IsTextOrImageKind(int kind)
+{
+    return kind == 8 || kind == 9 || kind == 10;
+}
+
+std::function<diagram::CDiagramItem*(int)>& ElementFactory()
+{
+    static std::function<diagram::CDiagramItem*(int)> factory;
+    return factory;
+}
+}  // namespace
+
+void CCFGLayoutModel::SetElementFactory(std::function<diagram::CDiagramItem*(int kind)> factory)
+{
+    ElementFactory() = std::move(factory);
+}
+
 diagram::CDiagramItem* CCFGLayoutModel::CreateItem(int kind)
 {
     switch (kind) {
@@ -49,6 +67,9 @@ diagram::CDiagramItem* CCFGLayoutModel::CreateItem(int kind)
     case CCFGFixedObjectBox::kKind:
         return new CCFGFixedObjectBox;
     default:
+        if (IsTextOrImageKind(kind) && ElementFactory())
+            if (diagram::CDiagramItem* element = ElementFactory()(kind))
+                return element;
         return CDiagramModel::CreateItem(kind);
     }
 }
@@ -61,8 +82,7 @@ int CCFGLayoutModel::AcceptsItem(diagram::CDiagramItem* item)
 
 bool CCFGLayoutModel::IsTextOrImage(const diagram::CDiagramItem* item)
 {
-    const int kind = item->GetKind();
-    return kind == 8 || kind == 9 || kind == 10;
+    return IsTextOrImageKind(item->GetKind());
 }
 
 void CCFGLayoutModel::Serialize(platform::Archive& ar)

@@ -70,6 +70,9 @@ public:
     /// Selects every box whose display name equals `text` ignoring case; true when one was.
     bool LocateObject(const std::string& text);
     static bool IsTextOrImage(const diagram::CDiagramItem* item);
+    /// The maker of the free texts and pictures (kinds 8 to 10), which live above this folder
+    /// beside the map controls' settings they share; without one such elements cannot be read.
+    static void SetElementFactory(std::function<diagram::CDiagramItem*(int kind)> factory);
 
     /// A box of an existing object, at the unplaced position; its pins follow the object's
     /// ports.

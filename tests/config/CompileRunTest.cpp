@@ -3,6 +3,8 @@
 #include "config/ConfigurationCompiler.h"
 #include "config/ConfigurationInstance.h"
 #include "network/DeviceInstance.h"
+#include "network/LoadDevice.h"
+#include "network/NetworkInfo.h"
 #include "platform/Profile.h"
 #include "tests/network/NetworkFixture.h"
 
@@ -226,6 +228,45 @@ TEST_F(CompileRunTest, CancelStopsTheRunningCompileOnlyAndSuppressedWarningsAreN
     EXPECT_TRUE(config->CompiledImage.empty());
     EXPECT_EQ(d->NeedsCompile, 1);
     std::remove(path.c_str());
+}
+
+TEST_F(CompileRunTest, ADeviceDeletedWhileItCompilesIsLeftAloneAndTheRunGoesOn)
+{
+    // The run lets window messages through in its pauses and questions; a device deleted then
+    // must not be compiled on, stored into or marked, and the devices after it still compile.
+    enum When { kDuringAPause, kDuringAQuestion };
+    for (When when : {kDuringAPause, kDuringAQuestion}) {
+        SCOPED_TRACE(when == kDuringAPause ? "pause" : "question");
+        CDEVDeviceInstance* doomed = MakeDevice("Doomed");
+        CDEVConfigurationInstance* config = doomed->Configurations[0].get();
+        // A mixer with one input unwired: the compiler asks about it.
+        LayoutBuilder layout(config);
+        CCFGObjectBox* mixer = layout.AddBox(network->AddProcessingObject(302, config, doomed));
+        layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), mixer, "In1");
+        layout.Wire(mixer, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
+        CDEVDeviceInstance* next = MakeDevice("Next");
+        Gain(next->Configurations[0].get(), next);
+        CDEVCompileRunDevice a(*doomed, network), b(*next, network);
+        View pauses;
+        Asker asker;
+        auto remove = [&] {
+            if (doomed) {
+                ASSERT_TRUE(network->DeleteDevice(std::exchange(doomed, nullptr)));
+            }
+        };
+        (when == kDuringAPause ? pauses.onPause : asker.during) = remove;
+        CompileErrorRecord record;
+        DeviceCompileRun run({&a, &b}, &record, pauses, nullptr, &asker);
+        EXPECT_EQ(run.Run(), DeviceCompileRun::kCompiled);
+        EXPECT_EQ(doomed, nullptr);
+        EXPECT_TRUE(a.IsGone());
+        EXPECT_FALSE(next->Configurations[0]->CompiledImage.empty());
+        EXPECT_EQ(next->NeedsCompile, 0);
+        EXPECT_EQ(pauses.lines.back(), "Device compiled ok.");
+        EXPECT_NE(std::find(pauses.lines.begin(), pauses.lines.end(), "Device deleted: its compile stopped."),
+                  pauses.lines.end());
+        ASSERT_TRUE(network->DeleteDevice(next));
+    }
 }
 
 TEST(CompileRunTextTest, TheTimeTakenSwitchesToMinutesAfterSixtySeconds)

@@ -202,28 +202,13 @@ TEST_F(NetworkOnlineTest, ADesignCompiledAndLoadedThroughTheServicesHoldsItsFile
     services->Loader().Waits().loadAckWait = 20s;
     std::string error;
     ASSERT_TRUE(services->LoadDevices({stage, foyer}, error)) << error;
-    DeviceDataSources none;
     for (CDEVDeviceInstance* device : {stage, foyer}) {
         SCOPED_TRACE(device->Path.GetText());
         EXPECT_EQ(device->NeedsCompile, 0);
         EXPECT_EQ(device->NeedsLoad, 0);
         ASSERT_FALSE(device->Configurations.front()->CompiledImage.empty());
-        // The device's check word folds the CRC of every file it holds, in name order: built
-        // again from the design, the files give the word its load acknowledgement reported.
-        GenerateDeviceData(*network, *device, none);
-        const CDEVDeviceData& data = DeviceDataOf(*device);
-        std::map<std::string, ByteBlock> expected = {{"*Configs*", *data.configurationNames},
-                                                     {"*EventFilter*", *data.eventFilter},
-                                                     {"*Presets*", BuildPresetsSection(*device, none)}};
-        for (auto& configuration : device->Configurations)
-            expected[configuration->Name] = configuration->DownloadImage;
-        DiscardDeviceData(*device);
-        std::uint16_t check = 0;
-        for (const auto& [name, bytes] : expected) {
-            check = static_cast<std::uint16_t>(check ^ wire::Crc16Arc(bytes.data(), bytes.size()));
-            check = static_cast<std::uint16_t>((check << 1) | (check >> 15));
-        }
-        EXPECT_EQ(device->DataCheckWord, check == 0 ? 1 : check);
+        // Built again from the design, the files give the word its load acknowledgement reported.
+        EXPECT_EQ(device->DataCheckWord, ExpectedDataCheckWord(*network, *device));
     }
 
     // A value moved in the design comes back as the loaded device's report.

@@ -5,6 +5,8 @@
 // test writes. The bench of value round trips builds on it too.
 
 #include "comms/SimulationCommands.h"
+#include "network/DeviceData.h"
+#include "network/DeviceInstance.h"
 #include "network/NetworkServices.h"
 #include "online/CommsEndpoint.h"
 #include "online/CommsSession.h"
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -79,6 +82,27 @@ struct OnlineSide {
 inline std::array<std::uint8_t, 8> SimulatedId(std::uint8_t n)
 {
     return {0x4B, 0x56, 0, 0, 0, 0, 0, n};
+}
+
+/// The check word a device reports after a load of the design's files: the CRC of every file
+/// it holds folded in name order, built again from the design.
+inline std::uint16_t ExpectedDataCheckWord(CDEVInfo& network, CDEVDeviceInstance& device)
+{
+    DeviceDataSources none;
+    GenerateDeviceData(network, device, none);
+    const CDEVDeviceData& data = DeviceDataOf(device);
+    std::map<std::string, ByteBlock> files = {{"*Configs*", *data.configurationNames},
+                                              {"*EventFilter*", *data.eventFilter},
+                                              {"*Presets*", BuildPresetsSection(device, none)}};
+    for (auto& configuration : device.Configurations)
+        files[configuration->Name] = configuration->DownloadImage;
+    DiscardDeviceData(device);
+    std::uint16_t check = 0;
+    for (const auto& [name, bytes] : files) {
+        check = static_cast<std::uint16_t>(check ^ wire::Crc16Arc(bytes.data(), bytes.size()));
+        check = static_cast<std::uint16_t>((check << 1) | (check >> 15));
+    }
+    return check == 0 ? 1 : check;
 }
 
 /// A scratch folder with a network description, chosen for `comms` through the environment.
