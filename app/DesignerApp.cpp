@@ -5,6 +5,9 @@
 #include "app/AboutDialog.h"
 #include "cfgedit/window/CCFGFrame.h"
 #include "cfgedit/window/ConfigWindowServices.h"
+#include "cfgedit/dialogs/CCFGRenameDialog.h"
+#include "cfgedit/dialogs/CompileDevices.h"
+#include "cfgedit/dialogs/ConfigurationsDialog.h"
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
 #include "app/ProgramClasses.h"
@@ -137,6 +140,7 @@ CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     SetDesignLawTable(&laws_);
     MakeOnlineSide();
     AddCommands();
+    InstallConfigWindowDialogs();
     AttachProgramParts(*this);
 }
 
@@ -166,6 +170,31 @@ CAPPDesignerApp::~CAPPDesignerApp()
     if (&GetDesignLawTable() == &laws_)
         SetDesignLawTable(nullptr);
     laws_.Clear();
+    cfgwin::Services().compile = nullptr;
+    cfgwin::Services().configurationsDialog = nullptr;
+    cfgwin::Services().askObjectName = nullptr;
+}
+
+void CAPPDesignerApp::InstallConfigWindowDialogs()
+{
+    cfgwin::Services().compile = [this](CDEVDeviceInstance& device) {
+        CompileErrorRecord record;
+        CompileDeviceInDialog(Network(), device, &record,
+                              services_ ? services_->onCompileStarting : std::function<void()>{}, &profile_);
+    };
+    // Whichever way the dialog closes, what it added, renamed, deleted or activated stands, so
+    // the window always takes the device's configurations afresh.
+    cfgwin::Services().configurationsDialog = [](CDEVDeviceInstance& device, int) -> std::optional<int> {
+        EditDeviceConfigurations(device);
+        return device.CurrentConfiguration;
+    };
+    cfgwin::Services().askObjectName = [](const std::string& initial) -> std::optional<std::string> {
+        CCFGRenameDialog dialog;
+        dialog.Text = initial;
+        if (dialog.DoModal() != uikit::kIdOk)
+            return std::nullopt;
+        return dialog.Text;
+    };
 }
 
 void CAPPDesignerApp::AddCommands()

@@ -239,6 +239,8 @@ private:
     std::optional<std::string> GetOemInfoText(int entry) const override;
 
     void AddCommands();
+    /// The configuration windows' Compile, configurations ("...") and Rename open the designer's dialogs.
+    void InstallConfigWindowDialogs();
     /// The online side is made on the document's network and goes before the network does.
     void MakeOnlineSide();
     void DropOnlineSide();

@@ -908,6 +908,17 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     windows.calls.clear();
     EXPECT_TRUE(frame.RouteCommand(dcmd::kConfigure));
     EXPECT_EQ(windows.calls, std::vector<std::string>{"configure " + device->GetPath().GetText()});
+    // The configuration window's "..." opens the designer's configurations dialog, and the
+    // window takes the device's configurations afresh however it closes.
+    ASSERT_TRUE(cfgwin::Services().configurationsDialog && cfgwin::Services().compile &&
+                cfgwin::Services().askObjectName);
+    const int runs = dialogs.Runs();
+    dialogs.Queue([](uikit::Dialog& d) {
+        EXPECT_EQ(d.Caption(), "Device Configurations");
+        d.UserClicks(uikit::kIdCancel);
+    });
+    EXPECT_EQ(cfgwin::Services().configurationsDialog(*device, 0), device->CurrentConfiguration);
+    EXPECT_EQ(dialogs.Runs(), runs + 1);
 
     // The design's map windows fill the main frame's combo box.
     app->Document().NewMapPage();
