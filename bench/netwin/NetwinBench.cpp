@@ -6,7 +6,7 @@
 // each. The event database runs in this process here; its processor time is the viewer's and
 // is shown apart. The pauses the form makes on purpose (before and after loads, between the kicks after
 // a load) count as waiting: they are the devices' time.
-#include "bench/network/CommsBenchNetwork.h"
+#include "bench/network/BenchDesign.h"
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikAutomation.h"
 #include "chronik/ChronikClock.h"
@@ -179,26 +179,12 @@ private:
 };
 
 /// A design of 20 devices, compiled, with the link and the network's online side.
-struct Design {
+struct Design : bench::BenchDesign<LinkHost> {
     Design()
+        : BenchDesign("korvalin-netwin-bench", kDevices, kDeviceType,
+                      "version = 110\noption1 = 1\noption2 = 1\nreportms = 3600000\neventcapacity = 65536\n\n",
+                      false)
     {
-        folder = bench::MakeCommsNetwork(
-            "korvalin-netwin-bench", kDevices,
-            "version = 110\noption1 = 1\noption2 = 1\nreportms = 3600000\neventcapacity = 65536\n\n");
-        platform::SetUi(&ui);
-        RegisterModelClasses();
-        RegisterValueClasses();
-        RegisterNetworkClasses();
-        laws.BuildLawTable();
-        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
-        library.CompleteLoad();
-        DeviceNameCounter().Reset();
-        SetDesignRegistry(&registry);
-        network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, &document);
-        for (int i = 1; i <= kDevices; ++i)
-            devices.push_back(
-                network->CreateDevice(kDeviceType, CAES24Path("", "D" + std::to_string(i), "")));
         CompileErrorRecord error;
         compiled = CompileOutOfDateDevices(*network, &error);
         session = std::make_unique<CommsSession>(linkHost);
@@ -219,13 +205,6 @@ struct Design {
         services.reset();
         networkHost.reset();
         session.reset();
-        registry.BeginShutdown();
-        registry.DeleteAll();
-        SetDesignRegistry(nullptr);
-        library.RemoveAll();
-        laws.Clear();
-        platform::SetUi(nullptr);
-        bench::RemoveCommsNetwork(folder);
     }
     /// A first time online tells the design the devices' hardware, which recompiles them and
     /// leaves the network: the times are taken once that is settled.
@@ -242,16 +221,7 @@ struct Design {
         return form->Items(CNTWView::kEverythingOk).size() == kDevices;
     }
 
-    std::string folder;
-    bench::QuietUi ui;
-    LawTable laws;
-    PRSInfo library;
-    ObjectRegistry registry;
-    PossessionOwner document{&registry};
-    CDEVInfo* network = nullptr;
-    std::vector<CDEVDeviceInstance*> devices;
     bool compiled = false;
-    LinkHost linkHost{folder};
     std::unique_ptr<CommsSession> session;
     CDEVNetworkServices* servicesRef = nullptr;
     std::unique_ptr<SearchingHost> networkHost;

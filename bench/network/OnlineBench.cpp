@@ -3,7 +3,7 @@
 // reported back into the design, beside the same number of bare link round trips (a value set
 // written to the link and its report read from the queue). Aim: a value change costs at most
 // 1.5 times a bare round trip, and stays far below a 60 Hz frame (16.7 ms).
-#include "CommsBenchNetwork.h"
+#include "BenchDesign.h"
 #include "OnlineBenchLoad.h"
 
 #include "classlib/LoadClassLibrary.h"
@@ -57,28 +57,11 @@ public:
 };
 
 /// The design, the link and the network's online side, online with 20 devices.
-struct OnlineDesign {
+struct OnlineDesign : bench::BenchDesign<> {
     OnlineDesign()
+        : BenchDesign("korvalin-bench", kDevices, kDeviceType,
+                      "option1 = 1\noption2 = 1\ncheck = 0x55\nreportms = 3600000\n\n", true)
     {
-        folder = bench::MakeCommsNetwork("korvalin-bench", kDevices,
-                                         "option1 = 1\noption2 = 1\ncheck = 0x55\nreportms = 3600000\n\n");
-        platform::SetUi(&ui);
-        RegisterModelClasses();
-        RegisterValueClasses();
-        RegisterNetworkClasses();
-        laws.BuildLawTable();
-        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
-        library.CompleteLoad();
-        DeviceNameCounter().Reset();
-        SetDesignRegistry(&registry);
-        network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, &document);
-        for (int i = 1; i <= kDevices; ++i) {
-            CDEVDeviceInstance* d = network->CreateDevice(kDeviceType, CAES24Path("", "D" + std::to_string(i), ""));
-            d->NeedsLoad = 0;
-            d->DataCheckWord = 0x55;
-            devices.push_back(d);
-        }
         session = std::make_unique<CommsSession>(linkHost);
         networkHost = std::make_unique<CDEVSessionHost>(*session);
         services = std::make_unique<CDEVNetworkServices>(*network, *networkHost);
@@ -91,13 +74,6 @@ struct OnlineDesign {
         services.reset();
         networkHost.reset();
         session.reset();
-        registry.BeginShutdown();
-        registry.DeleteAll();
-        SetDesignRegistry(nullptr);
-        library.RemoveAll();
-        laws.Clear();
-        platform::SetUi(nullptr);
-        bench::RemoveCommsNetwork(folder);
     }
 
     /// Starts the link, finds the devices, reconciles and loads them; the time of the load.
@@ -133,16 +109,7 @@ struct OnlineDesign {
         return levels.size() == devices.size();
     }
 
-    std::string folder;
-    bench::QuietUi ui;
-    LawTable laws;
-    PRSInfo library;
-    ObjectRegistry registry;
-    PossessionOwner document{&registry};
-    CDEVInfo* network = nullptr;
-    std::vector<CDEVDeviceInstance*> devices;
     std::vector<CCOMManagedContinuous*> levels;
-    bench::LinkHost linkHost{folder};
     std::unique_ptr<CommsSession> session;
     std::unique_ptr<CDEVSessionHost> networkHost;
     std::unique_ptr<CDEVNetworkServices> services;

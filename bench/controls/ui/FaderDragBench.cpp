@@ -69,10 +69,11 @@ public:
 /// A new design with one device online through comms and a map window with a fader bound to
 /// the device's level, in Operate mode.
 struct FaderOnline {
+    // The folder is made first: the link's host keeps its profile there.
     FaderOnline()
+        : folder(bench::MakeCommsNetwork("korvalin-bench-fader", 1,
+                                         "option1 = 1\noption2 = 1\ncheck = 0x55\nreportms = 3600000\n\n"))
     {
-        folder = bench::MakeCommsNetwork("korvalin-bench-fader", 1,
-                                         "option1 = 1\noption2 = 1\ncheck = 0x55\nreportms = 3600000\n\n");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         app = std::make_unique<QApplication>(argc, argv);
         platform::SetUi(&ui);

@@ -3,7 +3,7 @@
 // processor time of the UI thread (pumping the link, the meters' notices and the repaints) as a
 // share of one core, less the time the benchmark itself spends telling the devices to change.
 // Aim: under 10 %.
-#include "../../network/CommsBenchNetwork.h"
+#include "../../network/BenchDesign.h"
 
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/NameCounter.h"
@@ -65,32 +65,13 @@ std::array<std::uint8_t, 8> DeviceId(int n)
 struct PageView : uikit::ScrollView {};
 
 /// The design online with its devices, and the page of meters on its window.
-struct MeteredDesign {
+struct MeteredDesign : bench::BenchDesign<> {
     MeteredDesign()
+        : BenchDesign("korvalin-meters", kDevices, 773,
+                      "option1 = 1\noption2 = 1\ncheck = 0x55\nreportms = 3600000\n\n", true)
     {
-        folder = bench::MakeCommsNetwork("korvalin-meters", kDevices,
-                                         "option1 = 1\noption2 = 1\ncheck = 0x55\nreportms = 3600000\n\n");
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QApplication>(argc, argv);
-        platform::SetUi(&ui);
-        RegisterModelClasses();
-        RegisterValueClasses();
-        RegisterNetworkClasses();
         RegisterMapWindowClasses();
         RegisterControlClasses();
-        laws.BuildLawTable();
-        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
-        library.CompleteLoad();
-        DeviceNameCounter().Reset();
-        SetDesignRegistry(&registry);
-        network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, &document);
-        for (int i = 1; i <= kDevices; ++i) {
-            CDEVDeviceInstance* d = network->CreateDevice(773, CAES24Path("", "D" + std::to_string(i), ""));
-            d->NeedsLoad = 0;
-            d->DataCheckWord = 0x55;
-            devices.push_back(d);
-        }
         session = std::make_unique<CommsSession>(linkHost);
         networkHost = std::make_unique<CDEVSessionHost>(*session);
         services = std::make_unique<CDEVNetworkServices>(*network, *networkHost);
@@ -106,13 +87,6 @@ struct MeteredDesign {
         services.reset();
         networkHost.reset();
         session.reset();
-        registry.BeginShutdown();
-        registry.DeleteAll();
-        SetDesignRegistry(nullptr);
-        library.RemoveAll();
-        laws.Clear();
-        platform::SetUi(nullptr);
-        bench::RemoveCommsNetwork(folder);
     }
 
     bool GoOnline(std::string& error)
@@ -164,17 +138,7 @@ struct MeteredDesign {
         QApplication::processEvents();
     }
 
-    std::string folder;
-    std::unique_ptr<QApplication> app;
-    bench::QuietUi ui;
-    LawTable laws;
-    PRSInfo library;
-    ObjectRegistry registry;
-    PossessionOwner document{&registry};
-    CDEVInfo* network = nullptr;
-    std::vector<CDEVDeviceInstance*> devices;
     std::vector<CCOMManagedContinuous*> levels;
-    bench::LinkHost linkHost{folder};
     std::unique_ptr<CommsSession> session;
     std::unique_ptr<CDEVSessionHost> networkHost;
     std::unique_ptr<CDEVNetworkServices> services;
@@ -186,6 +150,8 @@ struct MeteredDesign {
 /// Each level changed at its device 20 times a second for five seconds, sweeping -40 to +10 dB.
 void BM_MetersAt20Hz(benchmark::State& state)
 {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);  // outlives the design's window
     MeteredDesign design;
     std::string error;
     if (!design.GoOnline(error)) {
