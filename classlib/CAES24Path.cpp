@@ -11,56 +11,74 @@ const platform::RuntimeClass& CAES24Path::Class()
 }
 
 CAES24Path::CAES24Path(std::string network, std::string device, std::string object)
-    : network_(std::move(network)), device_(std::move(device)), object_(std::move(object))
 {
-    Rebuild();
+    Assign(network, device, object);
 }
 
 CAES24Path::CAES24Path(const CAES24Path& other)
-    : platform::Object(), network_(other.network_), device_(other.device_), object_(other.object_),
-      separator_(other.separator_)
+    : platform::Object(), buffer_(other.buffer_), devicePos_(other.devicePos_),
+      deviceLength_(other.deviceLength_), objectPos_(other.objectPos_), separator_(other.separator_)
 {
-    Rebuild();
 }
 
-void CAES24Path::Rebuild()
+void CAES24Path::Assign(const std::string& network, const std::string& device, const std::string& object)
 {
-    text_.clear();
-    if (device_.empty())
-        return;
-    if (!network_.empty())
-        text_ = std::string(2, separator_) + network_ + separator_;
-    text_ += device_;
-    if (!object_.empty())
-        text_ += separator_ + object_;
+    std::string buffer;
+    buffer.reserve(network.size() + device.size() + object.size() + 4);
+    if (!network.empty()) {
+        buffer.append(2, separator_);
+        buffer += network;
+        buffer += separator_;
+    }
+    const auto devicePos = static_cast<std::uint32_t>(buffer.size());
+    buffer += device;
+    if (!object.empty())
+        buffer += separator_;
+    const auto objectPos = static_cast<std::uint32_t>(buffer.size());
+    buffer += object;
+    buffer_ = std::move(buffer);
+    devicePos_ = devicePos;
+    deviceLength_ = static_cast<std::uint32_t>(device.size());
+    objectPos_ = objectPos;
+}
+
+std::string CAES24Path::GetNetworkName() const
+{
+    // A network part takes two separators before it and one after.
+    return devicePos_ == 0 ? std::string() : buffer_.substr(2, devicePos_ - 3);
+}
+
+const std::string& CAES24Path::GetText() const
+{
+    static const std::string none;
+    return deviceLength_ == 0 ? none : buffer_;
 }
 
 void CAES24Path::SetDeviceName(const std::string& name)
 {
-    device_ = name;
-    Rebuild();
+    Assign(GetNetworkName(), name, GetObjectName());
 }
 
 void CAES24Path::SetObjectName(const std::string& name)
 {
-    object_ = name;
-    Rebuild();
+    Assign(GetNetworkName(), GetDeviceName(), name);
 }
 
 void CAES24Path::SetNetworkAndDevice(const CAES24Path& other)
 {
-    network_ = other.network_;
-    device_ = other.device_;
-    Rebuild();
+    Assign(other.GetNetworkName(), other.GetDeviceName(), GetObjectName());
 }
 
 void CAES24Path::Serialize(platform::Archive& ar)
 {
-    SerializeCountedString(ar, network_);
-    SerializeCountedString(ar, device_);
-    SerializeCountedString(ar, object_);
+    std::string network = GetNetworkName();
+    std::string device = GetDeviceName();
+    std::string object = GetObjectName();
+    SerializeCountedString(ar, network);
+    SerializeCountedString(ar, device);
+    SerializeCountedString(ar, object);
     if (ar.IsLoading())
-        Rebuild();
+        Assign(network, device, object);
 }
 
 }  // namespace korvalin

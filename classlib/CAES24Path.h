@@ -2,12 +2,15 @@
 
 #include "platform/RuntimeClass.h"
 
+#include <cstdint>
 #include <string>
 
 namespace korvalin {
 
 /// @brief The name of a device or processing object on the network: network, device and
 /// object parts and the full text "//N/D/P" built from them (empty while the device part is).
+/// A network holds one of these per managed value, so the parts live inside one buffer laid
+/// out as the full text, found again by their offsets.
 class CAES24Path : public platform::Object {
 public:
     CAES24Path() = default;
@@ -20,19 +23,25 @@ public:
     /// The three parts as design-file counted strings; the full text is rebuilt on loading.
     void Serialize(platform::Archive& ar) override;
 
-    std::string GetDeviceName() const { return device_; }
-    std::string GetObjectName() const { return object_; }
+    std::string GetNetworkName() const;
+    std::string GetDeviceName() const { return buffer_.substr(devicePos_, deviceLength_); }
+    std::string GetObjectName() const { return buffer_.substr(objectPos_); }
     void SetDeviceName(const std::string& name);
     void SetObjectName(const std::string& name);
     void SetNetworkAndDevice(const CAES24Path& other);
-    const std::string& GetText() const { return text_; }
-    bool IsSameAs(const CAES24Path& other) const { return text_ == other.text_; }
+    const std::string& GetText() const;
+    bool IsSameAs(const CAES24Path& other) const { return GetText() == other.GetText(); }
     char GetSeparator() const { return separator_; }
 
 private:
-    void Rebuild();
+    void Assign(const std::string& network, const std::string& device, const std::string& object);
 
-    std::string network_, device_, object_, text_;
+    // "[sep sep network sep] device [sep object]": the full text whenever the device part is
+    // not empty; without a device the same layout still keeps the other parts.
+    std::string buffer_;
+    std::uint32_t devicePos_ = 0;
+    std::uint32_t deviceLength_ = 0;
+    std::uint32_t objectPos_ = 0;
     char separator_ = '/';
 };
 

@@ -38,6 +38,16 @@ TEST(PathTest, FullTextRules)
     other.SetNetworkAndDevice(CAES24Path("M", "X", "Q"));
     other.SetObjectName("O");
     EXPECT_EQ(other.GetText(), "//M/X/O");
+
+    // Without a device there is no text, yet the other parts are kept for when it comes back;
+    // a separator inside a part does not move the boundaries between parts.
+    CAES24Path deviceless("N/x", "", "P/q");
+    EXPECT_EQ(deviceless.GetNetworkName(), "N/x");
+    EXPECT_EQ(deviceless.GetObjectName(), "P/q");
+    deviceless.SetDeviceName("D");
+    EXPECT_EQ(deviceless.GetText(), "//N/x/D/P/q");
+    EXPECT_EQ(deviceless.GetDeviceName(), "D");
+    EXPECT_EQ(deviceless.GetObjectName(), "P/q");
 }
 
 TEST(PathTest, StoredFormRebuildsTheText)
