@@ -1,6 +1,7 @@
 #include "panel/designer/PageItemEditing.h"
 
 #include "gfx/DibImage.h"
+#include "images/GalleryDialog.h"
 #include "network/DeviceInstance.h"
 #include "panel/designer/PageEditing.h"
 #include "panel/designer/PanelItemDialogs.h"
@@ -53,7 +54,7 @@ bool SelectBitmapFile(CDEVPage& page, const PageItemServices& services)
     std::string folder = services.graphicsDirectory ? services.graphicsDirectory() : std::string();
     std::error_code error;
     if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-        platform::Ui().MessageBox("Graphics directory not found, using working directory");
+        platform::Ui().MessageBox(kGraphicsDirectoryNotFound);
         folder = std::filesystem::current_path(error).string();
     }
     uikit::FileDialogRequest request;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/Bitmap.h"
+#include "mapwin/view/CCVSView.h"
 #include "panel/PanelSimulator.h"
 #include "panel/designer/PageItemEditing.h"
 #include "uikit/ScrollView.h"
@@ -14,9 +15,6 @@
 namespace korvalin {
 
 class CDEVDeviceInstance;
-namespace mapwin {
-class cCVSControl;
-}
 
 /// @brief What the page designer needs beyond editing items: the simulator's data, and telling
 /// the design it changed.
@@ -65,7 +63,7 @@ struct PanelDivider {
 /// at twice its size, the page selector (shown by the host's own combo box and three buttons),
 /// the tool buttons that open the item dialogs, the dividers that size the keys, title and
 /// value, and the simulator run on the compiled pages.
-class cSorbetView : public uikit::ScrollView {
+class cSorbetView : public uikit::ScrollView, public mapwin::ControlDropTarget {
 public:
     static constexpr const char* kTabTitle = "4730 Button Setup";
     // Commands.
@@ -123,9 +121,9 @@ public:
 
     /// Whether a map control dragged to a screen point may be dropped there: a suitable control
     /// over a key without an action.
-    bool CanDropControl(gfx::Point screen, mapwin::cCVSControl& control);
+    bool CanDropControl(gfx::Point screen, mapwin::cCVSControl& control) override;
     /// Makes the key under the screen point act on the control; false when refused.
-    bool DropControl(gfx::Point screen, mapwin::cCVSControl& control);
+    bool DropControl(gfx::Point screen, mapwin::cCVSControl& control) override;
 
     CDEVDeviceInstance& Device() const { return device_; }
     CDEVPage* CurrentPage() const { return page_; }
