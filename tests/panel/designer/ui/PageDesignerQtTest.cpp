@@ -9,7 +9,13 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "panel/designer/PageEditing.h"
+#include "panel/designer/PageItemEditing.h"
+#include "panel/designer/PanelItemDialogs.h"
+#include "panel/designer/ui/GlyphCombo.h"
 #include "panel/designer/ui/PageDesignerWindow.h"
+#include "platform/RecordingUiServices.h"
+#include "tests/uikit/ui/ModalDialogs.h"
+#include "uikit/ui/QtDialogHost.h"
 #include "panel/ui/PanelSimulatorWindow.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
@@ -24,6 +30,9 @@
 
 namespace korvalin::test {
 namespace {
+
+using test::Control;
+using test::WhenDialogShows;
 
 int argc = 1;
 char arg0[] = "panel_designer_ui_tests";
@@ -134,6 +143,46 @@ TEST_F(PageDesignerQtTest, TheWindowShowsThePagesAndSimulateShowsThePanelUntilIt
     QTest::mouseClick(simulator, Qt::LeftButton, {}, QPoint(400, 240));  // the end button
     EXPECT_FALSE(window.View().Simulating());
     EXPECT_TRUE(window.PageCombo().isVisible());
+}
+
+/// Each item dialog in its window, for a look at its layout; the glyph lists draw the panel's
+/// characters.
+TEST_F(PageDesignerQtTest, TheItemDialogsStandInTheirWindows)
+{
+    platform::RecordingUiServices ui;
+    platform::SetUi(&ui);
+    uikit::ui::QtDialogHost host;
+    paneldesigner::ui::InstallPageDesignerDialogs(host);
+    uikit::SetDialogHost(&host);
+    CDEVPage& page = *device->Pages[0];
+    page.Keys[1].Kind = kKeyDiscrete;
+    page.Keys[2].Kind = kKeyStoreList;
+    page.Keys[2].HasList = 1;
+    struct Shot {
+        int element;
+        unsigned tool;
+        const char* file;
+    };
+    const Shot shots[] = {{0, kToolPage, "panel-page-dialog.png"},   {0, kToolPreset, "panel-preset-dialog.png"},
+                          {0, kToolPassword, "panel-password-dialog.png"}, {1, kToolAction, "panel-action-dialog.png"},
+                          {2, kToolAction, "panel-list-dialog.png"},  {0, kToolText, "panel-text-dialog.png"}};
+    PageItemServices services;
+    for (const Shot& shot : shots) {
+        bool shown = false;
+        WhenDialogShows([&](QDialog& dialog) {
+            shown = true;
+            if (auto* on = Control<QComboBox>(dialog, CPanelActionDialog::kOnCombo)) {
+                EXPECT_EQ(on->count(), CPanelActionDialog::kGlyphCount);
+                EXPECT_EQ(on->currentIndex(), 0x81 - CPanelActionDialog::kFirstGlyph);
+            }
+            SavePicture(dialog, shot.file);
+            dialog.reject();
+        });
+        EditElement(page, shot.element, shot.tool, services);
+        EXPECT_TRUE(shown) << shot.file;
+    }
+    uikit::SetDialogHost(nullptr);
+    platform::SetUi(nullptr);
 }
 
 }  // namespace
