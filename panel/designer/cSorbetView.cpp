@@ -353,14 +353,6 @@ void cSorbetView::SelectElement(int element)
     InvalidateAll();
 }
 
-PanelToolButton& cSorbetView::ToolForCommand(uikit::CommandId id)
-{
-    for (PanelToolButton& tool : tools_)
-        if (tool.commandId == static_cast<int>(id))
-            return tool;
-    return tools_[0];
-}
-
 void cSorbetView::Edit(unsigned what)
 {
     if (!page_ || simulating_)

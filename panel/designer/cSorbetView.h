@@ -91,7 +91,6 @@ public:
     static constexpr int kCursorDivider = 234;
     static constexpr int kCursorKeyTarget = 235;
     static constexpr int kCursorNoDrop = 162;
-    static constexpr int kCursorSimulating = 197;
 
     explicit cSorbetView(CDEVDeviceInstance& device, PageDesignerServices services = {});
     ~cSorbetView() override;
@@ -135,7 +134,6 @@ public:
     bool Simulating() const { return simulating_; }
     panel::PanelSimulator& Simulator() { return simulator_; }
     const PanelToolButton& Tool(int index) const { return tools_[static_cast<std::size_t>(index)]; }
-    PanelToolButton& ToolForCommand(uikit::CommandId id);
     /// Dividers: 0 and 3 are the fixed ones of the two key rows, 1, 2, 4, 5 size the keys,
     /// 6 and 7 the title and the value element.
     const PanelDivider& Divider(int index) const { return dividers_[static_cast<std::size_t>(index)]; }

@@ -9,6 +9,7 @@
 #include "panel/ui/PanelSimulatorWindow.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
+#include "values/PresetStores.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -134,6 +135,17 @@ PageDesignerServices DesignServices(CAPPKorvalinDoc& document)
         std::vector<std::string> names;
         for (const auto& preset : document.presets)
             names.push_back(preset->name);
+        return names;
+    };
+    services.storeStateNames = [&document](const Identity& target) -> std::optional<std::vector<std::string>> {
+        if (target.GetName().empty() && target.GetNumber() == 0)
+            return std::nullopt;
+        auto* store = dynamic_cast<cLocalPresetStore*>(document.Registry().Find(target));
+        if (!store)
+            return std::nullopt;
+        std::vector<std::string> names;
+        for (const cLocalPreset* state : store->GetStates())
+            names.push_back(state->name);
         return names;
     };
     // Until the page compiler is wired in, the simulator shows the pages' titles and page links.
