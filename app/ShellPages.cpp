@@ -187,6 +187,14 @@ public:
             ui.Enable(g_windows && app.HasDesign() && app.Document().Network() &&
                       app.Document().Network()->GetSelectedDevice());
         });
+        // Button Setup... opens the page designer of the selected remote panel.
+        app.OnCommand(dcmd::kButtonSetup, [&app] {
+            if (g_windows && app.HasDesign())
+                g_windows->OpenButtonSetupWindow(app.Document());
+        });
+        app.OnCommandUpdate(dcmd::kButtonSetup, [&app](uikit::CommandUi& ui) {
+            ui.Enable(g_windows && app.HasDesign() && g_windows->CanSetUpButtons(app.Document()));
+        });
         // Rename belongs to the active map window's frame, Delete to the document; the document
         // says when either is open to the user.
         static_assert(dcmd::kRenameMap == doc_cmd::kRenameMapWindow && dcmd::kDeleteMap == doc_cmd::kDeleteMapWindow);
@@ -226,6 +234,7 @@ public:
             g_windows->ClosePresetsWindow(document);
             g_windows->CloseMapWindows(document);
             g_windows->CloseConfigurationWindows(document);
+            g_windows->CloseButtonSetupWindows(document);
         }
     }
 

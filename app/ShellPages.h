@@ -72,6 +72,13 @@ public:
     virtual void OpenConfigurationWindow(CAPPKorvalinDoc&) {}
     /// Closes every configuration window of the design (their panes hold its devices).
     virtual void CloseConfigurationWindows(CAPPKorvalinDoc&) {}
+    /// *Button Setup...*: the page designer of the design's selected remote-panel device,
+    /// brought to the front or opened; false when the selected device has no pages.
+    virtual bool OpenButtonSetupWindow(CAPPKorvalinDoc&) { return false; }
+    /// Whether the design's selected device is a remote panel whose pages can be set up.
+    virtual bool CanSetUpButtons(CAPPKorvalinDoc&) { return false; }
+    /// Closes every page designer of the design (their views edit its devices).
+    virtual void CloseButtonSetupWindows(CAPPKorvalinDoc&) {}
     /// Runs a command of the design's active map window (its frame's own); false when there is
     /// no such window or it does not take the command.
     virtual bool RunMapWindowCommand(CAPPKorvalinDoc&, uikit::CommandId) { return false; }

@@ -2,11 +2,13 @@
 
 #include "doc/ui/QtDocDialogs.h"
 #include "host/ui/ProgramUiLayer.h"
+#include "panel/designer/ui/GlyphCombo.h"
 
 namespace korvalin::ui {
 
 /// @brief The designer's start of the window layer: the programs' own, with the design
-/// document's dialogs (the login's picture) drawn by the same dialog host.
+/// document's dialogs (the login's picture) and the page designer's glyph lists drawn by the same
+/// dialog host.
 class DesignerUiLayer : public ProgramUiLayer {
 public:
     bool Start(const std::string& programDirectory)
@@ -14,6 +16,7 @@ public:
         if (!ProgramUiLayer::Start(programDirectory))
             return false;
         doc_ui::InstallDocDialogs(Dialogs());
+        paneldesigner::ui::InstallPageDesignerDialogs(Dialogs());
         return true;
     }
 };

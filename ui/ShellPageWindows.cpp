@@ -6,6 +6,7 @@
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "netwin/ui/NetworkWindow.h"
+#include "panel/designer/ui/PageDesignerWindow.h"
 #include "presets/ui/PresetWindow.h"
 #include "shell/ui/ShellWindows.h"
 
@@ -137,6 +138,21 @@ void ShellPageWindows::OpenConfigurationWindow(CAPPKorvalinDoc& document)
 void ShellPageWindows::CloseConfigurationWindows(CAPPKorvalinDoc& document)
 {
     cfgwin::ui::CloseConfigurationWindows(document.Registry());
+}
+
+bool ShellPageWindows::OpenButtonSetupWindow(CAPPKorvalinDoc& document)
+{
+    return paneldesigner::ui::OpenButtonSetupWindow(parent_, document) != nullptr;
+}
+
+bool ShellPageWindows::CanSetUpButtons(CAPPKorvalinDoc& document)
+{
+    return paneldesigner::ui::CanSetUpButtons(document);
+}
+
+void ShellPageWindows::CloseButtonSetupWindows(CAPPKorvalinDoc& document)
+{
+    paneldesigner::ui::CloseButtonSetupWindows(document);
 }
 
 }  // namespace korvalin::ui

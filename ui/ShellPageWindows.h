@@ -43,6 +43,9 @@ public:
     bool RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::CommandId id) override;
     void OpenConfigurationWindow(CAPPKorvalinDoc& document) override;
     void CloseConfigurationWindows(CAPPKorvalinDoc& document) override;
+    bool OpenButtonSetupWindow(CAPPKorvalinDoc& document) override;
+    bool CanSetUpButtons(CAPPKorvalinDoc& document) override;
+    void CloseButtonSetupWindows(CAPPKorvalinDoc& document) override;
 
 private:
     QPointer<QWidget> parent_;

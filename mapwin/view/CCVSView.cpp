@@ -420,6 +420,14 @@ void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
             DropSelectionInto(*under.view, p);
             return;
         }
+        if (under.kind == WindowUnderCursor::DropTarget) {
+            // The control stays on this page; the target takes what it acts on.
+            cCVSControl* control = SelectedObject();
+            EndDragInPlace(flags, p);
+            if (control && Host())
+                under.target->DropControl(Host()->ClientToScreen(p), *control);
+            return;
+        }
     }
     container_->OnLButtonUp(flags, p, ScrollPosition());
 }
@@ -454,6 +462,14 @@ void CCVSView::OnMouseMove(unsigned flags, gfx::Point p)
     }
     if (container_->mouseMode == diagram::kModeDragSelection) {
         const WindowUnderCursor under = Under(p);
+        if (under.kind == WindowUnderCursor::DropTarget) {
+            cCVSControl* control = SelectedObject();
+            if (Host())
+                Host()->SetCursor(control && under.target->CanDropControl(Host()->ClientToScreen(p), *control)
+                                      ? kCursorDropHere
+                                      : kCursorPlaceRefused);
+            return;
+        }
         if (under.kind == WindowUnderCursor::MapView || under.kind == WindowUnderCursor::Other) {
             // Over another window the cursor tells whether the selection may be dropped there.
             if (Host())

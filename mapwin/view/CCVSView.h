@@ -41,13 +41,25 @@ void PrintTile(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx:
                const std::function<void(gfx::DeviceContext&)>& draw);
 
 class CCVSView;
+class cCVSControl;
+
+/// @brief A window beside the map pages that takes a map control dropped on it (a remote
+/// panel's keys): asked while the control is dragged over it, handed it when dropped.
+class ControlDropTarget {
+public:
+    virtual ~ControlDropTarget() = default;
+    virtual bool CanDropControl(gfx::Point screen, cCVSControl& control) = 0;
+    /// False when the control was refused.
+    virtual bool DropControl(gfx::Point screen, cCVSControl& control) = 0;
+};
 
 /// What lies under the cursor while a map view drags its selection: nothing (or a window of
 /// another top-level window), the dragging view itself, another map view of the same top-level
-/// window, or some other window of it.
+/// window, a window that takes controls, or some other window of it.
 struct WindowUnderCursor {
-    enum Kind { None, Self, MapView, Other } kind = None;
+    enum Kind { None, Self, MapView, Other, DropTarget } kind = None;
     CCVSView* view = nullptr;
+    ControlDropTarget* target = nullptr;
 };
 /// Finds what lies under a screen point as seen from a map view; the windows install it, and
 /// without it a drag never leaves its own view.

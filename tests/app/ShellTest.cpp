@@ -877,6 +877,16 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
         {
             calls.push_back(document.Network() ? "close configurations, network held" : "close configurations");
         }
+        bool CanSetUpButtons(CAPPKorvalinDoc& document) override
+        {
+            const CDEVDeviceInstance* selected = document.Network() ? document.Network()->GetSelectedDevice() : nullptr;
+            return selected && !selected->Pages.empty();
+        }
+        bool OpenButtonSetupWindow(CAPPKorvalinDoc& document) override
+        {
+            calls.push_back("button setup " + document.Network()->GetSelectedDevice()->GetPath().GetText());
+            return true;
+        }
     } windows;
     shellpages::SetWindows(&windows);
     WriteProfile("[Startup]\nAction=NewFile\n[Paths]\nDesignFiles=" + folder.string() + "\n");
@@ -908,6 +918,17 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     windows.calls.clear();
     EXPECT_TRUE(frame.RouteCommand(dcmd::kConfigure));
     EXPECT_EQ(windows.calls, std::vector<std::string>{"configure " + device->GetPath().GetText()});
+    // Button Setup... opens the page designer of a selected device with remote-panel pages.
+    uikit::CommandUi buttons(dcmd::kButtonSetup);
+    frame.RouteUpdate(buttons);
+    EXPECT_EQ(buttons.Enabled(), !device->Pages.empty());
+    device->AddPage("Main Menu", "Main Menu");
+    buttons = uikit::CommandUi(dcmd::kButtonSetup);
+    frame.RouteUpdate(buttons);
+    EXPECT_TRUE(buttons.Enabled());
+    windows.calls.clear();
+    EXPECT_TRUE(frame.RouteCommand(dcmd::kButtonSetup));
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"button setup " + device->GetPath().GetText()});
     // The configuration window's "..." opens the designer's configurations dialog, and the
     // window takes the device's configurations afresh however it closes.
     ASSERT_TRUE(cfgwin::Services().configurationsDialog && cfgwin::Services().compile &&

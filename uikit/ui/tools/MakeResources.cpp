@@ -372,8 +372,18 @@ void Generate(const fs::path& folder, const fs::path& strings)
                     Box(dc, {13, 14, 21, 22}, kInk, kPaper);
                     Box(dc, {19, 20, 29, 30}, kInk, kFace);
                 }));
+    // The page designer's: a divider moved sideways, a key's action carried to an empty key.
+    WriteCursor(folder, 234, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) {
+                    twoWay(dc, {3, 16}, {29, 16});
+                    Line(dc, {16, 4}, {16, 28}, kInk, 2);
+                }));
+    WriteCursor(folder, 235, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) {
+                    arrow(dc);
+                    Box(dc, {14, 18, 30, 28}, kInk, kFace);
+                }));
     std::ofstream(folder / "cursors.txt") << "105 0 0\n162 16 16\n104 0 0\n156 16 16\n157 16 16\n158 16 16\n"
-                                             "159 16 16\n160 16 16\n161 0 0\n163 0 0\n164 16 16\n357 0 0\n";
+                                             "159 16 16\n160 16 16\n161 0 0\n163 0 0\n164 16 16\n357 0 0\n"
+                                             "234 16 16\n235 0 0\n";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // click on the widget that places an object elsewhere than under the pointer, or a new tab the
 // window does not show would leave the user laying out controls blind.
 #include "../MapViewFixture.h"
+#include "MapDrag.h"
 
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/ui/MapWindow.h"
@@ -98,14 +99,7 @@ TEST_F(MapWindowTest, ControlsDraggedIntoAnotherMapWindowAreCopiedThere)
         QWidget* source = &left->HostAt(0).Viewport();
         QWidget* target = &right->HostAt(0).Viewport();
         const QPoint drop = source->mapFromGlobal(target->mapToGlobal(QPoint(70, 50)));
-        QTest::mousePress(source, Qt::LeftButton, {}, QPoint(30, 30));
-        QMouseEvent step(QEvent::MouseMove, QPointF(40, 40), source->mapToGlobal(QPointF(40, 40)), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QApplication::sendEvent(source, &step);
-        QMouseEvent over(QEvent::MouseMove, QPointF(drop), source->mapToGlobal(QPointF(drop)), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QApplication::sendEvent(source, &over);
-        QTest::mouseRelease(source, Qt::LeftButton, {}, drop);
+        DragSelection(source, QPoint(30, 30), drop);
 
         ASSERT_EQ(to.Container().ItemList().size(), 1u);
         EXPECT_EQ(to.Container().ItemList()[0]->ItemRect(), (gfx::Rect{60, 40, 100, 100}));

@@ -1,0 +1,213 @@
+#include "panel/designer/ui/PageDesignerWindow.h"
+
+#include "doc/DocumentWindows.h"
+#include "doc/KorvalinDoc.h"
+#include "gfx/DibImage.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "panel/designer/SimulationData.h"
+#include "panel/ui/PanelSimulatorWindow.h"
+#include "uikit/ui/QtMdiArea.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "values/PresetStores.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace korvalin::paneldesigner::ui {
+
+namespace {
+
+constexpr int kDefaultWidth = 540;
+constexpr int kDefaultHeight = 400;
+constexpr int kControlHeight = 22;
+
+struct OpenWindow {
+    QPointer<PageDesignerWindow> window;
+    CAPPKorvalinDoc* document;
+};
+
+std::vector<OpenWindow>& Windows()
+{
+    static std::vector<OpenWindow> windows;
+    std::erase_if(windows, [](const OpenWindow& open) { return open.window.isNull(); });
+    return windows;
+}
+
+CDEVDeviceInstance* SelectedDevice(CAPPKorvalinDoc& document)
+{
+    CDEVInfo* network = CDEVInfo::Find(&document.Registry());
+    return network ? network->GetSelectedDevice() : nullptr;
+}
+
+QRect Place(const gfx::Rect& r, int height) { return {r.left, r.top, r.Width(), height}; }
+
+}  // namespace
+
+PageDesignerWindow::PageDesignerWindow(CDEVDeviceInstance& device, PageDesignerServices services, QWidget* parent)
+    : QWidget(parent), view_(std::make_unique<cSorbetView>(device, std::move(services)))
+{
+    setWindowTitle(QString::fromStdString(device.GetPath().GetText()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QTabWidget(this);
+    layout->addWidget(tabs);
+    stack_ = new QStackedWidget(tabs);
+    tabs->addTab(stack_, cSorbetView::kTabTitle);
+
+    viewHost_ = new uikit::ui::QtScrollViewHost(*view_, stack_);
+    stack_->addWidget(viewHost_);
+    QWidget* viewport = &viewHost_->Viewport();
+    combo_ = new QComboBox(viewport);
+    combo_->setGeometry(Place(cSorbetView::kPageCombo, kControlHeight));
+    new_ = new QPushButton("New", viewport);
+    new_->setGeometry(Place(cSorbetView::kNewButton, cSorbetView::kNewButton.Height()));
+    delete_ = new QPushButton("Delete", viewport);
+    delete_->setGeometry(Place(cSorbetView::kDeleteButton, cSorbetView::kDeleteButton.Height()));
+    rename_ = new QPushButton("Rename", viewport);
+    rename_->setGeometry(Place(cSorbetView::kRenameButton, cSorbetView::kRenameButton.Height()));
+    for (QWidget* control : std::initializer_list<QWidget*>{combo_, new_, delete_, rename_})
+        control->setFocusPolicy(Qt::NoFocus);
+
+    simulatorWindow_ = new panel::ui::PanelSimulatorWindow(view_->Simulator(), stack_);
+    stack_->addWidget(simulatorWindow_);
+
+    connect(combo_, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+        if (!filling_)
+            view_->ShowPage(name.toStdString());
+    });
+    connect(new_, &QPushButton::clicked, this, [this] { view_->HandleOwnCommand(cSorbetView::kCmdNewPage); });
+    connect(delete_, &QPushButton::clicked, this, [this] { view_->HandleOwnCommand(cSorbetView::kCmdDeletePage); });
+    connect(rename_, &QPushButton::clicked, this, [this] { view_->HandleOwnCommand(cSorbetView::kCmdRenamePage); });
+    connect(simulatorWindow_, &panel::ui::PanelSimulatorWindow::endRequested, this,
+            [this] { view_->HandleOwnCommand(cSorbetView::kCmdEndSimulation); });
+    view_->pageControlsChanged = [this] { FollowView(); };
+    view_->OnInitialUpdate();
+    FollowView();
+}
+
+PageDesignerWindow::~PageDesignerWindow()
+{
+    view_->pageControlsChanged = nullptr;
+    // The simulator window stops the simulation before the view that owns the simulator goes.
+    delete simulatorWindow_;
+    simulatorWindow_ = nullptr;
+    delete viewHost_;
+}
+
+QWidget& PageDesignerWindow::ViewWidget()
+{
+    return viewHost_->Viewport();
+}
+
+void PageDesignerWindow::FollowView()
+{
+    filling_ = true;
+    combo_->clear();
+    for (const std::string& name : view_->PageNames())
+        combo_->addItem(QString::fromStdString(name));
+    combo_->setCurrentIndex(view_->PageSelection());
+    filling_ = false;
+    delete_->setEnabled(view_->CanDeletePage());
+    for (QWidget* control : std::initializer_list<QWidget*>{combo_, new_, delete_, rename_})
+        control->setVisible(!view_->Simulating());
+    if (view_->Simulating()) {
+        stack_->setCurrentWidget(simulatorWindow_);
+        simulatorWindow_->setFocus();
+    } else {
+        stack_->setCurrentWidget(viewHost_);
+    }
+}
+
+PageDesignerServices DesignServices(CAPPKorvalinDoc& document)
+{
+    PageDesignerServices services;
+    services.designChanged = [&document] { document.SetModifiedFlag(true); };
+    services.globalPresetNames = [&document] {
+        std::vector<std::string> names;
+        for (const auto& preset : document.presets)
+            names.push_back(preset->name);
+        return names;
+    };
+    services.storeStateNames = [&document](const Identity& target) -> std::optional<std::vector<std::string>> {
+        if (target.GetName().empty() && target.GetNumber() == 0)
+            return std::nullopt;
+        auto* store = dynamic_cast<cLocalPresetStore*>(document.Registry().Find(target));
+        if (!store)
+            return std::nullopt;
+        std::vector<std::string> names;
+        for (const cLocalPreset* state : store->GetStates())
+            names.push_back(state->name);
+        return names;
+    };
+    // Until the page compiler is wired in, the simulator shows the pages' titles and page links.
+    services.prepareSimulation = PreparePageLinksForSimulation;
+    // A page's background is named by its file.
+    services.registerBitmapFile = [](const std::string& path) { return std::optional<Identity>(Identity(path)); };
+    services.pictureOf = [](const Identity& image) -> std::optional<gfx::Bitmap> {
+        std::ifstream in(image.GetName(), std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        try {
+            return gfx::DibImage::FromBmpBytes(bytes).ToBitmap();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    auto folder = std::make_shared<std::string>();
+    services.graphicsDirectory = [folder] { return *folder; };
+    services.setGraphicsDirectory = [folder](const std::string& chosen) { *folder = chosen; };
+    return services;
+}
+
+bool CanSetUpButtons(CAPPKorvalinDoc& document)
+{
+    const CDEVDeviceInstance* device = SelectedDevice(document);
+    return device && !device->Pages.empty();
+}
+
+PageDesignerWindow* OpenButtonSetupWindow(QWidget* parent, CAPPKorvalinDoc& document)
+{
+    CDEVDeviceInstance* device = SelectedDevice(document);
+    if (!device || device->Pages.empty())
+        return nullptr;
+    for (const OpenWindow& open : Windows())
+        if (open.document == &document && &open.window->Device() == device) {
+            uikit::ui::BringToFront(open.window);
+            return open.window;
+        }
+    auto* window = new PageDesignerWindow(*device, DesignServices(document));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* outer = uikit::ui::AddChildWindow(parent, window);
+    outer->resize(kDefaultWidth, kDefaultHeight);
+    outer->show();
+    Windows().push_back({window, &document});
+    return window;
+}
+
+void CloseButtonSetupWindows(CAPPKorvalinDoc& document)
+{
+    const std::vector<OpenWindow> windows = Windows();
+    for (const OpenWindow& open : windows)
+        if (open.window && open.document == &document)
+            delete uikit::ui::OuterFrameOf(open.window);
+}
+
+cSorbetView* PageDesignerAt(QWidget* under)
+{
+    for (QWidget* w = under; w; w = w->parentWidget())
+        if (auto* window = qobject_cast<PageDesignerWindow*>(w))
+            return window->View().Simulating() ? nullptr : &window->View();
+    return nullptr;
+}
+
+}  // namespace korvalin::paneldesigner::ui
