@@ -2,6 +2,7 @@
 
 #include "cfgedit/macrowin/MacroWindowServices.h"
 #include "cfgedit/macrowin/PropertyMappingsDialog.h"
+#include "cfgedit/macrowin/cMCRMacroFrame.h"
 #include "cfgedit/window/CCFGFrame.h"
 #include "cfgedit/window/ConfigWindowServices.h"
 #include "classlib/MacroDialogs.h"
@@ -11,6 +12,8 @@
 #include "doc/KorvalinDoc.h"
 #include "doc/PageMakers.h"
 #include "mapwin/view/CCVSView.h"
+#include "mapwin/view/cCVSDevicelessView.h"
+#include "model/CDiagramUndoRecord.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "platform/UiServices.h"
@@ -48,6 +51,105 @@ int IndexOf(const std::vector<std::string>& names, const std::string& name)
     const auto at = std::find(names.begin(), names.end(), name);
     return at == names.end() ? -1 : static_cast<int>(at - names.begin());
 }
+
+/// The position of `macro` among the macros of the design, none when it went.
+std::optional<std::size_t> PositionOf(const CAPPKorvalinDoc& document, const CDEVConfigurationInstance* macro)
+{
+    const CDEVDeviceInstance* device = document.MacroDevice();
+    if (!device)
+        return std::nullopt;
+    for (std::size_t i = 0; i < device->Configurations.size(); ++i)
+        if (device->Configurations[i].get() == macro)
+            return i;
+    return std::nullopt;
+}
+
+/// Takes the macro at `index` and its page out of the design; an open macro window lets go of
+/// its layout and page first.
+void RemoveMacro(CAPPKorvalinDoc& document, std::size_t index)
+{
+    if (cMCRMacroFrame* frame = cMCRMacroFrame::FrameOf(document)) {
+        frame->LayoutView().ShowModel(nullptr);
+        if (frame->PanelView())
+            frame->PanelView()->ShowPage(nullptr);
+    }
+    document.MacroDevice()->DeleteConfiguration(index);
+    if (index < document.macroPages.size()) {
+        // The page goes once out of the list: nothing shows it any more.
+        const std::unique_ptr<DesignPage> page = std::move(document.macroPages[index]);
+        document.macroPages.erase(document.macroPages.begin() + static_cast<std::ptrdiff_t>(index));
+        if (document.nextViewPage == page.get())
+            document.nextViewPage = nullptr;
+    }
+}
+
+/// The open macro window shows the macro at `index` again (after an undo changed the macros).
+void ShowAgain(CAPPKorvalinDoc& document, std::size_t index)
+{
+    if (cMCRMacroFrame* frame = cMCRMacroFrame::FrameOf(document))
+        frame->Form().ShowMacro(static_cast<int>(index));
+}
+
+void Record(CDiagramUndoRecord* record)
+{
+    UndoHistory& history = UndoHistory::Instance();
+    history.AddRecord(record);
+    history.Commit();
+}
+
+/// Undoing New takes the macro out again while it is still there and still empty (its objects
+/// and controls, added after it, are undone before it), and shows the macro shown before.
+class MacroAdded : public CDiagramUndoRecord {
+public:
+    MacroAdded(CAPPKorvalinDoc& document, const CDEVConfigurationInstance* macro, const CDEVConfigurationInstance* before)
+        : document_(document), macro_(macro), before_(before)
+    {
+    }
+    std::int32_t GetKind() const override { return MacroForm::kUndoMacroAdded; }
+    void Undo() override
+    {
+        const std::optional<std::size_t> at = PositionOf(document_, macro_);
+        if (!at || document_.MacroDevice()->Configurations.size() < 2 ||
+            !document_.MacroDevice()->Configurations[*at]->GetProcessingObjects().empty())
+            return;
+        if (*at < document_.macroPages.size())
+            if (auto* page = dynamic_cast<mapwin::CCVSDataSet*>(document_.macroPages[*at].get());
+                page && !page->Container().ItemList().empty())
+                return;
+        RemoveMacro(document_, *at);
+        ShowAgain(document_, PositionOf(document_, before_).value_or(0));
+    }
+
+private:
+    CAPPKorvalinDoc& document_;
+    const CDEVConfigurationInstance* macro_;
+    const CDEVConfigurationInstance* before_;
+};
+
+/// Undoing Rename gives the macro and its page their old names back.
+class MacroRenamed : public CDiagramUndoRecord {
+public:
+    MacroRenamed(CAPPKorvalinDoc& document, const CDEVConfigurationInstance* macro, std::string old)
+        : document_(document), macro_(macro), old_(std::move(old))
+    {
+    }
+    std::int32_t GetKind() const override { return MacroForm::kUndoMacroRenamed; }
+    void Undo() override
+    {
+        const std::optional<std::size_t> at = PositionOf(document_, macro_);
+        if (!at)
+            return;
+        document_.MacroDevice()->RenameConfiguration(*at, old_);
+        if (*at < document_.macroPages.size())
+            document_.macroPages[*at]->title = kPanelTitlePrefix + old_;
+        ShowAgain(document_, *at);
+    }
+
+private:
+    CAPPKorvalinDoc& document_;
+    const CDEVConfigurationInstance* macro_;
+    std::string old_;
+};
 }  // namespace
 
 MacroForm::MacroForm(CAPPKorvalinDoc& document, cfgwin::CCFGFrame& frame) : document_(document), frame_(frame)
@@ -107,6 +209,7 @@ void MacroForm::AddMacro(const std::string& name)
         Tell("No room for another macro");
         return;
     }
+    const CDEVConfigurationInstance* before = frame_.ControlPane().Configuration();
     configuration->MacroData = std::make_unique<CCFGMacroData>();
     auto page = MakeDesignPage(document_, mapwin::CCVSDataSet::kMacroWindowType);
     page->title = kPanelTitlePrefix + name;
@@ -115,9 +218,14 @@ void MacroForm::AddMacro(const std::string& name)
     document_.macroPages.push_back(std::move(page));
     // The new macro is shown by its position: another macro of the same name must not be
     // chosen instead (names may repeat) and lose its macro data.
-    const auto last = static_cast<int>(device->Configurations.size()) - 1;
+    ShowMacro(static_cast<int>(device->Configurations.size()) - 1);
+    Record(new MacroAdded(document_, configuration, before));
+}
+
+void MacroForm::ShowMacro(int index)
+{
     frame_.ControlPane().FillConfigurationList();
-    frame_.ControlPane().SelectConfiguration(last);
+    frame_.ControlPane().SelectConfiguration(index);
     FillGroupList();
 }
 
@@ -131,22 +239,11 @@ void MacroForm::OnDelete()
         platform::MessageBoxResult::Ok)
         return;
     const std::size_t before = device->Configurations.size();
-    // The views let go of the macro's layout and page before they go.
-    frame_.LayoutView().ShowModel(nullptr);
-    if (panel_)
-        panel_->ShowPage(nullptr);
-    device->DeleteConfiguration(static_cast<std::size_t>(index));
-    std::unique_ptr<DesignPage> page;
-    if (static_cast<std::size_t>(index) < document_.macroPages.size()) {
-        page = std::move(document_.macroPages[static_cast<std::size_t>(index)]);
-        document_.macroPages.erase(document_.macroPages.begin() + index);
-    }
+    RemoveMacro(document_, static_cast<std::size_t>(index));
     // Edits of the layout and the page are recorded with pointers into them.
     UndoHistory::Instance().Clear();
     if (before > 1) {
-        frame_.ControlPane().FillConfigurationList();
-        frame_.ControlPane().SelectConfiguration(0);
-        FillGroupList();
+        ShowMacro(0);
     } else {
         // A macro window always has a macro.
         AddMacro(kDefaultMacroName);
@@ -162,11 +259,13 @@ void MacroForm::OnRename()
     const std::optional<std::string> name = cfgwin::AskName("Enter New Name For Macro");
     if (!name)
         return;
+    const CDEVConfigurationInstance* macro = device->Configurations[static_cast<std::size_t>(index)].get();
+    const std::string old = macro->Name;
     device->RenameConfiguration(static_cast<std::size_t>(index), *name);
     if (static_cast<std::size_t>(index) < document_.macroPages.size())
         document_.macroPages[static_cast<std::size_t>(index)]->title = kPanelTitlePrefix + *name;
-    frame_.ControlPane().FillConfigurationList();
-    frame_.ControlPane().SelectConfiguration(index);
+    ShowMacro(index);
+    Record(new MacroRenamed(document_, macro, old));
 }
 
 void MacroForm::OnCompile()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,6 +68,12 @@ public:
     void OnProperties();
     /// A new macro of that name, shown at once, with its page and its macro data.
     void AddMacro(const std::string& name);
+    /// Shows the macro at `index` (the list taken afresh first).
+    void ShowMacro(int index);
+
+    /// The undo records' kinds: a macro added by New, renamed by Rename.
+    static constexpr std::int32_t kUndoMacroAdded = 30;
+    static constexpr std::int32_t kUndoMacroRenamed = 31;
 
     /// The group list: "<NONE>", the library's groups, then the groups of the macros.
     void FillGroupList();

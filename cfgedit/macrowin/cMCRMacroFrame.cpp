@@ -5,13 +5,19 @@
 #include "network/DeviceInstance.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvalin::macrowin {
 
 namespace {
-/// The macro page shown first: the one of the macro device's current configuration.
+/// The macro page shown first: the one the design handed over as the next view's (it is taken,
+/// so no later view finds a page that a Delete may have removed), else the one of the macro
+/// device's current configuration.
 mapwin::CCVSDataSet* CurrentPage(CAPPKorvalinDoc& document)
 {
+    const auto& pages = document.macroPages;
+    if (std::any_of(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == document.nextViewPage; }))
+        return dynamic_cast<mapwin::CCVSDataSet*>(std::exchange(document.nextViewPage, nullptr));
     const CDEVDeviceInstance* device = document.MacroDevice();
     const auto index = static_cast<std::size_t>(device ? std::max(device->CurrentConfiguration, 0) : 0);
     return index < document.macroPages.size() ? dynamic_cast<mapwin::CCVSDataSet*>(document.macroPages[index].get())

@@ -43,6 +43,18 @@ TEST_F(MacroWindowTest, OpensOnTheMacroDeviceWithTheCurrentMacrosPanelPage)
     EXPECT_EQ(doc->macroFrame, nullptr);
 }
 
+TEST_F(MacroWindowTest, TakesThePageTheDesignHandsOverForTheNextView)
+{
+    Answer("Lead");
+    Open();
+    form().OnNew();
+    Close();
+    doc->nextViewPage = &MacroPage(*doc, 1);  // as Macro Creation View does for the current macro
+    Open();
+    EXPECT_EQ(frame->PanelView()->DataSet(), &MacroPage(*doc, 1));
+    EXPECT_EQ(doc->nextViewPage, nullptr) << "taken, so that no later view finds a deleted page";
+}
+
 TEST_F(MacroWindowTest, NewRenameAndDeleteKeepMacrosPagesAndGroupsInStep)
 {
     Open();
@@ -92,6 +104,42 @@ TEST_F(MacroWindowTest, NewRenameAndDeleteKeepMacrosPagesAndGroupsInStep)
     EXPECT_EQ(macro().Configurations[0]->MacroData->Group, "<NONE>");
     ASSERT_EQ(doc->macroPages.size(), 1u);
     EXPECT_EQ(MacroPage(*doc, 0).title, "Macro Creation Window : Default");
+    EXPECT_EQ(frame->PanelView()->DataSet(), &MacroPage(*doc, 0));
+}
+
+TEST_F(MacroWindowTest, NewAndRenameAreUndoneWithTheirPages)
+{
+    Open();
+    const std::string first = macro().Configurations[0]->Name;
+    Answer("Lead");
+    form().OnNew();
+    Answer("Lead Mix");
+    form().OnRename();
+    Answer("Empty");
+    form().OnNew();
+    ASSERT_EQ(macro().Configurations.size(), 3u);
+
+    UndoHistory::Instance().Undo();  // New "Empty"
+    ASSERT_EQ(macro().Configurations.size(), 2u);
+    ASSERT_EQ(doc->macroPages.size(), 2u);
+    EXPECT_EQ(pane().SelectedConfiguration(), 1) << "the macro shown before comes back";
+    EXPECT_EQ(frame->PanelView()->DataSet(), &MacroPage(*doc, 1));
+
+    UndoHistory::Instance().Undo();  // Rename
+    EXPECT_EQ(macro().Configurations[1]->Name, "Lead");
+    EXPECT_EQ(MacroPage(*doc, 1).title, "Macro Creation Window : Lead");
+    EXPECT_EQ(pane().ConfigurationNames(), (std::vector<std::string>{first, "Lead"}));
+
+    // A macro with work in it stays: its objects are undone first, then the macro.
+    for (const ClassDescriptor* cls : library.GetClasses(false))
+        if (pane().Configuration()->GetProcessingObjects().empty())
+            frame->LayoutView().DropProcessingObject(cls->Id, {40, 40});
+    ASSERT_FALSE(pane().Configuration()->GetProcessingObjects().empty());
+    while (UndoHistory::Instance().CanUndo())
+        UndoHistory::Instance().Undo();
+    ASSERT_EQ(macro().Configurations.size(), 1u);
+    EXPECT_EQ(doc->macroPages.size(), 1u);
+    EXPECT_EQ(pane().ConfigurationNames(), std::vector<std::string>{first});
     EXPECT_EQ(frame->PanelView()->DataSet(), &MacroPage(*doc, 0));
 }
 
