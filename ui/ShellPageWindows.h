@@ -43,6 +43,9 @@ public:
     bool RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::CommandId id) override;
     void OpenConfigurationWindow(CAPPKorvalinDoc& document) override;
     void CloseConfigurationWindows(CAPPKorvalinDoc& document) override;
+    bool ActivateMacroWindow(CAPPKorvalinDoc& document) override;
+    void OpenMacroWindow(CAPPKorvalinDoc& document) override;
+    void CloseMacroWindow(CAPPKorvalinDoc& document) override;
 
 private:
     QPointer<QWidget> parent_;
