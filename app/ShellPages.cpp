@@ -78,6 +78,8 @@ public:
             return false;
         if (window == Window::Presets)
             return g_windows->ActivatePresetsWindow(app_.Document());
+        if (window == Window::MacroCreation)
+            return g_windows->ActivateMacroWindow(app_.Document());
         return window == Window::Network && g_windows->ActivateNetworkWindow(app_.Document());
     }
     void OpenWindow(Window window) override
@@ -90,6 +92,8 @@ public:
             g_windows->OpenNetworkWindow(app_.Document(), networkWindowHost_);
         else if (window == Window::Presets)
             g_windows->OpenPresetsWindow(app_.Document());
+        else if (window == Window::MacroCreation)
+            g_windows->OpenMacroWindow(app_.Document());
     }
 
     void SetComboItems(Combo combo, const std::vector<std::string>& items) override
@@ -174,7 +178,8 @@ public:
         // The preference pages, gallery, kit list, design properties, network window and map
         // windows open through their own entry points.
         for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties,
-                                    dcmd::kProperties, dcmd::kNetworkView, dcmd::kNewWindow, dcmd::kGoTo}) {
+                                    dcmd::kProperties, dcmd::kNetworkView, dcmd::kNewWindow, dcmd::kGoTo,
+                                    dcmd::kMacroCreationView}) {
             app.OnCommand(id, [&app, id] { Run(app, id); });
             app.OnCommandUpdate(id, [&app, id](uikit::CommandUi& ui) { ui.Enable(IsAvailable(app, id)); });
         }
@@ -235,6 +240,7 @@ public:
             g_windows->CloseMapWindows(document);
             g_windows->CloseConfigurationWindows(document);
             g_windows->CloseButtonSetupWindows(document);
+            g_windows->CloseMacroWindow(document);
         }
     }
 
@@ -243,12 +249,13 @@ private:
     FrameDocumentWindows windows_;
 };
 
-/// The document's own commands that open its windows: Network View, New Window and Go To.
+/// The document's own commands that open its windows: Network View, New Window, Go To and
+/// Macro Creation View.
 bool IsDocumentWindowCommand(uikit::CommandId id)
 {
     static_assert(dcmd::kNetworkView == doc_cmd::kNetworkView && dcmd::kNewWindow == doc_cmd::kNewWindow &&
-                  dcmd::kGoTo == doc_cmd::kGoTo);
-    return id == dcmd::kNetworkView || id == dcmd::kNewWindow || id == dcmd::kGoTo;
+                  dcmd::kGoTo == doc_cmd::kGoTo && dcmd::kMacroCreationView == doc_cmd::kMacroCreationView);
+    return id == dcmd::kNetworkView || id == dcmd::kNewWindow || id == dcmd::kGoTo || id == dcmd::kMacroCreationView;
 }
 
 }  // namespace
@@ -275,6 +282,10 @@ bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id)
     // The gallery changes the design's images: only the administrator level may.
     if (id == dcmd::kImageGallery)
         return app.Document().currentUserLevel == 1;
+    // Macros are made on the "User Macro" pseudo-device, which a library without the
+    // all-classes device type does not give.
+    if (id == dcmd::kMacroCreationView)
+        return app.Document().MacroDevice() != nullptr;
     return true;
 }
 

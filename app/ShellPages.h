@@ -79,6 +79,12 @@ public:
     virtual bool CanSetUpButtons(CAPPKorvalinDoc&) { return false; }
     /// Closes every page designer of the design (their views edit its devices).
     virtual void CloseButtonSetupWindows(CAPPKorvalinDoc&) {}
+    /// Brings the design's macro creation window to the front; false when it has none.
+    virtual bool ActivateMacroWindow(CAPPKorvalinDoc&) { return false; }
+    /// Opens the design's macro creation window over its "User Macro" pseudo-device.
+    virtual void OpenMacroWindow(CAPPKorvalinDoc&) {}
+    /// Closes the design's macro creation window (its panes hold the design's pages).
+    virtual void CloseMacroWindow(CAPPKorvalinDoc&) {}
     /// Runs a command of the design's active map window (its frame's own); false when there is
     /// no such window or it does not take the command.
     virtual bool RunMapWindowCommand(CAPPKorvalinDoc&, uikit::CommandId) { return false; }
@@ -89,7 +95,7 @@ void SetWindows(ShellPageWindows* windows);
 
 /// The commands routed here: Preferences (32914), Image Gallery (32839), Kit List (32913),
 /// System Design File (32915), the Design menu's Properties (32819), Network View (32818),
-/// New Window (32778) and Go To (32781).
+/// New Window (32778), Go To (32781) and Macro Creation View (32867).
 bool IsShellPageCommand(uikit::CommandId id);
 /// Whether the command has a window to open (its menu item and button are enabled).
 bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id);

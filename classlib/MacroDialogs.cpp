@@ -117,6 +117,8 @@ bool MacroCompileDialog::OnInitDialog()
 {
     for (const std::string& name : macroNames_)
         AddString(kMacroListId, name);
+    // The file compiled into last is offered again.
+    SetItemText(kFileNameId, FileName);
     return true;
 }
 

@@ -26,6 +26,9 @@ class CLNKAssociation;
 class CStringList;
 class cPRPPropPageSecurity;
 class PRSInfo;
+namespace uikit {
+class Frame;
+}
 
 /// @brief A block of the design file whose objects belong to another part of the designer
 /// (gallery, pages, preset lists). Until that part fills it, the block is an empty object
@@ -242,6 +245,8 @@ public:
     /// letting go of the one held before.
     void SetTitleMetafile(Possession* image);
     std::string macroFileName = "Macro File";
+    /// The open macro creation window's frame (set and cleared by that frame), or null.
+    uikit::Frame* macroFrame = nullptr;
     /// Set by Save As: the next write gives the design a new identity number.
     bool renewIdentity = false;
     /// The texts of the last validation after reading.

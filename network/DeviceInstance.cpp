@@ -253,11 +253,15 @@ bool CDEVDeviceInstance::OnNotify(PossessionNotice& notice)
 
 void CDEVDeviceInstance::SelectConfigurationByName(const std::string& name)
 {
+    SelectConfigurationAt(GetConfigurationIndex(name));
+}
+
+void CDEVDeviceInstance::SelectConfigurationAt(std::size_t index)
+{
     if (CDEVConfigurationInstance* current = GetCurrentConfiguration())
         current->NotifyObjectValuesOff();
-    std::uint16_t index = GetConfigurationIndex(name);
-    if (index != 0xFFFF) {
-        CurrentConfiguration = index;
+    if (index < Configurations.size()) {
+        CurrentConfiguration = static_cast<std::int32_t>(index);
         Configurations[index]->NotifyObjectValuesOn();
     }
 }

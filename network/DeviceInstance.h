@@ -74,6 +74,8 @@ public:
     bool DeleteConfiguration(std::size_t index);
     bool RenameConfiguration(std::size_t index, const std::string& name);
     void SelectConfigurationByName(const std::string& name);
+    /// Makes the configuration at `index` current (names may repeat, positions do not).
+    void SelectConfigurationAt(std::size_t index);
     std::uint16_t GetConfigurationIndex(const std::string& name) const;
     CDEVConfigurationInstance* FindConfigurationByName(const std::string& name) const;
     CDEVConfigurationInstance* FindConfigurationOf(const CDEVProcessingObjectInstance* object) const;

@@ -1,6 +1,7 @@
 #include "ui/ShellPageWindows.h"
 
 #include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/MacroWindow.h"
 #include "doc/KorvalinDoc.h"
 #include "images/ui/ImageWindows.h"
 #include "mapwin/ui/MapWindow.h"
@@ -153,6 +154,21 @@ bool ShellPageWindows::CanSetUpButtons(CAPPKorvalinDoc& document)
 void ShellPageWindows::CloseButtonSetupWindows(CAPPKorvalinDoc& document)
 {
     paneldesigner::ui::CloseButtonSetupWindows(document);
+}
+
+bool ShellPageWindows::ActivateMacroWindow(CAPPKorvalinDoc& document)
+{
+    return cfgwin::ui::ActivateMacroWindow(document);
+}
+
+void ShellPageWindows::OpenMacroWindow(CAPPKorvalinDoc& document)
+{
+    cfgwin::ui::OpenMacroWindow(parent_, document);
+}
+
+void ShellPageWindows::CloseMacroWindow(CAPPKorvalinDoc& document)
+{
+    cfgwin::ui::CloseMacroWindow(document);
 }
 
 }  // namespace korvalin::ui

@@ -46,6 +46,9 @@ public:
     bool OpenButtonSetupWindow(CAPPKorvalinDoc& document) override;
     bool CanSetUpButtons(CAPPKorvalinDoc& document) override;
     void CloseButtonSetupWindows(CAPPKorvalinDoc& document) override;
+    bool ActivateMacroWindow(CAPPKorvalinDoc& document) override;
+    void OpenMacroWindow(CAPPKorvalinDoc& document) override;
+    void CloseMacroWindow(CAPPKorvalinDoc& document) override;
 
 private:
     QPointer<QWidget> parent_;

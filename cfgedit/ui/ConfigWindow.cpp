@@ -1,5 +1,7 @@
 #include "cfgedit/ui/ConfigWindow.h"
 
+#include "cfgedit/ui/ObjectsPane.h"
+
 #include "cfgedit/window/CCFGFrame.h"
 #include "cfgedit/window/ConfigWindowRules.h"
 #include "cfgedit/window/ConfigWindowServices.h"
@@ -56,29 +58,6 @@ QPointer<ConfigWindow>& LastActive()
 constexpr int kDefaultWidth = 760;
 constexpr int kDefaultHeight = 520;
 
-/// The dialog base units of the pane's font (average character width, line height).
-gfx::Size BaseUnits(const QWidget& widget)
-{
-    const QFontMetrics metrics(widget.font());
-    const int width = std::max(1, metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
-    return {width, std::max(1, metrics.height())};
-}
-
-/// The processing-objects pane: its children stand where the window-free pane says.
-class ObjectsPaneWidget final : public QWidget {
-public:
-    using QWidget::QWidget;
-    std::function<void()> placed;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        if (placed)
-            placed();
-    }
-};
-
 }  // namespace
 
 ConfigWindow::ConfigWindow(ObjectRegistry& registry, QWidget* parent)
@@ -129,6 +108,10 @@ ConfigWindow::ConfigWindow(ObjectRegistry& registry, QWidget* parent)
     inner_->setSizes({formHeight, kSidePaneHeight});
 }
 
+uikit::ui::QtScrollViewHost& ConfigWindow::TreeHost() { return objectsPane_->TreeHost(); }
+uikit::ui::QtWindowHost& ConfigWindow::GaugeHost() { return objectsPane_->GaugeHost(); }
+QPushButton& ConfigWindow::CompileButton() { return objectsPane_->CompileButton(); }
+
 ConfigWindow::~ConfigWindow()
 {
     // The hosts go while the views they show still exist.
@@ -165,33 +148,8 @@ QWidget* ConfigWindow::MakeControlPane()
 
 QWidget* ConfigWindow::MakeObjectsPane()
 {
-    auto* pane = new ObjectsPaneWidget;
-    objectsPane_ = pane;
-    CCFGProcessingObjectsView& objects = frame_->ObjectsPane();
-    objectsLabel_ = new QLabel(QStringLiteral("Processing Objects"), pane);
-    treeHost_ = new uikit::ui::QtScrollViewHost(objects.Tree(), pane);
-    compile_ = new QPushButton(QStringLiteral("Compile"), pane);
-    gaugeHost_ = new uikit::ui::QtWindowHost(objects.Gauge(), pane);
-    const bool gauge = frame_->ControlPane().IsDeviceForm();
-    compile_->setVisible(gauge);
-    gaugeHost_->setVisible(gauge);
-    QObject::connect(compile_, &QPushButton::clicked, this, [&objects] { objects.RouteCommand(kCompileCommand); });
-    pane->placed = [this] { PlaceObjectsPane(); };
-    pane->setMinimumHeight(0);
-    return pane;
-}
-
-void ConfigWindow::PlaceObjectsPane()
-{
-    const QSize size = objectsPane_->size();
-    const ObjectsPaneLayout at = frame_->ObjectsPane().LayoutFor({size.width(), size.height()}, BaseUnits(*objectsPane_));
-    auto place = [](QWidget* w, const gfx::Rect& r) { w->setGeometry(r.left, r.top, r.Width(), r.Height()); };
-    place(objectsLabel_, at.label);
-    place(treeHost_, at.tree);
-    if (compile_->isVisibleTo(objectsPane_)) {
-        place(compile_, at.compileButton);
-        place(gaugeHost_, at.gauge);
-    }
+    objectsPane_ = new ObjectsPane(frame_->ObjectsPane(), frame_->ControlPane().IsDeviceForm());
+    return objectsPane_;
 }
 
 void ConfigWindow::ShowControlPane()

@@ -29,6 +29,8 @@ class CCFGDeviceLayoutView;
 
 namespace korvalin::cfgwin::ui {
 
+class ObjectsPane;
+
 /// @brief A configuration window on screen: the control pane and the processing-objects pane
 /// (class tree, Compile button, gauge) on the left, one over the other, and the layout in its
 /// scroll host on the right, over the window-free frame. The window closes itself when its
@@ -40,11 +42,11 @@ public:
 
     CCFGFrame& Frame() { return *frame_; }
     uikit::ui::QtScrollViewHost& LayoutHost() { return *layoutHost_; }
-    uikit::ui::QtScrollViewHost& TreeHost() { return *treeHost_; }
-    uikit::ui::QtWindowHost& GaugeHost() { return *gaugeHost_; }
+    uikit::ui::QtScrollViewHost& TreeHost();
+    uikit::ui::QtWindowHost& GaugeHost();
     QComboBox& ConfigurationList() { return *configurations_; }
     QCheckBox& MeteringBox() { return *metering_; }
-    QPushButton& CompileButton() { return *compile_; }
+    QPushButton& CompileButton();
     QSplitter& OuterSplitter() { return *outer_; }
     QSplitter& InnerSplitter() { return *inner_; }
 
@@ -56,7 +58,6 @@ private:
     QWidget* MakeControlPane();
     QWidget* MakeObjectsPane();
     void ShowControlPane();
-    void PlaceObjectsPane();
 
     /// The screen's fonts, for the boxes to measure their texts with.
     std::unique_ptr<QImage> measuringImage_;
@@ -64,14 +65,10 @@ private:
     std::unique_ptr<CCFGFrame> frame_;
     QSplitter* outer_ = nullptr;
     QSplitter* inner_ = nullptr;
-    QWidget* objectsPane_ = nullptr;
+    ObjectsPane* objectsPane_ = nullptr;
     QComboBox* configurations_ = nullptr;
     QLabel* path_ = nullptr;
     QCheckBox* metering_ = nullptr;
-    QLabel* objectsLabel_ = nullptr;
-    QPushButton* compile_ = nullptr;
-    uikit::ui::QtScrollViewHost* treeHost_ = nullptr;
-    uikit::ui::QtWindowHost* gaugeHost_ = nullptr;
     uikit::ui::QtScrollViewHost* layoutHost_ = nullptr;
     bool filling_ = false;
 };

@@ -17,8 +17,12 @@ CCFGDeviceControlView::CCFGDeviceControlView(ObjectRegistry& registry, int form)
     : Possessor(&registry), registry_(registry), form_(form)
 {
     network_ = static_cast<CDEVInfo*>(registry.Lookup(Identity("DEVICE INFO"), this));
-    if (network_ && network_->GetSelectedDevice()) {
-        device_ = static_cast<CDEVDeviceInstance*>(registry.Register(network_->GetSelectedDevice(), this));
+    // The macro window shows the "User Macro" pseudo-device, whose configurations are macros.
+    CDEVDeviceInstance* shown = !network_                ? nullptr
+                                : form_ == kMacroForm ? network_->GetMacroDevice()
+                                                      : network_->GetSelectedDevice();
+    if (shown) {
+        device_ = static_cast<CDEVDeviceInstance*>(registry.Register(shown, this));
         configuration_ = device_->GetCurrentConfiguration();
     }
 }
@@ -90,7 +94,7 @@ void CCFGDeviceControlView::SelectConfiguration(int index)
         return;
     if (layout_)
         layout_->ShowModel(nullptr);
-    device_->SelectConfigurationByName(names_[static_cast<std::size_t>(index)]);
+    device_->SelectConfigurationAt(static_cast<std::size_t>(index));
     device_->SetNeedsLoad(true);
     ShowCurrentConfiguration();
 }
@@ -109,6 +113,8 @@ void CCFGDeviceControlView::ShowCurrentConfiguration()
     UpdateTitle();
     if (objects_)
         objects_->FillClassTree();
+    if (configurationShown)
+        configurationShown();
     metering_ = configuration_ && configuration_->DynamicMetering;
     Changed();
 }

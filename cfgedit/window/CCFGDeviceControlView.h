@@ -73,11 +73,15 @@ public:
     std::function<void()> changed;
     /// The device went away: the host closes the window.
     std::function<void()> deviceGone;
+    /// A configuration became the shown one (the macro form binds its panel page to it).
+    std::function<void()> configurationShown;
+
+    /// Takes the device's configuration names and current index into the list again.
+    void FillConfigurationList();
 
     bool OnNotify(Possession* possession, PossessionNotice& notice) override;
 
 private:
-    void FillConfigurationList();
     void UpdateTitle();
     void UpdatePath();
     void DeviceGone();

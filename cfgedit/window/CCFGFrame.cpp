@@ -16,7 +16,9 @@ std::vector<CCFGFrame*>& Frames()
 }
 }  // namespace
 
-CCFGFrame::CCFGFrame(ObjectRegistry& registry) : control_(registry, kDeviceForm)
+CCFGFrame::CCFGFrame(ObjectRegistry& registry) : CCFGFrame(registry, kDeviceForm) {}
+
+CCFGFrame::CCFGFrame(ObjectRegistry& registry, int form) : control_(registry, form)
 {
     control_.SetPanes(&layout_, &objects_);
     objects_.SetPanes(&control_, &layout_);

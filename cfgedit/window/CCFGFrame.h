@@ -58,6 +58,10 @@ public:
     /// The open window of the device, or null.
     static CCFGFrame* FrameOf(const CDEVDeviceInstance& device);
 
+protected:
+    /// A frame whose control pane is built on `form` (the macro window's).
+    CCFGFrame(ObjectRegistry& registry, int form);
+
 private:
     CCFGDeviceControlView control_;
     CCFGProcessingObjectsView objects_;

@@ -56,4 +56,7 @@ struct ConfigWindowServices {
 /// The program's services (one set for every configuration window).
 ConfigWindowServices& Services();
 
+/// The shared name dialog (through `askName` when set): the typed name, none when cancelled.
+std::optional<std::string> AskName(const std::string& prompt, const std::string& initial = {});
+
 }  // namespace korvalin::cfgwin

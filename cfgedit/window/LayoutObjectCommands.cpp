@@ -31,9 +31,7 @@ using namespace layout_cmd;
 using diagram::CDiagramItem;
 using uikit::CommandUi;
 
-namespace {
-
-std::optional<std::string> AskName(const std::string& prompt, const std::string& initial = {})
+std::optional<std::string> AskName(const std::string& prompt, const std::string& initial)
 {
     if (Services().askName)
         return Services().askName(prompt, initial);
@@ -42,6 +40,8 @@ std::optional<std::string> AskName(const std::string& prompt, const std::string&
         return std::nullopt;
     return dialog.Text();
 }
+
+namespace {
 
 /// The whole file, or none when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& path)

@@ -154,6 +154,15 @@ void CCVSView::ForgetPage()
         InvalidateAll();
 }
 
+void CCVSView::ShowPage(CCVSDataSet* page)
+{
+    ForgetPage();
+    page_ = page;
+    OnInitialUpdate();
+    if (Host())
+        InvalidateAll();
+}
+
 void CCVSView::FollowPrintablePage()
 {
     if (const MapWindowServices* services = GetMapWindowServices())

@@ -120,6 +120,8 @@ public:
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
     /// The page is going away: the view lets go of it at once and shows nothing from then on.
     void ForgetPage();
+    /// The view lets go of its page and shows `page` (null: nothing) from then on.
+    void ShowPage(CCVSDataSet* page);
 
     void OnLButtonDown(unsigned flags, gfx::Point p) override;
     void OnLButtonUp(unsigned flags, gfx::Point p) override;

@@ -957,6 +957,48 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     EXPECT_TRUE(frame.MapCombo().items.empty()) << "the closed design's map windows leave the combo box";
 }
 
+TEST_F(ShellTest, MacroCreationViewOpensOneWindowAndClosesItWithTheDesign)
+{
+    struct Windows : shellpages::ShellPageWindows {
+        ~Windows() override { shellpages::SetWindows(nullptr); }
+        std::vector<std::string> calls;
+        bool open = false;
+        bool ShowPreferences(platform::Profile&) override { return false; }
+        void ShowFileProperties(CAPPKorvalinDoc&, platform::Profile&) override {}
+        void ShowGallery(CAPPKorvalinDoc&, platform::Profile&) override {}
+        void ShowKitList(CAPPKorvalinDoc&, const std::string&) override {}
+        void CloseKitList(CAPPKorvalinDoc&) override {}
+        bool ActivateMacroWindow(CAPPKorvalinDoc&) override
+        {
+            calls.push_back("activate");
+            return open;
+        }
+        void OpenMacroWindow(CAPPKorvalinDoc& document) override
+        {
+            calls.push_back(document.MacroDevice() ? "open on the macro device" : "open");
+            open = true;
+        }
+        void CloseMacroWindow(CAPPKorvalinDoc&) override { calls.push_back("close"); }
+    } windows;
+    shellpages::SetWindows(&windows);
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    ASSERT_NE(app->Document().MacroDevice(), nullptr);
+    CAPPMainFrame& frame = *app->MainFrame();
+    uikit::CommandUi ui(dcmd::kMacroCreationView);
+    frame.RouteUpdate(ui);
+    EXPECT_TRUE(ui.Enabled());
+    windows.calls.clear();
+    EXPECT_TRUE(frame.RouteCommand(dcmd::kMacroCreationView));
+    EXPECT_TRUE(frame.RouteCommand(dcmd::kMacroCreationView));
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"activate", "open on the macro device", "activate"}))
+        << "the second time the open window comes to the front";
+    app->Document().SetModifiedFlag(false);
+    windows.calls.clear();
+    ASSERT_TRUE(app->OnFileClose());
+    EXPECT_NE(std::find(windows.calls.begin(), windows.calls.end(), "close"), windows.calls.end());
+}
+
 TEST_F(ShellTest, CommandsWaitingForTheirWindowsAreDisabled)
 {
     WriteProfile("[Startup]\nAction=NewFile\n");

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace korvalin {
+namespace uikit::ui {
+class QtScrollViewHost;
+class QtWindowHost;
+}  // namespace uikit::ui
+namespace cfgwin {
+class CCFGProcessingObjectsView;
+}
+}  // namespace korvalin
+
+namespace korvalin::cfgwin::ui {
+
+/// @brief The processing-objects pane on screen: the label, the class tree, and (in a device's
+/// window) the Compile button and the resource gauge, each where the window-free pane puts it.
+class ObjectsPane : public QWidget {
+public:
+    /// `withCompile`: the Compile button and the gauge show (not in the macro window).
+    ObjectsPane(CCFGProcessingObjectsView& pane, bool withCompile, QWidget* parent = nullptr);
+
+    uikit::ui::QtScrollViewHost& TreeHost() { return *treeHost_; }
+    uikit::ui::QtWindowHost& GaugeHost() { return *gaugeHost_; }
+    QPushButton& CompileButton() { return *compile_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CCFGProcessingObjectsView& pane_;
+    QLabel* label_ = nullptr;
+    QPushButton* compile_ = nullptr;
+    uikit::ui::QtScrollViewHost* treeHost_ = nullptr;
+    uikit::ui::QtWindowHost* gaugeHost_ = nullptr;
+};
+
+}  // namespace korvalin::cfgwin::ui
