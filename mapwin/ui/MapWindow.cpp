@@ -64,6 +64,8 @@ WindowUnderCursor LocateFrom(const CCVSView& from, gfx::Point screen)
         if (auto* host = qobject_cast<uikit::ui::QtWindowHost*>(w)) {
             if (auto* view = dynamic_cast<CCVSView*>(&host->Hosted()))
                 return {WindowUnderCursor::MapView, view};
+            if (auto* target = dynamic_cast<MapControlDropTarget*>(&host->Hosted()))
+                return {WindowUnderCursor::DropTarget, nullptr, target};
             break;
         }
     return {WindowUnderCursor::Other, nullptr};

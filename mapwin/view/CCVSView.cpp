@@ -420,6 +420,16 @@ void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
             DropSelectionInto(*under.view, p);
             return;
         }
+        if (under.kind == WindowUnderCursor::DropTarget && under.dropTarget) {
+            // The controls stay where they are; the target reads what they show.
+            std::vector<cCVSControl*> selected;
+            for (diagram::CDiagramItem* item : container_->ItemList())
+                if (auto* control = dynamic_cast<cCVSControl*>(item); control && control->selected)
+                    selected.push_back(control);
+            EndDragInPlace(flags, p);
+            under.dropTarget->DropMapControls(selected, Host()->ClientToScreen(p));
+            return;
+        }
     }
     container_->OnLButtonUp(flags, p, ScrollPosition());
 }

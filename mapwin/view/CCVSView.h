@@ -42,12 +42,21 @@ void PrintTile(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx:
 
 class CCVSView;
 
+/// @brief A window that takes the selected controls of a map page dropped on it (the
+/// control-port view): it reads them and makes what it needs of them; it keeps none.
+class MapControlDropTarget {
+public:
+    virtual ~MapControlDropTarget() = default;
+    virtual void DropMapControls(const std::vector<cCVSControl*>& controls, gfx::Point screen) = 0;
+};
+
 /// What lies under the cursor while a map view drags its selection: nothing (or a window of
 /// another top-level window), the dragging view itself, another map view of the same top-level
-/// window, or some other window of it.
+/// window, a window that takes dropped controls, or some other window of it.
 struct WindowUnderCursor {
-    enum Kind { None, Self, MapView, Other } kind = None;
+    enum Kind { None, Self, MapView, Other, DropTarget } kind = None;
     CCVSView* view = nullptr;
+    MapControlDropTarget* dropTarget = nullptr;
 };
 /// Finds what lies under a screen point as seen from a map view; the windows install it, and
 /// without it a drag never leaves its own view.
