@@ -1,5 +1,6 @@
 #include "ui/ShellPageWindows.h"
 
+#include "cfgedit/ports/ui/ControlPortWindow.h"
 #include "cfgedit/ui/ConfigWindow.h"
 #include "doc/KorvalinDoc.h"
 #include "images/ui/ImageWindows.h"
@@ -137,6 +138,16 @@ void ShellPageWindows::OpenConfigurationWindow(CAPPKorvalinDoc& document)
 void ShellPageWindows::CloseConfigurationWindows(CAPPKorvalinDoc& document)
 {
     cfgwin::ui::CloseConfigurationWindows(document.Registry());
+}
+
+void ShellPageWindows::OpenControlPortWindow(CAPPKorvalinDoc& document, int tab)
+{
+    ports::ui::OpenControlPortWindow(parent_, document, tab);
+}
+
+void ShellPageWindows::CloseControlPortWindows(CAPPKorvalinDoc& document)
+{
+    ports::ui::CloseControlPortWindows(document);
 }
 
 }  // namespace korvalin::ui

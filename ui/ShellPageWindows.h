@@ -43,6 +43,8 @@ public:
     bool RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::CommandId id) override;
     void OpenConfigurationWindow(CAPPKorvalinDoc& document) override;
     void CloseConfigurationWindows(CAPPKorvalinDoc& document) override;
+    void OpenControlPortWindow(CAPPKorvalinDoc& document, int tab) override;
+    void CloseControlPortWindows(CAPPKorvalinDoc& document) override;
 
 private:
     QPointer<QWidget> parent_;
