@@ -2,6 +2,7 @@
 
 #include "cfgedit/ports/ControlSystemExport.h"
 #include "config/ConfigurationInstance.h"
+#include "mapwin/ManagedValueRef.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/view/CCVSDataSet.h"
@@ -144,6 +145,39 @@ void cCCPFrame::Refresh()
     MakeLowerView();
     if (lowerReplaced)
         lowerReplaced();
+}
+
+void cCCPFrame::LowerPageClicked()
+{
+    if (gone_ || !lower_ || !lower_->Container())
+        return;
+    mapwin::cCVSObjectList& page = *lower_->Container();
+    auto* control = dynamic_cast<mapwin::cCVSControl*>(page.CountSelected() == 1 ? page.GetSingleSelectedItem() : nullptr);
+    if (!control) {
+        ports_->SelectItemsBoundTo(nullptr);
+        return;
+    }
+    const int kind = control->GetKind();
+    if (kind < mapwin::kMapBitmapImage || kind > mapwin::kMapGraphicEqGraph)
+        return;  // not a control of a page's kinds: the selection stays
+    switch (kind) {
+    case mapwin::kMapFader:
+    case mapwin::kMapRotary:
+    case mapwin::kMapSpinButton:
+    case mapwin::kMapLed:
+    case mapwin::kMapComboBox:
+    case mapwin::kMapSwitch:
+    case mapwin::kMapPresetButton:
+        if (auto* ref = dynamic_cast<mapwin::ManagedValueRef*>(control)) {
+            const Identity bound = *ref;
+            ports_->SelectItemsBoundTo(&bound);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    ports_->SelectItemsBoundTo(nullptr);
 }
 
 bool cCCPFrame::RunCommand(uikit::CommandId id)

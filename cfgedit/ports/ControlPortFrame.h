@@ -48,6 +48,10 @@ public:
     /// pane its map page (a new view: `lowerReplaced` tells the window).
     void Refresh();
     std::function<void()> lowerReplaced;
+    /// The user clicked on the lower page: the assignments bound to what its one selected
+    /// control shows are selected (none selected, or a control that drives nothing a port can:
+    /// none are).
+    void LowerPageClicked();
     /// "&AMX Export" and "&Serial Export"; false for any other command.
     bool RunCommand(uikit::CommandId id);
 

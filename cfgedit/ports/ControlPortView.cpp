@@ -16,6 +16,7 @@
 #include "mapwin/cCVSScriptInfo.h"
 #include "mapwin/cCVSStateAttributes.h"
 #include "model/ObjectRegistry.h"
+#include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "platform/UiServices.h"
 #include "uikit/DialogHost.h"
@@ -224,6 +225,35 @@ ObjectRegistry* RegistryOf(const CDEVDeviceInstance& device)
 
 }  // namespace
 
+namespace {
+
+constexpr std::int32_t kPortEditUndo = 30;
+
+/// The assignments of one configuration as they were before an edit in a control-port view.
+class PortItemsUndo : public CDiagramUndoRecord {
+public:
+    PortItemsUndo(cCCPView& view, CDEVConfigurationInstance& configuration)
+        : view_(view), configuration_(configuration)
+    {
+        for (const auto& item : configuration.PortItems) {
+            auto copy = std::make_unique<cCCPPortItem>(item->PortKind);
+            copy->CopyFrom(*item);
+            copy->DeadState = item->DeadState;
+            items_.push_back(std::move(copy));
+        }
+    }
+    std::int32_t GetKind() const override { return kPortEditUndo; }
+    void Undo() override { view_.RestoreItems(configuration_, std::move(items_)); }
+    const cCCPView& View() const { return view_; }
+
+private:
+    cCCPView& view_;
+    CDEVConfigurationInstance& configuration_;
+    std::vector<std::unique_ptr<cCCPPortItem>> items_;
+};
+
+}  // namespace
+
 cCCPView::cCCPView(CDEVDeviceInstance& device) : device_(device)
 {
     if (const BoxDescriptorRecord* type = device.GetType())
@@ -241,6 +271,11 @@ cCCPView::~cCCPView()
 
 void cCCPView::ForgetDevice()
 {
+    // The steps of this view's edits hold its configurations: they go with it.
+    UndoHistory::Instance().Forget([this](const CDiagramUndoRecord& record) {
+        return record.GetKind() == kPortEditUndo && &static_cast<const PortItemsUndo&>(record).View() == this;
+    });
+    pendingUndo_.reset();
     deviceGone_ = true;
     tracked_ = nullptr;
     trackedBlock_ = nullptr;
@@ -350,11 +385,14 @@ void cCCPView::DropControls(const std::vector<mapwin::cCVSControl*>& controls, g
     if (Configuration() == nullptr || hit.block == nullptr)
         return;
     const int start = std::max(hit.port, 0);
+    Remember();
+    const std::size_t before = Configuration()->PortItems.size();
     for (mapwin::cCVSControl* control : controls) {
         if (!DropControl(*hit.block, start, *control))
-            return;  // an LED's Cancel ends the whole drop
+            break;  // an LED's Cancel ends the whole drop
         device_.SetNeedsLoad(true);
     }
+    CommitEdit(Configuration()->PortItems.size() != before);
     Changed();
 }
 
@@ -523,6 +561,37 @@ void cCCPView::PlaceScriptCommands(cCCPPortBlock& block, int start, std::vector<
     }
 }
 
+void cCCPView::Remember()
+{
+    pendingUndo_.reset();
+    if (CDEVConfigurationInstance* configuration = Configuration(); configuration && !UndoHistory::Instance().IsReplaying())
+        pendingUndo_ = std::make_unique<PortItemsUndo>(*this, *configuration);
+}
+
+void cCCPView::CommitEdit(bool changed)
+{
+    std::unique_ptr<CDiagramUndoRecord> record = std::move(pendingUndo_);
+    if (!changed || !record)
+        return;
+    UndoHistory::Instance().AddRecord(record.release());
+    UndoHistory::Instance().Commit();
+}
+
+void cCCPView::RestoreItems(CDEVConfigurationInstance& configuration, std::vector<std::unique_ptr<cCCPPortItem>> items)
+{
+    if (deviceGone_)
+        return;
+    for (cCCPPortBlock& block : blocks_)
+        block.items.clear();
+    tracked_ = nullptr;
+    configuration.PortItems = std::move(items);
+    for (auto& item : configuration.PortItems)
+        item->Configuration = &configuration;
+    AttachItems();
+    device_.SetNeedsLoad(true);
+    Changed();
+}
+
 void cCCPView::RemoveItem(cCCPPortItem& item)
 {
     for (cCCPPortBlock& block : blocks_)
@@ -604,8 +673,10 @@ void cCCPView::OnLButtonUp(unsigned, gfx::Point p)
     if (dragging_) {
         const int port = MoveTarget(ClientToDocument(p));
         if (port >= 0 && port != tracked_->Port) {
+            Remember();
             tracked_->Port = port;
             device_.SetNeedsLoad(true);
+            CommitEdit(true);
         }
     }
     tracked_ = nullptr;
@@ -629,8 +700,10 @@ bool cCCPView::OnKeyDown(int key, unsigned)
         for (cCCPPortItem* item : block.items)
             if (item->Selected)
                 selected.push_back(item);
+    Remember();
     for (cCCPPortItem* item : selected)
         RemoveItem(*item);
+    CommitEdit(!selected.empty());
     return false;
 }
 

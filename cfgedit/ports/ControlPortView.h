@@ -5,6 +5,7 @@
 // a port with the dialogs that ask how each is realised, moving and deleting assignments.
 
 #include "config/ConfigurationParts.h"
+#include "model/CDiagramUndoRecord.h"
 #include "gfx/GfxTypes.h"
 #include "mapwin/view/CCVSView.h"
 #include "uikit/Dialog.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,10 @@ public:
     /// Called after every change of the assignments (the window renews what it shows).
     std::function<void()> changed;
 
+    /// Undo: the configuration's assignments become `items` again (the view shows them when
+    /// the configuration is current).
+    void RestoreItems(CDEVConfigurationInstance& configuration, std::vector<std::unique_ptr<cCCPPortItem>> items);
+
     void RemoveItem(cCCPPortItem& item) override;
     void ItemChanged(cCCPPortItem& item) override;
 
@@ -170,6 +176,11 @@ private:
     bool DropControl(cCCPPortBlock& block, int start, mapwin::cCVSControl& control);
     void PlaceScriptCommands(cCCPPortBlock& block, int start, std::vector<mapwin::cCVSScriptInfo>& digests,
                              bool askFirst);
+    /// Keeps the current configuration's assignments as they are, for the edit about to be
+    /// made; `Commit` makes the edit one step of the program's undo history when it changed
+    /// anything.
+    void Remember();
+    void CommitEdit(bool changed);
     /// The move target of the dragged assignment under `document`, or -1.
     int MoveTarget(gfx::Point document) const;
     void Changed();
@@ -185,6 +196,7 @@ private:
     bool dragging_ = false;
     int dragOver_ = -1;
     bool deviceGone_ = false;
+    std::unique_ptr<CDiagramUndoRecord> pendingUndo_;
 };
 
 }  // namespace korvalin::ports

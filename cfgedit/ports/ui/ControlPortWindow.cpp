@@ -107,6 +107,8 @@ ControlPortWindow::~ControlPortWindow()
     // The hosts go while the views they show still exist.
     portsHost_->Viewport().removeEventFilter(this);
     portsHost_ = nullptr;
+    lowerHost_->Viewport().removeEventFilter(this);
+    lowerHost_ = nullptr;
     delete tabs_;
     frame_.reset();
 }
@@ -121,6 +123,11 @@ bool ControlPortWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (portsHost_ && watched == &portsHost_->Viewport() && event->type() == QEvent::Resize)
         PlaceConfigurationList();
+    // After the page has taken a click, the assignments of its selected control light up.
+    if (lowerHost_ && watched == &lowerHost_->Viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        QMetaObject::invokeMethod(this, [this] { frame_->LowerPageClicked(); }, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -141,6 +148,7 @@ void ControlPortWindow::FillConfigurationList()
 void ControlPortWindow::ShowLowerView()
 {
     auto* host = new uikit::ui::QtScrollViewHost(frame_->LowerView());
+    host->Viewport().installEventFilter(this);
     if (lowerHost_)
         delete lowerHost_;
     lowerHost_ = host;

@@ -285,6 +285,46 @@ TEST_F(ControlPortViewTest, AnAssignmentMovesOnlyToAFreePortOfItsKindAndDeleteRe
     EXPECT_EQ(Items(), (std::vector<std::string>{"3@0.4:-1"}));
 }
 
+TEST_F(ControlPortViewTest, DropsMovesAndDeletesAreUndoneOneStepEach)
+{
+    auto* fader = Place<TestFader>(level, {});
+    auto* lamp = Place<controls::cCVSLed>(mute, {});
+    Show();
+    UndoHistory::Instance().Clear();  // placing the controls is not this test's to undo
+    const std::vector<std::string> none;
+    const std::vector<std::string> one{"2@0.0:-1"};
+    Answer({RealisationDialog::kAnalogInput, uikit::kIdCancel});
+    ports->DropControls({fader}, PortCentre(0, 0));
+    ports->DropControls({lamp}, PortCentre(0, 0));  // cancelled: no step
+    ports->OnLButtonDown(0, PortCentre(0, 0));
+    ports->OnMouseMove(0, PortCentre(0, 3));
+    ports->OnLButtonUp(0, PortCentre(0, 3));
+    ports->OnLButtonDown(0, PortCentre(0, 3));
+    ports->OnLButtonUp(0, PortCentre(0, 3));
+    ports->OnKeyDown(0x2E, 0);
+    EXPECT_EQ(Items(), none);
+    EXPECT_EQ(UndoHistory::Instance().GetCommittedCount(), 3);
+    const std::vector<std::string> steps[] = {{"2@0.3:-1"}, one, none};
+    for (const std::vector<std::string>& expected : steps) {
+        UndoHistory::Instance().Undo();
+        EXPECT_EQ(Items(), expected);
+        if (!expected.empty()) {  // the restored assignment is shown by the view again
+            EXPECT_EQ(ports->Blocks()[0].ItemOn(device->GetCurrentConfiguration()->PortItems[0]->Port),
+                      device->GetCurrentConfiguration()->PortItems[0].get());
+        }
+    }
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+
+    // Closing the view takes its steps out of the history.
+    Answer({RealisationDialog::kAnalogInput});
+    ports->DropControls({fader}, PortCentre(0, 0));
+    EXPECT_TRUE(UndoHistory::Instance().CanUndo());
+    ports.reset();
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+    EXPECT_EQ(Items(), one);
+    EXPECT_EQ(device->GetCurrentConfiguration()->PortItems[0]->Editor, nullptr);
+}
+
 TEST_F(ControlPortViewTest, EachConfigurationShowsItsOwnAssignmentsAndSwitchingGoesOffline)
 {
     ASSERT_NE(device->AddConfiguration("Evening"), nullptr);

@@ -84,6 +84,18 @@ TEST_F(ControlPortWindowTest, AFaderDraggedFromAMapWindowOntoAPortBecomesAnAnalo
         ASSERT_EQ(from.Container().ItemList().size(), 1u);  // the fader stays on its page
         EXPECT_EQ(from.Container().ItemList()[0]->ItemRect(), (gfx::Rect{20, 20, 60, 80}));
 
+        // A click on a control of the configuration's own page lights up its assignments.
+        mapwin::cCVSObjectList& lower = *window->Frame().LowerView().Container();
+        lower.snapToGrid = 0;
+        auto* own = new TestFader;
+        own->AssignIdentity(Level(*doc)->GetIdentity());
+        own->SetRect({10, 10, 40, 90});
+        lower.AddItem(own, {});
+        EXPECT_FALSE(items[0]->Selected);
+        QTest::mouseClick(&window->LowerHost().Viewport(), Qt::LeftButton, {}, QPoint(20, 30));
+        QApplication::processEvents();
+        EXPECT_TRUE(items[0]->Selected);
+
         // The window shows the blocks with the assignment; kept to be looked at.
         QApplication::processEvents();
         const QImage shown = window->grab().toImage();
@@ -106,15 +118,21 @@ TEST_F(ControlPortWindowTest, TheWindowClosesWhenItsDeviceLeavesTheDesign)
     auto doc = NewDesign(1);
     SetDesignRegistry(&doc->Registry());
     CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
-    auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
-    item->Type = PortPreset;
-    device->GetCurrentConfiguration()->PortItems.push_back(std::move(item));
+    for (std::int32_t type : {PortPreset, PortAnalog}) {
+        auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+        item->Type = type;
+        item->Port = type == PortAnalog ? 1 : 0;
+        if (type == PortAnalog)
+            item->Value = Level(*doc)->GetIdentity();  // a value of the device, held by the item
+        item->Bind(&doc->Registry());
+        device->GetCurrentConfiguration()->PortItems.push_back(std::move(item));
+    }
     QPointer<ports::ui::ControlPortWindow> window = new ports::ui::ControlPortWindow(*doc, *device);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     EXPECT_EQ(window->ConfigurationList().count(), static_cast<int>(device->Configurations.size()));
-    ASSERT_EQ(window->Frame().Ports().Blocks()[0].items.size(), 1u);
+    ASSERT_EQ(window->Frame().Ports().Blocks()[0].items.size(), 2u);
 
     EXPECT_TRUE(doc->Network()->DeleteDevice(device));
     EXPECT_FALSE(window.isNull()) << "closed only after the notice has been delivered";
