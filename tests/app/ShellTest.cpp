@@ -955,6 +955,7 @@ TEST_F(ShellTest, ControlPortsAndSerialOpenTheTabsOfTheSelectedDevicesControlPor
     shellpages::SetWindows(&windows);
     WriteProfile("[Startup]\nAction=NewFile\n");
     ASSERT_TRUE(Start());
+    windows.calls.clear();  // the start closes the designs before the new one
     CAPPMainFrame& frame = *app->MainFrame();
     for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial}) {
         uikit::CommandUi ui(id);
