@@ -11,6 +11,7 @@
 #include "classlib/NameCounter.h"
 #include "model/UndoHistory.h"
 #include "netwin/NewDeviceDialog.h"
+#include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 
@@ -200,6 +201,20 @@ public:
         app.OnCommandUpdate(dcmd::kButtonSetup, [&app](uikit::CommandUi& ui) {
             ui.Enable(g_windows && app.HasDesign() && g_windows->CanSetUpButtons(app.Document()));
         });
+        // Control Ports... and Serial... open the two tabs of the selected device's control-port
+        // window.
+        for (auto [id, tab] : {std::pair{dcmd::kControlPorts, 0}, std::pair{dcmd::kSerial, 1}}) {
+            app.OnCommand(id, [&app, tab] {
+                if (g_windows && app.HasDesign())
+                    g_windows->OpenControlPortWindow(app.Document(), tab);
+            });
+            app.OnCommandUpdate(id, [&app](uikit::CommandUi& ui) {
+                const CDEVDeviceInstance* device = app.HasDesign() && app.Document().Network()
+                                                       ? app.Document().Network()->GetSelectedDevice()
+                                                       : nullptr;
+                ui.Enable(g_windows && device && device->GetCurrentConfiguration());
+            });
+        }
         // Rename belongs to the active map window's frame, Delete to the document; the document
         // says when either is open to the user.
         static_assert(dcmd::kRenameMap == doc_cmd::kRenameMapWindow && dcmd::kDeleteMap == doc_cmd::kDeleteMapWindow);
@@ -241,6 +256,7 @@ public:
             g_windows->CloseConfigurationWindows(document);
             g_windows->CloseButtonSetupWindows(document);
             g_windows->CloseMacroWindow(document);
+            g_windows->CloseControlPortWindows(document);
         }
     }
 

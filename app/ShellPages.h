@@ -85,6 +85,11 @@ public:
     virtual void OpenMacroWindow(CAPPKorvalinDoc&) {}
     /// Closes the design's macro creation window (its panes hold the design's pages).
     virtual void CloseMacroWindow(CAPPKorvalinDoc&) {}
+    /// *Control Ports...* (tab 0) and *Serial...* (tab 1): the control-port window of the
+    /// design's selected device, brought to the front on that tab or opened.
+    virtual void OpenControlPortWindow(CAPPKorvalinDoc&, int /*tab*/) {}
+    /// Closes every control-port window of the design (their views hold its devices).
+    virtual void CloseControlPortWindows(CAPPKorvalinDoc&) {}
     /// Runs a command of the design's active map window (its frame's own); false when there is
     /// no such window or it does not take the command.
     virtual bool RunMapWindowCommand(CAPPKorvalinDoc&, uikit::CommandId) { return false; }

@@ -170,6 +170,7 @@ void CDEVConfigurationInstance::CopyControlPortItems(const CDEVConfigurationInst
     for (const auto& item : other.PortItems) {
         auto copy = std::make_unique<cCCPPortItem>(item->PortKind);
         copy->CopyFrom(*item);
+        copy->Configuration = this;
         PortItems.push_back(std::move(copy));
     }
 }

@@ -9,6 +9,8 @@
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
+#include "model/Possessor.h"
+#include "values/ManagedValue.h"
 
 #include <algorithm>
 
@@ -143,6 +145,109 @@ void cCVSScriptInfo::Serialize(platform::Archive& ar)
         ar >> Kind >> Argument;
 }
 
+/// The item's part as a holder: it hears of the held objects going away and of the bound
+/// value becoming available or not.
+class cCCPPortItem::Holder : public Possessor {
+public:
+    Holder(cCCPPortItem& item, ObjectRegistry* registry) : Possessor(registry), item_(item) {}
+
+    bool OnNotify(Possession* possession, PossessionNotice& notice) override
+    {
+        switch (notice.kind) {
+        case kNoticeGoingAway:
+            // The registry is deleting it already: only forget it. The item may be deleted
+            // by OnValueGone, so nothing is touched afterwards.
+            if (possession == item_.bound_)
+                item_.bound_ = nullptr;
+            possession->ReleaseBy(this);
+            item_.OnValueGone();
+            return true;
+        case kNoticeValueInUse:
+            item_.OnEnable(true);
+            return true;
+        case kNoticeValueNotInUse:
+            item_.OnEnable(false);
+            return true;
+        default:
+            return Possessor::OnNotify(possession, notice);
+        }
+    }
+
+private:
+    cCCPPortItem& item_;
+};
+
+cCCPPortItem::cCCPPortItem(std::int32_t portKind) : PortKind(portKind) {}
+
+cCCPPortItem::~cCCPPortItem() = default;
+
+std::int32_t cCCPPortItem::GetSlot() const
+{
+    if (Bank < 0 || Port < 0 || Port >= kPortsPerBank)
+        return -1;
+    return Bank * kPortsPerBank + Port;
+}
+
+bool cCCPPortItem::IsAlwaysActive() const
+{
+    const bool noIdentity = !Value.HasName() && !Value.HasNumber();
+    return noIdentity || Type == PortPreset || Type == PortParameterPreset || Type == PortCommandSeries;
+}
+
+void cCCPPortItem::Bind(ObjectRegistry* registry)
+{
+    holder_ = std::make_unique<Holder>(*this, registry);
+    bound_ = nullptr;
+    if (registry && (Value.HasName() || Value.HasNumber()))
+        bound_ = registry->Lookup(Value, holder_.get());
+    HoldScriptTargets();
+    if (IsAlwaysActive())
+        Active = true;
+    else if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(bound_))
+        Active = value->sendEnabled != 0;
+    else
+        Active = bound_ != nullptr;
+}
+
+void cCCPPortItem::HoldScriptTargets()
+{
+    ObjectRegistry* registry = holder_ ? holder_->GetRegistry() : nullptr;
+    if (!registry)
+        return;
+    for (const auto& info : ScriptInfos)
+        if (Possession* target = registry->Find(info->Target); target && !holder_->Holds(target))
+            registry->Lookup(info->Target, holder_.get());
+}
+
+void cCCPPortItem::TakeScriptInfos(std::vector<std::unique_ptr<cCVSScriptInfo>>& infos)
+{
+    for (auto& info : infos)
+        ScriptInfos.push_back(std::move(info));
+    infos.clear();
+    HoldScriptTargets();
+}
+
+void cCCPPortItem::OnValueGone()
+{
+    if (Editor) {
+        Editor->RemoveItem(*this);
+        return;
+    }
+    if (!Configuration)
+        return;
+    auto& items = Configuration->PortItems;
+    auto it = std::find_if(items.begin(), items.end(), [this](const auto& item) { return item.get() == this; });
+    if (it != items.end())
+        items.erase(it);  // deletes this item
+}
+
+void cCCPPortItem::OnEnable(bool active)
+{
+    Active = active;
+    if (Editor)
+        Editor->ItemChanged(*this);
+}
+
 void cCCPPortItem::Serialize(platform::Archive& ar)
 {
     Value.Serialize(ar);
@@ -158,6 +263,7 @@ void cCCPPortItem::Serialize(platform::Archive& ar)
     SerializeCountedString(ar, Name);
     ScriptInfos.clear();
     Active = false;
+    DeadState = false;
     if (DesignFileVersion(ar) >= kScriptInfosVersion) {
         // Each info takes at least a class tag and its identity's numbers.
         const std::uint32_t count = ReadRecordCount(ar, 8);
@@ -166,10 +272,16 @@ void cCCPPortItem::Serialize(platform::Archive& ar)
     }
 }
 
-void cCCPPortItem::CopyFrom(const cCCPPortItem& other)
+void cCCPPortItem::CopyBinding(const cCCPPortItem& other)
 {
     Value = other.Value;
     Active = other.Active;
+    if (other.holder_)
+        Bind(other.holder_->GetRegistry());
+}
+
+void cCCPPortItem::CopyFrom(const cCCPPortItem& other)
+{
     ScriptInfos.clear();
     for (const auto& info : other.ScriptInfos) {
         auto copy = std::make_unique<cCVSScriptInfo>();
@@ -185,6 +297,7 @@ void cCCPPortItem::CopyFrom(const cCCPPortItem& other)
     Argument = other.Argument;
     Reserved = other.Reserved;
     Name = other.Name;
+    CopyBinding(other);
 }
 
 void SerializePortItems(platform::Archive& ar, std::vector<std::unique_ptr<cCCPPortItem>>& items)

@@ -19,6 +19,8 @@
 namespace korvalin {
 
 class CDEVConfigurationInstance;
+class ObjectRegistry;
+class Possession;
 class CDEVProcessingObjectInstance;
 
 /// @brief The diagram framework's record of a drawing without elements: the grid and snap
@@ -94,21 +96,82 @@ public:
     std::int32_t Argument = 0;
 };
 
+/// What a control-port assignment makes its port do. Codes 10 and 11 are never made.
+enum PortItemType : std::int32_t {
+    PortDirect = 0,           ///< input: a switch follows the contact
+    PortToggle = 1,           ///< input: each closing toggles a switch (argument: a forced-off switch's off state)
+    PortAnalog = 2,           ///< input: a fader, rotary or edit control follows the potentiometer
+    PortStepUp = 3,           ///< input: each closing steps the value up
+    PortStepDown = 4,         ///< input: each closing steps the value down
+    PortLed = 5,              ///< output: lit while the value is the argument (the LED's on state)
+    PortOptionButton = 6,     ///< input: selects option `argument`, named `name`
+    PortPreset = 7,           ///< input: recalls the design preset `name`
+    PortOptionAnalog = 8,     ///< input: the potentiometer picks the option
+    PortParameterPreset = 9,  ///< input: recalls state `argument` (`name`) of the bound store
+    PortCommandSeries = 12,   ///< input: steps through the script commands
+    PortLedInverted = 13,     ///< output: as PortLed, lit while the value is not the argument
+    PortInvertedDirect = 14,  ///< input: a switch follows the contact, inverted
+};
+
+class cCCPPortItem;
+
+/// @brief What shows assignments: it removes one whose value went away and redraws one whose
+/// value became available or not.
+class PortItemEditor {
+public:
+    virtual ~PortItemEditor() = default;
+    /// Takes the item out of its block and its configuration (deleting it).
+    virtual void RemoveItem(cCCPPortItem& item) = 0;
+    virtual void ItemChanged(cCCPPortItem& item) = 0;
+};
+
 /// @brief A control-port assignment of a configuration: which port (bank × 8 + port) does what
 /// (Type) with which bound value. Port kind 1 sits on an input, 2 on an output.
+///
+/// Once bound, the item holds its value (and the targets of its script commands) through the
+/// design's registry: the value's availability becomes the active flag, and a held object
+/// that goes away takes the item with it (out of its editor, or out of its configuration).
 class cCCPPortItem {
 public:
     static constexpr std::int32_t kInput = 1;
     static constexpr std::int32_t kOutput = 2;
+    /// The device image has room for two groups of eight ports.
+    static constexpr std::int32_t kPortsPerBank = 8;
+    static constexpr std::int32_t kImageSlots = 16;
 
-    explicit cCCPPortItem(std::int32_t portKind) : PortKind(portKind) {}
+    explicit cCCPPortItem(std::int32_t portKind);
+    ~cCCPPortItem();
+    cCCPPortItem(const cCCPPortItem&) = delete;
+    cCCPPortItem& operator=(const cCCPPortItem&) = delete;
 
     void Serialize(platform::Archive& ar);
     /// Takes the other item's binding, script list, type, bank, port, argument, reserved value
-    /// and name; the dead state stays with the other item.
+    /// and name; the dead state and the editor stay with the other item.
     void CopyFrom(const cCCPPortItem& other);
-    /// The image slot of the item: bank × 8 + port.
-    std::int32_t GetSlot() const { return Bank * 8 + Port; }
+    /// The other item's bound identity, held value and active flag.
+    void CopyBinding(const cCCPPortItem& other);
+    /// The image slot of the item, bank × 8 + port; -1 for a port outside its bank's eight
+    /// (it would otherwise land on a port of the next bank) or an item that has no port.
+    std::int32_t GetSlot() const;
+    std::int32_t GetPortKind() const { return PortKind; }
+
+    /// Looks the identity up in `registry` and holds what it names, and every script target
+    /// that resolves. The item is active when the value is available, when it binds nothing
+    /// (no identity, types 7, 9 and 12), and inactive when the value cannot be found.
+    void Bind(ObjectRegistry* registry);
+    /// Moves the infos into the item (the list is emptied) and holds the targets that resolve.
+    void TakeScriptInfos(std::vector<std::unique_ptr<cCVSScriptInfo>>& infos);
+    /// The bound identity equals `identity` (same kind, equal numbers or names).
+    bool IsBoundTo(const Identity& identity) const { return Value.IsEqual(identity); }
+    /// Presets, parameter-preset states and command series are always drawn active.
+    bool IsAlwaysActive() const;
+    /// The held value, or null (not bound, or gone).
+    Possession* BoundObject() const { return bound_; }
+
+    /// A held object went away: the editor removes the item, or else its configuration does
+    /// (the item is deleted); an item in neither is left alone.
+    void OnValueGone();
+    void OnEnable(bool active);
 
     std::int32_t PortKind;
     Identity Value;
@@ -119,9 +182,20 @@ public:
     std::int32_t Reserved = 0;
     std::string Name;
     std::vector<std::unique_ptr<cCVSScriptInfo>> ScriptInfos;
+    /// A command series realised with a "dead state"; never stored, never copied.
     bool DeadState = false;
-    /// The bound value is available (set by resolving after a design is read).
+    /// The bound value is available; an inactive item is drawn masked.
     bool Active = false;
+    /// Shown in the editor's selection; never stored.
+    bool Selected = false;
+    PortItemEditor* Editor = nullptr;
+    CDEVConfigurationInstance* Configuration = nullptr;
+
+private:
+    class Holder;
+    void HoldScriptTargets();
+    std::unique_ptr<Holder> holder_;
+    Possession* bound_ = nullptr;
 };
 
 /// Reads or writes a list of port items: a 32-bit count, then for each its port kind and its

@@ -519,13 +519,11 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
 void CDEVDeviceInstance::ResolveAfterLoad()
 {
     ObjectRegistry* registry = GetRegistry() ? GetRegistry() : GetDesignRegistry();
-    // Presets, parameter-preset states and command series bind no value and are always
-    // active; an item whose value is not in the design stays, drawn masked.
+    // An item whose value is not in the design stays, drawn masked.
     for (auto& configuration : Configurations)
         for (auto& item : configuration->PortItems) {
-            const bool unbound = (item->Value.GetName().empty() && !item->Value.HasNumber()) || item->Type == 7 ||
-                                 item->Type == 9 || item->Type == 12;
-            item->Active = unbound || (registry && registry->Find(item->Value) != nullptr);
+            item->Configuration = configuration.get();
+            item->Bind(registry);
         }
     for (auto& page : Pages)
         page->Device = this;

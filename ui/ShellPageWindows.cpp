@@ -1,5 +1,6 @@
 #include "ui/ShellPageWindows.h"
 
+#include "cfgedit/ports/ui/ControlPortWindow.h"
 #include "cfgedit/ui/ConfigWindow.h"
 #include "cfgedit/ui/MacroWindow.h"
 #include "doc/KorvalinDoc.h"
@@ -169,6 +170,16 @@ void ShellPageWindows::OpenMacroWindow(CAPPKorvalinDoc& document)
 void ShellPageWindows::CloseMacroWindow(CAPPKorvalinDoc& document)
 {
     cfgwin::ui::CloseMacroWindow(document);
+}
+
+void ShellPageWindows::OpenControlPortWindow(CAPPKorvalinDoc& document, int tab)
+{
+    ports::ui::OpenControlPortWindow(parent_, document, tab);
+}
+
+void ShellPageWindows::CloseControlPortWindows(CAPPKorvalinDoc& document)
+{
+    ports::ui::CloseControlPortWindows(document);
 }
 
 }  // namespace korvalin::ui

@@ -49,6 +49,8 @@ public:
     bool ActivateMacroWindow(CAPPKorvalinDoc& document) override;
     void OpenMacroWindow(CAPPKorvalinDoc& document) override;
     void CloseMacroWindow(CAPPKorvalinDoc& document) override;
+    void OpenControlPortWindow(CAPPKorvalinDoc& document, int tab) override;
+    void CloseControlPortWindows(CAPPKorvalinDoc& document) override;
 
 private:
     QPointer<QWidget> parent_;

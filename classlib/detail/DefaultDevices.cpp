@@ -49,6 +49,23 @@ void Channels(LibraryBuilder& b, BoxDescriptorRecord& box, int inputs, int outpu
     box.DevicePorts.push_back(std::move(block));
 }
 
+/// Two groups of contact-closure control ports, six inputs and two lamp outputs each.
+void ContactClosures(LibraryBuilder& b, BoxDescriptorRecord& box)
+{
+    for (const char* group : {"Port A", "Port B"}) {
+        auto block = std::make_unique<DevicePortDescriptorRecord>();
+        block->NameId = b.Text(group);
+        block->PortType = 772;
+        block->InputCount = 6;
+        block->OutputCount = 2;
+        for (int i = 1; i <= 6; ++i)
+            block->InputNames.push_back(b.Text(std::to_string(i)));
+        for (int i = 1; i <= 2; ++i)
+            block->OutputNames.push_back(b.Text("L" + std::to_string(i)));
+        box.DevicePorts.push_back(std::move(block));
+    }
+}
+
 void Processors(LibraryBuilder& b, BoxDescriptorRecord& box, std::int32_t cycles)
 {
     for (const char* name : {"Processor A", "Processor B"}) {
@@ -91,6 +108,7 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
                    kPrimAnalogOut, kPrimChannelOut, kPrimGain, kPrimMixer, kPrimRouter, kPrimLongDelayPool,
                    kPrimTransferOut, kPrimTransferIn});
     Channels(b, main, 8, 8);
+    ContactClosures(b, main);
     NamedValue(b, main, "DRAM", 0x100000);
     Processors(b, main, 0);
     // Every layout of the 4760 starts with a meter fed by an input trim.
@@ -126,6 +144,7 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
                    kPrimAnalogOut, kPrimChannelOut, kPrimGain, kPrimMixer, kPrimRouter, kPrimBankSelect,
                    kPrimLongDelayPool, kPrimTransferOut, kPrimTransferIn});
     Channels(b, second, 16, 16);
+    ContactClosures(b, second);
     NamedValue(b, second, "DRAM", 0x400000);
     Processors(b, second, 3072);
 
@@ -138,6 +157,7 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
                    kPrimShortDelay, kPrimLongDelayPool, kPrimChannelIn, kPrimChannelOut, kPrimTransferOut,
                    kPrimTransferIn});
     Channels(b, small, 4, 4);
+    ContactClosures(b, small);
     NamedValue(b, small, "DRAM", 0x40000);
     Processors(b, small, 1024);
 

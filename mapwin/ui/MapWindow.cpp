@@ -64,7 +64,7 @@ WindowUnderCursor LocateFrom(const CCVSView& from, gfx::Point screen)
         if (auto* host = qobject_cast<uikit::ui::QtWindowHost*>(w)) {
             if (auto* view = dynamic_cast<CCVSView*>(&host->Hosted()))
                 return {WindowUnderCursor::MapView, view};
-            if (auto* target = dynamic_cast<ControlDropTarget*>(&host->Hosted()))
+            if (auto* target = dynamic_cast<MapControlDropTarget*>(&host->Hosted()))
                 return {WindowUnderCursor::DropTarget, nullptr, target};
             break;
         }

@@ -429,12 +429,12 @@ void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
             DropSelectionInto(*under.view, p);
             return;
         }
-        if (under.kind == WindowUnderCursor::DropTarget) {
-            // The control stays on this page; the target takes what it acts on.
-            cCVSControl* control = SelectedObject();
+        if (under.kind == WindowUnderCursor::DropTarget && under.dropTarget) {
+            // The controls stay where they are; the target reads what they show.
+            const std::vector<cCVSControl*> selected = SelectedControls();
             EndDragInPlace(flags, p);
-            if (control && Host())
-                under.target->DropControl(Host()->ClientToScreen(p), *control);
+            if (Host())
+                under.dropTarget->DropMapControls(selected, Host()->ClientToScreen(p));
             return;
         }
     }
@@ -471,10 +471,9 @@ void CCVSView::OnMouseMove(unsigned flags, gfx::Point p)
     }
     if (container_->mouseMode == diagram::kModeDragSelection) {
         const WindowUnderCursor under = Under(p);
-        if (under.kind == WindowUnderCursor::DropTarget) {
-            cCVSControl* control = SelectedObject();
+        if (under.kind == WindowUnderCursor::DropTarget && under.dropTarget) {
             if (Host())
-                Host()->SetCursor(control && under.target->CanDropControl(Host()->ClientToScreen(p), *control)
+                Host()->SetCursor(under.dropTarget->CanDropMapControls(SelectedControls(), Host()->ClientToScreen(p))
                                       ? kCursorDropHere
                                       : kCursorPlaceRefused);
             return;
@@ -639,6 +638,16 @@ void CCVSView::OnObjectCommand(uikit::CommandId command)
 cCVSControl* CCVSView::SelectedObject() const
 {
     return container_ ? dynamic_cast<cCVSControl*>(container_->GetSingleSelectedItem()) : nullptr;
+}
+
+std::vector<cCVSControl*> CCVSView::SelectedControls() const
+{
+    std::vector<cCVSControl*> selected;
+    if (container_)
+        for (diagram::CDiagramItem* item : container_->ItemList())
+            if (auto* control = dynamic_cast<cCVSControl*>(item); control && control->selected)
+                selected.push_back(control);
+    return selected;
 }
 
 void CCVSView::DeleteSelection()

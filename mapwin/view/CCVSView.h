@@ -43,23 +43,28 @@ void PrintTile(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx:
 class CCVSView;
 class cCVSControl;
 
-/// @brief A window beside the map pages that takes a map control dropped on it (a remote
-/// panel's keys): asked while the control is dragged over it, handed it when dropped.
-class ControlDropTarget {
+/// @brief A window beside the map pages that takes the selected controls of a map page
+/// dropped on it (the control-port view, a remote panel's keys): asked while they are dragged
+/// over it, handed them when dropped. It reads them and makes what it needs; it keeps none.
+class MapControlDropTarget {
 public:
-    virtual ~ControlDropTarget() = default;
-    virtual bool CanDropControl(gfx::Point screen, cCVSControl& control) = 0;
-    /// False when the control was refused.
-    virtual bool DropControl(gfx::Point screen, cCVSControl& control) = 0;
+    virtual ~MapControlDropTarget() = default;
+    /// Whether these controls may land at this point; the cursor tells the user.
+    virtual bool CanDropMapControls(const std::vector<cCVSControl*>& controls, gfx::Point screen)
+    {
+        (void)screen;
+        return !controls.empty();
+    }
+    virtual void DropMapControls(const std::vector<cCVSControl*>& controls, gfx::Point screen) = 0;
 };
 
 /// What lies under the cursor while a map view drags its selection: nothing (or a window of
 /// another top-level window), the dragging view itself, another map view of the same top-level
-/// window, a window that takes controls, or some other window of it.
+/// window, a window that takes dropped controls, or some other window of it.
 struct WindowUnderCursor {
     enum Kind { None, Self, MapView, Other, DropTarget } kind = None;
     CCVSView* view = nullptr;
-    ControlDropTarget* target = nullptr;
+    MapControlDropTarget* dropTarget = nullptr;
 };
 /// Finds what lies under a screen point as seen from a map view; the windows install it, and
 /// without it a drag never leaves its own view.
@@ -178,6 +183,8 @@ private:
     void ApplyMode(int mode);
     void FollowPrintablePage();
     cCVSControl* SelectedObject() const;
+    /// Every selected control of the page, in the page's order.
+    std::vector<cCVSControl*> SelectedControls() const;
     std::int32_t UserLevel() const;
     /// Places the pending object at a click; false when the click is to be handled as usual.
     bool PlaceAt(gfx::Point client);

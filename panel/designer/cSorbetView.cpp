@@ -387,6 +387,17 @@ bool cSorbetView::DropControl(gfx::Point screen, mapwin::cCVSControl& control)
     return true;
 }
 
+bool cSorbetView::CanDropMapControls(const std::vector<mapwin::cCVSControl*>& controls, gfx::Point screen)
+{
+    return controls.size() == 1 && CanDropControl(screen, *controls.front());
+}
+
+void cSorbetView::DropMapControls(const std::vector<mapwin::cCVSControl*>& controls, gfx::Point screen)
+{
+    if (controls.size() == 1)
+        DropControl(screen, *controls.front());
+}
+
 // --- simulation -----------------------------------------------------------------------------
 
 void cSorbetView::OnSimulate()

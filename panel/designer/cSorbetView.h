@@ -63,7 +63,7 @@ struct PanelDivider {
 /// at twice its size, the page selector (shown by the host's own combo box and three buttons),
 /// the tool buttons that open the item dialogs, the dividers that size the keys, title and
 /// value, and the simulator run on the compiled pages.
-class cSorbetView : public uikit::ScrollView, public mapwin::ControlDropTarget {
+class cSorbetView : public uikit::ScrollView, public mapwin::MapControlDropTarget {
 public:
     static constexpr const char* kTabTitle = "4730 Button Setup";
     // Commands.
@@ -120,9 +120,12 @@ public:
 
     /// Whether a map control dragged to a screen point may be dropped there: a suitable control
     /// over a key without an action.
-    bool CanDropControl(gfx::Point screen, mapwin::cCVSControl& control) override;
+    bool CanDropControl(gfx::Point screen, mapwin::cCVSControl& control);
     /// Makes the key under the screen point act on the control; false when refused.
-    bool DropControl(gfx::Point screen, mapwin::cCVSControl& control) override;
+    bool DropControl(gfx::Point screen, mapwin::cCVSControl& control);
+    /// A key acts on one control: a drag of several is refused.
+    bool CanDropMapControls(const std::vector<mapwin::cCVSControl*>& controls, gfx::Point screen) override;
+    void DropMapControls(const std::vector<mapwin::cCVSControl*>& controls, gfx::Point screen) override;
 
     CDEVDeviceInstance& Device() const { return device_; }
     CDEVPage* CurrentPage() const { return page_; }

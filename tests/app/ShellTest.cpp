@@ -999,6 +999,47 @@ TEST_F(ShellTest, MacroCreationViewOpensOneWindowAndClosesItWithTheDesign)
     EXPECT_NE(std::find(windows.calls.begin(), windows.calls.end(), "close"), windows.calls.end());
 }
 
+TEST_F(ShellTest, ControlPortsAndSerialOpenTheTabsOfTheSelectedDevicesControlPortWindow)
+{
+    struct Windows : shellpages::ShellPageWindows {
+        ~Windows() override { shellpages::SetWindows(nullptr); }
+        bool ShowPreferences(platform::Profile&) override { return false; }
+        void ShowFileProperties(CAPPKorvalinDoc&, platform::Profile&) override {}
+        void ShowGallery(CAPPKorvalinDoc&, platform::Profile&) override {}
+        void ShowKitList(CAPPKorvalinDoc&, const std::string&) override {}
+        void CloseKitList(CAPPKorvalinDoc&) override {}
+        void OpenControlPortWindow(CAPPKorvalinDoc& document, int tab) override
+        {
+            calls.push_back(document.Network()->GetSelectedDevice()->GetPath().GetText() + " tab " + std::to_string(tab));
+        }
+        void CloseControlPortWindows(CAPPKorvalinDoc&) override { calls.push_back("close"); }
+        std::vector<std::string> calls;
+    } windows;
+    shellpages::SetWindows(&windows);
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    windows.calls.clear();  // the start closes the designs before the new one
+    CAPPMainFrame& frame = *app->MainFrame();
+    for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial}) {
+        uikit::CommandUi ui(id);
+        frame.RouteUpdate(ui);
+        EXPECT_FALSE(ui.Enabled()) << "no device selected";
+    }
+    CDEVDeviceInstance* device = app->Document().Network()->CreateDevice(771, CAES24Path("Net", "Stage", ""));
+    ASSERT_NE(device, nullptr);
+    for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial}) {
+        uikit::CommandUi ui(id);
+        frame.RouteUpdate(ui);
+        EXPECT_TRUE(ui.Enabled()) << id;
+        EXPECT_TRUE(frame.RouteCommand(id)) << id;
+    }
+    const std::string path = device->GetPath().GetText();
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{path + " tab 0", path + " tab 1"}));
+    app->Document().SetModifiedFlag(false);
+    ASSERT_TRUE(app->OnFileClose());
+    EXPECT_EQ(windows.calls.back(), "close");
+}
+
 TEST_F(ShellTest, CommandsWaitingForTheirWindowsAreDisabled)
 {
     WriteProfile("[Startup]\nAction=NewFile\n");

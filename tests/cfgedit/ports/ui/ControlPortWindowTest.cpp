@@ -1,0 +1,148 @@
+// The control-port window through its real widgets (offscreen): a fader dragged out of a map
+// window onto a port block becomes an assignment, and the window shows the blocks.
+#include "../../../mapwin/view/MapViewFixture.h"
+
+#include "cfgedit/ports/ControlPortFrame.h"
+#include "cfgedit/ports/ui/ControlPortWindow.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "uikit/DialogHost.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTest>
+
+namespace korvalin::test {
+namespace {
+
+int argc = 1;
+char arg0[] = "cfgedit_ports_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+using ControlPortWindowTest = MapDesignTest;
+
+TEST_F(ControlPortWindowTest, AFaderDraggedFromAMapWindowOntoAPortBecomesAnAnalogInput)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->currentUserLevel = 1;
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+    uikit::ScriptedDialogHost dialogs;
+    uikit::SetDialogHost(&dialogs);
+    std::vector<int> asked;
+    dialogs.Queue([&asked](uikit::Dialog& d) {
+        asked.push_back(d.Template().id);
+        d.UserClicks(ports::RealisationDialog::kAnalogInput);
+    });
+    {
+        // A map window and the control-port window side by side in one top-level window.
+        QWidget top;
+        auto* layout = new QHBoxLayout(&top);
+        auto* map = new mapwin::ui::MapWindow(*doc, *doc->records.at(0), &top);
+        auto* window = new ports::ui::ControlPortWindow(*doc, *device, &top);
+        layout->addWidget(map);
+        layout->addWidget(window);
+        top.resize(900, 420);
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        EXPECT_EQ(window->Tabs().tabText(0).toStdString(), "Control Ports");
+        EXPECT_EQ(window->Tabs().tabText(1).toStdString(), "Serial Input/Output");
+        ASSERT_EQ(window->Frame().Ports().Blocks().size(), 2u);
+
+        mapwin::CCVSDataSet& from = *map->Frame().ViewAt(0).DataSet();
+        from.Container().snapToGrid = 0;
+        Place<TestFader>(from, Level(*doc), {20, 20, 60, 80});
+
+        QWidget* source = &map->HostAt(0).Viewport();
+        QWidget* target = &window->PortsHost().Viewport();
+        const gfx::Rect& port = window->Frame().Ports().Blocks()[0].ports[1].rect;
+        const QPoint over((port.left + port.right) / 2, (port.top + port.bottom) / 2);
+        const QPoint drop = source->mapFromGlobal(target->mapToGlobal(over));
+        QTest::mousePress(source, Qt::LeftButton, {}, QPoint(30, 30));
+        QMouseEvent step(QEvent::MouseMove, QPointF(40, 40), source->mapToGlobal(QPointF(40, 40)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(source, &step);
+        QMouseEvent move(QEvent::MouseMove, QPointF(drop), source->mapToGlobal(QPointF(drop)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(source, &move);
+        QTest::mouseRelease(source, Qt::LeftButton, {}, drop);
+
+        EXPECT_EQ(asked, (std::vector<int>{250}));
+        const auto& items = device->GetCurrentConfiguration()->PortItems;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0]->Type, PortAnalog);
+        EXPECT_EQ(items[0]->Bank, 0);
+        EXPECT_EQ(items[0]->Port, 1);
+        EXPECT_TRUE(items[0]->IsBoundTo(Level(*doc)->GetIdentity()));
+        ASSERT_EQ(from.Container().ItemList().size(), 1u);  // the fader stays on its page
+        EXPECT_EQ(from.Container().ItemList()[0]->ItemRect(), (gfx::Rect{20, 20, 60, 80}));
+
+        // A click on a control of the configuration's own page lights up its assignments.
+        mapwin::cCVSObjectList& lower = *window->Frame().LowerView().Container();
+        lower.snapToGrid = 0;
+        auto* own = new TestFader;
+        own->AssignIdentity(Level(*doc)->GetIdentity());
+        own->SetRect({10, 10, 40, 90});
+        lower.AddItem(own, {});
+        EXPECT_FALSE(items[0]->Selected);
+        QTest::mouseClick(&window->LowerHost().Viewport(), Qt::LeftButton, {}, QPoint(20, 30));
+        QApplication::processEvents();
+        EXPECT_TRUE(items[0]->Selected);
+
+        // The window shows the blocks with the assignment; kept to be looked at.
+        QApplication::processEvents();
+        const QImage shown = window->grab().toImage();
+        const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "ports";
+        std::filesystem::create_directories(pictures);
+        shown.save(QString::fromStdString((pictures / "control-port-window.png").string()));
+        const QImage blocks = target->grab().toImage();
+        EXPECT_EQ(blocks.pixelColor(2, 2), QColor(Qt::black));
+        EXPECT_NE(blocks.pixelColor(over), blocks.pixelColor(over + QPoint(ports::kPortWidth, 0)))
+            << "the assigned port looks unlike the free one beside it";
+    }
+    uikit::SetDialogHost(nullptr);
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+TEST_F(ControlPortWindowTest, TheWindowClosesWhenItsDeviceLeavesTheDesign)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+    for (std::int32_t type : {PortPreset, PortAnalog}) {
+        auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+        item->Type = type;
+        item->Port = type == PortAnalog ? 1 : 0;
+        if (type == PortAnalog)
+            item->Value = Level(*doc)->GetIdentity();  // a value of the device, held by the item
+        item->Bind(&doc->Registry());
+        device->GetCurrentConfiguration()->PortItems.push_back(std::move(item));
+    }
+    QPointer<ports::ui::ControlPortWindow> window = new ports::ui::ControlPortWindow(*doc, *device);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    EXPECT_EQ(window->ConfigurationList().count(), static_cast<int>(device->Configurations.size()));
+    ASSERT_EQ(window->Frame().Ports().Blocks()[0].items.size(), 2u);
+
+    EXPECT_TRUE(doc->Network()->DeleteDevice(device));
+    EXPECT_FALSE(window.isNull()) << "closed only after the notice has been delivered";
+    window->repaint();  // nothing of the device is reached any more
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+}  // namespace
+}  // namespace korvalin::test
