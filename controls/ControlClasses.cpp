@@ -11,6 +11,7 @@
 #include "controls/cCVSLed.h"
 #include "controls/cCVSMetafileImage.h"
 #include "controls/cCVSMeter.h"
+#include "controls/cCVSParamPresetBar.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSPortConnector.h"
 #include "controls/cCVSPushButton.h"
@@ -49,6 +50,7 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapMetafileImage, [] { return new controls::cCVSMetafileImage; });
     mapwin::RegisterMapObjectType(mapwin::kMapDeviceBlock, [] { return new controls::cCVSDeviceBlock; });
     mapwin::RegisterMapObjectType(mapwin::kMapPortConnector, [] { return new controls::cCVSPortConnector; });
+    mapwin::RegisterMapObjectType(mapwin::kMapParamPresetBar, [] { return new controls::cCVSParamPresetBar; });
     mapwin::RegisterDeviceBlockMaker([](const CAES24Path& path) { return new controls::cCVSDeviceBlock(path); });
     mapwin::RegisterImageObjectMaker([](std::int32_t type, const std::string& name) -> mapwin::cCVSControl* {
         if (type == mapwin::kMapBitmapImage)
