@@ -774,7 +774,7 @@ void CCVSView::AddCommands()
         });
         OnCommandUpdate(id, [this](uikit::CommandUi& ui) { ui.Enable(container_ && InstalledPrinter()); });
     }
-    for (uikit::CommandId id : {kAddState, kDeleteState, kStoreState, kRecallState}) {
+    for (uikit::CommandId id : {kAddState, kDeleteState, kStoreState, kRecallState, kCapture}) {
         OnCommand(id, [this, id] {
             if (cCVSControl* object = SelectedObject(); object && object->OnControlCommand(static_cast<int>(id)))
                 document_.SetModifiedFlag();

@@ -87,6 +87,12 @@ uikit::MenuItem MapPopupMenu(int menuId, int popupIndex)
         items.push_back(MenuItem::Separator());
         items.push_back(Item(kCopySettings, "Copy Settings"));
         items.push_back(Item(kPasteSettings, "Paste Settings"));
+    } else if (popupIndex == 0 && menuId == kMenuPresetButton) {
+        items = {Item(kProperties, "Properties..."), MenuItem::Separator()};
+        for (MenuItem& item : ZOrderItems())
+            items.push_back(std::move(item));
+        items.push_back(MenuItem::Separator());
+        items.push_back(Item(kCapture, "Capture"));
     } else if (popupIndex == 0 && menuId == kMenuParamPresetBar) {
         items = {Item(kProperties, "Properties..."), MenuItem::Separator()};
         std::vector<MenuItem> order = ZOrderItems();

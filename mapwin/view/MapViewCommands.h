@@ -29,6 +29,10 @@ inline constexpr CommandId kAddState = 32919;
 inline constexpr CommandId kDeleteState = 32920;
 inline constexpr CommandId kStoreState = 32921;
 inline constexpr CommandId kRecallState = 32922;
+/// A preset button captures the open map windows.
+inline constexpr CommandId kCapture = 32843;
+/// The preset button's context menu.
+inline constexpr int kMenuPresetButton = 202;
 /// The parameter-preset bar's context menu.
 inline constexpr int kMenuParamPresetBar = 255;
 inline constexpr CommandId kSameHeight = 32945;
