@@ -54,6 +54,12 @@ void CAPPMapWindowServices::SetDocumentModified()
 
 std::optional<gfx::Size> CAPPMapWindowServices::PrintablePage() const { return app_.PageSize(); }
 
+void CAPPMapWindowServices::CheckPresetSpace()
+{
+    if (app_.HasDesign())
+        app_.Document().CheckPresetSpace();
+}
+
 namespace {
 
 class ScriptHostPart final : public DesignerAppPart {

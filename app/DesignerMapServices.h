@@ -31,6 +31,7 @@ public:
     void SetPositionPanes(const std::string& position, const std::string& size) override;
     void SetDocumentModified() override;
     std::optional<gfx::Size> PrintablePage() const override;
+    void CheckPresetSpace() override;
 
 private:
     CAPPDesignerApp& app_;

@@ -206,7 +206,12 @@ void CAPPMainFrame::CreateBars()
     if (barsCreated_)
         return;
     using uikit::ToolBarItem;
-    // The gap leaves room for the map combo box.
+    // The gaps leave room for the preset and map combo boxes.
+    bars_[static_cast<int>(BarId::PresetBar)] =
+        MakeBar(220, 24,
+                {ToolBarItem::Gap(135), Button(32871, "Stores the current preset", "Store"),
+                 Button(32872, "Recals the current preset", "Recall"), Button(32874, "Adds a new preset", "New Preset"),
+                 Button(32875, "Deletes a new preset", "Delete Preset")});
     bars_[static_cast<int>(BarId::MapBar)] =
         MakeBar(263, 24,
                 {ToolBarItem::Gap(135), Button(dcmd::kNewWindow, "Open a new map window", "New Map"),

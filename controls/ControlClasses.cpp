@@ -11,6 +11,9 @@
 #include "controls/cCVSLed.h"
 #include "controls/cCVSMetafileImage.h"
 #include "controls/cCVSMeter.h"
+#include "controls/cCVSLinkButton.h"
+#include "controls/cCVSParamPresetBar.h"
+#include "controls/cCVSPresetButton.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSPortConnector.h"
 #include "controls/cCVSPushButton.h"
@@ -49,6 +52,9 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapMetafileImage, [] { return new controls::cCVSMetafileImage; });
     mapwin::RegisterMapObjectType(mapwin::kMapDeviceBlock, [] { return new controls::cCVSDeviceBlock; });
     mapwin::RegisterMapObjectType(mapwin::kMapPortConnector, [] { return new controls::cCVSPortConnector; });
+    mapwin::RegisterMapObjectType(mapwin::kMapParamPresetBar, [] { return new controls::cCVSParamPresetBar; });
+    mapwin::RegisterMapObjectType(mapwin::kMapLinkButton, [] { return new controls::cCVSLinkButton; });
+    mapwin::RegisterMapObjectType(mapwin::kMapPresetButton, [] { return new controls::cCVSPresetButton; });
     mapwin::RegisterDeviceBlockMaker([](const CAES24Path& path) { return new controls::cCVSDeviceBlock(path); });
     mapwin::RegisterImageObjectMaker([](std::int32_t type, const std::string& name) -> mapwin::cCVSControl* {
         if (type == mapwin::kMapBitmapImage)

@@ -34,6 +34,8 @@ public:
     /// The printable page of the chosen printer in hundredths of an inch, or null when the
     /// program has none: the map views frame their title block and background to it.
     virtual std::optional<gfx::Size> PrintablePage() const { return std::nullopt; }
+    /// Warns of every device whose presets no longer fit its memory.
+    virtual void CheckPresetSpace() {}
 };
 
 /// The installed services (not owned), or null.

@@ -90,6 +90,20 @@ public:
     /// Appends each bound registered value the list does not hold yet.
     virtual void CollectBoundValues(BoundValueList&) {}
     virtual void AdjustPanelEntry(CDEVParameterRef&, CDEVParameterRef*) {}
+    /// A command of the control's own context menu, from the view while the control alone is
+    /// selected; false when the control has no such command.
+    virtual bool OnControlCommand(int command)
+    {
+        (void)command;
+        return false;
+    }
+    /// Whether such a command is enabled; false when the control has no such command.
+    virtual bool UpdateControlCommand(int command, bool& enabled)
+    {
+        (void)command;
+        (void)enabled;
+        return false;
+    }
 
     // Border operations that also carry the rectangle and type id.
     void ApplyDescriptor(const DialogBoxElement& element) override;

@@ -51,17 +51,13 @@ void MainFrameBars::CreateBarWindows()
             auto* host = new uikit::ui::QtWindowHost(*buttons, dock);
             host->setFixedSize(host->sizeHint());
             dock->addWidget(host);
-            if (bar == BarId::MapBar) {
-                // The map combo box sits in the gap left for it at the bar's left.
-                mapCombo_ = new QComboBox(host);
-                mapCombo_->setObjectName(QStringLiteral("mapCombo"));
-                mapCombo_->setGeometry(10, 1, 120, 20);
+            // The map and preset combo boxes sit in the gaps left for them at their bars' left.
+            if (bar == BarId::MapBar || bar == BarId::PresetBar) {
+                QComboBox*& combo = bar == BarId::MapBar ? mapCombo_ : presetCombo_;
+                combo = new QComboBox(host);
+                combo->setObjectName(bar == BarId::MapBar ? QStringLiteral("mapCombo") : QStringLiteral("presetCombo"));
+                combo->setGeometry(10, 1, 120, 20);
             }
-        } else {
-            presetCombo_ = new QComboBox(dock);
-            presetCombo_->setObjectName(QStringLiteral("presetCombo"));
-            presetCombo_->setFixedWidth(120);
-            dock->addWidget(presetCombo_);
         }
         window_.addToolBar(Qt::TopToolBarArea, dock);
         docks_[static_cast<std::size_t>(i)] = dock;

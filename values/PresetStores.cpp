@@ -262,6 +262,51 @@ void cLocalPresetStore::RecallCurrent()
         network->BroadcastPresetRecall(static_cast<std::uint16_t>(storeId), static_cast<std::uint16_t>(current));
 }
 
+bool cLocalPresetStore::ReleaseBy(Possessor* holder)
+{
+    const bool unheld = Possession::ReleaseBy(holder);
+    if (ObjectRegistry::IsShuttingDown())
+        return false;
+    if (holder != nullptr && holder == creator) {
+        creator = nullptr;
+        valueSource = nullptr;
+        return true;
+    }
+    return unheld && creator == nullptr;
+}
+
+void cLocalPresetStore::AddState(const std::string& stateName)
+{
+    if (!valueSource)
+        return;
+    states.AddTail(new cLocalPreset(stateName));
+    current = states.GetCount() - 1;
+    PossessionNotice changed(kNoticeValueChanged);
+    Notify(changed, nullptr, true);
+}
+
+void cLocalPresetStore::DeleteCurrentState()
+{
+    if (!valueSource || current < 0 || current >= states.GetCount())
+        return;
+    const std::int32_t index = current;
+    PossessionValueNotice removing(kNoticePresetRemoved, index);
+    Notify(removing, nullptr, true);
+    states.GoToIndex(index);
+    states.RemoveCurrent(kListFree);
+    current = states.GetCount() == 0 ? -1 : std::min(index, states.GetCount() - 1);
+    PossessionNotice changed(kNoticeValueChanged);
+    Notify(changed, nullptr, true);
+}
+
+void cLocalPresetStore::StoreCurrent()
+{
+    std::vector<cLocalPreset*> all = GetStates();
+    if (!valueSource || current < 0 || static_cast<std::size_t>(current) >= all.size())
+        return;
+    all[static_cast<std::size_t>(current)]->StoreValues(valueSource->CollectPresetValues());
+}
+
 std::int32_t cLocalPresetStore::IndexOfState(const std::string& stateName) const
 {
     std::vector<cLocalPreset*> all = GetStates();

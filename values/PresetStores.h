@@ -52,6 +52,14 @@ public:
     ArchivedObjectList stores;
 };
 
+/// @brief Where a store that the user stores into takes its values from: the values bound on
+/// the controls of a map page.
+class PresetValueSource {
+public:
+    virtual ~PresetValueSource() = default;
+    virtual std::vector<Possession*> CollectPresetValues() = 0;
+};
+
 /// @brief A parameter-preset store (class id 5): numbered states that devices recall by the
 /// store's number. A processing object makes one per value table of its class; a preset bar
 /// makes an empty one.
@@ -68,6 +76,17 @@ public:
     std::int32_t GetClassId() const override { return kClassIdLocalPresetStore; }
     /// Drops stores whose values are gone; a store nothing holds is removed.
     bool Validate(bool& remove, CStringList& report) override;
+    /// The creator's release ends the store, whoever else holds it (they are told, notice 1);
+    /// while the store has a creator no other release ends it.
+    bool ReleaseBy(Possessor* holder) override;
+
+    /// Appends an empty state of that name and makes it current (only with a value source).
+    void AddState(const std::string& stateName);
+    /// Deletes the current state (only with a value source): holders hear its index first
+    /// (notice 144); the next state, else the previous one, becomes current.
+    void DeleteCurrentState();
+    /// Stores the value source's values into the current state.
+    void StoreCurrent();
 
     /// One state per table, each filled with the values of `object`.
     void AddStatesFrom(const std::vector<const ValueTableRecord*>& tables, const Possession& object,
@@ -91,6 +110,9 @@ public:
     /// The holder of the object that made the store, not owned.
     Possessor* creator = nullptr;
     std::int32_t current = -1;
+    /// The page whose values the user's states take, not owned; null for stores of processing
+    /// objects, which cannot be stored into.
+    PresetValueSource* valueSource = nullptr;
     /// The states, owned.
     ArchivedObjectList states;
 

@@ -1,6 +1,7 @@
 #include "mapwin/scripts/ActionScript.h"
 
 #include "doc/DocumentWindows.h"
+#include "doc/MapWindowRecord.h"
 #include "mapwin/cCVSScriptInfo.h"
 #include "model/ObjectRegistry.h"
 #include "platform/UiServices.h"
@@ -13,6 +14,10 @@
 #include <charconv>
 
 namespace korvalin::mapwin {
+
+void ActionScriptHost::CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) { list.clear(); }
+
+void ActionScriptHost::RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) { (void)list; }
 namespace {
 
 ActionScriptHost* installedHost = nullptr;

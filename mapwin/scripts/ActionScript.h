@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korvalin {
+class CCOMDataSetStatus;
 class DesignPreset;
 class ObjectRegistry;
 class Possession;
@@ -52,6 +54,12 @@ public:
     virtual std::int32_t UserLevel() const = 0;
     /// Shows the window of the page with that type name and number; nothing when none.
     virtual void ShowPage(const std::string& typeName, std::int32_t number) = 0;
+    /// The names of the design's global presets, in the design's order.
+    virtual std::vector<std::string> PresetNames() { return {}; }
+    /// One state per open map window of the design.
+    virtual void CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list);
+    /// Brings the captured map windows back.
+    virtual void RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list);
 };
 
 /// The host of the design being operated (not owned), or null; the map windows install it.

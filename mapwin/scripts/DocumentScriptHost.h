@@ -16,6 +16,9 @@ public:
     DesignPreset* FindPreset(const std::string& name) override;
     std::int32_t UserLevel() const override;
     void ShowPage(const std::string& typeName, std::int32_t number) override;
+    std::vector<std::string> PresetNames() override;
+    void CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) override;
+    void RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) override;
 
 private:
     CAPPKorvalinDoc& document_;

@@ -808,6 +808,17 @@ void CCVSView::AddCommands()
         });
         OnCommandUpdate(id, [this](uikit::CommandUi& ui) { ui.Enable(container_ && InstalledPrinter()); });
     }
+    for (uikit::CommandId id : {kAddState, kDeleteState, kStoreState, kRecallState, kCapture}) {
+        OnCommand(id, [this, id] {
+            if (cCVSControl* object = SelectedObject(); object && object->OnControlCommand(static_cast<int>(id)))
+                document_.SetModifiedFlag();
+        });
+        OnCommandUpdate(id, [this, id](uikit::CommandUi& ui) {
+            bool enabled = false;
+            cCVSControl* object = SelectedObject();
+            ui.Enable(object && object->UpdateControlCommand(static_cast<int>(id), enabled) && enabled);
+        });
+    }
     OnCommand(kCmdMapPreferences, [this] { OnMapPreferences(); });
     OnCommandUpdate(kCmdMapPreferences, designing);
     OnCommand(kExportHandleFile, [this] { ExportHandleFile(document_); });

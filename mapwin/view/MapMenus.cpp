@@ -87,6 +87,26 @@ uikit::MenuItem MapPopupMenu(int menuId, int popupIndex)
         items.push_back(MenuItem::Separator());
         items.push_back(Item(kCopySettings, "Copy Settings"));
         items.push_back(Item(kPasteSettings, "Paste Settings"));
+    } else if (popupIndex == 0 && menuId == kMenuPresetButton) {
+        items = {Item(kProperties, "Properties..."), MenuItem::Separator()};
+        for (MenuItem& item : ZOrderItems())
+            items.push_back(std::move(item));
+        items.push_back(MenuItem::Separator());
+        items.push_back(Item(kCapture, "Capture"));
+    } else if (popupIndex == 0 && menuId == kMenuParamPresetBar) {
+        items = {Item(kProperties, "Properties..."), MenuItem::Separator()};
+        std::vector<MenuItem> order = ZOrderItems();
+        items.push_back(std::move(order[0]));
+        items.push_back(std::move(order[1]));
+        items.push_back(MenuItem::Separator());
+        items.push_back(std::move(order[2]));
+        items.push_back(std::move(order[3]));
+        items.push_back(MenuItem::Separator());
+        items.push_back(Item(kDelete, "Delete"));
+        items.push_back(MenuItem::Separator());
+        items.push_back(Item(kAddState, "Add state"));
+        items.push_back(Item(kDeleteState, "Delete state"));
+        items.push_back(Item(kStoreState, "Store state"));
     }
     return MenuItem::Popup({}, std::move(items));
 }

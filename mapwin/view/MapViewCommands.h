@@ -24,6 +24,17 @@ inline constexpr CommandId kEditWires = 32815;
 inline constexpr CommandId kNoDiagonalLines = 32816;
 inline constexpr CommandId kCopySettings = 32886;
 inline constexpr CommandId kPasteSettings = 32887;
+/// Commands a control answers itself (a parameter-preset bar's states).
+inline constexpr CommandId kAddState = 32919;
+inline constexpr CommandId kDeleteState = 32920;
+inline constexpr CommandId kStoreState = 32921;
+inline constexpr CommandId kRecallState = 32922;
+/// A preset button captures the open map windows.
+inline constexpr CommandId kCapture = 32843;
+/// The preset button's context menu.
+inline constexpr int kMenuPresetButton = 202;
+/// The parameter-preset bar's context menu.
+inline constexpr int kMenuParamPresetBar = 255;
 inline constexpr CommandId kSameHeight = 32945;
 inline constexpr CommandId kSameWidth = 32946;
 inline constexpr CommandId kSameSize = 32947;

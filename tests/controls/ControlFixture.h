@@ -50,13 +50,14 @@ struct TestSwitch : controls::cCVSDiscreteControl {
 
 /// The online side as the page sees it: every message sent is kept.
 struct SentMessages : CDEVNetworkHost {
-    bool IsOnline() const override { return true; }
+    bool IsOnline() const override { return online; }
     bool Send(const DeviceMessage& message) override
     {
         sent.push_back(message);
         return true;
     }
     std::vector<DeviceMessage> sent;
+    bool online = true;
 };
 
 struct PageView : uikit::ScrollView {};

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -111,6 +112,22 @@ TEST(StartUp, ShowsTheSplashThenTheFrameAndKeepsADesignThroughSaveCloseAndOpen)
         files.files.push_back(path);
         ASSERT_TRUE(app.MainFrame()->RouteCommand(uikit::cmd::kFileOpen));
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvalin Designer - first.kdf"));
+
+        // The preset bar: its combo box in the gap at its left, then its four buttons.
+        window->Bars().Frame().RouteCommand(dcmd::kPresetBar);
+        auto* presetBar = window->findChild<QToolBar*>(QStringLiteral("PresetBar"));
+        ASSERT_TRUE(presetBar->isVisible());
+        auto* presetCombo = presetBar->findChild<QComboBox*>(QStringLiteral("presetCombo"));
+        ASSERT_NE(presetCombo, nullptr);
+        EXPECT_EQ(presetCombo->geometry().left(), 10);
+        CAPPToolBar* presetButtons = window->Bars().Frame().ToolBar(BarId::PresetBar);
+        ASSERT_NE(presetButtons, nullptr);
+        std::vector<uikit::CommandId> ids;
+        for (const CAPPToolBar::Item& item : presetButtons->Items())
+            if (item.button)
+                ids.push_back(item.id);
+        EXPECT_EQ(ids, (std::vector<uikit::CommandId>{32871, 32872, 32874, 32875}));
+        presetBar->grab().save(QString::fromStdString((fs::path(KORVALIN_PROGRAM_DIR) / "preset-bar.png").string()));
 
         // The map bar shown and the frame closed: both are in the profile for the next start.
         window->Bars().Frame().RouteCommand(dcmd::kMapBar);

@@ -4,7 +4,10 @@
 #include "tests/presets/PresetFixture.h"
 
 #include "presets/PresetView.h"
+#include "gfx/ui/QtGfx.h"
 #include "presets/ui/PresetWindow.h"
+#include "uikit/ResourceBitmaps.h"
+#include "uikit/Resources.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,7 +33,21 @@ T* Control(QWidget& form, int id)
 
 class PresetWindowQtTest : public PresetTest {
 protected:
+    void SetUp() override
+    {
+        PresetTest::SetUp();
+        resources_ = uikit::Resources::Open(KORVALIN_BINARY_DIR "/bin/Resources");
+        uikit::SetProgramResources(&resources_);
+        uikit::ProgramBitmaps().Load({221});
+    }
+    void TearDown() override
+    {
+        uikit::ProgramBitmaps().Clear();
+        uikit::SetProgramResources(nullptr);
+        PresetTest::TearDown();
+    }
     QApplication qt{argc, argv};
+    uikit::Resources resources_;
 };
 
 TEST_F(PresetWindowQtTest, TheWindowListsThePresetsAndEnablesWhatTheUserMayDo)
@@ -69,6 +86,12 @@ TEST_F(PresetWindowQtTest, TheWindowListsThePresetsAndEnablesWhatTheUserMayDo)
     frame->resize(frame->width(), frame->height() + 120);
     QApplication::processEvents();
     EXPECT_EQ(list->geometry().bottom(), form.height() - 12);
+
+    // The program's background picture is tiled behind the form.
+    const auto tile = uikit::ProgramBitmaps().Get(221);
+    ASSERT_NE(tile, nullptr);
+    const QImage shown = form.grab().toImage();
+    EXPECT_EQ(gfx::FromQColor(shown.pixelColor(250, 390)), tile->GetPixel(250 % tile->Width(), 390 % tile->Height()));
 
     const std::filesystem::path shots = KORVALIN_BINARY_DIR "/shots";
     std::filesystem::create_directories(shots);

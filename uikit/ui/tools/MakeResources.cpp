@@ -266,6 +266,7 @@ void Generate(const fs::path& folder, const fs::path& strings)
     WriteBitmap(folder, 260, Strip(24, 22, {Page(), Folder(), Disk(), Scissors(), Pages(), Clipboard(), UndoArrow(), Printer(), Text("?", kNavy, 11)}));
     WriteBitmap(folder, 261, Strip(24, 22, {Wire(false), Wire(true), Text("A", kNavy, 11), Picture(), Scale(), Device(), Button("L"), Button("P"), Button("PP")}));
     WriteBitmap(folder, 263, Strip(24, 22, {Text("M+", kGreen, 8), Text("M-", kRed, 8)}));
+    WriteBitmap(folder, 220, Strip(24, 22, {Disk(), Text("R", kGreen, 11), Text("P+", kNavy, 8), Text("P-", kRed, 8)}));
     WriteBitmap(folder, 8142, Strip(48, 22, {Network()}));
 
     // Backgrounds and shared tiles.
@@ -273,8 +274,19 @@ void Generate(const fs::path& folder, const fs::path& strings)
     WriteBitmap(folder, 180, Tile(64, gfx::Rgb(0, 64, 96), gfx::Rgb(0, 72, 108)));
     WriteBitmap(folder, 216, Tile(16, gfx::Rgb(224, 224, 224), gfx::Rgb(208, 208, 208)));
     WriteBitmap(folder, 217, Tile(32, kFace, gfx::Rgb(184, 184, 184)));
-    for (int id : {237, 238, 269, 8129, 221})
+    for (int id : {237, 238, 269, 8129})
         WriteBitmap(folder, id, Tile(32, gfx::Rgb(212, 208, 200), gfx::Rgb(200, 196, 188)));
+    // The presets window's background: faint fader slots with their caps at staggered
+    // heights, a mixing desk's scene recalled.
+    WriteBitmap(folder, 221, Draw(48, 48, gfx::Rgb(214, 220, 226), [](DeviceContext& dc) {
+                    const gfx::Colour slot = gfx::Rgb(196, 204, 212);
+                    const int caps[] = {30, 14, 22};
+                    for (int i = 0; i < 3; ++i) {
+                        const int x = 8 + 16 * i;
+                        Line(dc, {x, 4}, {x, 44}, slot, 2);
+                        Box(dc, {x - 4, caps[i], x + 5, caps[i] + 5}, slot, gfx::Rgb(204, 211, 218));
+                    }
+                }));
     WriteBitmap(folder, 194, Draw(160, 40, gfx::Rgb(0, 64, 96), [](DeviceContext& dc) {
                     Label(dc, {0, 0, 160, 40}, "KORVALIN", kPaper, 16);
                 }));

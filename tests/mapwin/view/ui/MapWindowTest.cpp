@@ -4,11 +4,15 @@
 #include "../MapViewFixture.h"
 #include "MapDrag.h"
 
+#include "controls/cCVSDropListBox.h"
+#include "controls/cCVSParamPresetBar.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
+#include "values/ManagedValue.h"
 
 #include <QApplication>
 #include <QFile>
@@ -108,6 +112,62 @@ TEST_F(MapWindowTest, ControlsDraggedIntoAnotherMapWindowAreCopiedThere)
     }
     doc.reset();
     SetDesignRegistry(nullptr);
+}
+
+TEST_F(MapWindowTest, AParameterPresetBarPlacedInTheWindowRecallsTheStatePickedFromItsList)
+{
+    QApplication app{argc, argv};
+    mapwin::RegisterMapObjectType(mapwin::kMapParamPresetBar, [] { return new controls::cCVSParamPresetBar; });
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->currentUserLevel = 1;
+    auto* level = dynamic_cast<CCOMManagedContinuous*>(Level(*doc));
+    ASSERT_NE(level, nullptr);
+    {
+        mapwin::ui::MapWindow window(*doc, *doc->records.at(0));
+        window.resize(480, 360);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        mapwin::CCVSView& view = window.Frame().ViewAt(0);
+        mapwin::CCVSDataSet& page = *view.DataSet();
+        page.Container().snapToGrid = 0;
+        Place<TestFader>(page, level, {20, 20, 60, 140});
+
+        // The object command places a new bar where the user clicks.
+        view.RouteCommand(32883);
+        QWidget* viewport = &window.HostAt(0).Viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, 40));
+        auto* bar = dynamic_cast<controls::cCVSParamPresetBar*>(page.Container().ItemList().back());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->ItemRect(), (gfx::Rect{100, 40, 290, 70}));
+        ASSERT_NE(bar->Store(), nullptr);
+        level->law.SetPosition(250);
+        bar->AddState("Verse");
+        level->law.SetPosition(750);
+        bar->AddState("Chorus");
+
+        view.RouteCommand(mapwin::view_cmd::kOperate);
+        level->law.SetPosition(500);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(150, 55));
+        ASSERT_TRUE(controls::DropList().IsOpenFor(*bar));
+        auto* list = dynamic_cast<QWidget*>(controls::DropList().Host());
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible());
+
+        const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
+        std::filesystem::create_directories(pictures);
+        viewport->grab().save(QString::fromStdString((pictures / "preset-bar.png").string()));
+        list->grab().save(QString::fromStdString((pictures / "preset-bar-list.png").string()));
+
+        // The first entry of the list: "Verse".
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(10, 5));
+        EXPECT_FALSE(controls::DropList().IsOpen());
+        EXPECT_NEAR(level->law.GetPosition(), 250, 0.5);
+        EXPECT_EQ(bar->Store()->current, 0);
+    }
+    doc.reset();
+    SetDesignRegistry(nullptr);
+    mapwin::UnregisterMapObjectType(mapwin::kMapParamPresetBar);
 }
 
 TEST_F(MapWindowTest, PrintsThePageToPdfOnePrinterPagePerTile)
