@@ -1,6 +1,7 @@
 #include "mapwin/descriptors/PageFromDescriptor.h"
 
 #include "classlib/PRSInfo.h"
+#include "config/InstanceBase.h"
 #include "controls/cCVSDropDownList.h"
 #include "controls/cCVSImageObject.h"
 #include "controls/cCVSScriptButton.h"
@@ -15,6 +16,7 @@
 #include "model/ObjectRegistry.h"
 #include "platform/UiServices.h"
 #include "values/Links.h"
+#include "values/ManagedValue.h"
 #include "values/NetworkObject.h"
 
 namespace korvalin::mapwin {
@@ -212,6 +214,35 @@ bool BuildFromDialogDescriptor(CCVSDataSet& page, const DialogBoxDescriptorRecor
     page.extentX = page.width = extent.right + extent.left;
     page.extentY = page.height = extent.bottom + extent.top;
     return true;
+}
+
+std::unique_ptr<CCVSDataSet> MakeControlPanelPage(const std::string& typeName, const DialogBoxDescriptorRecord& descriptor,
+                                                  const PRSInfo* library, const ValueByKey& valueOf,
+                                                  const PageBuildContext& context)
+{
+    auto page = std::make_unique<CCVSDataSet>(typeName);
+    page->MapWindowFlag = 0;
+    page->ControlPanel = 1;
+    page->Reserved1 = 0;
+    page->ShowTitleBlock = 0;
+    page->pageKind = DesignPage::kKindControlPanel;
+    if (!BuildFromDialogDescriptor(*page, descriptor, library, valueOf, context))
+        return nullptr;
+    return page;
+}
+
+ValueByKey ValuesOf(const CDEVInstanceBase& instance, ObjectRegistry& registry)
+{
+    std::vector<std::pair<std::uint32_t, Identity>> values;
+    for (const auto& id : instance.ValueIds)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+            values.emplace_back(value->methodCode, value->GetIdentity());
+    return [values = std::move(values)](std::uint32_t key) -> std::optional<Identity> {
+        for (const auto& [code, identity] : values)
+            if (code == key)
+                return identity;
+        return std::nullopt;
+    };
 }
 
 }  // namespace korvalin::mapwin

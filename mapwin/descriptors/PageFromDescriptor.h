@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 namespace korvalin {
-class CDEVInstance;
+class CDEVInstanceBase;
+class ObjectRegistry;
 class PRSInfo;
 }  // namespace korvalin
 
@@ -36,5 +39,15 @@ bool BuildFromDescriptor(cCVSObjectList& page, const std::vector<PageElement>& e
 /// descriptor is refused with a message and leaves the page as it was: false.
 bool BuildFromDialogDescriptor(CCVSDataSet& page, const DialogBoxDescriptorRecord& descriptor, const PRSInfo* library,
                                const ValueByKey& valueOf, const PageBuildContext& context = {});
+
+/// A new control-panel page of `typeName` (the instance's path text) built from
+/// `descriptor`: no map window, no title block. Null when the descriptor is damaged, which
+/// has been reported.
+std::unique_ptr<CCVSDataSet> MakeControlPanelPage(const std::string& typeName, const DialogBoxDescriptorRecord& descriptor,
+                                                  const PRSInfo* library, const ValueByKey& valueOf,
+                                                  const PageBuildContext& context = {});
+
+/// The values of a device or processing object by their parameter keys.
+ValueByKey ValuesOf(const CDEVInstanceBase& instance, ObjectRegistry& registry);
 
 }  // namespace korvalin::mapwin

@@ -215,16 +215,14 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     ASSERT_NE(eq, nullptr);
     const DialogBoxDescriptorRecord* descriptor = library.GetClassDialog(kEq, 0);
     ASSERT_NE(descriptor, nullptr);
-    std::map<std::uint32_t, Identity> values;
-    for (CCOMManagedAES24Link* v : network->GetValues())
-        if (v->GetProcessingObject() == eq)
-            values[v->methodCode] = v->GetIdentity();
 
-    mapwin::CCVSDataSet panel;
-    ASSERT_TRUE(mapwin::BuildFromDialogDescriptor(panel, *descriptor, &library, [&](std::uint32_t key) {
-        auto it = values.find(key);
-        return it != values.end() ? std::optional<Identity>(it->second) : std::nullopt;
-    }));
+    std::unique_ptr<mapwin::CCVSDataSet> made =
+        mapwin::MakeControlPanelPage("//Stage/EQ", *descriptor, &library, mapwin::ValuesOf(*eq, *GetDesignRegistry()));
+    ASSERT_NE(made, nullptr);
+    mapwin::CCVSDataSet& panel = *made;
+    EXPECT_TRUE(panel.IsControlPanel());
+    EXPECT_FALSE(panel.IsMapWindow());
+    EXPECT_EQ(panel.ShowTitleBlock, 0);
     EXPECT_EQ(panel.title, "EQ Controls");
     EXPECT_EQ(panel.SolidColour, 1);
     EXPECT_EQ(panel.BackgroundColour, 0x303030u);
