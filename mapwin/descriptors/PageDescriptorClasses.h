@@ -2,7 +2,8 @@
 
 namespace korvalin {
 
-/// Makes the map views' Morph command work through the descriptor layer.
+/// Makes the map views' Morph command and the document's control panels work through the
+/// descriptor layer.
 void RegisterPageDescriptorClasses();
 
 }  // namespace korvalin

@@ -1,0 +1,84 @@
+// The control panel of a processing object: opened once as control-panel pages tied to the
+// object, shown again while it exists, closed when the object or its device goes.
+#include "../../doc/FakeWindows.h"
+#include "../view/MapViewFixture.h"
+
+#include "controls/ControlClasses.h"
+#include "mapwin/descriptors/PageDescriptorClasses.h"
+#include "mapwin/view/CCVSView.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin::test {
+namespace {
+
+class ControlPanelTest : public MapDesignTest {
+protected:
+    void SetUp() override
+    {
+        MapDesignTest::SetUp();
+        RegisterControlClasses();
+        RegisterPageDescriptorClasses();
+        doc = NewDesign();
+        SetDesignRegistry(&doc->Registry());
+        windows.doc = doc.get();
+        doc->SetWindows(&windows);
+        stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        ASSERT_NE(stage, nullptr);
+        eq = doc->Network()->AddProcessingObject(kEq, stage->Configurations[0].get(), stage);
+        ASSERT_NE(eq, nullptr);
+    }
+    void TearDown() override
+    {
+        doc.reset();
+        SetControlPanelOpener({});
+        mapwin::SetMapMorpher({});
+        SetDesignRegistry(nullptr);
+        MapDesignTest::TearDown();
+    }
+
+    testing_doc::FakeWindows windows;
+    std::unique_ptr<CAPPKorvalinDoc> doc;
+    CDEVDeviceInstance* stage = nullptr;
+    CDEVProcessingObjectInstance* eq = nullptr;
+};
+
+TEST_F(ControlPanelTest, APanelOpensOnceAndClosesWhenItsObjectGoes)
+{
+    const std::size_t pages = doc->pages.size();
+    for (std::size_t index : {0u, 3u}) {  // an index past the panels shows the first
+        windows.calls.clear();
+        DesignPage* shown = doc->OpenControlPanel(*eq, index);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetTitle(true), "EQ Controls : " + eq->Path.GetText());
+        EXPECT_EQ(shown->typeName, eq->Path.GetText());
+        EXPECT_EQ(shown->pageKind, DesignPage::kKindControlPanel);
+        EXPECT_EQ(eq->Associations.GetDataSet(0), shown);
+        EXPECT_EQ(doc->pages.size(), pages + 1) << "opened once";
+        EXPECT_EQ(windows.calls, std::vector<std::string>{index == 0 ? "open EQ Controls" : "show EQ Controls"});
+    }
+
+    // Out of use, the page goes with its window.
+    windows.calls.clear();
+    doc->Network()->RemoveProcessingObject(eq, stage->Configurations[0].get(), stage);
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"close EQ Controls"});
+    EXPECT_EQ(doc->pages.size(), pages);
+}
+
+TEST_F(ControlPanelTest, ADeletedDeviceClosesItsPanelAndAnInstanceWithoutPanelsOpensNothing)
+{
+    EXPECT_EQ(doc->OpenControlPanel(*stage, 0), nullptr) << "the device type has no panel";
+    EXPECT_TRUE(windows.calls.empty());
+
+    // A page tied to the device as its panel would be goes with it.
+    DesignPage* page = doc->NewMapPage();
+    const std::string title = page->GetTitle(false);
+    const std::size_t pages = doc->pages.size();
+    stage->Associations.Add(*page);
+    doc->Network()->DeleteDevice(stage);
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"close " + title});
+    EXPECT_EQ(doc->pages.size(), pages - 1);
+}
+
+}  // namespace
+}  // namespace korvalin::test
