@@ -784,6 +784,11 @@ void CCVSView::AddCommands()
         });
         OnCommandUpdate(id, [this](uikit::CommandUi& ui) { ui.Enable(container_ && InstalledPrinter()); });
     }
+    OnCommand(kControlPanel, [this] {
+        if (CDEVDeviceInstance* device = document_.Network() ? document_.Network()->GetSelectedDevice() : nullptr)
+            document_.OpenControlPanel(*device, 0);
+    });
+    OnCommandUpdate(kControlPanel, [](uikit::CommandUi& ui) { ui.Enable(true); });
     OnCommand(kCmdMorph, [this] {
         const MapMorpher& morpher = InstalledMorpher();
         if (container_ && MayDesign() && morpher.morph && morpher.morph(*container_, ScrollPosition()))

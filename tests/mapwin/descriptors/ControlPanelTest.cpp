@@ -5,7 +5,10 @@
 
 #include "controls/ControlClasses.h"
 #include "mapwin/descriptors/PageDescriptorClasses.h"
+#include "classlib/BoxDescriptorRecord.h"
 #include "mapwin/view/CCVSView.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "uikit/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,35 @@ TEST_F(ControlPanelTest, ADeletedDeviceClosesItsPanelAndAnInstanceWithoutPanelsO
     doc->Network()->DeleteDevice(stage);
     EXPECT_EQ(windows.calls, std::vector<std::string>{"close " + title});
     EXPECT_EQ(doc->pages.size(), pages - 1);
+}
+
+TEST_F(ControlPanelTest, TheMapViewsControlPanelCommandOpensTheSelectedDevicesPanel)
+{
+    // The device type gets a panel of one fader on the device's first value.
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    ASSERT_NE(type, nullptr);
+    auto panel = std::make_unique<DialogBoxDescriptorRecord>();
+    panel->NameId = library.AddString("Device Panel");
+    auto fader = std::make_unique<DialogBoxElement>();
+    fader->ValueKey = 1;
+    fader->ControlCode = 256;
+    fader->Rect = {10, 10, 40, 130};
+    panel->Elements.push_back(std::move(fader));
+    type->Dialogs.push_back(std::move(panel));
+
+    mapwin::CCVSView view(*doc, Page(*doc));
+    uikit::RecordingWindowHost host(view, {400, 300});
+    view.OnInitialUpdate();
+    windows.calls.clear();
+    ASSERT_EQ(doc->Network()->GetSelectedDevice(), stage);  // the device made last
+    view.RouteCommand(mapwin::view_cmd::kControlPanel);
+    view.RouteCommand(mapwin::view_cmd::kControlPanel);
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"open Device Panel", "show Device Panel"}));
+    auto* page = dynamic_cast<mapwin::CCVSDataSet*>(stage->Associations.GetDataSet(0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Container().ItemList().size(), 1u);
+    EXPECT_EQ(page->Container().owningDevice, stage);
+    type->Dialogs.pop_back();
 }
 
 }  // namespace
