@@ -49,7 +49,7 @@ protected:
 TEST_F(ControlPanelTest, APanelOpensOnceAndClosesWhenItsObjectGoes)
 {
     const std::size_t pages = doc->pages.size();
-    for (std::size_t index : {0u, 3u}) {  // an index past the panels shows the first
+    for (std::size_t index : {1u, 0u}) {  // an index past the one panel shows it
         windows.calls.clear();
         DesignPage* shown = doc->OpenControlPanel(*eq, index);
         ASSERT_NE(shown, nullptr);
@@ -58,7 +58,7 @@ TEST_F(ControlPanelTest, APanelOpensOnceAndClosesWhenItsObjectGoes)
         EXPECT_EQ(shown->pageKind, DesignPage::kKindControlPanel);
         EXPECT_EQ(eq->Associations.GetDataSet(0), shown);
         EXPECT_EQ(doc->pages.size(), pages + 1) << "opened once";
-        EXPECT_EQ(windows.calls, std::vector<std::string>{index == 0 ? "open EQ Controls" : "show EQ Controls"});
+        EXPECT_EQ(windows.calls, std::vector<std::string>{index == 1 ? "open EQ Controls" : "show EQ Controls"});
     }
 
     // Out of use, the page goes with its window.

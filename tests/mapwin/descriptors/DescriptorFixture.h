@@ -38,10 +38,10 @@ protected:
             return std::nullopt;
         };
     }
-    std::vector<int> Kinds() const
+    static std::vector<int> Kinds(mapwin::cCVSObjectList& page)
     {
         std::vector<int> kinds;
-        for (diagram::CDiagramItem* item : page->ItemList())
+        for (diagram::CDiagramItem* item : page.ItemList())
             kinds.push_back(item->GetKind());
         return kinds;
     }

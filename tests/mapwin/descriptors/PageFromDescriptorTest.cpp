@@ -121,6 +121,20 @@ TEST_F(PageFromDescriptorTest, HiddenAndMismatchedControlsStillTakeTheirIdentiti
     }
 }
 
+TEST_F(PageFromDescriptorTest, AGraphTakesOneIdentityPerParameterItNamesSoTheControlsAfterItKeepTheirs)
+{
+    PageElement graph = Element(4, 804);  // a four-band equaliser graph over two parameters
+    graph.graphKeys = {1, 2};
+    const std::vector<PageElement> elements{graph, Element(1, 256)};
+    const std::vector<Identity> ids = mapwin::IdentitiesFor(elements, ValuesOfDevice());
+    ASSERT_EQ(ids.size(), 3u);
+    mapwin::IdentityCursor cursor{&ids};
+    mapwin::cCVSObjectList built;
+    ASSERT_TRUE(mapwin::BuildFromDescriptor(built, elements, cursor, true));
+    EXPECT_EQ(cursor.next, 3u);
+    EXPECT_EQ(Kinds(built), (std::vector<int>{mapwin::kMapParametricEqGraph, mapwin::kMapFader}));
+}
+
 TEST_F(PageFromDescriptorTest, ButtonsTakeTheirScriptsAndListsTheirEntries)
 {
     struct Case {
