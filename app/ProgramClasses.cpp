@@ -12,6 +12,7 @@
 #include "images/ManagedImages.h"
 #include "mapwin/MapWinClasses.h"
 #include "mapwin/properties/ControlPropertyPages.h"
+#include "mapwin/descriptors/PageDescriptorClasses.h"
 #include "mapwin/properties/RegisterAppearancePages.h"
 #include "mapwin/view/MapViewClasses.h"
 #include "model/ModelClasses.h"
@@ -39,6 +40,7 @@ void RegisterProgramClasses()
     mapwin::RegisterAppearancePages();
     RegisterControlClasses();
     RegisterMapViewClasses();
+    RegisterPageDescriptorClasses();
 }
 
 void AttachProgramParts(CAPPDesignerApp& app)

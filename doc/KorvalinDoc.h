@@ -21,6 +21,7 @@ namespace korvalin {
 
 class CDEVDeviceInstance;
 class CDEVInfo;
+class CDEVInstanceBase;
 class PageDirectory;
 class CLNKAssociation;
 class CStringList;
@@ -133,6 +134,12 @@ public:
     void ShowPageByName(const std::string& typeName, std::int32_t number);
     /// The page's window closed: forgets it unless it is still in use.
     void RemoveDataSet(DesignPage* page);
+    /// Opens (or shows) the control panel of a device or processing object through the
+    /// installed opener (`SetControlPanelOpener`); the page shown, or null.
+    DesignPage* OpenControlPanel(CDEVInstanceBase& owner, std::size_t panelIndex);
+    /// As the network's owner: a device (65) or processing object (81) going away takes its
+    /// control panel out of use and closes its window; other notices as any owner's.
+    bool OnNotify(Possession* possession, PossessionNotice& notice) override;
     /// Opens the map windows saved open.
     bool ReopenMapWindows();
     /// After an open: the logged-in user's start map alone when it names a "Map Window" page,
@@ -312,5 +319,10 @@ bool& EventViewerRequested();
 inline constexpr const char* kErrorsFoundText =
     "Korvalin Designer has detected errors in your file. Although these have been fixed, it is advisable to make a "
     "backup copy of your original file.\n\nDescriptions of errors found follow below:";
+
+/// Builds and opens the control panels of an instance for the document; the descriptor layer
+/// of the map windows installs it, and without it no panel opens.
+using ControlPanelOpener = std::function<DesignPage*(CAPPKorvalinDoc&, CDEVInstanceBase&, std::size_t panelIndex)>;
+void SetControlPanelOpener(ControlPanelOpener opener);
 
 }  // namespace korvalin

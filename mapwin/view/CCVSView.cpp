@@ -93,6 +93,16 @@ MapViewLocator& InstalledLocator()
 
 void SetMapViewLocator(MapViewLocator locator) { InstalledLocator() = std::move(locator); }
 
+namespace {
+MapMorpher& InstalledMorpher()
+{
+    static MapMorpher morpher;
+    return morpher;
+}
+}  // namespace
+
+void SetMapMorpher(MapMorpher morpher) { InstalledMorpher() = std::move(morpher); }
+
 std::optional<PrintTiling> CCVSView::PreparePrinting(gfx::Size printablePixels, gfx::Size dotsPerInch) const
 {
     if (!container_)
@@ -819,6 +829,20 @@ void CCVSView::AddCommands()
             ui.Enable(object && object->UpdateControlCommand(static_cast<int>(id), enabled) && enabled);
         });
     }
+    OnCommand(kControlPanel, [this] {
+        if (CDEVDeviceInstance* device = document_.Network() ? document_.Network()->GetSelectedDevice() : nullptr)
+            document_.OpenControlPanel(*device, 0);
+    });
+    OnCommandUpdate(kControlPanel, [](uikit::CommandUi& ui) { ui.Enable(true); });
+    OnCommand(kCmdMorph, [this] {
+        const MapMorpher& morpher = InstalledMorpher();
+        if (container_ && MayDesign() && morpher.morph && morpher.morph(*container_, ScrollPosition()))
+            document_.SetModifiedFlag();
+    });
+    OnCommandUpdate(kCmdMorph, [this](uikit::CommandUi& ui) {
+        const MapMorpher& morpher = InstalledMorpher();
+        ui.Enable(container_ && MayDesign() && morpher.canMorph && morpher.canMorph(*container_));
+    });
     OnCommand(kCmdMapPreferences, [this] { OnMapPreferences(); });
     OnCommandUpdate(kCmdMapPreferences, designing);
     OnCommand(kExportHandleFile, [this] { ExportHandleFile(document_); });

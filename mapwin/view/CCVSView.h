@@ -78,6 +78,15 @@ enum class PrintAction { Print, Preview };
 using MapPrinter = std::function<void(CCVSView&, PrintAction)>;
 void SetMapPrinter(MapPrinter printer);
 
+/// Turns the selected control of a page into another type (the Morph command): whether it
+/// may, and doing it (true when the page changed). The descriptor layer installs it; without
+/// it the command is disabled.
+struct MapMorpher {
+    std::function<bool(cCVSObjectList&)> canMorph;
+    std::function<bool(cCVSObjectList&, gfx::Point offset)> morph;
+};
+void SetMapMorpher(MapMorpher morpher);
+
 /// @brief The view of one map-window page: draws the page, hands the mouse and keys to its
 /// objects under the page's security levels, places new objects and runs the map commands.
 /// A user whose level number is above a page's level for something may not do it: view

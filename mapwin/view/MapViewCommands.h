@@ -49,6 +49,7 @@ inline constexpr CommandId kPrintPreview = 57609;
 inline constexpr CommandId kExportHandleFile = 32957;
 inline constexpr CommandId kNewTab = 32901;
 inline constexpr CommandId kRename = 32789;
+inline constexpr CommandId kControlPanel = 32850;
 
 /// One object command and the map object type it places.
 struct ObjectCommand {

@@ -1,0 +1,80 @@
+#include "mapwin/descriptors/ControlPanels.h"
+
+#include "classlib/PRSDescriptor.h"
+#include "config/ProcessingObjectInstance.h"
+#include "doc/DocumentWindows.h"
+#include "doc/KorvalinDoc.h"
+#include "mapwin/descriptors/PageFromDescriptor.h"
+#include "mapwin/view/CCVSDataSet.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace korvalin::mapwin {
+
+namespace {
+// The records of the open control-panel windows. A control panel's window is not one of the
+// design's map windows, which the design file stores; its record lives as long as the program.
+std::vector<std::unique_ptr<CMapWindowRecord>>& PanelRecords()
+{
+    static std::vector<std::unique_ptr<CMapWindowRecord>> records;
+    return records;
+}
+
+bool IsDesignPage(const CAPPKorvalinDoc& doc, const DesignPage* page)
+{
+    return page != nullptr &&
+           std::any_of(doc.pages.begin(), doc.pages.end(), [&](const auto& listed) { return listed.get() == page; });
+}
+}  // namespace
+
+DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std::size_t panelIndex)
+{
+    owner.Associations.Resolve(doc.DataSets());
+    AssociatedDataSet* open = owner.Associations.GetDataSet(panelIndex);
+    if (open == nullptr)
+        open = owner.Associations.GetDataSet(0);
+    if (auto* page = dynamic_cast<DesignPage*>(open); IsDesignPage(doc, page)) {
+        doc.ShowPage(page);
+        return page;
+    }
+    owner.Associations.RemoveAll();
+    if (owner.Descriptor == nullptr)
+        return nullptr;
+
+    auto record = std::make_unique<CMapWindowRecord>();
+    record->sizeToPages = 1;
+    const std::string path = owner.Path.GetText();
+    ObjectRegistry& registry = doc.Registry();
+    const PRSInfo* library = doc.Network() != nullptr ? doc.Network()->GetLibrary() : nullptr;
+    std::vector<DesignPage*> built;
+    for (const auto& descriptor : owner.Descriptor->Dialogs) {
+        std::unique_ptr<CCVSDataSet> page =
+            MakeControlPanelPage(path, *descriptor, library, ValuesOf(owner, registry));
+        if (!page)
+            continue;  // damaged: reported, and the other panels still open
+        if (owner.IsDevice())
+            page->Container().owningDevice = static_cast<CDEVDeviceInstance*>(&owner);
+        page->suffix = " : " + path;
+        CCVSDataSet* added = page.release();
+        doc.AddMapPage(added);
+        added->windowOpen = false;
+        owner.Associations.Add(*added);
+        record->AddPage(added);
+        built.push_back(added);
+    }
+    if (built.empty())
+        return nullptr;
+    // An index past the pages built shows the first.
+    record->currentPage = panelIndex < built.size() ? static_cast<std::int32_t>(panelIndex) : 0;
+    DesignPage* shown = built[static_cast<std::size_t>(record->currentPage)];
+    CMapWindowRecord* kept = PanelRecords().emplace_back(std::move(record)).get();
+    if (DocumentWindows* windows = doc.Windows())
+        windows->OpenMapFrame(kept, nullptr, nullptr);
+    return shown;
+}
+
+}  // namespace korvalin::mapwin

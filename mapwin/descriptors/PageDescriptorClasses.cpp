@@ -1,0 +1,16 @@
+#include "mapwin/descriptors/PageDescriptorClasses.h"
+
+#include "doc/KorvalinDoc.h"
+#include "mapwin/descriptors/ControlPanels.h"
+#include "mapwin/descriptors/Morph.h"
+#include "mapwin/view/CCVSView.h"
+
+namespace korvalin {
+
+void RegisterPageDescriptorClasses()
+{
+    mapwin::SetMapMorpher({mapwin::CanMorph, mapwin::Morph});
+    SetControlPanelOpener(mapwin::OpenControlPanel);
+}
+
+}  // namespace korvalin

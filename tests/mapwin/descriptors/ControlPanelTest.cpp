@@ -1,0 +1,116 @@
+// The control panel of a processing object: opened once as control-panel pages tied to the
+// object, shown again while it exists, closed when the object or its device goes.
+#include "../../doc/FakeWindows.h"
+#include "../view/MapViewFixture.h"
+
+#include "controls/ControlClasses.h"
+#include "mapwin/descriptors/PageDescriptorClasses.h"
+#include "classlib/BoxDescriptorRecord.h"
+#include "mapwin/view/CCVSView.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "uikit/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin::test {
+namespace {
+
+class ControlPanelTest : public MapDesignTest {
+protected:
+    void SetUp() override
+    {
+        MapDesignTest::SetUp();
+        RegisterControlClasses();
+        RegisterPageDescriptorClasses();
+        doc = NewDesign();
+        SetDesignRegistry(&doc->Registry());
+        windows.doc = doc.get();
+        doc->SetWindows(&windows);
+        stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        ASSERT_NE(stage, nullptr);
+        eq = doc->Network()->AddProcessingObject(kEq, stage->Configurations[0].get(), stage);
+        ASSERT_NE(eq, nullptr);
+    }
+    void TearDown() override
+    {
+        doc.reset();
+        SetControlPanelOpener({});
+        mapwin::SetMapMorpher({});
+        SetDesignRegistry(nullptr);
+        MapDesignTest::TearDown();
+    }
+
+    testing_doc::FakeWindows windows;
+    std::unique_ptr<CAPPKorvalinDoc> doc;
+    CDEVDeviceInstance* stage = nullptr;
+    CDEVProcessingObjectInstance* eq = nullptr;
+};
+
+TEST_F(ControlPanelTest, APanelOpensOnceAndClosesWhenItsObjectGoes)
+{
+    const std::size_t pages = doc->pages.size();
+    for (std::size_t index : {1u, 0u}) {  // an index past the one panel shows it
+        windows.calls.clear();
+        DesignPage* shown = doc->OpenControlPanel(*eq, index);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetTitle(true), "EQ Controls : " + eq->Path.GetText());
+        EXPECT_EQ(shown->typeName, eq->Path.GetText());
+        EXPECT_EQ(shown->pageKind, DesignPage::kKindControlPanel);
+        EXPECT_EQ(eq->Associations.GetDataSet(0), shown);
+        EXPECT_EQ(doc->pages.size(), pages + 1) << "opened once";
+        EXPECT_EQ(windows.calls, std::vector<std::string>{index == 1 ? "open EQ Controls" : "show EQ Controls"});
+    }
+
+    // Out of use, the page goes with its window.
+    windows.calls.clear();
+    doc->Network()->RemoveProcessingObject(eq, stage->Configurations[0].get(), stage);
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"close EQ Controls"});
+    EXPECT_EQ(doc->pages.size(), pages);
+}
+
+TEST_F(ControlPanelTest, ADeletedDeviceClosesItsPanelAndAnInstanceWithoutPanelsOpensNothing)
+{
+    EXPECT_EQ(doc->OpenControlPanel(*stage, 0), nullptr) << "the device type has no panel";
+    EXPECT_TRUE(windows.calls.empty());
+
+    // A page tied to the device as its panel would be goes with it.
+    DesignPage* page = doc->NewMapPage();
+    const std::string title = page->GetTitle(false);
+    const std::size_t pages = doc->pages.size();
+    stage->Associations.Add(*page);
+    doc->Network()->DeleteDevice(stage);
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"close " + title});
+    EXPECT_EQ(doc->pages.size(), pages - 1);
+}
+
+TEST_F(ControlPanelTest, TheMapViewsControlPanelCommandOpensTheSelectedDevicesPanel)
+{
+    // The device type gets a panel of one fader on the device's first value.
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    ASSERT_NE(type, nullptr);
+    auto panel = std::make_unique<DialogBoxDescriptorRecord>();
+    panel->NameId = library.AddString("Device Panel");
+    auto fader = std::make_unique<DialogBoxElement>();
+    fader->ValueKey = 1;
+    fader->ControlCode = 256;
+    fader->Rect = {10, 10, 40, 130};
+    panel->Elements.push_back(std::move(fader));
+    type->Dialogs.push_back(std::move(panel));
+
+    mapwin::CCVSView view(*doc, Page(*doc));
+    uikit::RecordingWindowHost host(view, {400, 300});
+    view.OnInitialUpdate();
+    windows.calls.clear();
+    ASSERT_EQ(doc->Network()->GetSelectedDevice(), stage);  // the device made last
+    view.RouteCommand(mapwin::view_cmd::kControlPanel);
+    view.RouteCommand(mapwin::view_cmd::kControlPanel);
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"open Device Panel", "show Device Panel"}));
+    auto* page = dynamic_cast<mapwin::CCVSDataSet*>(stage->Associations.GetDataSet(0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Container().ItemList().size(), 1u);
+    EXPECT_EQ(page->Container().owningDevice, stage);
+    type->Dialogs.pop_back();
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -1,0 +1,158 @@
+// A page written as dialog-box descriptor records and read back through the class library's
+// descriptor reader becomes the same page: each object of the same type in the same place
+// with the same settings and values, and the background with it.
+#include "DescriptorFixture.h"
+
+#include "classlib/ClassLibReader.h"
+#include "controls/cCVSScale.h"
+#include "controls/cCVSTextObject.h"
+#include "mapwin/descriptors/ElementStyle.h"
+#include "mapwin/descriptors/PageFromDescriptor.h"
+#include "mapwin/descriptors/PageToDescriptor.h"
+#include "mapwin/view/CCVSDataSet.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin::test {
+namespace {
+
+using mapwin::PageElement;
+
+/// A macro compile that keeps its strings in the design's library, names values by their
+/// parameter key and writes styles as the class library does.
+struct LibraryMacroBuilder : mapwin::MapMacroBuilder {
+    explicit LibraryMacroBuilder(PRSInfo& library) : library(library) {}
+    std::uint16_t MapValueNameId(CCOMManagedAES24Link&) override { return 0; }
+    std::uint32_t MapValueReference(CCOMManagedAES24Link& value) override { return value.methodCode; }
+    void CountRecord() override { ++records; }
+    std::uint16_t AddMacroString(const std::string& text) override { return library.AddString(text); }
+    void WriteElementStyle(ByteOrderArchive& ar, const mapwin::DialogBoxElement& element) override
+    {
+        mapwin::WriteLibraryElementStyle(ar, element);
+    }
+    PRSInfo& library;
+    int records = 0;
+};
+
+class PageRoundTripTest : public DescriptorFixture {
+protected:
+    /// The page's records behind a descriptor's name, owner and record count.
+    DialogBoxDescriptorRecord WriteAndRead(mapwin::CCVSDataSet& panel)
+    {
+        LibraryMacroBuilder builder(library);
+        platform::MemFile records;
+        int count = 0;
+        {
+            ByteOrderArchive out(records, platform::Archive::Mode::Store);
+            out.SetSwap(true);
+            count = mapwin::WriteDialogDescriptor(panel, out, builder);
+        }
+        EXPECT_EQ(count, builder.records);
+        platform::MemFile file;
+        {
+            ByteOrderArchive out(file, platform::Archive::Mode::Store);
+            out.SetSwap(true);
+            out.WriteShort(library.AddString("Round Trip"));
+            out.WriteLong(0);
+            out.WriteShort(static_cast<std::uint16_t>(count));
+            out.Write(records.Data().data(), records.Data().size());
+        }
+        file.SeekToBegin();
+        ByteOrderArchive in(file, platform::Archive::Mode::Load);
+        in.SetSwap(true);
+        StringTable strings;  // string numbers as written: the library's own
+        OptionCondition condition;
+        ClassLibReader reader(in, strings, condition);
+        DialogBoxDescriptorRecord descriptor;
+        descriptor.Read(reader, nullptr);
+        return descriptor;
+    }
+};
+
+TEST_F(PageRoundTripTest, EveryKindComesBackAsItWas)
+{
+    // One element of each kind whose record the library reads, each with settings of its own.
+    // (The records of graphs and drop-down lists are framed differently from what the
+    // library's reader takes.)
+    std::vector<PageElement> elements;
+    int y = 0;
+    auto add = [&](std::int32_t kind, std::int32_t code, auto change) {
+        PageElement e = Element(kind, code, {10, y, 70, y + 30});
+        y += 40;
+        e.edgeStyle = 9;
+        e.backgroundColour = 0x102030;
+        change(e);
+        elements.push_back(e);
+    };
+    add(0, 0, [](PageElement& e) { e.onColour = 0x00FF00; });
+    add(0, 1, [](PageElement& e) { e.shape = 2; });
+    add(0, 64, [](PageElement& e) { e.pointSize = 14; });
+    add(1, 256, [](PageElement& e) { e.marks = 7; });
+    add(1, 257, [](PageElement& e) { e.reversed = 1; });
+    add(1, 260, [](PageElement& e) { e.decimalPlaces = 1; });
+    add(1, 261, [](PageElement& e) { e.deadAngle = 60; });
+    add(1, 262, [](PageElement& e) { e.spinStep = -2.5; });
+    add(1, 263, [](PageElement& e) { e.units = 3; });
+    add(1, 0, [](PageElement& e) { e.pushValue = 4.0; });
+    add(3, 0, [](PageElement& e) { e.bold = 1; });
+    add(5, 0, [](PageElement& e) {
+        e.scaleMinimum = -10.0f;
+        e.scaleMaximum = 10.0f;
+        e.values = {-10.0f, 0.0f, 10.0f};
+    });
+    add(7, 0, [](PageElement& e) { e.pressText = ""; });
+
+    mapwin::CCVSDataSet panel;
+    panel.SolidColour = 1;
+    panel.BackgroundColour = 0x123456;
+    std::vector<Identity> ids = mapwin::IdentitiesFor(elements, ValuesOfDevice());
+    mapwin::IdentityCursor cursor{&ids};
+    ASSERT_TRUE(mapwin::BuildFromDescriptor(panel.Container(), elements, cursor, true));
+    auto* label = dynamic_cast<controls::cCVSTextObject*>(panel.Container().ItemList().at(10));
+    ASSERT_NE(label, nullptr);
+    label->text = "Level";
+    // Shown, the controls hold their values, which the records name.
+    panel.Container().BindView(&view);
+    panel.Container().AttachView(&view);
+
+    const DialogBoxDescriptorRecord descriptor = WriteAndRead(panel);
+    EXPECT_EQ(descriptor.BackgroundIsColour, 1);
+    EXPECT_EQ(descriptor.BackgroundColour, 0x123456u);
+    const mapwin::PageElements read = mapwin::ReadPageElements(descriptor, &library);
+    ASSERT_EQ(read.error, "");
+    mapwin::CCVSDataSet back;
+    std::vector<Identity> backIds = mapwin::IdentitiesFor(read.elements, ValuesOfDevice());
+    mapwin::IdentityCursor backCursor{&backIds};
+    ASSERT_TRUE(mapwin::BuildFromDescriptor(back.Container(), read.elements, backCursor, true));
+
+    const auto& before = panel.Container().ItemList();
+    const auto& after = back.Container().ItemList();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        auto* was = dynamic_cast<mapwin::cCVSControl*>(before[i]);
+        auto* now = dynamic_cast<mapwin::cCVSControl*>(after[i]);
+        SCOPED_TRACE(was->GetKind());
+        EXPECT_EQ(now->GetKind(), was->GetKind());
+        EXPECT_EQ(now->ItemRect(), was->ItemRect());
+        mapwin::DialogBoxElement wasSettings, nowSettings;
+        EXPECT_EQ(mapwin::StyleOf(now->FillDescriptor(nowSettings)), mapwin::StyleOf(was->FillDescriptor(wasSettings)));
+        if (auto* binding = dynamic_cast<mapwin::ManagedValueRef*>(was)) {
+            EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef*>(now)->IsEqual(*binding));
+        }
+    }
+    EXPECT_EQ(dynamic_cast<controls::cCVSTextObject*>(after.at(10))->text, "Level");
+    EXPECT_EQ(dynamic_cast<controls::cCVSScale*>(after.at(11))->marks, (std::vector<double>{-10.0, 0.0, 10.0}));
+}
+
+TEST_F(PageRoundTripTest, APageWithoutBackgroundWritesOnlyItsObjects)
+{
+    mapwin::CCVSDataSet panel;
+    panel.Container().AddItem(new TestFader, {});
+    const DialogBoxDescriptorRecord descriptor = WriteAndRead(panel);
+    EXPECT_EQ(descriptor.BackgroundIsColour, 0);
+    EXPECT_EQ(descriptor.BackgroundIsImage, 0);
+    EXPECT_EQ(descriptor.Elements.size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -1,0 +1,103 @@
+// The shipped parametric equaliser's control panel, built from its class's dialog-box
+// descriptor, in a real map window: the window paints the panel's background and controls,
+// and an operated fader changes the equaliser's value.
+#include "../../view/MapViewFixture.h"
+
+#include "controls/ControlClasses.h"
+#include "controls/cCVSFader.h"
+#include "doc/DocCommands.h"
+#include "mapwin/descriptors/PageFromDescriptor.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CCVSView.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "uikit/ui/QtScrollViewHost.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+
+namespace korvalin::test {
+namespace {
+
+int argc = 1;
+char arg0[] = "mapdescriptors_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+class ControlPanelWindowTest : public MapDesignTest {
+protected:
+    void SetUp() override
+    {
+        MapDesignTest::SetUp();
+        RegisterControlClasses();
+    }
+    void TearDown() override
+    {
+        SetDesignRegistry(nullptr);
+        MapDesignTest::TearDown();
+    }
+};
+
+TEST_F(ControlPanelWindowTest, TheEqualisersPanelShowsInAMapWindowAndOperates)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+    ASSERT_NE(stage, nullptr);
+    CDEVProcessingObjectInstance* eq = doc->Network()->AddProcessingObject(kEq, stage->Configurations[0].get(), stage);
+    ASSERT_NE(eq, nullptr);
+    const DialogBoxDescriptorRecord* descriptor = library.GetClassDialog(kEq, 0);
+    ASSERT_NE(descriptor, nullptr);
+
+    std::unique_ptr<mapwin::CCVSDataSet> panel = mapwin::MakeControlPanelPage(
+        eq->Path.GetText(), *descriptor, &library, mapwin::ValuesOf(*eq, doc->Registry()));
+    ASSERT_NE(panel, nullptr);
+    mapwin::CCVSDataSet& page = *panel;
+    doc->AddMapPage(panel.release());
+    page.suffix = " : " + eq->Path.GetText();
+    CMapWindowRecord* record = doc->NewMapWindowRecord();
+    record->AddPage(&page);
+    {
+        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *record, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->resize(360, 380);
+        QApplication::processEvents();
+        mapwin::CCVSView& view = window->Frame().ViewAt(0);
+        ASSERT_EQ(view.DataSet(), &page);
+        EXPECT_EQ(window->Tabs().tabText(0).toStdString(), "EQ Controls");
+        mapwin::cCVSObjectList& controls = page.Container();
+        EXPECT_EQ(controls.mode, mapwin::kModeOperate);
+
+        QWidget* viewport = &window->HostAt(0).Viewport();
+        QImage shown = viewport->grab().toImage();
+        const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "mapdescriptors";
+        std::filesystem::create_directories(pictures);
+        shown.save(QString::fromStdString((pictures / "eq-control-panel.png").string()));
+        // The solid background of the descriptor shows where no control lies.
+        EXPECT_EQ(shown.pixelColor(340, 150), QColor(0x30, 0x30, 0x30));
+
+        // The first band's gain fader, dragged down in Operate mode, lowers the band's gain.
+        controls::cCVSFader* fader = nullptr;
+        for (diagram::CDiagramItem* item : controls.ItemList())
+            if ((fader = dynamic_cast<controls::cCVSFader*>(item)) != nullptr)
+                break;
+        ASSERT_NE(fader, nullptr);
+        auto* gain = dynamic_cast<CCOMManagedContinuous*>(fader->BoundValue());
+        ASSERT_NE(gain, nullptr);
+        const double before = gain->law.GetPosition();
+        const gfx::Rect r = fader->ItemRect();
+        const gfx::Point scroll = view.ScrollPosition();
+        const QPoint centre((r.left + r.right) / 2 - scroll.x, (r.top + r.bottom) / 2 - scroll.y);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(viewport, centre + QPoint(0, 40));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(0, 40));
+        EXPECT_LT(gain->law.GetPosition(), before);
+        window->close();
+    }
+    doc.reset();
+}
+
+}  // namespace
+}  // namespace korvalin::test
