@@ -22,6 +22,18 @@ void CCFGTextObject::Serialize(platform::Archive& ar)
     AutoSize = false;
 }
 
+void CCFGTextObject::LoadAttributes(mapwin::ControlPages& pages) const
+{
+    CCFGBorderedElement::LoadAttributes(pages);
+    cCVSTextAttributes::LoadIntoPage(pages);
+}
+
+void CCFGTextObject::StoreAttributes(const mapwin::ControlPages& pages)
+{
+    CCFGBorderedElement::StoreAttributes(pages);
+    cCVSTextAttributes::StoreFromPage(pages);
+}
+
 void CCFGTextObject::Draw(gfx::DeviceContext& dc, gfx::Point offset)
 {
     const gfx::Rect r = ViewRect(offset);

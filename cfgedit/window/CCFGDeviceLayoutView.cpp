@@ -2,11 +2,14 @@
 // printing and the context menu. The object commands are in LayoutObjectCommands.cpp.
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 
+#include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/window/CCFGDeviceControlView.h"
 #include "cfgedit/window/CCFGProcessingObjectsView.h"
 #include "cfgedit/window/ConfigWindowServices.h"
 #include "config/ConfigurationInstance.h"
+#include "config/ProcessingObjectInstance.h"
+#include "controls/cCVSInPlaceEdit.h"
 #include "diagram/DiagramConstants.h"
 #include "diagram/DiagramUndo.h"
 #include "gfx/RecordingDeviceContext.h"
@@ -14,6 +17,7 @@
 #include "network/DeviceInstance.h"
 #include "network/DeviceLink.h"
 #include "network/NetworkInfo.h"
+#include "platform/UiServices.h"
 #include "uikit/ResourceBitmaps.h"
 
 #include <algorithm>
@@ -91,6 +95,7 @@ void CCFGDeviceLayoutView::ShowModel(CCFGLayoutModel* model)
     // A layout deleted with its configuration (the configurations dialog, a change of the
     // device's type) before the view heard of it is let go without being touched.
     if (model_ && ModelStillExists()) {
+        EndTextEdits();
         model_->CancelGesture(ScrollPosition());
         model_->SetViewLink(nullptr);
         model_->SetMeasuringContext(nullptr);
@@ -180,9 +185,13 @@ void CCFGDeviceLayoutView::OnLButtonDown(unsigned flags, gfx::Point p)
         const gfx::Rect r = element->ItemRect();
         const gfx::Point doc = p + ScrollPosition();
         element->SetRect(r.Offset(doc.x, doc.y));
-        model_->AddItem(element.release(), ScrollPosition());
+        CDiagramItem* placed = element.release();
+        model_->AddItem(placed, ScrollPosition());
         diagram::CommitUndo();
         SetCursor(uikit::kCursorArrow);
+        // A new text is typed at once.
+        if (placed->GetKind() == CCFGTextObject::kKind)
+            BeginTextEdit(static_cast<CCFGTextObject&>(*placed));
         return;
     }
     model_->OnLButtonDown(flags, p, ScrollPosition());
@@ -196,8 +205,56 @@ void CCFGDeviceLayoutView::OnLButtonUp(unsigned flags, gfx::Point p)
 
 void CCFGDeviceLayoutView::OnLButtonDblClk(unsigned flags, gfx::Point p)
 {
-    if (model_)
-        model_->OnLButtonDblClk(flags, p.x, p.y, ScrollPosition());
+    if (!model_)
+        return;
+    // A text element is edited in place, with its text before the edit kept for undo.
+    if (model_->mouseMode == diagram::kModeIdle)
+        if (CDiagramItem* item = model_->HitTestItem(p + ScrollPosition());
+            item && item->GetKind() == CCFGTextObject::kKind) {
+            diagram::RecordItem(diagram::kUndoItemChanged, model_, item);
+            diagram::CommitUndo();
+            BeginTextEdit(static_cast<CCFGTextObject&>(*item));
+            return;
+        }
+    model_->OnLButtonDblClk(flags, p.x, p.y, ScrollPosition());
+}
+
+void CCFGDeviceLayoutView::BeginTextEdit(CCFGTextObject& text)
+{
+    const gfx::Point offset = ScrollPosition();
+    const gfx::Rect r = text.ItemRect().Inflate(-1, -1).Offset(-offset.x, -offset.y).Inflate(-1, -1);
+    controls::OpenInPlaceEdit(text, this, text.Text, r, controls::kEditStyleLines | controls::kEditStyleAutoHScroll,
+                              text.textColour, [this, &text](const std::string& typed) {
+                                  text.EndEdit(typed, measuring_ ? *measuring_ : MeasuringContext());
+                                  text.EndInPlaceEdit();  // the box goes; nothing of it is touched afterwards
+                                  if (model_)
+                                      model_->InvalidateItem(&text, ScrollPosition());
+                                  InvalidateAll();
+                              });
+}
+
+void CCFGDeviceLayoutView::EndTextEdits()
+{
+    for (CDiagramItem* item : model_->ItemList())
+        if (item->GetKind() == CCFGTextObject::kKind)
+            if (auto* box = dynamic_cast<controls::cCVSInPlaceEdit*>(static_cast<CCFGTextObject*>(item)->EditBox()))
+                box->OnFocusLost();
+}
+
+void CCFGDeviceLayoutView::ShowHandleAt(gfx::Point doc)
+{
+    std::optional<std::int32_t> handle;
+    if (CDiagramItem* item = model_->HitTestItem(doc); item && item->GetKind() == CCFGObjectBox::kKind)
+        if (const CDEVProcessingObjectInstance* object = static_cast<CCFGObjectBox*>(item)->GetObject())
+            handle = object->GetHandle();
+    std::string text = HandleStatusText(handle);
+    if (text == statusShown_)
+        return;
+    statusShown_ = std::move(text);
+    if (Services().statusText)
+        Services().statusText(statusShown_);
+    else
+        platform::Ui().SetStatusText(statusShown_);
 }
 
 void CCFGDeviceLayoutView::OnMouseMove(unsigned flags, gfx::Point p)
@@ -210,6 +267,8 @@ void CCFGDeviceLayoutView::OnMouseMove(unsigned flags, gfx::Point p)
         tagUnder_ = wire && !wire->selected ? wire->SignalLocation : 0;
         hovering_ = tagUnder_ != 0 && (tagUnder_ >> 24) != (CCFGSignalTag::kNoProbePoint >> 24);
     }
+    if (!Pending())
+        ShowHandleAt(p + ScrollPosition());
     model_->OnMouseMove(flags, p, ScrollPosition());
     // Moving elements changes what the check sees only once the press point is left.
     if (model_->mouseMode == diagram::kModeDragSelection && p != buttonDown_)

@@ -10,6 +10,7 @@
 namespace korvalin {
 class CCFGLayoutModel;
 class CCFGObjectBox;
+class CCFGTextObject;
 class CDEVDeviceInstance;
 class CDEVConfigurationInstance;
 namespace diagram {
@@ -137,6 +138,11 @@ public:
     static diagram::CDiagramItem* PendingElement();
     static void SetPendingElement(diagram::CDiagramItem* element);
 
+    /// Opens the in-place edit of a text element of the shown layout over the element; the
+    /// text typed there becomes the element's when the edit ends (the first one sizing a new
+    /// element to it). Nothing happens without a window to edit in.
+    void BeginTextEdit(CCFGTextObject& text);
+
     /// The printer pages of the layout: tiles of the printable size at 100 layout units per
     /// inch over the layout's extent. None without a usable printer.
     std::optional<mapwin::PrintTiling> PreparePrinting(gfx::Size printablePixels, gfx::Size dotsPerInch) const;
@@ -173,6 +179,10 @@ private:
     /// The single selected element when it is a processing-object box.
     CCFGObjectBox* SingleBox() const;
     void RunResourceCheck();
+    /// Ends every open text edit of the shown layout, keeping what was typed.
+    void EndTextEdits();
+    /// The status line names the handle of the processing object under a layout point.
+    void ShowHandleAt(gfx::Point doc);
     /// Every 200 ms while active: with "Dynamic Metering" on and the pointer resting on a wire
     /// that has a probe point, the device is told to measure there and the cursor shows it.
     void MeteringTick();
@@ -188,6 +198,7 @@ private:
     std::uint32_t tagUnder_ = 0;
     std::uint32_t tagSent_ = 0;
     int levelIndex_ = 0;
+    std::string statusShown_;
 };
 
 }  // namespace korvalin::cfgwin
