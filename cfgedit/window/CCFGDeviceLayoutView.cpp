@@ -33,6 +33,13 @@ namespace {
 constexpr std::uint32_t kBackgroundBitmap = 216;
 constexpr gfx::Colour kNoBitmapFill = gfx::Rgb(192, 192, 192);
 
+/// Every layout view that exists, for a selection dragged from one to another.
+std::vector<CCFGDeviceLayoutView*>& LayoutViews()
+{
+    static std::vector<CCFGDeviceLayoutView*> views;
+    return views;
+}
+
 std::unique_ptr<CDiagramItem>& Pending()
 {
     static std::unique_ptr<CDiagramItem> element;
@@ -58,10 +65,15 @@ CDiagramItem* CCFGDeviceLayoutView::PendingElement() { return Pending().get(); }
 
 void CCFGDeviceLayoutView::SetPendingElement(CDiagramItem* element) { Pending().reset(element); }
 
-CCFGDeviceLayoutView::CCFGDeviceLayoutView() { AddCommands(); }
+CCFGDeviceLayoutView::CCFGDeviceLayoutView()
+{
+    AddCommands();
+    LayoutViews().push_back(this);
+}
 
 CCFGDeviceLayoutView::~CCFGDeviceLayoutView()
 {
+    std::erase(LayoutViews(), this);
     ShowModel(nullptr);
     SetPendingElement(nullptr);
 }
@@ -199,8 +211,43 @@ void CCFGDeviceLayoutView::OnLButtonDown(unsigned flags, gfx::Point p)
 
 void CCFGDeviceLayoutView::OnLButtonUp(unsigned flags, gfx::Point p)
 {
-    if (model_)
-        model_->OnLButtonUp(flags, p, ScrollPosition());
+    if (!model_)
+        return;
+    if (model_->mouseMode == diagram::kModeDragSelection && Host())
+        if (CCFGDeviceLayoutView* target = OtherViewAt(Host()->ClientToScreen(p))) {
+            DropSelectionInto(*target, flags, p);
+            return;
+        }
+    model_->OnLButtonUp(flags, p, ScrollPosition());
+}
+
+CCFGDeviceLayoutView* CCFGDeviceLayoutView::OtherViewAt(gfx::Point screen) const
+{
+    for (CCFGDeviceLayoutView* view : LayoutViews()) {
+        if (view == this || !view->Host())
+            continue;
+        const gfx::Point client = view->Host()->ScreenToClient(screen);
+        if (view->ClientRect().Contains(client))
+            return view;
+    }
+    return nullptr;
+}
+
+void CCFGDeviceLayoutView::DropSelectionInto(CCFGDeviceLayoutView& target, unsigned flags, gfx::Point p)
+{
+    // With the elements locked the model ends the drag where it began.
+    const int designMode = model_->designMode;
+    model_->designMode = 0;
+    model_->OnLButtonUp(flags, p, ScrollPosition());
+    model_->designMode = designMode;
+    if (!target.model_ || target.model_->readOnly)
+        return;
+    const gfx::Point release = target.Host()->ScreenToClient(Host()->ClientToScreen(p));
+    diagram::CDiagramClipboard copy;
+    model_->Copy(copy, ScrollPosition());
+    copy.Offset(release - buttonDown_);
+    target.model_->Paste(copy, target.ScrollPosition());
+    target.InvalidateAll();
 }
 
 void CCFGDeviceLayoutView::OnLButtonDblClk(unsigned flags, gfx::Point p)
@@ -270,6 +317,9 @@ void CCFGDeviceLayoutView::OnMouseMove(unsigned flags, gfx::Point p)
     if (!Pending())
         ShowHandleAt(p + ScrollPosition());
     model_->OnMouseMove(flags, p, ScrollPosition());
+    // A selection dragged out of the view shows whether another layout would take a copy.
+    if (model_->mouseMode == diagram::kModeDragSelection && Host() && !ClientRect().Contains(p))
+        SetCursor(OtherViewAt(Host()->ClientToScreen(p)) ? kCursorDropCopy : kCursorNoDrop);
     // Moving elements changes what the check sees only once the press point is left.
     if (model_->mouseMode == diagram::kModeDragSelection && p != buttonDown_)
         RestartResourceCheck();

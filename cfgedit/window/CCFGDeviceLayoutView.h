@@ -68,6 +68,9 @@ inline constexpr uikit::CommandId kForwarded[] = {kAddWires, kEditWires,   kLock
 
 /// Cursors of the layout view (resource ids).
 inline constexpr int kCursorPlaceElement = 163;
+/// A selection dragged over another layout view (which takes a copy) or over another window.
+inline constexpr int kCursorDropCopy = 105;
+inline constexpr int kCursorNoDrop = 162;
 inline constexpr int kCursorAfterEscape = 104;
 
 /// The cursors of dynamic metering: a probe waiting for its first level, and the level
@@ -127,6 +130,10 @@ public:
     /// Cleared by windows whose layout is no device's (the macro window).
     bool resourceCheckAllowed = true;
 
+    /// The other layout view whose window shows a screen point, or null: a selection released
+    /// there is copied into it.
+    CCFGDeviceLayoutView* OtherViewAt(gfx::Point screen) const;
+
     /// The device measured the probe's signal: its law position (0 to 100) picks the level
     /// cursor shown while the pointer rests on the wire.
     void ShowProbeLevel(double position) { levelIndex_ = LevelIndex(position); }
@@ -183,6 +190,10 @@ private:
     void EndTextEdits();
     /// The status line names the handle of the processing object under a layout point.
     void ShowHandleAt(gfx::Point doc);
+    /// A selection dragged out of this view and released over `target` at a client point of
+    /// this view: this layout stays as it was and the target pastes a copy, moved by the
+    /// distance from the press to the release.
+    void DropSelectionInto(CCFGDeviceLayoutView& target, unsigned flags, gfx::Point p);
     /// Every 200 ms while active: with "Dynamic Metering" on and the pointer resting on a wire
     /// that has a probe point, the device is told to measure there and the cursor shows it.
     void MeteringTick();

@@ -1,5 +1,6 @@
-// The layout's free texts and pictures in a configuration window: placing and typing a text,
-// editing it again with undo, their property sheet, and the handle the status line names.
+// The layout's elements in a configuration window: placing and typing a text, editing it again
+// with undo, the texts' and pictures' property sheet, the handle the status line names, and a
+// selection dragged into another configuration window.
 #include "ConfigFrameFixture.h"
 #include "tests/controls/ScriptedEditBox.h"
 
@@ -213,6 +214,50 @@ TEST_F(LayoutElementsViewTest, TheStatusLineNamesTheHandleUnderThePointer)
     view().OnMouseMove(0, {r.left + 4, r.top + 3});
     view().OnMouseMove(0, {r.right + 100, r.bottom + 100});
     EXPECT_EQ(shown, (std::vector<std::string>{"Handle = 0x0012AB00", ""}));
+}
+
+TEST_F(LayoutElementsViewTest, ASelectionDraggedIntoAnotherWindowIsCopiedThere)
+{
+    // A second device's window whose screen lies 1000 pixels to the right of the first one's.
+    CDEVDeviceInstance* second = network->CreateDevice(kSmallProcessor, CAES24Path("Net", "U2", ""));
+    ASSERT_NE(second, nullptr);
+    network->SelectDevice(second);
+    CCFGFrame other(registry);
+    uikit::RecordingWindowHost otherHost(other.LayoutView(), {800, 600}, {1000, 0});
+    other.InitialUpdate(100);
+    CCFGLayoutModel& target = *other.LayoutView().Model();
+    const std::size_t targetBefore = target.ItemList().size();
+
+    auto* text = new CCFGTextObject;
+    text->SetRect({40, 40, 140, 90});
+    layout().AddItem(text, {});
+    CCFGObjectBox* box = Drop(kGainClass, {200, 40});
+    ASSERT_NE(box, nullptr);
+    const gfx::Rect boxAt = box->ItemRect();
+    Select(text);
+    layout().SelectItem(box, 1, {});
+
+    const gfx::Point press{50, 50};
+    view().OnLButtonDown(0, press);
+    view().OnMouseMove(uikit::kMkLButton, {400, 100});
+    EXPECT_NE(layoutHost->Cursor(), kCursorDropCopy) << "inside its own window the model moves the selection";
+    view().OnMouseMove(uikit::kMkLButton, {900, 700});
+    EXPECT_EQ(layoutHost->Cursor(), kCursorNoDrop) << "over no layout";
+    view().OnMouseMove(uikit::kMkLButton, {1300, 200});
+    EXPECT_EQ(layoutHost->Cursor(), kCursorDropCopy);
+    view().OnLButtonUp(0, {1300, 200});
+
+    EXPECT_EQ(text->ItemRect(), gfx::Rect(40, 40, 140, 90)) << "the source stays where it was";
+    EXPECT_EQ(box->ItemRect(), boxAt);
+    ASSERT_EQ(target.ItemList().size(), targetBefore + 2);
+    // Released at (300, 200) of the other window, 250 right of and 150 below the press.
+    const gfx::Point moved{250, 150};
+    EXPECT_EQ(target.ItemList()[targetBefore]->ItemRect(), gfx::Rect(40, 40, 140, 90).Offset(moved.x, moved.y));
+    auto* copied = dynamic_cast<CCFGObjectBox*>(target.ItemList()[targetBefore + 1]);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->ItemRect().TopLeft(), (boxAt.TopLeft() + moved));
+    EXPECT_EQ(second->Configurations[0]->GetProcessingObjects().size(), 1u) << "the copy has its own object";
+    EXPECT_EQ(configuration().GetProcessingObjects().size(), 1u);
 }
 
 }  // namespace
