@@ -87,6 +87,9 @@ uikit::MenuItem MapPopupMenu(int menuId, int popupIndex)
         items.push_back(MenuItem::Separator());
         items.push_back(Item(kCopySettings, "Copy Settings"));
         items.push_back(Item(kPasteSettings, "Paste Settings"));
+    } else if (popupIndex == 0 && menuId == kMenuEqBand) {
+        items = {Item(kCmdEqBandBell, "Bell"), Item(kCmdEqBandHighShelf, "High Shelf"),
+                 Item(kCmdEqBandLowShelf, "Low Shelf"), MenuItem::Separator(), Item(kCmdEqBandBypass, "Bypass")};
     }
     return MenuItem::Popup({}, std::move(items));
 }
