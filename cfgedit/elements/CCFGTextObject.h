@@ -31,7 +31,8 @@ public:
     void StoreAttributes(const mapwin::ControlPages& pages) override;
 
     /// The in-place edit ended with `text`; the first non-empty text sizes the element to its
-    /// extent in `measure` (the view's context) plus 5 pixels each way.
+    /// extent in `measure` (the view's context) plus 5 pixels each way: its widest line by all
+    /// its lines, so that a text of several lines shows every one.
     void EndEdit(const std::string& text, gfx::DeviceContext& measure);
 
     std::string Text;
