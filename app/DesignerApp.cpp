@@ -8,6 +8,7 @@
 #include "cfgedit/dialogs/CCFGRenameDialog.h"
 #include "cfgedit/dialogs/CompileDevices.h"
 #include "cfgedit/dialogs/ConfigurationsDialog.h"
+#include "cfgedit/elements/CCFGPictureElement.h"
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
 #include "app/ProgramClasses.h"
@@ -173,6 +174,7 @@ CAPPDesignerApp::~CAPPDesignerApp()
     cfgwin::Services().compile = nullptr;
     cfgwin::Services().configurationsDialog = nullptr;
     cfgwin::Services().askObjectName = nullptr;
+    cfgwin::Services().newImageElement = nullptr;
 }
 
 void CAPPDesignerApp::InstallConfigWindowDialogs()
@@ -194,6 +196,9 @@ void CAPPDesignerApp::InstallConfigWindowDialogs()
         if (dialog.DoModal() != uikit::kIdOk)
             return std::nullopt;
         return dialog.Text;
+    };
+    cfgwin::Services().newImageElement = [this]() -> diagram::CDiagramItem* {
+        return ChooseImageElement(*document_, &profile_);
     };
 }
 

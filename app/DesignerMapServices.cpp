@@ -40,6 +40,20 @@ void CAPPMapWindowServices::TrackPopupMenu(int menuId, int popupIndex, gfx::Poin
     view->TrackContextMenu(std::move(menu), view->Host()->ScreenToClient(screen));
 }
 
+int CAPPMapWindowServices::ChoosePopupMenu(int menuId, int popupIndex, gfx::Point screen,
+                                           const std::function<void(uikit::MenuItem&)>& prepare)
+{
+    uikit::View* view = activeView_ ? activeView_() : nullptr;
+    if (view == nullptr || view->Host() == nullptr)
+        return 0;
+    uikit::MenuItem menu = mapwin::MapPopupMenu(menuId, popupIndex);
+    if (prepare)
+        prepare(menu);
+    if (menu.items.empty())
+        return 0;
+    return static_cast<int>(view->Host()->TrackPopupMenu(menu, screen));
+}
+
 void CAPPMapWindowServices::SetPositionPanes(const std::string& position, const std::string& size)
 {
     if (CAPPMainFrame* frame = app_.MainFrame())

@@ -28,6 +28,8 @@ public:
     bool RunPropertySheet(const std::string& caption, std::uint32_t mask, mapwin::ControlPages& pages) override;
     void TrackPopupMenu(int menuId, int popupIndex, gfx::Point screen,
                         const std::function<void(uikit::MenuItem&)>& prepare) override;
+    int ChoosePopupMenu(int menuId, int popupIndex, gfx::Point screen,
+                        const std::function<void(uikit::MenuItem&)>& prepare) override;
     void SetPositionPanes(const std::string& position, const std::string& size) override;
     void SetDocumentModified() override;
     std::optional<gfx::Size> PrintablePage() const override;

@@ -1,6 +1,7 @@
 #include "classlib/PortDescriptorRecord.h"
 
 #include "classlib/CPRSException.h"
+#include "classlib/ChannelPins.h"
 #include "classlib/ClassLibReader.h"
 #include "classlib/ClassLibWriter.h"
 #include "classlib/PrimitiveRecord.h"
@@ -109,6 +110,16 @@ void DevicePortDescriptorRecord::WriteBody(ClassLibWriter& out) const
             out.WriteU16(id);
             out.EndRecord();
         }
+}
+
+std::string ChannelPinName(int index, bool output)
+{
+    if (index < 0 || index >= kChannelPinCount)
+        return {};
+    const std::string number = std::to_string(index % 8 + 1);
+    if (index < 8)
+        return (output ? "Out" : "In") + number;
+    return "Channel" + number + (output ? " Out" : " In");
 }
 
 }  // namespace korvalin

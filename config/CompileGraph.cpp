@@ -5,6 +5,7 @@
 #include "classlib/CPRSException.h"
 #include "classlib/ClassDescriptor.h"
 #include "classlib/PRSInfo.h"
+#include "classlib/ChannelPins.h"
 #include "classlib/PrimitiveRecord.h"
 #include "config/ConfigurationInstance.h"
 #include "config/ConfigurationLayout.h"
@@ -23,13 +24,6 @@ namespace {
 
 // The bank base of banked pin numbering: program-wide, guarded by the compile mutex.
 std::int32_t g_bankBase = 0;
-
-constexpr std::array<const char*, 16> kInputPinNames = {
-    "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8", "Channel1 In", "Channel2 In", "Channel3 In",
-    "Channel4 In", "Channel5 In", "Channel6 In", "Channel7 In", "Channel8 In"};
-constexpr std::array<const char*, 16> kOutputPinNames = {
-    "Out1", "Out2", "Out3", "Out4", "Out5", "Out6", "Out7", "Out8", "Channel1 Out", "Channel2 Out",
-    "Channel3 Out", "Channel4 Out", "Channel5 Out", "Channel6 Out", "Channel7 Out", "Channel8 Out"};
 
 // The silence source a class's unconnected primitive inputs are fed from.
 constexpr std::uint32_t kSilenceClassId = 314;
@@ -191,11 +185,10 @@ std::int32_t CompileGraph::AddObject(CDEVProcessingObjectInstance* instance)
 std::int32_t CompileGraph::AddPin(bool outputBlock, const std::string& name)
 {
     const bool output = outputBlock;
-    const auto& names = output ? kOutputPinNames : kInputPinNames;
     std::int32_t index = -1;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (name == names[i])
-            index = static_cast<std::int32_t>(i);
+    for (int i = 0; i < kChannelPinCount; ++i)
+        if (name == ChannelPinName(i, output))
+            index = i;
     auto t = std::make_unique<GraphTerminal>();
     t->Name = name;
     t->IsOutput = output ? 1 : 0;

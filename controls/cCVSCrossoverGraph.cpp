@@ -411,6 +411,13 @@ void cCVSCrossoverGraph::RefreshClusters()
     RefreshEnables();
 }
 
+void cCVSCrossoverGraph::OnValueGone()
+{
+    // The binding is broken by now: the value is cleared directly.
+    if (auto* side = dynamic_cast<CCOMManagedDiscrete*>(GetAspectValue(kSelectedSide)))
+        side->intValue = 0;
+}
+
 void cCVSCrossoverGraph::RefreshSide(int b, bool upper)
 {
     CrossoverBand& band = bands_[static_cast<std::size_t>(b)];

@@ -98,6 +98,8 @@ public:
     void Validate() override;
     /// Resends every band value, then refreshes the enables.
     void RefreshClusters() override;
+    /// A bound value went: the mirrored side switch, when it is still held, is cleared (off).
+    void OnValueGone() override;
     void OnClusterNotice(int index, int cluster, PossessionNotice& notice) override;
     void OnAspectNotice(int index, PossessionNotice& notice) override;
     /// 576 takes a selection, 579 answers with this graph's; others lock and unlock.

@@ -5,6 +5,9 @@
 #include "controls/ControlClock.h"
 #include "gfx/DeviceContext.h"
 #include "mapwin/ControlPages.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/MapWindowServices.h"
+#include "uikit/MenuTable.h"
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
 #include "values/ManagedValue.h"
@@ -736,6 +739,36 @@ void cCVSParametricEqGraph::OnOperateDblClk(unsigned flags, gfx::Point, gfx::Poi
         ResetClusterValues();
 }
 
+void cCVSParametricEqGraph::ShowBandMenu(int index, gfx::Point viewPoint)
+{
+    mapwin::MapWindowServices* services = mapwin::GetMapWindowServices();
+    if (services == nullptr)
+        return;
+    const std::int32_t type = bands_[static_cast<std::size_t>(index)].section.Type();
+    const int shapeCommand = type == FilterSection::kHighShelf  ? mapwin::kCmdEqBandHighShelf
+                             : type == FilterSection::kLowShelf ? mapwin::kCmdEqBandLowShelf
+                                                                : mapwin::kCmdEqBandBell;
+    int bypassed = 0;
+    if (IsBound())
+        GetClusterAspectState(bypassed, kBypass, index);
+    const int chosen = services->ChoosePopupMenu(
+        mapwin::kMenuEqBand, 0, ClientToScreen(viewPoint), [&](uikit::MenuItem& menu) {
+            for (uikit::MenuItem& item : menu.items) {
+                if (item.id == static_cast<uikit::CommandId>(shapeCommand))
+                    item.check = 1;
+                if (item.id == static_cast<uikit::CommandId>(mapwin::kCmdEqBandBypass))
+                    item.check = bypassed != 0 ? 1 : 0;
+            }
+        });
+    switch (chosen) {
+    case mapwin::kCmdEqBandBell: ApplyBandCommand(index, EqBandCommand::kBell); break;
+    case mapwin::kCmdEqBandHighShelf: ApplyBandCommand(index, EqBandCommand::kHighShelf); break;
+    case mapwin::kCmdEqBandLowShelf: ApplyBandCommand(index, EqBandCommand::kLowShelf); break;
+    case mapwin::kCmdEqBandBypass: ApplyBandCommand(index, EqBandCommand::kBypass); break;
+    default: break;
+    }
+}
+
 void cCVSParametricEqGraph::OnOperateRButtonDown(unsigned, gfx::Point viewPoint, gfx::Point offset)
 {
     const gfx::Point p{viewPoint.x + offset.x, viewPoint.y + offset.y};
@@ -743,6 +776,7 @@ void cCVSParametricEqGraph::OnOperateRButtonDown(unsigned, gfx::Point viewPoint,
         if (!bands_[i].handle.hidden && bands_[i].handle.HitRect().Contains(p)) {
             SelectOnly(static_cast<int>(i));
             Invalidate();
+            ShowBandMenu(static_cast<int>(i), viewPoint);
             return;
         }
     if (bands_.empty())

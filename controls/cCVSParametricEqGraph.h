@@ -106,6 +106,9 @@ public:
 
     /// Bell, High Shelf or Low Shelf: the band's shape; Bypass toggles the band's bypass.
     void ApplyBandCommand(int band, EqBandCommand command);
+    /// The band's context menu at a view point, checked for its shape and (bound) its bypass;
+    /// the command chosen there is applied to the band.
+    void ShowBandMenu(int band, gfx::Point viewPoint);
 
     // The binding's callbacks.
     /// Resolves the values and takes the ranges of frequency, gain and bandwidth.

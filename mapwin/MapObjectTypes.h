@@ -47,6 +47,12 @@ enum MapValueKind : int { kValueKindNone = 0, kValueKindDiscrete = 1, kValueKind
 inline constexpr int kMenuZOrder = 151;
 inline constexpr int kMenuPage = 152;
 inline constexpr int kMenuControl = 156;
+/// A parametric equaliser band's shape and bypass; its choice goes back to the graph.
+inline constexpr int kMenuEqBand = 207;
+inline constexpr int kCmdEqBandBell = 33201;
+inline constexpr int kCmdEqBandHighShelf = 33202;
+inline constexpr int kCmdEqBandLowShelf = 33203;
+inline constexpr int kCmdEqBandBypass = 33204;
 // Pop-ups of the page menu.
 inline constexpr int kPopupMulti = 0;
 inline constexpr int kPopupDesign = 1;

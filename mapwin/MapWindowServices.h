@@ -27,6 +27,13 @@ public:
     /// it; the chosen command goes along the active view's route.
     virtual void TrackPopupMenu(int menuId, int popupIndex, gfx::Point screen,
                                 const std::function<void(uikit::MenuItem&)>& prepare) = 0;
+    /// Shows pop-up `popupIndex` of menu `menuId` as TrackPopupMenu does, but hands the chosen
+    /// command (0: none) back to the control that opened it instead of routing it.
+    virtual int ChoosePopupMenu(int /*menuId*/, int /*popupIndex*/, gfx::Point /*screen*/,
+                                const std::function<void(uikit::MenuItem&)>& /*prepare*/)
+    {
+        return 0;
+    }
     /// The status bar's position ("%3d,%3d") and size ("%3dx%3d") panes; empty texts clear them.
     virtual void SetPositionPanes(const std::string& position, const std::string& size) = 0;
     /// Marks the open design modified.

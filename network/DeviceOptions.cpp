@@ -5,6 +5,7 @@
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
 #include "network/DeviceInstance.h"
+#include "network/LayoutBuilding.h"
 #include "network/NetworkInfo.h"
 #include "values/ValueKinds.h"
 
@@ -86,6 +87,11 @@ void CDEVDeviceInstance::OnOptionChanged(std::uint16_t optionId, std::uint16_t n
         }
     }
 
+    // The connectors that apply under a changed setting give every layout its port blocks. The
+    // pass over unchanged settings that a new device makes leaves its layouts as they are.
+    if (newValue != oldValue)
+        for (const auto& configuration : Configurations)
+            BuildLayout(*this, *configuration);
     RebuildResources();
     PossessionNotice changed(kNoticeDeviceTypeChanged);
     NotifyHolders(changed, nullptr, true, true);

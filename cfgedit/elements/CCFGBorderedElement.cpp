@@ -1,5 +1,7 @@
 #include "cfgedit/elements/CCFGBorderedElement.h"
 
+#include "mapwin/MapWindowServices.h"
+
 namespace korvalin {
 
 CCFGBorderedElement::CCFGBorderedElement(const gfx::Rect& r) : CDiagramRectItem(r)
@@ -22,6 +24,29 @@ void CCFGBorderedElement::Serialize(platform::Archive& ar)
 void CCFGBorderedElement::Draw(gfx::DeviceContext& dc, gfx::Point offset)
 {
     CDiagramRectItem::Draw(dc, offset);
+}
+
+bool CCFGBorderedElement::ShowProperties() { return ShowElementProperties({this}); }
+
+bool ShowElementProperties(const std::vector<CCFGBorderedElement*>& elements)
+{
+    mapwin::MapWindowServices* services = mapwin::GetMapWindowServices();
+    if (services == nullptr || elements.empty())
+        return false;
+    std::uint32_t mask = 0xFFFFFFFFu;
+    mapwin::ControlPages pages;
+    for (const CCFGBorderedElement* element : elements) {
+        mask &= element->PageMask();
+        element->LoadAttributes(pages);
+    }
+    if (!services->RunPropertySheet("Object Properties", mask, pages)) {
+        for (CCFGBorderedElement* element : elements)
+            element->PropertiesCancelled();
+        return false;
+    }
+    for (CCFGBorderedElement* element : elements)
+        element->StoreAttributes(pages);
+    return true;
 }
 
 }  // namespace korvalin

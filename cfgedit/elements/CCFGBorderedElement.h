@@ -3,6 +3,8 @@
 #include "diagram/CDiagramItem.h"
 #include "mapwin/cCVSBorderAttributes.h"
 
+#include <vector>
+
 namespace korvalin {
 
 /// @brief The common base of the layout's free texts and pictures: a rectangle with the map
@@ -23,11 +25,22 @@ public:
     void AttachView(uikit::ScrollView* view) override { view_ = view; }
     /// The property pages the element shows (map-object page mask).
     virtual unsigned PageMask() const { return 0; }
+    /// Moves the element's settings into the pages and takes them back (the border's here).
+    virtual void LoadAttributes(mapwin::ControlPages& pages) const { LoadIntoPage(pages); }
+    virtual void StoreAttributes(const mapwin::ControlPages& pages) { StoreFromPage(pages); }
+    /// "Object Properties" over the pages of the element's mask: true on OK, when the element
+    /// took the changed fields; a cancelled sheet leaves it as it was.
+    bool ShowProperties();
 
 protected:
     /// The rectangle in view coordinates.
     gfx::Rect ViewRect(gfx::Point offset) const { return tracker.rect.Offset(-offset.x, -offset.y); }
     uikit::ScrollView* view_ = nullptr;
 };
+
+/// "Object Properties" over the pages every one of `elements` shows (the AND of their masks):
+/// each loads its settings into the shared pages and, on OK, stores them back. False when
+/// cancelled, when there is nothing to show or no window to show it in.
+bool ShowElementProperties(const std::vector<CCFGBorderedElement*>& elements);
 
 }  // namespace korvalin

@@ -1,6 +1,8 @@
 #include "cfgedit/elements/CCFGPictureElement.h"
 
 #include "diagram/CDiagramModel.h"
+#include "doc/KorvalinDoc.h"
+#include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
 #include "model/ObjectRegistry.h"
 #include "uikit/ScrollView.h"
@@ -140,7 +142,8 @@ CCFGBitmapImage::CCFGBitmapImage(std::string imageName) : CCFGPictureElement({0,
     sizeSnaps = 0;
 }
 
-CCFGBitmapImage::CCFGBitmapImage(CCFGBitmapImage& source) : CCFGPictureElement(source)
+CCFGBitmapImage::CCFGBitmapImage(CCFGBitmapImage& source)
+    : cCVSAttributeBase(), CCFGPictureElement(source), cCVSImageAttributes()
 {
     sizeSnaps = 0;
 }
@@ -166,6 +169,33 @@ void CCFGBitmapImage::PictureTaken()
     tracker.keepAspect = 1;
 }
 
+void CCFGBitmapImage::TakeSizes(mapwin::cCVSImageAttributes& attributes) const
+{
+    const gfx::Size natural = Picture() ? Picture()->PictureSize() : gfx::Size{};
+    attributes.naturalWidth = natural.cx;
+    attributes.naturalHeight = natural.cy;
+    attributes.width = tracker.rect.Width();
+    attributes.height = tracker.rect.Height();
+}
+
+void CCFGBitmapImage::LoadAttributes(mapwin::ControlPages& pages) const
+{
+    CCFGPictureElement::LoadAttributes(pages);
+    mapwin::cCVSImageAttributes shown(*this);
+    TakeSizes(shown);
+    shown.LoadIntoPage(pages);
+}
+
+void CCFGBitmapImage::StoreAttributes(const mapwin::ControlPages& pages)
+{
+    CCFGPictureElement::StoreAttributes(pages);
+    // The page's percentage scales the natural size the page was loaded with.
+    TakeSizes(*this);
+    cCVSImageAttributes::StoreFromPage(pages);
+    const gfx::Rect& r = tracker.rect;
+    SetRect({r.left, r.top, r.left + width, r.top + height});
+}
+
 void CCFGBitmapImage::Draw(gfx::DeviceContext& dc, gfx::Point offset)
 {
     if (!Picture())
@@ -179,6 +209,38 @@ void CCFGBitmapImage::Draw(gfx::DeviceContext& dc, gfx::Point offset)
     DrawPicture(dc, r);
     DrawEdges(dc, r);
     CCFGBorderedElement::Draw(dc, offset);
+}
+
+CCFGPictureElement* ChooseImageElement(CAPPKorvalinDoc& document, platform::Profile* profile)
+{
+    ImagesDirectory directory(profile);
+    uikit::FileDialogRequest request;
+    request.open = true;
+    request.filter = "Windows Bitmaps (*.bmp)|*.bmp|Windows MetaFiles (*.wmf)|*.wmf|";
+    request.initialPath = directory.StartFolder();
+    CBitmapOpenDialog open(document, profile, request);
+    if (open.DoModal() != uikit::kIdOk)
+        return nullptr;
+    CCOMManagedResource* chosen = open.GalleryImage();
+    if (!chosen) {
+        directory.Remember(open.FileName());
+        const std::string extension = FileExtension(open.FileName());
+        CCOMManagedResource* image = nullptr;
+        if (extension == "bmp")
+            image = new CCOMManagedBitmap(open.FileName());
+        else if (extension == "wmf")
+            image = new CCOMManagedMetaFile(open.FileName());
+        else
+            return nullptr;
+        chosen = RegisterDocumentImage(document.Registry(), document, image);
+        if (!chosen)
+            return nullptr;
+    }
+    if (chosen->GetImageKind() == kImageBitmap)
+        return new CCFGBitmapImage(chosen->GetName());
+    if (chosen->GetImageKind() == kImageMetafile)
+        return new CCFGMetafileImage(chosen->GetName());
+    return nullptr;
 }
 
 }  // namespace korvalin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cfgedit/elements/CCFGBorderedElement.h"
+#include "mapwin/cCVSImageAttributes.h"
 #include "model/Identity.h"
 #include "model/Possessor.h"
 
@@ -9,7 +10,11 @@
 
 namespace korvalin {
 
+class CAPPKorvalinDoc;
 class CCOMManagedResource;
+namespace platform {
+class Profile;
+}
 
 /// @brief A layout picture: holds a shared image of the design's gallery by its identity. The
 /// identity is what is stored; the image is taken when the element is loaded or attached to a
@@ -67,8 +72,9 @@ protected:
 };
 
 /// @brief A picture of a bitmap (kind 10): placed with an empty rectangle it takes the
-/// bitmap's size and keeps its aspect; its size does not snap to the grid.
-class CCFGBitmapImage : public CCFGPictureElement {
+/// bitmap's size and keeps its aspect; its size does not snap to the grid. Its image settings
+/// live only while its Bitmap page is shown: they are not stored.
+class CCFGBitmapImage : public CCFGPictureElement, public mapwin::cCVSImageAttributes {
 public:
     static constexpr int kKind = 10;
     static constexpr unsigned kPageMask = 0x201;
@@ -77,12 +83,25 @@ public:
     int GetKind() const override { return kKind; }
     unsigned PageMask() const override { return kPageMask; }
     CDiagramItem* Duplicate() override { return new CCFGBitmapImage(*this); }
+    /// The General and Bitmap pages; the Bitmap page starts from the bitmap's natural size and
+    /// the element's size, and the size the user leaves there becomes the element's.
+    void LoadAttributes(mapwin::ControlPages& pages) const override;
+    void StoreAttributes(const mapwin::ControlPages& pages) override;
     /// Nothing without a picture; printed, the bitmap alone, stretched into the rectangle.
     void Draw(gfx::DeviceContext& dc, gfx::Point offset) override;
 
 protected:
     std::unique_ptr<CCOMManagedResource> MakePicture(const Identity& identity) const override;
     void PictureTaken() override;
+
+private:
+    /// The bitmap's natural size and the element's size, as the Bitmap page shows them.
+    void TakeSizes(mapwin::cCVSImageAttributes& attributes) const;
 };
+
+/// The layout's Image command: the user picks an image of the design's gallery or a ".bmp" or
+/// ".wmf" file (which joins the gallery); a new unplaced element showing that picture, or null
+/// when cancelled, for a file of another extension or an image that cannot be registered.
+CCFGPictureElement* ChooseImageElement(CAPPKorvalinDoc& document, platform::Profile* profile);
 
 }  // namespace korvalin

@@ -26,9 +26,13 @@ public:
     void Draw(gfx::DeviceContext& dc, gfx::Point offset) override;
     CDiagramItem* Duplicate() override { return new CCFGTextObject(*this); }
     unsigned PageMask() const override { return kPageMask; }
+    /// The General page (border) and the Text page (text settings).
+    void LoadAttributes(mapwin::ControlPages& pages) const override;
+    void StoreAttributes(const mapwin::ControlPages& pages) override;
 
     /// The in-place edit ended with `text`; the first non-empty text sizes the element to its
-    /// extent in `measure` (the view's context) plus 5 pixels each way.
+    /// extent in `measure` (the view's context) plus 5 pixels each way: its widest line by all
+    /// its lines, so that a text of several lines shows every one.
     void EndEdit(const std::string& text, gfx::DeviceContext& measure);
 
     std::string Text;

@@ -2,11 +2,14 @@
 // printing and the context menu. The object commands are in LayoutObjectCommands.cpp.
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 
+#include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/window/CCFGDeviceControlView.h"
 #include "cfgedit/window/CCFGProcessingObjectsView.h"
 #include "cfgedit/window/ConfigWindowServices.h"
 #include "config/ConfigurationInstance.h"
+#include "config/ProcessingObjectInstance.h"
+#include "controls/cCVSInPlaceEdit.h"
 #include "diagram/DiagramConstants.h"
 #include "diagram/DiagramUndo.h"
 #include "gfx/RecordingDeviceContext.h"
@@ -14,6 +17,7 @@
 #include "network/DeviceInstance.h"
 #include "network/DeviceLink.h"
 #include "network/NetworkInfo.h"
+#include "platform/UiServices.h"
 #include "uikit/ResourceBitmaps.h"
 
 #include <algorithm>
@@ -28,6 +32,13 @@ namespace {
 /// The shared bitmap tiled under the layout.
 constexpr std::uint32_t kBackgroundBitmap = 216;
 constexpr gfx::Colour kNoBitmapFill = gfx::Rgb(192, 192, 192);
+
+/// Every layout view that exists, for a selection dragged from one to another.
+std::vector<CCFGDeviceLayoutView*>& LayoutViews()
+{
+    static std::vector<CCFGDeviceLayoutView*> views;
+    return views;
+}
 
 std::unique_ptr<CDiagramItem>& Pending()
 {
@@ -54,10 +65,15 @@ CDiagramItem* CCFGDeviceLayoutView::PendingElement() { return Pending().get(); }
 
 void CCFGDeviceLayoutView::SetPendingElement(CDiagramItem* element) { Pending().reset(element); }
 
-CCFGDeviceLayoutView::CCFGDeviceLayoutView() { AddCommands(); }
+CCFGDeviceLayoutView::CCFGDeviceLayoutView()
+{
+    AddCommands();
+    LayoutViews().push_back(this);
+}
 
 CCFGDeviceLayoutView::~CCFGDeviceLayoutView()
 {
+    std::erase(LayoutViews(), this);
     ShowModel(nullptr);
     SetPendingElement(nullptr);
 }
@@ -91,6 +107,7 @@ void CCFGDeviceLayoutView::ShowModel(CCFGLayoutModel* model)
     // A layout deleted with its configuration (the configurations dialog, a change of the
     // device's type) before the view heard of it is let go without being touched.
     if (model_ && ModelStillExists()) {
+        EndTextEdits();
         model_->CancelGesture(ScrollPosition());
         model_->SetViewLink(nullptr);
         model_->SetMeasuringContext(nullptr);
@@ -180,9 +197,13 @@ void CCFGDeviceLayoutView::OnLButtonDown(unsigned flags, gfx::Point p)
         const gfx::Rect r = element->ItemRect();
         const gfx::Point doc = p + ScrollPosition();
         element->SetRect(r.Offset(doc.x, doc.y));
-        model_->AddItem(element.release(), ScrollPosition());
+        CDiagramItem* placed = element.release();
+        model_->AddItem(placed, ScrollPosition());
         diagram::CommitUndo();
         SetCursor(uikit::kCursorArrow);
+        // A new text is typed at once.
+        if (placed->GetKind() == CCFGTextObject::kKind)
+            BeginTextEdit(static_cast<CCFGTextObject&>(*placed));
         return;
     }
     model_->OnLButtonDown(flags, p, ScrollPosition());
@@ -190,14 +211,97 @@ void CCFGDeviceLayoutView::OnLButtonDown(unsigned flags, gfx::Point p)
 
 void CCFGDeviceLayoutView::OnLButtonUp(unsigned flags, gfx::Point p)
 {
-    if (model_)
-        model_->OnLButtonUp(flags, p, ScrollPosition());
+    if (!model_)
+        return;
+    if (model_->mouseMode == diagram::kModeDragSelection && Host())
+        if (CCFGDeviceLayoutView* target = OtherViewAt(Host()->ClientToScreen(p))) {
+            DropSelectionInto(*target, flags, p);
+            return;
+        }
+    model_->OnLButtonUp(flags, p, ScrollPosition());
+}
+
+CCFGDeviceLayoutView* CCFGDeviceLayoutView::OtherViewAt(gfx::Point screen) const
+{
+    for (CCFGDeviceLayoutView* view : LayoutViews()) {
+        if (view == this || !view->Host())
+            continue;
+        const gfx::Point client = view->Host()->ScreenToClient(screen);
+        if (view->ClientRect().Contains(client))
+            return view;
+    }
+    return nullptr;
+}
+
+void CCFGDeviceLayoutView::DropSelectionInto(CCFGDeviceLayoutView& target, unsigned flags, gfx::Point p)
+{
+    // With the elements locked the model ends the drag where it began.
+    const int designMode = model_->designMode;
+    model_->designMode = 0;
+    model_->OnLButtonUp(flags, p, ScrollPosition());
+    model_->designMode = designMode;
+    if (!target.model_ || target.model_->readOnly)
+        return;
+    const gfx::Point release = target.Host()->ScreenToClient(Host()->ClientToScreen(p));
+    diagram::CDiagramClipboard copy;
+    model_->Copy(copy, ScrollPosition());
+    copy.Offset(release - buttonDown_);
+    target.model_->Paste(copy, target.ScrollPosition());
+    target.InvalidateAll();
 }
 
 void CCFGDeviceLayoutView::OnLButtonDblClk(unsigned flags, gfx::Point p)
 {
-    if (model_)
-        model_->OnLButtonDblClk(flags, p.x, p.y, ScrollPosition());
+    if (!model_)
+        return;
+    // A text element is edited in place, with its text before the edit kept for undo.
+    if (model_->mouseMode == diagram::kModeIdle)
+        if (CDiagramItem* item = model_->HitTestItem(p + ScrollPosition());
+            item && item->GetKind() == CCFGTextObject::kKind) {
+            diagram::RecordItem(diagram::kUndoItemChanged, model_, item);
+            diagram::CommitUndo();
+            BeginTextEdit(static_cast<CCFGTextObject&>(*item));
+            return;
+        }
+    model_->OnLButtonDblClk(flags, p.x, p.y, ScrollPosition());
+}
+
+void CCFGDeviceLayoutView::BeginTextEdit(CCFGTextObject& text)
+{
+    const gfx::Point offset = ScrollPosition();
+    const gfx::Rect r = text.ItemRect().Inflate(-1, -1).Offset(-offset.x, -offset.y).Inflate(-1, -1);
+    controls::OpenInPlaceEdit(text, this, text.Text, r, controls::kEditStyleLines | controls::kEditStyleAutoHScroll,
+                              text.textColour, [this, &text](const std::string& typed) {
+                                  text.EndEdit(typed, measuring_ ? *measuring_ : MeasuringContext());
+                                  text.EndInPlaceEdit();  // the box goes; nothing of it is touched afterwards
+                                  if (model_)
+                                      model_->InvalidateItem(&text, ScrollPosition());
+                                  InvalidateAll();
+                              });
+}
+
+void CCFGDeviceLayoutView::EndTextEdits()
+{
+    for (CDiagramItem* item : model_->ItemList())
+        if (item->GetKind() == CCFGTextObject::kKind)
+            if (auto* box = dynamic_cast<controls::cCVSInPlaceEdit*>(static_cast<CCFGTextObject*>(item)->EditBox()))
+                box->OnFocusLost();
+}
+
+void CCFGDeviceLayoutView::ShowHandleAt(gfx::Point doc)
+{
+    std::optional<std::int32_t> handle;
+    if (CDiagramItem* item = model_->HitTestItem(doc); item && item->GetKind() == CCFGObjectBox::kKind)
+        if (const CDEVProcessingObjectInstance* object = static_cast<CCFGObjectBox*>(item)->GetObject())
+            handle = object->GetHandle();
+    std::string text = HandleStatusText(handle);
+    if (text == statusShown_)
+        return;
+    statusShown_ = std::move(text);
+    if (Services().statusText)
+        Services().statusText(statusShown_);
+    else
+        platform::Ui().SetStatusText(statusShown_);
 }
 
 void CCFGDeviceLayoutView::OnMouseMove(unsigned flags, gfx::Point p)
@@ -210,7 +314,12 @@ void CCFGDeviceLayoutView::OnMouseMove(unsigned flags, gfx::Point p)
         tagUnder_ = wire && !wire->selected ? wire->SignalLocation : 0;
         hovering_ = tagUnder_ != 0 && (tagUnder_ >> 24) != (CCFGSignalTag::kNoProbePoint >> 24);
     }
+    if (!Pending())
+        ShowHandleAt(p + ScrollPosition());
     model_->OnMouseMove(flags, p, ScrollPosition());
+    // A selection dragged out of the view shows whether another layout would take a copy.
+    if (model_->mouseMode == diagram::kModeDragSelection && Host() && !ClientRect().Contains(p))
+        SetCursor(OtherViewAt(Host()->ClientToScreen(p)) ? kCursorDropCopy : kCursorNoDrop);
     // Moving elements changes what the check sees only once the press point is left.
     if (model_->mouseMode == diagram::kModeDragSelection && p != buttonDown_)
         RestartResourceCheck();

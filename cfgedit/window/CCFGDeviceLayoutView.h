@@ -10,6 +10,7 @@
 namespace korvalin {
 class CCFGLayoutModel;
 class CCFGObjectBox;
+class CCFGTextObject;
 class CDEVDeviceInstance;
 class CDEVConfigurationInstance;
 namespace diagram {
@@ -67,6 +68,9 @@ inline constexpr uikit::CommandId kForwarded[] = {kAddWires, kEditWires,   kLock
 
 /// Cursors of the layout view (resource ids).
 inline constexpr int kCursorPlaceElement = 163;
+/// A selection dragged over another layout view (which takes a copy) or over another window.
+inline constexpr int kCursorDropCopy = 105;
+inline constexpr int kCursorNoDrop = 162;
 inline constexpr int kCursorAfterEscape = 104;
 
 /// The cursors of dynamic metering: a probe waiting for its first level, and the level
@@ -126,6 +130,10 @@ public:
     /// Cleared by windows whose layout is no device's (the macro window).
     bool resourceCheckAllowed = true;
 
+    /// The other layout view whose window shows a screen point, or null: a selection released
+    /// there is copied into it.
+    CCFGDeviceLayoutView* OtherViewAt(gfx::Point screen) const;
+
     /// The device measured the probe's signal: its law position (0 to 100) picks the level
     /// cursor shown while the pointer rests on the wire.
     void ShowProbeLevel(double position) { levelIndex_ = LevelIndex(position); }
@@ -136,6 +144,11 @@ public:
     /// every layout view. Taking a new one deletes the old one.
     static diagram::CDiagramItem* PendingElement();
     static void SetPendingElement(diagram::CDiagramItem* element);
+
+    /// Opens the in-place edit of a text element of the shown layout over the element; the
+    /// text typed there becomes the element's when the edit ends (the first one sizing a new
+    /// element to it). Nothing happens without a window to edit in.
+    void BeginTextEdit(CCFGTextObject& text);
 
     /// The printer pages of the layout: tiles of the printable size at 100 layout units per
     /// inch over the layout's extent. None without a usable printer.
@@ -173,6 +186,14 @@ private:
     /// The single selected element when it is a processing-object box.
     CCFGObjectBox* SingleBox() const;
     void RunResourceCheck();
+    /// Ends every open text edit of the shown layout, keeping what was typed.
+    void EndTextEdits();
+    /// The status line names the handle of the processing object under a layout point.
+    void ShowHandleAt(gfx::Point doc);
+    /// A selection dragged out of this view and released over `target` at a client point of
+    /// this view: this layout stays as it was and the target pastes a copy, moved by the
+    /// distance from the press to the release.
+    void DropSelectionInto(CCFGDeviceLayoutView& target, unsigned flags, gfx::Point p);
     /// Every 200 ms while active: with "Dynamic Metering" on and the pointer resting on a wire
     /// that has a probe point, the device is told to measure there and the cursor shows it.
     void MeteringTick();
@@ -188,6 +209,7 @@ private:
     std::uint32_t tagUnder_ = 0;
     std::uint32_t tagSent_ = 0;
     int levelIndex_ = 0;
+    std::string statusShown_;
 };
 
 }  // namespace korvalin::cfgwin

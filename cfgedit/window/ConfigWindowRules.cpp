@@ -1,5 +1,7 @@
 #include "cfgedit/window/ConfigWindowRules.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -58,6 +60,15 @@ std::vector<std::uint8_t> ProbePayload(std::uint32_t tag)
 {
     return {static_cast<std::uint8_t>(tag >> 24), static_cast<std::uint8_t>(tag >> 16),
             static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag)};
+}
+
+std::string HandleStatusText(std::optional<std::int32_t> handle)
+{
+    if (!handle)
+        return {};
+    if (*handle == -1)
+        return "Handle = Undefined";
+    return Format("Handle = 0x%08X", static_cast<unsigned>(*handle));
 }
 
 int ZOrderTarget(ZOrder order, int position, int count)

@@ -55,6 +55,11 @@ int LevelIndex(double position);
 /// The 4 bytes of a probe point message: the wire's tag, most significant byte first.
 std::vector<std::uint8_t> ProbePayload(std::uint32_t tag);
 
+/// The status line over a layout: "Handle = 0x%08X" with the network handle of the processing
+/// object under the pointer, "Handle = Undefined" for one without a handle (-1), empty when the
+/// pointer is over no processing object.
+std::string HandleStatusText(std::optional<std::int32_t> handle);
+
 /// The z-order commands.
 enum class ZOrder { ToBack, BackOne, ToFront, ForwardOne };
 /// The new 1-based position of an element at 1-based `position` among `count` elements.

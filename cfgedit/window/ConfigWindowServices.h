@@ -35,19 +35,21 @@ struct ConfigWindowServices {
     /// The dialog that renames a box's processing object, starting with `initial`. Unset: the
     /// shared name dialog.
     std::function<std::optional<std::string>(const std::string& initial)> askObjectName;
-    /// A new text element of the layout, or an image element chosen by the user (none when
-    /// cancelled or refused). Unset: the commands are disabled.
+    /// A new text element of the layout. Unset: a new empty text.
     std::function<diagram::CDiagramItem*()> newTextElement;
+    /// An image element of a picture the user chose (none when cancelled or refused). Unset:
+    /// the Image command is disabled.
     std::function<diagram::CDiagramItem*()> newImageElement;
     /// The "Object Properties" sheet of a box's processing object (its options and
     /// coefficients); true on OK. Unset: the "Object Properties" sheet with the Options page and
     /// the Coefficients page.
     std::function<bool(CCFGObjectBox&)> objectProperties;
     /// The properties of the selection when it is no single box (text and image elements).
+    /// Unset: the "Object Properties" sheet of the pages the selected elements share.
     std::function<void(CCFGDeviceLayoutView&)> elementProperties;
     /// Prints (or previews) the layout on the program's printer. Unset: print is disabled.
     std::function<void(CCFGDeviceLayoutView&, bool preview)> print;
-    /// The status bar's message line.
+    /// The status bar's message line. Unset: the program's status line.
     std::function<void(const std::string&)> statusText;
     /// [General] "ResponseSpeed": how long after an edit the resource check runs.
     int responseSpeedMs = 5000;

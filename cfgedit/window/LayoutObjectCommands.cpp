@@ -3,6 +3,7 @@
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 
 #include "app/widgets/RenameDialog.h"
+#include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/window/CCFGDeviceControlView.h"
 #include "cfgedit/window/ConfigWindowServices.h"
@@ -156,17 +157,14 @@ void CCFGDeviceLayoutView::AddCommands()
         OnCommandUpdate(id, [](CommandUi& ui) { ui.Enable(static_cast<bool>(Services().print)); });
 
     OnCommand(kTextObject, with([] {
-                  if (Services().newTextElement)
-                      SetPendingElement(Services().newTextElement());
+                  SetPendingElement(Services().newTextElement ? Services().newTextElement() : new CCFGTextObject);
               }));
     OnCommand(kImage, with([] {
                   if (Services().newImageElement)
                       if (CDiagramItem* image = Services().newImageElement())
                           SetPendingElement(image);
               }));
-    OnCommandUpdate(kTextObject, [this](CommandUi& ui) {
-        ui.Enable(model_ && !model_->readOnly && Services().newTextElement);
-    });
+    OnCommandUpdate(kTextObject, [this](CommandUi& ui) { ui.Enable(model_ && !model_->readOnly); });
     OnCommandUpdate(kImage, [this](CommandUi& ui) {
         ui.Enable(model_ && !model_->readOnly && Services().newImageElement);
     });
@@ -189,7 +187,7 @@ void CCFGDeviceLayoutView::AddCommands()
         for (CDiagramItem* item : model_->ItemList())
             if (item->selected && !CCFGLayoutModel::IsTextOrImage(item))
                 all = false;
-        ui.Enable(all && Services().elementProperties);
+        ui.Enable(all);
     });
     OnCommand(kInputsOnLeft, with([this] { OnInputsOnLeft(); }));
     OnCommand(kShowName, with([this] { OnShowName(); }));
@@ -425,11 +423,24 @@ void CCFGDeviceLayoutView::OnProperties()
             device->InvalidateImages();
         RestartResourceCheck();
         GoOffline();
-    } else if (model_->CountSelectedItems() > 0 && Services().elementProperties) {
-        Services().elementProperties(*this);
-        InvalidateAll();
     } else {
-        return;
+        // Texts and images share their pages; a selection holding anything else has none.
+        std::vector<CCFGBorderedElement*> elements;
+        for (CDiagramItem* item : model_->ItemList()) {
+            if (!item->selected)
+                continue;
+            if (!CCFGLayoutModel::IsTextOrImage(item))
+                return;
+            if (auto* element = dynamic_cast<CCFGBorderedElement*>(item))
+                elements.push_back(element);
+        }
+        if (elements.empty())
+            return;
+        if (Services().elementProperties)
+            Services().elementProperties(*this);
+        else
+            ShowElementProperties(elements);
+        InvalidateAll();
     }
     UndoHistory::Instance().Clear();
 }

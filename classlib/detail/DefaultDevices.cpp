@@ -2,6 +2,8 @@
 // and its second edition 4760II, the smaller 4700, and the remote control panel 4730.
 #include "classlib/detail/DefaultParts.h"
 
+#include "classlib/ChannelPins.h"
+
 #include <vector>
 
 namespace korvalin::detail {
@@ -42,10 +44,11 @@ void Channels(LibraryBuilder& b, BoxDescriptorRecord& box, int inputs, int outpu
     block->OutputCount = static_cast<std::uint16_t>(outputs);
     block->InputNumber = 1;
     block->OutputNumber = 1;
-    for (int i = 1; i <= inputs; ++i)
-        block->InputNames.push_back(b.Text("Input " + std::to_string(i)));
-    for (int i = 1; i <= outputs; ++i)
-        block->OutputNames.push_back(b.Text("Output " + std::to_string(i)));
+    // The channels are named as the configuration pins that carry them.
+    for (int i = 0; i < inputs; ++i)
+        block->InputNames.push_back(b.Text(ChannelPinName(i, false)));
+    for (int i = 0; i < outputs; ++i)
+        block->OutputNames.push_back(b.Text(ChannelPinName(i, true)));
     box.DevicePorts.push_back(std::move(block));
 }
 

@@ -107,6 +107,9 @@ uikit::MenuItem MapPopupMenu(int menuId, int popupIndex)
         items.push_back(Item(kAddState, "Add state"));
         items.push_back(Item(kDeleteState, "Delete state"));
         items.push_back(Item(kStoreState, "Store state"));
+    } else if (popupIndex == 0 && menuId == kMenuEqBand) {
+        items = {Item(kCmdEqBandBell, "Bell"), Item(kCmdEqBandHighShelf, "High Shelf"),
+                 Item(kCmdEqBandLowShelf, "Low Shelf"), MenuItem::Separator(), Item(kCmdEqBandBypass, "Bypass")};
     }
     return MenuItem::Popup({}, std::move(items));
 }

@@ -6,6 +6,7 @@
 
 #include "cfgedit/layout/CCFGLabel.h"
 #include "classlib/BoxDescriptorRecord.h"
+#include "classlib/ChannelPins.h"
 #include "network/LayoutBuilding.h"
 
 namespace korvalin::test {
@@ -63,8 +64,8 @@ TEST_F(PortBlocks, ARebuildFollowsTheConnectorsThatApplyKeepingPlacesAndWires)
     };
     rebuild(0);
     const std::vector<std::string> built = {
-        "4 Audio Channels #1: Input 1 Input 2 Input 3 Input 4",
-        "5 Audio Channels #1: Output 1 Output 2 Output 3 Output 4",
+        "4 Audio Channels #1: In1 In2 In3 In4",
+        "5 Audio Channels #1: Out1 Out2 Out3 Out4",
         "5 Talkback #3: Talkback",
     };
     EXPECT_EQ(Blocks(), built);
@@ -75,7 +76,7 @@ TEST_F(PortBlocks, ARebuildFollowsTheConnectorsThatApplyKeepingPlacesAndWires)
     CCFGObjectBox* gain = Box(kGain, {200, 40, 260, 80});
     diagram::CDiagramItem* inputs = layout().ItemList().front();
     const gfx::Rect inputsAt = inputs->ItemRect();
-    ASSERT_NE(layout().Connect(*Pin(inputs, CCFGPin::kOutput, "Input 1"), *Pin(gain, CCFGPin::kInput, "Input")),
+    ASSERT_NE(layout().Connect(*Pin(inputs, CCFGPin::kOutput, "In1"), *Pin(gain, CCFGPin::kInput, "Input")),
               nullptr);
     rebuild(1);
     std::vector<std::string> withExpansion = built;
@@ -96,6 +97,34 @@ TEST_F(PortBlocks, ARebuildFollowsTheConnectorsThatApplyKeepingPlacesAndWires)
     };
     EXPECT_TRUE(bound(rebuilt)) << "the wire moved to the new block";
     EXPECT_TRUE(bound(gain));
+}
+
+TEST_F(PortBlocks, AnOptionSetOnTheDeviceRebuildsEveryLayout)
+{
+    DevicePortDescriptorRecord* expansion = AddConnector(771, "Expansion", 2, 0);
+    expansion->Condition = {1, 1};
+    auto setting = std::make_unique<CDEVOptionSetting>();
+    setting->Id = 1;
+    setting->Value = 0;
+    device->Settings.push_back(std::move(setting));
+    Bind();
+    const std::size_t plain = 2;  // the audio channels' input and output blocks
+    for (auto [value, blocks] : {std::pair{std::uint16_t{1}, plain + 1}, std::pair{std::uint16_t{0}, plain}}) {
+        device->SetOptionValue(1, value);
+        EXPECT_EQ(Blocks().size(), blocks) << value;
+    }
+}
+
+TEST(ChannelPins, TheCompilerAndTheLibraryNameChannelsAlike)
+{
+    struct Case {
+        int index;
+        bool output;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, false, "In1"}, Case{7, true, "Out8"}, Case{8, false, "Channel1 In"},
+                          Case{15, true, "Channel8 Out"}, Case{16, false, ""}, Case{-1, true, ""}})
+        EXPECT_EQ(ChannelPinName(c.index, c.output), c.name) << c.index;
 }
 
 }  // namespace

@@ -184,6 +184,18 @@ TEST_F(BoundCrossoverTest, DragsGoToTheValuesAndGraphsShareTheSelection)
     EXPECT_EQ(frequencies[2]->law.GetValue(), held);
 }
 
+TEST_F(BoundCrossoverTest, AGoneValueTakesTheGraphAndClearsTheSideMirror)
+{
+    Graph* g = PlaceTwoBands();
+    ASSERT_TRUE(g->IsBound());
+    switches[0]->intValue = 1;
+    const std::size_t before = page->ItemList().size();
+    PossessionNotice gone(kNoticeGoingAway);  // band 1's upper frequency leaves the design
+    frequencies[3]->NotifyHolders(gone, nullptr, true, false);
+    EXPECT_EQ(page->ItemList().size(), before - 1) << "the graph left its page";
+    EXPECT_EQ(switches[0]->intValue, 0) << "the selected side's mirror shows nothing on";
+}
+
 TEST_F(BoundCrossoverTest, ItsPageHoldsTheColoursOfTheBandsItHas)
 {
     Graph* g = PlaceTwoBands();

@@ -7,6 +7,9 @@
 #include "controls/ControlClock.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "mapwin/ControlPages.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/MapWindowServices.h"
+#include "uikit/MenuTable.h"
 #include "uikit/Window.h"
 
 #include <cmath>
@@ -148,6 +151,64 @@ TEST(ParametricEqGraph, ShapesAndTheAsymmetricOption)
         EXPECT_EQ(g.Bands()[0].section.Bypassed(), s.bypassed);
         EXPECT_EQ(g.Bands()[0].handle.bypassed, s.bypassed);
     }
+}
+
+TEST(ParametricEqGraph, ABandsMenuShowsItsShapeAndChangesIt)
+{
+    // The menu as the map windows show it: the graph checks it; the user's choice comes back.
+    struct Menus : mapwin::MapWindowServices {
+        bool RunPropertySheet(const std::string&, std::uint32_t, mapwin::ControlPages&) override { return false; }
+        void TrackPopupMenu(int, int, gfx::Point, const std::function<void(uikit::MenuItem&)>&) override {}
+        void SetPositionPanes(const std::string&, const std::string&) override {}
+        void SetDocumentModified() override {}
+        int ChoosePopupMenu(int menuId, int popup, gfx::Point, const std::function<void(uikit::MenuItem&)>& prepare) override
+        {
+            shownMenu = menuId * 10 + popup;
+            uikit::MenuItem menu = uikit::MenuItem::Popup({}, {});
+            for (int id : {mapwin::kCmdEqBandBell, mapwin::kCmdEqBandHighShelf, mapwin::kCmdEqBandLowShelf,
+                           mapwin::kCmdEqBandBypass})
+                menu.items.push_back(uikit::MenuItem::Command(static_cast<uikit::CommandId>(id), ""));
+            prepare(menu);
+            checked.clear();
+            for (const uikit::MenuItem& item : menu.items)
+                if (item.check)
+                    checked.push_back(static_cast<int>(item.id));
+            return answer;
+        }
+        int shownMenu = 0;
+        std::vector<int> checked;
+        int answer = 0;
+    } menus;
+    mapwin::SetMapWindowServices(&menus);
+
+    Graph g;
+    g.AddLocalBand(100.0, 6.0);
+    const int band = g.AddLocalBand(1000.0, -6.0);
+    struct Step {
+        int answer;
+        std::vector<int> checkedBefore;
+        std::int32_t type;
+        bool bypassed;
+    };
+    for (const Step& s : {Step{mapwin::kCmdEqBandHighShelf, {mapwin::kCmdEqBandBell}, FilterSection::kHighShelf, false},
+                          Step{mapwin::kCmdEqBandLowShelf, {mapwin::kCmdEqBandHighShelf}, FilterSection::kLowShelf, false},
+                          Step{mapwin::kCmdEqBandBypass, {mapwin::kCmdEqBandLowShelf}, FilterSection::kLowShelf, true},
+                          Step{0, {mapwin::kCmdEqBandLowShelf}, FilterSection::kLowShelf, true},
+                          Step{mapwin::kCmdEqBandBell, {mapwin::kCmdEqBandLowShelf}, FilterSection::kBell, true}}) {
+        menus.answer = s.answer;
+        menus.shownMenu = 0;
+        g.OnOperateRButtonDown(0, g.Bands()[static_cast<std::size_t>(band)].handle.Position(), {});
+        EXPECT_EQ(menus.shownMenu, mapwin::kMenuEqBand * 10);
+        EXPECT_EQ(g.SelectedBand(), band);
+        EXPECT_EQ(menus.checked, s.checkedBefore) << "unbound: the bypass is never checked";
+        EXPECT_EQ(g.Bands()[static_cast<std::size_t>(band)].section.Type(), s.type);
+        EXPECT_EQ(g.Bands()[static_cast<std::size_t>(band)].section.Bypassed(), s.bypassed);
+    }
+    // A right click beside every handle only steps the selection.
+    menus.shownMenu = 0;
+    g.OnOperateRButtonDown(0, {5, 5}, {});
+    EXPECT_EQ(menus.shownMenu, 0);
+    mapwin::SetMapWindowServices(nullptr);
 }
 
 /// The lowest point (largest y) of the drawn curve, and whether every curve column sat on `y`.

@@ -2,6 +2,7 @@
 // outside the range (or a gain mark lost below it), or an edit that loses or duplicates a mark
 // would make a panel lie about the faders beside it.
 #include "ControlFixture.h"
+#include "ScriptedEditBox.h"
 
 #include "controls/ControlClasses.h"
 #include "controls/cCVSInPlaceEdit.h"
@@ -103,17 +104,6 @@ TEST(ScaleTest, GainScalesDrawMarksBelowTheirRange)
     scale.Draw(dc, {});
     EXPECT_EQ(dc.CallsNamed("LineTo").size(), 4 * 4u);
 }
-
-struct ScriptedEditBox : controls::cCVSInPlaceEdit {
-    using cCVSInPlaceEdit::cCVSInPlaceEdit;
-    void SetFormatRect(const gfx::Rect& r) override { rect = r; }
-    void SetFont(const gfx::LogFont&) override {}
-    void SetText(const std::string& t) override { typed = t; }
-    void SelectAllAndFocus() override {}
-    std::string Text() const override { return typed; }
-    std::string typed;
-    gfx::Rect rect;
-};
 
 class ScaleEditTest : public ControlFixture, public mapwin::InPlaceEditParent {
 protected:

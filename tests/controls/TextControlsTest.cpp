@@ -3,6 +3,7 @@
 // text meter that repaints on every report or loses its template, and a label whose in-place
 // edit loses the typed lines would all mislead the engineer.
 #include "ControlFixture.h"
+#include "ScriptedEditBox.h"
 
 #include "controls/ControlClasses.h"
 #include "controls/cCVSEditControl.h"
@@ -19,18 +20,6 @@ using controls::cCVSEditControl;
 using controls::cCVSInPlaceEdit;
 using controls::cCVSTextMeter;
 using controls::cCVSTextObject;
-
-/// An edit box the test types into.
-struct ScriptedEditBox : cCVSInPlaceEdit {
-    using cCVSInPlaceEdit::cCVSInPlaceEdit;
-    void SetFormatRect(const gfx::Rect& r) override { rect = r; }
-    void SetFont(const gfx::LogFont&) override {}
-    void SetText(const std::string& t) override { typed = t; }
-    void SelectAllAndFocus() override {}
-    std::string Text() const override { return typed; }
-    std::string typed;
-    gfx::Rect rect;
-};
 
 struct ScriptedParent : mapwin::InPlaceEditParent {
     std::unique_ptr<mapwin::InPlaceEditBox> CreateEditBox(const gfx::Rect&, unsigned style) override

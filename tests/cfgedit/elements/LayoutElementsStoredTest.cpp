@@ -102,7 +102,9 @@ TEST_F(LayoutElementsStored, ANewTextSizesItselfOnceToItsFirstNonEmptyText)
     };
     for (const Case& c : {Case{"first edit", {"abc"}, {0, 0, abc.cx + 5, abc.cy + 5}},
                           Case{"a longer second edit", {"abc", "a much longer text"}, {0, 0, abc.cx + 5, abc.cy + 5}},
-                          Case{"an empty first edit", {"", "abc"}, {0, 0, 100, 50}}}) {
+                          Case{"an empty first edit", {"", "abc"}, {0, 0, 100, 50}},
+                          // Enter starts a new line: every line shows, the widest sets the width.
+                          Case{"two lines", {"ab\nabc"}, {0, 0, abc.cx + 5, 2 * abc.cy + 5}}}) {
         SCOPED_TRACE(c.name);
         CCFGTextObject text;
         EXPECT_EQ(text.ItemRect(), (gfx::Rect{0, 0, 100, 50}));

@@ -3,13 +3,16 @@
 // background check, every edit undone, and the layout printed.
 #include "../window/ConfigFrameFixture.h"
 
+#include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/ui/ConfigWindow.h"
+#include "mapwin/ui/InPlaceEdit.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QSplitter>
@@ -154,6 +157,39 @@ TEST_F(ConfigWindowTest, TheControlRowGivesWayAndComesBack)
     EXPECT_EQ(window->InnerSplitter().sizes().value(0), form);
     EXPECT_FALSE(window->InnerSplitter().handle(1)->isEnabled()) << "the row bar cannot be dragged";
     EXPECT_TRUE(window->OuterSplitter().handle(1)->isEnabled());
+    delete window;
+}
+
+TEST_F(ConfigWindowTest, ATextIsPlacedTypedAndShown)
+{
+    QApplication app{argc, argv};
+    mapwin::ui::InstallInPlaceEdits();
+    cfgwin::ui::ConfigWindow* window = cfgwin::ui::OpenConfigurationWindow(nullptr, registry);
+    window->resize(700, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->Frame().LayoutView().DropProcessingObject(kGainClass, {60, 60});
+    QWidget* canvas = &window->LayoutHost().Viewport();
+    window->Frame().LayoutView().RouteCommand(cfgwin::layout_cmd::kTextObject);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(200, 60));
+    auto* editor = window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr) << "the new text is typed at once";
+    QTest::keyClicks(editor, "Main bus");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "left");
+    QFocusEvent leave(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(editor, &leave);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    auto* text = dynamic_cast<CCFGTextObject*>(window->Frame().LayoutView().Model()->ItemList().back());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text, "Main bus\nleft");
+    EXPECT_EQ(window->findChild<QPlainTextEdit*>(), nullptr);
+    EXPECT_LT(text->ItemRect().Width(), 100) << "sized to its text";
+
+    const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "cfgwin";
+    std::filesystem::create_directories(pictures);
+    window->grab().save(QString::fromStdString((pictures / "layout-text.png").string()));
+    mapwin::ui::RemoveInPlaceEdits();
     delete window;
 }
 
