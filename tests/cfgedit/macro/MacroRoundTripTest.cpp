@@ -2,13 +2,12 @@
 // compiles and loads like any other: the fault guarded is a file the library reads but whose
 // objects, wires or stored values are lost or misnumbered on the way, also when macros nest.
 #include "tests/cfgedit/LayoutFixture.h"
-#include "tests/network/OnlineRoadSupport.h"
+#include "tests/mapwin/view/ui/StageOnline.h"
 
 #include "cfgedit/macro/MacroCompile.h"
 #include "classlib/MacroDescriptor.h"
 #include "config/CompileGraph.h"
 #include "config/ConfigurationCompiler.h"
-#include "network/NetworkDeviceEntry.h"
 #include "network/NetworkInfo.h"
 #include "values/ValueKinds.h"
 
@@ -19,16 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const char kOneProcessor[] = R"([device]
-type = 4780
-name = Stage
-id = 4B56000000000001
-version = 110
-option1 = 1
-option2 = 1
-check = 0x55
-)";
 
 class MacroRoundTrip : public LayoutTest {
 protected:
@@ -116,7 +105,7 @@ TEST_F(MacroRoundTrip, AWiredGroupBecomesAClassThatPlacesCompilesAndLoadsIntoADe
     EXPECT_EQ(macro->HeaderValue, 1u) << "the first compile carries revision 1";
 
     // Placed in another design's processor, the object's level starts where the group's was.
-    SimulatedNetworkFile description{kOneProcessor};
+    SimulatedNetworkFile description{kStageDescription};
     OnlineLinkHost linkHost{description.Folder()};
     CDEVDeviceInstance* stage = loaded->network->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
     ASSERT_NE(stage, nullptr);
@@ -153,11 +142,7 @@ TEST_F(MacroRoundTrip, AWiredGroupBecomesAClassThatPlacesCompilesAndLoadsIntoADe
         stage->DataCheckWord = 0x55;
         OnlineSide online(linkHost, *loaded->network);
         ASSERT_TRUE(online.session.StartComms());
-        online.services.ClearFoundDevices();
-        online.services.BroadcastSearch();
-        ASSERT_TRUE(online.services.PumpUntil([&] { return !online.services.FoundDevices().empty(); }, 10s));
-        RefreshDeviceLists(*loaded->network, online.services.FoundDevices(), true, true);
-        ASSERT_EQ(stage->Live, 1);
+        GoOnline(online, *stage);
         online.services.Loader().Waits().loadAckWait = 20s;
         std::string error;
         ASSERT_TRUE(online.services.LoadDevices({stage}, error)) << error;
