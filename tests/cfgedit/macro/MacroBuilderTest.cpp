@@ -9,6 +9,7 @@
 #include "classlib/MacroDescriptor.h"
 #include "config/ConfigurationParts.h"
 #include "network/NetworkInfo.h"
+#include "values/Switchable.h"
 #include "values/ValueKinds.h"
 
 #include <cstdio>
@@ -296,6 +297,41 @@ TEST_F(MacroBuilderTest, AFailedWriteLeavesTheEarlierFileAndNoOther)
     // A folder that cannot take the file.
     MacroBuilder other(*network);
     EXPECT_EQ(other.WriteFile((folder.path / "missing" / "x.KMC").string()), "Failed to create file");
+}
+
+TEST_F(MacroBuilderTest, AControlOnASwitchedValueNeedsItsComplexControlOnThePanel)
+{
+    struct Panel : MacroPanel {
+        void WriteDialogDescriptor(mapwin::MapMacroBuilder&, ByteOrderArchive&) override {}
+        std::vector<CCOMManagedAES24Link*> CollectBoundValues() override { return {bound}; }
+        bool IsValueUsed(const CCOMManagedAES24Link*) override { return used; }
+        CCOMManagedAES24Link* bound = nullptr;
+        bool used = false;
+    };
+    CCOMSwitchableContinuous switched;
+    CCOMManagedContinuous plain;
+    struct Case {
+        CCOMManagedAES24Link* bound;
+        bool usedByAControl;
+        bool refused;
+    };
+    const Case cases[] = {{&switched, false, true}, {&switched, true, false}, {&plain, false, false}};
+    for (const Case& c : cases) {
+        Panel panel;
+        panel.bound = c.bound, panel.used = c.usedByAControl;
+        MacroBuilder b(*network);
+        b.BeginMacro();
+        b.SetMacroName("Panel", 1);
+        b.SetPage(&panel);
+        const fs::path path = folder.path / "panel.KMC";
+        const std::string result = b.WriteFile(path.string());
+        EXPECT_EQ(result.empty(), !c.refused) << result;
+        EXPECT_EQ(fs::exists(path), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(result.rfind("Controls whose action is determined by selection in a complex graphical control\n", 0), 0u);
+        }
+        fs::remove(path);
+    }
 }
 
 TEST_F(MacroBuilderTest, TablesBeyondWhatTheFileHoldsAreRefusedWithAMessage)
