@@ -8,6 +8,7 @@
 #include "cfgedit/macro/MacroEntry.h"
 #include "classlib/MacroDescriptor.h"
 #include "config/ConfigurationParts.h"
+#include "images/ManagedImages.h"
 #include "network/NetworkInfo.h"
 #include "values/Switchable.h"
 #include "values/ValueKinds.h"
@@ -269,6 +270,46 @@ TEST_F(MacroBuilderTest, ASmallMacroFileByteForByte)
     EXPECT_EQ(reader.GetString(macro->GroupId), "Mine");
     EXPECT_EQ(macro->Ports.size(), 2u);
     EXPECT_EQ(macro->Connections.size(), 2u);
+}
+
+TEST_F(MacroBuilderTest, ThePanelsRecordsAndTheSharedPicturesCloseTheFile)
+{
+    struct Picture : CCOMManagedResource {
+        using CCOMManagedResource::CCOMManagedResource;
+        void WriteRawImage(platform::Archive& ar) override { ar.Write("BM", 2); }
+        void Draw(gfx::DeviceContext&, const gfx::Rect&, int) const override {}
+        gfx::Size PictureSize() const override { return {}; }
+        bool HasPicture() const override { return true; }
+        void SerializeForm(platform::Archive&) override {}
+    } logo(Identity("logo"));
+    // Two records, both naming the same picture: it goes into the file once.
+    struct Panel : MacroPanel {
+        explicit Panel(CCOMManagedResource& image) : image(image) {}
+        void WriteDialogDescriptor(mapwin::MapMacroBuilder& b, ByteOrderArchive& ar) override
+        {
+            for (std::uint16_t record : {0xAAAA, 0xBBBB}) {
+                ar.WriteShort(record);
+                b.AddMacroImage(image);
+                b.CountRecord();
+            }
+        }
+        std::vector<CCOMManagedAES24Link*> CollectBoundValues() override { return {}; }
+        bool IsValueUsed(const CCOMManagedAES24Link*) override { return false; }
+        CCOMManagedResource& image;
+    } panel(logo);
+    OneMacro([](MacroConnectionSink&) {});
+    builder->SetPage(&panel);
+    const fs::path path = folder.path / "p.KMC";
+    ASSERT_EQ(builder->WriteFile(path.string()), "");
+    const std::string hex = Hex(ReadAll(path));
+    // The macro's name is string 1; the picture's name string 2, in the last "STD".
+    const std::string tail =
+        "44424400" "0000000C" "0001" "00000000" "0002" "AAAABBBB"
+        "53544400" "0000001A" "0001" "00050014" "0001" "0000" "0001" "0004000A" "0002" "0006" "6C6F676F0000"
+        "52455300" "0000000A" "0001" "0002" "00000002" "424D"
+        "454E4400";
+    ASSERT_GE(hex.size(), tail.size());
+    EXPECT_EQ(hex.substr(hex.size() - tail.size()), tail);
 }
 
 TEST_F(MacroBuilderTest, AFailedWriteLeavesTheEarlierFileAndNoOther)
