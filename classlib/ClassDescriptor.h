@@ -22,6 +22,9 @@ class OptionSettings;
 /// @brief An option of an object inside a macro as the macro shows it: the macro's name for it,
 /// the contained object's code base and the inner option's name.
 struct OptionExportRecord {
+    /// The body of the macro's kind-25 record.
+    void WriteBody(ClassLibWriter& out) const;
+
     std::uint16_t NameId = 0;
     std::uint16_t Value = 0;
     std::uint32_t Code = 0;

@@ -110,6 +110,15 @@ void MacroDescriptor::ReadRecord(ClassLibReader& in)
     }
 }
 
+void OptionExportRecord::WriteBody(ClassLibWriter& out) const
+{
+    out.WriteU16(NameId);
+    out.WriteU16(Value);
+    out.WriteU32(Code);
+    out.WriteU16(InnerNameId);
+    out.WriteU16(Exported);
+}
+
 void MacroDescriptor::Write(ClassLibWriter& out) const
 {
     out.WriteU32(PRSInfo::IsMacroId(Id) ? 0 : Id);  // macro ids are handed out afresh at each load
@@ -141,13 +150,7 @@ void MacroDescriptor::Write(ClassLibWriter& out) const
             out.WriteFloatLE(value.Value);
         });
     for (const OptionExportRecord& e : OptionExports)
-        simple(kOptionExport, [&] {
-            out.WriteU16(e.NameId);
-            out.WriteU16(e.Value);
-            out.WriteU32(e.Code);
-            out.WriteU16(e.InnerNameId);
-            out.WriteU16(e.Exported);
-        });
+        simple(kOptionExport, [&] { e.WriteBody(out); });
     for (const auto& connection : Connections) {
         connection->Write(out);
         count += 3;
