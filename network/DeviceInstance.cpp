@@ -405,7 +405,7 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
             ar.WriteObject(SharedMacroData.get());
         SerializeCountedString(ar, Description);
         ar << NeedsCompile << DataCheckWord << ParameterChecksum << HardwareWord << NeedsLoad << LoadCounter;
-        SerializeOwnedList(ar, Pages);
+        SerializePageList(ar, Pages);
         ar << TypeDescriptorValue;
         EventFilter.Serialize(ar);
         AfterSerialize();
@@ -487,7 +487,7 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     if (version > kLoadCounterVersion - 1)
         ar >> LoadCounter;
     if (version > kPagesVersion - 1) {
-        SerializeOwnedList(ar, Pages);
+        SerializePageList(ar, Pages);
         for (auto& page : Pages)
             page->Device = this;
     }
