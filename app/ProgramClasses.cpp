@@ -16,6 +16,7 @@
 #include "mapwin/view/MapViewClasses.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
+#include "panel/pages/PanelDeviceData.h"
 #include "presets/PresetClasses.h"
 #include "values/ValueClasses.h"
 
@@ -39,6 +40,7 @@ void RegisterProgramClasses()
     mapwin::RegisterAppearancePages();
     RegisterControlClasses();
     RegisterMapViewClasses();
+    RegisterPanelPageCompiler();
 }
 
 void AttachProgramParts(CAPPDesignerApp& app)

@@ -523,8 +523,11 @@ void CDEVDeviceInstance::ResolveAfterLoad()
                                  item->Type == 9 || item->Type == 12;
             item->Active = unbound || (registry && registry->Find(item->Value) != nullptr);
         }
-    for (auto& page : Pages)
+    // Every value and store is in now: the pages take their keys' references.
+    for (auto& page : Pages) {
         page->Device = this;
+        page->RegisterLinks();
+    }
 }
 
 void CDEVDeviceInstance::ReadOldOptionBlock(platform::Archive& ar)

@@ -148,6 +148,20 @@ TEST_F(DevicePageTest, KeysHoldTheirValueOnceAndLetGoWhenDeleted)
     EXPECT_EQ(panel->NeedsLoad, 1);
 }
 
+TEST_F(DevicePageTest, ARereadDesignsPagesHoldTheValuesTheirKeysShow)
+{
+    CCOMManagedAES24Link* value = ProcessorValue();
+    ASSERT_NE(value, nullptr);
+    page->Keys[2].Kind = kPageKeyEncoder;
+    page->Keys[2].TargetLink = value->GetIdentity();
+    CDEVInfo* back = Load(Store(*network));
+    CDEVDeviceInstance* read = back->FindDeviceByPath(panel->Path.GetText());
+    ASSERT_NE(read, nullptr);
+    Possession* readValue = back->Registry().Find(value->GetIdentity());
+    ASSERT_NE(readValue, nullptr);
+    EXPECT_TRUE(read->Pages[1]->Holds(readValue));
+}
+
 TEST_F(DevicePageTest, ADroppedControlGivesTheKeyItsValueReferenceAndList)
 {
     struct Control : CDEVPanelControl {
