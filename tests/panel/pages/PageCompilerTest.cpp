@@ -178,6 +178,29 @@ TEST_F(PageCompilerTest, AConflictingListIsCompiledEmptyWithItsWarningUnlessOnli
     EXPECT_EQ(ui.Boxes()[0].style, platform::kMbIconWarning);
 }
 
+TEST_F(PageCompilerTest, APasswordOfTheWrongLengthStillGuardsItsPage)
+{
+    // Only a damaged file holds one: it is cut or filled with blanks (which no digit page can
+    // enter) rather than written at a length the panel takes for "no password".
+    struct Case {
+        std::int32_t style;
+        const char* stored;
+        const char* written;
+    };
+    for (const Case c : {Case{kPasswordNumeric, "12", "00 06 31 32 20 20 20 20"},
+                         Case{kPasswordText, "ABCDEFGHIJ", "00 08 41 42 43 44 45 46 47 48"},
+                         Case{kPasswordNone, "SECRET", "00 00 62 64"}}) {
+        TwoPages design;
+        design.pages[0]->Keys[0].PasswordStyle = c.style;
+        design.pages[0]->Keys[0].Password = c.stored;
+        design.Compile();
+        const ByteBlock& image = *design.pages[0]->Image;
+        const ByteBlock password = Hex(std::string("00 00 FF FF ") + c.written);
+        EXPECT_NE(std::search(image.begin(), image.end(), password.begin(), password.end()), image.end())
+            << c.stored;
+    }
+}
+
 TEST_F(PageCompilerTest, IconCodesFollowTheKindAndRow)
 {
     struct Case {
