@@ -17,6 +17,7 @@
 #include "mapwin/view/MapViewClasses.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
+#include "panel/pages/PanelDeviceData.h"
 #include "presets/PresetClasses.h"
 #include "values/ValueClasses.h"
 
@@ -41,6 +42,7 @@ void RegisterProgramClasses()
     RegisterControlClasses();
     RegisterMapViewClasses();
     RegisterPageDescriptorClasses();
+    RegisterPanelPageCompiler();
 }
 
 void AttachProgramParts(CAPPDesignerApp& app)

@@ -409,7 +409,7 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
             ar.WriteObject(SharedMacroData.get());
         SerializeCountedString(ar, Description);
         ar << NeedsCompile << DataCheckWord << ParameterChecksum << HardwareWord << NeedsLoad << LoadCounter;
-        SerializeOwnedList(ar, Pages);
+        SerializePageList(ar, Pages);
         ar << TypeDescriptorValue;
         EventFilter.Serialize(ar);
         AfterSerialize();
@@ -491,7 +491,7 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     if (version > kLoadCounterVersion - 1)
         ar >> LoadCounter;
     if (version > kPagesVersion - 1) {
-        SerializeOwnedList(ar, Pages);
+        SerializePageList(ar, Pages);
         for (auto& page : Pages)
             page->Device = this;
     }
@@ -525,8 +525,11 @@ void CDEVDeviceInstance::ResolveAfterLoad()
             item->Configuration = configuration.get();
             item->Bind(registry);
         }
-    for (auto& page : Pages)
+    // Every value and store is in now: the pages take their keys' references.
+    for (auto& page : Pages) {
         page->Device = this;
+        page->RegisterLinks();
+    }
 }
 
 void CDEVDeviceInstance::ReadOldOptionBlock(platform::Archive& ar)

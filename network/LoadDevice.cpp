@@ -170,28 +170,74 @@ int CDEVDeviceLoader::SendWritten(CDEVDeviceInstance& device, const std::string&
     return 1;
 }
 
+namespace {
+PanelPagesCompiler& InstalledPagesCompiler()
+{
+    static PanelPagesCompiler compiler;
+    return compiler;
+}
+}  // namespace
+
+void SetPanelPagesCompiler(PanelPagesCompiler compiler)
+{
+    InstalledPagesCompiler() = std::move(compiler);
+}
+
+bool CDEVDeviceLoader::CompilePanelPages(CDEVDeviceInstance& device)
+{
+    panelPages_.reset();
+    const PanelPagesCompiler& compiler = InstalledPagesCompiler();
+    if (!compiler)
+        return true;
+    PanelPagesData pages;
+    std::string error;
+    if (!compiler(network_, device, pages, error)) {
+        platform::Ui().MessageBox(error, platform::kMbIconWarning);
+        return false;
+    }
+    DeviceDataOf(device).pageCount =
+        WriteBlock([&](ByteOrderArchive& ar) { ar.WriteShort(static_cast<std::uint16_t>(pages.pages.size())); });
+    panelPages_ = std::move(pages);
+    return true;
+}
+
 int CDEVDeviceLoader::SendPanelData(CDEVDeviceInstance& device)
 {
-    // Page images come with the panel designer: a panel has no pages yet, so its first section
-    // is the page count, which then clears the device's files.
+    // Each page's image under its position ("0000", "0001", ...), the first clearing the
+    // device's files; then the page count, which clears them when there is no page.
+    const std::vector<ByteBlock> noPages;
+    const std::vector<ByteBlock>& pages = panelPages_ ? panelPages_->pages : noPages;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        dialog_->SetStatus("Sending configuration...");
+        std::string name = std::to_string(i);
+        name.insert(0, name.size() < 4 ? 4 - name.size() : 0, '0');
+        if (!Send(device, pages[i], name, i == 0)) {
+            platform::Ui().MessageBox(kNotLoaded);
+            return 0;
+        }
+    }
     const CDEVDeviceData& data = DeviceDataOf(device);
-    if (!data.pageCount || !Send(device, *data.pageCount, "*Pages*", true)) {
+    if (!data.pageCount || !Send(device, *data.pageCount, "*Pages*", pages.empty())) {
         platform::Ui().MessageBox(kNotLoaded);
         return 0;
     }
-    // The shared parameter table and option list are written by the pages; without pages
-    // both are empty blocks.
-    auto emptySection = [](const char* tag) {
-        return [tag](ByteOrderArchive& ar) {
+    // Without a page compiler the shared table and list are empty blocks.
+    auto block = [this](const char* tag, ByteBlock PanelPagesData::*member) {
+        return [this, tag, member](ByteOrderArchive& ar) {
+            if (panelPages_) {
+                const ByteBlock& bytes = (*panelPages_).*member;
+                ar.Write(bytes.data(), bytes.size());
+                return;
+            }
             ar.Write(tag, 2);
             ar.WriteLong(0);
         };
     };
-    if (!SendWritten(device, "*Parameters*", emptySection("PB")))
+    if (!SendWritten(device, "*Parameters*", block("PB", &PanelPagesData::parameters)))
         return 0;
     if (!SendWritten(device, "*TypeInformation*", [](ByteOrderArchive& ar) { WriteTypeInformation(ar); }))
         return 0;
-    return SendWritten(device, "*OptionList*", emptySection("OL"));
+    return SendWritten(device, "*OptionList*", block("OL", &PanelPagesData::options));
 }
 
 int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id, int& cancelled)
@@ -221,6 +267,7 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
         loadAckExpected_ = false;
         loading_ = nullptr;
         DiscardDeviceData(device);
+        panelPages_.reset();
         if (resumePolling_)
             resumePolling_();
         // Only an acknowledged load leaves the device loaded; any other end leaves it to load.
@@ -243,6 +290,10 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
     // device with fewer configurations than designed.
     if (!DeviceDataOf(device).imagesBuilt)
         return finish(0);
+    // Pages that do not fit the panel are refused before the device is touched.
+    const std::uint16_t flags = TypeFlags(device);
+    if (!(flags & kProgramFlag) && (flags & kPanelFlag) && !CompilePanelPages(device))
+        return finish(0);
 
     dialog_->SetStatus("Setting device handle...");
     if (!SetDeviceHandle(id, device.BaseHandle))
@@ -258,7 +309,6 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
     device.LoadProgress = 0;
     loading_ = &device;
     loadAcked_ = false;
-    const std::uint16_t flags = TypeFlags(device);
     if (flags & kProgramFlag) {
         dialog_->SetStatus("Sending program data...");
         if (!SendConfigurations(device))

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace korvalin {
@@ -29,6 +30,22 @@ enum LoadMessage : std::uint32_t {
     kLoadSetName = 7,
     kLoadEnd = 64,
 };
+
+/// @brief A panel device's pages compiled for a load: each page's image in page order, and the
+/// "PB" parameter table and "OL" option list they share.
+struct PanelPagesData {
+    std::vector<ByteBlock> pages;
+    ByteBlock parameters;
+    ByteBlock options;
+};
+
+/// Compiles a panel device's pages; false, with the reason in `error`, when they cannot be
+/// loaded (then nothing may be sent).
+using PanelPagesCompiler =
+    std::function<bool(CDEVInfo& network, CDEVDeviceInstance& device, PanelPagesData& out, std::string& error)>;
+/// Installs the page compiler panel loads use (the panel's page folder installs it; without
+/// one a panel is loaded without pages).
+void SetPanelPagesCompiler(PanelPagesCompiler compiler);
 
 /// @brief How long a load waits: a handle is offered `handleTries` times, `handleTry` apart;
 /// the end of a load is awaited `loadAckWait`. Tests shorten them.
@@ -108,6 +125,9 @@ public:
 private:
     bool Send(CDEVDeviceInstance& device, const ByteBlock& block, const std::string& name, bool erase);
     int SendConfigurations(CDEVDeviceInstance& device);
+    /// Compiles the pages of a panel device (before anything is sent); false when they
+    /// cannot be loaded, the user told.
+    bool CompilePanelPages(CDEVDeviceInstance& device);
     int SendPanelData(CDEVDeviceInstance& device);
     int SendWritten(CDEVDeviceInstance& device, const std::string& name, const std::function<void(ByteOrderArchive&)>& write);
     int SendHandleMessage(std::uint32_t type, const std::vector<std::uint8_t>& payload, std::uint32_t expectedSource);
@@ -134,6 +154,8 @@ private:
     bool loadAckExpected_ = false;
     bool loadAcked_ = false;
     std::vector<SentSection> sent_;
+    /// The pages of the panel being loaded, compiled for this load.
+    std::optional<PanelPagesData> panelPages_;
 };
 
 /// @brief A designed device as the compile run sees it.

@@ -5,7 +5,9 @@
 #include "config/CompileGraph.h"
 #include "network/DeviceData.h"
 #include "network/LoadDevice.h"
+#include "panel/pages/PanelDeviceData.h"
 #include "platform/WireBytes.h"
+#include "values/ManagedValue.h"
 #include "values/PresetStores.h"
 #include "tests/network/NetworkFixture.h"
 #include "tests/network/SimulatedDevices.h"
@@ -169,6 +171,90 @@ TEST_F(LoadDeviceTest, APanelGetsItsSectionsInOrder)
                                                         "*OptionList*", "*Presets*", "*EventFilter*"}));
     EXPECT_EQ(*devices->Device(2).Files().File("*TypeInformation*"),
               WriteBlock([](ByteOrderArchive& ar) { WriteTypeInformation(ar); }));
+}
+
+/// A panel whose pages are compiled by the installed page compiler: its first page puts a value
+/// of a processor on the encoder and lists another, its second goes back to the first.
+class PanelLoadTest : public LoadDeviceTest
+{
+  protected:
+    void SetUp() override
+    {
+        LoadDeviceTest::SetUp();
+        RegisterPanelPageCompiler();
+        MakeNetwork();
+        CDEVDeviceInstance* processor = DesignDevice("U1");
+        panel = network->CreateDevice(kPanel, CAES24Path("Net", "P1", ""));
+        const auto& methods = library.FindBox(kProcessor)->Methods;
+        CDEVPage& first = *panel->Pages[0];
+        for (std::size_t k : {0u, 3u}) {
+            CDEVPageKey& key = first.Keys[k];
+            key.Kind = k == 0 ? kPageKeyEncoder : kPageKeyDiscrete;
+            key.Label = k == 0 ? "Level" : "Mode";
+            CCOMManagedAES24Link* value =
+                network->FindManagedValue(processor, methods[k == 0 ? 0 : 1]->MethodCode);
+            ASSERT_NE(value, nullptr);
+            key.TargetLink = value->GetIdentity();
+            CDEVParameterRef reference;
+            value->FillParameterRef(reference);
+            std::copy(std::begin(reference.words), std::end(reference.words), key.ParameterRef.begin());
+        }
+        AppendPanelOption(first.Keys[3].OptionList, 0, "A");
+        AppendPanelOption(first.Keys[3].OptionList, 1, "B");
+        CDEVPage* second = panel->AddPage("Second", "Second");
+        second->Keys[0].Kind = kPageKeyPage;
+        second->Keys[0].TargetPage = "Main Menu";
+    }
+    void TearDown() override
+    {
+        SetPanelPagesCompiler({});
+        LoadDeviceTest::TearDown();
+    }
+    CDEVDeviceInstance* panel = nullptr;
+};
+
+TEST_F(PanelLoadTest, APanelHoldsItsCompiledPagesAndTablesCheckedByCrc)
+{
+    ASSERT_EQ(Load(*panel, devices->Device(2)), 1);
+    EXPECT_EQ(SectionNames(),
+              (std::vector<std::string>{"0000(erase)", "0001", "*Pages*", "*Parameters*", "*TypeInformation*",
+                                        "*OptionList*", "*Presets*", "*EventFilter*"}));
+    EXPECT_TRUE(Texts().empty());
+    PanelPagesData expected;
+    std::string error;
+    ASSERT_TRUE(CompileDevicePages(*network, *panel, expected, error)) << error;
+    const std::map<std::string, ByteBlock> files = {{"0000", expected.pages[0]},
+                                                    {"0001", expected.pages[1]},
+                                                    {"*Pages*", {0, 2}},
+                                                    {"*Parameters*", expected.parameters},
+                                                    {"*OptionList*", expected.options}};
+    const comms::DeviceFiles& held = devices->Device(2).Files();
+    for (const auto& [name, bytes] : files) {
+        ASSERT_NE(held.File(name), nullptr) << name;
+        EXPECT_EQ(held.FileCrc(name), ComputeFileCrc16(bytes)) << name;
+        EXPECT_EQ(*held.File(name), bytes) << name;
+    }
+    EXPECT_EQ(held.LoadsAcknowledged(), 1);
+    EXPECT_EQ(panel->NeedsLoad, 0);
+    EXPECT_FALSE(panel->Pages[0]->Image.has_value()); // the images went with the load
+}
+
+TEST_F(PanelLoadTest, PagesThatOverflowThePanelsMemoryAreRefusedBeforeAnythingIsSent)
+{
+    // One long list: its texts alone need more than the panel's 20,000 bytes.
+    CDEVPageKey& list = panel->Pages[0]->Keys[3];
+    list.OptionList.clear();
+    for (std::int32_t i = 0; i < 1000; ++i)
+        AppendPanelOption(list.OptionList, i, "Input channel " + std::to_string(i));
+    list.ParameterRef[5] = 999;
+    EXPECT_EQ(Load(*panel, devices->Device(2)), 0);
+    EXPECT_EQ(devices->Sent(), 0);
+    EXPECT_TRUE(loader->SentSections().empty());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("bytes of the panel's parameter memory, which holds 20000."), std::string::npos)
+        << Texts()[0];
+    EXPECT_EQ(panel->NeedsLoad, 1);
+    EXPECT_FALSE(panel->Pages[0]->Image.has_value());
 }
 
 TEST_F(LoadDeviceTest, ADeviceThatNeverTakesItsHandleIsNotRespondingAfterSixTries)

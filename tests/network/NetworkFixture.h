@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,16 @@ struct FileVersion : platform::ArchiveDocument {
     int GetFileVersion() const override { return version; }
     int version;
 };
+
+/// The bytes a stored form writes.
+inline std::vector<std::uint8_t> StoredBytes(const std::function<void(platform::Archive&)>& write)
+{
+    platform::MemFile file;
+    platform::Archive out(file, platform::Archive::Mode::Store);
+    write(out);
+    out.Close();
+    return file.Data();
+}
 
 /// Reads one object's stored form (anything with a Serialize of an archive) as a file of that
 /// version would hold it.
