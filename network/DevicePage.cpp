@@ -351,6 +351,8 @@ void CDEVPage::RenameTargetPage(const std::string& oldName, const std::string& n
 bool CDEVPage::ClearKeysTargeting(const std::string& name)
 {
     bool cleared = false;
+    if (name.empty())
+        return false;  // keys without a page change have an empty target too
     for (CDEVPageKey& key : Keys) {
         if (key.TargetPage != name)
             continue;

@@ -161,7 +161,7 @@ class CDEVPage : public platform::Object, public Possessor
     /// Makes the key act on the control's value (or its store's current state).
     void AssignControl(std::size_t index, const CDEVPanelControl& control);
     void RenameTargetPage(const std::string& oldName, const std::string& newName);
-    /// Clears the keys that go to `name`; true when there was one.
+    /// Clears the keys that go to `name` (none for an empty name); true when there was one.
     bool ClearKeysTargeting(const std::string& name);
 
     /// Takes a reference on every object a key acts on (after a design is read, after edits).

@@ -49,6 +49,8 @@ void AssignControl(CDEVPage& page, int index, cCVSControl& control)
 {
     if (!IsKeyElement(index))
         return;
+    // The page holds a reference on what its keys act on: let go before the key changes.
+    page.UnregisterLinks();
     CDEVPageKey& key = page.Keys[static_cast<std::size_t>(index)];
     CCOMManagedAES24Link* value = control.GetBoundValue();
     switch (control.GetKind()) {
@@ -89,6 +91,7 @@ void AssignControl(CDEVPage& page, int index, cCVSControl& control)
         break;
     }
     key.Single = 1;
+    page.RegisterLinks();
     page.MarkDeviceChanged();
 }
 

@@ -4,130 +4,41 @@
 
 namespace korvalin {
 
-namespace {
-
-std::array<std::int32_t, 4>* RectOf(CDEVPage& page, int element)
-{
-    if (IsKeyElement(element))
-        return &page.Keys[static_cast<std::size_t>(element)].Rect;
-    if (element == kElementTitle)
-        return &page.TitleRect;
-    if (element == kElementValue)
-        return &page.ValueRect;
-    return nullptr;
-}
-
-}  // namespace
-
-void SetElementRect(CDEVPage& page, int element, const PageRect& rect)
-{
-    if (auto* target = RectOf(page, element))
-        *target = rect;
-}
+// The page keeps its own rules; these give the designer's element numbers and tool bits.
+void SetElementRect(CDEVPage& page, int element, const PageRect& rect) { page.SetElementRect(element, rect); }
 
 bool GetElementRect(const CDEVPage& page, int element, PageRect& rect)
 {
-    const auto* source = RectOf(const_cast<CDEVPage&>(page), element);
-    if (!source)
+    if (element < 0 || element >= kElementNone)
         return false;
-    rect = *source;
+    page.GetElementRect(element, rect);
     return true;
 }
 
-std::int32_t GetElementKind(const CDEVPage& page, int element)
-{
-    if (IsKeyElement(element))
-        return page.Keys[static_cast<std::size_t>(element)].Kind;
-    return element == kElementValue ? page.PageKind : 0;
-}
+std::int32_t GetElementKind(const CDEVPage& page, int element) { return page.GetElementKind(element); }
 
-unsigned GetEditMask(const CDEVPage& page, int element)
-{
-    if (!IsKeyElement(element))
-        return 0;
-    const CDEVPageKey& key = page.Keys[static_cast<std::size_t>(element)];
-    switch (key.Kind) {
-    case kKeyNone:
-        return kToolPage | kToolPreset;
-    case kKeyPage:
-    case kKeyPageAndPreset:
-        return kToolPage | kToolPreset | kToolPassword | kToolText;
-    case kKeyEncoderValue:
-        return kToolText;
-    case kKeyDiscrete:
-        return kToolAction | kToolText;
-    case kKeyStoreList:
-        return kToolPreset | kToolAction | kToolText;
-    case kKeyPreset:
-        // A global preset may gain a page change; a store's state may not.
-        return kToolPreset | kToolText | (key.PresetName.empty() ? 0u : unsigned{kToolPage});
-    default:
-        return 0;
-    }
-}
+unsigned GetEditMask(const CDEVPage& page, int element) { return static_cast<unsigned>(page.GetEditMask(element)); }
 
-unsigned GetSetMask(const CDEVPage& page, int element)
-{
-    if (!IsKeyElement(element))
-        return 0;
-    const CDEVPageKey& key = page.Keys[static_cast<std::size_t>(element)];
-    const unsigned password = key.PasswordStyle != 0 ? unsigned{kToolPassword} : 0u;
-    switch (key.Kind) {
-    case kKeyPage:
-        return kToolPage | password;
-    case kKeyPageAndPreset:
-        return kToolPage | kToolPreset | password;
-    case kKeyStoreList:
-    case kKeyPreset:
-        return kToolPreset;
-    default:
-        return 0;
-    }
-}
+unsigned GetSetMask(const CDEVPage& page, int element) { return static_cast<unsigned>(page.GetSetMask(element)); }
 
 void MoveKey(CDEVPage& page, int destination, int source)
 {
-    if (destination == source || !IsKeyElement(destination) || !IsKeyElement(source))
-        return;
-    CDEVPageKey& to = page.Keys[static_cast<std::size_t>(destination)];
-    CDEVPageKey& from = page.Keys[static_cast<std::size_t>(source)];
-    const PageRect rect = to.Rect;
-    to = from;
-    to.Rect = rect;
-    from.Clear();
-    page.MarkDeviceChanged();
+    if (IsKeyElement(destination) && IsKeyElement(source))
+        page.MoveKey(static_cast<std::size_t>(destination), static_cast<std::size_t>(source));
 }
 
 void DeleteKey(CDEVPage& page, int index)
 {
-    if (!IsKeyElement(index))
-        return;
-    page.Keys[static_cast<std::size_t>(index)].Clear();
-    page.MarkDeviceChanged();
+    if (IsKeyElement(index))
+        page.DeleteKey(static_cast<std::size_t>(index));
 }
 
 void RenameTargetPage(CDEVPage& page, const std::string& oldName, const std::string& newName)
 {
-    for (CDEVPageKey& key : page.Keys)
-        if (key.TargetPage == oldName)
-            key.TargetPage = newName;
-    page.MarkDeviceChanged();
+    page.RenameTargetPage(oldName, newName);
 }
 
-bool ClearKeysTargeting(CDEVPage& page, const std::string& name)
-{
-    bool cleared = false;
-    if (name.empty())
-        return false;  // keys without a page change have an empty target too
-    for (CDEVPageKey& key : page.Keys)
-        if (key.TargetPage == name) {
-            key.Clear();
-            cleared = true;
-        }
-    if (cleared)
-        page.MarkDeviceChanged();
-    return cleared;
-}
+bool ClearKeysTargeting(CDEVPage& page, const std::string& name) { return page.ClearKeysTargeting(name); }
 
 std::vector<std::uint8_t> TwoStateOptions(std::uint8_t offGlyph, std::uint8_t onGlyph)
 {

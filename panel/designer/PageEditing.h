@@ -16,29 +16,29 @@ using PageRect = std::array<std::int32_t, 4>;
 /// the title, the value element to its right, and none.
 enum PageElement : int {
     kElementFirstBottomKey = 3,
-    kElementTitle = 6,
-    kElementValue = 7,
-    kElementNone = 8,
+    kElementTitle = kPageElementTitle,
+    kElementValue = kPageElementValue,
+    kElementNone = kPageNoElement,
 };
 
 /// The action kinds of a key.
 enum PageKeyKind : std::int32_t {
-    kKeyNone = 0,
-    kKeyPage = 1,
-    kKeyPageAndPreset = 2,
-    kKeyEncoderValue = 3,
-    kKeyDiscrete = 6,
-    kKeyStoreList = 7,
-    kKeyPreset = 9,
+    kKeyNone = kPageKeyNone,
+    kKeyPage = kPageKeyPage,
+    kKeyPageAndPreset = kPageKeyPageAndPreset,
+    kKeyEncoderValue = kPageKeyEncoder,
+    kKeyDiscrete = kPageKeyDiscrete,
+    kKeyStoreList = kPageKeyStoreList,
+    kKeyPreset = kPageKeyPreset,
 };
 
 /// The tools of the page designer, as bits of the edit and set masks.
 enum PageTool : unsigned {
-    kToolPage = 1,
-    kToolPreset = 2,
-    kToolPassword = 4,
-    kToolAction = 8,
-    kToolText = 16,
+    kToolPage = kPageToolPage,
+    kToolPreset = kPageToolPreset,
+    kToolPassword = kPageToolPassword,
+    kToolAction = kPageToolAction,
+    kToolText = kPageToolText,
     kToolBitmap = 32,
 };
 

@@ -11,6 +11,7 @@
 #include "app/ShellPages.h"
 #include "app/SplashWindow.h"
 #include "app/WelcomeDialog.h"
+#include "cfgedit/macrowin/MacroWindowServices.h"
 #include "cfgedit/window/ConfigWindowServices.h"
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/CAES24Path.h"
@@ -955,6 +956,22 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     EXPECT_NE(std::find(windows.calls.begin(), windows.calls.end(), "close configurations, network held"),
               windows.calls.end());
     EXPECT_TRUE(frame.MapCombo().items.empty()) << "the closed design's map windows leave the combo box";
+}
+
+TEST_F(ShellTest, MacroCompileWritesTheDesignsMacrosThroughTheBuilder)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    ASSERT_NE(app->Document().MacroDevice(), nullptr);
+    ASSERT_TRUE(macrowin::MacroServices().buildMacros) << "the designer installs the builder";
+    const fs::path path = folder / "Macros.KMC";
+    const std::optional<std::string> failure = macrowin::MacroServices().buildMacros(app->Document(), path.string());
+    EXPECT_FALSE(failure.has_value()) << failure.value_or("");
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(macrowin::MacroServices().buildMacros(app->Document(), (folder / "missing" / "M.KMC").string())
+                     .value_or("")
+                     .empty())
+        << "a file that cannot be written says why";
 }
 
 TEST_F(ShellTest, MacroCreationViewOpensOneWindowAndClosesItWithTheDesign)

@@ -6,6 +6,8 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "panel/designer/SimulationData.h"
+#include "panel/pages/PanelDeviceData.h"
+#include "platform/UiServices.h"
 #include "panel/ui/PanelSimulatorWindow.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
@@ -148,8 +150,21 @@ PageDesignerServices DesignServices(CAPPKorvalinDoc& document)
             names.push_back(state->name);
         return names;
     };
-    // Until the page compiler is wired in, the simulator shows the pages' titles and page links.
-    services.prepareSimulation = PreparePageLinksForSimulation;
+    // The simulator runs the pages as a load would compile them; pages too big for the panel
+    // are said so and not run.
+    services.prepareSimulation = [&document](CDEVDeviceInstance& device, panel::PanelSimulator& simulator) {
+        CDEVInfo* network = CDEVInfo::Find(&document.Registry());
+        if (!network)
+            return PreparePageLinksForSimulation(device, simulator);
+        PanelSimulation simulation;
+        std::string error;
+        if (!CompilePagesForSimulation(*network, device, simulation, error)) {
+            platform::Ui().MessageBox(error, platform::kMbOk);
+            return false;
+        }
+        LoadSimulation(simulator, simulation);
+        return true;
+    };
     // A page's background is named by its file.
     services.registerBitmapFile = [](const std::string& path) { return std::optional<Identity>(Identity(path)); };
     services.pictureOf = [](const Identity& image) -> std::optional<gfx::Bitmap> {
