@@ -1,21 +1,15 @@
 // A configuration layout of 300 mixer boxes and 600 wires (each box's output feeds two inputs
 // further on). Drawing the whole layout and one drag step of 50 boxes with their wires
 // following should each fit in one frame (16 ms); feeding the compiler is timed beside them.
+#include "bench/network/OfflineDesign.h"
 #include "cfgedit/ConfigEditorClasses.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
-#include "classlib/LoadClassLibrary.h"
 #include "config/CompileGraph.h"
 #include "config/ConfigurationInstance.h"
 #include "gfx/RecordingDeviceContext.h"
-#include "model/ModelClasses.h"
-#include "model/ObjectRegistry.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
-#include "network/NetworkClasses.h"
-#include "network/NetworkInfo.h"
-#include "platform/RecordingUiServices.h"
 #include "uikit/ScrollView.h"
-#include "values/ValueClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,19 +22,9 @@ constexpr int kBoxes = 300;
 
 struct View : uikit::ScrollView {};
 
-struct BigLayout {
-    BigLayout()
+struct BigLayout : bench::OfflineDesign {
+    BigLayout() : OfflineDesign(RegisterConfigurationEditorClasses)
     {
-        platform::SetUi(&ui);
-        RegisterModelClasses();
-        RegisterValueClasses();
-        RegisterNetworkClasses();
-        RegisterConfigurationEditorClasses();
-        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
-        library.CompleteLoad();
-        SetDesignRegistry(&registry);
-        network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, nullptr);
         device = network->CreateDevice(kDevice, CAES24Path("Net", "U1", ""));
         config = device->Configurations[0].get();
         layout = &dynamic_cast<CCFGLayoutModel&>(*config->Layout);
@@ -60,19 +44,8 @@ struct BigLayout {
         layout->BindView(&view);
         UndoHistory::Instance().Clear();
     }
-    ~BigLayout()
-    {
-        layout->BindView(nullptr);
-        registry.BeginShutdown();
-        registry.DeleteAll();
-        SetDesignRegistry(nullptr);
-        platform::SetUi(nullptr);
-    }
+    ~BigLayout() { layout->BindView(nullptr); }
 
-    platform::RecordingUiServices ui;
-    PRSInfo library;
-    ObjectRegistry registry;
-    CDEVInfo* network = nullptr;
     CDEVDeviceInstance* device = nullptr;
     CDEVConfigurationInstance* config = nullptr;
     CCFGLayoutModel* layout = nullptr;

@@ -1,24 +1,17 @@
 // Building and writing a macro of 100 processing objects wired in a chain, with a control panel
 // of 50 faders on their levels: one compile of the macro should take well under 200 ms.
+#include "bench/network/OfflineDesign.h"
 #include "cfgedit/ConfigEditorClasses.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/macro/MacroBuilder.h"
 #include "cfgedit/macro/MacroCompile.h"
 #include "cfgedit/macro/MacroEntry.h"
-#include "classlib/LoadClassLibrary.h"
 #include "config/ConfigurationInstance.h"
 #include "controls/cCVSFader.h"
 #include "mapwin/MapWinClasses.h"
 #include "mapwin/cCVSObjectList.h"
-#include "model/ModelClasses.h"
-#include "model/ObjectRegistry.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
-#include "network/NetworkClasses.h"
-#include "network/NetworkInfo.h"
-#include "platform/RecordingUiServices.h"
-#include "uikit/ScrollView.h"
-#include "values/ValueClasses.h"
 #include "values/ValueKinds.h"
 
 #include <benchmark/benchmark.h>
@@ -33,22 +26,13 @@ constexpr std::uint32_t kGain = 300;    // "Input", "Output"
 constexpr int kObjects = 100;
 constexpr int kFaders = 50;
 
-struct View : uikit::ScrollView {};
-
-struct MacroDesign {
+struct MacroDesign : bench::OfflineDesign {
     MacroDesign()
+        : OfflineDesign([] {
+              RegisterConfigurationEditorClasses();
+              RegisterMapWindowClasses();
+          })
     {
-        platform::SetUi(&ui);
-        RegisterModelClasses();
-        RegisterValueClasses();
-        RegisterNetworkClasses();
-        RegisterConfigurationEditorClasses();
-        RegisterMapWindowClasses();
-        LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
-        library.CompleteLoad();
-        SetDesignRegistry(&registry);
-        network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, nullptr);
         device = network->CreateDevice(kDevice, CAES24Path("Net", "U1", ""));
         config = device->Configurations[0].get();
         config->Name = "Chain";
@@ -76,19 +60,8 @@ struct MacroDesign {
                                    layout.AddOutputBlock("Outputs", {"Out1"}, {2200, 0, 2240, 40})->ports.front().get()));
         UndoHistory::Instance().Clear();
     }
-    ~MacroDesign()
-    {
-        page.Clear();
-        registry.BeginShutdown();
-        registry.DeleteAll();
-        SetDesignRegistry(nullptr);
-        platform::SetUi(nullptr);
-    }
+    ~MacroDesign() { page.Clear(); }
 
-    platform::RecordingUiServices ui;
-    PRSInfo library;
-    ObjectRegistry registry;
-    CDEVInfo* network = nullptr;
     CDEVDeviceInstance* device = nullptr;
     CDEVConfigurationInstance* config = nullptr;
     mapwin::cCVSObjectList page;

@@ -1,17 +1,11 @@
 // Compiling a panel device's pages as its load does (every page twice: once to fill the
 // parameter table and option list, once for the image sent): 64 pages of six keys each, the
 // encoder and list keys on values of eight processors (aim: under 50 ms).
+#include "bench/network/OfflineDesign.h"
 #include "classlib/BoxDescriptorRecord.h"
-#include "classlib/LoadClassLibrary.h"
-#include "model/ModelClasses.h"
-#include "model/ObjectRegistry.h"
 #include "network/DeviceInstance.h"
-#include "network/NetworkClasses.h"
-#include "network/NetworkInfo.h"
 #include "panel/pages/PanelDeviceData.h"
-#include "platform/RecordingUiServices.h"
 #include "values/ManagedValue.h"
-#include "values/ValueClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,18 +58,9 @@ void FillPage(CDEVPage& page, int index, const std::vector<CCOMManagedAES24Link*
 
 void BM_CompileSixtyFourPages(benchmark::State& state)
 {
-    platform::RecordingUiServices ui;
-    platform::SetUi(&ui);
-    RegisterModelClasses();
-    RegisterValueClasses();
-    RegisterNetworkClasses();
-    PRSInfo library;
-    LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
-    library.CompleteLoad();
-    ObjectRegistry registry;
-    SetDesignRegistry(&registry);
-    auto* network = new CDEVInfo(registry, &library);
-    registry.AddOwned(network, nullptr);
+    bench::OfflineDesign design;
+    CDEVInfo* network = design.network;
+    const PRSInfo& library = design.library;
 
     std::vector<CCOMManagedAES24Link*> values;
     for (int p = 0; p < kProcessors; ++p) {
@@ -104,11 +89,6 @@ void BM_CompileSixtyFourPages(benchmark::State& state)
     state.counters["pages"] = static_cast<double>(data.pages.size());
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["parameter_bytes"] = static_cast<double>(data.parameters.size());
-
-    registry.BeginShutdown();
-    registry.DeleteAll();
-    SetDesignRegistry(nullptr);
-    platform::SetUi(nullptr);
 }
 BENCHMARK(BM_CompileSixtyFourPages)->Unit(benchmark::kMillisecond);
 
