@@ -206,8 +206,8 @@ void CAPPDesignerApp::InstallConfigWindowDialogs()
         return ChooseImageElement(*document_, &profile_);
     };
     // Every macro of the design goes into the one file, each with its panel page.
-    macrowin::MacroServices().buildMacros = [this](CAPPKorvalinDoc& design,
-                                                   const std::string& path) -> std::optional<std::string> {
+    macrowin::MacroServices().buildMacros = [](CAPPKorvalinDoc& design,
+                                               const std::string& path) -> std::optional<std::string> {
         CDEVDeviceInstance* macros = design.MacroDevice();
         if (!macros || !design.Network())
             return std::string("The design has no macros to compile.");
