@@ -30,6 +30,31 @@ private:
     std::vector<Row> rows_;
 };
 
+/// @brief The About box's animation: a row of level bars rising and falling in a wave that runs
+/// along the row, frame after frame for as long as the box is open. Drawn here rather than
+/// played from a video resource.
+class CAPPAboutAnimation : public uikit::Window {
+public:
+    static constexpr int kTimerId = 1;
+    static constexpr int kFrameMs = 80;
+    static constexpr int kFrames = 16;
+    static constexpr int kBars = 8;
+    /// Lit segments of a full bar; the top two are drawn in the warning colours.
+    static constexpr int kSegments = 8;
+
+    /// Starts again from the first frame.
+    void Play();
+    int Frame() const { return frame_; }
+    /// Lit segments of `bar` in `frame`: a triangle wave, one step further along per bar.
+    static int LitSegments(int frame, int bar);
+
+    void OnPaint(gfx::DeviceContext& dc) override;
+    void OnTimer(int id) override;
+
+private:
+    int frame_ = 0;
+};
+
 /// @brief The About box (template 100): the program's version and build, then the installed
 /// components (name and version) and the macro libraries the class library holds (each
 /// general-information record but the program's own, with its version number).
@@ -38,6 +63,7 @@ public:
     static constexpr int kTemplateId = 100;
     static constexpr int kVersionId = 1112;
     static constexpr int kListId = 1214;
+    static constexpr int kAnimationId = 1103;
     static constexpr int kBuild = 23;
     /// Where the components are listed, one "name=version" line each.
     static constexpr const char* kComponentsSection = "Components";
@@ -56,6 +82,7 @@ public:
     static std::vector<CAPPComponentList::Row> MacrosOf(const PRSInfo& library);
 
     const CAPPComponentList& List() const { return list_; }
+    CAPPAboutAnimation& Animation() { return animation_; }
 
 protected:
     bool OnInitDialog() override;
@@ -66,6 +93,7 @@ private:
     std::vector<CAPPComponentList::Row> components_;
     std::vector<CAPPComponentList::Row> macros_;
     CAPPComponentList list_;
+    CAPPAboutAnimation animation_;
 };
 
 }  // namespace korvalin

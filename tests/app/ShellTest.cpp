@@ -242,6 +242,40 @@ TEST_F(ShellTest, TheAboutBoxListsTheComponentsThenTheMacroLibrariesButTheProgra
         EXPECT_NE(Lower(row.first), "korvalin") << "the program's own library is no macro library";
 }
 
+TEST_F(ShellTest, TheAboutBoxPlaysItsLevelBarsInAWaveThatLoops)
+{
+    CAPPAboutDialog about("Version 1.20", {}, {});
+    CAPPAboutAnimation& animation = about.Animation();
+    uikit::RecordingWindowHost host(animation, {56, 56});
+    dialogs.Queue([&](uikit::Dialog& d) {
+        EXPECT_EQ(host.TimerPeriod(CAPPAboutAnimation::kTimerId), CAPPAboutAnimation::kFrameMs)
+            << "the animation runs while the box is open";
+        d.UserClicks(uikit::kIdOk);
+    });
+    about.DoModal();
+
+    // Lit segments by frame and bar: from one to a full bar and back, each bar two frames on.
+    for (auto [frame, bar, lit] : {std::tuple{0, 0, 1}, {4, 0, 4}, {8, 0, 8}, {12, 0, 4}, {15, 0, 1}, {0, 4, 8},
+                                   {4, 2, 8}, {12, 2, 1}, {15, 7, 3}})
+        EXPECT_EQ(CAPPAboutAnimation::LitSegments(frame, bar), lit) << frame << " " << bar;
+
+    auto drawn = [&] {
+        gfx::RecordingDeviceContext dc;
+        animation.OnPaint(dc);
+        return dc.Calls();
+    };
+    const auto first = drawn();
+    auto previous = first;
+    for (int tick = 1; tick <= CAPPAboutAnimation::kFrames; ++tick) {
+        ASSERT_TRUE(host.FireTimer(CAPPAboutAnimation::kTimerId));
+        EXPECT_EQ(animation.Frame(), tick % CAPPAboutAnimation::kFrames);
+        const auto now = drawn();
+        EXPECT_NE(now, previous) << "frame " << tick << " looks like the one before";
+        previous = now;
+    }
+    EXPECT_EQ(previous, first) << "after the last frame the wave starts again";
+}
+
 TEST_F(ShellTest, LibraryReadAfterStartUpShowsItsProgressInTheCaption)
 {
     WriteProfile("[Startup]\nAction=BlankScreen\n");
