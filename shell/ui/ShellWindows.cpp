@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
 
@@ -54,8 +55,11 @@ public:
         auto* print = new QAction(tr("&Print..."), this);
         print->setShortcut(QKeySequence::Print);
         connect(print, &QAction::triggered, this, [this] { PrintKitList(this, view_); });
+        auto* preview = new QAction(tr("Print Pre&view"), this);
+        connect(preview, &QAction::triggered, this, [this] { PreviewKitList(this, view_); });
         addAction(copy);
         addAction(print);
+        addAction(preview);
         setContextMenuPolicy(Qt::ActionsContextMenu);
         view_.OnInitialUpdate();
     }
@@ -139,34 +143,61 @@ void CloseKitList(CAPPKorvalinDoc& document)
     KitWindows().erase(it);
 }
 
+namespace {
+
+/// The page size the kit list lays its lines out on, in hundredths of an inch.
+gfx::Size PageHundredths(const QPrinter& printer)
+{
+    const QRectF inches = printer.pageLayout().paintRect(QPageLayout::Inch);
+    return {static_cast<int>(inches.width() * 100), static_cast<int>(inches.height() * 100)};
+}
+
+/// Draws pages `first` to `last` of the kit list, laid out on `printer`'s page; false when the
+/// printer cannot be drawn on.
+bool PrintKitPages(QPrinter& printer, cKITListView& view, int first, int last)
+{
+    const gfx::Size page = PageHundredths(printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect device = printer.pageLayout().paintRectPixels(printer.resolution());
+    for (int number = first; number <= last; ++number) {
+        if (number > first)
+            printer.newPage();
+        gfx::QtDeviceContext dc(painter, {device.width(), device.height()});
+        dc.SetPrinting(true);
+        view.PrintPage(dc, number, {device.width(), device.height()}, {printer.resolution(), printer.resolution()},
+                       page.cx, page.cy);
+    }
+    painter.end();
+    return true;
+}
+
+}  // namespace
+
 bool PrintKitList(QWidget* parent, cKITListView& view)
 {
     QPrinter printer(QPrinter::HighResolution);
-    const QRectF inches = printer.pageLayout().paintRect(QPageLayout::Inch);
-    const int pageWidth = static_cast<int>(inches.width() * 100);
-    const int pageHeight = static_cast<int>(inches.height() * 100);
-    const int lastPage = view.PreparePrinting(pageHeight);
+    const int lastPage = view.PreparePrinting(PageHundredths(printer).cy);
     printer.setFromTo(1, lastPage);
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, lastPage);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
     const int first = printer.fromPage() > 0 ? printer.fromPage() : 1;
     const int last = printer.toPage() > 0 ? printer.toPage() : lastPage;
-    const QRect device = printer.pageLayout().paintRectPixels(printer.resolution());
-    for (int page = first; page <= last; ++page) {
-        if (page > first)
-            printer.newPage();
-        gfx::QtDeviceContext dc(painter, {device.width(), device.height()});
-        dc.SetPrinting(true);
-        view.PrintPage(dc, page, {device.width(), device.height()}, {printer.resolution(), printer.resolution()},
-                       pageWidth, pageHeight);
-    }
-    painter.end();
-    return true;
+    return PrintKitPages(printer, view, first, last);
+}
+
+void PreviewKitList(QWidget* parent, cKITListView& view)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, parent);
+    // The preview lays the lines out again on whatever page it is shown, as a print does.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&view](QPrinter* target) {
+        PrintKitPages(*target, view, 1, view.PreparePrinting(PageHundredths(*target).cy));
+    });
+    dialog.exec();
 }
 
 }  // namespace korvalin

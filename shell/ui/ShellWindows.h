@@ -29,7 +29,8 @@ bool ShowFileProperties(QWidget* parent, CAPPKorvalinDoc& document, platform::Pr
 
 /// "Kit List" (32913): brings the design's kit list window to the front, or opens one as a
 /// sub-window of `parent` when it is a QMdiArea (else as a window of its own). `title` names
-/// the design in the report. The window offers Copy (Ctrl+C), Print (Ctrl+P) and F5.
+/// the design in the report. The window offers Copy (Ctrl+C), Print (Ctrl+P), Print Preview and
+/// F5.
 QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::string& title);
 
 /// Closes the design's kit list window; the main frame calls it before the design closes (the
@@ -38,5 +39,7 @@ void CloseKitList(CAPPKorvalinDoc& document);
 
 /// Prints a kit list through the print dialog; false when cancelled or no printer.
 bool PrintKitList(QWidget* parent, cKITListView& view);
+/// Shows the kit list's printed pages, every one with its footer, in the print preview.
+void PreviewKitList(QWidget* parent, cKITListView& view);
 
 }  // namespace korvalin

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -68,6 +70,31 @@ TEST_F(ShellWindows, KitListOpensOncePerDesignAndCopies)
     CloseKitList(*doc);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                 !QApplication::topLevelWidgets().contains(window));
+    SetTextClipboard(nullptr);
+}
+
+TEST_F(ShellWindows, KitListPrintPreviewShowsTheReportsPages)
+{
+    QWidget* window = ShowKitList(nullptr, *doc, "Hall");
+    ASSERT_NE(window, nullptr);
+    int pages = -1;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        auto* pane = preview->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(pane, nullptr);
+        pane->updatePreview();
+        pages = pane->pageCount();
+        preview->reject();
+    });
+    QAction* previewAction = nullptr;
+    for (QAction* action : window->actions())
+        if (action->text() == "Print Pre&view")
+            previewAction = action;
+    ASSERT_NE(previewAction, nullptr) << "the kit list offers Print Preview";
+    previewAction->trigger();
+    EXPECT_EQ(pages, 1) << "the short report of a new design fills one page";
+    CloseKitList(*doc);
     SetTextClipboard(nullptr);
 }
 
