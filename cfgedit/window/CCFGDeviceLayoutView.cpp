@@ -14,11 +14,15 @@
 #include "diagram/DiagramUndo.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/view/CCVSView.h"
+#include "model/ObjectRegistry.h"
+#include "model/Possessor.h"
 #include "network/DeviceInstance.h"
 #include "network/DeviceLink.h"
 #include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
 #include "platform/UiServices.h"
 #include "uikit/ResourceBitmaps.h"
+#include "values/ValueKinds.h"
 
 #include <algorithm>
 
@@ -55,6 +59,27 @@ gfx::DeviceContext& MeasuringContext()
 
 }  // namespace
 
+/// The view as holder of its device's probe meter: each level the device reports there picks
+/// the level cursor; the value going away with its device is let go.
+class CCFGDeviceLayoutView::ProbeMeterHolder : public Possessor {
+public:
+    ProbeMeterHolder(CCFGDeviceLayoutView& view, ObjectRegistry* registry) : Possessor(registry), view_(view) {}
+
+    bool OnNotify(Possession* possession, PossessionNotice& notice) override
+    {
+        if (possession == nullptr || possession != view_.probeMeter_)
+            return true;
+        if (notice.kind == kNoticeGoingAway)
+            view_.probeMeter_ = nullptr;
+        else
+            view_.ShowProbeLevel(view_.probeMeter_->law.GetPosition());
+        return true;
+    }
+
+private:
+    CCFGDeviceLayoutView& view_;
+};
+
 ConfigWindowServices& Services()
 {
     static ConfigWindowServices services;
@@ -76,6 +101,21 @@ CCFGDeviceLayoutView::~CCFGDeviceLayoutView()
     std::erase(LayoutViews(), this);
     ShowModel(nullptr);
     SetPendingElement(nullptr);
+}
+
+void CCFGDeviceLayoutView::HoldProbeMeter(CDEVDeviceInstance* device)
+{
+    CCOMManagedContinuous* value = device ? device->GetDeviceValue() : nullptr;
+    if (value == probeMeter_)
+        return;
+    if (probeMeter_)
+        probeHolder_->GetRegistry()->Release(probeMeter_, probeHolder_.get());
+    probeMeter_ = nullptr;
+    if (!value || !value->GetRegistry())
+        return;
+    if (!probeHolder_ || probeHolder_->GetRegistry() != value->GetRegistry())
+        probeHolder_ = std::make_unique<ProbeMeterHolder>(*this, value->GetRegistry());
+    probeMeter_ = dynamic_cast<CCOMManagedContinuous*>(value->GetRegistry()->Lookup(*value, probeHolder_.get()));
 }
 
 void CCFGDeviceLayoutView::SetPanes(CCFGDeviceControlView* control, CCFGProcessingObjectsView* objects)
@@ -126,6 +166,7 @@ void CCFGDeviceLayoutView::ShowModel(CCFGLayoutModel* model)
         model_->readOnly = program ? 0 : 1;
         model_->OnModified(8);
     }
+    HoldProbeMeter(model_ ? Device() : nullptr);
     InvalidateAll();
 }
 
@@ -468,6 +509,9 @@ void CCFGDeviceLayoutView::MeteringTick()
     CDEVDeviceLink* link = GetDeviceLink();
     if (control_ && control_->Metering() && model_ && model_->mouseMode == diagram::kModeIdle && hovering_ &&
         device && network && link) {
+        // The device reports the probe's level only while someone listens.
+        if (CDEVNetworkServices* services = network->GetServices(); services && probeMeter_)
+            services->SubscribeValue(*probeMeter_);
         if (tagUnder_ != tagSent_ &&
             link->SendDeviceMessage(kMessageProbePoint, network->GetPcHandle(), device->BaseHandle, ProbePayload(tagUnder_)))
             levelIndex_ = -1;

@@ -10,6 +10,7 @@
 namespace korvalin {
 class CCFGLayoutModel;
 class CCFGObjectBox;
+class CCOMManagedContinuous;
 class CCFGTextObject;
 class CDEVDeviceInstance;
 class CDEVConfigurationInstance;
@@ -139,6 +140,9 @@ public:
     void ShowProbeLevel(double position) { levelIndex_ = LevelIndex(position); }
     /// -1 while a new probe point waits for its first level, else 0 to 10.
     int ProbeLevelIndex() const { return levelIndex_; }
+    /// The shown device's `ProbeMeterValue` (its level value), held while the view shows one
+    /// of the device's layouts; null otherwise.
+    const CCOMManagedContinuous* ProbeMeterValue() const { return probeMeter_; }
 
     /// The element the next left click places (Text Object, Image, INPUT, OUTPUT); shared by
     /// every layout view. Taking a new one deletes the old one.
@@ -197,7 +201,11 @@ private:
     /// Every 200 ms while active: with "Dynamic Metering" on and the pointer resting on a wire
     /// that has a probe point, the device is told to measure there and the cursor shows it.
     void MeteringTick();
+    /// Holds the level value of `device` (none: lets go of the one held).
+    void HoldProbeMeter(CDEVDeviceInstance* device);
     void Changed();
+
+    class ProbeMeterHolder;
 
     CCFGDeviceControlView* control_ = nullptr;
     CCFGProcessingObjectsView* objects_ = nullptr;
@@ -209,6 +217,8 @@ private:
     std::uint32_t tagUnder_ = 0;
     std::uint32_t tagSent_ = 0;
     int levelIndex_ = 0;
+    std::unique_ptr<ProbeMeterHolder> probeHolder_;
+    CCOMManagedContinuous* probeMeter_ = nullptr;
     std::string statusShown_;
 };
 

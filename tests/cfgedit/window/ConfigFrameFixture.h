@@ -112,6 +112,21 @@ protected:
         view().OnLButtonUp(0, b->Position());
         EXPECT_EQ(layout().WireList().size(), before + 1);
     }
+    /// In1 wired to a new equaliser, the wire left unselected; a point in the middle of its
+    /// first segment goes to `on`. Null when the wire was not drawn.
+    CCFGWire* WireToMeter(gfx::Point& on)
+    {
+        CCFGPortBlock* in = PlacePin(true, "In1", {20, 100});
+        CCFGObjectBox* eq = Drop(kEqClass, {200, 100});
+        WireByMouse(in, "In1", eq, "Input");
+        auto* wire = dynamic_cast<CCFGWire*>(layout().WireList().back());
+        if (wire == nullptr)
+            return nullptr;
+        wire->selected = 0;
+        const auto& v = wire->paths.front()->vertices;
+        on = {(v[0]->x + v[1]->x) / 2, (v[0]->y + v[1]->y) / 2};
+        return wire;
+    }
     void Select(diagram::CDiagramItem* item)
     {
         layout().DeselectAllExcept({}, nullptr);

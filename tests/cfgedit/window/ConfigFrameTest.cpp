@@ -10,7 +10,9 @@
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/view/CCVSView.h"
 #include "uikit/CommonDialogs.h"
+#include "values/ValueKinds.h"
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
@@ -402,14 +404,9 @@ TEST_F(ConfigFrameTest, RestingOnAWireWithMeteringOnMovesTheProbeThere)
     RecordingLink link;
     SetDeviceLink(&link);
     Open();
-    CCFGPortBlock* in = PlacePin(true, "In1", {20, 100});
-    CCFGObjectBox* eq = Drop(kEqClass, {200, 100});
-    WireByMouse(in, "In1", eq, "Input");
-    auto* wire = dynamic_cast<CCFGWire*>(layout().WireList().back());
+    gfx::Point on;
+    CCFGWire* wire = WireToMeter(on);
     ASSERT_NE(wire, nullptr);
-    wire->selected = 0;
-    const auto& v = wire->paths.front()->vertices;
-    const gfx::Point on{(v[0]->x + v[1]->x) / 2, (v[0]->y + v[1]->y) / 2};
     layoutHost->SetCursorOver(on);
     frame->ControlPane().SetMetering(true);
     EXPECT_TRUE(configuration().DynamicMetering);
@@ -438,6 +435,47 @@ TEST_F(ConfigFrameTest, RestingOnAWireWithMeteringOnMovesTheProbeThere)
             view().OnTimer(kMeteringTimer);
             EXPECT_EQ(layoutHost->Cursor(), kLevelCursors[5]);
         }
+    }
+    SetDeviceLink(nullptr);
+}
+
+TEST_F(ConfigFrameTest, TheLevelTheDeviceMeasuresAtTheProbeShowsInTheCursor)
+{
+    struct OnlineHost : CDEVNetworkHost {
+        bool IsOnline() const override { return true; }
+        bool Send(const DeviceMessage&) override { return true; }
+    } online;
+    CDEVNetworkServices services(*network, online);
+    RecordingLink link;
+    SetDeviceLink(&link);
+    Open();
+    CCOMManagedContinuous* probe = device->GetDeviceValue();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(view().ProbeMeterValue(), probe);
+    gfx::Point on;
+    CCFGWire* wire = WireToMeter(on);
+    ASSERT_NE(wire, nullptr);
+    wire->SignalLocation = 0x00000123;
+    layoutHost->SetCursorOver(on);
+    frame->ControlPane().SetMetering(true);
+    view().OnMouseMove(0, on);
+    view().OnTimer(kMeteringTimer);
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(layoutHost->Cursor(), kCursorProbeWaiting);
+    const auto& listened = services.ExplicitSubscriptions();
+    EXPECT_NE(std::find(listened.begin(), listened.end(), probe), listened.end())
+        << "the probe's level is subscribed while the pointer rests on the wire";
+
+    // The level in dB as the device reports it (-30 to +20 over positions 0 to 100), and the
+    // cursor of the level shown at the next tick.
+    for (auto [db, index] : {std::pair{-30.0f, 0}, {-28.0f, 0}, {-27.5f, 1}, {-7.5f, 5}, {17.0f, 9}, {20.0f, 10}}) {
+        const std::uint32_t word = std::bit_cast<std::uint32_t>(db);
+        const std::uint8_t bytes[] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                                      static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+        services.OnValueReport(device->BaseHandle, probe->GetValueKey(), bytes, sizeof bytes);
+        EXPECT_EQ(view().ProbeLevelIndex(), index) << db;
+        view().OnTimer(kMeteringTimer);
+        EXPECT_EQ(layoutHost->Cursor(), kLevelCursors[index]) << db;
     }
     SetDeviceLink(nullptr);
 }
