@@ -36,6 +36,11 @@ DesignPage* CAPPKorvalinDoc::OpenControlPanel(CDEVInstanceBase& owner, std::size
 
 bool CAPPKorvalinDoc::OnNotify(Possession* possession, PossessionNotice& notice)
 {
+    return OnOwnerNotice(possession, notice);
+}
+
+bool CAPPKorvalinDoc::OnOwnerNotice(Possession* possession, PossessionNotice& notice)
+{
     if (notice.kind != kNoticeDeviceDeleting && notice.kind != kNoticeObjectRemoving)
         return PossessionOwner::OnNotify(possession, notice);
     CDEVInstanceBase* instance = InstanceOf(notice);

@@ -276,13 +276,18 @@ CAPPKorvalinDoc::TitleMetafileHolder::TitleMetafileHolder(CAPPKorvalinDoc& docum
 
 bool CAPPKorvalinDoc::TitleMetafileHolder::OnNotify(Possession* possession, PossessionNotice& notice)
 {
-    if (notice.kind == kNoticeGoingAway && possession && possession == document_.titleMetafileImage_) {
-        document_.titleMetafileImage_ = nullptr;
-        document_.titleMetafile = Identity();
-        document_.UpdateAllViews(nullptr);
+    return document_.OnHolderNotice(possession, notice);
+}
+
+bool CAPPKorvalinDoc::OnHolderNotice(Possession* possession, PossessionNotice& notice)
+{
+    if (notice.kind == kNoticeGoingAway && possession && possession == titleMetafileImage_) {
+        titleMetafileImage_ = nullptr;
+        titleMetafile = Identity();
+        UpdateAllViews(nullptr);
         return true;
     }
-    return Possessor::OnNotify(possession, notice);
+    return titleHolder_.Possessor::OnNotify(possession, notice);
 }
 
 void CAPPKorvalinDoc::SetTitleMetafile(Possession* image)

@@ -137,9 +137,14 @@ public:
     /// Opens (or shows) the control panel of a device or processing object through the
     /// installed opener (`SetControlPanelOpener`); the page shown, or null.
     DesignPage* OpenControlPanel(CDEVInstanceBase& owner, std::size_t panelIndex);
+    /// The owner's notices go to `OnOwnerNotice`.
+    bool OnNotify(Possession* possession, PossessionNotice& notice) override;
     /// As the network's owner: a device (65) or processing object (81) going away takes its
     /// control panel out of use and closes its window; other notices as any owner's.
-    bool OnNotify(Possession* possession, PossessionNotice& notice) override;
+    bool OnOwnerNotice(Possession* possession, PossessionNotice& notice);
+    /// As holder of the title-block metafile: when the image goes away the reference is
+    /// cleared and every view drawn again; other notices as any holder's.
+    bool OnHolderNotice(Possession* possession, PossessionNotice& notice);
     /// Opens the map windows saved open.
     bool ReopenMapWindows();
     /// After an open: the logged-in user's start map alone when it names a "Map Window" page,
@@ -285,8 +290,7 @@ private:
     /// Writes the design to `path`, which becomes its path name.
     bool SaveAsPathName(const std::string& path);
 
-    /// The document as holder of the title-block metafile: when the image goes away the
-    /// reference is cleared and every view drawn again.
+    /// The document as holder of the title-block metafile; its notices go to `OnHolderNotice`.
     class TitleMetafileHolder : public Possessor {
     public:
         explicit TitleMetafileHolder(CAPPKorvalinDoc& document);
