@@ -245,6 +245,7 @@ public:
     std::int32_t GetKind() const override { return kPortEditUndo; }
     void Undo() override { view_.RestoreItems(configuration_, std::move(items_)); }
     const cCCPView& View() const { return view_; }
+    const CDEVConfigurationInstance& Configuration() const { return configuration_; }
 
 private:
     cCCPView& view_;
@@ -285,6 +286,27 @@ void cCCPView::ForgetDevice()
         for (auto& item : configuration->PortItems)
             if (item->Editor == this)
                 item->Editor = nullptr;
+}
+
+void cCCPView::ForgetLostConfigurations()
+{
+    if (deviceGone_)
+        return;
+    auto lost = [this](const CDEVConfigurationInstance& configuration) {
+        return std::none_of(device_.Configurations.begin(), device_.Configurations.end(),
+                            [&configuration](const auto& kept) { return kept.get() == &configuration; });
+    };
+    UndoHistory::Instance().Forget([this, &lost](const CDiagramUndoRecord& record) {
+        if (record.GetKind() != kPortEditUndo)
+            return false;
+        const auto& step = static_cast<const PortItemsUndo&>(record);
+        return &step.View() == this && lost(step.Configuration());
+    });
+    if (pendingUndo_ && lost(static_cast<const PortItemsUndo&>(*pendingUndo_).Configuration()))
+        pendingUndo_.reset();
+    tracked_ = nullptr;
+    trackedBlock_ = nullptr;
+    dragging_ = false;
 }
 
 CDEVConfigurationInstance* cCCPView::Configuration() const

@@ -1,5 +1,6 @@
 #include "panel/designer/ui/PageDesignerWindow.h"
 
+#include "cfgedit/ports/ControlPortFrame.h"
 #include "doc/DocumentWindows.h"
 #include "doc/KorvalinDoc.h"
 #include "gfx/DibImage.h"
@@ -55,9 +56,16 @@ QRect Place(const gfx::Rect& r, int height) { return {r.left, r.top, r.Width(), 
 }  // namespace
 
 PageDesignerWindow::PageDesignerWindow(CDEVDeviceInstance& device, PageDesignerServices services, QWidget* parent)
-    : QWidget(parent), view_(std::make_unique<cSorbetView>(device, std::move(services)))
+    : QWidget(parent), view_(std::make_unique<cSorbetView>(device, std::move(services))), watch_(device)
 {
-    setWindowTitle(QString::fromStdString(device.GetPath().GetText()));
+    setWindowTitle(QString::fromStdString(ports::cCCPFrame::TitleFor(device, true)));
+    watch_.renamed = [this] { setWindowTitle(QString::fromStdString(ports::cCCPFrame::TitleFor(Device(), true))); };
+    // The view lets go of the device's pages at once; the window closes once the notice of
+    // the deletion has been delivered.
+    watch_.gone = [this] {
+        view_->ForgetDevice();
+        QMetaObject::invokeMethod(this, [this] { uikit::ui::OuterFrameOf(this)->close(); }, Qt::QueuedConnection);
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* tabs = new QTabWidget(this);
