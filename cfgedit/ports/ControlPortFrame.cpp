@@ -183,7 +183,9 @@ bool cCCPFrame::RunCommand(uikit::CommandId id)
 {
     if (gone_)
         return false;
-    if (id == kCmdAmxExport)
+    if (id == uikit::cmd::kEditPaste)
+        lower_->OnPaste();
+    else if (id == kCmdAmxExport)
         ExportControlSystemFile(device_, ExportKind::Axcess);
     else if (id == kCmdSerialExport)
         ExportControlSystemFile(device_, ExportKind::CodeList);

@@ -56,7 +56,9 @@ public:
     /// control shows are selected (none selected, or a control that drives nothing a port can:
     /// none are).
     void LowerPageClicked();
-    /// "&AMX Export" and "&Serial Export"; false for any other command.
+    /// "&AMX Export", "&Serial Export", and Paste, which pastes the program's clipboard onto
+    /// the lower page where it is scrolled to (one step of the undo history, within the
+    /// user's rights); false for any other command.
     bool RunCommand(uikit::CommandId id);
 
     /// Whether the device can have this window: a device of a type without button setup with

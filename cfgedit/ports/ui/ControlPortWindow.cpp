@@ -53,6 +53,11 @@ ControlPortWindow::ControlPortWindow(CAPPKorvalinDoc& document, CDEVDeviceInstan
     QMenu* exports = menus->addMenu("&Export");
     exports->addAction("&AMX Export", this, [this] { frame_->RunCommand(kCmdAmxExport); });
     exports->addAction("&Serial Export", this, [this] { frame_->RunCommand(kCmdSerialExport); });
+    QMenu* edit = menus->addMenu("&Edit");
+    QAction* paste = edit->addAction("&Paste", this, [this] { frame_->RunCommand(uikit::cmd::kEditPaste); });
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(paste);
     layout->setMenuBar(menus);
 
     portsHost_ = new uikit::ui::QtScrollViewHost(frame_->Ports());

@@ -4,6 +4,8 @@
 
 #include "cfgedit/ports/ControlPortFrame.h"
 #include "cfgedit/ports/ui/ControlPortWindow.h"
+#include "diagram/CDiagramModel.h"
+#include "model/UndoHistory.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "uikit/DialogHost.h"
@@ -207,6 +209,41 @@ TEST_F(ControlPortWindowTest, TheTitleFollowsTheDevicesName)
         doc->Network()->RenameDevice(device, CAES24Path("Net", "Stage left", ""));
         EXPECT_EQ(window.windowTitle().toStdString(), device->GetPath().GetText() + " Control Ports, Serial Input/Output");
         EXPECT_NE(window.windowTitle().indexOf("Stage left"), -1);
+    }
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+TEST_F(ControlPortWindowTest, CtrlVPastesTheClipboardOntoTheLowerPageAsOneStepToUndo)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->currentUserLevel = 1;
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+    {
+        ports::ui::ControlPortWindow window(*doc, *device);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        mapwin::cCVSObjectList& lower = *window.Frame().LowerView().Container();
+        lower.snapToGrid = 0;
+        auto* fader = new TestFader;
+        fader->AssignIdentity(Level(*doc)->GetIdentity());
+        fader->SetRect({10, 10, 40, 90});
+        lower.AddItem(fader, {});
+        fader->selected = 1;
+        lower.Copy(diagram::CDiagramClipboard::Instance(), {});
+        UndoHistory::Instance().Clear();
+
+        window.PortsHost().Viewport().setFocus();
+        QTest::keyClick(&window.PortsHost().Viewport(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(lower.ItemList().size(), 2u);
+        EXPECT_TRUE(lower.ItemList()[1]->selected) << "the pasted control is the page's selection";
+        ASSERT_TRUE(UndoHistory::Instance().CanUndo());
+        UndoHistory::Instance().Undo();
+        EXPECT_EQ(lower.ItemList().size(), 1u);
+        UndoHistory::Instance().Clear();
+        diagram::CDiagramClipboard::Instance().Clear();  // its copies go before the design
     }
     doc.reset();
     SetDesignRegistry(nullptr);
