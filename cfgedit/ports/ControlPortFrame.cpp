@@ -3,6 +3,7 @@
 #include "cfgedit/ports/ControlSystemExport.h"
 #include "classlib/BoxDescriptorRecord.h"
 #include "config/ConfigurationInstance.h"
+#include "controls/cCVSParamPresetBar.h"
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSObjectList.h"
@@ -170,6 +171,13 @@ void cCCPFrame::LowerPageClicked()
         if (auto* ref = dynamic_cast<mapwin::ManagedValueRef*>(control)) {
             const Identity bound = *ref;
             ports_->SelectItemsBoundTo(&bound);
+            return;
+        }
+        break;
+    case mapwin::kMapParamPresetBar:
+        if (const auto* bar = dynamic_cast<controls::cCVSParamPresetBar*>(control); bar && bar->Store()) {
+            const Identity store = bar->Store()->GetIdentity();
+            ports_->SelectItemsBoundTo(&store);
             return;
         }
         break;
