@@ -162,6 +162,10 @@ TEST(ShellPages, ARemotePanelsControlPortWindowIsItsButtonSetup)
             for (int i = 0; i < tabs->count(); ++i)
                 texts.push_back(tabs->tabText(i).toStdString());
             EXPECT_EQ(texts, c.tabs);
+            // Kept to be looked at.
+            const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "ports";
+            std::filesystem::create_directories(pictures);
+            shown.front()->grab().save(QString::fromStdString((pictures / (c.tabs.front() + ".png")).string()));
         }
         ASSERT_TRUE(app.OnFileClose());
     }

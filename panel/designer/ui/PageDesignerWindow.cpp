@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -29,8 +30,10 @@ namespace korvalin::paneldesigner::ui {
 
 namespace {
 
-constexpr int kDefaultWidth = 540;
-constexpr int kDefaultHeight = 400;
+// The window opens with room for the designer's face below its tab: 504 wide less 4, and
+// 350 high under the tab bar.
+constexpr int kDefaultWidth = 504 - 4;
+constexpr int kDefaultHeight = 350;
 constexpr int kControlHeight = 22;
 
 struct OpenWindow {
@@ -210,8 +213,10 @@ PageDesignerWindow* OpenButtonSetupWindow(QWidget* parent, CAPPKorvalinDoc& docu
         }
     auto* window = new PageDesignerWindow(*device, DesignServices(document));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    const int tabBar = window->findChild<QTabWidget*>()->tabBar()->sizeHint().height();
+    window->resize(kDefaultWidth, kDefaultHeight + tabBar);
     QWidget* outer = uikit::ui::AddChildWindow(parent, window);
-    outer->resize(kDefaultWidth, kDefaultHeight);
+    outer->resize(window->size());
     outer->show();
     Windows().push_back({window, &document});
     return window;
