@@ -4,8 +4,11 @@
 #include "doc/DocumentWindows.h"
 #include "doc/KorvalinDoc.h"
 #include "gfx/DibImage.h"
+#include "images/GalleryDialog.h"
+#include "images/ManagedImages.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "panel/designer/PageItemEditing.h"
 #include "panel/designer/SimulationData.h"
 #include "panel/pages/PanelDeviceData.h"
 #include "platform/UiServices.h"
@@ -176,9 +179,27 @@ PageDesignerServices DesignServices(CAPPKorvalinDoc& document)
         LoadSimulation(simulator, simulation);
         return true;
     };
-    // A page's background is named by its file.
+    // A page's background is named by its file, or is an image of the design's gallery.
     services.registerBitmapFile = [](const std::string& path) { return std::optional<Identity>(Identity(path)); };
-    services.pictureOf = [](const Identity& image) -> std::optional<gfx::Bitmap> {
+    services.askBitmap = [&document](const std::string& folder, const std::string& filter) -> std::optional<BitmapChoice> {
+        uikit::FileDialogRequest request;
+        request.open = true;
+        request.filter = filter;
+        request.initialPath = folder;
+        CBitmapOpenDialog open(document, nullptr, request);
+        if (open.DoModal() != uikit::kIdOk)
+            return std::nullopt;
+        if (CCOMManagedResource* image = open.GalleryImage())
+            return BitmapChoice{image->GetIdentity(), {}};
+        return BitmapChoice{std::nullopt, open.FileName()};
+    };
+    services.isPanelImage = [&document](const Identity& image) {
+        const auto* bitmap = dynamic_cast<CCOMManagedBitmap*>(document.Registry().Find(image));
+        return bitmap && IsPanelDib(bitmap->Dib());
+    };
+    services.pictureOf = [&document](const Identity& image) -> std::optional<gfx::Bitmap> {
+        if (const auto* bitmap = dynamic_cast<CCOMManagedBitmap*>(document.Registry().Find(image)); bitmap && bitmap->HasPicture())
+            return bitmap->Image();
         std::ifstream in(image.GetName(), std::ios::binary);
         if (!in)
             return std::nullopt;
