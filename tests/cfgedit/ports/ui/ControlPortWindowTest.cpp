@@ -4,6 +4,7 @@
 
 #include "cfgedit/ports/ControlPortFrame.h"
 #include "cfgedit/ports/ui/ControlPortWindow.h"
+#include "controls/cCVSParamPresetBar.h"
 #include "diagram/CDiagramModel.h"
 #include "model/UndoHistory.h"
 #include "mapwin/ui/MapWindow.h"
@@ -244,6 +245,44 @@ TEST_F(ControlPortWindowTest, CtrlVPastesTheClipboardOntoTheLowerPageAsOneStepTo
         EXPECT_EQ(lower.ItemList().size(), 1u);
         UndoHistory::Instance().Clear();
         diagram::CDiagramClipboard::Instance().Clear();  // its copies go before the design
+    }
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+TEST_F(ControlPortWindowTest, AClickOnAParameterPresetBarLightsUpTheRecallsOfItsStates)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->currentUserLevel = 1;
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+    {
+        ports::ui::ControlPortWindow window(*doc, *device);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        mapwin::cCVSObjectList& lower = *window.Frame().LowerView().Container();
+        lower.snapToGrid = 0;
+        auto* bar = new controls::cCVSParamPresetBar;
+        bar->SetRect({10, 10, 150, 35});
+        lower.AddItem(bar, {});
+        bar->AddState("Quiet");
+        ASSERT_NE(bar->Store(), nullptr);
+        auto& items = device->GetCurrentConfiguration()->PortItems;
+        for (const Identity& bound : {bar->Store()->GetIdentity(), Level(*doc)->GetIdentity()}) {
+            auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+            item->Type = items.empty() ? PortParameterPreset : PortAnalog;
+            item->Port = static_cast<std::int32_t>(items.size());
+            item->Value = bound;
+            item->Bind(&doc->Registry());
+            items.push_back(std::move(item));
+        }
+        window.Frame().Refresh();
+
+        QTest::mouseClick(&window.LowerHost().Viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QApplication::processEvents();
+        EXPECT_TRUE(items[0]->Selected);
+        EXPECT_FALSE(items[1]->Selected);
     }
     doc.reset();
     SetDesignRegistry(nullptr);
