@@ -215,6 +215,9 @@ bool CDEVDeviceInstance::DeleteConfiguration(std::size_t index)
             RemoveProcessingObject(object, configuration);
     }
     std::string name = configuration->Name;
+    // The configuration outlives the notice of its deletion: windows showing its pages let go
+    // of them while they still exist.
+    const std::unique_ptr<CDEVConfigurationInstance> deleted = std::move(Configurations[index]);
     Configurations.erase(Configurations.begin() + static_cast<std::ptrdiff_t>(index));
     if (network) {
         PossessionTextNotice notice(kNoticeConfigurationDeleted, this, name, "");

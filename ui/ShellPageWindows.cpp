@@ -174,7 +174,9 @@ void ShellPageWindows::CloseMacroWindow(CAPPKorvalinDoc& document)
 
 void ShellPageWindows::OpenControlPortWindow(CAPPKorvalinDoc& document, int tab)
 {
-    ports::ui::OpenControlPortWindow(parent_, document, tab);
+    // A remote panel's control-port window is its one tab of button setup.
+    if (!ports::ui::OpenControlPortWindow(parent_, document, tab))
+        paneldesigner::ui::OpenButtonSetupWindow(parent_, document);
 }
 
 void ShellPageWindows::CloseControlPortWindows(CAPPKorvalinDoc& document)

@@ -1,14 +1,14 @@
 #include "cfgedit/ports/ControlPortFrame.h"
 
 #include "cfgedit/ports/ControlSystemExport.h"
+#include "classlib/BoxDescriptorRecord.h"
 #include "config/ConfigurationInstance.h"
+#include "controls/cCVSParamPresetBar.h"
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/view/CCVSDataSet.h"
 #include "network/DeviceInstance.h"
-#include "model/ObjectRegistry.h"
-#include "model/Possessor.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/UiServices.h"
@@ -25,34 +25,6 @@ void cAMXView::OnMouseMove(unsigned flags, gfx::Point p)
     platform::Ui().SetStatusText(text);
     CCVSView::OnMouseMove(flags, p);
 }
-
-/// The frame's part as a holder of its device: it hears the device leave the design while the
-/// device and its pages still exist, and of the device switching configurations.
-class cCCPFrame::Holder : public Possessor {
-public:
-    Holder(cCCPFrame& frame, ObjectRegistry* registry) : Possessor(registry), frame_(frame) {}
-
-    bool OnNotify(Possession* possession, PossessionNotice& notice) override
-    {
-        switch (notice.kind) {
-        case kNoticeGoingAway:
-            if (!frame_.gone_ && possession == static_cast<Possession*>(&frame_.device_))
-                frame_.DeviceGone();
-            return true;
-        case kNoticeDeviceDeleting:
-            if (!frame_.gone_ && static_cast<PossessionPointerNotice&>(notice).pointer == &frame_.device_) {
-                GetRegistry()->Release(&frame_.device_, this);
-                frame_.DeviceGone();
-            }
-            return true;
-        default:
-            return Possessor::OnNotify(possession, notice);
-        }
-    }
-
-private:
-    cCCPFrame& frame_;
-};
 
 namespace {
 
@@ -81,23 +53,36 @@ mapwin::CCVSDataSet& PageOf(std::unique_ptr<CCVSDataSet>& stored)
 
 bool cCCPFrame::CanOpenFor(const CDEVDeviceInstance& device)
 {
-    return device.GetCurrentConfiguration() != nullptr;
+    return !HasButtonSetup(device) && device.GetCurrentConfiguration() != nullptr;
 }
 
-cCCPFrame::cCCPFrame(CAPPKorvalinDoc& document, CDEVDeviceInstance& device) : document_(document), device_(device)
+bool cCCPFrame::HasButtonSetup(const CDEVDeviceInstance& device)
+{
+    // The type flag of devices with pages of keys set up in the designer.
+    constexpr std::uint16_t kTypeFlagButtonSetup = 0x2;
+    return device.GetType() && (device.GetType()->DescriptorFlags & kTypeFlagButtonSetup);
+}
+
+std::string cCCPFrame::TitleFor(const CDEVDeviceInstance& device, bool buttonSetup)
+{
+    return device.GetPath().GetText() + (buttonSetup ? " Button Setup" : " Control Ports, Serial Input/Output");
+}
+
+cCCPFrame::cCCPFrame(CAPPKorvalinDoc& document, CDEVDeviceInstance& device)
+    : document_(document), watch_(device), device_(device)
 {
     ports_ = std::make_unique<cCCPView>(device);
-    MakeLowerView();
+    ShowCurrentPage();
     if (!device.AmxDataSet)
         device.AmxDataSet = std::make_unique<mapwin::CCVSDataSet>();
     serial_ = std::make_unique<cAMXView>(document, PageOf(device.AmxDataSet));
     serial_->OnInitialUpdate();
-    if (ObjectRegistry* registry = device.GetRegistry()) {
-        holder_ = std::make_unique<Holder>(*this, registry);
-        registry->Register(&device, holder_.get());
-        if (Possession* network = registry->Lookup(Identity("DEVICE INFO"), holder_.get()))
-            (void)network;  // held to hear the device being deleted
-    }
+    watch_.gone = [this] { DeviceGone(); };
+    watch_.renamed = [this] {
+        if (titleChanged)
+            titleChanged();
+    };
+    watch_.configurationsChanged = [this] { Refresh(); };
 }
 
 cCCPFrame::~cCCPFrame()
@@ -107,6 +92,8 @@ cCCPFrame::~cCCPFrame()
 
 void cCCPFrame::DeviceGone()
 {
+    if (gone_)
+        return;
     gone_ = true;
     ports_->LinkLowerPage(nullptr);
     ports_->ForgetDevice();
@@ -117,34 +104,47 @@ void cCCPFrame::DeviceGone()
         deviceGone();
 }
 
-void cCCPFrame::MakeLowerView()
+void cCCPFrame::ShowCurrentPage()
 {
-    CDEVConfigurationInstance* configuration = device_.GetCurrentConfiguration();
     ports_->LinkLowerPage(nullptr);
-    lower_.reset();
-    if (!configuration)
+    CDEVConfigurationInstance* configuration = device_.GetCurrentConfiguration();
+    if (!configuration) {
+        if (lower_)
+            lower_->ForgetPage();
         return;
+    }
     mapwin::CCVSDataSet& page = PageOf(configuration->ContactClosureMap);
     // The page of the controls the ports drive holds no device blocks.
     page.Container().acceptsDeviceBlocks = 0;
-    lower_ = std::make_unique<mapwin::CCVSView>(document_, page);
-    lower_->OnInitialUpdate();
+    // One view for the window's life: it moves from page to page, letting go of the one it
+    // showed while that still exists.
+    if (!lower_) {
+        lower_ = std::make_unique<mapwin::CCVSView>(document_, page);
+        lower_->OnInitialUpdate();
+    } else if (lower_->DataSet() != &page) {
+        lower_->ShowPage(&page);
+    }
     ports_->LinkLowerPage(&page.Container());
 }
 
 std::string cCCPFrame::Title() const
 {
-    return device_.GetPath().GetText() + " Control Ports, Serial Input/Output";
+    return TitleFor(device_, false);
 }
 
 void cCCPFrame::Refresh()
 {
     if (gone_)
         return;
+    if (!device_.GetCurrentConfiguration()) {
+        DeviceGone();
+        return;
+    }
+    ports_->ForgetLostConfigurations();
     ports_->AttachItems();
-    MakeLowerView();
-    if (lowerReplaced)
-        lowerReplaced();
+    ShowCurrentPage();
+    if (refreshed)
+        refreshed();
 }
 
 void cCCPFrame::LowerPageClicked()
@@ -174,6 +174,13 @@ void cCCPFrame::LowerPageClicked()
             return;
         }
         break;
+    case mapwin::kMapParamPresetBar:
+        if (const auto* bar = dynamic_cast<controls::cCVSParamPresetBar*>(control); bar && bar->Store()) {
+            const Identity store = bar->Store()->GetIdentity();
+            ports_->SelectItemsBoundTo(&store);
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -184,7 +191,9 @@ bool cCCPFrame::RunCommand(uikit::CommandId id)
 {
     if (gone_)
         return false;
-    if (id == kCmdAmxExport)
+    if (id == uikit::cmd::kEditPaste)
+        lower_->OnPaste();
+    else if (id == kCmdAmxExport)
         ExportControlSystemFile(device_, ExportKind::Axcess);
     else if (id == kCmdSerialExport)
         ExportControlSystemFile(device_, ExportKind::CodeList);

@@ -7,6 +7,7 @@
 #include "config/ProcessingObjectInstance.h"
 #include "controls/cCVSComboBox.h"
 #include "controls/cCVSDropDownList.h"
+#include "controls/cCVSParamPresetBar.h"
 #include "controls/cCVSScriptButton.h"
 #include "controls/cCVSSpinButton.h"
 #include "gfx/DeviceContext.h"
@@ -245,6 +246,7 @@ public:
     std::int32_t GetKind() const override { return kPortEditUndo; }
     void Undo() override { view_.RestoreItems(configuration_, std::move(items_)); }
     const cCCPView& View() const { return view_; }
+    const CDEVConfigurationInstance& Configuration() const { return configuration_; }
 
 private:
     cCCPView& view_;
@@ -285,6 +287,27 @@ void cCCPView::ForgetDevice()
         for (auto& item : configuration->PortItems)
             if (item->Editor == this)
                 item->Editor = nullptr;
+}
+
+void cCCPView::ForgetLostConfigurations()
+{
+    if (deviceGone_)
+        return;
+    auto lost = [this](const CDEVConfigurationInstance& configuration) {
+        return std::none_of(device_.Configurations.begin(), device_.Configurations.end(),
+                            [&configuration](const auto& kept) { return kept.get() == &configuration; });
+    };
+    UndoHistory::Instance().Forget([this, &lost](const CDiagramUndoRecord& record) {
+        if (record.GetKind() != kPortEditUndo)
+            return false;
+        const auto& step = static_cast<const PortItemsUndo&>(record);
+        return &step.View() == this && lost(step.Configuration());
+    });
+    if (pendingUndo_ && lost(static_cast<const PortItemsUndo&>(*pendingUndo_).Configuration()))
+        pendingUndo_.reset();
+    tracked_ = nullptr;
+    trackedBlock_ = nullptr;
+    dragging_ = false;
 }
 
 CDEVConfigurationInstance* cCCPView::Configuration() const
@@ -478,24 +501,48 @@ bool cCCPView::DropControl(cCCPPortBlock& block, int start, mapwin::cCVSControl&
         Place(block, from, cCCPPortItem::kInput, up ? PortStepUp : PortStepDown, value);
         return true;
     }
+    case mapwin::kMapPresetButton:
     case mapwin::kMapScriptButton: {
+        // The press script's commands, then the release script's.
+        auto* button = dynamic_cast<controls::cCVSScriptButton*>(&control);
+        if (!button)
+            return true;
         std::vector<mapwin::cCVSScriptInfo> digests;
-        auto& button = static_cast<controls::cCVSScriptButton&>(control);
         for (int which = 0;; ++which) {
             mapwin::cCVSScriptInfo info;
-            if (!button.GetScriptInfo(which, info))
+            if (!button->GetScriptInfo(which, info))
                 break;
             digests.push_back(info);
         }
         PlaceScriptCommands(block, start, digests, false);
         return true;
     }
-    case mapwin::kMapDropDownList: {
+    case mapwin::kMapParamPresetBar: {
+        // One recall of each state of the bar's store.
+        const auto* bar = dynamic_cast<controls::cCVSParamPresetBar*>(&control);
+        cLocalPresetStore* store = bar ? bar->Store() : nullptr;
+        if (!store)
+            return true;
         std::vector<mapwin::cCVSScriptInfo> digests;
-        const auto& list = static_cast<controls::cCVSDropDownList&>(control);
-        for (int entry = 0; entry < static_cast<int>(list.names.size()); ++entry) {
+        for (std::size_t state = 0; state < store->GetStates().size(); ++state) {
+            mapwin::cCVSScriptInfo& info = digests.emplace_back();
+            info.kind = mapwin::cCVSScriptInfo::kParamPreset;
+            info.target = store->GetIdentity();
+            info.argument = static_cast<std::int32_t>(state);
+        }
+        PlaceScriptCommands(block, start, digests, true);
+        return true;
+    }
+    case mapwin::kMapDropDownList:
+    case mapwin::kMapPresetCombo: {
+        // The script of each entry, in entry order.
+        const auto* list = dynamic_cast<controls::cCVSDropDownList*>(&control);
+        if (!list)
+            return true;
+        std::vector<mapwin::cCVSScriptInfo> digests;
+        for (int entry = 0; entry < static_cast<int>(list->names.size()); ++entry) {
             mapwin::cCVSScriptInfo info;
-            if (list.GetScriptInfo(entry, info))
+            if (list->GetScriptInfo(entry, info))
                 digests.push_back(info);
         }
         PlaceScriptCommands(block, start, digests, true);

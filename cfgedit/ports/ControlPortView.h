@@ -134,6 +134,8 @@ public:
     void ForgetDevice();
     /// Shows the assignments of the current configuration on their blocks.
     void AttachItems();
+    /// A configuration was deleted: the steps of the edits made to it leave the undo history.
+    void ForgetLostConfigurations();
     /// The map page of the current configuration's controls (the lower pane), which the view
     /// clears and selects in step with its own selection; null for none.
     void LinkLowerPage(mapwin::cCVSObjectList* page) { lowerPage_ = page; }

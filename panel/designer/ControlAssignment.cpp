@@ -1,6 +1,7 @@
 #include "panel/designer/ControlAssignment.h"
 
 #include "controls/cCVSComboBox.h"
+#include "controls/cCVSParamPresetBar.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/cCVSControl.h"
 #include "panel/PanelDataWriter.h"
@@ -15,21 +16,38 @@ namespace {
 
 using namespace mapwin;
 
-/// The key's target and reference from the control's value: reference words 0, 1, 2 first,
-/// then whatever the value fills in.
-void TakeValue(CDEVPageKey& key, CCOMManagedAES24Link& value)
-{
-    key.TargetLink = value.GetIdentity();
-    key.Label = value.GetMethodName();
-    CDEVParameterRef ref;
-    ref.words[0] = 0;
-    ref.words[1] = 1;
-    ref.words[2] = 2;
-    value.FillParameterRef(ref);
-    std::copy(std::begin(ref.words), std::end(ref.words), key.ParameterRef.begin());
-}
-
+/// The reference word the value's maximum goes in.
 constexpr int kReferenceMaximum = 5;
+
+/// A map control as the page's rules see it: its kind, its value, a preset bar's store, and a
+/// combo box's enabled options as the key's option list.
+class MapPanelControl : public CDEVPanelControl {
+public:
+    explicit MapPanelControl(cCVSControl& control) : control_(control) {}
+
+    std::int32_t GetObjectType() const override { return control_.GetKind(); }
+    CCOMManagedAES24Link* GetBoundValue() const override { return control_.GetBoundValue(); }
+    Identity GetStoreIdentity() const override
+    {
+        const auto* bar = dynamic_cast<const controls::cCVSParamPresetBar*>(&control_);
+        if (!bar)
+            return {};
+        return bar->Store() ? bar->Store()->GetIdentity() : bar->storeIdentity;
+    }
+    void FillPanelFormat(std::array<std::int32_t, 8>& reference, std::vector<std::uint8_t>& options) const override
+    {
+        const auto* combo = dynamic_cast<const controls::cCVSComboBox*>(&control_);
+        if (!combo)
+            return;
+        const auto enabled = combo->PanelOptions();
+        for (const auto& option : enabled)
+            panel::PanelDataWriter::AppendOption(options, option.id, option.text);
+        reference[kReferenceMaximum] = static_cast<std::int32_t>(enabled.size()) - 1;
+    }
+
+private:
+    cCVSControl& control_;
+};
 
 }  // namespace
 
@@ -47,52 +65,8 @@ bool IsControlAssignable(cCVSControl& control)
 
 void AssignControl(CDEVPage& page, int index, cCVSControl& control)
 {
-    if (!IsKeyElement(index))
-        return;
-    // The page holds a reference on what its keys act on: let go before the key changes.
-    page.UnregisterLinks();
-    CDEVPageKey& key = page.Keys[static_cast<std::size_t>(index)];
-    CCOMManagedAES24Link* value = control.GetBoundValue();
-    switch (control.GetKind()) {
-    case kMapFader:
-    case 6:
-    case kMapRotary:
-    case kMapSpinButton:
-    case kMapEditControl:
-        if (!value)
-            break;
-        TakeValue(key, *value);
-        key.ReservedFlag = 0;
-        key.Kind = kKeyEncoderValue;
-        break;
-    case kMapSwitch:
-        if (!value)
-            break;
-        TakeValue(key, *value);
-        key.Kind = kKeyDiscrete;
-        key.OptionList = TwoStateOptions(key.OffGlyph, key.OnGlyph);
-        key.HasList = 0;
-        break;
-    case kMapComboBox:
-        if (!value)
-            break;
-        TakeValue(key, *value);
-        key.Kind = kKeyDiscrete;
-        key.OptionList.clear();
-        if (auto* combo = dynamic_cast<controls::cCVSComboBox*>(&control)) {
-            const auto options = combo->PanelOptions();
-            for (const auto& option : options)
-                panel::PanelDataWriter::AppendOption(key.OptionList, option.id, option.text);
-            key.ParameterRef[kReferenceMaximum] = static_cast<std::int32_t>(options.size()) - 1;
-        }
-        key.HasList = 1;
-        break;
-    default:
-        break;
-    }
-    key.Single = 1;
-    page.RegisterLinks();
-    page.MarkDeviceChanged();
+    if (IsKeyElement(index))
+        page.AssignControl(static_cast<std::size_t>(index), MapPanelControl(control));
 }
 
 }  // namespace korvalin

@@ -12,8 +12,9 @@ class cCVSControl;
 /// one) has a method on its device.
 bool IsControlAssignable(mapwin::cCVSControl& control);
 
-/// Makes key `index` of the page act on the control's value: continuous controls put it on the
-/// encoder, combo boxes and switches step or toggle its states. Other controls change nothing.
+/// Makes key `index` of the page act on the control by the page's own rules: continuous
+/// controls put their value on the encoder, combo boxes and switches step or toggle its states,
+/// a parameter-preset bar recalls its store's current state. Other controls change nothing.
 /// The device is marked changed in every case.
 void AssignControl(CDEVPage& page, int index, mapwin::cCVSControl& control);
 

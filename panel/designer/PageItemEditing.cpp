@@ -22,6 +22,7 @@ constexpr int kTextPasswordLength = 8;
 constexpr int kPanelWidth = 128;
 constexpr int kPanelHeight = 64;
 constexpr const char* kNone = "None";
+constexpr const char* kInvalidBitmap = "Invalid Bitmap\nBitmap must be 128x64 monochrome";
 
 std::vector<std::string> WithNoneFirst(std::vector<std::string> names)
 {
@@ -57,12 +58,30 @@ bool SelectBitmapFile(CDEVPage& page, const PageItemServices& services)
         platform::Ui().MessageBox(kGraphicsDirectoryNotFound);
         folder = std::filesystem::current_path(error).string();
     }
-    uikit::FileDialogRequest request;
-    request.filter = "Windows Bitmap (*.bmp)|*.bmp||";
-    request.initialPath = folder;
-    const std::optional<std::string> chosen = uikit::Common().AskFile(request);
-    if (!chosen)
+    const std::string filter = "Windows Bitmap (*.bmp)|*.bmp||";
+    std::optional<BitmapChoice> choice;
+    if (services.askBitmap) {
+        choice = services.askBitmap(folder, filter);
+    } else {
+        uikit::FileDialogRequest request;
+        request.filter = filter;
+        request.initialPath = folder;
+        if (const std::optional<std::string> chosen = uikit::Common().AskFile(request))
+            choice = BitmapChoice{std::nullopt, *chosen};
+    }
+    if (!choice)
         return false;
+    if (choice->galleryImage) {
+        // An image of the design's gallery is used as it is, when the panel can show it.
+        if (!services.isPanelImage || !services.isPanelImage(*choice->galleryImage)) {
+            platform::Ui().MessageBox(kInvalidBitmap);
+            return false;
+        }
+        page.BitmapLink = *choice->galleryImage;
+        page.HasBitmap = 1;
+        return true;
+    }
+    const std::optional<std::string> chosen = choice->path;
     const std::filesystem::path path(*chosen);
     if (services.setGraphicsDirectory)
         services.setGraphicsDirectory(path.parent_path().string());
@@ -71,7 +90,7 @@ bool SelectBitmapFile(CDEVPage& page, const PageItemServices& services)
         return false;
     const auto bytes = ReadFile(*chosen);
     if (!bytes || !IsPanelBitmap(*bytes)) {
-        platform::Ui().MessageBox("Invalid Bitmap\nBitmap must be 128x64 monochrome");
+        platform::Ui().MessageBox(kInvalidBitmap);
         return false;
     }
     const std::optional<Identity> image = services.registerBitmapFile ? services.registerBitmapFile(*chosen) : std::nullopt;
@@ -123,11 +142,15 @@ bool EditBitmap(CDEVPage& page, const PageItemServices& services)
 bool IsPanelBitmap(const std::vector<std::uint8_t>& bmpFile)
 {
     try {
-        const gfx::DibImage dib = gfx::DibImage::FromBmpBytes(bmpFile);
-        return dib.Width() == kPanelWidth && std::abs(dib.Height()) == kPanelHeight && dib.NumColours() == 2;
+        return IsPanelDib(gfx::DibImage::FromBmpBytes(bmpFile));
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool IsPanelDib(const gfx::DibImage& dib)
+{
+    return dib.Width() == kPanelWidth && std::abs(dib.Height()) == kPanelHeight && dib.NumColours() == 2;
 }
 
 bool EditTargetPage(CDEVPageKey& key, const CDEVDeviceInstance* device)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/Bitmap.h"
+#include "gfx/DibImage.h"
 #include "network/DevicePage.h"
 
 #include <functional>
@@ -12,6 +13,13 @@ namespace korvalin {
 
 /// @brief What editing a page's items needs from the design around it. Each may be empty: no
 /// global presets, no parameter-preset stores, no pictures.
+/// @brief What the image-open dialog gave: a shared image picked from the design's gallery, or
+/// else the path of the file chosen.
+struct BitmapChoice {
+    std::optional<Identity> galleryImage;
+    std::string path;
+};
+
 struct PageItemServices {
     /// The design's global presets by name, in order.
     std::function<std::vector<std::string>()> globalPresetNames;
@@ -25,6 +33,11 @@ struct PageItemServices {
     /// The folder the bitmap file dialog opens in; the chosen file's folder is handed back.
     std::function<std::string()> graphicsDirectory;
     std::function<void(const std::string&)> setGraphicsDirectory;
+    /// The image-open dialog with its "Gallery..." button, starting in `folder` with `filter`;
+    /// none when cancelled. Without it the plain file dialog asks for a file.
+    std::function<std::optional<BitmapChoice>(const std::string& folder, const std::string& filter)> askBitmap;
+    /// Whether a shared image of the design can be a page's background (128 x 64, two colours).
+    std::function<bool(const Identity&)> isPanelImage;
 };
 
 /// Opens the dialog of tool `what` (a PageTool bit) for `element` of `page` and writes the
@@ -43,5 +56,7 @@ bool EditLabel(CDEVPageKey& key);
 
 /// Checks a ".bmp" file's bytes as a page background: 128 x 64 with a 2-entry colour table.
 bool IsPanelBitmap(const std::vector<std::uint8_t>& bmpFile);
+/// The same check of a bitmap already read.
+bool IsPanelDib(const gfx::DibImage& dib);
 
 }  // namespace korvalin

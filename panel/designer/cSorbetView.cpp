@@ -151,9 +151,27 @@ void cSorbetView::OnInitialUpdate()
 
 // --- pages ----------------------------------------------------------------------------------
 
+void cSorbetView::ForgetDevice()
+{
+    OnEndSimulation();
+    deviceGone_ = true;
+    page_ = nullptr;
+    pageName_.clear();
+    pageNames_.clear();
+    deleteEnabled_ = false;
+    trackedTool_ = draggedDivider_ = movedKey_ = -1;
+    SelectElement(kElementNone);
+    for (PanelToolButton& tool : tools_)
+        tool.disabled = true;
+    NotifyPageControls();
+    InvalidateAll();
+}
+
 void cSorbetView::FillPageCombo(bool showFirst)
 {
     pageNames_.clear();
+    if (deviceGone_)
+        return;
     for (const auto& page : device_.Pages)
         pageNames_.push_back(page->Name);
     if (showFirst && !device_.Pages.empty())
@@ -169,7 +187,7 @@ int cSorbetView::PageSelection() const
 
 void cSorbetView::ShowPage(const std::string& name)
 {
-    if (page_ && name == pageName_)
+    if (deviceGone_ || (page_ && name == pageName_))
         return;
     pageName_ = name;
     page_ = nullptr;
@@ -193,6 +211,8 @@ void cSorbetView::NotifyPageControls()
 
 void cSorbetView::Changed()
 {
+    if (deviceGone_)
+        return;
     if (page_)
         page_->MarkDeviceChanged();
     else
@@ -203,7 +223,7 @@ void cSorbetView::Changed()
 
 void cSorbetView::OnNewPage()
 {
-    for (;;) {
+    while (!deviceGone_) {
         RenameDialog ask("Enter Name Of Page", std::string(), kPageNameLimit);
         if (ask.DoModal() != uikit::kIdOk)
             return;
@@ -402,6 +422,8 @@ void cSorbetView::DropMapControls(const std::vector<mapwin::cCVSControl*>& contr
 
 void cSorbetView::OnSimulate()
 {
+    if (deviceGone_)
+        return;
     simulator_.Start();
     if (!services_.prepareSimulation || !services_.prepareSimulation(device_, simulator_))
         return;
@@ -446,7 +468,7 @@ int cSorbetView::DividerAt(gfx::Point p) const
 
 void cSorbetView::OnLButtonDown(unsigned, gfx::Point client)
 {
-    if (simulating_)
+    if (simulating_ || deviceGone_)
         return;
     const gfx::Point p = ToView(client);
     if (const int tool = ToolAt(p); tool >= 0) {

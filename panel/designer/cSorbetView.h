@@ -128,6 +128,10 @@ public:
     void DropMapControls(const std::vector<mapwin::cCVSControl*>& controls, gfx::Point screen) override;
 
     CDEVDeviceInstance& Device() const { return device_; }
+    /// The device is leaving the design: the view stops simulating, lets go of its pages and
+    /// from then on shows the empty face and reaches nothing of the device.
+    void ForgetDevice();
+    bool HasDevice() const { return !deviceGone_; }
     CDEVPage* CurrentPage() const { return page_; }
     int SelectedElement() const { return selected_; }
     const std::vector<std::string>& PageNames() const { return pageNames_; }
@@ -173,6 +177,7 @@ private:
     std::vector<std::string> pageNames_;
     bool deleteEnabled_ = false;
     bool simulating_ = false;
+    bool deviceGone_ = false;
     int selected_ = 8;
     panel::PanelSimulator simulator_;
 

@@ -7,6 +7,8 @@
 #include "app/DesignerCommands.h"
 #include "app/widgets/RenameDialog.h"
 #include "doc/KorvalinDoc.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
 #include "doc/SecurityDialogs.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
@@ -106,6 +108,66 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
         ASSERT_TRUE(app.OnFileClose());
         EXPECT_TRUE(kitList.isNull());
 
+    }
+    platform::SetUi(nullptr);
+    std::filesystem::remove(profile);
+}
+
+TEST(ShellPages, ARemotePanelsControlPortWindowIsItsButtonSetup)
+{
+    using namespace korvalin;
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_ports_" + std::to_string(::getpid()) + ".INI");
+    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    {
+        korvalin::testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.string()));
+        DesignerApp& app = designer.App();
+        CAPPMainFrame& frame = *app.MainFrame();
+        ASSERT_TRUE(app.OnFileNew());
+        CDEVInfo& network = *app.Document().Network();
+        CDEVDeviceInstance* panel = network.CreateDevice(772, CAES24Path("Net", "Lobby", ""));
+        CDEVDeviceInstance* processor = network.CreateDevice(771, CAES24Path("Net", "Stage", ""));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(processor, nullptr);
+
+        // Every command reaches one window per device: the panel's has the one tab of its pages.
+        const auto windowsTitled = [](const std::string& title) {
+            std::vector<QWidget*> found;
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->isVisible() && w->windowTitle().toStdString() == title &&
+                    w->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr)
+                    found.push_back(w);
+            return found;
+        };
+        struct Case {
+            CDEVDeviceInstance* device;
+            std::string title;
+            std::vector<std::string> tabs;
+        };
+        for (const Case& c : {Case{panel, "//Net/Lobby Button Setup", {"4730 Button Setup"}},
+                              Case{processor, "//Net/Stage Control Ports, Serial Input/Output",
+                                   {"Control Ports", "Serial Input/Output"}}}) {
+            SCOPED_TRACE(c.title);
+            ASSERT_TRUE(network.SelectDevice(c.device));
+            for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial, dcmd::kButtonSetup})
+                frame.RouteCommand(id);
+            QApplication::processEvents();
+            const std::vector<QWidget*> shown = windowsTitled(c.title);
+            ASSERT_EQ(shown.size(), 1u);
+            auto* tabs = shown.front()->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            std::vector<std::string> texts;
+            for (int i = 0; i < tabs->count(); ++i)
+                texts.push_back(tabs->tabText(i).toStdString());
+            EXPECT_EQ(texts, c.tabs);
+            // Kept to be looked at.
+            const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "ports";
+            std::filesystem::create_directories(pictures);
+            shown.front()->grab().save(QString::fromStdString((pictures / (c.tabs.front() + ".png")).string()));
+        }
+        ASSERT_TRUE(app.OnFileClose());
     }
     platform::SetUi(nullptr);
     std::filesystem::remove(profile);

@@ -53,6 +53,11 @@ ControlPortWindow::ControlPortWindow(CAPPKorvalinDoc& document, CDEVDeviceInstan
     QMenu* exports = menus->addMenu("&Export");
     exports->addAction("&AMX Export", this, [this] { frame_->RunCommand(kCmdAmxExport); });
     exports->addAction("&Serial Export", this, [this] { frame_->RunCommand(kCmdSerialExport); });
+    QMenu* edit = menus->addMenu("&Edit");
+    QAction* paste = edit->addAction("&Paste", this, [this] { frame_->RunCommand(uikit::cmd::kEditPaste); });
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(paste);
     layout->setMenuBar(menus);
 
     portsHost_ = new uikit::ui::QtScrollViewHost(frame_->Ports());
@@ -93,9 +98,9 @@ ControlPortWindow::ControlPortWindow(CAPPKorvalinDoc& document, CDEVDeviceInstan
             return;
         frame_->Ports().SelectConfiguration(index);
         frame_->Refresh();
-        FillConfigurationList();
     });
-    frame_->lowerReplaced = [this] { ShowLowerView(); };
+    frame_->refreshed = [this] { FillConfigurationList(); };
+    frame_->titleChanged = [this] { setWindowTitle(QString::fromStdString(frame_->Title())); };
     // The window closes once the notice of the device's deletion has been delivered.
     frame_->deviceGone = [this] {
         QMetaObject::invokeMethod(this, [this] { uikit::ui::OuterFrameOf(this)->close(); }, Qt::QueuedConnection);
@@ -147,12 +152,9 @@ void ControlPortWindow::FillConfigurationList()
 
 void ControlPortWindow::ShowLowerView()
 {
-    auto* host = new uikit::ui::QtScrollViewHost(frame_->LowerView());
-    host->Viewport().installEventFilter(this);
-    if (lowerHost_)
-        delete lowerHost_;
-    lowerHost_ = host;
-    splitter_->addWidget(host);
+    lowerHost_ = new uikit::ui::QtScrollViewHost(frame_->LowerView());
+    lowerHost_->Viewport().installEventFilter(this);
+    splitter_->addWidget(lowerHost_);
 }
 
 ControlPortWindow* OpenControlPortWindow(QWidget* parent, CAPPKorvalinDoc& document, int tab)

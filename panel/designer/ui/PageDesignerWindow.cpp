@@ -1,10 +1,14 @@
 #include "panel/designer/ui/PageDesignerWindow.h"
 
+#include "cfgedit/ports/ControlPortFrame.h"
 #include "doc/DocumentWindows.h"
 #include "doc/KorvalinDoc.h"
 #include "gfx/DibImage.h"
+#include "images/GalleryDialog.h"
+#include "images/ManagedImages.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "panel/designer/PageItemEditing.h"
 #include "panel/designer/SimulationData.h"
 #include "panel/pages/PanelDeviceData.h"
 #include "platform/UiServices.h"
@@ -17,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,8 +33,10 @@ namespace korvalin::paneldesigner::ui {
 
 namespace {
 
-constexpr int kDefaultWidth = 540;
-constexpr int kDefaultHeight = 400;
+// The window opens with room for the designer's face below its tab: 504 wide less 4, and
+// 350 high under the tab bar.
+constexpr int kDefaultWidth = 504 - 4;
+constexpr int kDefaultHeight = 350;
 constexpr int kControlHeight = 22;
 
 struct OpenWindow {
@@ -55,9 +62,16 @@ QRect Place(const gfx::Rect& r, int height) { return {r.left, r.top, r.Width(), 
 }  // namespace
 
 PageDesignerWindow::PageDesignerWindow(CDEVDeviceInstance& device, PageDesignerServices services, QWidget* parent)
-    : QWidget(parent), view_(std::make_unique<cSorbetView>(device, std::move(services)))
+    : QWidget(parent), view_(std::make_unique<cSorbetView>(device, std::move(services))), watch_(device)
 {
-    setWindowTitle(QString::fromStdString(device.GetPath().GetText()));
+    setWindowTitle(QString::fromStdString(ports::cCCPFrame::TitleFor(device, true)));
+    watch_.renamed = [this] { setWindowTitle(QString::fromStdString(ports::cCCPFrame::TitleFor(Device(), true))); };
+    // The view lets go of the device's pages at once; the window closes once the notice of
+    // the deletion has been delivered.
+    watch_.gone = [this] {
+        view_->ForgetDevice();
+        QMetaObject::invokeMethod(this, [this] { uikit::ui::OuterFrameOf(this)->close(); }, Qt::QueuedConnection);
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* tabs = new QTabWidget(this);
@@ -165,9 +179,27 @@ PageDesignerServices DesignServices(CAPPKorvalinDoc& document)
         LoadSimulation(simulator, simulation);
         return true;
     };
-    // A page's background is named by its file.
+    // A page's background is named by its file, or is an image of the design's gallery.
     services.registerBitmapFile = [](const std::string& path) { return std::optional<Identity>(Identity(path)); };
-    services.pictureOf = [](const Identity& image) -> std::optional<gfx::Bitmap> {
+    services.askBitmap = [&document](const std::string& folder, const std::string& filter) -> std::optional<BitmapChoice> {
+        uikit::FileDialogRequest request;
+        request.open = true;
+        request.filter = filter;
+        request.initialPath = folder;
+        CBitmapOpenDialog open(document, nullptr, request);
+        if (open.DoModal() != uikit::kIdOk)
+            return std::nullopt;
+        if (CCOMManagedResource* image = open.GalleryImage())
+            return BitmapChoice{image->GetIdentity(), {}};
+        return BitmapChoice{std::nullopt, open.FileName()};
+    };
+    services.isPanelImage = [&document](const Identity& image) {
+        const auto* bitmap = dynamic_cast<CCOMManagedBitmap*>(document.Registry().Find(image));
+        return bitmap && IsPanelDib(bitmap->Dib());
+    };
+    services.pictureOf = [&document](const Identity& image) -> std::optional<gfx::Bitmap> {
+        if (const auto* bitmap = dynamic_cast<CCOMManagedBitmap*>(document.Registry().Find(image)); bitmap && bitmap->HasPicture())
+            return bitmap->Image();
         std::ifstream in(image.GetName(), std::ios::binary);
         if (!in)
             return std::nullopt;
@@ -202,8 +234,10 @@ PageDesignerWindow* OpenButtonSetupWindow(QWidget* parent, CAPPKorvalinDoc& docu
         }
     auto* window = new PageDesignerWindow(*device, DesignServices(document));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    const int tabBar = window->findChild<QTabWidget*>()->tabBar()->sizeHint().height();
+    window->resize(kDefaultWidth, kDefaultHeight + tabBar);
     QWidget* outer = uikit::ui::AddChildWindow(parent, window);
-    outer->resize(kDefaultWidth, kDefaultHeight);
+    outer->resize(window->size());
     outer->show();
     Windows().push_back({window, &document});
     return window;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cfgedit/ports/DeviceWatch.h"
 #include "panel/designer/cSorbetView.h"
 
 #include <QWidget>
@@ -26,7 +27,8 @@ namespace korvalin::paneldesigner::ui {
 
 /// @brief The button-setup window of a remote-panel device: one tab "4730 Button Setup" with the
 /// page designer, its page selector (a combo box and New, Delete, Rename over the view), and the
-/// simulator's window in the designer's place while a simulation runs.
+/// simulator's window in the designer's place while a simulation runs. It is the device's
+/// control-port window (a panel device has no other) and closes when the device is deleted.
 class PageDesignerWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ private:
     void FollowView();
 
     std::unique_ptr<cSorbetView> view_;
+    ports::DeviceWatch watch_;
     QStackedWidget* stack_ = nullptr;
     uikit::ui::QtScrollViewHost* viewHost_ = nullptr;
     QComboBox* combo_ = nullptr;

@@ -6,6 +6,8 @@
 #include "cfgedit/ports/ControlPortView.h"
 #include "controls/cCVSComboBox.h"
 #include "controls/cCVSDropDownList.h"
+#include "controls/cCVSParamPresetBar.h"
+#include "controls/cCVSPresetButton.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSScriptButton.h"
 #include "controls/cCVSSpinButton.h"
@@ -245,6 +247,28 @@ TEST_F(ControlPortViewTest, ScriptCommandsBecomePresetsOrOneCommandSeries)
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text, "This control cannot be resolved for a control port");
     EXPECT_EQ(Items().size(), 4u);
+}
+
+TEST_F(ControlPortViewTest, PresetButtonsAndParameterPresetBarsBecomeRecallsOfTheirPresets)
+{
+    auto* preset = Unbound<controls::cCVSPresetButton>();
+    preset->presetName = "Night";
+    auto* bar = Unbound<controls::cCVSParamPresetBar>();
+    Show();
+    bar->AddState("Quiet");
+    bar->AddState("Loud");
+
+    ports->DropControls({preset}, PortCentre(0, 0));  // one command: placed without a question
+    Answer({RealisationDialog::kButtons});
+    ports->DropControls({bar}, PortCentre(0, 1));  // one recall per state
+    Answer({RealisationDialog::kAnalogInput, RealisationDialog::kWithoutDeadState});
+    ports->DropControls({bar}, PortCentre(0, 3));  // the states as one series
+    EXPECT_EQ(asked, (std::vector<int>{276, 276, 318}));
+    EXPECT_EQ(Items(), (std::vector<std::string>{"7@0.0:-1:Night", "9@0.1:0:Quiet", "9@0.2:1:Loud", "12@0.3:-1"}));
+    const auto& items = device->GetCurrentConfiguration()->PortItems;
+    EXPECT_TRUE(items[1]->IsBoundTo(bar->Store()->GetIdentity()));
+    ASSERT_EQ(items[3]->ScriptInfos.size(), 2u);
+    EXPECT_EQ(items[3]->ScriptInfos[1]->Argument, 1);
 }
 
 TEST_F(ControlPortViewTest, AnAssignmentMovesOnlyToAFreePortOfItsKindAndDeleteRemovesIt)

@@ -329,5 +329,32 @@ TEST_F(ItemDialogsTest, TheBackgroundMustBeAMonochromeBitmapOfThePanelsSize)
         std::filesystem::remove(path);
 }
 
+TEST_F(ItemDialogsTest, TheBackgroundMayBeAnImageOfTheDesignsGallery)
+{
+    const Identity galleryImage("Stage plan");
+    services.graphicsDirectory = [] { return std::filesystem::temp_directory_path().string(); };
+    services.askBitmap = [&](const std::string&, const std::string& filter) -> std::optional<BitmapChoice> {
+        EXPECT_EQ(filter, "Windows Bitmap (*.bmp)|*.bmp||");
+        return BitmapChoice{galleryImage, {}};
+    };
+    // The gallery's image is used when the panel can show it, and refused with the reason
+    // when it cannot.
+    for (const bool fits : {false, true}) {
+        SCOPED_TRACE(fits);
+        services.isPanelImage = [&](const Identity& image) { return image.IsEqual(galleryImage) && fits; };
+        if (fits)
+            dialogs.Queue([](uikit::Dialog& d) { d.UserClicks(CPanelBitmapDialog::kClose); });
+        const std::size_t boxes = ui.Boxes().size();
+        EXPECT_EQ(EditElement(*page, 4, kToolBitmap, services), fits);
+        EXPECT_EQ(page->HasBitmap, fits ? 1 : 0);
+        EXPECT_EQ(page->BitmapLink.IsEqual(galleryImage), fits);
+        ASSERT_EQ(ui.Boxes().size(), boxes + (fits ? 0 : 1));
+        if (!fits) {
+            EXPECT_EQ(ui.Boxes().back().text, "Invalid Bitmap\nBitmap must be 128x64 monochrome");
+        }
+    }
+    EXPECT_TRUE(common.fileRequests.empty()) << "no plain file dialog besides the image-open one";
+}
+
 }  // namespace
 }  // namespace korvalin::test

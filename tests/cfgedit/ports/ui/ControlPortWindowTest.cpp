@@ -4,6 +4,9 @@
 
 #include "cfgedit/ports/ControlPortFrame.h"
 #include "cfgedit/ports/ui/ControlPortWindow.h"
+#include "controls/cCVSParamPresetBar.h"
+#include "diagram/CDiagramModel.h"
+#include "model/UndoHistory.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "uikit/DialogHost.h"
@@ -140,6 +143,147 @@ TEST_F(ControlPortWindowTest, TheWindowClosesWhenItsDeviceLeavesTheDesign)
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+TEST_F(ControlPortWindowTest, DeletingAConfigurationLeavesTheWindowOnWhatIsLeft)
+{
+    QApplication app{argc, argv};
+    // The shown configuration goes (the window moves to the one left) or another one does.
+    struct Case {
+        std::size_t deleted;
+        const char* left;
+        std::size_t assignments;
+    };
+    for (const Case& c : {Case{0, "Second", 0}, Case{1, "First", 1}}) {
+        SCOPED_TRACE(c.deleted);
+        auto doc = NewDesign(1);
+        SetDesignRegistry(&doc->Registry());
+        CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+        device->Configurations[0]->Name = "First";
+        ASSERT_NE(device->AddConfiguration("Second"), nullptr);
+        auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+        item->Type = PortAnalog;
+        item->Value = Level(*doc)->GetIdentity();
+        item->Bind(&doc->Registry());
+        device->GetCurrentConfiguration()->PortItems.push_back(std::move(item));
+        QPointer<ports::ui::ControlPortWindow> window = new ports::ui::ControlPortWindow(*doc, *device);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        // A control on the shown page, bound to the assigned value.
+        mapwin::cCVSObjectList& shown = *window->Frame().LowerView().Container();
+        shown.snapToGrid = 0;
+        auto* fader = new TestFader;
+        fader->AssignIdentity(Level(*doc)->GetIdentity());
+        fader->SetRect({10, 10, 40, 90});
+        shown.AddItem(fader, {});
+
+        ASSERT_TRUE(device->DeleteConfiguration(c.deleted));
+        window->repaint();
+        QTest::mouseClick(&window->LowerHost().Viewport(), Qt::LeftButton, {}, QPoint(20, 30));
+        QTest::mouseClick(&window->PortsHost().Viewport(), Qt::LeftButton, {}, QPoint(60, 70));
+        QApplication::processEvents();
+        ASSERT_FALSE(window.isNull());
+        ASSERT_EQ(window->ConfigurationList().count(), 1);
+        EXPECT_EQ(window->ConfigurationList().itemText(0).toStdString(), c.left);
+        EXPECT_EQ(window->ConfigurationList().currentIndex(), 0);
+        const CCVSDataSet* current = device->GetCurrentConfiguration()->ContactClosureMap.get();
+        EXPECT_EQ(static_cast<const CCVSDataSet*>(window->Frame().LowerView().DataSet()), current);
+        EXPECT_EQ(window->Frame().Ports().Blocks()[0].items.size(), c.assignments);
+        delete window.data();
+        doc.reset();
+        SetDesignRegistry(nullptr);
+    }
+}
+
+TEST_F(ControlPortWindowTest, TheTitleFollowsTheDevicesName)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+    {
+        ports::ui::ControlPortWindow window(*doc, *device);
+        EXPECT_EQ(window.windowTitle().toStdString(), device->GetPath().GetText() + " Control Ports, Serial Input/Output");
+        doc->Network()->RenameDevice(device, CAES24Path("Net", "Stage left", ""));
+        EXPECT_EQ(window.windowTitle().toStdString(), device->GetPath().GetText() + " Control Ports, Serial Input/Output");
+        EXPECT_NE(window.windowTitle().indexOf("Stage left"), -1);
+    }
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+TEST_F(ControlPortWindowTest, CtrlVPastesTheClipboardOntoTheLowerPageAsOneStepToUndo)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->currentUserLevel = 1;
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+    {
+        ports::ui::ControlPortWindow window(*doc, *device);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        mapwin::cCVSObjectList& lower = *window.Frame().LowerView().Container();
+        lower.snapToGrid = 0;
+        auto* fader = new TestFader;
+        fader->AssignIdentity(Level(*doc)->GetIdentity());
+        fader->SetRect({10, 10, 40, 90});
+        lower.AddItem(fader, {});
+        fader->selected = 1;
+        lower.Copy(diagram::CDiagramClipboard::Instance(), {});
+        UndoHistory::Instance().Clear();
+
+        window.PortsHost().Viewport().setFocus();
+        QTest::keyClick(&window.PortsHost().Viewport(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(lower.ItemList().size(), 2u);
+        EXPECT_TRUE(lower.ItemList()[1]->selected) << "the pasted control is the page's selection";
+        ASSERT_TRUE(UndoHistory::Instance().CanUndo());
+        UndoHistory::Instance().Undo();
+        EXPECT_EQ(lower.ItemList().size(), 1u);
+        UndoHistory::Instance().Clear();
+        diagram::CDiagramClipboard::Instance().Clear();  // its copies go before the design
+    }
+    doc.reset();
+    SetDesignRegistry(nullptr);
+}
+
+TEST_F(ControlPortWindowTest, AClickOnAParameterPresetBarLightsUpTheRecallsOfItsStates)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->currentUserLevel = 1;
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+    {
+        ports::ui::ControlPortWindow window(*doc, *device);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        mapwin::cCVSObjectList& lower = *window.Frame().LowerView().Container();
+        lower.snapToGrid = 0;
+        auto* bar = new controls::cCVSParamPresetBar;
+        bar->SetRect({10, 10, 150, 35});
+        lower.AddItem(bar, {});
+        bar->AddState("Quiet");
+        ASSERT_NE(bar->Store(), nullptr);
+        auto& items = device->GetCurrentConfiguration()->PortItems;
+        for (const Identity& bound : {bar->Store()->GetIdentity(), Level(*doc)->GetIdentity()}) {
+            auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+            item->Type = items.empty() ? PortParameterPreset : PortAnalog;
+            item->Port = static_cast<std::int32_t>(items.size());
+            item->Value = bound;
+            item->Bind(&doc->Registry());
+            items.push_back(std::move(item));
+        }
+        window.Frame().Refresh();
+
+        QTest::mouseClick(&window.LowerHost().Viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QApplication::processEvents();
+        EXPECT_TRUE(items[0]->Selected);
+        EXPECT_FALSE(items[1]->Selected);
+    }
     doc.reset();
     SetDesignRegistry(nullptr);
 }

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -143,6 +144,30 @@ TEST_F(PageDesignerQtTest, TheWindowShowsThePagesAndSimulateShowsThePanelUntilIt
     QTest::mouseClick(simulator, Qt::LeftButton, {}, QPoint(400, 240));  // the end button
     EXPECT_FALSE(window.View().Simulating());
     EXPECT_TRUE(window.PageCombo().isVisible());
+}
+
+TEST_F(PageDesignerQtTest, TheWindowFollowsItsDeviceUntilTheDeviceLeavesTheDesign)
+{
+    QPointer<paneldesigner::ui::PageDesignerWindow> window =
+        new paneldesigner::ui::PageDesignerWindow(*device, paneldesigner::ui::DesignServices(*doc));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    EXPECT_EQ(window->windowTitle().toStdString(), device->GetPath().GetText() + " Button Setup");
+    doc->Network()->RenameDevice(device, CAES24Path("Net", "Lobby panel", ""));
+    EXPECT_EQ(window->windowTitle().toStdString(), device->GetPath().GetText() + " Button Setup");
+    EXPECT_NE(window->windowTitle().indexOf("Lobby panel"), -1);
+
+    window->PageCombo().setCurrentIndex(1);
+    QTest::mouseClick(&window->ViewWidget(), Qt::LeftButton, {}, QPoint(60, 150));
+    ASSERT_TRUE(doc->Network()->DeleteDevice(device));
+    EXPECT_FALSE(window.isNull()) << "closed only after the notice has been delivered";
+    window->repaint();  // nothing of the device is reached any more
+    QTest::mouseClick(&window->ViewWidget(), Qt::LeftButton, {}, QPoint(60, 150));
+    QTest::keyClick(&window->ViewWidget(), Qt::Key_Delete);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 /// Each item dialog in its window, for a look at its layout; the glyph lists draw the panel's
