@@ -460,9 +460,10 @@ bool cCVSDeviceBlock::ShowProperties()
     }
     StoreAttributes(pages);
     BuildPorts();
-    if (OptionValues(device) != optionsBefore)
+    // Both the options and the event filter go to the device with its load.
+    const bool filterChanged = device.EventFilter.EndEdit();
+    if (OptionValues(device) != optionsBefore || filterChanged)
         device.SetNeedsLoad(true);
-    device.EventFilter.EndEdit();
     device.Description = devicePage.comment;
     if (owner != nullptr)
         owner->OnModified(8);

@@ -46,8 +46,7 @@ gfx::Size DeviceBlockSize(const mapwin::TextMeasure& measure, const std::vector<
                           int spacing);
 
 /// The block's context-menu items that need something of the device type: "Serial..." (type
-/// flag bit 4), "Button Setup..." (bit 2) and "Control Ports..." (bit 8) are greyed without
-/// it; a 4760 offers "Convert into 4760II" and a 4760II "Convert into 4760" (command 110).
+/// flag 0x4), "Button Setup..." (0x2) and "Control Ports..." (0x8) are greyed without it; a 4760 offers "Convert into 4760II" and a 4760II "Convert into 4760" (command 110).
 void PrepareDeviceBlockMenu(uikit::MenuItem& menu, std::uint32_t typeId, std::uint16_t typeFlags);
 
 /// @brief A device of the design on a network page (object type 7): a box labelled with the
@@ -100,8 +99,9 @@ public:
     bool SelectDevice();
     /// The block's size for its labels, its top-left kept.
     gfx::Rect LayoutPorts(const mapwin::TextMeasure& measure, const gfx::Rect& r, int gridStep) const override;
-    /// The Device page before the General and Text pages; a new name renames the device (and
-    /// can be undone).
+    /// The device's Device, Options and "Chronik Filters" pages before the General and Text
+    /// pages. OK: a new name renames the device (and can be undone), changed options or filter
+    /// mark it for loading. Cancel puts the filter back.
     bool ShowProperties() override;
     void StoreAttributes(const mapwin::ControlPages& pages) override;
     void LoadAttributes(mapwin::ControlPages& pages) const override;

@@ -452,27 +452,38 @@ TEST_F(DeviceBlockTest, PropertiesSetTheDevicesOptionsAndEventFilterOrPutThemBac
     uikit::ScriptedDialogHost host;
     uikit::SetDialogHost(&host);
     mapwin::RegisterControlPropertyPages();
-    for (const bool ok : {false, true}) {
-        SCOPED_TRACE(ok);
+    const struct {
+        bool ok, newRate, tick;
+    } cases[] = {{false, true, true}, {true, true, false}, {true, false, true}};
+    bool ticked = false;
+    std::uint16_t rateNow = rateBefore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ok << c.newRate << c.tick);
         device->SetNeedsLoad(false);
         host.QueueSheet([&](uikit::PropertySheet& s) {
             s.Page(0).UserTypes(mapwin::cPRPPropPageDevice::kCommentId, "Left of stage");
             ASSERT_TRUE(s.SetActivePage(1));
-            s.Page(1).UserSelects(mapwin::CPRPPropPageOptions::kSettingsId, 1 - rateBefore);
+            if (c.newRate)
+                s.Page(1).UserSelects(mapwin::CPRPPropPageOptions::kSettingsId, 1 - rateNow);
             ASSERT_TRUE(s.SetActivePage(2));
             auto& filter = dynamic_cast<mapwin::CPRPPropPageEventFilter&>(s.Page(2));
             uikit::RecordingWindowHost listHost(filter.Events(), {200, 100});
-            filter.Events().OnLButtonDown(0, {2, 2});  // ticks the first event
-            if (ok)
+            if (c.tick)
+                filter.Events().OnLButtonDown(0, {2, 2});  // the first event
+            if (c.ok)
                 EXPECT_TRUE(s.PressOk());
             else
                 s.PressCancel();
         });
-        EXPECT_EQ(block->ShowProperties(), ok);
-        EXPECT_EQ(device->GetOptionValueFor(rate), ok ? 1 - rateBefore : rateBefore);
-        EXPECT_EQ(device->EventFilter.GetBit(firstEvent), ok);
-        EXPECT_EQ(device->Description, ok ? "Left of stage" : "");
-        EXPECT_EQ(device->NeedsLoad, ok ? 1 : 0);  // new options must reach the device
+        EXPECT_EQ(block->ShowProperties(), c.ok);
+        if (c.ok && c.newRate)
+            rateNow = static_cast<std::uint16_t>(1 - rateNow);
+        if (c.ok && c.tick)
+            ticked = !ticked;
+        EXPECT_EQ(device->GetOptionValueFor(rate), rateNow);
+        EXPECT_EQ(device->EventFilter.GetBit(firstEvent), ticked);
+        EXPECT_EQ(device->Description, c.ok ? "Left of stage" : "");
+        EXPECT_EQ(device->NeedsLoad, c.ok ? 1 : 0);  // what changed must reach the device
     }
 }
 
