@@ -26,6 +26,42 @@ bool CAPPMapWindowServices::RunPropertySheet(const std::string& caption, std::ui
     return mapwin::RunObjectPropertySheet(caption, mask, pages);
 }
 
+namespace {
+
+/// A map menu's route: the map view's own (the view, its document), then the main frame's, so
+/// the device commands the program runs (Configure..., Control Ports...) work from it too.
+class MapMenuRoute final : public uikit::CommandTarget {
+public:
+    MapMenuRoute(uikit::View& view, uikit::CommandTarget* frame) : view_(view), frame_(frame) {}
+
+protected:
+    std::vector<uikit::CommandTarget*> RouteBefore() override { return {&view_}; }
+    std::vector<uikit::CommandTarget*> RouteAfter() override { return {frame_}; }
+
+private:
+    uikit::View& view_;
+    uikit::CommandTarget* frame_;
+};
+
+/// The route's states, except that an item the control greyed stays grey.
+void ApplyMenuStates(std::vector<uikit::MenuItem>& items, uikit::CommandTarget& route)
+{
+    for (uikit::MenuItem& item : items) {
+        ApplyMenuStates(item.items, route);
+        if (item.separator || item.IsPopup())
+            continue;
+        const bool greyed = !item.enabled;
+        uikit::CommandUi ui(item.id);
+        route.RouteUpdate(ui);
+        item.enabled = ui.Enabled() && !greyed;
+        item.check = ui.Check();
+        if (ui.Text())
+            item.text = *ui.Text();
+    }
+}
+
+}  // namespace
+
 void CAPPMapWindowServices::TrackPopupMenu(int menuId, int popupIndex, gfx::Point screen,
                                            const std::function<void(uikit::MenuItem&)>& prepare)
 {
@@ -37,7 +73,10 @@ void CAPPMapWindowServices::TrackPopupMenu(int menuId, int popupIndex, gfx::Poin
         prepare(menu);
     if (menu.items.empty())
         return;
-    view->TrackContextMenu(std::move(menu), view->Host()->ScreenToClient(screen));
+    MapMenuRoute route(*view, app_.MainFrame());
+    ApplyMenuStates(menu.items, route);
+    if (const uikit::CommandId chosen = view->Host()->TrackPopupMenu(menu, screen))
+        route.RouteCommand(chosen);
 }
 
 int CAPPMapWindowServices::ChoosePopupMenu(int menuId, int popupIndex, gfx::Point screen,
@@ -72,6 +111,23 @@ void CAPPMapWindowServices::CheckPresetSpace()
 {
     if (app_.HasDesign())
         app_.Document().CheckPresetSpace();
+}
+
+CDEVDeviceInstance* CAPPMapWindowServices::AddDevice(const BoxDescriptorRecord* type)
+{
+    if (!app_.HasDesign())
+        return nullptr;
+    app_.Document().preselectedType = type;
+    return app_.Document().AddDevice();
+}
+
+bool CAPPMapWindowServices::RunCommand(int command)
+{
+    const auto id = static_cast<uikit::CommandId>(command);
+    if (uikit::View* view = activeView_ ? activeView_() : nullptr)
+        return MapMenuRoute(*view, app_.MainFrame()).RouteCommand(id);
+    CAPPMainFrame* frame = app_.MainFrame();
+    return frame != nullptr && frame->RouteCommand(id);
 }
 
 namespace {

@@ -15,8 +15,9 @@ class View;
 
 /// @brief What map pages and controls ask of the designer around them: the "Object
 /// Properties" sheet through the installed dialog host, the map menus shown over the active
-/// map view with the chosen command going along its route, the main frame's position and size
-/// panes, and the open design's modified mark. Installed while it lives.
+/// map view with the chosen command going along its route and then the main frame's (as do the
+/// commands a control runs), new devices through the document's dialog, the main frame's
+/// position and size panes, and the open design's modified mark. Installed while it lives.
 class CAPPMapWindowServices final : public mapwin::MapWindowServices {
 public:
     /// `activeView` answers the map view the user works in, or null when there is none.
@@ -34,6 +35,8 @@ public:
     void SetDocumentModified() override;
     std::optional<gfx::Size> PrintablePage() const override;
     void CheckPresetSpace() override;
+    CDEVDeviceInstance* AddDevice(const BoxDescriptorRecord* type) override;
+    bool RunCommand(int command) override;
 
 private:
     CAPPDesignerApp& app_;

@@ -56,6 +56,10 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapLinkButton, [] { return new controls::cCVSLinkButton; });
     mapwin::RegisterMapObjectType(mapwin::kMapPresetButton, [] { return new controls::cCVSPresetButton; });
     mapwin::RegisterDeviceBlockMaker([](const CAES24Path& path) { return new controls::cCVSDeviceBlock(path); });
+    mapwin::RegisterPortConnectorMaker(
+        [](int kind, const std::string& label, const mapwin::TextMeasure& measure) -> mapwin::cCVSControl* {
+            return controls::cCVSPortConnector::ForPort(kind, label, measure);
+        });
     mapwin::RegisterImageObjectMaker([](std::int32_t type, const std::string& name) -> mapwin::cCVSControl* {
         if (type == mapwin::kMapBitmapImage)
             return new controls::cCVSBitmapImage(name);

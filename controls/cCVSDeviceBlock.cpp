@@ -1,9 +1,11 @@
 #include "controls/cCVSDeviceBlock.h"
 
+#include "classlib/BoxDescriptorRecord.h"
 #include "classlib/PRSInfo.h"
 #include "classlib/PortDescriptorRecord.h"
 #include "config/ProcessingObjectInstance.h"
 #include "gfx/DeviceContext.h"
+#include "mapwin/MapWindowServices.h"
 #include "mapwin/cCVSWire.h"
 #include "mapwin/properties/ObjectPages.h"
 #include "mapwin/properties/cPRPPropSheet.h"
@@ -12,6 +14,9 @@
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "shell/Preferences.h"
+#include "uikit/MenuTable.h"
+#include "uikit/ScrollView.h"
 
 #include <algorithm>
 
@@ -25,8 +30,40 @@ constexpr int kPortHandle = 8;
 constexpr int kPortLabelHeight = 10;
 constexpr int kLabelPoints = 70;  // tenths of a point
 constexpr int kSmallestWidth = 40;
+// Device types by their ids, and what their flags offer.
+constexpr std::uint32_t kType4760 = 768;
+constexpr std::uint32_t kType4760II = 773;
+constexpr std::uint16_t kTypeHasProgram = 0x01;
+constexpr std::uint16_t kTypeButtonSetup = 0x02;
+constexpr std::uint16_t kTypeSerial = 0x04;
+constexpr std::uint16_t kTypeControlPorts = 0x08;
 
 bool IsInput(int kind) { return kind == 1 || kind == 4; }
+
+/// The options of a device's type, which its Options page lists.
+std::vector<const OptionDescriptorRecord*> DeviceOptionDescriptors(const CDEVDeviceInstance& device)
+{
+    std::vector<const OptionDescriptorRecord*> options;
+    if (device.GetType() != nullptr)
+        for (const auto& option : device.GetType()->Options)
+            options.push_back(option.get());
+    return options;
+}
+
+std::vector<std::uint16_t> OptionValues(const OptionSettings& settings)
+{
+    std::vector<std::uint16_t> values;
+    for (const auto& setting : settings.Settings)
+        values.push_back(setting->Value);
+    return values;
+}
+
+/// The one font of every block's port labels.
+const gfx::LogFont& PortFont()
+{
+    static const gfx::LogFont font = mapwin::PointFont("Arial", kLabelPoints);
+    return font;
+}
 
 }  // namespace
 
@@ -64,6 +101,44 @@ int DeviceBlockRowSpacing(int a)
     return a;
 }
 
+gfx::Size DeviceBlockSize(const mapwin::TextMeasure& measure, const std::vector<DeviceBlockPort>& ports,
+                          const gfx::LogFont& blockFont, const std::string& className, const std::string& path,
+                          int spacing)
+{
+    int inputs = 0, outputs = 0, widestInput = 0, widestOutput = 0;
+    for (const DeviceBlockPort& p : ports) {
+        const int width = measure(p.label, PortFont()).cx;
+        if (IsInput(p.kind)) {
+            ++inputs;
+            widestInput = std::max(widestInput, width);
+        } else {
+            ++outputs;
+            widestOutput = std::max(widestOutput, width);
+        }
+    }
+    const int width = std::max({kPortHandle + widestInput + widestOutput + 1, measure(className, blockFont).cx,
+                                measure(path, blockFont).cx});
+    return {width, (std::max(inputs, outputs) + 1) * spacing};
+}
+
+void PrepareDeviceBlockMenu(uikit::MenuItem& menu, std::uint32_t typeId, std::uint16_t typeFlags)
+{
+    const struct {
+        int command;
+        std::uint16_t flag;
+    } needs[] = {{mapwin::kCmdSerial, kTypeSerial},
+                 {mapwin::kCmdButtonSetup, kTypeButtonSetup},
+                 {mapwin::kCmdControlPorts, kTypeControlPorts}};
+    for (uikit::MenuItem& item : menu.items)
+        for (const auto& need : needs)
+            if (item.id == static_cast<uikit::CommandId>(need.command) && (typeFlags & need.flag) == 0)
+                item.enabled = false;
+    if (typeId == kType4760)
+        menu.items.push_back(uikit::MenuItem::Command(mapwin::kCmdConvertDevice, "Convert into 4760II"));
+    else if (typeId == kType4760II)
+        menu.items.push_back(uikit::MenuItem::Command(mapwin::kCmdConvertDevice, "Convert into 4760"));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 cCVSDeviceBlock::cCVSDeviceBlock()
@@ -72,7 +147,12 @@ cCVSDeviceBlock::cCVSDeviceBlock()
     colour = 0xFFFFFF;
     font = mapwin::PointFont("Arial", kLabelPoints);
     deletable = 0;
-    copyable = 0;
+}
+
+cCVSDeviceBlock::cCVSDeviceBlock(cCVSDeviceBlock& source)
+    : cCVSAttributeBase(source), cCVSControl(source), cCVSTextAttributes(source), type_(source.DeviceType())
+{
+    deletable = 1;  // until it shows a device
 }
 
 cCVSDeviceBlock::cCVSDeviceBlock(const CAES24Path& devicePath) : cCVSDeviceBlock()
@@ -96,8 +176,53 @@ void cCVSDeviceBlock::Resolve()
         return;
     device_ = dynamic_cast<CDEVDeviceInstance*>(GetRegistry()->Lookup(Identity(path.GetText()), this));
     deletable = device_ != nullptr ? 0 : 1;
+    if (device_ == nullptr)
+        return;
+    type_ = device_->GetType();
+    if (!optionSource_.GetText().empty()) {
+        // A copy's device starts with the settings of the device it was copied from, unless the
+        // user chose another type for it.
+        CDEVInfo* network = CDEVInfo::Find(device_->GetRegistry());
+        CDEVDeviceInstance* source = network != nullptr ? network->FindDeviceByPath(optionSource_.GetText()) : nullptr;
+        if (source != nullptr && source != device_ && source->GetType() == device_->GetType())
+            device_->CopyOptionSettings(*source);
+        optionSource_ = CAES24Path();
+    }
+    BuildPorts();
+}
+
+const BoxDescriptorRecord* cCVSDeviceBlock::DeviceType() const
+{
+    return device_ != nullptr ? device_->GetType() : type_;
+}
+
+diagram::CDiagramItem* cCVSDeviceBlock::Duplicate()
+{
+    mapwin::MapWindowServices* services = mapwin::GetMapWindowServices();
+    const CDEVDeviceInstance* made = services != nullptr ? services->AddDevice(DeviceType()) : nullptr;
+    if (made == nullptr)
+        return nullptr;  // no device, no copy
+    auto* copy = new cCVSDeviceBlock(*this);
+    copy->path = made->Path;
     if (device_ != nullptr)
-        BuildPorts();
+        copy->optionSource_ = device_->Path;
+    copy->Resolve();
+    return copy;
+}
+
+diagram::CDiagramItem* cCVSDeviceBlock::Clone() { return new cCVSDeviceBlock(*this); }
+
+std::string cCVSDeviceBlock::ClassNameText() const
+{
+    return device_ != nullptr && device_->GetType() != nullptr ? device_->GetDisplayClassName(*device_->GetType())
+                                                               : std::string();
+}
+
+gfx::Rect cCVSDeviceBlock::LayoutPorts(const mapwin::TextMeasure& measure, const gfx::Rect& r, int gridStep) const
+{
+    const gfx::Size size =
+        DeviceBlockSize(measure, ports_, font, ClassNameText(), path.GetText(), DeviceBlockRowSpacing(gridStep));
+    return {r.left, r.top, r.left + size.cx, r.top + size.cy};
 }
 
 void cCVSDeviceBlock::BuildPorts()
@@ -166,9 +291,44 @@ void cCVSDeviceBlock::Serialize(platform::Archive& ar)
 
 void cCVSDeviceBlock::AttachView(uikit::ScrollView* v)
 {
+    if (v != nullptr && device_ == nullptr && path.GetText().empty()) {
+        // A pasted copy: a new device of the copied type, if the user makes one.
+        mapwin::MapWindowServices* services = mapwin::GetMapWindowServices();
+        if (const CDEVDeviceInstance* made = services != nullptr ? services->AddDevice(type_) : nullptr)
+            path = made->Path;
+    }
     Resolve();
     UndoHistory::Instance().Clear();
     cCVSControl::AttachView(v);
+}
+
+void cCVSDeviceBlock::PrepareContextMenu(uikit::MenuItem& menu)
+{
+    if (const BoxDescriptorRecord* type = DeviceType())
+        PrepareDeviceBlockMenu(menu, type->Id, type->DescriptorFlags);
+}
+
+bool cCVSDeviceBlock::SelectDevice()
+{
+    CDEVInfo* network = device_ != nullptr ? CDEVInfo::Find(device_->GetRegistry()) : nullptr;
+    return network != nullptr && network->SelectDevice(device_);
+}
+
+void cCVSDeviceBlock::ShowContextMenu(gfx::Point screen)
+{
+    SelectDevice();
+    cCVSControl::ShowContextMenu(screen);
+}
+
+void cCVSDeviceBlock::OnOperateDblClk(unsigned, gfx::Point, gfx::Point)
+{
+    mapwin::MapWindowServices* services = mapwin::GetMapWindowServices();
+    if (!SelectDevice() || services == nullptr)
+        return;
+    const mapwin::cCVSObjectList* page = Page();
+    const bool operating = page != nullptr && page->mode == mapwin::kModeOperate;
+    const bool hasProgram = device_->GetType() != nullptr && (device_->GetType()->DescriptorFlags & kTypeHasProgram);
+    services->RunCommand(!operating && hasProgram ? mapwin::kCmdConfigure : mapwin::kCmdControlPanel);
 }
 
 void cCVSDeviceBlock::Draw(gfx::DeviceContext& dc, diagram::Point offset)
@@ -181,14 +341,14 @@ void cCVSDeviceBlock::Draw(gfx::DeviceContext& dc, diagram::Point offset)
     DrawBackground(dc, r);
     DrawEdges(dc, r);
     // Class name directly above the box, the path above that.
-    const std::string className = device_->GetType() != nullptr ? device_->GetType()->GetName() : std::string();
+    const std::string className = ClassNameText();
     dc.SelectFont(font);
     const int line = dc.GetTextExtent("Xg").cy;
     DrawText(dc, className, {r.left, r.top - line, r.right, r.top});
     DrawText(dc, path.GetText(), {r.left, r.top - 2 * line, r.right, r.top - line});
     // Port labels inside the box, beside their ports.
     mapwin::cCVSTextAttributes portLabels;
-    portLabels.font = font;
+    portLabels.font = PortFont();
     portLabels.textColour = textColour;
     portLabels.verticalAlignment = mapwin::kAlignCentre;
     for (std::size_t i = 0; i < ports.size() && i < ports_.size(); ++i) {
@@ -202,6 +362,20 @@ void cCVSDeviceBlock::Draw(gfx::DeviceContext& dc, diagram::Point offset)
     cCVSControl::Draw(dc, offset);
 }
 
+void cCVSDeviceBlock::GetDisplayRect(gfx::Rect& r)
+{
+    if (view == nullptr || view->Host() == nullptr) {
+        r = ItemRect();
+        return;
+    }
+    if (selected)
+        cCVSControl::GetDisplayRect(r);
+    else
+        r = ItemRect().Inflate(kPortHandle, kPortHandle);
+    const int line = view->Host()->MeasureText("Xg", font).cy;
+    r.top = std::min(r.top, ItemRect().top - 2 * line);
+}
+
 bool cCVSDeviceBlock::OnNotify(Possession* possession, PossessionNotice& notice)
 {
     if (possession == nullptr || possession != device_)
@@ -213,6 +387,9 @@ bool cCVSDeviceBlock::OnNotify(Possession* possession, PossessionNotice& notice)
         RemoveSelf();
         return true;
     case kNoticeDeviceTypeChanged:
+        // A converted device has the ports of its new type.
+        BuildPorts();
+        Invalidate();
         return true;
     case kNoticeDeviceRenamed:
         path = device_->Path;
@@ -259,20 +436,37 @@ bool cCVSDeviceBlock::RenameDevice(const std::string& name)
 
 bool cCVSDeviceBlock::ShowProperties()
 {
-    if (device_ == nullptr)
+    const PRSInfo* library = GetDesignLibrary();
+    if (device_ == nullptr || library == nullptr)
         return false;
-    mapwin::cPRPPropPageDevice devicePage(mapwin::DeviceNameCheck(*device_));
-    devicePage.name = device_->Path.GetDeviceName();
-    devicePage.software = mapwin::SoftwareVersionText(device_->SoftwareVersion, {}, {});
+    CDEVDeviceInstance& device = *device_;
+    mapwin::cPRPPropPageDevice devicePage(mapwin::DeviceNameCheck(device));
+    devicePage.name = device.Path.GetDeviceName();
+    devicePage.comment = device.Description;
+    devicePage.software = mapwin::SoftwareVersionText(device.SoftwareVersion, device.NetworkInformation.versionText1,
+                                                      device.NetworkInformation.versionText2);
     devicePage.hardware = mapwin::HardwareVersionText(std::nullopt);
+    mapwin::CPRPPropPageOptions optionsPage(device, &device, *library, DeviceOptionDescriptors(device));
+    mapwin::CPRPPropPageEventFilter filterPage(device.EventFilter, EventClassesFromVocabulary());
+    device.EventFilter.BeginEdit();
+    const std::vector<std::uint16_t> optionsBefore = OptionValues(device);
     mapwin::ControlPages pages;
     LoadAttributes(pages);
-    if (!mapwin::RunObjectPropertySheet(mapwin::kObjectPropertiesCaption, GetPropertyPageMask(), pages, {&devicePage})) {
+    if (!mapwin::RunObjectPropertySheet(mapwin::kObjectPropertiesCaption, GetPropertyPageMask(), pages,
+                                        {&devicePage, &optionsPage, &filterPage})) {
         PropertiesCancelled();
+        device.EventFilter.CancelEdit();
         return false;
     }
     StoreAttributes(pages);
     BuildPorts();
+    // Both the options and the event filter go to the device with its load.
+    const bool filterChanged = device.EventFilter.EndEdit();
+    if (OptionValues(device) != optionsBefore || filterChanged)
+        device.SetNeedsLoad(true);
+    device.Description = devicePage.comment;
+    if (owner != nullptr)
+        owner->OnModified(8);
     RenameDevice(devicePage.name);
     return true;
 }

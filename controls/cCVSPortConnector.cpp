@@ -29,6 +29,15 @@ cCVSPortConnector::cCVSPortConnector(int kind, std::string portLabel, gfx::Size 
     SetRect({0, 0, labelSize.cx + kPortHandle, labelSize.cy});
 }
 
+cCVSPortConnector* cCVSPortConnector::ForPort(int kind, const std::string& portLabel,
+                                              const mapwin::TextMeasure& measure)
+{
+    auto* connector = new cCVSPortConnector(kind, portLabel, {});
+    const gfx::Size size = measure ? measure(portLabel, connector->font) : gfx::Size{};
+    connector->SetRect({0, 0, size.cx + kPortHandle, size.cy});
+    return connector;
+}
+
 cCVSPortConnector::cCVSPortConnector(cCVSPortConnector& source)
     : cCVSAttributeBase(source), cCVSControl(source), cCVSTextAttributes(source), label(source.label),
       portKind(source.portKind)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapwin/MapObjectFactory.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSTextAttributes.h"
 #include "mapwin/linking/MapLinking.h"
@@ -19,6 +20,9 @@ public:
     /// The view's connector for a port dragged out: its kind (1, 2, 4 or 5) and label, sized to
     /// the label (`labelSize`, measured in the connector's font) and the port handle.
     cCVSPortConnector(int portKind, std::string portLabel, gfx::Size labelSize);
+    /// The connector for a port dragged out of a device block, its label measured by `measure`
+    /// in the connector's font.
+    static cCVSPortConnector* ForPort(int portKind, const std::string& portLabel, const mapwin::TextMeasure& measure);
 
     int GetKind() const override { return mapwin::kMapPortConnector; }
     std::uint32_t GetPropertyPageMask() const override { return 0x11; }

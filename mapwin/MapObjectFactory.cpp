@@ -65,6 +65,21 @@ void RegisterDeviceBlockMaker(DeviceBlockMaker maker) { DeviceBlocks() = std::mo
 cCVSControl* MakeDeviceBlock(const CAES24Path& device) { return DeviceBlocks() ? DeviceBlocks()(device) : nullptr; }
 
 namespace {
+PortConnectorMaker& PortConnectors()
+{
+    static PortConnectorMaker maker;
+    return maker;
+}
+}  // namespace
+
+void RegisterPortConnectorMaker(PortConnectorMaker maker) { PortConnectors() = std::move(maker); }
+
+cCVSControl* MakePortConnector(int portKind, const std::string& label, const TextMeasure& measure)
+{
+    return PortConnectors() ? PortConnectors()(portKind, label, measure) : nullptr;
+}
+
+namespace {
 ImageObjectMaker& ImageObjects()
 {
     static ImageObjectMaker maker;

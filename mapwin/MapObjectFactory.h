@@ -1,8 +1,12 @@
 #pragma once
 
+#include "gfx/GfxTypes.h"
+#include "gfx/LogFont.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace korvalin {
 class CAES24Path;
@@ -27,6 +31,15 @@ using DeviceBlockMaker = std::function<cCVSControl*(const CAES24Path& device)>;
 void RegisterDeviceBlockMaker(DeviceBlockMaker maker);
 /// A new device block for the device at `device`; null while no device block is built.
 cCVSControl* MakeDeviceBlock(const CAES24Path& device);
+/// The size of a text in a font, as a window measures it.
+using TextMeasure = std::function<gfx::Size(std::string_view text, const gfx::LogFont& font)>;
+/// Makes a port connector (object type 16) standing for a port of kind `portKind` (1, 2, 4 or
+/// 5) labelled `label`, sized to the label as `measure` gives it.
+using PortConnectorMaker = std::function<cCVSControl*(int portKind, const std::string& label, const TextMeasure& measure)>;
+/// Registers the maker of port connectors (null forgets it).
+void RegisterPortConnectorMaker(PortConnectorMaker maker);
+/// A new port connector; null while port connectors are not built.
+cCVSControl* MakePortConnector(int portKind, const std::string& label, const TextMeasure& measure);
 /// Makes a picture (object type 3 or 22) showing the image of that name.
 using ImageObjectMaker = std::function<cCVSControl*(std::int32_t typeId, const std::string& imageName)>;
 /// Registers the maker of pictures (null forgets it).

@@ -47,6 +47,15 @@ enum MapValueKind : int { kValueKindNone = 0, kValueKindDiscrete = 1, kValueKind
 inline constexpr int kMenuZOrder = 151;
 inline constexpr int kMenuPage = 152;
 inline constexpr int kMenuControl = 156;
+/// A device block's, with the program's device commands (on the design's selected device).
+inline constexpr int kMenuDeviceBlock = 155;
+inline constexpr int kCmdConfigure = 32793;
+inline constexpr int kCmdControlPanel = 32850;
+inline constexpr int kCmdControlPorts = 32885;
+inline constexpr int kCmdSerial = 32899;
+inline constexpr int kCmdButtonSetup = 32937;
+/// Switches the selected device between the 4760 and the 4760II.
+inline constexpr int kCmdConvertDevice = 110;
 /// A parametric equaliser band's shape and bypass; its choice goes back to the graph.
 inline constexpr int kMenuEqBand = 207;
 inline constexpr int kCmdEqBandBell = 33201;

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace korvalin {
+class BoxDescriptorRecord;
+class CDEVDeviceInstance;
+}  // namespace korvalin
 namespace korvalin::uikit {
 struct MenuItem;
 }
@@ -43,6 +47,12 @@ public:
     virtual std::optional<gfx::Size> PrintablePage() const { return std::nullopt; }
     /// Warns of every device whose presets no longer fit its memory.
     virtual void CheckPresetSpace() {}
+    /// A new device of the open design through the "Create a new device" dialog with `type`
+    /// chosen at first; null when the user made none or no design is open.
+    virtual CDEVDeviceInstance* AddDevice(const BoxDescriptorRecord* /*type*/) { return nullptr; }
+    /// Runs a command as the main menu would (the active view, its document, the frames, the
+    /// program); false when nothing took it.
+    virtual bool RunCommand(int /*command*/) { return false; }
 };
 
 /// The installed services (not owned), or null.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagram/CDiagramModel.h"
+#include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/MapPossessor.h"
 #include "mapwin/cCVSControl.h"
@@ -26,6 +27,13 @@ public:
     virtual bool HasDevice() const = 0;
     /// The path of the device shown, or null without one.
     virtual const CAES24Path* DevicePath() const { return nullptr; }
+    /// The rectangle the block needs at `r`'s top-left for its labels (`measure` measuring
+    /// them), its port rows spaced for a page grid of `gridStep`.
+    virtual gfx::Rect LayoutPorts(const TextMeasure& measure, const gfx::Rect& r, int gridStep) const
+    {
+        (void)measure, (void)gridStep;
+        return r;
+    }
 };
 
 /// @brief The settings clipboard of the program: the source control's type id and law type,

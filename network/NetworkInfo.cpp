@@ -260,6 +260,28 @@ void CDEVInfo::OnCommsStopped()
         SetConfigurationsOffline(*device);
 }
 
+bool CDEVInfo::ConvertDeviceType(CDEVDeviceInstance* device)
+{
+    constexpr std::uint32_t k4760 = 768, k4760II = 773;
+    if (std::find(devices_.begin(), devices_.end(), device) == devices_.end() ||
+        (device->TypeId != k4760 && device->TypeId != k4760II))
+        return false;
+    BoxDescriptorRecord* other = library_ ? library_->FindBox(device->TypeId == k4760 ? k4760II : k4760) : nullptr;
+    if (!other)
+        return false;
+    device->Type = other;
+    device->Descriptor = other;
+    device->TypeId = device->ClassId = other->Id;
+    device->TypeDescriptorValue = static_cast<std::int32_t>(other->HeaderValue);
+    device->BuildOptionSettings();
+    RebuildDeviceValues(*device);
+    device->RebuildResources();
+    PossessionNotice notice(kNoticeDeviceTypeChanged);
+    device->NotifyHolders(notice, nullptr, false, false);
+    device->SetNeedsCompile(true);
+    return true;
+}
+
 void CDEVInfo::RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path)
 {
     if (std::find(devices_.begin(), devices_.end(), device) == devices_.end())

@@ -86,6 +86,10 @@ public:
     void RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path);
     /// Renames one processing object (its object part), keeping name and path in step.
     void RenameProcessingObject(CDEVProcessingObjectInstance* object, const std::string& objectName);
+    /// Switches a 4760 to a 4760II and back: the device takes the other type of the library
+    /// with its option settings, values and resources, its holders hear notice 66 and it needs
+    /// compiling and loading. False for other types and when the library lacks the other type.
+    bool ConvertDeviceType(CDEVDeviceInstance* device);
     bool IsDevicePathUnique(const CAES24Path& path) const;
     CDEVDeviceInstance* FindDeviceByPath(const std::string& text) const;
     CDEVDeviceInstance* FindDeviceOfConfiguration(const CDEVConfigurationInstance* configuration) const;

@@ -8,6 +8,7 @@
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSViewPrefsSecurity.h"
+#include "mapwin/cCVSWire.h"
 #include "mapwin/linking/MapLinking.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/properties/MapPreferencesPages.h"
@@ -29,6 +30,8 @@ namespace korvalin::mapwin {
 namespace {
 constexpr gfx::Colour kLockedFill = 0xC0C0C0;
 constexpr gfx::Colour kWhite = 0xFFFFFF;
+/// How far below a port connector's top its port sits.
+constexpr int kConnectorPortY = 10;
 
 /// The one object being placed, program-wide: it survives switching between views.
 std::unique_ptr<cCVSControl>& Placing()
@@ -448,7 +451,42 @@ void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
             return;
         }
     }
+    if (DragPortOut(p))
+        return;
     container_->OnLButtonUp(flags, p, ScrollPosition());
+}
+
+bool CCVSView::DragPortOut(gfx::Point client)
+{
+    // Only the press that began a wire at a block's port, dragged away and let go where no
+    // port or object is: a click on the port keeps drawing the wire as usual.
+    auto* port = dynamic_cast<cCVSPort*>(container_->startPort);
+    const diagram::CDiagramWirePath* path = container_->currentWire ? container_->currentWire->FirstPath() : nullptr;
+    if (container_->mouseMode != diagram::kModeDrawWire || !port || !path || path->VertexCount() != 1 ||
+        container_->nothingDrawnYet || !Host())
+        return false;
+    const gfx::Point doc = ClientToDocument(client);
+    const auto* block = dynamic_cast<const MapDeviceBlock*>(container_->FindPortOwner(port));
+    if (!block || !block->DevicePath() || container_->HitTestItem(doc) || container_->HitTestPort(doc))
+        return false;
+    const CAES24Path& device = *block->DevicePath();
+    std::unique_ptr<cCVSControl> connector(MakePortConnector(
+        port->kind, device.GetText() + device.GetSeparator() + port->name,
+        [host = Host()](std::string_view text, const gfx::LogFont& font) { return host->MeasureText(text, font); }));
+    if (!connector)
+        return false;
+    container_->CancelGesture(ScrollPosition());  // the connector stands for the port: no wire
+    const gfx::Rect size = connector->ItemRect();
+    const bool input = port->kind == 1 || port->kind == 4;
+    const gfx::Point at{input ? doc.x : doc.x - size.Width(), doc.y - kConnectorPortY};
+    connector->SetRect({at.x, at.y, at.x + size.Width(), at.y + size.Height()});
+    cCVSControl* placed = connector.release();
+    container_->AddItem(placed, ScrollPosition());
+    placed->SetRect(placed->ItemRect());  // on its page now: its port takes its place there
+    UndoHistory::Instance().Clear();
+    document_.SetModifiedFlag();
+    InvalidateAll();
+    return true;
 }
 
 void CCVSView::OnLButtonDblClk(unsigned flags, gfx::Point p)
@@ -612,7 +650,13 @@ void CCVSView::OnPlaceDevice()
     if (!device)
         return;
     if (cCVSControl* block = MakeDeviceBlock(CAES24Path(device->Path))) {
-        block->SetRect({0, 0, 10, 10});
+        gfx::Rect r{0, 0, 10, 10};
+        // Sized to its labels as this window draws them, its ports spaced for the page's grid.
+        if (const auto* sized = dynamic_cast<const MapDeviceBlock*>(block); sized && Host())
+            r = sized->LayoutPorts([host = Host()](std::string_view text,
+                                                   const gfx::LogFont& font) { return host->MeasureText(text, font); },
+                                   r, container_->gridX);
+        block->SetRect(r);
         Placing().reset(block);
     }
 }
@@ -682,8 +726,12 @@ void CCVSView::OnCut()
 
 void CCVSView::OnPaste()
 {
-    if (container_ && MayDesign())
-        container_->Paste(diagram::CDiagramClipboard::Instance(), ScrollPosition());
+    if (!container_ || !MayDesign())
+        return;
+    container_->Paste(diagram::CDiagramClipboard::Instance(), ScrollPosition());
+    // A pasted device block whose new device the user did not make shows nothing: it goes.
+    for (diagram::CDiagramItem* block : container_->RemoveDeviceBlocksWithoutDevice())
+        delete block;
 }
 
 void CCVSView::AddCommands()
@@ -834,6 +882,14 @@ void CCVSView::AddCommands()
             document_.OpenControlPanel(*device, 0);
     });
     OnCommandUpdate(kControlPanel, [](uikit::CommandUi& ui) { ui.Enable(true); });
+    OnCommand(kCmdConvertDevice, [this] {
+        CDEVInfo* network = document_.Network();
+        if (network && MayDesign() && network->ConvertDeviceType(network->GetSelectedDevice())) {
+            document_.SetModifiedFlag();
+            InvalidateAll();
+        }
+    });
+    OnCommandUpdate(kCmdConvertDevice, designing);
     OnCommand(kCmdMorph, [this] {
         const MapMorpher& morpher = InstalledMorpher();
         if (container_ && MayDesign() && morpher.morph && morpher.morph(*container_, ScrollPosition()))

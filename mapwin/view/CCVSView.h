@@ -202,6 +202,9 @@ private:
     void EndDragInPlace(unsigned flags, gfx::Point client);
     /// Copies the dragged selection into `target`, shifted from the press to the drop point.
     void DropSelectionInto(CCVSView& target, gfx::Point client);
+    /// A device block's port dragged onto empty space becomes a port connector there, its port
+    /// where the mouse was let go; false when the release is not such a drag.
+    bool DragPortOut(gfx::Point client);
 
     CAPPKorvalinDoc& document_;
     CCVSDataSet* page_;

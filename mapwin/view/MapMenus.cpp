@@ -107,6 +107,12 @@ uikit::MenuItem MapPopupMenu(int menuId, int popupIndex)
         items.push_back(Item(kAddState, "Add state"));
         items.push_back(Item(kDeleteState, "Delete state"));
         items.push_back(Item(kStoreState, "Store state"));
+    } else if (popupIndex == 0 && menuId == kMenuDeviceBlock) {
+        items = {Item(kProperties, "Properties..."), Item(kCmdConfigure, "Configure..."),
+                 Item(kCmdControlPanel, "Control Panel..."), Item(kCmdControlPorts, "Control Ports..."),
+                 Item(kCmdSerial, "Serial..."), Item(kCmdButtonSetup, "Button Setup..."), MenuItem::Separator()};
+        for (MenuItem& item : ZOrderItems())
+            items.push_back(std::move(item));
     } else if (popupIndex == 0 && menuId == kMenuEqBand) {
         items = {Item(kCmdEqBandBell, "Bell"), Item(kCmdEqBandHighShelf, "High Shelf"),
                  Item(kCmdEqBandLowShelf, "Low Shelf"), MenuItem::Separator(), Item(kCmdEqBandBypass, "Bypass")};

@@ -7,12 +7,16 @@
 #include "controls/ControlClasses.h"
 #include "controls/cCVSDeviceBlock.h"
 #include "controls/cCVSPortConnector.h"
+#include "classlib/BoxDescriptorRecord.h"
+#include "mapwin/MapWindowServices.h"
 #include "mapwin/cCVSWire.h"
 #include "mapwin/properties/ControlPropertyPages.h"
 #include "mapwin/properties/ObjectPages.h"
 #include "network/NetworkInfo.h"
 #include "platform/RecordingUiServices.h"
+#include "shell/Preferences.h"
 #include "uikit/DialogHost.h"
+#include "uikit/MenuTable.h"
 
 namespace korvalin::test {
 namespace {
@@ -55,6 +59,99 @@ TEST(DeviceBlockLayoutTest, PortsFromTheTypesDescriptorsOnTheirRows)
                                                 {1, 2, "s4"}, {2, 2, "s4"}, {4, 3, "s106"}, {5, 3, "s206"}};
     EXPECT_EQ(ports, expected);
 }
+
+TEST(DeviceBlockMenuTest, GreysWhatTheTypeLacksAndOffersTheOtherEdition)
+{
+    using uikit::MenuItem;
+    const int greyable[] = {mapwin::kCmdSerial, mapwin::kCmdButtonSetup, mapwin::kCmdControlPorts};
+    const struct {
+        std::uint32_t type;
+        std::uint16_t flags;
+        std::vector<bool> enabled;  // Serial, Button Setup, Control Ports
+        const char* convert;
+    } cases[] = {
+        {768, 0x0D, {true, false, true}, "Convert into 4760II"},
+        {773, 0x3D, {true, false, true}, "Convert into 4760"},
+        {772, 0x06, {true, true, false}, nullptr},
+        {771, 0x00, {false, false, false}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        MenuItem menu = MenuItem::Popup({}, {MenuItem::Command(mapwin::kCmdConfigure, "Configure..."),
+                                             MenuItem::Command(mapwin::kCmdSerial, "Serial..."),
+                                             MenuItem::Command(mapwin::kCmdButtonSetup, "Button Setup..."),
+                                             MenuItem::Command(mapwin::kCmdControlPorts, "Control Ports...")});
+        controls::PrepareDeviceBlockMenu(menu, c.type, c.flags);
+        EXPECT_TRUE(menu.items[0].enabled);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(uikit::FindMenuItem(menu.items, greyable[i])->enabled, c.enabled[i]) << greyable[i];
+        const MenuItem* convert = uikit::FindMenuItem(menu.items, mapwin::kCmdConvertDevice);
+        ASSERT_EQ(convert != nullptr, c.convert != nullptr);
+        if (convert != nullptr) {
+            EXPECT_EQ(convert->text, c.convert);
+            EXPECT_EQ(&menu.items.back(), convert);  // appended
+        }
+    }
+}
+
+TEST(DeviceBlockLayoutTest, SizeHoldsTheWidestLabelsAndARowPerPort)
+{
+    // Every character 6 wide in the port font (7 points), 5 in any other, 10 high.
+    const gfx::LogFont portFont = mapwin::PointFont("Arial", 70);
+    const mapwin::TextMeasure measure = [&](std::string_view text, const gfx::LogFont& font) {
+        const int width = font.height == portFont.height ? 6 : 5;
+        return gfx::Size{width * static_cast<int>(text.size()), 10};
+    };
+    const gfx::LogFont blockFont = mapwin::PointFont("Arial", 100);
+    const std::vector<DeviceBlockPort> ports{{1, 0, "In 1"}, {2, 0, "Out"}, {1, 1, "In 22"}, {4, 2, "Remote"}};
+    const struct {
+        std::string className, path;
+        gfx::Size size;
+    } cases[] = {
+        {"4760", "Stage", {8 + 36 + 18 + 1, 40}},                // the labels side by side
+        {"4760", std::string(20, 'x'), {100, 40}},               // the path line is wider
+        {std::string(12, 'c'), "Stage", {8 + 36 + 18 + 1, 40}},  // 60 is not wider than 63
+        {std::string(14, 'c'), "Stage", {70, 40}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(controls::DeviceBlockSize(measure, ports, blockFont, c.className, c.path, 10), c.size) << c.path;
+    EXPECT_EQ(controls::DeviceBlockSize(measure, {}, blockFont, "", "", 12), (gfx::Size{9, 12}));
+}
+
+/// The designer as a block sees it: the new-device dialog answered with `answer` (the type
+/// offered, another type id, or 0 for Cancel), and the commands a block runs.
+struct DesignerForBlocks : mapwin::MapWindowServices {
+    static constexpr std::uint32_t kOfferedType = 1;
+    explicit DesignerForBlocks(CDEVInfo& net) : network(net) { mapwin::SetMapWindowServices(this); }
+    ~DesignerForBlocks() override { mapwin::SetMapWindowServices(nullptr); }
+    bool RunPropertySheet(const std::string&, std::uint32_t, mapwin::ControlPages&) override { return false; }
+    void TrackPopupMenu(int menuId, int, gfx::Point, const std::function<void(uikit::MenuItem&)>&) override
+    {
+        menus.push_back(menuId);
+        selectedWhenMenuShown = network.GetSelectedDevice();
+    }
+    void SetPositionPanes(const std::string&, const std::string&) override {}
+    void SetDocumentModified() override {}
+    CDEVDeviceInstance* AddDevice(const BoxDescriptorRecord* type) override
+    {
+        offered.push_back(type != nullptr ? type->Id : 0);
+        if (answer == 0)
+            return nullptr;
+        const std::uint32_t chosen = answer == kOfferedType && type != nullptr ? type->Id : answer;
+        return network.CreateDevice(chosen, CAES24Path("", "Copy" + std::to_string(offered.size()), ""));
+    }
+    bool RunCommand(int command) override
+    {
+        commands.push_back(command);
+        return true;
+    }
+    CDEVInfo& network;
+    std::uint32_t answer = kOfferedType;
+    std::vector<std::uint32_t> offered;
+    std::vector<int> commands;
+    std::vector<int> menus;
+    CDEVDeviceInstance* selectedWhenMenuShown = nullptr;
+};
 
 class DeviceBlockTest : public ControlFixture {
 protected:
@@ -165,6 +262,11 @@ TEST_F(DeviceBlockTest, PortsSitOnTheSidesSpacedByTheGrid)
     block->Draw(dc, {});
     const auto texts = dc.CallsNamed("DrawText");
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.find("Stage") != std::string::npos; }));
+
+    // What a repaint covers takes in the class and path lines above the box.
+    const gfx::Rect r = block->ItemRect();
+    const int line = windowHost.MeasureText("Xg", block->font).cy;
+    EXPECT_EQ(block->DisplayRect(), (gfx::Rect{r.left - 8, r.top - 2 * line, r.right + 8, r.bottom + 8}));
 }
 
 
@@ -204,6 +306,197 @@ TEST_F(DeviceBlockTest, PortConnectorComesBackWithItsPortOnItsSideAndIsNeverCopi
     }
     controls::cCVSPortConnector damaged;
     EXPECT_THROW(ReadAtVersion(damaged, bytes, 46), platform::ArchiveException);  // no such port kind
+}
+
+TEST_F(DeviceBlockTest, APageCopyMakesADeviceOfTheSameTypeWithTheSameOptions)
+{
+    cCVSDeviceBlock* block = PlaceBlock("Stage");
+    const OptionDescriptorRecord& rate = *device->GetType()->Options.at(0);
+    device->SetOptionValueFor(rate, 0);
+    ASSERT_NE(network->CreateDevice(kProcessor, CAES24Path("", "Spare", "")), nullptr);
+    network->SelectDevice(device);
+    DesignerForBlocks designer(*network);
+    const struct {
+        std::uint32_t answer;  // the new-device dialog's choice
+        bool copied;
+        std::uint16_t rate;
+    } cases[] = {{DesignerForBlocks::kOfferedType, true, 0}, {768, true, 1}, {0, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        designer.answer = c.answer;
+        const std::size_t devicesBefore = network->GetDevices().size();
+        std::unique_ptr<diagram::CDiagramItem> copy(block->Duplicate());
+        EXPECT_EQ(designer.offered.back(), kProcessor);  // the dialog starts at the block's type
+        ASSERT_EQ(copy != nullptr, c.copied);
+        EXPECT_EQ(network->GetDevices().size(), devicesBefore + (c.copied ? 1 : 0));
+        if (!copy)
+            continue;
+        auto* made = dynamic_cast<cCVSDeviceBlock*>(copy.get());
+        ASSERT_NE(made->Device(), nullptr);
+        EXPECT_NE(made->Device(), device);
+        EXPECT_EQ(made->path.GetText(), made->Device()->Path.GetText());
+        EXPECT_EQ(made->Device()->GetOptionValueFor(*made->Device()->GetType()->Options.at(0)), c.rate);
+        EXPECT_EQ(made->deletable, 0);
+        EXPECT_EQ(made->ItemRect(), block->ItemRect());
+    }
+    EXPECT_EQ(device->GetOptionValueFor(rate), 0);
+}
+
+TEST_F(DeviceBlockTest, APastedClipboardCopyAsksForItsOwnDeviceWhenItLands)
+{
+    cCVSDeviceBlock* block = PlaceBlock("Stage");
+    EXPECT_EQ(block->copyable, 1);
+    DesignerForBlocks designer(*network);
+    for (const std::uint32_t answer : {DesignerForBlocks::kOfferedType, 0u}) {
+        SCOPED_TRACE(answer);
+        designer.answer = answer;
+        std::unique_ptr<diagram::CDiagramItem> clone(block->Clone());
+        auto* pasted = dynamic_cast<cCVSDeviceBlock*>(clone.get());
+        EXPECT_TRUE(pasted->path.GetText().empty());
+        EXPECT_EQ(pasted->Device(), nullptr);
+        const std::size_t offeredBefore = designer.offered.size();
+        pasted->AttachView(&view);
+        ASSERT_EQ(designer.offered.size(), offeredBefore + 1);
+        EXPECT_EQ(designer.offered.back(), kProcessor);
+        if (answer == 0) {
+            EXPECT_EQ(pasted->Device(), nullptr);
+            EXPECT_EQ(pasted->deletable, 1);
+            gfx::RecordingDeviceContext dc;
+            pasted->Draw(dc, {});
+            EXPECT_TRUE(dc.Calls().empty());  // the user made no device: nothing to show
+        } else {
+            ASSERT_NE(pasted->Device(), nullptr);
+            EXPECT_NE(pasted->Device(), device);
+            EXPECT_EQ(pasted->path.GetText(), pasted->Device()->Path.GetText());
+        }
+        pasted->DetachView(&view);
+    }
+}
+
+TEST_F(DeviceBlockTest, MenuAndDoubleClickActOnTheBlocksDevice)
+{
+    CDEVDeviceInstance* other = network->CreateDevice(kProcessor, CAES24Path("", "Foyer", ""));
+    ASSERT_EQ(network->GetSelectedDevice(), other);
+    cCVSDeviceBlock* block = PlaceBlock("Stage");
+    DesignerForBlocks designer(*network);
+    block->ShowContextMenu({5, 5});
+    EXPECT_EQ(designer.menus, std::vector<int>{cCVSDeviceBlock::kMenuDeviceBlock});
+    EXPECT_EQ(designer.selectedWhenMenuShown, device);
+
+    // Design opens a device with a program in its configuration window; Operate, or a device
+    // without a program, in its control panel.
+    const struct {
+        std::int32_t mode;
+        std::uint16_t flags;
+        int command;
+    } cases[] = {{mapwin::kModeDesign, 0x0D, mapwin::kCmdConfigure},
+                 {mapwin::kModeCopy, 0x0D, mapwin::kCmdConfigure},
+                 {mapwin::kModeOperate, 0x0D, mapwin::kCmdControlPanel},
+                 {mapwin::kModeDesign, 0x0C, mapwin::kCmdControlPanel}};
+    const std::uint16_t flags = device->GetType()->DescriptorFlags;
+    for (const auto& c : cases) {
+        network->SelectDevice(other);
+        page->mode = c.mode;
+        device->GetType()->DescriptorFlags = c.flags;
+        block->OnOperateDblClk(0, {30, 50}, {});
+        EXPECT_EQ(network->GetSelectedDevice(), device);
+        EXPECT_EQ(designer.commands.back(), c.command) << c.mode << " " << c.flags;
+    }
+    device->GetType()->DescriptorFlags = flags;
+}
+
+TEST_F(DeviceBlockTest, ConvertingTheDeviceSwitchesItsEditionAndTheBlockShowsIt)
+{
+    // Only the 4760II has an audio connector here: the block's ports follow the edition.
+    BoxDescriptorRecord& second = *device->GetType();
+    auto audio = std::make_unique<DevicePortDescriptorRecord>();
+    audio->PortType = 769;
+    audio->InputCount = audio->OutputCount = 1;
+    second.DevicePorts.push_back(std::move(audio));
+    cCVSDeviceBlock* block = PlaceBlock("Stage");
+    ASSERT_EQ(block->Ports().size(), 2u);
+    device->SetNeedsCompile(false);
+    ASSERT_TRUE(network->ConvertDeviceType(device));
+    EXPECT_TRUE(block->Ports().empty());
+    EXPECT_TRUE(block->ports.empty());
+    EXPECT_EQ(device->TypeId, 768u);
+    EXPECT_EQ(device->GetType()->GetName(), "4760");
+    EXPECT_EQ(block->DeviceType(), device->GetType());
+    EXPECT_EQ(device->NeedsLoad, 1);
+    EXPECT_EQ(device->NeedsCompile, 1);
+    gfx::RecordingDeviceContext dc;
+    block->Draw(dc, {});
+    const auto texts = dc.CallsNamed("DrawText");
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.find("4760") != std::string::npos && t.find("4760II") == std::string::npos; }));
+    ASSERT_TRUE(network->ConvertDeviceType(device));
+    EXPECT_EQ(device->TypeId, 773u);
+    EXPECT_EQ(block->Ports().size(), 2u);
+    second.DevicePorts.pop_back();
+
+    CDEVDeviceInstance* small = network->CreateDevice(771, CAES24Path("", "Lobby", ""));
+    ASSERT_NE(small, nullptr);
+    EXPECT_FALSE(network->ConvertDeviceType(small));  // only the two editions convert
+    EXPECT_EQ(small->TypeId, 771u);
+}
+
+TEST_F(DeviceBlockTest, PropertiesSetTheDevicesOptionsAndEventFilterOrPutThemBack)
+{
+    cCVSDeviceBlock* block = PlaceBlock("Stage");
+    const std::vector<EventClassEntry> classes = EventClassesFromVocabulary();
+    ASSERT_FALSE(classes.empty());
+    ASSERT_FALSE(classes[0].events.empty());
+    const std::uint32_t firstEvent = classes[0].events[0].subtype;
+    device->EventFilter.Resize(4096, false, true);
+    const OptionDescriptorRecord& rate = *device->GetType()->Options.at(0);
+    const std::uint16_t rateBefore = device->GetOptionValueFor(rate);
+    uikit::ScriptedDialogHost host;
+    uikit::SetDialogHost(&host);
+    mapwin::RegisterControlPropertyPages();
+    const struct {
+        bool ok, newRate, tick;
+    } cases[] = {{false, true, true}, {true, true, false}, {true, false, true}};
+    bool ticked = false;
+    std::uint16_t rateNow = rateBefore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ok << c.newRate << c.tick);
+        device->SetNeedsLoad(false);
+        host.QueueSheet([&](uikit::PropertySheet& s) {
+            s.Page(0).UserTypes(mapwin::cPRPPropPageDevice::kCommentId, "Left of stage");
+            ASSERT_TRUE(s.SetActivePage(1));
+            if (c.newRate)
+                s.Page(1).UserSelects(mapwin::CPRPPropPageOptions::kSettingsId, 1 - rateNow);
+            ASSERT_TRUE(s.SetActivePage(2));
+            auto& filter = dynamic_cast<mapwin::CPRPPropPageEventFilter&>(s.Page(2));
+            uikit::RecordingWindowHost listHost(filter.Events(), {200, 100});
+            if (c.tick)
+                filter.Events().OnLButtonDown(0, {2, 2});  // the first event
+            if (c.ok)
+                EXPECT_TRUE(s.PressOk());
+            else
+                s.PressCancel();
+        });
+        EXPECT_EQ(block->ShowProperties(), c.ok);
+        if (c.ok && c.newRate)
+            rateNow = static_cast<std::uint16_t>(1 - rateNow);
+        if (c.ok && c.tick)
+            ticked = !ticked;
+        EXPECT_EQ(device->GetOptionValueFor(rate), rateNow);
+        EXPECT_EQ(device->EventFilter.GetBit(firstEvent), ticked);
+        EXPECT_EQ(device->Description, c.ok ? "Left of stage" : "");
+        EXPECT_EQ(device->NeedsLoad, c.ok ? 1 : 0);  // what changed must reach the device
+    }
+}
+
+TEST_F(DeviceBlockTest, PortConnectorForADraggedPortIsSizedToItsLabel)
+{
+    const mapwin::TextMeasure measure = [](std::string_view text, const gfx::LogFont&) {
+        return gfx::Size{7 * static_cast<int>(text.size()), 12};
+    };
+    std::unique_ptr<controls::cCVSPortConnector> connector(controls::cCVSPortConnector::ForPort(5, "Stage.Remote", measure));
+    EXPECT_EQ(connector->ItemRect(), (gfx::Rect{0, 0, 7 * 12 + 8, 12}));
+    ASSERT_EQ(connector->ports.size(), 1u);
+    EXPECT_EQ(dynamic_cast<mapwin::cCVSPort*>(connector->ports[0].get())->kind, 5);
+    EXPECT_EQ(connector->ports[0]->xOffset, 7 * 12 + 8);
 }
 
 }  // namespace

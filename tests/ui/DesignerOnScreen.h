@@ -1,13 +1,17 @@
 #pragma once
 
 #include "app/DesignerApp.h"
+#include "app/DesignerCommands.h"
 #include "app/DesignerMapServices.h"
+#include "doc/KorvalinDoc.h"
 #include "host/ui/QtUiServices.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"
 #include "ui/DesignerUiLayer.h"
 #include "ui/MainWindow.h"
 #include "ui/ShellPageWindows.h"
+
+#include <QApplication>
 
 #include <optional>
 #include <string>
@@ -46,6 +50,18 @@ public:
         return started_;
     }
     DesignerApp& App() { return *app_; }
+    /// A new design with a map window on its first page, 640 by 420; null when none opened.
+    mapwin::ui::MapWindow* NewDesignWithMapWindow()
+    {
+        if (!app_->OnFileNew() || !app_->MainFrame()->RouteCommand(dcmd::kNewWindow))
+            return nullptr;
+        mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*app_->Document().nextViewPage);
+        if (map == nullptr)
+            return nullptr;
+        map->resize(640, 420);
+        QApplication::processEvents();
+        return map;
+    }
 
 private:
     ui::QtUiServices& services_;

@@ -2,6 +2,7 @@
 // control's context menu over the view, the sheet through the designer's dialog host, and OK
 // or Cancel deciding whether the control and the design change.
 #include "../uikit/ui/ModalDialogs.h"
+#include "ContextMenus.h"
 #include "DesignerOnScreen.h"
 
 #include "app/DesignerCommands.h"
@@ -51,29 +52,12 @@ struct SheetSwitch : controls::cCVSDiscreteControl {
 /// it has none).
 void ChooseInNextMenu(const QString& text, QStringList& offered)
 {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, text, &offered] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QAction* wanted = nullptr;
-        for (QAction* action : menu->actions()) {
+    test::WhenNextMenuShows([text, &offered](QMenu& menu) {
+        for (QAction* action : menu.actions())
             if (!action->isSeparator())
                 offered << action->text();
-            if (action->text() == text)
-                wanted = action;
-        }
-        if (!wanted) {
-            menu->close();
-            return;
-        }
-        menu->setActiveAction(wanted);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(menu, &enter);
+        test::ChooseInMenu(menu, text);
     });
-    poll->start(20);
 }
 
 /// Ticks "Transparent" on the sheet's "General" page, then leaves by `button`; `picture`
@@ -113,13 +97,9 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
         testing::DesignerOnScreen designer(services);
         ASSERT_TRUE(designer.Start(profile.string()));
         DesignerApp& app = designer.App();
-        ASSERT_TRUE(app.OnFileNew());
-        ASSERT_TRUE(app.MainFrame()->RouteCommand(dcmd::kNewWindow));
-        CAPPKorvalinDoc& document = app.Document();
-        mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*document.nextViewPage);
+        mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
         ASSERT_NE(map, nullptr);
-        map->resize(640, 420);
-        QApplication::processEvents();
+        CAPPKorvalinDoc& document = app.Document();
         mapwin::CCVSView& view = map->Frame().ViewAt(0);
         ASSERT_NE(view.Container(), nullptr);
         ASSERT_EQ(view.Container()->mode, mapwin::kModeDesign);

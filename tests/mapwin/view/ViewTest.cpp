@@ -612,6 +612,34 @@ TEST_F(MapViewCommandTest, TheMapPageShowsThePagesGridAndBackgroundAndOkStoresTh
     EXPECT_TRUE(doc->IsModified());
 }
 
+/// A block whose pasted copy gets no device (the user cancels the new-device dialog).
+struct DeclinedCopyBlock : TwoPortBlock {
+    using TwoPortBlock::TwoPortBlock;
+    bool HasDevice() const override { return hasDevice; }
+    diagram::CDiagramItem* Clone() override
+    {
+        auto* copy = new DeclinedCopyBlock(path.GetDeviceName());
+        copy->hasDevice = false;
+        return copy;
+    }
+    diagram::CDiagramItem* Duplicate() override { return Clone(); }
+    bool hasDevice = true;
+};
+
+TEST_F(MapViewCommandTest, APastedDeviceBlockThatGotNoDeviceIsLeftOut)
+{
+    mapwin::CCVSView& v = Show(1);
+    mapwin::cCVSObjectList& objects = page->Container();
+    auto* block = new DeclinedCopyBlock("Stage");
+    block->SetRect({20, 20, 80, 60});
+    objects.AddItem(block, {});
+    SelectAll();
+    v.RouteCommand(uikit::cmd::kEditCopy);
+    v.RouteCommand(uikit::cmd::kEditPaste);
+    ASSERT_EQ(objects.ItemList().size(), 1u);
+    EXPECT_EQ(objects.ItemList()[0], block);
+}
+
 TEST_F(MapViewCommandTest, DeviceAddsADeviceAndPlacesItsBlockAndAnotherChoiceTakesTheDeviceOutAgain)
 {
     testing_doc::FakeWindows windows;
