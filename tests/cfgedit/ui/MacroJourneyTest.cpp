@@ -2,7 +2,8 @@
 // group built in a configuration window, selected with the mouse and dragged into a new macro
 // of the macro creation window, compiled to a macro file by the program's own compile, read
 // back when the library is read again, dragged from the class tree into another design's
-// configuration, compiled and loaded into a `comms` device whose check word must match.
+// configuration, its panel opened by a double click, compiled and loaded into a `comms` device
+// whose check word must match.
 // Pictures of the three windows to look at.
 #include "tests/cfgedit/macrowin/MacroFixture.h"
 #include "tests/cfgedit/ui/LayoutMouse.h"
@@ -13,6 +14,10 @@
 #include "cfgedit/ui/MacroWindow.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDialogs.h"
+#include "mapwin/ManagedValueRef.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/descriptors/PageDescriptorClasses.h"
+#include "mapwin/view/CCVSDataSet.h"
 #include "config/ProcessingObjectInstance.h"
 #include "values/ValueKinds.h"
 #include "network/NetworkInfo.h"
@@ -94,6 +99,7 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     QApplication app{argc, argv};
     uikit::ui::QtDialogHost host;
     uikit::SetDialogHost(&host);
+    RegisterPageDescriptorClasses();  // the design opens control panels from descriptors
 
     // 1. In a processor's configuration window: In1 -> first gain -> second gain -> Out1, the
     // first gain's level moved.
@@ -166,6 +172,17 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
         FirstValueOf<CCOMManagedContinuous>(*doc, static_cast<CCFGObjectBox*>(copiedFirst)->GetObject());
     ASSERT_NE(macroLevel, nullptr);
     EXPECT_DOUBLE_EQ(macroLevel->law.GetValue(), moved) << "the copy keeps the group's settings";
+    // The macro's panel: a fader of its own look on the first gain's level.
+    ASSERT_EQ(doc->macroPages.size(), 2u);
+    auto* panel = dynamic_cast<mapwin::CCVSDataSet*>(doc->macroPages[1].get());
+    ASSERT_NE(panel, nullptr);
+    auto* fader = dynamic_cast<mapwin::cCVSControl*>(panel->Container().CreateItem(mapwin::kMapFader));
+    ASSERT_NE(fader, nullptr);
+    dynamic_cast<mapwin::ManagedValueRef&>(*fader).AssignIdentity(macroLevel->GetIdentity());
+    fader->SetRect({20, 20, 60, 220});
+    fader->edgeStyle = 9;
+    fader->colour = 0x102030;
+    panel->Container().AddItem(fader, {});
 
     // 3. Compile through the program's own compile, into the macro directory.
     const fs::path folder = fs::temp_directory_path() / ("korvalin_macro_journey_" + std::to_string(::getpid()));
@@ -230,6 +247,20 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     CCOMManagedContinuous* placedLevel = FirstValueOf<CCOMManagedContinuous>(*other, placed);
     ASSERT_NE(placedLevel, nullptr);
     EXPECT_DOUBLE_EQ(placedLevel->law.GetValue(), moved) << "the first gain starts where the group's was";
+    // A double click on the box opens the macro's panel, built from the file: the fader on
+    // the placed macro's level, with its look.
+    const gfx::Rect boxRect = box->ItemRect();
+    QTest::mouseDClick(stageCanvas, Qt::LeftButton, {}, QPoint(boxRect.left + 5, boxRect.top + 5));
+    placed->Associations.Resolve(other->DataSets());
+    auto* opened = dynamic_cast<mapwin::CCVSDataSet*>(placed->Associations.GetDataSet(0));
+    ASSERT_NE(opened, nullptr) << "the macro's control panel did not open";
+    ASSERT_EQ(opened->Container().ItemList().size(), 1u);
+    auto* openedFader = dynamic_cast<mapwin::cCVSControl*>(opened->Container().ItemList()[0]);
+    ASSERT_NE(openedFader, nullptr);
+    EXPECT_EQ(openedFader->GetKind(), mapwin::kMapFader);
+    EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef&>(*openedFader).IsEqual(*placedLevel));
+    EXPECT_EQ(openedFader->edgeStyle, 9);
+    EXPECT_EQ(openedFader->colour, 0x102030u);
     const std::size_t told = ui.Boxes().size();
     placing->CompileButton().click();
     for (std::size_t i = told; i < ui.Boxes().size(); ++i)
