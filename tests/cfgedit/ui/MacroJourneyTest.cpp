@@ -172,7 +172,7 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
         FirstValueOf<CCOMManagedContinuous>(*doc, static_cast<CCFGObjectBox*>(copiedFirst)->GetObject());
     ASSERT_NE(macroLevel, nullptr);
     EXPECT_DOUBLE_EQ(macroLevel->law.GetValue(), moved) << "the copy keeps the group's settings";
-    // The macro's panel: a fader of its own look on the first gain's level.
+    // The macro's panel: a fader of its own look on the first gain's level, on a coloured page.
     ASSERT_EQ(doc->macroPages.size(), 2u);
     auto* panel = dynamic_cast<mapwin::CCVSDataSet*>(doc->macroPages[1].get());
     ASSERT_NE(panel, nullptr);
@@ -183,6 +183,8 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     fader->edgeStyle = 9;
     fader->colour = 0x102030;
     panel->Container().AddItem(fader, {});
+    panel->SolidColour = 1;
+    panel->BackgroundColour = 0x203040;
 
     // 3. Compile through the program's own compile, into the macro directory.
     const fs::path folder = fs::temp_directory_path() / ("korvalin_macro_journey_" + std::to_string(::getpid()));
@@ -261,6 +263,8 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef&>(*openedFader).IsEqual(*placedLevel));
     EXPECT_EQ(openedFader->edgeStyle, 9);
     EXPECT_EQ(openedFader->colour, 0x102030u);
+    EXPECT_EQ(opened->SolidColour, 1) << "the panel keeps its background";
+    EXPECT_EQ(opened->BackgroundColour, 0x203040u);
     const std::size_t told = ui.Boxes().size();
     placing->CompileButton().click();
     for (std::size_t i = told; i < ui.Boxes().size(); ++i)
