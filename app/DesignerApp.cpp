@@ -10,7 +10,6 @@
 #include "cfgedit/dialogs/ConfigurationsDialog.h"
 #include "cfgedit/elements/CCFGPictureElement.h"
 #include "cfgedit/macro/MacroCompile.h"
-#include "cfgedit/macro/MacroEntry.h"
 #include "cfgedit/macrowin/MacroWindowServices.h"
 #include "app/DesignerCommands.h"
 #include "app/ProfileServices.h"
@@ -21,7 +20,6 @@
 #include "classlib/NameCounter.h"
 #include "controls/cCVSRotary.h"
 #include "diagram/CDiagramModel.h"
-#include "mapwin/view/CCVSDataSet.h"
 #include "netwin/GoingOnline.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
@@ -206,24 +204,14 @@ void CAPPDesignerApp::InstallConfigWindowDialogs()
         return ChooseImageElement(*document_, &profile_);
     };
     // Every macro of the design goes into the one file, each with its panel page.
-    macrowin::MacroServices().buildMacros = [](CAPPKorvalinDoc& design,
-                                               const std::string& path) -> std::optional<std::string> {
-        CDEVDeviceInstance* macros = design.MacroDevice();
-        if (!macros || !design.Network())
-            return std::string("The design has no macros to compile.");
-        std::vector<std::unique_ptr<PagePanel>> panels;
-        std::vector<MacroSource> sources;
-        for (std::size_t i = 0; i < macros->Configurations.size(); ++i) {
-            MacroSource source{macros->Configurations[i].get(), nullptr};
-            if (i < design.macroPages.size())
-                if (auto* page = dynamic_cast<mapwin::CCVSDataSet*>(design.macroPages[i].get()))
-                    source.panel = panels.emplace_back(std::make_unique<PagePanel>(page->Container())).get();
-            sources.push_back(source);
-        }
-        const std::string failure = CompileMacroFile(*design.Network(), sources, path);
-        if (failure.empty())
-            return std::nullopt;
-        return failure;
+    macrowin::MacroServices().buildMacros = [this](CAPPKorvalinDoc& design,
+                                                   const std::string& path) -> std::optional<std::string> {
+        const std::string failure = CompileDesignMacros(design, path);
+        if (!failure.empty())
+            return failure;
+        // The library on disk changed: the next design reset may read it again.
+        SetLibraryChanged();
+        return std::nullopt;
     };
 }
 

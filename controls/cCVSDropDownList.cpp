@@ -56,11 +56,17 @@ void cCVSDropDownList::WriteDescriptorRecord(mapwin::MapMacroBuilder& builder, B
     WriteDescriptorAttributes(builder, ar);
     mapwin::WriteZeroDword(ar);
     builder.CountRecord();
+    // Per entry two entry sub-records, as the class library reads them: the string number of
+    // the name, then that of the script in the macro's form.
     ar.WriteShort(static_cast<std::uint16_t>(2 * names.size()));
     mapwin::ActionScriptMacroBuilder* strings = builder.ScriptBuilder();
+    mapwin::ActionScriptHost* host = mapwin::GetActionScriptHost();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        ar.WriteShort(strings != nullptr ? strings->AddString(names[i]) : 0);
-        WriteMacroScript(i < scripts.size() ? scripts[i] : std::string(), builder, ar);
+        WriteStringEntry(ar, strings != nullptr ? strings->AddString(names[i]) : 0);
+        std::string script;
+        if (strings != nullptr && host != nullptr && i < scripts.size())
+            script = mapwin::ActionScriptMacroText(scripts[i], *strings, *host);
+        WriteStringEntry(ar, script.empty() ? 0 : strings->AddString(script));
     }
     length.End();
 }

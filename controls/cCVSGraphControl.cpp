@@ -82,8 +82,9 @@ void cCVSGraphControl::CollectBoundValues(mapwin::BoundValueList& list)
 void cCVSGraphControl::WriteDescriptorRecord(mapwin::MapMacroBuilder& builder, ByteOrderArchive& ar)
 {
     ar.WriteShort(static_cast<std::uint16_t>(kDescriptorRecordKind));
-    // Unlike the value controls' records, a graph's may outgrow 16 bits: 32-bit length.
-    ArchiveSection length;
+    // Framed like every descriptor record, with a 16-bit length: the class library's reader
+    // takes no other frame.
+    RecordLength16 length;
     length.Begin(ar);
     ar.WriteShort(0);  // no single-value binding
     ar.WriteLong(0);

@@ -28,17 +28,6 @@ constexpr int kArrowSpace = 22;
 constexpr int kArrowWidth = 20;
 /// The longest state name the user may give.
 constexpr int kMaxStateName = 21;
-/// A macro entry sub-record holding a string number.
-constexpr std::uint16_t kEntryRecordTag = 4;
-
-void WriteStringEntry(ByteOrderArchive& ar, std::uint16_t stringId)
-{
-    ar.WriteShort(kEntryRecordTag);
-    RecordLength16 length;
-    length.Begin(ar);
-    ar.WriteShort(stringId);
-    length.End();
-}
 
 }  // namespace
 

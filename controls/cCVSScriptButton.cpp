@@ -31,6 +31,16 @@ void WriteMacroScript(const std::string& script, mapwin::MapMacroBuilder& builde
     mapwin::WriteActionScriptToMacro(script, ar, *scripts, *host, false);
 }
 
+void WriteStringEntry(ByteOrderArchive& ar, std::uint16_t stringId)
+{
+    constexpr std::uint16_t kEntryRecordTag = 4;
+    ar.WriteShort(kEntryRecordTag);
+    RecordLength16 length;
+    length.Begin(ar);
+    ar.WriteShort(stringId);
+    length.End();
+}
+
 void BeginScriptRecord(mapwin::cCVSControl& control, ByteOrderArchive& ar, RecordLength16& length, std::uint8_t kind)
 {
     ar.WriteShort(kScriptRecordTag);

@@ -28,6 +28,9 @@ void BeginScriptRecord(mapwin::cCVSControl& control, ByteOrderArchive& ar, Recor
 /// writer and the installed script host; an empty counted text without either.
 void WriteMacroScript(const std::string& script, mapwin::MapMacroBuilder& builder, ByteOrderArchive& ar);
 
+/// An entry sub-record of a descriptor record that holds one string number.
+void WriteStringEntry(ByteOrderArchive& ar, std::uint16_t stringId);
+
 }  // namespace korvalin::controls
 
 namespace korvalin::controls {

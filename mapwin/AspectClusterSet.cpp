@@ -574,7 +574,11 @@ void AspectClusterSet::SendMaster(PossessionNotice& notice)
 
 void AspectClusterSet::WriteMacroBindings(ByteOrderArchive& ar, MapMacroBuilder& builder)
 {
+    // In the order BuildClusters takes them back: the master first when the set has one, or
+    // a graph built from the record would bind every value one place off.
     std::vector<const Identity*> bindings;
+    if (hasMaster != 0)
+        bindings.push_back(&masterIdentity);
     for (const auto& a : plainAspects)
         bindings.push_back(&a->identity);
     if (!rowIdentities.empty()) {

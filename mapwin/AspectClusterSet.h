@@ -120,7 +120,8 @@ public:
     void CopyAspectLaw(int to, int from);
     void SendMaster(PossessionNotice& notice);
     CCluster* NextUsedCluster(CCluster* cluster) const;
-    /// Count, then per binding the value's reference and name id as two kind-4 sub-records.
+    /// Count, then per binding (the master first when there is one, then as BuildClusters takes
+    /// them) the value's reference and name id as two kind-4 sub-records.
     void WriteMacroBindings(ByteOrderArchive& ar, MapMacroBuilder& builder);
 
     std::int32_t clusterCount = 0;

@@ -134,7 +134,7 @@ bool ShellPageWindows::RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::Com
 
 void ShellPageWindows::OpenConfigurationWindow(CAPPKorvalinDoc& document)
 {
-    cfgwin::ui::OpenConfigurationWindow(parent_, document.Registry());
+    cfgwin::ui::OpenConfigurationWindow(parent_, document.Registry(), &document);
 }
 
 void ShellPageWindows::CloseConfigurationWindows(CAPPKorvalinDoc& document)

@@ -5,6 +5,7 @@
 
 namespace korvalin {
 
+class CAPPKorvalinDoc;
 class CDEVConfigurationInstance;
 class CDEVInfo;
 class MacroBuilder;
@@ -26,5 +27,10 @@ struct MacroSource {
 /// Builds one macro per source and writes the macro file to `path`. Empty when written, else
 /// the reason nothing was (an earlier file of that name is then left as it was).
 std::string CompileMacroFile(CDEVInfo& network, const std::vector<MacroSource>& macros, const std::string& path);
+
+/// The macro window's Compile: every macro of the design (each configuration of its "User
+/// Macro" pseudo-device, with the macro page in the same place as its panel) into the one file
+/// at `path`. Empty when written, else the reason nothing was.
+std::string CompileDesignMacros(CAPPKorvalinDoc& design, const std::string& path);
 
 }  // namespace korvalin

@@ -5,6 +5,8 @@
 #include "cfgedit/window/CCFGFrame.h"
 #include "cfgedit/window/ConfigWindowRules.h"
 #include "cfgedit/window/ConfigWindowServices.h"
+#include "cfgedit/window/ControlPanelOpener.h"
+#include "doc/KorvalinDoc.h"
 #include "gfx/ui/QtDeviceContext.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/view/CCVSView.h"
@@ -53,6 +55,19 @@ QPointer<ConfigWindow>& LastActive()
     static QPointer<ConfigWindow> window;
     return window;
 }
+
+/// The design document opens the panels.
+class DocumentPanels : public ControlPanelOpener {
+public:
+    explicit DocumentPanels(CAPPKorvalinDoc& document) : document_(document) {}
+    void OpenControlPanel(CDEVInstanceBase& owner, std::size_t panelIndex) override
+    {
+        document_.OpenControlPanel(owner, panelIndex);
+    }
+
+private:
+    CAPPKorvalinDoc& document_;
+};
 
 /// A window without a place of its own opens big enough to lay out a configuration.
 constexpr int kDefaultWidth = 760;
@@ -152,6 +167,12 @@ QWidget* ConfigWindow::MakeObjectsPane()
     return objectsPane_;
 }
 
+void ConfigWindow::OpenPanelsOf(CAPPKorvalinDoc& document)
+{
+    panels_ = std::make_unique<DocumentPanels>(document);
+    frame_->LayoutView().SetControlPanelOpener(panels_.get());
+}
+
 void ConfigWindow::ShowControlPane()
 {
     const CCFGDeviceControlView& control = frame_->ControlPane();
@@ -190,7 +211,7 @@ void ConfigWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry)
+ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry, CAPPKorvalinDoc* document)
 {
     // The window of the selected device comes to the front rather than a second one opening.
     const CDEVInfo* network = CDEVInfo::Find(&registry);
@@ -202,6 +223,8 @@ ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry)
         }
     InstallConfigWindowPrinting(parent);
     auto* window = new ConfigWindow(registry);
+    if (document != nullptr)
+        window->OpenPanelsOf(*document);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QWidget* outer = uikit::ui::AddChildWindow(parent, window);
     outer->resize(kDefaultWidth, kDefaultHeight);

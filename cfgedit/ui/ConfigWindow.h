@@ -13,6 +13,7 @@ class QPushButton;
 class QSplitter;
 
 namespace korvalin {
+class CAPPKorvalinDoc;
 class ObjectRegistry;
 namespace gfx {
 class DeviceContext;
@@ -24,6 +25,7 @@ class QtWindowHost;
 namespace cfgwin {
 class CCFGFrame;
 class CCFGDeviceLayoutView;
+class ControlPanelOpener;
 }  // namespace cfgwin
 }  // namespace korvalin
 
@@ -41,6 +43,8 @@ public:
     ~ConfigWindow() override;
 
     CCFGFrame& Frame() { return *frame_; }
+    /// The design whose document opens the control panels the layout's double clicks ask for.
+    void OpenPanelsOf(CAPPKorvalinDoc& document);
     uikit::ui::QtScrollViewHost& LayoutHost() { return *layoutHost_; }
     uikit::ui::QtScrollViewHost& TreeHost();
     uikit::ui::QtWindowHost& GaugeHost();
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<QImage> measuringImage_;
     std::unique_ptr<gfx::DeviceContext> measuring_;
     std::unique_ptr<CCFGFrame> frame_;
+    std::unique_ptr<ControlPanelOpener> panels_;
     QSplitter* outer_ = nullptr;
     QSplitter* inner_ = nullptr;
     ObjectsPane* objectsPane_ = nullptr;
@@ -75,8 +80,8 @@ private:
 
 /// *Configure...*: the window of the design's selected device is brought to the front, or a
 /// new one opens (a sub-window of `parent` when that is a QMdiArea). Null without a design
-/// network.
-ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry);
+/// network. With `document`, the layout's double clicks open control panels through it.
+ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry, CAPPKorvalinDoc* document = nullptr);
 /// The frame of the configuration window the user works in (the active window), or null: the
 /// main window's commands go to it and its active view first.
 CCFGFrame* ActiveConfigFrame();

@@ -7,6 +7,7 @@
 #include "cfgedit/window/CCFGDeviceControlView.h"
 #include "cfgedit/window/CCFGProcessingObjectsView.h"
 #include "cfgedit/window/ConfigWindowServices.h"
+#include "cfgedit/window/ControlPanelOpener.h"
 #include "config/ConfigurationInstance.h"
 #include "config/ProcessingObjectInstance.h"
 #include "controls/cCVSInPlaceEdit.h"
@@ -295,15 +296,26 @@ void CCFGDeviceLayoutView::OnLButtonDblClk(unsigned flags, gfx::Point p)
 {
     if (!model_)
         return;
+    CDiagramItem* item = model_->mouseMode == diagram::kModeIdle ? model_->HitTestItem(p + ScrollPosition()) : nullptr;
+    const int kind = item != nullptr ? item->GetKind() : -1;
     // A text element is edited in place, with its text before the edit kept for undo.
-    if (model_->mouseMode == diagram::kModeIdle)
-        if (CDiagramItem* item = model_->HitTestItem(p + ScrollPosition());
-            item && item->GetKind() == CCFGTextObject::kKind) {
-            diagram::RecordItem(diagram::kUndoItemChanged, model_, item);
-            diagram::CommitUndo();
-            BeginTextEdit(static_cast<CCFGTextObject&>(*item));
-            return;
-        }
+    if (kind == CCFGTextObject::kKind) {
+        diagram::RecordItem(diagram::kUndoItemChanged, model_, item);
+        diagram::CommitUndo();
+        BeginTextEdit(static_cast<CCFGTextObject&>(*item));
+        return;
+    }
+    // A box opens its processing object's control panel, and that is all the click does.
+    if (auto* box = dynamic_cast<CCFGObjectBox*>(item); box && kind == CCFGObjectBox::kKind && box->GetObject()) {
+        if (panels_ != nullptr)
+            panels_->OpenControlPanel(*box->GetObject(), 0);
+        return;
+    }
+    // A port block opens the device's panel at the block's page; the layout's own double
+    // click still follows.
+    if (kind == CCFGInputBlock::kKind || kind == CCFGOutputBlock::kKind)
+        if (CDEVDeviceInstance* device = Device(); device && panels_ != nullptr)
+            panels_->OpenControlPanel(*device, static_cast<std::size_t>(std::max(0, static_cast<CCFGLabel*>(item)->PanelIndex)));
     model_->OnLButtonDblClk(flags, p.x, p.y, ScrollPosition());
 }
 

@@ -26,6 +26,7 @@ namespace korvalin::cfgwin {
 
 class CCFGDeviceControlView;
 class CCFGProcessingObjectsView;
+class ControlPanelOpener;
 
 /// The layout view's commands.
 namespace layout_cmd {
@@ -102,6 +103,8 @@ public:
     void SetPanes(CCFGDeviceControlView* control, CCFGProcessingObjectsView* objects);
 
     CCFGLayoutModel* Model() const { return model_; }
+    /// What opens the control panels a double click asks for (not owned; null: none opens).
+    void SetControlPanelOpener(ControlPanelOpener* panels) { panels_ = panels; }
     /// Where the boxes measure their texts: the window's own fonts (not owned; null: a
     /// context without a screen, which measures alike everywhere).
     void SetMeasuringContext(gfx::DeviceContext* dc) { measuring_ = dc; }
@@ -210,6 +213,7 @@ private:
     CCFGDeviceControlView* control_ = nullptr;
     CCFGProcessingObjectsView* objects_ = nullptr;
     CCFGLayoutModel* model_ = nullptr;
+    ControlPanelOpener* panels_ = nullptr;
     gfx::DeviceContext* measuring_ = nullptr;
     bool checkArmed_ = false;
     gfx::Point buttonDown_;

@@ -56,6 +56,13 @@ void WriteBackground(CCVSDataSet& page, ByteOrderArchive& ar, MapMacroBuilder& b
 }
 }  // namespace
 
+int WriteDialogBackground(CCVSDataSet& page, ByteOrderArchive& ar, MapMacroBuilder& builder)
+{
+    CountingBuilder counting(builder);
+    WriteBackground(page, ar, counting);
+    return counting.records;
+}
+
 int WriteDialogDescriptor(CCVSDataSet& page, ByteOrderArchive& ar, MapMacroBuilder& builder)
 {
     CountingBuilder counting(builder);

@@ -96,6 +96,19 @@ void WriteActionScriptToMacro(std::string_view script, ByteOrderArchive& ar, Act
     }
 }
 
+std::string ActionScriptMacroText(std::string_view script, ActionScriptMacroBuilder& builder, ActionScriptHost& host)
+{
+    std::string text;
+    const std::vector<ActionCommand> commands = SplitActionScript(script);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0)
+            text += static_cast<char>(kSeparator);
+        if (commands[i].Is("PPRESET") || commands[i].Is("LINK"))
+            text += MacroText(commands[i], builder, host).value_or(std::string());
+    }
+    return text;
+}
+
 std::string RewriteActionScriptFromMacro(std::string_view script, MacroScriptNames& names)
 {
     std::string text;

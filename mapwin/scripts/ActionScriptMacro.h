@@ -36,6 +36,11 @@ public:
 void WriteActionScriptToMacro(std::string_view script, ByteOrderArchive& ar, ActionScriptMacroBuilder& builder,
                               ActionScriptHost& host, bool asStringIds);
 
+/// The same macro form as one text, for records that keep a script by its string number:
+/// the commands as `WriteActionScriptToMacro` writes them, joined by ';' (a command written
+/// as an empty text or as nothing stays empty).
+std::string ActionScriptMacroText(std::string_view script, ActionScriptMacroBuilder& builder, ActionScriptHost& host);
+
 /// A counted text of a macro: a 16-bit length (the text, its NUL, rounded up to even), the
 /// text, the NUL and a pad byte where needed.
 void WriteCountedText(ByteOrderArchive& ar, const std::string& text);

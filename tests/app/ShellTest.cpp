@@ -1008,6 +1008,31 @@ TEST_F(ShellTest, MacroCompileWritesTheDesignsMacrosThroughTheBuilder)
         << "a file that cannot be written says why";
 }
 
+TEST_F(ShellTest, AfterAMacroCompileTheNextNewDesignReadsTheLibraryAgainWhenTheUserAsks)
+{
+    for (const bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh);
+        const fs::path macros = folder / (refresh ? "refreshed" : "kept");
+        fs::create_directories(macros);
+        WriteProfile("[Startup]\nAction=NewFile\n[Preferences]\nRefreshTemplatesOnChanged=" +
+                     std::string(refresh ? "1" : "0") + "\n[Paths]\nMacroFiles=" + macros.string() + "/\n");
+        ASSERT_TRUE(Start());
+        auto macroClasses = [this] {
+            std::size_t count = 0;
+            for (ClassDescriptor* cls : app->Library().GetClasses(true))
+                count += cls->IsMacro() ? 1 : 0;
+            return count;
+        };
+        const std::size_t before = macroClasses();
+        ASSERT_FALSE(macrowin::MacroServices().buildMacros(app->Document(), (macros / "Mine.KMC").string()));
+        EXPECT_EQ(macroClasses(), before) << "the open design keeps the library it started with";
+        app->Document().SetModifiedFlag(false);
+        ASSERT_TRUE(app->OnFileNew());
+        EXPECT_EQ(macroClasses(), before + (refresh ? 1 : 0));
+        app.reset();
+    }
+}
+
 TEST_F(ShellTest, MacroCreationViewOpensOneWindowAndClosesItWithTheDesign)
 {
     struct Windows : shellpages::ShellPageWindows {

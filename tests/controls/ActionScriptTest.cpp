@@ -307,6 +307,19 @@ TEST_F(ActionScriptTest, TheMacroFormNumbersTargetsAndSeparatesCommandsByOneByte
     EXPECT_EQ(numbers.strings, std::vector<std::string>{"LINK 0"});
 }
 
+TEST_F(ActionScriptTest, TheMacroFormAsOneTextKeepsTheCommandsInTheirPlaces)
+{
+    // A drop-down list's entry keeps its script as one string: the same commands, joined.
+    const std::pair<const char*, const char*> cases[] = {
+        {"LINK Ass0", "LINK 0"},
+        {"PPRESET Scenes Night;LINK Ass0", "PPRESET 0 0;LINK 0"},
+        {"PRESET A;MAP 1 Map Window;LINK Nowhere;PPRESET", ";;;"},
+        {"", ""},
+    };
+    for (const auto& [script, macro] : cases)
+        EXPECT_EQ(mapwin::ActionScriptMacroText(script, numbers, scripts), macro) << script;
+}
+
 TEST_F(ActionScriptTest, ACountedTextIsPaddedToAnEvenLength)
 {
     for (const auto& [text, length] : {std::pair<std::string, int>{"123456789", 10}, {"1234567890", 12}, {"", 2}}) {

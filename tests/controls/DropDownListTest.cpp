@@ -142,18 +142,19 @@ TEST_F(DropDownListTest, StoredFormDigestsRegistrationAndMacroRecord)
     EXPECT_EQ(fresh->colour, 0xFFFFFFu);
 
     // Tag 38, length, 1 for a drop list, the rectangle, the attributes (the tables write the
-    // code), the empty value field, 2 x 3 entries, then per entry a string id and its script
-    // (empty without the compile's script writer).
+    // code), the empty value field, 2 x 3 entries, then per entry two entry sub-records (kind
+    // 4, length 2): the string number of its name and of its script (none without the
+    // compile's strings).
     list->SetRect({20, 30, 120, 50});
     MacroTables tables;
     const std::vector<std::uint8_t> record = Record(*list, tables);
     const std::vector<std::uint8_t> expected = {
-        0x00, 0x26, 0x00, 0x23, 0x01,                     // tag, length of the rest, drop list
+        0x00, 0x26, 0x00, 0x35, 0x01,                     // tag, length of the rest, drop list
         0x00, 0x14, 0x00, 0x1E, 0x00, 0x64, 0x00, 0x14,  // x, y, width, height
         0x00, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06,  // attributes, value field, entries
-        0x00, 0x00, 0x00, 0x02, 0x00, 0x00,              // each entry: string id, empty script
-        0x00, 0x00, 0x00, 0x02, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x02, 0x00, 0x00,
+        0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00,
+        0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00,
+        0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00,
     };
     EXPECT_EQ(record, expected);
     EXPECT_EQ(tables.records, 1);

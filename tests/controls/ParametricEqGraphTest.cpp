@@ -395,7 +395,8 @@ TEST_F(BoundParametricEqTest, StoredFormAndDescriptorRecord)
     StoreAndReadBack(unbound, unboundBack);
     EXPECT_EQ(unboundBack.warningMark, 1) << "a graph loaded without its values is marked";
 
-    // Record kind 3 and a 32-bit length of what follows it; code 800 + one band.
+    // Record kind 3 and, as every descriptor record, a 16-bit length of what follows it;
+    // code 800 + one band.
     CountingTables tables;
     platform::MemFile file;
     {
@@ -407,8 +408,8 @@ TEST_F(BoundParametricEqTest, StoredFormAndDescriptorRecord)
     ASSERT_GT(bytes.size(), 24u);
     EXPECT_EQ(bytes[0], 0);
     EXPECT_EQ(bytes[1], 3);
-    EXPECT_EQ((bytes[2] << 24) | (bytes[3] << 16) | (bytes[4] << 8) | bytes[5], static_cast<int>(bytes.size() - 6));
-    EXPECT_EQ((bytes[20] << 24) | (bytes[21] << 16) | (bytes[22] << 8) | bytes[23], 801);
+    EXPECT_EQ((bytes[2] << 8) | bytes[3], static_cast<int>(bytes.size() - 4));
+    EXPECT_EQ((bytes[18] << 24) | (bytes[19] << 16) | (bytes[20] << 8) | bytes[21], 801);
     EXPECT_EQ(tables.records, 1);
 }
 

@@ -5,6 +5,10 @@
 #include "tests/mapwin/view/ui/StageOnline.h"
 
 #include "cfgedit/macro/MacroCompile.h"
+#include "cfgedit/macro/MacroEntry.h"
+#include "controls/ControlClasses.h"
+#include "controls/cCVSFader.h"
+#include "mapwin/cCVSObjectList.h"
 #include "classlib/MacroDescriptor.h"
 #include "config/CompileGraph.h"
 #include "config/ConfigurationCompiler.h"
@@ -150,6 +154,39 @@ TEST_F(MacroRoundTrip, AWiredGroupBecomesAClassThatPlacesCompilesAndLoadsIntoADe
         ASSERT_FALSE(target->CompiledImage.empty());
         EXPECT_EQ(stage->DataCheckWord, ExpectedDataCheckWord(*loaded->network, *stage));
     }
+}
+
+TEST_F(MacroRoundTrip, ThePanelsControlsComeBackWithTheirLooks)
+{
+    // The group's gain with a fader of its own look on the macro's panel.
+    Bind();
+    config()->Name = "StyledMacro";
+    CCFGObjectBox* gain = Box(kGain, {200, 40, 260, 80});
+    Chain(layout(), {gain}, "Input", "Output");
+    CCOMManagedContinuous* level = Level(*network, gain->GetObject());
+    ASSERT_NE(level, nullptr);
+    RegisterControlClasses();
+    mapwin::cCVSObjectList page;
+    auto* fader = new controls::cCVSFader;
+    fader->AssignIdentity(level->GetIdentity());
+    fader->SetRect({10, 20, 50, 220});
+    fader->edgeStyle = 9;
+    fader->colour = 0x102030;
+    fader->marks = 7;
+    page.AddItem(fader, {});
+    PagePanel panel(page);
+    ASSERT_EQ(CompileMacroFile(*network, {{config(), &panel}}, (folder / "StyledMacro.KMC").string()), "");
+
+    LoadLibraryWithMacros();
+    const std::uint32_t id = MacroId("StyledMacro");
+    ASSERT_NE(id, 0u);
+    const DialogBoxDescriptorRecord* dialog = withMacros.GetClassDialog(id, 0);
+    ASSERT_NE(dialog, nullptr) << "the macro lost its panel";
+    ASSERT_EQ(dialog->Elements.size(), 1u);
+    const ControlStyle& style = dialog->Elements[0]->Style;
+    EXPECT_EQ(style.BorderStyle, 9);
+    EXPECT_EQ(style.FillColour, 0x102030);
+    EXPECT_EQ(style.NumberOfMarks, 7);
 }
 
 TEST_F(MacroRoundTrip, NestedMacrosAreFlattenedAndAMacroThatHoldsItselfIsRefused)

@@ -2,6 +2,7 @@
 // dragging classes from the tree and wiring them with the mouse, the gauge following the
 // background check, every edit undone, and the layout printed.
 #include "../window/ConfigFrameFixture.h"
+#include "LayoutMouse.h"
 
 #include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/ui/ConfigWindow.h"
@@ -30,50 +31,16 @@ char* argv[] = {arg0, nullptr};
 
 using ConfigWindowTest = ConfigFrameTest;
 
-void Send(QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButtons buttons, Qt::MouseButton button = Qt::NoButton)
-{
-    QMouseEvent event(type, QPointF(local), QPointF(to->mapToGlobal(local)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(to, &event);
-}
-
 /// Drags the class's row of the tree to a point of the layout, as the user's mouse would.
 void DragClass(cfgwin::ui::ConfigWindow& window, std::uint32_t classId, QPoint onLayout)
 {
-    CCFGClassTreeCtrl& tree = window.Frame().ObjectsPane().Tree();
-    const auto rows = tree.VisibleRows();
-    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.item->classId == classId; });
-    ASSERT_NE(row, rows.end()) << classId;
-    const int top = static_cast<int>(row - rows.begin()) * CCFGClassTreeCtrl::kRowHeight;
-    tree.ScrollToPosition({0, std::max(0, top - 20)});
-    QWidget* from = &window.TreeHost().Viewport();
-    QWidget* to = &window.LayoutHost().Viewport();
-    const QPoint press(2 * CCFGClassTreeCtrl::kIndent + 10, top - tree.ScrollPosition().y + CCFGClassTreeCtrl::kRowHeight / 2);
-    const QPoint drop = from->mapFromGlobal(to->mapToGlobal(onLayout));
-    Send(from, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-    Send(from, QEvent::MouseMove, (press + drop) / 2, Qt::LeftButton);
-    Send(from, QEvent::MouseMove, drop, Qt::LeftButton);
-    Send(from, QEvent::MouseButtonRelease, drop, Qt::NoButton, Qt::LeftButton);
+    test::DragClass(window.Frame().ObjectsPane().Tree(), &window.TreeHost().Viewport(),
+                    &window.LayoutHost().Viewport(), classId, onLayout);
 }
 
-/// Draws a wire with the mouse from one pin to another: a click on each, a move between.
 void Wire(cfgwin::ui::ConfigWindow& window, const CCFGPin* from, const CCFGPin* to)
 {
-    QWidget* viewport = &window.LayoutHost().Viewport();
-    const gfx::Point offset = window.Frame().LayoutView().ScrollPosition();
-    const QPoint a(from->Position().x - offset.x, from->Position().y - offset.y);
-    const QPoint b(to->Position().x - offset.x, to->Position().y - offset.y);
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, a);
-    Send(viewport, QEvent::MouseMove, (a + b) / 2, Qt::NoButton);
-    Send(viewport, QEvent::MouseMove, b, Qt::NoButton);
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, b);
-}
-
-const CCFGPin* FirstPin(diagram::CDiagramItem* item, int kind)
-{
-    for (auto& port : item->ports)
-        if (const CCFGPin* pin = AsPin(port.get()); pin && pin->GetKind() == kind)
-            return pin;
-    return nullptr;
+    test::Wire(&window.LayoutHost().Viewport(), window.Frame().LayoutView(), from, to);
 }
 
 TEST_F(ConfigWindowTest, BuildsChecksUndoesAndPrintsASignalPath)

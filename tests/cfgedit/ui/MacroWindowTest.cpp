@@ -3,6 +3,7 @@
 // completion, a property mapped in the real Property Mappings dialog, and the macro built
 // through the builder hook; pictures of the window and the dialog to look at.
 #include "tests/cfgedit/macrowin/MacroFixture.h"
+#include "tests/cfgedit/ui/LayoutMouse.h"
 
 #include "cfgedit/layout/CCFGObjectBox.h"
 #include "cfgedit/macrowin/PropertyMappingsDialog.h"
@@ -46,27 +47,9 @@ fs::path Pictures()
     return folder;
 }
 
-const CCFGPin* FirstPin(diagram::CDiagramItem* item, int kind)
-{
-    for (auto& port : item->ports)
-        if (const CCFGPin* pin = AsPin(port.get()); pin && pin->GetKind() == kind)
-            return pin;
-    return nullptr;
-}
-
-/// A wire drawn with the mouse: a click on each pin, a move between.
 void Wire(cfgwin::ui::MacroWindow& window, const CCFGPin* from, const CCFGPin* to)
 {
-    ASSERT_TRUE(from && to);
-    QWidget* viewport = &window.LayoutHost().Viewport();
-    const gfx::Point offset = window.Frame().LayoutView().ScrollPosition();
-    const QPoint a(from->Position().x - offset.x, from->Position().y - offset.y);
-    const QPoint b(to->Position().x - offset.x, to->Position().y - offset.y);
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, a);
-    QMouseEvent move(QEvent::MouseMove, QPointF(b), QPointF(viewport->mapToGlobal(b)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, b);
+    test::Wire(&window.LayoutHost().Viewport(), window.Frame().LayoutView(), from, to);
 }
 
 TEST_F(MacroWindowQtTest, BuildsAMacroFromAWiredGroupThroughTheRealWidgets)

@@ -3,6 +3,7 @@
 // device goes or changes while a check runs.
 #include "ConfigFrameFixture.h"
 
+#include "cfgedit/window/ControlPanelOpener.h"
 #include "cfgedit/window/GridPreferencesDialog.h"
 #include "diagram/DiagramUndo.h"
 #include "uikit/DialogHost.h"
@@ -268,6 +269,47 @@ TEST_F(ConfigFrameTest, DeleteAsksForBoxesAndForgetsTheUndoHistory)
     view().RouteCommand(layout_cmd::kDelete);
     EXPECT_EQ(layout().ItemList().size(), 1u);
     EXPECT_EQ(ui.Boxes().size(), asked);
+}
+
+TEST_F(ConfigFrameTest, ADoubleClickOpensTheControlPanelOfABoxOrOfTheDeviceAtABlocksPage)
+{
+    struct Panels : ControlPanelOpener {
+        void OpenControlPanel(CDEVInstanceBase& owner, std::size_t panelIndex) override
+        {
+            opened.emplace_back(&owner, panelIndex);
+        }
+        std::vector<std::pair<CDEVInstanceBase*, std::size_t>> opened;
+    } panels;
+    Open();
+    CCFGObjectBox* gain = Drop(kGainClass, {40, 40});
+    CCFGPortBlock* output = PlacePin(false, "Main", {300, 100});
+    ASSERT_TRUE(gain && output);
+    output->PanelIndex = 2;
+    auto inside = [](diagram::CDiagramItem* item) { return item->ItemRect().TopLeft() + gfx::Point{3, 3}; };
+
+    view().OnLButtonDblClk(0, inside(gain));  // no opener yet: nothing opens, nothing breaks
+    view().SetControlPanelOpener(&panels);
+    const struct {
+        gfx::Point at;
+        CDEVInstanceBase* owner;
+        std::size_t page;
+    } cases[] = {
+        {inside(gain), gain->GetObject(), 0},
+        {inside(output), device, 2},
+        {{600, 500}, nullptr, 0},  // empty space
+    };
+    for (const auto& c : cases) {
+        panels.opened.clear();
+        view().OnLButtonDblClk(0, c.at);
+        if (c.owner == nullptr) {
+            EXPECT_TRUE(panels.opened.empty());
+            continue;
+        }
+        ASSERT_EQ(panels.opened.size(), 1u);
+        EXPECT_EQ(panels.opened[0].first, c.owner);
+        EXPECT_EQ(panels.opened[0].second, c.page);
+    }
+    EXPECT_EQ(layout().ItemList().size(), 2u) << "a double click changes no layout";
 }
 
 TEST_F(ConfigFrameTest, NewPinsNeedUniqueNamesAndArePlacedByTheNextClick)

@@ -2,13 +2,17 @@
 // descriptor reader becomes the same page: each object of the same type in the same place
 // with the same settings and values, and the background with it.
 #include "DescriptorFixture.h"
+#include "../../controls/GraphFixture.h"
 
 #include "classlib/ClassLibReader.h"
+#include "controls/cCVSDropDownList.h"
+#include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSScale.h"
 #include "controls/cCVSTextObject.h"
 #include "mapwin/descriptors/ElementStyle.h"
 #include "mapwin/descriptors/PageFromDescriptor.h"
 #include "mapwin/descriptors/PageToDescriptor.h"
+#include "mapwin/scripts/ActionScriptMacro.h"
 #include "mapwin/view/CCVSDataSet.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +24,7 @@ using mapwin::PageElement;
 
 /// A macro compile that keeps its strings in the design's library, names values by their
 /// parameter key and writes styles as the class library does.
-struct LibraryMacroBuilder : mapwin::MapMacroBuilder {
+struct LibraryMacroBuilder : mapwin::MapMacroBuilder, mapwin::ActionScriptMacroBuilder {
     explicit LibraryMacroBuilder(PRSInfo& library) : library(library) {}
     std::uint16_t MapValueNameId(CCOMManagedAES24Link&) override { return 0; }
     std::uint32_t MapValueReference(CCOMManagedAES24Link& value) override { return value.methodCode; }
@@ -30,50 +34,56 @@ struct LibraryMacroBuilder : mapwin::MapMacroBuilder {
     {
         mapwin::WriteLibraryElementStyle(ar, element);
     }
+    mapwin::ActionScriptMacroBuilder* ScriptBuilder() override { return this; }
+    std::uint16_t AddString(const std::string& text) override { return library.AddString(text); }
+    std::int32_t IndexOfLink(CLNKAssociation&) override { return 0; }
+    std::int32_t IndexOfPresetStore(cLocalPreset&) override { return 0; }
     PRSInfo& library;
     int records = 0;
 };
 
+/// The page's records behind a descriptor's name, owner and record count, read back by the
+/// class library's descriptor reader.
+DialogBoxDescriptorRecord WriteAndRead(mapwin::CCVSDataSet& panel, PRSInfo& library)
+{
+    LibraryMacroBuilder builder(library);
+    platform::MemFile records;
+    int count = 0;
+    {
+        ByteOrderArchive out(records, platform::Archive::Mode::Store);
+        out.SetSwap(true);
+        count = mapwin::WriteDialogDescriptor(panel, out, builder);
+    }
+    EXPECT_EQ(count, builder.records);
+    platform::MemFile file;
+    {
+        ByteOrderArchive out(file, platform::Archive::Mode::Store);
+        out.SetSwap(true);
+        out.WriteShort(library.AddString("Round Trip"));
+        out.WriteLong(0);
+        out.WriteShort(static_cast<std::uint16_t>(count));
+        out.Write(records.Data().data(), records.Data().size());
+    }
+    file.SeekToBegin();
+    ByteOrderArchive in(file, platform::Archive::Mode::Load);
+    in.SetSwap(true);
+    StringTable strings;  // string numbers as written: the library's own
+    OptionCondition condition;
+    ClassLibReader reader(in, strings, condition);
+    DialogBoxDescriptorRecord descriptor;
+    descriptor.Read(reader, nullptr);
+    return descriptor;
+}
+
 class PageRoundTripTest : public DescriptorFixture {
 protected:
-    /// The page's records behind a descriptor's name, owner and record count.
-    DialogBoxDescriptorRecord WriteAndRead(mapwin::CCVSDataSet& panel)
-    {
-        LibraryMacroBuilder builder(library);
-        platform::MemFile records;
-        int count = 0;
-        {
-            ByteOrderArchive out(records, platform::Archive::Mode::Store);
-            out.SetSwap(true);
-            count = mapwin::WriteDialogDescriptor(panel, out, builder);
-        }
-        EXPECT_EQ(count, builder.records);
-        platform::MemFile file;
-        {
-            ByteOrderArchive out(file, platform::Archive::Mode::Store);
-            out.SetSwap(true);
-            out.WriteShort(library.AddString("Round Trip"));
-            out.WriteLong(0);
-            out.WriteShort(static_cast<std::uint16_t>(count));
-            out.Write(records.Data().data(), records.Data().size());
-        }
-        file.SeekToBegin();
-        ByteOrderArchive in(file, platform::Archive::Mode::Load);
-        in.SetSwap(true);
-        StringTable strings;  // string numbers as written: the library's own
-        OptionCondition condition;
-        ClassLibReader reader(in, strings, condition);
-        DialogBoxDescriptorRecord descriptor;
-        descriptor.Read(reader, nullptr);
-        return descriptor;
-    }
+    DialogBoxDescriptorRecord WriteAndRead(mapwin::CCVSDataSet& panel) { return test::WriteAndRead(panel, library); }
 };
 
 TEST_F(PageRoundTripTest, EveryKindComesBackAsItWas)
 {
-    // One element of each kind whose record the library reads, each with settings of its own.
-    // (The records of graphs and drop-down lists are framed differently from what the
-    // library's reader takes.)
+    // One element of each kind but graphs and drop-down lists (below), each with settings of
+    // its own.
     std::vector<PageElement> elements;
     int y = 0;
     auto add = [&](std::int32_t kind, std::int32_t code, auto change) {
@@ -152,6 +162,80 @@ TEST_F(PageRoundTripTest, APageWithoutBackgroundWritesOnlyItsObjects)
     EXPECT_EQ(descriptor.BackgroundIsColour, 0);
     EXPECT_EQ(descriptor.BackgroundIsImage, 0);
     EXPECT_EQ(descriptor.Elements.size(), 1u);
+}
+
+/// A page with a response graph over an equaliser's bands, and a drop-down list.
+class GraphAndListRoundTripTest : public GraphFixture {
+protected:
+    void SetUp() override
+    {
+        GraphFixture::SetUp();
+        RegisterControlClasses();
+        scripts.registry = &registry;
+        mapwin::SetActionScriptHost(&scripts);
+    }
+    void TearDown() override
+    {
+        mapwin::SetActionScriptHost(nullptr);
+        GraphFixture::TearDown();
+    }
+    mapwin::ValueByKey ValuesOfEqualisers()
+    {
+        return [this](std::uint32_t key) -> std::optional<Identity> {
+            for (CCOMManagedAES24Link* v : network->GetValues())
+                if (v->methodCode == key && v->GetProcessingObject() == eq)
+                    return v->GetIdentity();
+            return std::nullopt;
+        };
+    }
+    PageLog scripts;
+};
+
+TEST_F(GraphAndListRoundTripTest, GraphsAndDropDownListsComeBackAsTheyWere)
+{
+    mapwin::CCVSDataSet panel;
+    auto* graph = new controls::cCVSParametricEqGraph;
+    // One band: its frequency, gain, width and bypass, then shape and slope on the bypasses of
+    // bands 2 and 3 (band 3's frequency leads as the graph's master).
+    const std::vector<CCOMManagedAES24Link*> bound{Eq(3, 1), Eq(1, 1), Eq(1, 2), Eq(1, 3), Eq(1, 4), Eq(2, 4), Eq(3, 4)};
+    Bind(*graph, bound, 1);
+    graph->SetRect({20, 30, 320, 130});
+    panel.Container().AddItem(graph, {});
+    auto* list = new controls::cCVSDropDownList;
+    list->SetRect({20, 140, 120, 160});
+    list->names = {"Quiet", "Show"};
+    list->scripts = {"PRESET Quiet", ""};
+    list->textColour = 0x00FF00;
+    panel.Container().AddItem(list, {});
+    panel.Container().BindView(&view);
+    panel.Container().AttachView(&view);
+    ASSERT_TRUE(graph->IsBound());
+
+    const DialogBoxDescriptorRecord descriptor = test::WriteAndRead(panel, library);
+    const mapwin::PageElements read = mapwin::ReadPageElements(descriptor, &library);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.elements.size(), 2u);
+    mapwin::CCVSDataSet back;
+    std::vector<Identity> ids = mapwin::IdentitiesFor(read.elements, ValuesOfEqualisers());
+    mapwin::IdentityCursor cursor{&ids};
+    ASSERT_TRUE(mapwin::BuildFromDescriptor(back.Container(), read.elements, cursor, true));
+    ASSERT_EQ(back.Container().ItemList().size(), 2u);
+    ASSERT_EQ(back.Container().ItemList()[0]->GetKind(), mapwin::kMapParametricEqGraph);
+    ASSERT_EQ(back.Container().ItemList()[1]->GetKind(), mapwin::kMapDropDownList);
+    back.Container().BindView(&view);
+    back.Container().AttachView(&view);
+
+    auto* graphBack = dynamic_cast<controls::cCVSParametricEqGraph*>(back.Container().ItemList().at(0));
+    EXPECT_EQ(graphBack->ItemRect(), graph->ItemRect());
+    EXPECT_TRUE(graphBack->IsBound()) << "the graph binds its master and bands as they were";
+    for (CCOMManagedAES24Link* v : bound)
+        EXPECT_EQ(graphBack->UsesValue(v), graph->UsesValue(v)) << v->methodCode;
+    auto* listBack = dynamic_cast<controls::cCVSDropDownList*>(back.Container().ItemList().at(1));
+    EXPECT_EQ(listBack->ItemRect(), list->ItemRect());
+    EXPECT_EQ(listBack->names, list->names);
+    // A global preset is no part of a macro: its command is left out, the entry stays.
+    EXPECT_EQ(listBack->scripts, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(listBack->textColour, 0x00FF00u);
 }
 
 }  // namespace
