@@ -38,6 +38,7 @@ ObjectRegistry::~ObjectRegistry()
 ObjectRegistry::ObjectRegistry()
 {
     numbered_.SetClashHandler([this](Possession* object) {
+        ++listChanges_;
         clashes_.AddTail(object);
         listed_.insert(object);
     });
@@ -74,6 +75,7 @@ Possession* ObjectRegistry::FindRegistered(Possession* object)
 
 void ObjectRegistry::Index(Possession* object)
 {
+    ++listChanges_;
     if (object->HasNumber()) {
         if (bulk_)
             numbered_.InsertDeferred(object);
@@ -92,6 +94,7 @@ void ObjectRegistry::Index(Possession* object)
 
 void ObjectRegistry::Unindex(Possession* object, int mode)
 {
+    ++listChanges_;
     if (object->HasNumber()) {
         if (!numbered_.Remove(object, mode)) {
             listed_.erase(object);
@@ -323,8 +326,9 @@ bool ObjectRegistry::NotifyAll(std::int32_t classId, bool byKind, PossessionNoti
     for (const Collected& entry : all)
         if (byKind ? entry.object->IsKindOf(classId) : entry.object->GetClassId() == classId)
             chosen.push_back(entry);
+    const std::uint64_t listsAtSnapshot = listChanges_;
     for (const Collected& entry : chosen) {
-        if (!StillRegistered(entry))
+        if (listChanges_ != listsAtSnapshot && !StillRegistered(entry))
             continue;  // deleted by an earlier receiver
         if (!entry.object->Notify(notice, nullptr, force) && !force)
             return false;
@@ -368,6 +372,7 @@ void ObjectRegistry::DeleteAll()
         for (CListNode* node = list->GetHeadNode(); node; node = node->next)
             PayloadOf(node)->unregistered_ = true;
     // Numbered objects first: the network object "DEVICE INFO" is name-only and goes last.
+    ++listChanges_;
     numbered_.RemoveAll(kListFree);
     listed_.clear();
     clashes_.RemoveAll(kListFree);

@@ -168,6 +168,9 @@ private:
     /// Every object of the three lists above, so that a walk can ask whether one it collected
     /// is still registered without a walk of each list.
     std::unordered_set<const Possession*> listed_;
+    /// Counts every change of the lists: a walk of a snapshot taken since the last change
+    /// knows that each object it collected is still registered without asking the index.
+    std::uint64_t listChanges_ = 0;
     TDirectLinkedList<Possessor, CHolderNode<Possessor>> deferred_;
     std::int32_t linkSuspension_ = 0;
     bool bulk_ = false;

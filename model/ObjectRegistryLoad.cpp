@@ -55,6 +55,7 @@ void ObjectRegistry::RenumberClashes(CStringList& report)
         Possession* object = NumberIndex::PayloadOf(node);
         clashes_.SetCurrentNode(node);
         clashes_.RemoveCurrent(kListKeep);
+        ++listChanges_;
         listed_.erase(object);
         std::uint32_t old = object->GetNumber();
         std::uint32_t fresh = MakeRandomNumber();

@@ -1,7 +1,16 @@
 #include "model/ValueLaw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 
 namespace korvalin {
 
@@ -83,39 +92,12 @@ double InverseLogMap(double x0, double x1, double y0, double y1, double y)
     return std::pow(10.0, lx0 + (y - y0) * (lx1 - lx0) / (y1 - y0)) - s;
 }
 
-ValueLaw& ValueLaw::operator=(const ValueLaw& other)
+bool LawShape::SameAs(const LawShape& other) const
 {
-    if (this == &other)
-        return *this;
-    logSlope = other.logSlope;
-    logOffset = other.logOffset;
-    lawType = other.lawType;
-    hasBottomDetent = other.hasBottomDetent;
-    bottomDetent = other.bottomDetent;
-    hasTopDetent = other.hasTopDetent;
-    topDetent = other.topDetent;
-    positionMin = other.positionMin;
-    positionMax = other.positionMax;
-    limitMin = other.limitMin;
-    limitMax = other.limitMax;
-    valueMin = other.valueMin;
-    valueMax = other.valueMax;
-    value = other.value;
-    savedLimitMin = other.savedLimitMin;
-    savedLimitMax = other.savedLimitMax;
-    savedValueMin = other.savedValueMin;
-    savedValueMax = other.savedValueMax;
-    savedLawType = other.savedLawType;
-    limited = other.limited;
-    // A copy that lost its step would let a control set values between the steps the
-    // original allows.
-    stepping = other.stepping;
-    step = other.step;
-    SetValue(other.value);
-    return *this;
+    return std::memcmp(this, &other, sizeof(LawShape)) == 0;
 }
 
-void ValueLaw::RecomputeLogCoefficients()
+void LawShape::RecomputeLogCoefficients()
 {
     if (lawType != kLawLog)
         return;
@@ -124,176 +106,7 @@ void ValueLaw::RecomputeLogCoefficients()
     logOffset = ((positionMax + positionMin) - logSlope * (lmin + lmax)) / 2.0;
 }
 
-void ValueLaw::SetLawType(std::int32_t type)
-{
-    double oldLimitMin = limitMin, oldLimitMax = limitMax;
-    lawType = type;
-    switch (type) {
-    case kLawLog:
-        valueMin = limitMin = 10.0;
-        valueMax = limitMax = 1000.0;
-        RecomputeLogCoefficients();
-        break;
-    case kLawGain:
-    case kLawGainLinear:
-        positionMin = 0.0, positionMax = 1000.0;
-        valueMin = type == kLawGain ? -10.0 : -60.0;
-        valueMax = 10.0;
-        limitMin = detent::kGainOff, limitMax = 10.0;
-        hasBottomDetent = 1, bottomDetent = detent::kGainOff;
-        hasTopDetent = 0, topDetent = 0.0;
-        break;
-    case kLawFreq:
-        positionMin = 0.0, positionMax = std::log10(1000.0) / std::log10(FrequencyStepRatio());
-        valueMin = limitMin = 20.0;
-        valueMax = limitMax = 20000.0;
-        hasBottomDetent = 0, bottomDetent = 0.0;
-        hasTopDetent = 0, topDetent = 0.0;
-        break;
-    case kLawThreshold:
-        positionMin = 0.0, positionMax = 1000.0;
-        limitMin = valueMin, limitMax = detent::kThresholdOff;
-        hasTopDetent = 1, topDetent = detent::kThresholdOff;
-        break;
-    case kLawRatio:
-        positionMin = 0.0, positionMax = 1000.0;
-        valueMin = 1.0;
-        limitMin = 1.0, limitMax = detent::kInfiniteRatio;
-        hasTopDetent = 1, topDetent = detent::kInfiniteRatio;
-        break;
-    case kLawRelease:
-        positionMin = 0.0, positionMax = 1000.0;
-        limitMin = valueMin, limitMax = detent::kInfiniteRelease;
-        hasTopDetent = 1, topDetent = detent::kInfiniteRelease;
-        break;
-    case kLawNotch:
-        positionMin = -20.0, positionMax = 19.0;
-        limitMin = detent::kNotchOff, limitMax = valueMax;
-        hasBottomDetent = 1, bottomDetent = detent::kNotchOff;
-        break;
-    default:  // linear, and unknown types, which behave like it here
-        limitMin = valueMin, limitMax = valueMax;
-        break;
-    }
-    if (limited)
-        SetLimits(oldLimitMin, oldLimitMax);
-    SetValue(valueMin > 0.0 ? valueMin : 0.0);
-}
-
-void ValueLaw::ComputeValue(double p)
-{
-    // The detented ends of the travel are reserved for the detents: the curve spans the rest.
-    double pmin = positionMin + (hasBottomDetent ? 1.0 : 0.0);
-    double pmax = positionMax - (hasTopDetent ? 1.0 : 0.0);
-    if (IsLinearType(lawType)) {
-        value = LinearMap(pmin, pmax, valueMin, valueMax, p);
-    } else if (lawType == kLawLog) {
-        value = std::pow(10.0, (p - logOffset) / logSlope);
-    } else if (lawType == kLawGain) {
-        double t = LinearMap(pmin, pmax, 0.0, 1000.0, p);
-        if (t < 1.0)
-            value = -100.0;
-        else if (t < 500.0)
-            value = LogMap(1.0, 500.0, -100.0, valueMin, t);
-        else
-            value = LinearMap(500.0, 1000.0, valueMin, valueMax, t);
-    } else if (lawType == kLawFreq) {
-        value = std::pow(FrequencyStepRatio(), p) * 20.0;
-    }
-    value = Clamp(value, limitMin, limitMax);
-}
-
-void ValueLaw::SetPosition(double p)
-{
-    p = Clamp(p, positionMin, positionMax);
-    position = p;
-    double travel = std::fabs(positionMin - positionMax);
-    double margin = travel < 100.0 ? 0.01 : (travel < 1000.0 ? 0.1 : 1.0);
-    if (hasBottomDetent && p < positionMin + margin) {
-        value = bottomDetent;
-        return;
-    }
-    if (hasTopDetent && p > positionMax - margin) {
-        value = topDetent;
-        return;
-    }
-    ComputeValue(p);
-}
-
-void ValueLaw::ComputePosition()
-{
-    double pmin = positionMin + (hasBottomDetent ? 1.0 : 0.0);
-    double pmax = positionMax - (hasTopDetent ? 1.0 : 0.0);
-    if (IsLinearType(lawType)) {
-        position = LinearMap(valueMin, valueMax, pmin, pmax, value);
-    } else if (lawType == kLawLog) {
-        position = LogMap(valueMin, valueMax, pmin, pmax, value);
-    } else if (lawType == kLawGain) {
-        double t = value >= valueMin ? LinearMap(valueMin, valueMax, 500.0, 1000.0, value)
-                                     : InverseLogMap(1.0, 500.0, -100.0, valueMin, value);
-        position = LinearMap(0.0, 1000.0, pmin, pmax, t);
-    } else if (lawType == kLawFreq) {
-        position = std::log10(value / 20.0) / std::log10(FrequencyStepRatio());
-    }
-}
-
-void ValueLaw::SetValue(double v)
-{
-    value = v;
-    if (hasBottomDetent && (lawType == kLawGain ? v == bottomDetent : v < valueMin)) {
-        value = bottomDetent;
-        position = positionMin;
-        return;
-    }
-    if (hasTopDetent && v > valueMax) {
-        value = topDetent;
-        position = positionMax;
-        return;
-    }
-    value = Clamp(value, limitMin, limitMax);
-    ComputePosition();
-}
-
-void ValueLaw::SetValueRange(double min, double max)
-{
-    valueMin = min, valueMax = max;
-    switch (lawType) {
-    case kLawLog:
-        if (min < 0.0)
-            min = 0.01;
-        if (max < 0.0)
-            max = 0.01;
-        valueMin = limitMin = min;
-        valueMax = limitMax = max;
-        RecomputeLogCoefficients();
-        break;
-    case kLawFreq:
-        min = std::max(min, 20.0), max = std::max(max, 20.0);
-        valueMin = limitMin = min;
-        valueMax = limitMax = max;
-        break;
-    case kLawGain:
-    case kLawGainLinear:
-        limitMax = max;
-        break;
-    case kLawThreshold:
-    case kLawRatio:
-    case kLawRelease:
-        limitMin = min;
-        break;
-    default:
-        limitMin = min, limitMax = max;
-        break;
-    }
-}
-
-void ValueLaw::SetPositionRange(double min, double max)
-{
-    positionMin = min, positionMax = max;
-    RecomputeLogCoefficients();
-}
-
-void ValueLaw::SetLimits(double lower, double upper)
+void LawShape::ApplyLimits(double lower, double upper)
 {
     if (!limited) {
         savedLimitMin = limitMin, savedLimitMax = limitMax;
@@ -331,43 +144,392 @@ void ValueLaw::SetLimits(double lower, double upper)
     }
     limited = 1;
     RecomputeLogCoefficients();
+}
+
+namespace {
+
+// The reals and words of a shape lie without gaps, so its bytes are all of it.
+static_assert(sizeof(LawShape) == 15 * sizeof(double) + 6 * sizeof(std::int32_t));
+
+/// @brief Every shape some law refers to, each once. Shapes are looked up under the lock; a
+/// count reaches zero only under it, so a shape found there is never one being freed.
+class KeptShapes {
+public:
+    struct Kept {
+        LawShape shape;
+        std::size_t hash = 0;
+        std::atomic<std::int64_t> references{0};
+    };
+
+    /// The table lives as long as the program: laws in static objects may go after any other.
+    static KeptShapes& Instance()
+    {
+        static KeptShapes* const table = new KeptShapes;
+        return *table;
+    }
+
+    /// The default shape, held by the table itself so that it never goes.
+    Kept* Default() const { return default_; }
+
+    Kept* Find(const LawShape& shape)
+    {
+        const std::size_t hash = Hash(shape);
+        std::lock_guard lock(mutex_);
+        auto [first, last] = kept_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second->shape.SameAs(shape)) {
+                it->second->references.fetch_add(1, std::memory_order_relaxed);
+                return it->second;
+            }
+        }
+        auto kept = std::make_unique<Kept>();
+        kept->shape = shape;
+        kept->hash = hash;
+        kept->references.store(1, std::memory_order_relaxed);
+        Kept* found = kept.get();
+        kept_.emplace(hash, found);
+        kept.release();
+        return found;
+    }
+
+    void Release(Kept* kept)
+    {
+        // Above one a count cannot reach zero here; the last reference goes under the lock.
+        std::int64_t count = kept->references.load(std::memory_order_relaxed);
+        while (count > 1) {
+            if (kept->references.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+                return;
+        }
+        std::lock_guard lock(mutex_);
+        if (kept->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        auto [first, last] = kept_.equal_range(kept->hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == kept) {
+                kept_.erase(it);
+                break;
+            }
+        }
+        delete kept;
+    }
+
+    std::size_t Count()
+    {
+        std::lock_guard lock(mutex_);
+        return kept_.size();
+    }
+
+private:
+    KeptShapes() { default_ = Find(LawShape{}); }
+
+    static std::size_t Hash(const LawShape& shape)
+    {
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&shape), sizeof shape));
+    }
+
+    std::mutex mutex_;
+    std::unordered_multimap<std::size_t, Kept*> kept_;
+    Kept* default_ = nullptr;
+};
+
+static_assert(std::is_standard_layout_v<KeptShapes::Kept> && offsetof(KeptShapes::Kept, shape) == 0);
+
+KeptShapes::Kept* KeptOf(const LawShape* shape)
+{
+    // The shape is the first member of its record.
+    return reinterpret_cast<KeptShapes::Kept*>(const_cast<LawShape*>(shape));
+}
+
+}  // namespace
+
+LawShapeRef::LawShapeRef() : shape_(&KeptShapes::Instance().Default()->shape)
+{
+    KeptOf(shape_)->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+LawShapeRef::LawShapeRef(const LawShape& shape) : shape_(&KeptShapes::Instance().Find(shape)->shape) {}
+
+LawShapeRef::LawShapeRef(const LawShapeRef& other) noexcept : shape_(other.shape_)
+{
+    KeptOf(shape_)->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+LawShapeRef& LawShapeRef::operator=(const LawShapeRef& other) noexcept
+{
+    if (shape_ != other.shape_) {
+        KeptOf(other.shape_)->references.fetch_add(1, std::memory_order_relaxed);
+        KeptShapes::Instance().Release(KeptOf(shape_));
+        shape_ = other.shape_;
+    }
+    return *this;
+}
+
+LawShapeRef::~LawShapeRef()
+{
+    KeptShapes::Instance().Release(KeptOf(shape_));
+}
+
+std::size_t LawShapeRef::KeptCount()
+{
+    return KeptShapes::Instance().Count();
+}
+
+ValueLaw& ValueLaw::operator=(const ValueLaw& other)
+{
+    if (this == &other)
+        return *this;
+    // A copy keeps the step too: one that lost it would let a control set values between the
+    // steps the original allows.
+    shape_ = other.shape_;
+    SetValue(other.value);
+    return *this;
+}
+
+void ValueLaw::RecomputeLogCoefficients()
+{
+    if (shape_->lawType != kLawLog)
+        return;
+    LawShape shape = *shape_;
+    shape.RecomputeLogCoefficients();
+    shape_ = LawShapeRef(shape);
+}
+
+void ValueLaw::SetLawType(std::int32_t type)
+{
+    LawShape s = *shape_;
+    double oldLimitMin = s.limitMin, oldLimitMax = s.limitMax;
+    s.lawType = type;
+    switch (type) {
+    case kLawLog:
+        s.valueMin = s.limitMin = 10.0;
+        s.valueMax = s.limitMax = 1000.0;
+        s.RecomputeLogCoefficients();
+        break;
+    case kLawGain:
+    case kLawGainLinear:
+        s.positionMin = 0.0, s.positionMax = 1000.0;
+        s.valueMin = type == kLawGain ? -10.0 : -60.0;
+        s.valueMax = 10.0;
+        s.limitMin = detent::kGainOff, s.limitMax = 10.0;
+        s.hasBottomDetent = 1, s.bottomDetent = detent::kGainOff;
+        s.hasTopDetent = 0, s.topDetent = 0.0;
+        break;
+    case kLawFreq:
+        s.positionMin = 0.0, s.positionMax = std::log10(1000.0) / std::log10(FrequencyStepRatio());
+        s.valueMin = s.limitMin = 20.0;
+        s.valueMax = s.limitMax = 20000.0;
+        s.hasBottomDetent = 0, s.bottomDetent = 0.0;
+        s.hasTopDetent = 0, s.topDetent = 0.0;
+        break;
+    case kLawThreshold:
+        s.positionMin = 0.0, s.positionMax = 1000.0;
+        s.limitMin = s.valueMin, s.limitMax = detent::kThresholdOff;
+        s.hasTopDetent = 1, s.topDetent = detent::kThresholdOff;
+        break;
+    case kLawRatio:
+        s.positionMin = 0.0, s.positionMax = 1000.0;
+        s.valueMin = 1.0;
+        s.limitMin = 1.0, s.limitMax = detent::kInfiniteRatio;
+        s.hasTopDetent = 1, s.topDetent = detent::kInfiniteRatio;
+        break;
+    case kLawRelease:
+        s.positionMin = 0.0, s.positionMax = 1000.0;
+        s.limitMin = s.valueMin, s.limitMax = detent::kInfiniteRelease;
+        s.hasTopDetent = 1, s.topDetent = detent::kInfiniteRelease;
+        break;
+    case kLawNotch:
+        s.positionMin = -20.0, s.positionMax = 19.0;
+        s.limitMin = detent::kNotchOff, s.limitMax = s.valueMax;
+        s.hasBottomDetent = 1, s.bottomDetent = detent::kNotchOff;
+        break;
+    default:  // linear, and unknown types, which behave like it here
+        s.limitMin = s.valueMin, s.limitMax = s.valueMax;
+        break;
+    }
+    if (s.limited) {
+        s.ApplyLimits(oldLimitMin, oldLimitMax);
+        shape_ = LawShapeRef(s);
+        SetValue(value);
+    } else {
+        shape_ = LawShapeRef(s);
+    }
+    SetValue(s.valueMin > 0.0 ? s.valueMin : 0.0);
+}
+
+void ValueLaw::ComputeValue(double p)
+{
+    const LawShape& s = *shape_;
+    // The detented ends of the travel are reserved for the detents: the curve spans the rest.
+    double pmin = s.positionMin + (s.hasBottomDetent ? 1.0 : 0.0);
+    double pmax = s.positionMax - (s.hasTopDetent ? 1.0 : 0.0);
+    if (IsLinearType(s.lawType)) {
+        value = LinearMap(pmin, pmax, s.valueMin, s.valueMax, p);
+    } else if (s.lawType == kLawLog) {
+        value = std::pow(10.0, (p - s.logOffset) / s.logSlope);
+    } else if (s.lawType == kLawGain) {
+        double t = LinearMap(pmin, pmax, 0.0, 1000.0, p);
+        if (t < 1.0)
+            value = -100.0;
+        else if (t < 500.0)
+            value = LogMap(1.0, 500.0, -100.0, s.valueMin, t);
+        else
+            value = LinearMap(500.0, 1000.0, s.valueMin, s.valueMax, t);
+    } else if (s.lawType == kLawFreq) {
+        value = std::pow(FrequencyStepRatio(), p) * 20.0;
+    }
+    value = Clamp(value, s.limitMin, s.limitMax);
+}
+
+void ValueLaw::SetPosition(double p)
+{
+    const LawShape& s = *shape_;
+    p = Clamp(p, s.positionMin, s.positionMax);
+    position = p;
+    double travel = std::fabs(s.positionMin - s.positionMax);
+    double margin = travel < 100.0 ? 0.01 : (travel < 1000.0 ? 0.1 : 1.0);
+    if (s.hasBottomDetent && p < s.positionMin + margin) {
+        value = s.bottomDetent;
+        return;
+    }
+    if (s.hasTopDetent && p > s.positionMax - margin) {
+        value = s.topDetent;
+        return;
+    }
+    ComputeValue(p);
+}
+
+void ValueLaw::ComputePosition()
+{
+    const LawShape& s = *shape_;
+    double pmin = s.positionMin + (s.hasBottomDetent ? 1.0 : 0.0);
+    double pmax = s.positionMax - (s.hasTopDetent ? 1.0 : 0.0);
+    if (IsLinearType(s.lawType)) {
+        position = LinearMap(s.valueMin, s.valueMax, pmin, pmax, value);
+    } else if (s.lawType == kLawLog) {
+        position = LogMap(s.valueMin, s.valueMax, pmin, pmax, value);
+    } else if (s.lawType == kLawGain) {
+        double t = value >= s.valueMin ? LinearMap(s.valueMin, s.valueMax, 500.0, 1000.0, value)
+                                       : InverseLogMap(1.0, 500.0, -100.0, s.valueMin, value);
+        position = LinearMap(0.0, 1000.0, pmin, pmax, t);
+    } else if (s.lawType == kLawFreq) {
+        position = std::log10(value / 20.0) / std::log10(FrequencyStepRatio());
+    }
+}
+
+void ValueLaw::SetValue(double v)
+{
+    const LawShape& s = *shape_;
+    value = v;
+    if (s.hasBottomDetent && (s.lawType == kLawGain ? v == s.bottomDetent : v < s.valueMin)) {
+        value = s.bottomDetent;
+        position = s.positionMin;
+        return;
+    }
+    if (s.hasTopDetent && v > s.valueMax) {
+        value = s.topDetent;
+        position = s.positionMax;
+        return;
+    }
+    value = Clamp(value, s.limitMin, s.limitMax);
+    ComputePosition();
+}
+
+void ValueLaw::SetValueRange(double min, double max)
+{
+    LawShape s = *shape_;
+    s.valueMin = min, s.valueMax = max;
+    switch (s.lawType) {
+    case kLawLog:
+        if (min < 0.0)
+            min = 0.01;
+        if (max < 0.0)
+            max = 0.01;
+        s.valueMin = s.limitMin = min;
+        s.valueMax = s.limitMax = max;
+        s.RecomputeLogCoefficients();
+        break;
+    case kLawFreq:
+        min = std::max(min, 20.0), max = std::max(max, 20.0);
+        s.valueMin = s.limitMin = min;
+        s.valueMax = s.limitMax = max;
+        break;
+    case kLawGain:
+    case kLawGainLinear:
+        s.limitMax = max;
+        break;
+    case kLawThreshold:
+    case kLawRatio:
+    case kLawRelease:
+        s.limitMin = min;
+        break;
+    default:
+        s.limitMin = min, s.limitMax = max;
+        break;
+    }
+    shape_ = LawShapeRef(s);
+}
+
+void ValueLaw::SetPositionRange(double min, double max)
+{
+    LawShape s = *shape_;
+    s.positionMin = min, s.positionMax = max;
+    s.RecomputeLogCoefficients();
+    shape_ = LawShapeRef(s);
+}
+
+void ValueLaw::SetLimits(double lower, double upper)
+{
+    LawShape s = *shape_;
+    s.ApplyLimits(lower, upper);
+    shape_ = LawShapeRef(s);
     SetValue(value);
+}
+
+void ValueLaw::SetStep(double stepSize)
+{
+    LawShape s = *shape_;
+    s.stepping = stepSize != 0.0, s.step = stepSize;
+    shape_ = LawShapeRef(s);
 }
 
 void ValueLaw::SnapToStep()
 {
-    if (stepping && step != 0.0 && !IsDetentMarker(value))
-        value = std::floor(value / step + 0.5) * step;
+    if (shape_->stepping && shape_->step != 0.0 && !IsDetentMarker(value))
+        value = std::floor(value / shape_->step + 0.5) * shape_->step;
 }
 
 void ValueLaw::ApplyTopDetent(double& p, int direction) const
 {
-    if (hasTopDetent && p > positionMax - 1.0)
-        p = direction > 0 ? positionMax : positionMax - 1.0;
-    if (hasBottomDetent && p < positionMin + 1.0)
-        p = direction < 0 ? positionMin : positionMin + 1.0;
+    const LawShape& s = *shape_;
+    if (s.hasTopDetent && p > s.positionMax - 1.0)
+        p = direction > 0 ? s.positionMax : s.positionMax - 1.0;
+    if (s.hasBottomDetent && p < s.positionMin + 1.0)
+        p = direction < 0 ? s.positionMin : s.positionMin + 1.0;
 }
 
 void ValueLaw::Serialize(platform::Archive& ar)
 {
     if (ar.IsStoring()) {
-        ar << lawType << valueMax << valueMin << positionMax << positionMin << position << value;
-        ar << hasBottomDetent << hasTopDetent << bottomDetent << topDetent << limitMin << limitMax;
-        ar << savedLimitMin << savedLimitMax << savedValueMin << savedValueMax << limited << savedLawType;
-        ar << logSlope << logOffset << stepping << step;
+        const LawShape& s = *shape_;
+        ar << s.lawType << s.valueMax << s.valueMin << s.positionMax << s.positionMin << position << value;
+        ar << s.hasBottomDetent << s.hasTopDetent << s.bottomDetent << s.topDetent << s.limitMin << s.limitMax;
+        ar << s.savedLimitMin << s.savedLimitMax << s.savedValueMin << s.savedValueMax << s.limited << s.savedLawType;
+        ar << s.logSlope << s.logOffset << s.stepping << s.step;
         return;
     }
-    ar >> lawType >> valueMax >> valueMin >> positionMax >> positionMin >> position >> value;
-    ar >> hasBottomDetent >> hasTopDetent >> bottomDetent >> topDetent >> limitMin >> limitMax;
-    ar >> savedLimitMin >> savedLimitMax >> savedValueMin >> savedValueMax >> limited >> savedLawType;
-    ar >> logSlope >> logOffset;
+    LawShape s;
+    ar >> s.lawType >> s.valueMax >> s.valueMin >> s.positionMax >> s.positionMin >> position >> value;
+    ar >> s.hasBottomDetent >> s.hasTopDetent >> s.bottomDetent >> s.topDetent >> s.limitMin >> s.limitMax;
+    ar >> s.savedLimitMin >> s.savedLimitMax >> s.savedValueMin >> s.savedValueMax >> s.limited >> s.savedLawType;
+    ar >> s.logSlope >> s.logOffset;
     int version = ar.GetDocument() ? ar.GetDocument()->GetFileVersion() : kCurrentDesignVersion;
     if (version > 1) {
-        ar >> stepping >> step;
+        ar >> s.stepping >> s.step;
     } else {
-        stepping = 0;
-        step = 0.0;
+        s.stepping = 0;
+        s.step = 0.0;
     }
+    shape_ = LawShapeRef(s);
 }
 
 }  // namespace korvalin

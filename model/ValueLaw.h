@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvalin {
@@ -37,48 +38,21 @@ const char* LawTypeName(std::int32_t type);
 /// 2^0.05: twenty frequency-law steps per octave, computed once.
 double FrequencyStepRatio();
 
-/// @brief Maps a control's position to a continuous parameter's value and back by one of nine
-/// curves, with detents at the ends of the travel, narrowing limits and an optional step.
-class ValueLaw {
-public:
-    ValueLaw() = default;
-    ValueLaw(const ValueLaw& other) { *this = other; }
-    /// Copies every field except the position, then takes the other's value through SetValue
-    /// so that the position follows this law's own curve.
-    ValueLaw& operator=(const ValueLaw& other);
-
-    void SetLawType(std::int32_t type);
-    std::int32_t GetLawType() const { return lawType; }
-    void SetPosition(double p);
-    void SetValue(double v);
-    double GetPosition() const { return position; }
-    double GetValue() const { return value; }
-    void SetValueRange(double min, double max);
-    void GetValueRange(double& min, double& max) const { min = valueMin, max = valueMax; }
-    void SetPositionRange(double min, double max);
-    void GetPositionRange(double& min, double& max) const { min = positionMin, max = positionMax; }
-    void GetLimitRange(double& min, double& max) const { min = limitMin, max = limitMax; }
-    void SetLimits(double lower, double upper);
-    void SetStep(double stepSize) { stepping = stepSize != 0.0, step = stepSize; }
-    void SnapToStep();
-    void ApplyTopDetent(double& p, int direction) const;
-    void RecomputeLogCoefficients();
-    /// The design-file form; loading reads the step only from files of version 2 on.
-    void Serialize(platform::Archive& ar);
-
-    // The reals first, then the words, so that no padding goes between them.
+/// @brief What a law is apart from where it stands: its curve, ranges, detents, limits and
+/// step. Values of one method share one shape, so a shape is kept once (see LawShapeRef) and
+/// never changed in place. Reals first, then words: no padding, so that two shapes are the same
+/// exactly when their bytes are.
+struct LawShape {
     double logSlope = 0.0;
     double logOffset = 0.0;
     double bottomDetent = 0.0;
     double topDetent = 0.0;
     double positionMin = -100.0;
     double positionMax = 100.0;
-    double position = 0.0;
     double limitMin = 0.0;
     double limitMax = 255.0;
     double valueMin = 0.0;
     double valueMax = 255.0;
-    double value = 0.0;
     double savedLimitMin = 0.0;
     double savedLimitMax = 0.0;
     double savedValueMin = 0.0;
@@ -91,9 +65,79 @@ public:
     std::int32_t stepping = 0;
     std::int32_t limited = 0;
 
+    /// Byte for byte, so that -0.0 and 0.0 stay apart (they are stored apart) and a NaN
+    /// equals itself.
+    bool SameAs(const LawShape& other) const;
+
+    void RecomputeLogCoefficients();
+    /// Narrows the limits (see ValueLaw::SetLimits), leaving the value alone.
+    void ApplyLimits(double lower, double upper);
+};
+
+/// @brief A counted reference to a kept, unchangeable law shape. Equal shapes are kept once,
+/// for every law of the program; a shape goes when its last reference does. References may be
+/// taken and dropped on any thread.
+class LawShapeRef {
+public:
+    /// The shape of a default-constructed law.
+    LawShapeRef();
+    /// The kept shape equal to `shape`, kept now if it was not.
+    explicit LawShapeRef(const LawShape& shape);
+    LawShapeRef(const LawShapeRef& other) noexcept;
+    LawShapeRef& operator=(const LawShapeRef& other) noexcept;
+    ~LawShapeRef();
+
+    const LawShape& operator*() const { return *shape_; }
+    const LawShape* operator->() const { return shape_; }
+    /// How many distinct shapes are kept now.
+    static std::size_t KeptCount();
+
+private:
+    const LawShape* shape_;
+};
+
+/// @brief Maps a control's position to a continuous parameter's value and back by one of nine
+/// curves, with detents at the ends of the travel, narrowing limits and an optional step.
+///
+/// A law holds its position and value itself and shares its shape (LawShape) with every law
+/// of the same shape: a large design holds a hundred thousand laws of a few hundred shapes.
+class ValueLaw {
+public:
+    ValueLaw() = default;
+    ValueLaw(const ValueLaw& other) { *this = other; }
+    /// Takes the other's shape, then its value through SetValue so that the position follows
+    /// this law's own curve.
+    ValueLaw& operator=(const ValueLaw& other);
+
+    void SetLawType(std::int32_t type);
+    std::int32_t GetLawType() const { return shape_->lawType; }
+    void SetPosition(double p);
+    void SetValue(double v);
+    double GetPosition() const { return position; }
+    double GetValue() const { return value; }
+    void SetValueRange(double min, double max);
+    void GetValueRange(double& min, double& max) const { min = shape_->valueMin, max = shape_->valueMax; }
+    void SetPositionRange(double min, double max);
+    void GetPositionRange(double& min, double& max) const { min = shape_->positionMin, max = shape_->positionMax; }
+    void GetLimitRange(double& min, double& max) const { min = shape_->limitMin, max = shape_->limitMax; }
+    void SetLimits(double lower, double upper);
+    void SetStep(double stepSize);
+    void SnapToStep();
+    void ApplyTopDetent(double& p, int direction) const;
+    void RecomputeLogCoefficients();
+    /// The design-file form; loading reads the step only from files of version 2 on.
+    void Serialize(platform::Archive& ar);
+    /// The shape: curve, ranges, detents, limits and step.
+    const LawShape& Shape() const { return *shape_; }
+
+    double position = 0.0;
+    double value = 0.0;
+
 private:
     void ComputeValue(double p);
     void ComputePosition();
+
+    LawShapeRef shape_;
 };
 
 /// Linear interpolation held to the ends of [x0, x1] (either order); y0 when x1 equals x0.

@@ -1,6 +1,7 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace korvalin::platform {
 
@@ -177,22 +178,63 @@ std::string Archive::ReadString()
     return text;
 }
 
+std::size_t Archive::StoredIndexes::SlotOf(const void* key) const
+{
+    // Objects lie at least 16 bytes apart: the low bits say nothing. Fibonacci hashing spreads
+    // the rest over the table's power-of-two size.
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 4;
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots_.size())));
+}
+
+std::uint32_t Archive::StoredIndexes::Find(const void* key) const
+{
+    if (slots_.empty())
+        return 0;
+    for (std::size_t i = SlotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].key == key)
+            return slots_[i].index;
+        if (!slots_[i].key)
+            return 0;
+    }
+}
+
+void Archive::StoredIndexes::Insert(const void* key, std::uint32_t index)
+{
+    // At most half full, so that a search meets an empty slot soon.
+    if (2 * (size_ + 1) > slots_.size())
+        Grow();
+    std::size_t i = SlotOf(key);
+    while (slots_[i].key)
+        i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{key, index};
+    ++size_;
+}
+
+void Archive::StoredIndexes::Grow()
+{
+    std::vector<Slot> old(std::max<std::size_t>(slots_.size() * 2, 1024));
+    old.swap(slots_);
+    size_ = 0;
+    for (const Slot& slot : old)
+        if (slot.key)
+            Insert(slot.key, slot.index);
+}
+
 void Archive::MapStoredIndex(const void* key)
 {
-    std::uint32_t index = static_cast<std::uint32_t>(storeMap_.size()) + 1;
+    std::uint32_t index = static_cast<std::uint32_t>(storeMap_.Size()) + 1;
     if (index > kMaxMapCount)
         throw ArchiveException(ArchiveException::Cause::BadIndex, "too many objects in one archive");
-    storeMap_.emplace(key, index);
+    storeMap_.Insert(key, index);
 }
 
 void Archive::WriteClass(const RuntimeClass& c)
 {
-    auto it = storeMap_.find(&c);
-    if (it != storeMap_.end()) {
-        if (it->second < kBigObjectTag)
-            *this << static_cast<std::uint16_t>(kClassTag | it->second);
+    if (const std::uint32_t index = storeMap_.Find(&c)) {
+        if (index < kBigObjectTag)
+            *this << static_cast<std::uint16_t>(kClassTag | index);
         else
-            *this << kBigObjectTag << (kBigClassTag | it->second);
+            *this << kBigObjectTag << (kBigClassTag | index);
         return;
     }
     *this << kNewClassTag << c.schema << static_cast<std::uint16_t>(c.name.size());
@@ -206,12 +248,11 @@ void Archive::WriteObject(const Object* object)
         *this << kNullTag;
         return;
     }
-    auto it = storeMap_.find(object);
-    if (it != storeMap_.end()) {
-        if (it->second < kBigObjectTag)
-            *this << static_cast<std::uint16_t>(it->second);
+    if (const std::uint32_t index = storeMap_.Find(object)) {
+        if (index < kBigObjectTag)
+            *this << static_cast<std::uint16_t>(index);
         else
-            *this << kBigObjectTag << it->second;
+            *this << kBigObjectTag << index;
         return;
     }
     WriteClass(object->GetRuntimeClass());

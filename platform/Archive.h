@@ -166,8 +166,31 @@ private:
     mutable bool positionKnown_ = false;
     mutable std::uint64_t filePosition_ = 0;  // loading: the file's position while known
 
+    /// @brief Storing: the index of each class record and object written, by address. Open
+    /// addressing in one array: a design file stores hundreds of thousands of objects, and a
+    /// node per entry had the save wait on memory for every look-up.
+    class StoredIndexes {
+    public:
+        /// The index written for `key`, or 0 when there is none.
+        std::uint32_t Find(const void* key) const;
+        /// Records the index of a key not recorded yet.
+        void Insert(const void* key, std::uint32_t index);
+        std::size_t Size() const { return size_; }
+
+    private:
+        struct Slot {
+            const void* key = nullptr;
+            std::uint32_t index = 0;
+        };
+        std::size_t SlotOf(const void* key) const;
+        void Grow();
+
+        std::vector<Slot> slots_;
+        std::size_t size_ = 0;
+    };
+
     // Storing: index of each class record and object written. Loading: what each index names.
-    std::unordered_map<const void*, std::uint32_t> storeMap_;
+    StoredIndexes storeMap_;
     struct LoadEntry {
         const RuntimeClass* cls = nullptr;
         std::uint16_t schema = 0;

@@ -253,23 +253,24 @@ MethodDescriptorRecord* CCOMManagedAES24Link::FindMethodDescriptor()
     const PRSInfo* library = GetLibrary();
     if (!library)
         return nullptr;
-    std::vector<MethodDescriptorRecord*> found;
-    std::vector<MethodDescriptorRecord*> candidates;
-    const auto code = static_cast<std::int32_t>(methodCode);
+    // Every value of a design asks this when the design is opened: the first method of the
+    // code that applies is taken straight from the owner's list, without lists of its own.
+    auto firstApplicable = [code = static_cast<std::int32_t>(methodCode)](
+                               const PRSDescriptor& owner, const OptionSettings& settings) -> MethodDescriptorRecord* {
+        for (const auto& method : owner.Methods)
+            if (method->MethodCode == code && settings.IsApplicable(*method))
+                return method.get();
+        return nullptr;
+    };
     if (object && object->GetLibraryClassId() != 0) {
         const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId());
-        if (!cls)
-            return nullptr;
-        candidates = cls->GetMethodsWithCode(code);
-        object->GetOptionSettings().SelectApplicable(found, candidates);
-    } else if (device && device->GetTypeId() != 0) {
-        const BoxDescriptorRecord* box = library->FindBox(device->GetTypeId());
-        if (!box)
-            return nullptr;
-        candidates = box->GetMethodsWithCode(code);
-        device->GetOptionSettings().SelectApplicable(found, candidates);
+        return cls ? firstApplicable(*cls, object->GetOptionSettings()) : nullptr;
     }
-    return found.empty() ? nullptr : found.front();
+    if (device && device->GetTypeId() != 0) {
+        const BoxDescriptorRecord* box = library->FindBox(device->GetTypeId());
+        return box ? firstApplicable(*box, device->GetOptionSettings()) : nullptr;
+    }
+    return nullptr;
 }
 
 MethodDescriptorRecord* CCOMManagedAES24Link::FindOwnerMethod() const

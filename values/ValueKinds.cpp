@@ -127,7 +127,7 @@ void CCOMManagedContinuous::ApplyDescriptor()
     double limitMin = 0, limitMax = 0;
     law.GetLimitRange(limitMin, limitMax);
     const double value = law.GetValue();
-    const bool limited = law.limited != 0;
+    const bool limited = law.Shape().limited != 0;
     law.SetLawType(d->Law);
     law.SetValueRange(d->Minimum, d->Maximum);
     law.SetValue(value);
@@ -333,7 +333,7 @@ double CCOMManagedContinuous::DecodeFromDevice(std::uint32_t code) const
     law.GetLimitRange(limitMin, limitMax);
     double real = DecodeWireValue(dataType, code, limitMin, limitMax);
     if (dataType == kWireDecibels && real == kQ8Off) {
-        const bool lawHasOff = law.hasBottomDetent && law.bottomDetent == detent::kGainOff;
+        const bool lawHasOff = law.Shape().hasBottomDetent && law.Shape().bottomDetent == detent::kGainOff;
         const double current = law.GetValue();
         if (!lawHasOff)
             real = -128.0;

@@ -81,7 +81,7 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     for (CDEVDeviceInstance* device : doc.Network()->GetDevices())
         objects += device->GetProcessingObjects().size();
     double save = 0, open = 0, plainRead = 0, plainWrite = 0, resident = 0;
-    std::size_t devices = 0, values = 0;
+    std::size_t devices = 0, values = 0, lawShapes = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         if (!doc.OnSaveDocument(path.string()))
@@ -115,6 +115,8 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
             Counter counter;
             opened.Registry().CollectByKind(kClassIdManagedValue, counter);
             values = counter.count;
+            // The distinct law shapes the two designs' values share.
+            lawShapes = LawShapeRef::KeptCount();
         }
         SetDesignRegistry(&doc.Registry());
     }
@@ -131,6 +133,7 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     state.counters["design_MB"] = resident / 1e6;
     state.counters["values"] = static_cast<double>(values);
     state.counters["bytes_per_value"] = values ? resident / static_cast<double>(values) : 0;
+    state.counters["law_shapes"] = static_cast<double>(lawShapes);
     state.counters["continuous_value_bytes"] = sizeof(CCOMManagedContinuous);
     state.counters["discrete_value_bytes"] = sizeof(CCOMManagedDiscrete);
     fs::remove_all(dir);

@@ -126,12 +126,12 @@ TEST(ValueLawTest, LimitsNarrowOrKeepTheDetent)
     EXPECT_EQ(cut.GetLawType(), kLawLinear);
     EXPECT_EQ(lo, -5);
     EXPECT_EQ(hi, 5);
-    EXPECT_FALSE(cut.hasBottomDetent);
+    EXPECT_FALSE(cut.Shape().hasBottomDetent);
 
     ValueLaw kept = LawOfType(kLawGain);
     kept.SetLimits(-1.7e308, 5);
     EXPECT_EQ(kept.GetLawType(), kLawGain);
-    EXPECT_TRUE(kept.hasBottomDetent);
+    EXPECT_TRUE(kept.Shape().hasBottomDetent);
     kept.GetValueRange(lo, hi);
     EXPECT_EQ(lo, -10);
     EXPECT_EQ(hi, 5);
@@ -173,14 +173,14 @@ TEST(ValueLawTest, StoredFormRoundTripsAndOldFilesHaveNoStep)
     EXPECT_EQ(back.GetLawType(), kLawFreq);
     EXPECT_EQ(back.GetValue(), 440.0);
     EXPECT_EQ(back.GetPosition(), law.GetPosition());
-    EXPECT_EQ(back.step, 0.25);
+    EXPECT_EQ(back.Shape().step, 0.25);
 
     file.SeekToBegin();
     Version1 v1;
     ValueLaw old;
     platform::Archive in(file, platform::Archive::Mode::Load, 4096, &v1);
     old.Serialize(in);
-    EXPECT_FALSE(old.stepping);
+    EXPECT_FALSE(old.Shape().stepping);
 }
 
 TEST(ValueLawTest, ThresholdReleaseAndGainLinearLawsAndExactEnds)
@@ -295,7 +295,7 @@ TEST(ValueLawTest, LimitsSurviveASecondLimitANewTypeAndTheStoredForm)
     ValueLaw back;
     platform::Archive in(file, platform::Archive::Mode::Load);
     back.Serialize(in);
-    EXPECT_TRUE(back.limited);
+    EXPECT_TRUE(back.Shape().limited);
     back.GetLimitRange(lo, hi);
     EXPECT_EQ(lo, 100);
     EXPECT_EQ(hi, 1000);
@@ -316,8 +316,8 @@ TEST(ValueLawTest, CopiesKeepStepAndPosition)
     assigned = law;
     const ValueLaw constructed(law);
     for (const ValueLaw* copy : {static_cast<const ValueLaw*>(&assigned), &constructed}) {
-        EXPECT_TRUE(copy->stepping);
-        EXPECT_EQ(copy->step, 0.25);
+        EXPECT_TRUE(copy->Shape().stepping);
+        EXPECT_EQ(copy->Shape().step, 0.25);
         EXPECT_EQ(copy->GetValue(), 440.0);
         EXPECT_NEAR(copy->GetPosition(), law.GetPosition(), 1e-9);
         EXPECT_EQ(copy->GetLawType(), kLawFreq);
@@ -328,6 +328,36 @@ TEST(ValueLawTest, CopiesKeepStepAndPosition)
     offCopy = off;
     EXPECT_EQ(offCopy.GetValue(), -1.7e308);
     EXPECT_EQ(offCopy.GetPosition(), 0);
+}
+
+TEST(ValueLawTest, LawsOfOneShapeShareItAndAChangeTouchesOnlyItsOwnLaw)
+{
+    const std::size_t keptBefore = LawShapeRef::KeptCount();
+    {
+        ValueLaw a = LawOfType(kLawGain);
+        ValueLaw b = LawOfType(kLawGain);
+        a.SetValue(3.0);
+        b.SetValue(-4.0);
+        EXPECT_EQ(&a.Shape(), &b.Shape()) << "equal shapes are kept once";
+        EXPECT_EQ(a.GetValue(), 3.0) << "the value is each law's own";
+        EXPECT_EQ(b.GetValue(), -4.0);
+
+        b.SetLimits(-5, 5);
+        EXPECT_NE(&a.Shape(), &b.Shape());
+        double lo = 0, hi = 0;
+        a.GetLimitRange(lo, hi);
+        EXPECT_EQ(lo, -1.7e308) << "limiting one law leaves the other as it was";
+        EXPECT_EQ(hi, 10);
+        EXPECT_EQ(a.GetValue(), 3.0);
+
+        // Shapes apart only in the sign of a zero are stored apart, so they are kept apart.
+        ValueLaw plus, minus;
+        plus.SetValueRange(0.0, 10.0);
+        minus.SetValueRange(-0.0, 10.0);
+        EXPECT_NE(&plus.Shape(), &minus.Shape());
+        EXPECT_TRUE(std::signbit(minus.Shape().valueMin));
+    }
+    EXPECT_EQ(LawShapeRef::KeptCount(), keptBefore) << "a shape goes with its last law";
 }
 
 }  // namespace

@@ -76,6 +76,16 @@ protected:
         }
         return file.Detach();
     }
+    /// Points numbered 0 to count - 1 in x.
+    static std::vector<std::unique_ptr<Point>> NumberedPoints(int count)
+    {
+        std::vector<std::unique_ptr<Point>> points;
+        for (int i = 0; i < count; ++i) {
+            points.push_back(std::make_unique<Point>());
+            points.back()->x = i;
+        }
+        return points;
+    }
 };
 
 TEST_F(ArchiveTest, NumbersAreLittleEndian)
@@ -158,11 +168,7 @@ TEST_F(ArchiveTest, ObjectsRoundTripWithRepeatedClassAndObject)
 TEST_F(ArchiveTest, LargeIndexesUseTheEscape)
 {
     // More than 0x7FFF objects force the 0x7FFF + 32-bit forms for classes and objects.
-    std::vector<std::unique_ptr<Point>> points;
-    for (int i = 0; i < 0x8000; ++i) {
-        points.push_back(std::make_unique<Point>());
-        points.back()->x = i;
-    }
+    const auto points = NumberedPoints(0x8000);
     auto bytes = Store([&](Archive& ar) {
         for (auto& p : points)
             ar.WriteObject(p.get());
@@ -175,6 +181,29 @@ TEST_F(ArchiveTest, LargeIndexesUseTheEscape)
         read.emplace_back(ar.ReadObject(&Point::Class()));
     EXPECT_EQ(ar.ReadObject(), read.back().get());
     EXPECT_EQ(static_cast<Point*>(read.back().get())->x, 0x7FFF);
+}
+
+TEST_F(ArchiveTest, EveryObjectWrittenAgainReadsBackAsTheSameObject)
+{
+    // Enough objects for the writer's index to grow several times; each is written again,
+    // last first, after all of them.
+    const auto points = NumberedPoints(3000);
+    auto bytes = Store([&](Archive& ar) {
+        for (auto& p : points)
+            ar.WriteObject(p.get());
+        for (auto p = points.rbegin(); p != points.rend(); ++p)
+            ar.WriteObject(p->get());
+    });
+    // Each repeat is a two-byte back reference.
+    const std::size_t firstPass = bytes.size() - 2 * points.size();
+    MemFile file(bytes);
+    Archive ar(file, Archive::Mode::Load);
+    std::vector<std::unique_ptr<Object>> read;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        read.emplace_back(ar.ReadObject(&Point::Class()));
+    EXPECT_EQ(ar.GetPosition(), firstPass);
+    for (auto it = read.rbegin(); it != read.rend(); ++it)
+        ASSERT_EQ(ar.ReadObject(), it->get()) << static_cast<Point*>(it->get())->x;
 }
 
 TEST_F(ArchiveTest, CorruptAndTruncatedInputFailsCleanly)

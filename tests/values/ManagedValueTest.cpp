@@ -54,7 +54,7 @@ TEST_F(ValueTest, AContinuousValueTakesItsMethodFromTheClass)
     EXPECT_EQ(level->dataType, kWireDecibels);
     EXPECT_EQ(level->law.GetLawType(), kLawGain);
     EXPECT_EQ(level->law.GetValue(), 0.0);
-    EXPECT_EQ(level->law.step, 0.1);
+    EXPECT_EQ(level->law.Shape().step, 0.1);
     EXPECT_EQ(level->GetValueWidthCode(), 1);
     EXPECT_EQ(level->GetValueKey(), 0x01000001u);
     EXPECT_EQ(level->parameterAddress, 2048);
