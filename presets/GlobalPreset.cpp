@@ -408,15 +408,19 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
     for (CDEVDeviceInstance* device : deviceInfo_->GetDevices()) {
         if (Excludes(*device) || device == deviceInfo_->GetMacroDevice())
             continue;
-        bool taken = services.IsOnline() && device->Live;
+        if (!services.IsOnline() || !device->Live) {
+            missed.push_back(device);
+            continue;
+        }
+        // A value the device does not take now (a move of it still on its way) is no reason
+        // to hold back the rest: the device gets every other value and is named.
+        bool taken = true;
         for (const auto& store : stores) {
-            if (!taken)
-                break;
             auto* value = dynamic_cast<CCOMManagedAES24Link*>(store->FindStoredObject());
             if (!value || !store->BelongsToDevice(device) || !value->sendEnabled || value->methodCode == 0 ||
                 value->IsKindOf(kClassIdSwitchableDiscrete) || value->IsKindOf(kClassIdSwitchableContinuous))
                 continue;
-            taken = services.SendValue(*value);
+            taken = services.SendValue(*value) && taken;
         }
         if (!taken)
             missed.push_back(device);
