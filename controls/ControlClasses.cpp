@@ -14,6 +14,10 @@
 #include "controls/cCVSLinkButton.h"
 #include "controls/cCVSParamPresetBar.h"
 #include "controls/cCVSPresetButton.h"
+#include "controls/cCVSPresetCombo.h"
+#include "controls/cCVSPresetList.h"
+#include "controls/cCVSWindowLinkButton.h"
+#include "doc/KorvalinDoc.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSPortConnector.h"
 #include "controls/cCVSPushButton.h"
@@ -55,6 +59,10 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapParamPresetBar, [] { return new controls::cCVSParamPresetBar; });
     mapwin::RegisterMapObjectType(mapwin::kMapLinkButton, [] { return new controls::cCVSLinkButton; });
     mapwin::RegisterMapObjectType(mapwin::kMapPresetButton, [] { return new controls::cCVSPresetButton; });
+    mapwin::RegisterMapObjectType(mapwin::kMapPresetCombo, [] { return new controls::cCVSPresetCombo; });
+    platform::ClassRegistry::Instance().Register(controls::cCVSPresetList::Class());
+    SetPresetListBlockMaker(&controls::MakePresetListBlock);
+    mapwin::RegisterMapObjectType(mapwin::kMapWindowLinkButton, [] { return new controls::cCVSWindowLinkButton; });
     mapwin::RegisterDeviceBlockMaker([](const CAES24Path& path) { return new controls::cCVSDeviceBlock(path); });
     mapwin::RegisterPortConnectorMaker(
         [](int kind, const std::string& label, const mapwin::TextMeasure& measure) -> mapwin::cCVSControl* {

@@ -49,7 +49,7 @@ public:
 
     /// Makes the entry current and runs its script, if it has one (false when not); the
     /// entry becomes current either way.
-    bool SelectEntry(int index);
+    virtual bool SelectEntry(int index);
     /// Digests the entry's script into `info`; false when the entry has no script.
     bool GetScriptInfo(int index, mapwin::cCVSScriptInfo& info) const;
 

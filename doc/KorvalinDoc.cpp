@@ -118,6 +118,15 @@ void SetGalleryBlockMaker(GalleryBlockMaker maker)
 }
 
 namespace {
+PresetListBlockMaker presetListBlockMaker = nullptr;
+}  // namespace
+
+void SetPresetListBlockMaker(PresetListBlockMaker maker)
+{
+    presetListBlockMaker = maker;
+}
+
+namespace {
 PresetMaker presetMaker = nullptr;
 }  // namespace
 
@@ -251,6 +260,8 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
 
     if (galleryBlockMaker)
         blocks_.gallery = galleryBlockMaker(*this);
+    if (presetListBlockMaker)
+        blocks_.presetLists = presetListBlockMaker(*this);
     if (presetMaker)
         presetFactory = [this](const std::string& name) { return presetMaker(*this, name); };
     blocks_.mapPages = MakePageBlock(*this, pages);

@@ -48,6 +48,11 @@ class CAPPKorvalinDoc;
 using GalleryBlockMaker = std::unique_ptr<DesignBlock> (*)(CAPPKorvalinDoc& document);
 void SetGalleryBlockMaker(GalleryBlockMaker maker);
 
+/// Makes the preset-list block of a new document. The controls folder installs its maker at
+/// start-up (`RegisterControlClasses`); without one the block is the empty block above.
+using PresetListBlockMaker = std::unique_ptr<DesignBlock> (*)(CAPPKorvalinDoc& document);
+void SetPresetListBlockMaker(PresetListBlockMaker maker);
+
 /// Makes a new global preset of the document's design. The presets folder installs its maker
 /// at start-up (`RegisterPresetClasses`); without one *New Preset* makes nothing.
 using PresetMaker = std::unique_ptr<DesignPreset> (*)(CAPPKorvalinDoc& document, const std::string& name);

@@ -1,5 +1,6 @@
 #include "presets/GlobalPreset.h"
 
+#include "config/ProcessingObjectInstance.h"
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 namespace korvalin {
 
@@ -405,19 +407,38 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
     std::vector<CDEVDeviceInstance*> missed;
     if (!deviceInfo_)
         return missed;
+    // A preset holds every value of the design: each is found once and put with its device,
+    // rather than looked for again for every device.
+    std::unordered_map<const ValueObject*, CDEVDeviceInstance*> deviceOfObject;
+    for (CDEVDeviceInstance* device : deviceInfo_->GetDevices())
+        for (CDEVProcessingObjectInstance* object : device->GetProcessingObjects())
+            deviceOfObject.emplace(object, device);
+    std::unordered_map<const ValueDevice*, std::vector<CCOMManagedAES24Link*>> valuesOf;
+    for (const auto& store : stores) {
+        auto* value = dynamic_cast<CCOMManagedAES24Link*>(store->FindStoredObject());
+        if (!value || !value->sendEnabled || value->methodCode == 0 || value->IsKindOf(kClassIdSwitchableDiscrete) ||
+            value->IsKindOf(kClassIdSwitchableContinuous))
+            continue;
+        const ValueDevice* owner = value->device;
+        if (!owner && value->object)
+            if (const auto at = deviceOfObject.find(value->object); at != deviceOfObject.end())
+                owner = at->second;
+        if (owner)
+            valuesOf[owner].push_back(value);
+    }
     for (CDEVDeviceInstance* device : deviceInfo_->GetDevices()) {
         if (Excludes(*device) || device == deviceInfo_->GetMacroDevice())
             continue;
-        bool taken = services.IsOnline() && device->Live;
-        for (const auto& store : stores) {
-            if (!taken)
-                break;
-            auto* value = dynamic_cast<CCOMManagedAES24Link*>(store->FindStoredObject());
-            if (!value || !store->BelongsToDevice(device) || !value->sendEnabled || value->methodCode == 0 ||
-                value->IsKindOf(kClassIdSwitchableDiscrete) || value->IsKindOf(kClassIdSwitchableContinuous))
-                continue;
-            taken = services.SendValue(*value);
+        if (!services.IsOnline() || !device->Live) {
+            missed.push_back(device);
+            continue;
         }
+        // A value the device does not take now (a move of it still on its way) is no reason
+        // to hold back the rest: the device gets every other value and is named.
+        bool taken = true;
+        if (const auto values = valuesOf.find(device); values != valuesOf.end())
+            for (CCOMManagedAES24Link* value : values->second)
+                taken = services.SendValue(*value) && taken;
         if (!taken)
             missed.push_back(device);
     }

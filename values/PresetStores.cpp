@@ -6,6 +6,7 @@
 #include "model/CStringList.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
+#include "model/RegisteredObjectBlock.h"
 #include "values/Links.h"
 #include "values/ManagedValue.h"
 #include "values/NetworkObject.h"
@@ -352,36 +353,7 @@ bool cLocalPresetStore::NetworkHolder::OnNotify(Possession* possession, Possessi
 
 void SerializeParameterPresetStores(platform::Archive& archive, ObjectRegistry& registry)
 {
-    if (archive.IsStoring()) {
-        TDirectLinkedList<Possession> found;
-        registry.CollectByClassId(kClassIdLocalPresetStore, found);
-        std::vector<cLocalPresetStore*> stores;
-        for (CListNode* node = found.GetHeadNode(); node; node = node->next)
-            if (auto* store = dynamic_cast<cLocalPresetStore*>(
-                    static_cast<CObjectNode<Possession>*>(node)->payload))
-                stores.push_back(store);
-        archive << static_cast<std::int32_t>(stores.size());
-        for (cLocalPresetStore* store : stores)
-            archive.WriteObject(store);
-        return;
-    }
-    std::int32_t count = 0;
-    archive >> count;
-    if (count < 0)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a negative store count");
-    archive.RequireAvailable(static_cast<std::uint64_t>(count) * 8u);
-    for (std::int32_t i = 0; i < count; ++i) {
-        platform::Object* object = archive.ReadObject(&cLocalPresetStore::Class());
-        auto* store = dynamic_cast<cLocalPresetStore*>(object);
-        if (!store) {
-            delete object;
-            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "not a preset store");
-        }
-        registry.AddLoaded(store, false);
-        // A store of an identity registered already is not taken: the copy read goes.
-        if (store->IsUnregistered())
-            delete store;
-    }
+    SerializeRegisteredObjects<cLocalPresetStore>(archive, registry, kClassIdLocalPresetStore, "preset store");
 }
 
 }  // namespace korvalin

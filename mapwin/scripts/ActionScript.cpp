@@ -18,6 +18,9 @@ namespace korvalin::mapwin {
 void ActionScriptHost::CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) { list.clear(); }
 
 void ActionScriptHost::RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) { (void)list; }
+
+void ActionScriptHost::RecallPreset(DesignPreset& preset) { preset.Recall(); }
+
 namespace {
 
 ActionScriptHost* installedHost = nullptr;
@@ -166,7 +169,7 @@ void RunActionCommand(const ActionCommand& command, ActionScriptHost& host)
         return;
     if (command.Is("PRESET")) {
         if (DesignPreset* preset = AccessiblePreset(command.argument, host))
-            preset->Recall();
+            host.RecallPreset(*preset);
     } else if (command.Is("PPRESET")) {
         if (auto [store, state] = FindStoreState(command.argument, host); store != nullptr) {
             store->current = state;

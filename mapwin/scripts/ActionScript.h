@@ -60,6 +60,9 @@ public:
     virtual void CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list);
     /// Brings the captured map windows back.
     virtual void RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list);
+    /// Recalls the preset as the operator's choice (the preset's own recall unless the host
+    /// also has the devices to tell).
+    virtual void RecallPreset(DesignPreset& preset);
 };
 
 /// The host of the design being operated (not owned), or null; the map windows install it.

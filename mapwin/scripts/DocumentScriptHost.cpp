@@ -33,4 +33,15 @@ void DocumentScriptHost::RestoreWindowStates(const std::vector<std::unique_ptr<C
     document_.RestoreWindowStates(list);
 }
 
+void DocumentScriptHost::RecallPreset(DesignPreset& preset)
+{
+    const auto& presets = document_.presets;
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].get() == &preset) {
+            document_.RecallPreset(i);
+            return;
+        }
+    preset.Recall();
+}
+
 }  // namespace korvalin::mapwin

@@ -19,6 +19,8 @@ public:
     std::vector<std::string> PresetNames() override;
     void CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) override;
     void RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) override;
+    /// The document's recall: the devices recall it too, and the user hears of those that did not.
+    void RecallPreset(DesignPreset& preset) override;
 
 private:
     CAPPKorvalinDoc& document_;

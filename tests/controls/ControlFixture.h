@@ -8,6 +8,7 @@
 
 #include "controls/cCVSContinuousControl.h"
 #include "controls/cCVSDiscreteControl.h"
+#include "doc/DocumentWindows.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/DialogBoxElement.h"
 #include "mapwin/MapMacroBuilder.h"
@@ -86,6 +87,47 @@ struct PageLog : mapwin::ActionScriptHost {
     }
     ObjectRegistry* registry = nullptr;
     std::vector<std::string> log;
+};
+
+/// The design's global presets as scripts see them: each recall is logged and, as the design's
+/// own presets do, tells the preset lists which preset it was.
+struct PresetHost : PageLog {
+    struct Preset : DesignPreset {
+        Preset(PresetHost& owner, std::string presetName) : host(owner) { name = std::move(presetName); }
+        const platform::RuntimeClass& GetRuntimeClass() const override { return CCOMDataSetStatus::Class(); }
+        void Serialize(platform::Archive&) override {}
+        void DeviceAdded(CDEVDeviceInstance&) override {}
+        void Store() override {}
+        void Recall() override
+        {
+            host.log.push_back("recall " + name);
+            PossessionTextNotice recalled(kNoticeNameSelected, nullptr, name, "");
+            host.registry->NotifyAllOfClassId(kClassIdPresetList, recalled, true);
+        }
+        void DiscardImage() override {}
+        std::int64_t DataSizeFor(const CDEVDeviceInstance&) const override { return 0; }
+        PresetHost& host;
+    };
+    DesignPreset* FindPreset(const std::string& name) override
+    {
+        for (auto& p : presets)
+            if (p->name == name)
+                return p.get();
+        return nullptr;
+    }
+    std::vector<std::string> PresetNames() override
+    {
+        std::vector<std::string> names;
+        for (auto& p : presets)
+            names.push_back(p->name);
+        return names;
+    }
+    void Add(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            presets.push_back(std::make_unique<Preset>(*this, name));
+    }
+    std::vector<std::unique_ptr<Preset>> presets;
 };
 
 /// The macro compile as the page's writers see it.

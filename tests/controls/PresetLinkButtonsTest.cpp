@@ -19,34 +19,9 @@ namespace {
 using controls::cCVSLinkButton;
 using controls::cCVSPresetButton;
 
-/// The design as the buttons' scripts see it: presets that log their recall, captured
-/// window states that log their restore.
-struct ButtonHost : PageLog {
-    struct Preset : DesignPreset {
-        explicit Preset(ButtonHost& owner, std::string presetName) : host(owner) { name = std::move(presetName); }
-        const platform::RuntimeClass& GetRuntimeClass() const override { return CCOMDataSetStatus::Class(); }
-        void Serialize(platform::Archive&) override {}
-        void DeviceAdded(CDEVDeviceInstance&) override {}
-        void Store() override {}
-        void Recall() override { host.log.push_back("recall " + name); }
-        void DiscardImage() override {}
-        std::int64_t DataSizeFor(const CDEVDeviceInstance&) const override { return 0; }
-        ButtonHost& host;
-    };
-    DesignPreset* FindPreset(const std::string& name) override
-    {
-        for (auto& p : presets)
-            if (p->name == name)
-                return p.get();
-        return nullptr;
-    }
-    std::vector<std::string> PresetNames() override
-    {
-        std::vector<std::string> names;
-        for (auto& p : presets)
-            names.push_back(p->name);
-        return names;
-    }
+/// The design as the buttons' scripts see it: the presets, and captured window
+/// states that log their restore.
+struct ButtonHost : PresetHost {
     void CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) override
     {
         list.clear();
@@ -60,7 +35,6 @@ struct ButtonHost : PageLog {
         for (const auto& state : list)
             log.push_back("restore " + state->name);
     }
-    std::vector<std::unique_ptr<Preset>> presets;
     std::vector<std::string> openWindows;
 };
 
@@ -71,8 +45,7 @@ protected:
         ControlFixture::SetUp();
         RegisterDocClasses();
         scripts.registry = &registry;
-        for (const char* name : {"Matinee", "Evening"})
-            scripts.presets.push_back(std::make_unique<ButtonHost::Preset>(scripts, name));
+        scripts.Add({"Matinee", "Evening"});
         mapwin::SetActionScriptHost(&scripts);
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 #include "tests/presets/PresetFixture.h"
 
 #include "network/DeviceData.h"
+#include "network/NetworkServices.h"
 #include "values/ValueKinds.h"
 
 #include <cstdio>
@@ -195,6 +196,64 @@ TEST_F(PresetTest, APresetComesBackWithTheDesign)
     Level(*u1).law.SetValue(0.0);
     read->Recall();
     EXPECT_DOUBLE_EQ(Level(*u1).law.GetValue(), -6.0);
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+using namespace testing_presets;
+
+/// The online link: it keeps what it sends and refuses the sends it is told to, as a link still
+/// busy with a move refuses the next message.
+struct RefusingLink : CDEVNetworkHost {
+    bool IsOnline() const override { return true; }
+    bool Send(const DeviceMessage& message) override
+    {
+        if (refuse > 0) {
+            --refuse;
+            return false;
+        }
+        sent.push_back(message);
+        return true;
+    }
+    int refuse = 0;
+    std::vector<DeviceMessage> sent;
+};
+
+TEST_F(PresetTest, AValueADeviceRefusesHoldsBackNothingElseAndNamesTheDevice)
+{
+    auto doc = Design({"Stage", "Foyer"});
+    for (CDEVDeviceInstance* device : network->GetDevices())
+        device->Live = 1;
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    preset.Store();
+    RefusingLink link;
+    CDEVNetworkServices services(*network, link);
+
+    // Everything taken: the number of messages a recall sends.
+    ASSERT_TRUE(preset.SendToDevices(services).empty());
+    const std::size_t all = link.sent.size();
+    ASSERT_GT(all, 2u);
+
+    // The first value refused (a move of it in flight): the rest still goes out.
+    link.sent.clear();
+    link.refuse = 1;
+    const std::vector<CDEVDeviceInstance*> missed = preset.SendToDevices(services);
+    EXPECT_EQ(link.sent.size(), all - 1);
+    ASSERT_EQ(missed.size(), 1u);
+    EXPECT_EQ(missed[0], network->GetDevices()[0]);
+
+    // A device gone from the network is named and the others still take the preset.
+    network->GetDevices()[0]->Live = 0;
+    link.sent.clear();
+    const std::vector<CDEVDeviceInstance*> gone = preset.SendToDevices(services);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0], network->GetDevices()[0]);
+    EXPECT_GT(link.sent.size(), 0u);
+    EXPECT_LT(link.sent.size(), all);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "OnlineRoadSupport.h"
 
 #include "doc/DocCommands.h"
+#include "mapwin/scripts/DocumentScriptHost.h"
 #include "network/NetworkDeviceEntry.h"
 #include "tests/doc/FakeWindows.h"
 #include "values/ValueKinds.h"
@@ -123,6 +124,24 @@ TEST_F(PresetRecallOnlineTest, ARecallReachesEveryIncludedDeviceAndNamesTheOnesM
     doc->RecallPreset(0);
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text, "Preset \"Show\" was not recalled on these devices:\n" + Device(1).Path.GetText());
+}
+
+TEST_F(PresetRecallOnlineTest, APresetRecalledFromAControlReachesTheDevicesAndNamesTheOnesMissing)
+{
+    Level(Device(0)).law.SetValue(-9.0);
+    Level(Device(1)).law.SetValue(-3.0);
+    AddPreset(*doc, "Show").Store();
+    Level(Device(0)).law.SetValue(0.0);
+    Level(Device(1)).law.SetValue(0.0);
+
+    // What a preset button, combo or script on a map window runs.
+    mapwin::DocumentScriptHost host(*doc);
+    ASSERT_TRUE(mapwin::RunActionScript("PRESET Show", host));
+    EXPECT_EQ(doc->currentPresetName, "Show");
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Preset \"Show\" was not recalled on these devices:\n" + Device(2).Path.GetText());
+    EXPECT_TRUE(DeviceHolds(Device(0), -9.0));
+    EXPECT_TRUE(DeviceHolds(Device(1), -3.0));
 }
 
 TEST_F(PresetRecallOnlineTest, APresetRecalledOnADeviceBringsTheDesignAndItsControlsBack)

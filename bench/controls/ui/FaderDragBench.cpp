@@ -5,6 +5,7 @@
 // per step in our code, far under a frame.
 #include "../../network/CommsBenchNetwork.h"
 #include "../../network/OnlineBenchLoad.h"
+#include "../../network/TimedSessionHost.h"
 
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/NameCounter.h"
@@ -50,21 +51,7 @@ int argc = 1;
 char arg0[] = "bench_controls_ui";
 char* argv[] = {arg0, nullptr};
 
-/// The link as the network sees it, timing every message handed to it.
-class TimedSessionHost : public CDEVSessionHost {
-public:
-    using CDEVSessionHost::CDEVSessionHost;
-    bool Send(const DeviceMessage& message) override
-    {
-        const auto start = Clock::now();
-        const bool sent = CDEVSessionHost::Send(message);
-        inLink += Clock::now() - start;
-        ++messages;
-        return sent;
-    }
-    Clock::duration inLink{};
-    long messages = 0;
-};
+using bench::TimedSessionHost;
 
 /// A new design with one device online through comms and a map window with a fader bound to
 /// the device's level, in Operate mode.

@@ -242,9 +242,9 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     EXPECT_EQ(panel.BackgroundColour, 0x303030u);
     mapwin::cCVSObjectList& page = panel.Container();
     EXPECT_EQ(page.mode, mapwin::kModeOperate);
-    // Picture, label, graph, scale, button, list, and three bands of fader, rotary, switch and
-    // label. The combo box names no parameter of the object and is dropped; the window link
-    // button is not built.
+    // Picture, label, graph, scale, button, list, window link button, and three bands of
+    // fader, rotary, switch and label. The combo box names no parameter of the object and is
+    // dropped.
     std::map<int, int> counts;
     for (diagram::CDiagramItem* item : page.ItemList())
         ++counts[item->GetKind()];
@@ -253,6 +253,7 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
                                           {mapwin::kMapTextObject, 4},
                                           {mapwin::kMapRotary, 3},
                                           {mapwin::kMapSwitch, 3},
+                                          {mapwin::kMapWindowLinkButton, 1},
                                           {mapwin::kMapParametricEqGraph, 1},
                                           {mapwin::kMapScale, 1},
                                           {mapwin::kMapScriptButton, 1},
