@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +45,14 @@ double ResidentBytes()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+/// The bytes the allocator has handed out and not taken back. Unlike the resident memory, this
+/// does not hide what an opening takes inside pages an earlier save freed and kept.
+double HeapBytesInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 /// Counts what the registry lists.
@@ -80,7 +89,7 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     std::size_t objects = 0;
     for (CDEVDeviceInstance* device : doc.Network()->GetDevices())
         objects += device->GetProcessingObjects().size();
-    double save = 0, open = 0, plainRead = 0, plainWrite = 0, resident = 0;
+    double save = 0, open = 0, plainRead = 0, plainWrite = 0, resident = 0, heap = 0;
     std::size_t devices = 0, values = 0, lawShapes = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -102,6 +111,7 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
         plainWrite = Seconds(start);
         bytes = {};
         const double before = ResidentBytes();
+        const double heapBefore = HeapBytesInUse();
         start = std::chrono::steady_clock::now();
         {
             CAPPKorvalinDoc opened(&library);
@@ -111,6 +121,7 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
             // Memory freed by an earlier opening stays resident and is reused by the next: the
             // first opening's growth is the design's.
             resident = std::max(resident, ResidentBytes() - before);
+            heap = HeapBytesInUse() - heapBefore;
             devices = opened.Network() ? opened.Network()->GetDevices().size() : 0;
             Counter counter;
             opened.Registry().CollectByKind(kClassIdManagedValue, counter);
@@ -133,6 +144,7 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     state.counters["design_MB"] = resident / 1e6;
     state.counters["values"] = static_cast<double>(values);
     state.counters["bytes_per_value"] = values ? resident / static_cast<double>(values) : 0;
+    state.counters["heap_bytes_per_value"] = values ? heap / static_cast<double>(values) : 0;
     state.counters["law_shapes"] = static_cast<double>(lawShapes);
     state.counters["continuous_value_bytes"] = sizeof(CCOMManagedContinuous);
     state.counters["discrete_value_bytes"] = sizeof(CCOMManagedDiscrete);
