@@ -13,10 +13,32 @@
 
 #include <QApplication>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace korvalin::testing {
+
+/// @brief A profile that starts the designer on a blank screen, written into the temporary
+/// folder under a name of this process and removed when the test ends, pass or fail.
+class BlankScreenProfile {
+public:
+    explicit BlankScreenProfile(const std::string& tag)
+        : path_(std::filesystem::temp_directory_path() / ("kv_ui_" + tag + "_" + std::to_string(::getpid()) + ".INI"))
+    {
+        std::ofstream(path_) << "[Startup]\nAction=BlankScreen\n";
+    }
+    ~BlankScreenProfile() { std::filesystem::remove(path_); }
+    BlankScreenProfile(const BlankScreenProfile&) = delete;
+    BlankScreenProfile& operator=(const BlankScreenProfile&) = delete;
+
+    std::string Path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 /// @brief The designer started over its real windows the way the program starts it: the
 /// resources first, then the application on the test's profile with its main window and the

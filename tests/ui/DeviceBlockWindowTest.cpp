@@ -76,11 +76,10 @@ TEST(DeviceBlockWindow, MenuDoubleClickAndPortDragWorkOnTheBlocksDevice)
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
     platform::SetUi(&services);
-    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_devblock_" + std::to_string(::getpid()) + ".INI");
-    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    testing::BlankScreenProfile profile("devblock");
     {
         testing::DesignerOnScreen designer(services);
-        ASSERT_TRUE(designer.Start(profile.string()));
+        ASSERT_TRUE(designer.Start(profile.Path()));
         DesignerApp& app = designer.App();
         mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
         ASSERT_NE(map, nullptr);
@@ -177,7 +176,6 @@ TEST(DeviceBlockWindow, MenuDoubleClickAndPortDragWorkOnTheBlocksDevice)
         ASSERT_TRUE(app.OnFileClose());
     }
     platform::SetUi(nullptr);
-    std::filesystem::remove(profile);
 }
 
 }  // namespace

@@ -91,11 +91,10 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
     platform::SetUi(&services);
-    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_mapprops_" + std::to_string(::getpid()) + ".INI");
-    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    testing::BlankScreenProfile profile("mapprops");
     {
         testing::DesignerOnScreen designer(services);
-        ASSERT_TRUE(designer.Start(profile.string()));
+        ASSERT_TRUE(designer.Start(profile.Path()));
         DesignerApp& app = designer.App();
         mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
         ASSERT_NE(map, nullptr);
@@ -145,7 +144,6 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
         ASSERT_TRUE(app.OnFileClose());
     }
     platform::SetUi(nullptr);
-    std::filesystem::remove(profile);
 }
 
 }  // namespace

@@ -52,11 +52,10 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
     platform::SetUi(&services);
-    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_shell_" + std::to_string(::getpid()) + ".INI");
-    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    korvalin::testing::BlankScreenProfile profile("shell");
     {
         korvalin::testing::DesignerOnScreen designer(services);
-        ASSERT_TRUE(designer.Start(profile.string()));
+        ASSERT_TRUE(designer.Start(profile.Path()));
         DesignerApp& app = designer.App();
         CAPPMainFrame& frame = *app.MainFrame();
         EXPECT_TRUE(Enabled(frame, dcmd::kPreferences));
@@ -110,7 +109,6 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
 
     }
     platform::SetUi(nullptr);
-    std::filesystem::remove(profile);
 }
 
 TEST(ShellPages, ARemotePanelsControlPortWindowIsItsButtonSetup)
@@ -119,11 +117,10 @@ TEST(ShellPages, ARemotePanelsControlPortWindowIsItsButtonSetup)
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
     platform::SetUi(&services);
-    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_ports_" + std::to_string(::getpid()) + ".INI");
-    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    korvalin::testing::BlankScreenProfile profile("ports");
     {
         korvalin::testing::DesignerOnScreen designer(services);
-        ASSERT_TRUE(designer.Start(profile.string()));
+        ASSERT_TRUE(designer.Start(profile.Path()));
         DesignerApp& app = designer.App();
         CAPPMainFrame& frame = *app.MainFrame();
         ASSERT_TRUE(app.OnFileNew());
@@ -170,7 +167,6 @@ TEST(ShellPages, ARemotePanelsControlPortWindowIsItsButtonSetup)
         ASSERT_TRUE(app.OnFileClose());
     }
     platform::SetUi(nullptr);
-    std::filesystem::remove(profile);
 }
 
 TEST(MapWindowMenu, NewWindowAndGoToOpenMapWindowsThatCloseWithTheirDesign)
@@ -179,11 +175,10 @@ TEST(MapWindowMenu, NewWindowAndGoToOpenMapWindowsThatCloseWithTheirDesign)
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
     platform::SetUi(&services);
-    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_mapmenu_" + std::to_string(::getpid()) + ".INI");
-    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    korvalin::testing::BlankScreenProfile profile("mapmenu");
     {
         korvalin::testing::DesignerOnScreen designer(services);
-        ASSERT_TRUE(designer.Start(profile.string()));
+        ASSERT_TRUE(designer.Start(profile.Path()));
         DesignerApp& app = designer.App();
         CAPPMainFrame& frame = *app.MainFrame();
         EXPECT_FALSE(Enabled(frame, dcmd::kNewWindow)) << "no design: no map window to open";
@@ -255,7 +250,6 @@ TEST(MapWindowMenu, NewWindowAndGoToOpenMapWindowsThatCloseWithTheirDesign)
         EXPECT_TRUE(secondWindow.isNull()) << "the window goes with its design";
     }
     platform::SetUi(nullptr);
-    std::filesystem::remove(profile);
 }
 
 TEST(MapWindowMenu, RenameAndDeleteActOnTheActiveMapWindow)
@@ -264,11 +258,10 @@ TEST(MapWindowMenu, RenameAndDeleteActOnTheActiveMapWindow)
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
     platform::SetUi(&services);
-    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_mapedit_" + std::to_string(::getpid()) + ".INI");
-    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+    korvalin::testing::BlankScreenProfile profile("mapedit");
     {
         korvalin::testing::DesignerOnScreen designer(services);
-        ASSERT_TRUE(designer.Start(profile.string()));
+        ASSERT_TRUE(designer.Start(profile.Path()));
         DesignerApp& app = designer.App();
         CAPPMainFrame& frame = *app.MainFrame();
         EXPECT_FALSE(Enabled(frame, dcmd::kRenameMap)) << "no design: nothing to rename";
@@ -345,7 +338,6 @@ TEST(MapWindowMenu, RenameAndDeleteActOnTheActiveMapWindow)
         ASSERT_TRUE(app.OnFileClose());
     }
     platform::SetUi(nullptr);
-    std::filesystem::remove(profile);
 }
 
 TEST(MapWindowMenu, SavedMapWindowsOpenWhereTheyStoodWithTheirTabs)

@@ -28,13 +28,29 @@ int argc = 1;
 char arg0[] = "cfgedit_ports_ui_tests";
 char* argv[] = {arg0, nullptr};
 
-using ControlPortWindowTest = MapDesignTest;
+/// A QApplication for the windows and a design of one device whose registry is the test's;
+/// the design goes before the application, however the test ends.
+class ControlPortWindowTest : public MapDesignTest {
+protected:
+    void OpenDesign()
+    {
+        doc = NewDesign(1);
+        SetDesignRegistry(&doc->Registry());
+    }
+    void TearDown() override
+    {
+        doc.reset();
+        SetDesignRegistry(nullptr);
+        MapDesignTest::TearDown();
+    }
+
+    QApplication app{argc, argv};
+    std::unique_ptr<CAPPKorvalinDoc> doc;
+};
 
 TEST_F(ControlPortWindowTest, AFaderDraggedFromAMapWindowOntoAPortBecomesAnAnalogInput)
 {
-    QApplication app{argc, argv};
-    auto doc = NewDesign(1);
-    SetDesignRegistry(&doc->Registry());
+    OpenDesign();
     doc->currentUserLevel = 1;
     CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
     uikit::ScriptedDialogHost dialogs;
@@ -111,15 +127,11 @@ TEST_F(ControlPortWindowTest, AFaderDraggedFromAMapWindowOntoAPortBecomesAnAnalo
             << "the assigned port looks unlike the free one beside it";
     }
     uikit::SetDialogHost(nullptr);
-    doc.reset();
-    SetDesignRegistry(nullptr);
 }
 
 TEST_F(ControlPortWindowTest, TheWindowClosesWhenItsDeviceLeavesTheDesign)
 {
-    QApplication app{argc, argv};
-    auto doc = NewDesign(1);
-    SetDesignRegistry(&doc->Registry());
+    OpenDesign();
     CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
     for (std::int32_t type : {PortPreset, PortAnalog}) {
         auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
@@ -143,13 +155,10 @@ TEST_F(ControlPortWindowTest, TheWindowClosesWhenItsDeviceLeavesTheDesign)
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
-    doc.reset();
-    SetDesignRegistry(nullptr);
 }
 
 TEST_F(ControlPortWindowTest, DeletingAConfigurationLeavesTheWindowOnWhatIsLeft)
 {
-    QApplication app{argc, argv};
     // The shown configuration goes (the window moves to the one left) or another one does.
     struct Case {
         std::size_t deleted;
@@ -158,8 +167,7 @@ TEST_F(ControlPortWindowTest, DeletingAConfigurationLeavesTheWindowOnWhatIsLeft)
     };
     for (const Case& c : {Case{0, "Second", 0}, Case{1, "First", 1}}) {
         SCOPED_TRACE(c.deleted);
-        auto doc = NewDesign(1);
-        SetDesignRegistry(&doc->Registry());
+        OpenDesign();
         CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
         device->Configurations[0]->Name = "First";
         ASSERT_NE(device->AddConfiguration("Second"), nullptr);
@@ -200,9 +208,7 @@ TEST_F(ControlPortWindowTest, DeletingAConfigurationLeavesTheWindowOnWhatIsLeft)
 
 TEST_F(ControlPortWindowTest, TheTitleFollowsTheDevicesName)
 {
-    QApplication app{argc, argv};
-    auto doc = NewDesign(1);
-    SetDesignRegistry(&doc->Registry());
+    OpenDesign();
     CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
     {
         ports::ui::ControlPortWindow window(*doc, *device);
@@ -211,15 +217,11 @@ TEST_F(ControlPortWindowTest, TheTitleFollowsTheDevicesName)
         EXPECT_EQ(window.windowTitle().toStdString(), device->GetPath().GetText() + " Control Ports, Serial Input/Output");
         EXPECT_NE(window.windowTitle().indexOf("Stage left"), -1);
     }
-    doc.reset();
-    SetDesignRegistry(nullptr);
 }
 
 TEST_F(ControlPortWindowTest, CtrlVPastesTheClipboardOntoTheLowerPageAsOneStepToUndo)
 {
-    QApplication app{argc, argv};
-    auto doc = NewDesign(1);
-    SetDesignRegistry(&doc->Registry());
+    OpenDesign();
     doc->currentUserLevel = 1;
     CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
     {
@@ -246,15 +248,11 @@ TEST_F(ControlPortWindowTest, CtrlVPastesTheClipboardOntoTheLowerPageAsOneStepTo
         UndoHistory::Instance().Clear();
         diagram::CDiagramClipboard::Instance().Clear();  // its copies go before the design
     }
-    doc.reset();
-    SetDesignRegistry(nullptr);
 }
 
 TEST_F(ControlPortWindowTest, AClickOnAParameterPresetBarLightsUpTheRecallsOfItsStates)
 {
-    QApplication app{argc, argv};
-    auto doc = NewDesign(1);
-    SetDesignRegistry(&doc->Registry());
+    OpenDesign();
     doc->currentUserLevel = 1;
     CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
     {
@@ -284,8 +282,6 @@ TEST_F(ControlPortWindowTest, AClickOnAParameterPresetBarLightsUpTheRecallsOfIts
         EXPECT_TRUE(items[0]->Selected);
         EXPECT_FALSE(items[1]->Selected);
     }
-    doc.reset();
-    SetDesignRegistry(nullptr);
 }
 
 }  // namespace
