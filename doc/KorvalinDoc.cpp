@@ -434,6 +434,8 @@ void CAPPKorvalinDoc::WriteDesignFile(platform::Archive& archive)
 {
     RegistryScope scope(*this);
     archive.SetDocument(this);
+    // Most registered objects are written, and beside each value the identity its owner lists.
+    archive.ReserveObjects(2 * static_cast<std::size_t>(designRegistry_.GetRegisteredCount()));
     fileVersion_ = kCurrentDesignFileVersion;
     if (renewIdentity && network_)
         network_->RenewDesignFileId();

@@ -210,9 +210,16 @@ void Archive::StoredIndexes::Insert(const void* key, std::uint32_t index)
     ++size_;
 }
 
-void Archive::StoredIndexes::Grow()
+void Archive::StoredIndexes::Reserve(std::size_t count)
 {
-    std::vector<Slot> old(std::max<std::size_t>(slots_.size() * 2, 1024));
+    // Insert keeps the table at most half full.
+    if (2 * count > slots_.size())
+        Rehash(std::bit_ceil(std::max<std::size_t>(2 * count, 1024)));
+}
+
+void Archive::StoredIndexes::Rehash(std::size_t slots)
+{
+    std::vector<Slot, LargeTableAllocator<Slot>> old(slots);
     old.swap(slots_);
     size_ = 0;
     for (const Slot& slot : old)
@@ -226,6 +233,18 @@ void Archive::MapStoredIndex(const void* key)
     if (index > kMaxMapCount)
         throw ArchiveException(ArchiveException::Cause::BadIndex, "too many objects in one archive");
     storeMap_.Insert(key, index);
+}
+
+void Archive::LoadedIndexes::AddClass(const RuntimeClass* cls, std::uint16_t schema)
+{
+    words_.push_back(static_cast<std::uintptr_t>(classes_.size()) << 1 | 1);
+    classes_.push_back(ClassRecord{cls, schema});
+}
+
+std::size_t Archive::LoadedIndexes::AddObject(Object* object)
+{
+    words_.push_back(reinterpret_cast<std::uintptr_t>(object));
+    return words_.size() - 1;
 }
 
 void Archive::WriteClass(const RuntimeClass& c)
@@ -298,11 +317,12 @@ const RuntimeClass* Archive::ReadClass(const RuntimeClass* expected, std::uint16
     if (!isClass)
         throw ArchiveException(ArchiveException::Cause::BadClass, "expected a class record");
     if (!isNew) {
-        if (index >= loadMap_.size() || !loadMap_[index].cls || loadMap_[index].object)
+        const LoadedIndexes::ClassRecord* record = loadMap_.ClassAt(index);
+        if (!record)
             throw ArchiveException(ArchiveException::Cause::BadIndex, "reference to an unknown class record");
         if (schema)
-            *schema = loadMap_[index].schema;
-        return CheckExpected(loadMap_[index].cls, expected);
+            *schema = record->schema;
+        return CheckExpected(record->cls, expected);
     }
     std::uint16_t storedSchema = 0;
     const RuntimeClass* c = ReadNewClassRecord(storedSchema);
@@ -324,9 +344,9 @@ const RuntimeClass* Archive::ReadNewClassRecord(std::uint16_t& schema)
     if (schema > c->schema)
         throw ArchiveException(ArchiveException::Cause::BadSchema,
                                "class " + name + " stored with a newer schema " + std::to_string(schema));
-    if (loadMap_.size() > kMaxMapCount)
+    if (loadMap_.Size() > kMaxMapCount)
         throw ArchiveException(ArchiveException::Cause::BadIndex, "too many objects in one archive");
-    loadMap_.push_back(LoadEntry{c, schema, nullptr});
+    loadMap_.AddClass(c, schema);
     return c;
 }
 
@@ -375,13 +395,14 @@ Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bo
         index = tag;
     }
     if (repeated) {
-        if (index >= loadMap_.size() || !loadMap_[index].object)
+        Object* seen = loadMap_.ObjectAt(index);
+        if (!seen)
             throw ArchiveException(ArchiveException::Cause::BadIndex, "reference to an unknown object");
         // Refused before the object is looked at: its owner may have freed it already.
         if (taking)
             throw ArchiveException(ArchiveException::Cause::BadFormat, kCorruptFileText);
-        CheckExpected(&loadMap_[index].object->GetRuntimeClass(), expected);
-        return loadMap_[index].object;
+        CheckExpected(&seen->GetRuntimeClass(), expected);
+        return seen;
     }
 
     const RuntimeClass* c = nullptr;
@@ -391,10 +412,11 @@ Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bo
     } else {
         if (tag != kBigObjectTag)
             index = tag & ~kClassTag;
-        if (index >= loadMap_.size() || !loadMap_[index].cls || loadMap_[index].object)
+        const LoadedIndexes::ClassRecord* record = loadMap_.ClassAt(index);
+        if (!record)
             throw ArchiveException(ArchiveException::Cause::BadIndex, "reference to an unknown class record");
-        c = loadMap_[index].cls;
-        schema = loadMap_[index].schema;
+        c = record->cls;
+        schema = record->schema;
     }
     CheckExpected(c, expected);
 
@@ -403,15 +425,14 @@ Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bo
     if (depth_ >= kMaxObjectDepth)
         throw ArchiveException(ArchiveException::Cause::BadFormat, "objects nested too deeply");
     Object* object = c->create();
-    std::size_t slot = loadMap_.size();
-    loadMap_.push_back(LoadEntry{nullptr, 0, object});
+    const std::size_t slot = loadMap_.AddObject(object);
     std::uint16_t outerSchema = currentSchema_;
     currentSchema_ = schema;
     ++depth_;
     try {
         object->Serialize(*this);
     } catch (...) {
-        loadMap_[slot].object = nullptr;
+        loadMap_.ForgetObject(slot);
         delete object;
         currentSchema_ = outerSchema;
         --depth_;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/File.h"
+#include "platform/LargeTableAllocator.h"
 #include "platform/RuntimeClass.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -106,6 +108,10 @@ public:
     std::string ReadString();
 
     void WriteObject(const Object* object);
+    /// Storing: makes room for the indexes of about `count` objects and class records at once,
+    /// so that a large save does not rebuild its table of written objects as it grows. A hint:
+    /// more or fewer may be written.
+    void ReserveObjects(std::size_t count) { storeMap_.Reserve(count); }
     /// Every object the archive creates has one owner from the moment it is read: the caller
     /// of the read that created it, or the archive itself for `ReadObjectForContents`. A later
     /// reference to it in the file is only a reference, never a second owner.
@@ -175,6 +181,8 @@ private:
         std::uint32_t Find(const void* key) const;
         /// Records the index of a key not recorded yet.
         void Insert(const void* key, std::uint32_t index);
+        /// Makes room for `count` keys in all without growing again.
+        void Reserve(std::size_t count);
         std::size_t Size() const { return size_; }
 
     private:
@@ -183,20 +191,49 @@ private:
             std::uint32_t index = 0;
         };
         std::size_t SlotOf(const void* key) const;
-        void Grow();
+        void Grow() { Rehash(std::max<std::size_t>(slots_.size() * 2, 1024)); }
+        void Rehash(std::size_t slots);
 
-        std::vector<Slot> slots_;
+        std::vector<Slot, LargeTableAllocator<Slot>> slots_;
         std::size_t size_ = 0;
     };
 
-    // Storing: index of each class record and object written. Loading: what each index names.
+    // Storing: index of each class record and object written.
     StoredIndexes storeMap_;
-    struct LoadEntry {
-        const RuntimeClass* cls = nullptr;
-        std::uint16_t schema = 0;
-        Object* object = nullptr;
+    /// @brief Loading: what each index names, one word per index, since a design file names
+    /// hundreds of thousands of objects and only a few dozen classes. A word is an object's
+    /// address, or a class record's place among `classes_` shifted left with the low bit set
+    /// (objects lie at even addresses), or 0 for the null object and an object whose reading
+    /// failed.
+    class LoadedIndexes {
+    public:
+        struct ClassRecord {
+            const RuntimeClass* cls;
+            std::uint16_t schema;
+        };
+        std::size_t Size() const { return words_.size(); }
+        void AddClass(const RuntimeClass* cls, std::uint16_t schema);
+        /// Adds the object and returns its index.
+        std::size_t AddObject(Object* object);
+        void ForgetObject(std::size_t index) { words_[index] = 0; }
+        /// The object at `index`, or null when there is none (or a class record).
+        Object* ObjectAt(std::size_t index) const
+        {
+            const std::uintptr_t word = index < words_.size() ? words_[index] : 0;
+            return word & 1 ? nullptr : reinterpret_cast<Object*>(word);
+        }
+        /// The class record at `index`, or null when there is none (or an object).
+        const ClassRecord* ClassAt(std::size_t index) const
+        {
+            const std::uintptr_t word = index < words_.size() ? words_[index] : 0;
+            return word & 1 ? &classes_[word >> 1] : nullptr;
+        }
+
+    private:
+        std::vector<std::uintptr_t> words_{0};  // index 0 is the null object
+        std::vector<ClassRecord> classes_;
     };
-    std::vector<LoadEntry> loadMap_{LoadEntry{}};  // index 0 is the null object
+    LoadedIndexes loadMap_;
     std::uint16_t currentSchema_ = 0;
     // Loading: how many objects are being read one inside another, and the most allowed.
     static constexpr int kMaxObjectDepth = 200;

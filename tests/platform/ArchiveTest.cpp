@@ -206,6 +206,46 @@ TEST_F(ArchiveTest, EveryObjectWrittenAgainReadsBackAsTheSameObject)
         ASSERT_EQ(ar.ReadObject(), it->get()) << static_cast<Point*>(it->get())->x;
 }
 
+TEST_F(ArchiveTest, RoomReservedForTheWrittenObjectsChangesNoByte)
+{
+    const auto points = NumberedPoints(3000);
+    auto write = [&](std::size_t reserve) {
+        return Store([&](Archive& ar) {
+            if (reserve)
+                ar.ReserveObjects(reserve);
+            for (auto& p : points)
+                ar.WriteObject(p.get());
+            for (auto p = points.rbegin(); p != points.rend(); ++p)
+                ar.WriteObject(p->get());
+        });
+    };
+    const auto plain = write(0);
+    for (std::size_t reserve : {1u, 3001u, 100000u})
+        EXPECT_EQ(write(reserve), plain) << reserve;
+}
+
+TEST_F(ArchiveTest, AnIndexOfTheOtherSortIsRefused)
+{
+    // The point is class record 1 and object 2: an object tag naming 1, or a class tag naming
+    // 2, names what the file never wrote as such.
+    Point p;
+    const auto good = Store([&](Archive& ar) { ar.WriteObject(&p); });
+    const std::vector<std::uint8_t> tags[] = {{0x01, 0x00}, {0x02, 0x80}};
+    for (const auto& tag : tags) {
+        auto bytes = good;
+        bytes.insert(bytes.end(), tag.begin(), tag.end());
+        MemFile file(bytes);
+        Archive ar(file, Archive::Mode::Load);
+        std::unique_ptr<Object> first(ar.ReadObject());
+        try {
+            delete ar.ReadObject();
+            ADD_FAILURE() << int(tag[1]) << ": no exception";
+        } catch (const ArchiveException& e) {
+            EXPECT_EQ(e.GetCause(), ArchiveException::Cause::BadIndex) << int(tag[1]);
+        }
+    }
+}
+
 TEST_F(ArchiveTest, CorruptAndTruncatedInputFailsCleanly)
 {
     Point p;
