@@ -12,7 +12,6 @@ namespace korvalin {
 namespace {
 
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-constexpr std::size_t kFirstTableSize = 64;
 
 }  // namespace
 
@@ -63,10 +62,20 @@ void NumberIndex::MoveEntry(std::uint32_t from, std::uint32_t to)
     slots_[FindAt(entries_[to].object->GetNumber())].entry = to;
 }
 
-void NumberIndex::Grow()
+void NumberIndex::Reserve(std::size_t more)
+{
+    // Only the table: the entries grow by doubling as they come, and an exact reservation
+    // would double at the first object beyond the hint.
+    const std::size_t count = entries_.size() + more;
+    // Insert keeps the table at most three quarters full.
+    const std::size_t size = std::bit_ceil(std::max(kFirstTableSize, count / 3 * 4 + 4));
+    if (size > slots_.size())
+        Rehash(size);
+}
+
+void NumberIndex::Rehash(std::size_t size)
 {
     std::vector<Slot> old = std::move(slots_);
-    const std::size_t size = old.empty() ? kFirstTableSize : old.size() * 2;
     slots_.assign(size, Slot{0, kEmpty});
     shift_ = 64 - std::countr_zero(size);
     const std::size_t mask = size - 1;

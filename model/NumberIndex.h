@@ -42,6 +42,9 @@ public:
         if (!Insert(object) && clash_)
             clash_(object);
     }
+    /// Makes room for `more` objects beyond those indexed, so that inserting them does not
+    /// rebuild the table step by step. A hint: more or fewer may come.
+    void Reserve(std::size_t more);
     /// Sorts the waiting objects into the list.
     void Settle();
     void SetClashHandler(std::function<void(Possession*)> handler) { clash_ = std::move(handler); }
@@ -85,7 +88,10 @@ private:
     void EraseAt(std::size_t hole);
     /// Moves the entry at `from` to `to`, and its slot with it.
     void MoveEntry(std::uint32_t from, std::uint32_t to);
-    void Grow();
+    void Grow() { Rehash(slots_.empty() ? kFirstTableSize : slots_.size() * 2); }
+    /// Moves the slots to a table of `size` slots (a power of two).
+    void Rehash(std::size_t size);
+    static constexpr std::size_t kFirstTableSize = 64;
     static std::int32_t RequiredCapacity(std::int32_t count) { return (count / kStep + 1) * kStep; }
 
     /// Open addressing with linear probing; the size is a power of two, at most three quarters

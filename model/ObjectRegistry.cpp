@@ -296,36 +296,35 @@ bool ObjectRegistry::StillRegistered(const Collected& entry)
     return listed_.count(entry.object) > 0;
 }
 
-int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind, const std::function<void(Possession*)>& add)
+int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind,
+                                const std::function<void(Possession*, bool numbered)>& add)
 {
     int appended = 0;
-    auto visit = [&](const CLinkedList& list) {
+    auto visit = [&](const CLinkedList& list, bool numbered) {
         for (CListNode* node = list.GetHeadNode(); node; node = node->next) {
             Possession* object = PayloadOf(node);
             if (byKind ? object->IsKindOf(classId) : object->GetClassId() == classId) {
-                add(object);
+                add(object, numbered);
                 ++appended;
             }
         }
     };
     if (byKind)
-        visit(nameOnly_);
-    visit(numbered_.List());
-    visit(clashes_);
+        visit(nameOnly_, false);
+    visit(numbered_.List(), true);
+    visit(clashes_, false);
     if (!byKind)
-        visit(nameOnly_);
+        visit(nameOnly_, false);
     return appended;
 }
 
 bool ObjectRegistry::NotifyAll(std::int32_t classId, bool byKind, PossessionNotice& notice, bool force)
 {
-    std::vector<Collected> all = byKind ? Snapshot(false, true, false) : Snapshot(true, false, false);
-    std::vector<Collected> rest = byKind ? Snapshot(true, false, false) : Snapshot(false, true, false);
-    all.insert(all.end(), rest.begin(), rest.end());
+    // All are chosen before the first is told: a receiver may register or remove objects.
     std::vector<Collected> chosen;
-    for (const Collected& entry : all)
-        if (byKind ? entry.object->IsKindOf(classId) : entry.object->GetClassId() == classId)
-            chosen.push_back(entry);
+    CollectInto(classId, byKind, [&chosen](Possession* object, bool numbered) {
+        chosen.push_back({object, object->GetNumber(), numbered});
+    });
     const std::uint64_t listsAtSnapshot = listChanges_;
     for (const Collected& entry : chosen) {
         if (listChanges_ != listsAtSnapshot && !StillRegistered(entry))

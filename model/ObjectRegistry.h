@@ -76,13 +76,13 @@ public:
     template <class List>
     int CollectByKind(std::int32_t classId, List& list)
     {
-        return CollectInto(classId, true, [&](Possession* p) { list.AddTail(p); });
+        return CollectInto(classId, true, [&](Possession* p, bool) { list.AddTail(p); });
     }
     /// Appends every object whose own class id is classId: numbered ones first.
     template <class List>
     int CollectByClassId(std::int32_t classId, List& list)
     {
-        return CollectInto(classId, false, [&](Possession* p) { list.AddTail(p); });
+        return CollectInto(classId, false, [&](Possession* p, bool) { list.AddTail(p); });
     }
     bool NotifyAllOfKind(std::int32_t classId, PossessionNotice& notice, bool force);
     bool NotifyAllOfClassId(std::int32_t classId, PossessionNotice& notice, bool force);
@@ -149,7 +149,9 @@ private:
     void RemoveAndDelete(Possession* object, bool clearOwner);
     std::vector<Collected> Snapshot(bool numbered, bool nameOnly, bool unreachable) const;
     bool StillRegistered(const Collected& entry);
-    int CollectInto(std::int32_t classId, bool byKind, const std::function<void(Possession*)>& add);
+    /// Hands `add` each object of the class, in the order CollectByKind or CollectByClassId
+    /// gives, and whether the number index holds it.
+    int CollectInto(std::int32_t classId, bool byKind, const std::function<void(Possession*, bool numbered)>& add);
     bool NotifyAll(std::int32_t classId, bool byKind, PossessionNotice& notice, bool force);
     bool ValidateObject(const Collected& entry, bool honourRemove, CStringList& report);
     void RenumberClashes(CStringList& report);

@@ -299,6 +299,20 @@ void CDEVDeviceInstance::SwitchValuesToCurrentConfiguration()
         current->NotifyObjectValuesOn();
 }
 
+void CDEVDeviceInstance::SetValuesInUseAfterLoad()
+{
+    CDEVConfigurationInstance* current = GetCurrentConfiguration();
+    for (auto& configuration : Configurations) {
+        if (configuration.get() == current)
+            continue;
+        for (CDEVProcessingObjectInstance* object : configuration->Objects)
+            if (!current || !current->ContainsProcessingObject(object))
+                object->NotifyValuesOff();
+    }
+    if (current)
+        current->NotifyObjectValuesOn();
+}
+
 void CDEVDeviceInstance::InvalidateImages()
 {
     for (auto& configuration : Configurations)

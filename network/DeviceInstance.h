@@ -83,6 +83,10 @@ public:
     /// The values of every configuration's objects stop being sent, then those of the current
     /// configuration start.
     void SwitchValuesToCurrentConfiguration();
+    /// As SwitchValuesToCurrentConfiguration, for a device just read, whose values no holder
+    /// watches switching yet: each value is told once, in use when an object of the current
+    /// configuration owns it, else out of use.
+    void SetValuesInUseAfterLoad();
 
     // Processing objects.
     /// The configuration makes the object; it takes the device's network and device names.

@@ -727,23 +727,39 @@ void CDEVInfo::ResolveLoadedOwners()
     // The owners a value read from a file names are registered by name; a map of the
     // network's own devices and objects answers for them without a walk of every name.
     std::unordered_map<std::string, Possession*> byName;
+    std::size_t owners = devices_.size();
+    for (CDEVDeviceInstance* device : devices_)
+        owners += device->GetObjectList().size();
+    byName.reserve(owners);
     for (CDEVDeviceInstance* device : devices_) {
         for (CDEVProcessingObjectInstance* object : device->GetObjectList())
             byName.try_emplace(object->GetName(), object);
         byName.try_emplace(device->GetName(), device);
     }
-    auto lookUp = [&](std::unique_ptr<Identity>& pending) -> Possession* {
+    // The values come in their owners' order: most name the owner the value before named.
+    struct LastFound {
+        const std::string* name = nullptr;
+        Possession* owner = nullptr;
+    };
+    auto lookUp = [&](std::unique_ptr<Identity>& pending, LastFound& last) -> Possession* {
         if (!pending || !pending->IsNameOnly() || pending->GetKind() != 0)
             return nullptr;
-        auto it = byName.find(pending->GetName());
-        return it == byName.end() ? nullptr : it->second;
+        const std::string& name = pending->GetName();
+        if (last.name && *last.name == name)
+            return last.owner;
+        auto it = byName.find(name);
+        if (it == byName.end())
+            return nullptr;
+        last = {&it->first, it->second};
+        return it->second;
     };
+    LastFound lastObject, lastDevice;
     for (CCOMManagedAES24Link* value : values_) {
-        if (Possession* object = lookUp(value->pendingObject)) {
+        if (Possession* object = lookUp(value->pendingObject, lastObject)) {
             value->object = AsProcessingObject(object);
             value->pendingObject.reset();
         }
-        if (Possession* device = lookUp(value->pendingDevice)) {
+        if (Possession* device = lookUp(value->pendingDevice, lastDevice)) {
             value->device = AsDevice(device);
             value->pendingDevice.reset();
         }
@@ -799,6 +815,13 @@ void CDEVInfo::Serialize(platform::Archive& ar)
     std::optional<BulkLoad> bulk(std::in_place, registry);
     SerializeFreeList(ar);
     std::uint32_t count = ReadRecordCount(ar, 2);
+    {
+        // The registry's table takes the values' numbers at once, as many as the file can
+        // hold: a damaged count asks no more than that.
+        constexpr std::uint64_t kLeastValueBytes = 16;
+        const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(count, ar.BytesRemaining() / kLeastValueBytes));
+        registry.GetNumberIndex().Reserve(expected);
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<CCOMManagedAES24Link> value = ReadOwnedObject<CCOMManagedAES24Link>(ar);
         registry.AddOwned(value.get(), this);
@@ -834,7 +857,7 @@ void CDEVInfo::Serialize(platform::Archive& ar)
     bulk.reset();
     ResolveLoadedOwners();
     for (CDEVDeviceInstance* device : devices_) {
-        device->SwitchValuesToCurrentConfiguration();
+        device->SetValuesInUseAfterLoad();
         device->CreateDeviceValue();
         device->ResolveAfterLoad();
     }

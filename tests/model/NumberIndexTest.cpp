@@ -83,6 +83,29 @@ TEST_F(NumberIndexTest, OrderAndLookUpsHoldWhileNewNumbersWaitBesideTheArray)
     index.RemoveAll(kListKeep);
 }
 
+TEST_F(NumberIndexTest, RoomReservedAheadChangesNoAnswer)
+{
+    // A hint below, at and far above what comes, given once some numbers are in already.
+    for (std::size_t hint : {10u, 3000u, 100000u}) {
+        NumberIndex reserved;
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(reserved.Insert(Make(NumberFor(i))));
+        reserved.Reserve(hint);
+        for (int i = 100; i < 3100; ++i)
+            ASSERT_TRUE(reserved.Insert(Make(NumberFor(i)))) << hint << " " << i;
+        EXPECT_FALSE(reserved.Insert(Make(NumberFor(50)))) << hint;
+        for (int i = 0; i < 3100; i += 2)
+            ASSERT_TRUE(reserved.Remove(objects[objects.size() - 3101 + static_cast<std::size_t>(i)].get(), kListKeep));
+        for (int i = 0; i < 3100; ++i) {
+            Possession* expected = i % 2 ? objects[objects.size() - 3101 + static_cast<std::size_t>(i)].get() : nullptr;
+            ASSERT_EQ(reserved.Find(NumberFor(i)), expected) << hint << " " << i;
+        }
+        EXPECT_EQ(reserved.GetCount(), 1550) << hint;
+        EXPECT_EQ(reserved.GetCapacity(), 2000) << hint;
+        reserved.RemoveAll(kListKeep);
+    }
+}
+
 TEST_F(NumberIndexTest, RemovalsAmongCollidingNumbersLoseNoOther)
 {
     // Random numbers collide in the hash table; removals from the middle of a probe run must

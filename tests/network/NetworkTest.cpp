@@ -361,6 +361,38 @@ TEST_F(NetworkTest, AStrayValueIsReportedAndRemovedByValidation)
     EXPECT_TRUE(loadReport.Contains("Stray control " + name + " found and removed"));
 }
 
+TEST_F(NetworkTest, AfterLoadingTheValuesOfTheCurrentConfigurationAloneAreInUse)
+{
+    // Two devices, each with an object in each of two configurations and one in both; the
+    // first device works in its first configuration, the second in its second.
+    for (int current : {0, 1}) {
+        CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U" + std::to_string(current + 1)));
+        ASSERT_NE(device->AddConfiguration("Second"), nullptr);
+        for (auto& configuration : device->Configurations)
+            network->AddProcessingObject(kGain, configuration.get(), device);
+        CDEVProcessingObjectInstance* shared =
+            network->AddProcessingObject(kGain, device->Configurations[0].get(), device);
+        device->Configurations[1]->Objects.push_back(shared);
+        device->SelectConfigurationAt(static_cast<std::size_t>(current));
+    }
+
+    CDEVInfo* back = Load(Store(*network));
+    ASSERT_EQ(back->GetDevices().size(), 2u);
+    for (CDEVDeviceInstance* device : back->GetDevices()) {
+        const CDEVConfigurationInstance* current = device->GetCurrentConfiguration();
+        ASSERT_NE(current, nullptr);
+        for (CDEVProcessingObjectInstance* object : device->GetObjectList()) {
+            const int inUse = current->ContainsProcessingObject(object) ? 1 : 0;
+            ASSERT_FALSE(object->ValueIds.empty());
+            for (const auto& id : object->ValueIds) {
+                auto* value = dynamic_cast<CCOMManagedAES24Link*>(loadedRegistry.Find(*id));
+                ASSERT_NE(value, nullptr) << object->Path.GetText();
+                EXPECT_EQ(value->sendEnabled, inUse) << object->Path.GetText() << " " << value->GetMethodName();
+            }
+        }
+    }
+}
+
 TEST_F(NetworkTest, ADeviceOfATypeTheLibraryLacksIsDroppedOnReading)
 {
     CDEVDeviceInstance* kept = network->CreateDevice(kProcessor, DevicePath("U1"));
