@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -53,6 +54,30 @@ double HeapBytesInUse()
 {
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+/// The best of three plain writes of `bytes` to `path`, each put on the disk as a save puts
+/// its file: one write swings with the disk's load far more than the save it is beside.
+double PlainWrite(const fs::path& path, const std::vector<char>& bytes)
+{
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return 0;
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ::ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::fsync(fd);
+        ::close(fd);
+        const double took = Seconds(start);
+        best = run == 0 ? took : std::min(best, took);
+    }
+    return best;
 }
 
 /// Counts what the registry lists.
@@ -103,12 +128,7 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
             in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
         plainRead = Seconds(start);
-        start = std::chrono::steady_clock::now();
-        {
-            std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
-        plainWrite = Seconds(start);
+        plainWrite = PlainWrite(copy, bytes);
         bytes = {};
         const double before = ResidentBytes();
         const double heapBefore = HeapBytesInUse();
