@@ -732,20 +732,20 @@ void CDEVInfo::ResolveLoadedOwners()
             byName.try_emplace(object->GetName(), object);
         byName.try_emplace(device->GetName(), device);
     }
-    auto lookUp = [&](std::unique_ptr<Identity>& pending) -> Possession* {
+    auto lookUp = [&](const Identity* pending) -> Possession* {
         if (!pending || !pending->IsNameOnly() || pending->GetKind() != 0)
             return nullptr;
         auto it = byName.find(pending->GetName());
         return it == byName.end() ? nullptr : it->second;
     };
     for (CCOMManagedAES24Link* value : values_) {
-        if (Possession* object = lookUp(value->pendingObject)) {
+        if (Possession* object = lookUp(value->GetPendingObject())) {
             value->object = AsProcessingObject(object);
-            value->pendingObject.reset();
+            value->SetPendingObject(std::nullopt);
         }
-        if (Possession* device = lookUp(value->pendingDevice)) {
+        if (Possession* device = lookUp(value->GetPendingDevice())) {
             value->device = AsDevice(device);
-            value->pendingDevice.reset();
+            value->SetPendingDevice(std::nullopt);
         }
     }
 }
