@@ -29,22 +29,34 @@ void StoreOwnerIdentity(platform::Archive& archive, Possession* owner, const Ide
         identity->Serialize(archive);
 }
 
-std::optional<Identity> LoadOwnerIdentity(platform::Archive& archive)
+/// Reads an owner identity into `read`, whose text buffer serves read after read; null when
+/// the value has none.
+const Identity* LoadOwnerIdentity(platform::Archive& archive, Identity& read)
 {
     std::uint8_t present = 0;
     archive >> present;
-    std::optional<Identity> identity;
-    if (present)
-        identity.emplace().Serialize(archive);
-    return identity;
+    if (!present)
+        return nullptr;
+    read.Serialize(archive);
+    return &read;
 }
 
-bool SameIdentity(const std::optional<Identity>& a, const std::optional<Identity>& b)
+const Identity* ValueOf(const std::optional<Identity>& identity)
+{
+    return identity ? &*identity : nullptr;
+}
+
+bool SameIdentity(const std::optional<Identity>& a, const Identity* b)
 {
     if (!a || !b)
         return !a && !b;
     return a->GetKind() == b->GetKind() && a->GetFlags() == b->GetFlags() && a->GetNumber() == b->GetNumber() &&
            a->GetName() == b->GetName();
+}
+
+std::optional<Identity> CopyOf(const Identity* identity)
+{
+    return identity ? std::optional<Identity>(*identity) : std::nullopt;
 }
 
 const std::string& EmptyText()
@@ -135,9 +147,9 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     }
     archive >> methodNameId >> methodCode >> networkValue >> bound >> parameterAddress;
     path_.Serialize(archive);
-    std::optional<Identity> pendingObject = LoadOwnerIdentity(archive);
-    std::optional<Identity> pendingDevice = LoadOwnerIdentity(archive);
-    SetPendingOwners(std::move(pendingObject), std::move(pendingDevice));
+    thread_local Identity objectRead, deviceRead;
+    const Identity* pendingObject = LoadOwnerIdentity(archive, objectRead);
+    SetPendingOwners(pendingObject, LoadOwnerIdentity(archive, deviceRead));
     object = nullptr;
     device = nullptr;
     // Fields a file of the version has not are left as they were.
@@ -162,27 +174,28 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
         MakeExtras() = std::move(read);
 }
 
-void CCOMManagedAES24Link::SetPendingOwners(std::optional<Identity> object, std::optional<Identity> device)
+void CCOMManagedAES24Link::SetPendingOwners(const Identity* object, const Identity* device)
 {
     if (!object && !device) {
         pending_ = PendingOwnersRef();
         return;
     }
     // The record of the value read last: the next value of the same owners takes it again.
+    // A new record copies the identities before any record they may lie in is let go.
     thread_local PendingOwnersRef last;
     if (!last || !SameIdentity(last->object, object) || !SameIdentity(last->device, device))
-        last = PendingOwnersRef(new PendingOwners{std::move(object), std::move(device)});
+        last = PendingOwnersRef(new PendingOwners{CopyOf(object), CopyOf(device)});
     pending_ = last;
 }
 
 void CCOMManagedAES24Link::SetPendingObject(std::optional<Identity> identity)
 {
-    SetPendingOwners(std::move(identity), pending_ ? pending_->device : std::nullopt);
+    SetPendingOwners(ValueOf(identity), GetPendingDevice());
 }
 
 void CCOMManagedAES24Link::SetPendingDevice(std::optional<Identity> identity)
 {
-    SetPendingOwners(pending_ ? pending_->object : std::nullopt, std::move(identity));
+    SetPendingOwners(GetPendingObject(), ValueOf(identity));
 }
 
 CCOMManagedAES24Link::Extras& CCOMManagedAES24Link::MakeExtras()

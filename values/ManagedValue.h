@@ -244,7 +244,8 @@ private:
     };
 
     Extras& MakeExtras();
-    void SetPendingOwners(std::optional<Identity> object, std::optional<Identity> device);
+    /// Takes the owners to be resolved; null for none.
+    void SetPendingOwners(const Identity* object, const Identity* device);
 
     PendingOwnersRef pending_;
     std::unique_ptr<Extras> extras_;
