@@ -3,7 +3,9 @@
 #include "platform/RuntimeClass.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace korvalin {
 
@@ -43,6 +45,28 @@ private:
     std::uint32_t deviceLength_ = 0;
     std::uint32_t objectPos_ = 0;
     char separator_ = '/';
+};
+
+/// @brief A path kept to be stored again rather than read: the three parts in one block of
+/// their exact size, without separators or full text, and nothing at all while every part is
+/// empty. A network keeps one per managed value.
+class PackedAES24Path {
+public:
+    PackedAES24Path() = default;
+    explicit PackedAES24Path(const CAES24Path& path);
+
+    CAES24Path Unpack() const;
+    /// The form of CAES24Path: the three parts as design-file counted strings.
+    void Serialize(platform::Archive& ar);
+
+private:
+    enum Part { kNetwork, kDevice, kObject, kPartCount };
+
+    void Assign(std::string_view network, std::string_view device, std::string_view object);
+    std::string_view GetPart(Part part) const;
+
+    // The parts' 32-bit lengths, then their bytes.
+    std::unique_ptr<char[]> block_;
 };
 
 }  // namespace korvalin

@@ -32,7 +32,7 @@ void cCVSEditControl::AttachView(uikit::ScrollView* v)
 {
     cCVSContinuousControl::AttachView(v);
     if (CCOMManagedContinuous* bound = Value())
-        bound->panelVariant = units;
+        bound->panelVariant = static_cast<std::int8_t>(units);
 }
 
 void cCVSEditControl::AdjustPanelEntry(CDEVParameterRef& entry, CDEVParameterRef*)

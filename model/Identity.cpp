@@ -4,7 +4,7 @@
 
 namespace korvalin {
 
-Identity::Identity(std::string name) : flags_(kNameValid), name_(std::move(name)) {}
+Identity::Identity(std::string name) : name_(std::move(name)), flags_(kNameValid) {}
 
 const platform::RuntimeClass& Identity::Class()
 {

@@ -51,9 +51,11 @@ public:
     bool IsNameOnly() const { return flags_ == kNameValid; }
 
 private:
+    // The name first: the three words after it leave four bytes of padding at the end, where
+    // a derived class places its first small member (every managed value is an Identity).
+    std::string name_;
     std::int32_t kind_ = 0;
     std::uint32_t flags_ = 0;
-    std::string name_;
     std::uint32_t number_ = 0;
 };
 

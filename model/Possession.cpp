@@ -21,9 +21,9 @@ Possession::~Possession()
         unregistered_ = false;
         return;
     }
-    if (unregistered_ && holders_) {
+    if (unregistered_ && ties_) {
         // Holders must not keep pointing at a deleted object.
-        while (CListNode* node = holders_->list.GetHeadNode()) {
+        while (CListNode* node = ties_->list.GetHeadNode()) {
             Possessor* holder = HolderOf(node);
             RemoveHolderNode(node);
             if (holder)
@@ -39,9 +39,9 @@ Possessor* Possession::HolderOf(CListNode* node)
 
 bool Possession::IsHeldBy(const Possessor* holder) const
 {
-    if (!holders_)
+    if (!ties_)
         return false;
-    for (CListNode* node = holders_->list.GetHeadNode(); node; node = node->next)
+    for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
         if (HolderOf(node) == holder)
             return true;
     return false;
@@ -53,9 +53,9 @@ bool Possession::AddHolder(Possessor* holder)
         return false;
     if (IsHeldBy(holder))
         return false;
-    if (!holders_)
-        holders_ = std::make_unique<Holders>();
-    if (!holders_->list.AddTail(holder))
+    if (!ties_)
+        ties_ = std::make_unique<Ties>();
+    if (!ties_->list.AddTail(holder))
         return false;
     if (!holder->held_.Contains(this))
         holder->held_.AddTail(this);
@@ -64,9 +64,9 @@ bool Possession::AddHolder(Possessor* holder)
 
 bool Possession::RemoveHolder(Possessor* holder)
 {
-    if (!holders_)
+    if (!ties_)
         return false;
-    for (CListNode* node = holders_->list.GetHeadNode(); node; node = node->next) {
+    for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next) {
         if (HolderOf(node) == holder) {
             RemoveHolderNode(node);
             return true;
@@ -78,11 +78,11 @@ bool Possession::RemoveHolder(Possessor* holder)
 void Possession::RemoveHolderNode(CListNode* node)
 {
     // A holder may let go while the holders are being told: walks in progress skip the node.
-    for (HolderWalk* walk = holders_->walks; walk; walk = walk->outer)
+    for (HolderWalk* walk = ties_->walks; walk; walk = walk->outer)
         if (walk->next == node)
             walk->next = node->next;
-    holders_->list.SetCurrentNode(node);
-    holders_->list.RemoveCurrent(kListKeep);
+    ties_->list.SetCurrentNode(node);
+    ties_->list.RemoveCurrent(kListKeep);
 }
 
 bool Possession::ReleaseBy(Possessor* holder)
@@ -114,7 +114,7 @@ bool Possession::Validate(bool& remove, CStringList& report)
 
 void Possession::Abandon()
 {
-    while (CListNode* node = holders_ ? holders_->list.GetHeadNode() : nullptr) {
+    while (CListNode* node = ties_ ? ties_->list.GetHeadNode() : nullptr) {
         Possessor* holder = HolderOf(node);
         RemoveHolderNode(node);
         if (holder)
@@ -129,8 +129,9 @@ void Possession::Abandon()
 bool Possession::NotifyLinkGroupAndSelf(PossessionNotice& notice, bool force, bool viaLinks)
 {
     bool linksActive = !registry_ || registry_->GetLinkSuspension() == 0;
-    if (viaLinks && linkGroup_ && !notice.propagated && linksActive) {
-        bool ok = linkGroup_->Propagate(this, notice);
+    LinkGroup* group = GetLinkGroup();
+    if (viaLinks && group && !notice.propagated && linksActive) {
+        bool ok = group->Propagate(this, notice);
         if (ok || force) {
             bool own = OnNotify(notice);
             ok = ok && own;
@@ -168,9 +169,9 @@ bool Possession::NotifyHolders(PossessionNotice& notice, Possessor* except, bool
     if (notice.kind == kNoticeGoingAway) {
         // Holders let go while being told: tell them from a copy of the list.
         std::vector<Possessor*> told;
-        if (holders_) {
-            told.reserve(static_cast<std::size_t>(holders_->list.GetCount()));
-            for (CListNode* node = holders_->list.GetHeadNode(); node; node = node->next)
+        if (ties_) {
+            told.reserve(static_cast<std::size_t>(ties_->list.GetCount()));
+            for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
                 told.push_back(HolderOf(node));
         }
         for (Possessor* holder : told)
@@ -178,16 +179,16 @@ bool Possession::NotifyHolders(PossessionNotice& notice, Possessor* except, bool
                 holder->OnNotify(this, notice);
         return true;
     }
-    if (!holders_)
+    if (!ties_)
         return ok;
     // The holder block lives as long as the object: the walk may keep pointing into it.
-    HolderWalk walk{holders_->list.GetHeadNode(), holders_->walks};
-    holders_->walks = &walk;
+    HolderWalk walk{ties_->list.GetHeadNode(), ties_->walks};
+    ties_->walks = &walk;
     struct Restore {
-        Holders& holders;
+        Ties& holders;
         HolderWalk* outer;
         ~Restore() { holders.walks = outer; }
-    } restore{*holders_, walk.outer};
+    } restore{*ties_, walk.outer};
     while (CListNode* node = walk.next) {
         walk.next = node->next;
         Possessor* holder = HolderOf(node);
@@ -216,11 +217,11 @@ bool Possession::OnNotify(PossessionNotice& notice)
 {
     switch (notice.kind) {
     case kNoticeGoingAway:
-        if (LinkGroup* group = linkGroup_; group && group->Remove(this)) {
+        if (LinkGroup* group = GetLinkGroup(); group && group->Remove(this)) {
             // A link class that cleared the pointer itself while removing keeps its group.
-            if (linkGroup_ && group->GetMemberCount() == 0)
+            if (GetLinkGroup() && group->GetMemberCount() == 0)
                 delete group;
-            linkGroup_ = nullptr;
+            ClearLinkGroup();
         }
         return true;
     case 0:

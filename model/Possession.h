@@ -61,12 +61,18 @@ public:
     ObjectRegistry* GetRegistry() const { return registry_; }
     std::int32_t GetReferenceCount() const { return referenceCount_; }
     PossessionOwner* GetOwner() const { return owner_; }
-    LinkGroup* GetLinkGroup() const { return linkGroup_; }
+    LinkGroup* GetLinkGroup() const { return ties_ ? ties_->linkGroup : nullptr; }
     /// Sets and clears the pointer only (the link classes keep the group's list themselves).
-    void SetLinkGroup(LinkGroup* group) { linkGroup_ = group; }
-    void ClearLinkGroup() { linkGroup_ = nullptr; }
+    void SetLinkGroup(LinkGroup* group)
+    {
+        if (group && !ties_)
+            ties_ = std::make_unique<Ties>();
+        if (ties_)
+            ties_->linkGroup = group;
+    }
+    void ClearLinkGroup() { SetLinkGroup(nullptr); }
     bool IsUnregistered() const { return unregistered_; }
-    std::int32_t GetHolderCount() const { return holders_ ? holders_->list.GetCount() : 0; }
+    std::int32_t GetHolderCount() const { return ties_ ? ties_->list.GetCount() : 0; }
     bool IsHeldBy(const Possessor* holder) const;
 
 protected:
@@ -88,11 +94,12 @@ private:
         HolderWalk* outer;
     };
     using HolderList = TDirectLinkedList<Possessor, CHolderNode<Possessor>>;
-    /// The holders and the walks over them, made with the first holder: most values of a
-    /// large design are never held, and a list is six words.
-    struct Holders {
+    /// The holders, the walks over them and the link group, made with the first holder or
+    /// group: most values of a large design are never held nor linked, and a list is six words.
+    struct Ties {
         HolderList list;
         HolderWalk* walks = nullptr;
+        LinkGroup* linkGroup = nullptr;
     };
 
     bool NotifyLinkGroupAndSelf(PossessionNotice& notice, bool force, bool viaLinks);
@@ -104,12 +111,14 @@ private:
     void RemoveHolderNode(CListNode* node);
     static Possessor* HolderOf(CListNode* node);
 
-    ObjectRegistry* registry_ = nullptr;
-    LinkGroup* linkGroup_ = nullptr;
+    // The count fills the padding at the end of the identity and the flag goes last, where a
+    // derived class's first small member joins it: a large design holds a hundred thousand
+    // possessions.
     std::int32_t referenceCount_ = 0;
-    bool unregistered_ = true;
-    std::unique_ptr<Holders> holders_;
+    ObjectRegistry* registry_ = nullptr;
+    std::unique_ptr<Ties> ties_;
     PossessionOwner* owner_ = nullptr;
+    bool unregistered_ = true;
 };
 
 }  // namespace korvalin

@@ -741,7 +741,7 @@ void CDEVInfo::ResolveLoadedOwners()
         const std::string* name = nullptr;
         Possession* owner = nullptr;
     };
-    auto lookUp = [&](std::unique_ptr<Identity>& pending, LastFound& last) -> Possession* {
+    auto lookUp = [&](const Identity* pending, LastFound& last) -> Possession* {
         if (!pending || !pending->IsNameOnly() || pending->GetKind() != 0)
             return nullptr;
         const std::string& name = pending->GetName();
@@ -755,13 +755,13 @@ void CDEVInfo::ResolveLoadedOwners()
     };
     LastFound lastObject, lastDevice;
     for (CCOMManagedAES24Link* value : values_) {
-        if (Possession* object = lookUp(value->pendingObject, lastObject)) {
+        if (Possession* object = lookUp(value->GetPendingObject(), lastObject)) {
             value->object = AsProcessingObject(object);
-            value->pendingObject.reset();
+            value->SetPendingObject(std::nullopt);
         }
-        if (Possession* device = lookUp(value->pendingDevice, lastDevice)) {
+        if (Possession* device = lookUp(value->GetPendingDevice(), lastDevice)) {
             value->device = AsDevice(device);
-            value->pendingDevice.reset();
+            value->SetPendingDevice(std::nullopt);
         }
     }
 }

@@ -16,28 +16,53 @@ namespace {
 constexpr int kReservedFieldsAfterVersion = 8;
 constexpr int kScriptTextsAfterVersion = 12;
 
-void SerializeOwnerIdentity(platform::Archive& archive, Possession* owner, std::unique_ptr<Identity>& pending)
+void StoreOwnerIdentity(platform::Archive& archive, Possession* owner, const Identity* pending)
 {
-    if (archive.IsStoring()) {
-        // A value saved before it was rebound keeps the identity it was read with.
-        std::optional<Identity> identity;
-        if (owner)
-            identity = owner->GetIdentity();
-        else if (pending)
-            identity = *pending;
-        archive << static_cast<std::uint8_t>(identity ? 1 : 0);
-        if (identity)
-            identity->Serialize(archive);
-        return;
-    }
+    // A value saved before it was rebound keeps the identity it was read with.
+    std::optional<Identity> identity;
+    if (owner)
+        identity = owner->GetIdentity();
+    else if (pending)
+        identity = *pending;
+    archive << static_cast<std::uint8_t>(identity ? 1 : 0);
+    if (identity)
+        identity->Serialize(archive);
+}
+
+/// Reads an owner identity into `read`, whose text buffer serves read after read; null when
+/// the value has none.
+const Identity* LoadOwnerIdentity(platform::Archive& archive, Identity& read)
+{
     std::uint8_t present = 0;
     archive >> present;
-    pending.reset();
-    if (present) {
-        auto identity = std::make_unique<Identity>();
-        identity->Serialize(archive);
-        pending = std::move(identity);
-    }
+    if (!present)
+        return nullptr;
+    read.Serialize(archive);
+    return &read;
+}
+
+const Identity* ValueOf(const std::optional<Identity>& identity)
+{
+    return identity ? &*identity : nullptr;
+}
+
+bool SameIdentity(const std::optional<Identity>& a, const Identity* b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->GetKind() == b->GetKind() && a->GetFlags() == b->GetFlags() && a->GetNumber() == b->GetNumber() &&
+           a->GetName() == b->GetName();
+}
+
+std::optional<Identity> CopyOf(const Identity* identity)
+{
+    return identity ? std::optional<Identity>(*identity) : std::nullopt;
+}
+
+const std::string& EmptyText()
+{
+    static const std::string none;
+    return none;
 }
 
 }  // namespace
@@ -107,36 +132,117 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     const int version = DesignFileVersion(archive);
     if (archive.IsStoring()) {
         archive << methodNameId << methodCode << networkValue << bound << parameterAddress;
-        path.Serialize(archive);
-        SerializeOwnerIdentity(archive, AsPossession(object), pendingObject);
-        SerializeOwnerIdentity(archive, AsPossession(device), pendingDevice);
-        archive << reservedWord << static_cast<std::int32_t>(reservedList.size());
-        for (std::int32_t item : reservedList)
+        path_.Serialize(archive);
+        StoreOwnerIdentity(archive, AsPossession(object), GetPendingObject());
+        StoreOwnerIdentity(archive, AsPossession(device), GetPendingDevice());
+        const std::vector<std::int32_t>& list = GetReservedList();
+        archive << GetReservedWord() << static_cast<std::int32_t>(list.size());
+        for (std::int32_t item : list)
             archive << item;
-        SerializeCountedString(archive, scriptName);
-        SerializeCountedString(archive, scriptLabel);
+        std::string name = GetScriptName();
+        std::string label = GetScriptLabel();
+        SerializeCountedString(archive, name);
+        SerializeCountedString(archive, label);
         return;
     }
     archive >> methodNameId >> methodCode >> networkValue >> bound >> parameterAddress;
-    path.Serialize(archive);
-    SerializeOwnerIdentity(archive, nullptr, pendingObject);
-    SerializeOwnerIdentity(archive, nullptr, pendingDevice);
+    path_.Serialize(archive);
+    thread_local Identity objectRead, deviceRead;
+    const Identity* pendingObject = LoadOwnerIdentity(archive, objectRead);
+    SetPendingOwners(pendingObject, LoadOwnerIdentity(archive, deviceRead));
     object = nullptr;
     device = nullptr;
+    // Fields a file of the version has not are left as they were.
+    Extras read = extras_ ? std::move(*extras_) : Extras();
     if (version > kReservedFieldsAfterVersion) {
         std::int32_t count = 0;
-        archive >> reservedWord >> count;
+        archive >> read.reservedWord >> count;
         if (count < 0)
             throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative list count");
         archive.RequireAvailable(static_cast<std::uint64_t>(count) * sizeof(std::int32_t));
-        reservedList.assign(static_cast<std::size_t>(count), 0);
-        for (std::int32_t& item : reservedList)
+        read.reservedList.assign(static_cast<std::size_t>(count), 0);
+        for (std::int32_t& item : read.reservedList)
             archive >> item;
     }
     if (version > kScriptTextsAfterVersion) {
-        SerializeCountedString(archive, scriptName);
-        SerializeCountedString(archive, scriptLabel);
+        SerializeCountedString(archive, read.scriptName);
+        SerializeCountedString(archive, read.scriptLabel);
     }
+    if (read.reservedWord == -1 && read.reservedList.empty() && read.scriptName.empty() && read.scriptLabel.empty())
+        extras_.reset();
+    else
+        MakeExtras() = std::move(read);
+}
+
+void CCOMManagedAES24Link::SetPendingOwners(const Identity* object, const Identity* device)
+{
+    if (!object && !device) {
+        pending_ = PendingOwnersRef();
+        return;
+    }
+    // The record of the value read last: the next value of the same owners takes it again.
+    // A new record copies the identities before any record they may lie in is let go.
+    thread_local PendingOwnersRef last;
+    if (!last || !SameIdentity(last->object, object) || !SameIdentity(last->device, device))
+        last = PendingOwnersRef(new PendingOwners{CopyOf(object), CopyOf(device)});
+    pending_ = last;
+}
+
+void CCOMManagedAES24Link::SetPendingObject(std::optional<Identity> identity)
+{
+    SetPendingOwners(ValueOf(identity), GetPendingDevice());
+}
+
+void CCOMManagedAES24Link::SetPendingDevice(std::optional<Identity> identity)
+{
+    SetPendingOwners(GetPendingObject(), ValueOf(identity));
+}
+
+CCOMManagedAES24Link::Extras& CCOMManagedAES24Link::MakeExtras()
+{
+    if (!extras_)
+        extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+const std::vector<std::int32_t>& CCOMManagedAES24Link::GetReservedList() const
+{
+    static const std::vector<std::int32_t> none;
+    return extras_ ? extras_->reservedList : none;
+}
+
+const std::string& CCOMManagedAES24Link::GetScriptName() const
+{
+    return extras_ ? extras_->scriptName : EmptyText();
+}
+
+const std::string& CCOMManagedAES24Link::GetScriptLabel() const
+{
+    return extras_ ? extras_->scriptLabel : EmptyText();
+}
+
+void CCOMManagedAES24Link::SetReservedWord(std::int32_t word)
+{
+    if (extras_ || word != -1)
+        MakeExtras().reservedWord = word;
+}
+
+void CCOMManagedAES24Link::SetReservedList(std::vector<std::int32_t> list)
+{
+    if (extras_ || !list.empty())
+        MakeExtras().reservedList = std::move(list);
+}
+
+void CCOMManagedAES24Link::SetScriptName(std::string name)
+{
+    if (extras_ || !name.empty())
+        MakeExtras().scriptName = std::move(name);
+}
+
+void CCOMManagedAES24Link::SetScriptLabel(std::string label)
+{
+    if (extras_ || !label.empty())
+        MakeExtras().scriptLabel = std::move(label);
 }
 
 void CCOMManagedAES24Link::OnLinkGroupChanged()
@@ -188,16 +294,13 @@ ValueDevice* CCOMManagedAES24Link::GetOwningDevice()
 void CCOMManagedAES24Link::Rebind()
 {
     ObjectRegistry* registry = GetRegistry() ? GetRegistry() : GetDesignRegistry();
-    if (pendingObject) {
-        if (registry)
-            object = AsProcessingObject(registry->Find(*pendingObject));
-        pendingObject.reset();
+    if (pending_ && registry) {
+        if (pending_->object)
+            object = AsProcessingObject(registry->Find(*pending_->object));
+        if (pending_->device)
+            device = AsDevice(registry->Find(*pending_->device));
     }
-    if (pendingDevice) {
-        if (registry)
-            device = AsDevice(registry->Find(*pendingDevice));
-        pendingDevice.reset();
-    }
+    pending_ = PendingOwnersRef();
     if (MethodDescriptorRecord* d = FindMethodDescriptor()) {
         methodNameId = d->NameId;
         outputOnly = d->Direction == kMethodOutput;
@@ -210,16 +313,14 @@ void CCOMManagedAES24Link::BindToMethod(const MethodDescriptorRecord& d)
     methodNameId = d.NameId;
     outputOnly = d.Direction == kMethodOutput;
     bound = 1;
-    if (object)
-        path = object->GetPath();
-    else if (device)
-        path = device->GetPath();
-    path.SetObjectName(path.GetObjectName() + GetName());
+    CAES24Path owner = object ? object->GetPath() : device ? device->GetPath() : GetPath();
+    owner.SetObjectName(owner.GetObjectName() + GetName());
+    path_ = PackedAES24Path(owner);
 }
 
 bool CCOMManagedAES24Link::IsBound() const
 {
-    return object || device || pendingObject || pendingDevice || networkValue;
+    return object || device || pending_ || networkValue;
 }
 
 bool CCOMManagedAES24Link::BelongsToDevice(const ValueDevice* owner) const

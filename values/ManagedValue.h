@@ -6,8 +6,10 @@
 #include "model/Possession.h"
 #include "values/Stores.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,10 +70,11 @@ public:
     /// 4 sets, 5 adds (the real when the notice carries one, else the integer), 6 accepts.
     bool OnNotify(PossessionNotice& notice) override;
 
+    // The integer first, into the space the possession leaves before the real.
+    std::int32_t intValue = 0;
     double realValue = 0.0;
     std::int32_t reserved2 = 0;
     std::int32_t reserved1 = 100;
-    std::int32_t intValue = 0;
 };
 
 /// @brief A managed value bound to one control method of a device or processing object: the
@@ -151,25 +154,37 @@ public:
     /// The class library of the design, or null.
     const PRSInfo* GetLibrary() const;
 
-    // Widest first, so that no padding goes between them: a large design holds a hundred
-    // thousand values.
-    std::unique_ptr<Identity> pendingDevice;
-    std::unique_ptr<Identity> pendingObject;
+    /// The owner identities the value was read with, until it is rebound; null when none.
+    const Identity* GetPendingObject() const { return pending_ && pending_->object ? &*pending_->object : nullptr; }
+    const Identity* GetPendingDevice() const { return pending_ && pending_->device ? &*pending_->device : nullptr; }
+    void SetPendingObject(std::optional<Identity> identity);
+    void SetPendingDevice(std::optional<Identity> identity);
+
+    /// The owner's path and the value's name as the value was last bound (or read); kept
+    /// for the value's stored form.
+    CAES24Path GetPath() const { return path_.Unpack(); }
+    void SetPath(const CAES24Path& path) { path_ = PackedAES24Path(path); }
+
+    // Fields of the outside control system and of the method script, kept in the stored form.
+    std::int32_t GetReservedWord() const { return extras_ ? extras_->reservedWord : -1; }
+    const std::vector<std::int32_t>& GetReservedList() const;
+    const std::string& GetScriptName() const;
+    const std::string& GetScriptLabel() const;
+    void SetReservedWord(std::int32_t word);
+    void SetReservedList(std::vector<std::int32_t> list);
+    void SetScriptName(std::string name);
+    void SetScriptLabel(std::string label);
+
     ValueDevice* device = nullptr;
     ValueObject* object = nullptr;
-    std::vector<std::int32_t> reservedList;
-    CAES24Path path;
-    std::string scriptName;
-    std::string scriptLabel;
-    std::int32_t reservedWord = -1;
     std::int32_t bound = 0;
     std::uint32_t methodCode = 0;
     std::int32_t parameterAddress = -1;
-    std::int32_t outputOnly = 0;
-    std::int32_t sendEnabled = 1;
     std::uint32_t subscriptionDeadline = 0;
     std::int32_t networkValue = 0;
     std::uint16_t methodNameId = 0;
+    std::int8_t outputOnly = 0;
+    std::int8_t sendEnabled = 1;
 
 protected:
     /// The method with this value's code where its owner keeps it (the object's device type
@@ -183,6 +198,58 @@ protected:
     /// Whether the value may be kept in a preset: an input method, or a device value whose
     /// type has no method of its code at all; never a value of the network object.
     bool MayMakeStore();
+
+private:
+    /// The owner identities read from a file. Values read one after another with the same
+    /// owners (the values of one object follow each other) share one record.
+    struct PendingOwners {
+        std::optional<Identity> object;
+        std::optional<Identity> device;
+        mutable std::atomic<std::uint32_t> uses{0};
+    };
+    /// One use of a shared record: a shared pointer's second word would cost every value
+    /// eight bytes.
+    class PendingOwnersRef {
+    public:
+        PendingOwnersRef() = default;
+        explicit PendingOwnersRef(const PendingOwners* record) : record_(record)
+        {
+            if (record_)
+                record_->uses.fetch_add(1, std::memory_order_relaxed);
+        }
+        PendingOwnersRef(const PendingOwnersRef& other) : PendingOwnersRef(other.record_) {}
+        PendingOwnersRef& operator=(PendingOwnersRef other) noexcept
+        {
+            std::swap(record_, other.record_);
+            return *this;
+        }
+        ~PendingOwnersRef()
+        {
+            if (record_ && record_->uses.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete record_;
+        }
+        const PendingOwners* operator->() const { return record_; }
+        explicit operator bool() const { return record_ != nullptr; }
+
+    private:
+        const PendingOwners* record_ = nullptr;
+    };
+    /// What few values carry: made the first time one of them leaves its default, since a
+    /// large design holds a hundred thousand values and nearly all keep the defaults.
+    struct Extras {
+        std::vector<std::int32_t> reservedList;
+        std::string scriptName;
+        std::string scriptLabel;
+        std::int32_t reservedWord = -1;
+    };
+
+    Extras& MakeExtras();
+    /// Takes the owners to be resolved; null for none.
+    void SetPendingOwners(const Identity* object, const Identity* device);
+
+    PendingOwnersRef pending_;
+    std::unique_ptr<Extras> extras_;
+    PackedAES24Path path_;
 };
 
 }  // namespace korvalin

@@ -146,8 +146,8 @@ void CCOMManagedContinuous::WriteMethodScript(std::ostream& out)
     }
     const char* lawName = LawTypeName(law.GetLawType());
     out << Format("\tMETHOD(%s,%s,%s)\n\t{\n\t\tCONTINUOUS(%s,%0.02f,%0.02f,%0.02f,%s)\n\t}\n",
-                  (scriptLabel.empty() ? "text" : scriptLabel.c_str()),
-                  (scriptName.empty() ? "method" : scriptName.c_str()), DirectionText(d->Direction),
+                  (GetScriptLabel().empty() ? "text" : GetScriptLabel().c_str()),
+                  (GetScriptName().empty() ? "method" : GetScriptName().c_str()), DirectionText(d->Direction),
                   DataTypeText(dataType), d->Minimum, d->Maximum, d->Default, lawName ? lawName : "");
 }
 
@@ -422,8 +422,8 @@ void CCOMManagedDiscrete::WriteMethodScript(std::ostream& out)
         platform::Ui().MessageBox("Unbound control");
         return;
     }
-    const char* label = scriptLabel.empty() ? "text" : scriptLabel.c_str();
-    const char* name = scriptName.empty() ? "method" : scriptName.c_str();
+    const char* label = GetScriptLabel().empty() ? "text" : GetScriptLabel().c_str();
+    const char* name = GetScriptName().empty() ? "method" : GetScriptName().c_str();
     if (d->CountFromMetric)
         out << Format("\tMETHOD(%s,%s,%s)\n\t{\n\t\tDISCRETE(USE_DISCRETE_METRIC,%d,%d)\n\t}\n", label, name,
                       DirectionText(d->Direction), int{d->Count}, intValue);

@@ -44,9 +44,10 @@ public:
     double DecodeFromDevice(std::uint32_t code) const;
 
     ValueLaw law;
-    std::int32_t panelFormat = 4;
-    std::int32_t panelVariant = 6;
     std::int32_t dataType = 133;
+    // One byte each in the stored form.
+    std::int8_t panelFormat = 4;
+    std::int8_t panelVariant = 6;
 };
 
 /// @brief A value with a number of states and one "offered" flag per state; the state is
@@ -93,10 +94,10 @@ public:
     /// One flag per state: offered (1) or not. A switchable value shows its target's block;
     /// the block lives while either holds it, so a target that makes a new one (a changed
     /// state count) never leaves the other with a freed block.
-    std::shared_ptr<std::uint8_t[]> stateFlags;
     std::uint16_t stateCount = 0;
     /// Whether the block is this value's own (stored with it) rather than its target's.
     bool ownsStateFlags = false;
+    std::shared_ptr<std::uint8_t[]> stateFlags;
 
 protected:
     void ReleaseStateFlags()

@@ -187,7 +187,7 @@ void BM_ManagedValueLayout(benchmark::State& state)
         {"possession", sizeof(Possession) - sizeof(Identity)},
         {"managed_value", sizeof(CCOMManagedValue) - sizeof(Possession)},
         {"network_link", sizeof(CCOMManagedAES24Link) - sizeof(CCOMManagedValue)},
-        {"  of_which_path", sizeof(CAES24Path)},
+        {"  of_which_path", sizeof(PackedAES24Path)},
         {"continuous", sizeof(CCOMManagedContinuous) - sizeof(CCOMManagedAES24Link)},
         {"  of_which_law", sizeof(ValueLaw)},
         {"discrete", sizeof(CCOMManagedDiscrete) - sizeof(CCOMManagedAES24Link)},

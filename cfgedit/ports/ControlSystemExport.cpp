@@ -245,19 +245,19 @@ std::optional<CodedControl> ReadCodes(mapwin::cCVSControl& control)
         return std::nullopt;
     switch (c.amx.kind) {
     case mapwin::kMapComboBox:
-        c.amx.items = c.value->reservedList;
+        c.amx.items = c.value->GetReservedList();
         if (auto* discrete = dynamic_cast<CCOMManagedDiscrete*>(c.value))
             c.amx.stateCount = discrete->stateCount;
-        c.amx.level = c.value->reservedWord;
+        c.amx.level = c.value->GetReservedWord();
         break;
     case mapwin::kMapSwitch:
-        c.amx.channel = c.value->reservedWord;
+        c.amx.channel = c.value->GetReservedWord();
         break;
     case mapwin::kMapSpinButton:
         c.amx.channel = static_cast<controls::cCVSSpinButton&>(control).spare;
         break;
     default:
-        c.amx.level = c.value->reservedWord;
+        c.amx.level = c.value->GetReservedWord();
         break;
     }
     return c;
@@ -318,17 +318,17 @@ std::vector<ExportedControl> CollectExportedControls(mapwin::cCVSObjectList& pag
         c.amx = amx[i];
         switch (c.amx.kind) {
         case mapwin::kMapComboBox:
-            c.value->reservedList = c.amx.items;
-            c.value->reservedWord = c.amx.level;
+            c.value->SetReservedList(c.amx.items);
+            c.value->SetReservedWord(c.amx.level);
             break;
         case mapwin::kMapSwitch:
-            c.value->reservedWord = c.amx.channel;
+            c.value->SetReservedWord(c.amx.channel);
             break;
         case mapwin::kMapSpinButton:
             static_cast<controls::cCVSSpinButton&>(*c.control).spare = c.amx.channel;
             break;
         default:
-            c.value->reservedWord = c.amx.level;
+            c.value->SetReservedWord(c.amx.level);
             break;
         }
         ExportedControl e = Describe(c);

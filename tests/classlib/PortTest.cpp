@@ -69,6 +69,37 @@ TEST(PathTest, StoredFormRebuildsTheText)
     EXPECT_EQ(back.GetSeparator(), '/');
 }
 
+TEST(PathTest, PackedPathStoresWhatThePathStores)
+{
+    auto store = [](auto& path) {
+        platform::MemFile file;
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        path.Serialize(out);
+        out.Close();
+        return file.Data();
+    };
+    const CAES24Path cases[] = {
+        {"", "", ""}, {"N", "D", "P"}, {"", "Stage", ""}, {"N/x", "", "P/q"}, {"", "", "Gain"},
+        {"Network", std::string(300, 'd'), "Object 12 Level"},
+    };
+    for (CAES24Path path : cases) {
+        SCOPED_TRACE(path.GetNetworkName() + "|" + path.GetDeviceName() + "|" + path.GetObjectName());
+        PackedAES24Path packed(path);
+        const CAES24Path unpacked = packed.Unpack();
+        EXPECT_EQ(unpacked.GetNetworkName(), path.GetNetworkName());
+        EXPECT_EQ(unpacked.GetDeviceName(), path.GetDeviceName());
+        EXPECT_EQ(unpacked.GetObjectName(), path.GetObjectName());
+        const auto bytes = store(packed);
+        EXPECT_EQ(bytes, store(path));
+
+        platform::MemFile file(bytes);
+        platform::Archive in(file, platform::Archive::Mode::Load);
+        PackedAES24Path back(CAES24Path("Old", "Old", "Old"));
+        back.Serialize(in);
+        EXPECT_EQ(store(back), bytes);
+    }
+}
+
 TEST(PortTest, RangedPortsExpandAndPlainPortsStayOne)
 {
     ClassDescriptor cls;

@@ -59,7 +59,7 @@ TEST_F(ValueTest, AContinuousValueTakesItsMethodFromTheClass)
     EXPECT_EQ(level->GetValueKey(), 0x01000001u);
     EXPECT_EQ(level->parameterAddress, 2048);
     EXPECT_EQ(level->GetMethodName(), "Level");
-    EXPECT_EQ(level->path.GetObjectName(), gain->GetPath().GetObjectName() + level->GetName());
+    EXPECT_EQ(level->GetPath().GetObjectName(), gain->GetPath().GetObjectName() + level->GetName());
     EXPECT_EQ(level->GetDescription(), gain->GetPath().GetText() + "/Level");
     gain->name = "Main";
     EXPECT_EQ(level->GetDescription(), "//Net/U1/Main/Level");
@@ -273,8 +273,8 @@ TEST_F(ValueTest, MethodScriptsDeclareTheMethod)
     EXPECT_EQ(out.str(),
               "\tMETHOD(text,method,INPUT)\n\t{\n\t\tCONTINUOUS(aes24typeDecibels,-10.00,10.00,0.00,LAW_GAIN)\n\t}\n");
     auto* mode = MakeValue<CCOMManagedDiscrete>(AddObject(370, 2048), 3);
-    mode->scriptName = "Wave";
-    mode->scriptLabel = "Shape";
+    mode->SetScriptName("Wave");
+    mode->SetScriptLabel("Shape");
     std::ostringstream discrete;
     mode->WriteMethodScript(discrete);
     EXPECT_EQ(discrete.str(), "\tMETHOD(Shape,Wave,INPUT)\n\t{\n\t\tDISCRETE(3,0)\n\t}\n");
@@ -306,20 +306,20 @@ TEST_F(ValueTest, RebindFindsTheOwnerOrDropsAMissingOne)
 {
     FakeObject* gain = AddObject(300, 1024);
     auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
-    level->pendingObject = std::make_unique<Identity>(gain->GetIdentity());
+    level->SetPendingObject(gain->GetIdentity());
     level->object = nullptr;
     level->methodNameId = 0;
     PossessionNotice rebind(kNoticeRebindValue);
     level->Notify(rebind, nullptr, true);
     EXPECT_EQ(level->GetProcessingObject(), gain);
-    EXPECT_EQ(level->pendingObject, nullptr);
+    EXPECT_EQ(level->GetPendingObject(), nullptr);
     EXPECT_EQ(level->GetMethodName(), "Level");
 
     Identity gone;
     gone.SetNumber(999999, true);
     gone.SetKind(12);
-    level->pendingObject = std::make_unique<Identity>(gone);
-    level->pendingDevice = std::make_unique<Identity>(gain->GetIdentity());  // not a device
+    level->SetPendingObject(gone);
+    level->SetPendingDevice(gain->GetIdentity());  // not a device
     level->object = nullptr;
     level->Rebind();
     EXPECT_EQ(level->GetProcessingObject(), nullptr);

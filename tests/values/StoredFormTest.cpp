@@ -70,7 +70,7 @@ TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
     value.methodCode = 0x80000007;
     value.bound = 1;
     value.parameterAddress = 0x400;
-    value.path = CAES24Path("", "U1", "");
+    value.SetPath(CAES24Path("", "U1", ""));
     value.stateCount = 3;
     value.AllocateData();
     value.stateFlags[0] = 0;
@@ -90,7 +90,7 @@ TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
     CCOMManagedDiscrete read;
     Load(read, golden);
     EXPECT_EQ(read.methodCode, 0x80000007u);
-    EXPECT_EQ(read.path.GetText(), "U1");
+    EXPECT_EQ(read.GetPath().GetText(), "U1");
     EXPECT_EQ(read.intValue, 2);
 }
 
@@ -99,10 +99,10 @@ TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
     FakeObject* gain = AddObject(300, 1024);
     auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
     level->law.SetValue(-4.0);
-    level->reservedWord = 42;
-    level->reservedList = {1, 2};
-    level->scriptName = "Vol";
-    level->scriptLabel = "Main";
+    level->SetReservedWord(42);
+    level->SetReservedList({1, 2});
+    level->SetScriptName("Vol");
+    level->SetScriptLabel("Main");
     level->panelFormat = 3;
     level->panelVariant = 8;
 
@@ -117,16 +117,16 @@ TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
         EXPECT_EQ(read.dataType, kWireDecibels);
         EXPECT_EQ(read.panelFormat, 3);
         EXPECT_EQ(read.panelVariant, version <= 30 ? 6 : 8);
-        EXPECT_EQ(read.reservedWord, 42);
-        EXPECT_EQ(read.reservedList, (std::vector<std::int32_t>{1, 2}));
-        EXPECT_EQ(read.scriptName, "Vol");
-        EXPECT_EQ(read.scriptLabel, "Main");
+        EXPECT_EQ(read.GetReservedWord(), 42);
+        EXPECT_EQ(read.GetReservedList(), (std::vector<std::int32_t>{1, 2}));
+        EXPECT_EQ(read.GetScriptName(), "Vol");
+        EXPECT_EQ(read.GetScriptLabel(), "Main");
         EXPECT_EQ(read.methodCode, 1u);
         EXPECT_EQ(read.parameterAddress, 1024);
         EXPECT_EQ(read.bound, 1);
-        ASSERT_NE(read.pendingObject, nullptr);
-        EXPECT_TRUE(read.pendingObject->IsEqual(*gain));
-        EXPECT_EQ(read.pendingDevice, nullptr);
+        ASSERT_NE(read.GetPendingObject(), nullptr);
+        EXPECT_TRUE(read.GetPendingObject()->IsEqual(*gain));
+        EXPECT_EQ(read.GetPendingDevice(), nullptr);
         // Until Rebind the owner is only an identity, which a save keeps.
         EXPECT_EQ(read.GetProcessingObject(), nullptr);
         if (version == kCurrentDesignFileVersion) {
@@ -135,6 +135,31 @@ TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
         read.Rebind();
         EXPECT_EQ(read.GetProcessingObject(), gain);
     }
+}
+
+TEST_F(StoredFormTest, ValuesReadWithTheSameOwnerKeepTheirOwnPendingOwners)
+{
+    // Values read one after another with the same owners share what they were read with;
+    // what one of them then resolves or drops must not reach the others.
+    FakeObject* gain = AddObject(300, 1024);
+    auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
+    level->SetPendingDevice(gain->GetIdentity());
+    level->object = gain;
+    const std::vector<std::uint8_t> bytes = Store(*level);
+    CCOMManagedContinuous first, second, third;
+    Load(first, bytes);
+    Load(second, bytes);
+    Load(third, bytes);
+    first.SetPendingObject(std::nullopt);
+    EXPECT_EQ(first.GetPendingObject(), nullptr);
+    EXPECT_NE(first.GetPendingDevice(), nullptr);
+    second.Rebind();
+    EXPECT_EQ(second.GetPendingDevice(), nullptr);
+    EXPECT_EQ(second.GetProcessingObject(), gain);
+    ASSERT_NE(third.GetPendingObject(), nullptr);
+    ASSERT_NE(third.GetPendingDevice(), nullptr);
+    EXPECT_TRUE(third.GetPendingObject()->IsEqual(*gain));
+    EXPECT_EQ(Store(third), bytes);
 }
 
 TEST_F(StoredFormTest, OldDesignsLackTheReservedFieldsAndTheScriptTexts)
@@ -156,11 +181,11 @@ TEST_F(StoredFormTest, OldDesignsLackTheReservedFieldsAndTheScriptTexts)
     std::vector<std::uint8_t> v8(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(headSize));
     v8.insert(v8.end(), current.begin() + static_cast<std::ptrdiff_t>(linkSize), current.end() - 1);
     CCOMManagedContinuous read;
-    read.reservedList = {5};
+    read.SetReservedList({5});
     Load(read, v8, 8);
-    EXPECT_EQ(read.reservedWord, -1);
-    EXPECT_EQ(read.reservedList, std::vector<std::int32_t>{5});
-    EXPECT_TRUE(read.scriptName.empty());
+    EXPECT_EQ(read.GetReservedWord(), -1);
+    EXPECT_EQ(read.GetReservedList(), std::vector<std::int32_t>{5});
+    EXPECT_TRUE(read.GetScriptName().empty());
     EXPECT_EQ(read.parameterAddress, 9);
     EXPECT_EQ(read.panelVariant, 6);
 
@@ -169,8 +194,8 @@ TEST_F(StoredFormTest, OldDesignsLackTheReservedFieldsAndTheScriptTexts)
     v12.insert(v12.end(), current.begin() + static_cast<std::ptrdiff_t>(linkSize), current.end() - 1);
     CCOMManagedContinuous read12;
     Load(read12, v12, 12);
-    EXPECT_TRUE(read12.reservedList.empty());
-    EXPECT_EQ(read12.reservedWord, -1);
+    EXPECT_TRUE(read12.GetReservedList().empty());
+    EXPECT_EQ(read12.GetReservedWord(), -1);
 }
 
 TEST_F(StoredFormTest, ACountLargerThanTheFileAllocatesNothing)

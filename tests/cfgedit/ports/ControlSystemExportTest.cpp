@@ -122,8 +122,8 @@ TEST_F(ControlSystemPageTest, CodesAreSettledInPageOrderAndKeptByTheControlsAndV
     Place<TestFader>(nullptr, {100, 0, 120, 100});  // bound to nothing: left out
     down->increment = -1.0;
     Show();
-    level->reservedWord = 4;
-    mute->reservedWord = 3;  // both switches claim 3: the second takes the lowest free code
+    level->SetReservedWord(4);
+    mute->SetReservedWord(3);  // both switches claim 3: the second takes the lowest free code
     up->spare = -1;
     down->spare = 200;
 
@@ -147,7 +147,7 @@ TEST_F(ControlSystemPageTest, CodesAreSettledInPageOrderAndKeptByTheControlsAndV
     EXPECT_EQ(controls[3].handler, 2);
     EXPECT_EQ(controls[4].handler, 2);
     EXPECT_EQ(up->spare, 2);
-    EXPECT_EQ(mute->reservedWord, 1);  // the value keeps what its last control settled
+    EXPECT_EQ(mute->GetReservedWord(), 1);  // the value keeps what its last control settled
     (void)fader, (void)first, (void)second;
 
     // The status text reads the codes as they stand.
@@ -161,15 +161,15 @@ TEST_F(ControlSystemPageTest, AComboGetsACodePerStateAndItsOwnCodeIsItsFirstOpti
     auto* combo = Place<controls::cCVSComboBox>(mute, {0, 0, 80, 20});
     combo->stateNames = {"Open", "Muted"};
     Show();
-    mute->reservedList.clear();
-    mute->reservedWord = 77;
+    mute->SetReservedList({});
+    mute->SetReservedWord(77);
     std::int32_t highest = 0;
     const std::vector<ExportedControl> controls = ports::CollectExportedControls(*page, highest);
     ASSERT_EQ(controls.size(), 1u);
     EXPECT_EQ(controls[0].texts, (std::vector<std::string>{"Open", "Muted"}));
     EXPECT_EQ(controls[0].codes, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(controls[0].code, 1);
-    EXPECT_EQ(mute->reservedList, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(mute->GetReservedList(), (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(highest, 2);
 }
 
@@ -220,7 +220,7 @@ TEST_F(ControlSystemPageTest, TheExportAsksWhereAndSaysWhenItCannotWrite)
     switchControl->AssignIdentity(mute->GetIdentity());
     amx->Container().AddItem(switchControl, {});
     amx->Container().AttachView(&view);
-    mute->reservedWord = -1;
+    mute->SetReservedWord(-1);
 
     Folder folder("export");
     uikit::ScriptedCommonDialogs dialogs;
