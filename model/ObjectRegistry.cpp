@@ -278,7 +278,7 @@ std::vector<ObjectRegistry::Collected> ObjectRegistry::Snapshot(bool numbered, b
             out.push_back({PayloadOf(node), PayloadOf(node)->GetNumber(), isNumbered});
     };
     if (numbered) {
-        add(numbered_.List(), true);
+        numbered_.ForEachInOrder([&out](Possession* object) { out.push_back({object, object->GetNumber(), true}); });
         add(clashes_, false);
     }
     if (nameOnly)
@@ -300,18 +300,19 @@ int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind,
                                 const std::function<void(Possession*, bool numbered)>& add)
 {
     int appended = 0;
-    auto visit = [&](const CLinkedList& list, bool numbered) {
-        for (CListNode* node = list.GetHeadNode(); node; node = node->next) {
-            Possession* object = PayloadOf(node);
-            if (byKind ? object->IsKindOf(classId) : object->GetClassId() == classId) {
-                add(object, numbered);
-                ++appended;
-            }
+    auto offer = [&](Possession* object, bool numbered) {
+        if (byKind ? object->IsKindOf(classId) : object->GetClassId() == classId) {
+            add(object, numbered);
+            ++appended;
         }
+    };
+    auto visit = [&](const CLinkedList& list, bool numbered) {
+        for (CListNode* node = list.GetHeadNode(); node; node = node->next)
+            offer(PayloadOf(node), numbered);
     };
     if (byKind)
         visit(nameOnly_, false);
-    visit(numbered_.List(), true);
+    numbered_.ForEachInOrder([&](Possession* object) { offer(object, true); });
     visit(clashes_, false);
     if (!byKind)
         visit(nameOnly_, false);
@@ -355,7 +356,7 @@ void ObjectRegistry::BeginShutdown()
 {
     shuttingDown_ = true;
     AbandonList(nameOnly_);
-    AbandonList(numbered_.List());
+    numbered_.ForEachInOrder([](Possession* object) { object->Abandon(); });
     AbandonList(clashes_);
     AbandonList(unnamed_);
 }
@@ -366,7 +367,8 @@ void ObjectRegistry::DeleteAll()
     // at deleted objects, and let destructors re-enter the registry mid-way. Begun again when it
     // was begun already: an object that found a holder or an owner meanwhile is let go too.
     BeginShutdown();
-    for (const CLinkedList* list : {&numbered_.List(), static_cast<const CLinkedList*>(&clashes_),
+    numbered_.ForEachInOrder([](Possession* object) { object->unregistered_ = true; });
+    for (const CLinkedList* list : {static_cast<const CLinkedList*>(&clashes_),
                                     static_cast<const CLinkedList*>(&unnamed_), static_cast<const CLinkedList*>(&nameOnly_)})
         for (CListNode* node = list->GetHeadNode(); node; node = node->next)
             PayloadOf(node)->unregistered_ = true;

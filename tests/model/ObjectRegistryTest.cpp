@@ -149,8 +149,7 @@ TEST_F(ObjectRegistryTest, BulkLoadingAnswersLikeOneByOneRegistration)
     registry.EndBulkLoad();
 
     std::vector<std::uint32_t> numbers;
-    for (CListNode* node = registry.GetNumberIndex().List().GetHeadNode(); node; node = node->next)
-        numbers.push_back(NumberIndex::PayloadOf(node)->GetNumber());
+    registry.GetNumberIndex().ForEachInOrder([&numbers](Possession* object) { numbers.push_back(object->GetNumber()); });
     EXPECT_EQ(numbers, (std::vector<std::uint32_t>{10, 20, 30, 40, 0xFFFFFFF0u}));
     EXPECT_EQ(registry.GetRegisteredCount(), 7);
     for (LoggedValue* v : {a, b, c, d, clashOld, clashNew})
