@@ -140,36 +140,33 @@ void NumberIndex::Settle()
     if (settled_ == order_.size() && holes_ == 0)
         return;
     const auto waiting = SortedWaiting();
-    const bool allAfter = settled_ == 0 || waiting.empty() || order_[settled_ - 1] == nullptr ||
-                          order_[settled_ - 1]->GetNumber() < waiting.front().first;
-    if (holes_ == 0 && allAfter) {
-        // Numbers given in rising order (a file being read): the sorted part stays as it is.
-        order_.resize(settled_);
-        for (const auto& [number, object] : waiting) {
-            Place(number, order_.size());
-            order_.push_back(object);
+    // In place, without a new array: the sorted part closes its holes, then the newcomers are
+    // merged in from the back. An object that keeps its position keeps its slot as it is, so
+    // numbers given in rising order (a file being read) move nothing already sorted.
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < settled_; ++i) {
+        Possession* object = order_[i];
+        if (!object)
+            continue;
+        if (live != i) {
+            order_[live] = object;
+            Place(object->GetNumber(), live);
         }
-    } else {
-        // One pass merges the sorted part, without its holes, with the sorted newcomers.
-        std::vector<Possession*> merged;
-        merged.reserve(static_cast<std::size_t>(count_));
-        auto next = waiting.begin();
-        auto take = [&](std::uint32_t number, Possession* object) {
-            Place(number, merged.size());
-            merged.push_back(object);
-        };
-        for (std::size_t i = 0; i < settled_; ++i) {
-            Possession* object = order_[i];
-            if (!object)
-                continue;
-            const std::uint32_t number = object->GetNumber();
-            for (; next != waiting.end() && next->first < number; ++next)
-                take(next->first, next->second);
-            take(number, object);
+        ++live;
+    }
+    order_.resize(live + waiting.size());
+    std::size_t out = order_.size();
+    for (std::size_t next = waiting.size(); next > 0;) {
+        const auto& [number, object] = waiting[next - 1];
+        --out;
+        if (live > 0 && order_[live - 1]->GetNumber() > number) {
+            order_[out] = order_[--live];
+            Place(order_[out]->GetNumber(), out);
+        } else {
+            order_[out] = object;
+            Place(number, out);
+            --next;
         }
-        for (; next != waiting.end(); ++next)
-            take(next->first, next->second);
-        order_ = std::move(merged);
     }
     settled_ = order_.size();
     holes_ = 0;
