@@ -253,6 +253,9 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
     network_ = new CDEVInfo(designRegistry_, library_);
     network_->SetLinkDesign(linkDesign_.get());
     designRegistry_.AddOwned(network_, this);
+    // Every save writes the preset stores and every download numbers them: a few among a
+    // design's hundreds of thousands of objects.
+    designRegistry_.KeepListed(kClassIdLocalPresetStore);
     blocks_.presetStores = std::make_unique<PresetStoresBlock>(*this);
     blocks_.links = std::make_unique<LinksBlock>(*this);
     AnswerPresetIndexes();

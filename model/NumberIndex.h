@@ -1,10 +1,11 @@
 #pragma once
 
-#include "model/TLinkedList.h"
+#include "model/CListNode.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace korvalin {
@@ -12,13 +13,15 @@ namespace korvalin {
 class Possession;
 
 /// @brief The registry's index of numbered objects: a hash table from number to object for
-/// look-ups, and a list of the objects sorted by number (compared as unsigned 32-bit values)
-/// for walks in order.
+/// look-ups, and an array of the objects sorted by number (compared as unsigned 32-bit values)
+/// for walks in order. Neither keeps a heap block per object.
 ///
 /// Look-ups, insertions and removals cost amortised constant time. New objects wait unsorted
-/// beside the list until it is next walked; then they are sorted and merged into it in one
-/// pass, which costs no more than the walk that asked for it. Registering n objects thus
-/// costs O(n log n) for the sort alone, and a look-up never sorts anything.
+/// behind the sorted part of the array until it is next walked; then they are sorted and
+/// merged into it in one pass, which costs no more than the walk that asked for it. A removal
+/// leaves a hole that the next merge closes (or the removal itself, once holes are half the
+/// array). Registering n objects thus costs O(n log n) for the sort alone, and a look-up never
+/// sorts anything.
 ///
 /// The capacity is that of the search array the index once kept, which designs and tests
 /// still read: (count / 500 + 1) × 500 entries, taken anew after an insertion when that is
@@ -51,34 +54,50 @@ public:
     /// Removes `object` itself (not another with its number) with the delete mode; false when
     /// it is not indexed here.
     bool Remove(Possession* object, int mode);
-    /// Empties the index, then removes every object in ascending number with the delete mode.
+    /// Empties the index, then removes every object in ascending number with the delete mode
+    /// (kListFree deletes it).
     void RemoveAll(int mode);
 
-    std::int32_t GetCount() const { return static_cast<std::int32_t>(entries_.size()); }
+    std::int32_t GetCount() const { return count_; }
     std::int32_t GetCapacity() const;
-    /// The objects in ascending number; walk it by node, never remove through it.
-    const CLinkedList& List() const
+    /// Hands `visit` each indexed object in ascending number. Objects inserted meanwhile are not
+    /// visited; one removed meanwhile is not visited once removed. A walk begun inside another
+    /// while objects wait to be sorted in walks a sorted copy.
+    template <class Visit>
+    void ForEachInOrder(Visit&& visit) const
     {
         // Sorting the waiting objects in is no change a reader can see.
-        if (settled_ < entries_.size())
+        if (walks_ == 0)
             const_cast<NumberIndex*>(this)->Settle();
-        return list_;
+        if (settled_ < order_.size()) {
+            for (Possession* object : SortedCopy())
+                visit(object);
+            return;
+        }
+        WalkGuard guard(walks_);
+        // By position, read afresh each time: an insertion meanwhile may move the array.
+        const std::size_t end = order_.size();
+        for (std::size_t i = 0; i < end; ++i)
+            if (Possession* object = order_[i])
+                visit(object);
     }
-    static Possession* PayloadOf(const CListNode* node);
 
 private:
-    /// An indexed object and its node in the list; the node is null while the object waits to
-    /// be sorted in.
-    struct Entry {
-        Possession* object;
-        CListNode* node;
-    };
-    /// A slot of the hash table: a number and where its entry is; empty when entry is kEmpty.
+    /// A slot of the hash table: a number and the position of its object in `order_`; empty
+    /// when the position is kEmpty.
     struct Slot {
         std::uint32_t number;
-        std::uint32_t entry;
+        std::uint32_t position;
     };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    /// Counts the walks under way, so that no removal closes holes beneath one.
+    struct WalkGuard {
+        explicit WalkGuard(std::int32_t& walks) : walks_(walks) { ++walks_; }
+        ~WalkGuard() { --walks_; }
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+        std::int32_t& walks_;
+    };
 
     std::size_t Home(std::uint32_t number) const;
     /// The position of the slot holding `number`, or size_t(-1).
@@ -86,11 +105,15 @@ private:
     /// Empties the slot, moving later slots of its probe run back so that no search stops
     /// early at the hole.
     void EraseAt(std::size_t hole);
-    /// Moves the entry at `from` to `to`, and its slot with it.
-    void MoveEntry(std::uint32_t from, std::uint32_t to);
     void Grow() { Rehash(slots_.empty() ? kFirstTableSize : slots_.size() * 2); }
     /// Moves the slots to a table of `size` slots (a power of two).
     void Rehash(std::size_t size);
+    /// Points the slot of `number` at `position`.
+    void Place(std::uint32_t number, std::size_t position);
+    /// The waiting objects with their numbers, sorted by number.
+    std::vector<std::pair<std::uint32_t, Possession*>> SortedWaiting() const;
+    /// Every indexed object in ascending number, in a new array.
+    std::vector<Possession*> SortedCopy() const;
     static constexpr std::size_t kFirstTableSize = 64;
     static std::int32_t RequiredCapacity(std::int32_t count) { return (count / kStep + 1) * kStep; }
 
@@ -98,10 +121,13 @@ private:
     /// full. The slots are small, so that a growing table touches little new memory.
     std::vector<Slot> slots_;
     int shift_ = 64;
-    /// Sorted-in objects first, then the waiting ones from `settled_` on.
-    std::vector<Entry> entries_;
+    /// The objects sorted by number up to `settled_`, then the waiting ones; null where one was
+    /// removed.
+    std::vector<Possession*> order_;
     std::size_t settled_ = 0;
-    TDirectLinkedList<Possession> list_;
+    std::size_t holes_ = 0;
+    std::int32_t count_ = 0;
+    mutable std::int32_t walks_ = 0;
     mutable std::int32_t capacity_ = 0;
     /// An insertion (or emptying) since the capacity was last taken.
     mutable bool capacityDue_ = true;

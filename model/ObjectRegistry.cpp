@@ -4,6 +4,8 @@
 #include "model/PossessionOwner.h"
 #include "model/Possessor.h"
 
+#include <algorithm>
+
 namespace korvalin {
 
 namespace {
@@ -73,9 +75,29 @@ Possession* ObjectRegistry::FindRegistered(Possession* object)
     return IsRegisteredHere(object) ? object : Find(*object);
 }
 
+ObjectRegistry::ListedClass* ObjectRegistry::ListedClassOf(std::int32_t classId)
+{
+    for (ListedClass& listed : listedClasses_)
+        if (listed.classId == classId)
+            return &listed;
+    return nullptr;
+}
+
+void ObjectRegistry::KeepListed(std::int32_t classId)
+{
+    if (ListedClassOf(classId))
+        return;
+    ListedClass listed{classId, {}};
+    CollectInto(classId, false, [&listed](Possession* object, bool) { listed.objects.insert(object); });
+    listedClasses_.push_back(std::move(listed));
+}
+
 void ObjectRegistry::Index(Possession* object)
 {
     ++listChanges_;
+    if (!listedClasses_.empty())
+        if (ListedClass* listed = ListedClassOf(object->GetClassId()))
+            listed->objects.insert(object);
     if (object->HasNumber()) {
         if (bulk_)
             numbered_.InsertDeferred(object);
@@ -95,6 +117,9 @@ void ObjectRegistry::Index(Possession* object)
 void ObjectRegistry::Unindex(Possession* object, int mode)
 {
     ++listChanges_;
+    if (!listedClasses_.empty())
+        if (ListedClass* listed = ListedClassOf(object->GetClassId()))
+            listed->objects.erase(object);
     if (object->HasNumber()) {
         if (!numbered_.Remove(object, mode)) {
             listed_.erase(object);
@@ -278,7 +303,7 @@ std::vector<ObjectRegistry::Collected> ObjectRegistry::Snapshot(bool numbered, b
             out.push_back({PayloadOf(node), PayloadOf(node)->GetNumber(), isNumbered});
     };
     if (numbered) {
-        add(numbered_.List(), true);
+        numbered_.ForEachInOrder([&out](Possession* object) { out.push_back({object, object->GetNumber(), true}); });
         add(clashes_, false);
     }
     if (nameOnly)
@@ -299,22 +324,47 @@ bool ObjectRegistry::StillRegistered(const Collected& entry)
 int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind,
                                 const std::function<void(Possession*, bool numbered)>& add)
 {
+    if (!byKind)
+        if (const ListedClass* listed = ListedClassOf(classId))
+            return CollectListed(*listed, add);
     int appended = 0;
-    auto visit = [&](const CLinkedList& list, bool numbered) {
-        for (CListNode* node = list.GetHeadNode(); node; node = node->next) {
-            Possession* object = PayloadOf(node);
-            if (byKind ? object->IsKindOf(classId) : object->GetClassId() == classId) {
-                add(object, numbered);
-                ++appended;
-            }
+    auto offer = [&](Possession* object, bool numbered) {
+        if (byKind ? object->IsKindOf(classId) : object->GetClassId() == classId) {
+            add(object, numbered);
+            ++appended;
         }
+    };
+    auto visit = [&](const CLinkedList& list, bool numbered) {
+        for (CListNode* node = list.GetHeadNode(); node; node = node->next)
+            offer(PayloadOf(node), numbered);
     };
     if (byKind)
         visit(nameOnly_, false);
-    visit(numbered_.List(), true);
+    numbered_.ForEachInOrder([&](Possession* object) { offer(object, true); });
     visit(clashes_, false);
     if (!byKind)
         visit(nameOnly_, false);
+    return appended;
+}
+
+int ObjectRegistry::CollectListed(const ListedClass& listed,
+                                  const std::function<void(Possession*, bool numbered)>& add)
+{
+    // Numbered objects in ascending number, then those of the two lists in their order.
+    std::vector<std::pair<std::uint32_t, Possession*>> numbered;
+    for (Possession* object : listed.objects)
+        if (numbered_.Find(object->GetNumber()) == object)
+            numbered.emplace_back(object->GetNumber(), object);
+    std::sort(numbered.begin(), numbered.end());
+    for (const auto& [number, object] : numbered)
+        add(object, true);
+    int appended = static_cast<int>(numbered.size());
+    for (const CLinkedList* list : {static_cast<const CLinkedList*>(&clashes_), static_cast<const CLinkedList*>(&nameOnly_)})
+        for (CListNode* node = list->GetHeadNode(); node; node = node->next)
+            if (listed.objects.count(PayloadOf(node))) {
+                add(PayloadOf(node), false);
+                ++appended;
+            }
     return appended;
 }
 
@@ -355,7 +405,7 @@ void ObjectRegistry::BeginShutdown()
 {
     shuttingDown_ = true;
     AbandonList(nameOnly_);
-    AbandonList(numbered_.List());
+    numbered_.ForEachInOrder([](Possession* object) { object->Abandon(); });
     AbandonList(clashes_);
     AbandonList(unnamed_);
 }
@@ -366,12 +416,15 @@ void ObjectRegistry::DeleteAll()
     // at deleted objects, and let destructors re-enter the registry mid-way. Begun again when it
     // was begun already: an object that found a holder or an owner meanwhile is let go too.
     BeginShutdown();
-    for (const CLinkedList* list : {&numbered_.List(), static_cast<const CLinkedList*>(&clashes_),
+    numbered_.ForEachInOrder([](Possession* object) { object->unregistered_ = true; });
+    for (const CLinkedList* list : {static_cast<const CLinkedList*>(&clashes_),
                                     static_cast<const CLinkedList*>(&unnamed_), static_cast<const CLinkedList*>(&nameOnly_)})
         for (CListNode* node = list->GetHeadNode(); node; node = node->next)
             PayloadOf(node)->unregistered_ = true;
     // Numbered objects first: the network object "DEVICE INFO" is name-only and goes last.
     ++listChanges_;
+    for (ListedClass& listed : listedClasses_)
+        listed.objects.clear();
     numbered_.RemoveAll(kListFree);
     listed_.clear();
     clashes_.RemoveAll(kListFree);

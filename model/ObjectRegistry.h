@@ -84,6 +84,10 @@ public:
     {
         return CollectInto(classId, false, [&](Possession* p, bool) { list.AddTail(p); });
     }
+    /// From now on the registry keeps the objects of that class id listed, so that collecting
+    /// them by class id walks them alone rather than every registered object: for classes of
+    /// few objects collected often (on every save). The order collected stays the same.
+    void KeepListed(std::int32_t classId);
     bool NotifyAllOfKind(std::int32_t classId, PossessionNotice& notice, bool force);
     bool NotifyAllOfClassId(std::int32_t classId, PossessionNotice& notice, bool force);
 
@@ -132,7 +136,16 @@ private:
         bool numbered;
     };
 
+    /// The registered objects of a class id kept listed (some may be unreachable).
+    struct ListedClass {
+        std::int32_t classId;
+        std::unordered_set<Possession*> objects;
+    };
+
     bool IsRegisteredHere(const Possession* object) const;
+    ListedClass* ListedClassOf(std::int32_t classId);
+    /// Hands `add` the listed objects in the order a walk of the whole registry gives.
+    int CollectListed(const ListedClass& listed, const std::function<void(Possession*, bool numbered)>& add);
     /// The object itself when it is registered here, else the registered one equal to it.
     Possession* FindRegistered(Possession* object);
     /// The registered object equal to `object`, or `object` newly registered (isNew); null
@@ -173,6 +186,7 @@ private:
     /// Counts every change of the lists: a walk of a snapshot taken since the last change
     /// knows that each object it collected is still registered without asking the index.
     std::uint64_t listChanges_ = 0;
+    std::vector<ListedClass> listedClasses_;
     TDirectLinkedList<Possessor, CHolderNode<Possessor>> deferred_;
     std::int32_t linkSuspension_ = 0;
     bool bulk_ = false;

@@ -52,7 +52,7 @@ void ObjectRegistry::ResolvePending()
 void ObjectRegistry::RenumberClashes(CStringList& report)
 {
     while (CListNode* node = clashes_.GetHeadNode()) {
-        Possession* object = NumberIndex::PayloadOf(node);
+        Possession* object = static_cast<CObjectNode<Possession>*>(node)->payload;
         clashes_.SetCurrentNode(node);
         clashes_.RemoveCurrent(kListKeep);
         ++listChanges_;

@@ -39,7 +39,7 @@ void BM_RegisterNumbered(benchmark::State& state)
         for (Possession* object : made)
             benchmark::DoNotOptimize(registry.Register(object, nullptr));
         // The first walk in number order sorts the newcomers in: counted with them.
-        benchmark::DoNotOptimize(registry.GetNumberIndex().List().GetHeadNode());
+        registry.GetNumberIndex().ForEachInOrder([](Possession* object) { benchmark::DoNotOptimize(object); });
         state.PauseTiming();
         registry.DeleteAll();
         state.ResumeTiming();

@@ -73,11 +73,12 @@ TEST_F(NumberIndexTest, OrderAndLookUpsHoldWhileNewNumbersWaitBesideTheArray)
     EXPECT_FALSE(index.Insert(Make(NumberFor(1))));
     std::uint32_t previous = 0;
     int walked = 0;
-    for (CListNode* node = index.List().GetHeadNode(); node; node = node->next, ++walked) {
-        const std::uint32_t number = NumberIndex::PayloadOf(node)->GetNumber();
-        ASSERT_TRUE(walked == 0 || number > previous) << walked;
+    index.ForEachInOrder([&](Possession* object) {
+        const std::uint32_t number = object->GetNumber();
+        EXPECT_TRUE(walked == 0 || number > previous) << walked;
         previous = number;
-    }
+        ++walked;
+    });
     EXPECT_EQ(walked, index.GetCount());
     EXPECT_EQ(walked, total - (total + 2) / 3);
     index.RemoveAll(kListKeep);
@@ -118,7 +119,9 @@ TEST_F(NumberIndexTest, RemovalsAmongCollidingNumbersLoseNoOther)
         if (index.Insert(p))
             live.push_back(p);
         if (i == 1500) {
-            ASSERT_NE(index.List().GetHeadNode(), nullptr);
+            int sorted = 0;
+            index.ForEachInOrder([&sorted](Possession*) { ++sorted; });
+            ASSERT_GT(sorted, 0);
         }
     }
     std::shuffle(live.begin(), live.end(), random);
@@ -128,8 +131,7 @@ TEST_F(NumberIndexTest, RemovalsAmongCollidingNumbersLoseNoOther)
     for (std::size_t i = 0; i < live.size(); ++i)
         ASSERT_EQ(index.Find(live[i]->GetNumber()), i < kept ? live[i] : nullptr) << i;
     std::vector<std::uint32_t> walked;
-    for (CListNode* node = index.List().GetHeadNode(); node; node = node->next)
-        walked.push_back(NumberIndex::PayloadOf(node)->GetNumber());
+    index.ForEachInOrder([&walked](Possession* object) { walked.push_back(object->GetNumber()); });
     std::vector<std::uint32_t> expected;
     for (std::size_t i = 0; i < kept; ++i)
         expected.push_back(live[i]->GetNumber());
@@ -151,6 +153,51 @@ TEST_F(NumberIndexTest, ThousandEntriesNeverShrink)
     index.RemoveAll(kListKeep);
 }
 
+TEST_F(NumberIndexTest, AWalkSurvivesRemovalsAndInsertionsBeneathIt)
+{
+    // What a visitor does to the index (a shutdown's owners let go of objects, a receiver
+    // registers new ones) must neither skip a live object nor hand over a removed one.
+    for (std::uint32_t n = 0; n < 4000; n += 10)
+        ASSERT_TRUE(index.Insert(Make(n)));
+    std::vector<std::uint32_t> walked;
+    std::vector<std::uint32_t> nested;
+    index.ForEachInOrder([&](Possession* object) {
+        const std::uint32_t number = object->GetNumber();
+        walked.push_back(number);
+        if (Possession* next = index.Find(number + 10)) {
+            ASSERT_TRUE(index.Remove(next, kListKeep));
+        }
+        if (number % 40 == 0) {
+            ASSERT_TRUE(index.Remove(object, kListKeep));
+        }
+        ASSERT_TRUE(index.Insert(Make(number + 5)));  // not visited: it comes during the walk
+        if (number == 2000)
+            index.ForEachInOrder([&nested](Possession* inner) { nested.push_back(inner->GetNumber()); });
+    });
+    std::vector<std::uint32_t> expected;
+    std::vector<std::uint32_t> expectedAfter;
+    for (std::uint32_t n = 0; n < 4000; n += 20) {
+        expected.push_back(n);
+        if (n % 40)
+            expectedAfter.push_back(n);
+        expectedAfter.push_back(n + 5);
+    }
+    EXPECT_EQ(walked, expected);
+    // The walk inside sees the index as it stands, the waiting newcomers sorted in: 50 kept
+    // below 2000, 198 untouched above 2010 and 101 newcomers.
+    EXPECT_TRUE(std::is_sorted(nested.begin(), nested.end()));
+    EXPECT_EQ(nested.size(), 349u);
+    EXPECT_NE(std::find(nested.begin(), nested.end(), 2005u), nested.end());
+    std::sort(expectedAfter.begin(), expectedAfter.end());
+    std::vector<std::uint32_t> after;
+    index.ForEachInOrder([&after](Possession* object) { after.push_back(object->GetNumber()); });
+    EXPECT_EQ(after, expectedAfter);
+    EXPECT_EQ(index.GetCount(), 300);
+    for (std::uint32_t n : after)
+        ASSERT_EQ(index.Find(n)->GetNumber(), n);
+    index.RemoveAll(kListKeep);
+}
+
 TEST_F(NumberIndexTest, UnsignedOrderAndDuplicates)
 {
     for (std::uint32_t n : {0x80000001u, 5u, 0xFFFFFFFFu, 0u, 70000u})
@@ -158,8 +205,7 @@ TEST_F(NumberIndexTest, UnsignedOrderAndDuplicates)
     EXPECT_FALSE(index.Insert(Make(5)));  // the number is taken: nothing inserted
     EXPECT_EQ(index.GetCount(), 5);
     std::vector<std::uint32_t> order;
-    for (CListNode* node = index.List().GetHeadNode(); node; node = node->next)
-        order.push_back(NumberIndex::PayloadOf(node)->GetNumber());
+    index.ForEachInOrder([&order](Possession* object) { order.push_back(object->GetNumber()); });
     EXPECT_EQ(order, (std::vector<std::uint32_t>{0u, 5u, 70000u, 0x80000001u, 0xFFFFFFFFu}));
     EXPECT_FALSE(index.Remove(objects.back().get(), kListKeep));  // same number, other object
     EXPECT_EQ(index.Find(5), objects[1].get());

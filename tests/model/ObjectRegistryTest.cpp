@@ -149,8 +149,7 @@ TEST_F(ObjectRegistryTest, BulkLoadingAnswersLikeOneByOneRegistration)
     registry.EndBulkLoad();
 
     std::vector<std::uint32_t> numbers;
-    for (CListNode* node = registry.GetNumberIndex().List().GetHeadNode(); node; node = node->next)
-        numbers.push_back(NumberIndex::PayloadOf(node)->GetNumber());
+    registry.GetNumberIndex().ForEachInOrder([&numbers](Possession* object) { numbers.push_back(object->GetNumber()); });
     EXPECT_EQ(numbers, (std::vector<std::uint32_t>{10, 20, 30, 40, 0xFFFFFFF0u}));
     EXPECT_EQ(registry.GetRegisteredCount(), 7);
     for (LoggedValue* v : {a, b, c, d, clashOld, clashNew})
@@ -271,6 +270,66 @@ TEST_F(ObjectRegistryTest, PlainHoldersAreDeletedOnceWhenWhatTheyHeldGoes)
     EXPECT_EQ(PlainHolder::live, 0);
     EXPECT_EQ(LoggedValue::live, 0);
     EXPECT_EQ(registry.GetQueuedCount(), 0);
+}
+
+/// A value of another class, collected by its class id.
+class ListedValue : public LoggedValue {
+public:
+    static constexpr std::int32_t kClassId = kClassIdLocalPresetStore;
+    using LoggedValue::LoggedValue;
+    std::int32_t GetClassIdAt(int level) const override
+    {
+        return level == 0 ? kClassId : LoggedValue::GetClassIdAt(level - 1);
+    }
+    std::int32_t GetClassId() const override { return kClassId; }
+};
+
+TEST_F(ObjectRegistryTest, ObjectsKeptListedAreCollectedInTheRegistrysOwnOrder)
+{
+    // Numbered ones by number, then one whose number another kind holds, then name-only ones
+    // in the order they came; never an unnamed one, a removed one or one of another class.
+    // Listing begun before, amid or never must not change what a save writes.
+    enum class Listing { Never, Before, Amid };
+    for (Listing when : {Listing::Never, Listing::Before, Listing::Amid}) {
+        ObjectRegistry r;
+        LoggedOwner o{&r, &log, "O"};
+        if (when == Listing::Before)
+            r.KeepListed(ListedValue::kClassId);
+        for (std::uint32_t n : {9u, 3u, 12u})
+            r.AddOwned(new ListedValue(&log, "S", n), &o);
+        for (std::uint32_t n : {5u, 4u})
+            r.AddOwned(new LoggedValue(&log, "V", n), &o);
+        r.AddOwned(new ListedValue(&log, "S", 5, 1), &o);  // number 5 is another kind's
+        r.AddOwned(new ListedValue(&log, "S", Identity("Mix")), &o);
+        r.AddOwned(new LoggedValue(&log, "V", Identity("Other")), &o);
+        r.AddOwned(new ListedValue(&log, "S", Identity()), &o);
+        if (when == Listing::Amid)
+            r.KeepListed(ListedValue::kClassId);
+        r.BeginBulkLoad();
+        r.AddLoaded(new ListedValue(&log, "S", 1), false);
+        r.EndBulkLoad();
+        r.AddOwned(new ListedValue(&log, "S", Identity("Amp")), &o);
+        Identity twelve;
+        twelve.SetNumber(12, true);
+        r.RemoveOwned(r.Find(twelve), &o);
+        Identity three;
+        three.SetNumber(3, true);
+        Possession* unregistered = r.Find(three);
+        r.Unregister(unregistered);
+        delete unregistered;
+
+        std::vector<std::string> collected;
+        struct {
+            std::vector<std::string>* out;
+            void AddTail(Possession* p)
+            {
+                out->push_back(p->IsNameOnly() ? p->GetName()
+                                               : std::to_string(p->GetNumber()) + "/" + std::to_string(p->GetKind()));
+            }
+        } sink{&collected};
+        EXPECT_EQ(r.CollectByClassId(ListedValue::kClassId, sink), 5) << static_cast<int>(when);
+        EXPECT_EQ(collected, (std::vector<std::string>{"1/0", "9/0", "5/1", "Mix", "Amp"})) << static_cast<int>(when);
+    }
 }
 
 TEST_F(ObjectRegistryTest, CollectAndReferenceForms)
