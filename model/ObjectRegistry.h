@@ -5,9 +5,11 @@
 #include "model/Possession.h"
 #include "model/TLinkedList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace korvalin {
@@ -121,6 +123,10 @@ public:
     void DeleteQueuedHolders();
     std::int32_t GetQueuedCount() const { return deferred_.GetCount(); }
 
+    /// Differs between any two registries and changes whenever an object is listed here or
+    /// taken off: an answer found under one stamp stands while the stamp is the same.
+    std::pair<std::uint64_t, std::uint64_t> ListStamp() const { return {serial_, listChanges_}; }
+
     NumberIndex& GetNumberIndex() { return numbered_; }
     /// Every registered object: indexed, name-only and unreachable ones.
     std::int32_t GetRegisteredCount() const;
@@ -186,6 +192,8 @@ private:
     /// Counts every change of the lists: a walk of a snapshot taken since the last change
     /// knows that each object it collected is still registered without asking the index.
     std::uint64_t listChanges_ = 0;
+    static inline std::atomic<std::uint64_t> serials_{0};
+    const std::uint64_t serial_ = ++serials_;
     std::vector<ListedClass> listedClasses_;
     TDirectLinkedList<Possessor, CHolderNode<Possessor>> deferred_;
     std::int32_t linkSuspension_ = 0;

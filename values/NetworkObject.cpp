@@ -12,7 +12,20 @@ ValueNetwork* ValueNetwork::Find(ObjectRegistry* registry)
 {
     if (!registry)
         return nullptr;
-    return dynamic_cast<ValueNetwork*>(registry->Find(Identity(kRegisteredName)));
+    // Every value asks for its network, each many times while a design opens: the answer
+    // stands until an object is listed in the registry or taken off it.
+    struct Memo {
+        std::pair<std::uint64_t, std::uint64_t> stamp{};
+        ValueNetwork* network = nullptr;
+    };
+    thread_local Memo memo;
+    const auto stamp = registry->ListStamp();
+    if (memo.stamp == stamp)
+        return memo.network;
+    static const Identity name(kRegisteredName);
+    ValueNetwork* network = dynamic_cast<ValueNetwork*>(registry->Find(name));
+    memo = {stamp, network};
+    return network;
 }
 
 ObjectRegistry* GetDesignRegistry()

@@ -45,6 +45,22 @@ TEST(ManagedValue, NoticesSetAndAddIntegersOrReals)
     EXPECT_FALSE(value.OnNotify(other));
 }
 
+TEST_F(ValueTest, EachRegistryAnswersWithItsOwnNetworkUntilTheNetworkLeaves)
+{
+    // A second design open beside the first: asking one must never answer with the other's.
+    ObjectRegistry other;
+    auto* second = new FakeNetwork(other, library);
+    other.AddOwned(second, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ValueNetwork::Find(&registry), network);
+        EXPECT_EQ(ValueNetwork::Find(&other), second);
+    }
+    other.Unregister(second);
+    EXPECT_EQ(ValueNetwork::Find(&other), nullptr);
+    EXPECT_EQ(ValueNetwork::Find(&registry), network);
+    delete second;
+}
+
 TEST_F(ValueTest, AContinuousValueTakesItsMethodFromTheClass)
 {
     FakeObject* gain = AddObject(300, 2048);
