@@ -160,7 +160,7 @@ TEST(FrozenChild, StoppingTheLinkIsBoundedWhenTheProcessIsStopped)
     LinkOptions options = [] {
         LinkOptions quick;  // short waits, so that many stops fit in the test
         quick.frameWait = std::chrono::milliseconds(300);
-        quick.exitGrace = std::chrono::milliseconds(500);
+        quick.exitGrace = std::chrono::milliseconds(250);
         return quick;
     }();
     // What is under test is the stopped process; the pause an endpoint keeps before it leaves
