@@ -29,6 +29,12 @@ public:
     /// Counted-string name, 32-bit flags, 32-bit kind, 32-bit number.
     void Serialize(platform::Archive& archive) override;
     virtual bool IsEqual(const Identity& other) const;
+    /// Whether kind, flags, number and name are all the same: stricter than IsEqual, for a
+    /// copy that must stand for the other exactly.
+    bool HasSameFields(const Identity& other) const
+    {
+        return kind_ == other.kind_ && flags_ == other.flags_ && number_ == other.number_ && name_ == other.name_;
+    }
 
     /// Becomes number-only with `number`, unless a number is valid already and force is false.
     void SetNumber(std::uint32_t number, bool force);

@@ -10,7 +10,8 @@ namespace korvalin::platform {
 /// @brief An allocator for large tables that are filled at random places, such as the hash
 /// tables of a design's objects: a table of some megabytes is asked for on 2 MB boundaries and
 /// marked for the kernel's huge pages, so that touching it first costs a page fault every 2 MB
-/// rather than every 4 KB. Small tables, and kernels that keep huge pages off, get plain memory.
+/// rather than every 4 KB. Small tables get plain memory; a kernel that keeps huge pages off
+/// ignores the hint.
 template <class T>
 class LargeTableAllocator {
 public:

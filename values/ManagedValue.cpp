@@ -50,8 +50,7 @@ bool SameIdentity(const std::optional<Identity>& a, const Identity* b)
 {
     if (!a || !b)
         return !a && !b;
-    return a->GetKind() == b->GetKind() && a->GetFlags() == b->GetFlags() && a->GetNumber() == b->GetNumber() &&
-           a->GetName() == b->GetName();
+    return a->HasSameFields(*b);
 }
 
 std::optional<Identity> CopyOf(const Identity* identity)
