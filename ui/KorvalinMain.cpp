@@ -88,13 +88,12 @@ int main(int argc, char** argv)
             window = new korvalin::ui::MainWindow(app, frame);
             shellWindows.SetParent(window);
             services.SetMainWindow(window);
-            app.SetChangeListener([window] { window->RefreshNetwork(); });
+            app.SetChangeListener([window] { window->RefreshState(); });
             return window;
         });
         if (!started) {
             result = 1;
         } else if (!endRequested) {
-            window->RefreshLibrary();
             services.SetStatusText("Ready");
             korvalin::ui::IdlePump idle([&app] { app.OnIdle(); });
             result = QApplication::exec();

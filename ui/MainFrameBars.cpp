@@ -1,7 +1,5 @@
 #include "ui/MainFrameBars.h"
 
-#include "app/DesignerApp.h"
-#include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 
 #include <QComboBox>
@@ -13,14 +11,9 @@
 
 namespace korvalin::ui {
 
-MainFrameBars::MainFrameBars(QMainWindow& window, CAPPDesignerApp& app, CAPPMainFrame& frame)
-    : window_(window), app_(app), frame_(frame), classTree_(&app.Library(), nullptr)
+MainFrameBars::MainFrameBars(QMainWindow& window, CAPPMainFrame& frame)
+    : window_(window), frame_(frame)
 {
-    auto* treeHost = new uikit::ui::QtScrollViewHost(classTree_, &window);
-    treeHost->setObjectName(QStringLiteral("classTree"));
-    treeHost->setMinimumSize(160, 120);
-    classTreeWidget_ = treeHost;
-
     // Bars follow their handlers as the framework's idle update does.
     auto* tick = new QTimer(this);
     connect(tick, &QTimer::timeout, this, [this] { UpdateBars(); });
@@ -34,7 +27,6 @@ MainFrameBars::~MainFrameBars()
         delete dock;
     for (auto* button : buttons_)
         delete button;
-    delete classTreeWidget_;
 }
 
 void MainFrameBars::CreateBarWindows()
@@ -143,12 +135,6 @@ void MainFrameBars::UpdateBars()
             bar->UpdateCommandStates();
     frame_.StatusBar().UpdateIndicators(frame_);
     RefreshStatusBar();
-}
-
-void MainFrameBars::RefreshClassTree()
-{
-    classTree_.SetLibrary(&app_.Library());
-    classTree_.Fill(CCFGClassTreeCtrl::AllClassIds(app_.Library()));
 }
 
 }  // namespace korvalin::ui

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/MainFrame.h"
-#include "app/widgets/CCFGClassTreeCtrl.h"
 
 #include <QObject>
 
@@ -15,10 +14,6 @@ class QStatusBar;
 class QToolBar;
 class QWidget;
 
-namespace korvalin {
-class CAPPDesignerApp;
-}
-
 namespace korvalin::uikit::ui {
 class QtWindowHost;
 }
@@ -27,13 +22,12 @@ namespace korvalin::ui {
 
 /// @brief The windows of the main frame's bars: the five bars docked at the top (the four
 /// button bars drawn by `CAPPToolBar`, the preset bar with its combo box), the map bar's combo
-/// box, the status bar with its panes and bitmap buttons, and the class tree of the loaded
-/// library. The bars follow the route's update handlers. The main window owns it and destroys
-/// it before its own child windows.
+/// box and the status bar with its panes and bitmap buttons. The bars follow the route's update
+/// handlers. The main window owns it and destroys it before its own child windows.
 class MainFrameBars : public QObject {
     Q_OBJECT
 public:
-    MainFrameBars(QMainWindow& window, CAPPDesignerApp& app, CAPPMainFrame& frame);
+    MainFrameBars(QMainWindow& window, CAPPMainFrame& frame);
     ~MainFrameBars() override;
 
     /// The main frame's place on the command route (the application behind it).
@@ -43,12 +37,6 @@ public:
     void CreateBarWindows();
     QToolBar* Dock(BarId bar) const { return docks_[static_cast<int>(bar)]; }
     QComboBox* Combo(uikit::CommandId id) const;
-    /// The class tree's window, for the frame's layout.
-    QWidget* ClassTreeWidget() const { return classTreeWidget_; }
-    CCFGClassTreeCtrl& ClassTree() { return classTree_; }
-
-    /// Fills the class tree with every class of the library.
-    void RefreshClassTree();
     /// The command-update pass of every bar and of the status bar.
     void UpdateBars();
     /// The status bar's panes and buttons show the frame's.
@@ -59,15 +47,12 @@ private:
     void CreateStatusBar();
 
     QMainWindow& window_;
-    CAPPDesignerApp& app_;
     CAPPMainFrame& frame_;
     std::array<QToolBar*, kBarCount> docks_{};
     QComboBox* mapCombo_ = nullptr;
     QComboBox* presetCombo_ = nullptr;
     std::array<QLabel*, 12> panes_{};
     std::array<uikit::ui::QtWindowHost*, CMainStatusBar::kButtonCount> buttons_{};
-    CCFGClassTreeCtrl classTree_;
-    QWidget* classTreeWidget_ = nullptr;
 };
 
 }  // namespace korvalin::ui

@@ -3,8 +3,6 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "app/SplashWindow.h"
-#include "classlib/BoxDescriptorRecord.h"
-#include "classlib/ClassDescriptor.h"
 #include "cfgedit/ui/ConfigWindow.h"
 #include "cfgedit/window/CCFGFrame.h"
 #include "mapwin/ui/MapPrinting.h"
@@ -20,29 +18,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QScreen>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QTimer>
 #include <QUrl>
 
 namespace korvalin::ui {
 
 namespace {
-QString IdText(const std::array<std::uint8_t, 8>& id)
-{
-    QString text;
-    for (auto b : id)
-        text += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return text;
-}
-
 gfx::Rect ToRect(const QRect& r)
 {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -59,16 +46,10 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
 {
     setWindowTitle(QStringLiteral("Korvalin Designer"));
 
-    auto* splitter = new QSplitter(this);
-    library_ = new QTreeWidget(splitter);
-    library_->setObjectName(QStringLiteral("library"));
-    library_->setHeaderLabels({tr("Class library")});
-    network_ = new QTreeWidget(splitter);
-    network_->setObjectName(QStringLiteral("network"));
-    network_->setHeaderLabels({tr("Device"), tr("Type"), tr("Version"), tr("Device id")});
-    network_->setRootIsDecorated(false);
-    splitter->setStretchFactor(1, 2);
-    setCentralWidget(splitter);
+    // The design's windows stand over the tiled background of the client area.
+    clientArea_ = new uikit::ui::QtWindowHost(background_, this);
+    clientArea_->setObjectName(QStringLiteral("clientArea"));
+    setCentralWidget(clientArea_);
 
     // The page size comes from the program's printer, which Print Setup chooses.
     app_.SetPrinterQuery([]() -> std::optional<CAPPDesignerApp::PrinterResolution> {
@@ -81,8 +62,7 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     });
     app_.SetPrintSetup([this] { return mapwin::ui::RunPrintSetup(this); });
 
-    bars_ = std::make_unique<MainFrameBars>(*this, app_, frame_);
-    splitter->insertWidget(1, bars_->ClassTreeWidget());
+    bars_ = std::make_unique<MainFrameBars>(*this, frame_);
 
     // The map and configuration windows are the main window's children on the command route.
     frame_.SetOuterChildRoute([]() -> uikit::CommandTarget* {
@@ -96,16 +76,6 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     commands_ = std::make_unique<uikit::ui::QtCommandBinding>(frame_, this);
     commands_->BuildMenuBar(*menuBar(), MainMenu());
     commands_->ApplyAccelerators(MainAccelerators(), *this);
-    // Searching the network belongs to the device list shown here until the network window.
-    if (QAction* offline = commands_->ActionFor(dcmd::kGoOffline)) {
-        if (auto* menu = qobject_cast<QMenu*>(offline->parent())) {
-            menu->addSeparator();
-            search_ = menu->addAction(tr("&Search Network"), this, [this] { app_.SearchNetwork(); });
-        }
-    }
-    if (!search_)
-        search_ = new QAction(this);
-
     // The message pane is never left blank: when a prompt or a message ends (a menu's status tip
     // left, the status text cleared), the idle message comes back.
     const QString idle = QString::fromStdString(uikit::ProgramResources().StringOr(uikit::cmd::kIdleMessage, "Ready"));
@@ -117,7 +87,7 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     resize(1024, 700);
     // Any key or mouse button anywhere closes the splash window.
     qApp->installEventFilter(this);
-    RefreshNetwork();
+    RefreshState();
 }
 
 MainWindow::~MainWindow()
@@ -127,8 +97,9 @@ MainWindow::~MainWindow()
         lingeringSplash_->close();
     if (CAPPSplashWindow::Current())
         CAPPSplashWindow::Destroy();
-    // The bars' windows go while the frame's logic they host still exists.
+    // The bars' windows and the client area go while the logic they host still exists.
     bars_.reset();
+    delete clientArea_;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -178,33 +149,9 @@ void MainWindow::CloseForEnd()
     close();
 }
 
-void MainWindow::RefreshLibrary()
+void MainWindow::RefreshState()
 {
-    library_->clear();
-    auto* types = new QTreeWidgetItem(library_, {tr("Device types")});
-    for (BoxDescriptorRecord* box : app_.Library().GetBoxes())
-        new QTreeWidgetItem(types, {QString::fromStdString(box->GetName())});
-    auto* classes = new QTreeWidgetItem(library_, {tr("Processing objects")});
-    for (ClassDescriptor* c : app_.Library().GetClasses(true))
-        new QTreeWidgetItem(classes, {QString::fromStdString(c->GetName())});
-    library_->expandAll();
-    bars_->RefreshClassTree();
-}
-
-void MainWindow::RefreshNetwork()
-{
-    bool online = app_.IsOnline();
-    search_->setEnabled(online);
     commands_->UpdateAll();
-
-    network_->clear();
-    for (const FoundDeviceRecord& device : app_.FoundDevices()) {
-        new QTreeWidgetItem(network_, {QString::fromStdString(device.NameText()),
-                                       QString::fromStdString(app_.DeviceTypeName(device)),
-                                       QString::number(device.applicationVersion / 100.0, 'f', 2),
-                                       IdText(device.id)});
-    }
-    network_->header()->resizeSections(QHeaderView::ResizeToContents);
     setWindowTitle(QString::fromStdString(app_.Caption()));
 }
 
@@ -273,7 +220,6 @@ void MainWindow::ShowFrame(bool maximized, const gfx::Rect& normal)
         splash_->raise();
     if (lingeringSplash_)
         lingeringSplash_->raise();
-    RefreshLibrary();
 }
 
 void MainWindow::SetCaption(const std::string& caption)

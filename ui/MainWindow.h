@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrameBackgrounds.h"
 #include "app/MainFrame.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 
 class QAction;
 class QLabel;
-class QTreeWidget;
 
 namespace korvalin {
 class CAPPDesignerApp;
@@ -28,18 +28,16 @@ namespace korvalin::ui {
 class MainFrameBars;
 
 /// @brief The designer's main frame window over `CAPPMainFrame`: the menus and keys of the
-/// frame's command route, the five bars and the status bar, the splash, and the class library
-/// and the devices found on the network in its client area.
+/// frame's command route, the five bars and the status bar, the splash, and the client area
+/// behind the design's windows with its tiled background.
 class MainWindow : public QMainWindow, public MainFrameHost {
     Q_OBJECT
 public:
     MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// Shows the device types and classes of the loaded library.
-    void RefreshLibrary();
-    /// Shows the link state, the devices found and the design's caption.
-    void RefreshNetwork();
+    /// Shows the commands' states for the link and the design, and the design's caption.
+    void RefreshState();
     /// The frame's command route, button bars and class tree.
     MainFrameBars& Bars() { return *bars_; }
     /// Closes the frame, keeping its state in the profile, without asking about the design.
@@ -72,9 +70,9 @@ protected:
 private:
     CAPPDesignerApp& app_;
     CAPPMainFrame& frame_;
-    QTreeWidget* library_;
-    QTreeWidget* network_;
-    QAction* search_;
+    // The client area: the background the design's windows stand over.
+    CAPPMDIClientWnd background_;
+    uikit::ui::QtWindowHost* clientArea_ = nullptr;
     std::unique_ptr<uikit::ui::QtCommandBinding> commands_;
     // The button bars and the class tree.
     std::unique_ptr<MainFrameBars> bars_;

@@ -1,14 +1,15 @@
 // Proves the Qt tool chain and the designer's frame: the main window opens offscreen over the
-// shipped library, lists its device types, and the Qt UI services run posted work on the GUI
-// thread.
+// shipped library with its client area as the background of the design's windows, and the Qt
+// UI services run posted work on the GUI thread.
 #include "app/DesignerApp.h"
 #include "app/widgets/CAPPToolBar.h"
-#include "app/widgets/CCFGClassTreeCtrl.h"
+#include "app/FrameBackgrounds.h"
 #include "gfx/ui/QtGfx.h"
 #include "host/ui/IdlePump.h"
 #include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
 #include "ui/DesignerUiLayer.h"
+#include "uikit/ResourceBitmaps.h"
 #include "uikit/ui/QtWindowHost.h"
 #include "host/ui/QtUiServices.h"
 
@@ -20,7 +21,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,7 +46,6 @@ struct ShownDesigner {
             return window;
         });
         loaded = loaded && !app.Library().GetBoxes().empty();
-        window->RefreshLibrary();
         // The splash's last picture would take the first click.
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("splashPicture"))
@@ -69,10 +69,11 @@ TEST(MainWindow, OpensOverTheShippedLibrary)
         auto& window = *designer.window;
         EXPECT_TRUE(window.isVisible());
 
-        auto* library = window.findChild<QTreeWidget*>(QStringLiteral("library"));
-        ASSERT_NE(library, nullptr);
-        ASSERT_GE(library->topLevelItemCount(), 1);
-        EXPECT_GE(library->topLevelItem(0)->childCount(), 3) << "the family's device types";
+        // The client area is the frame's own background, no interim pane of other windows.
+        auto* client = qobject_cast<korvalin::uikit::ui::QtWindowHost*>(window.centralWidget());
+        ASSERT_NE(client, nullptr);
+        EXPECT_NE(dynamic_cast<korvalin::CAPPMDIClientWnd*>(&client->Hosted()), nullptr);
+        EXPECT_TRUE(window.findChildren<QTreeView*>().isEmpty()) << "no list or tree in the frame itself";
 
         bool ran = false;
         services.PostToUiThread([&] { ran = true; });
@@ -97,9 +98,9 @@ TEST(MainWindow, OpensOverTheShippedLibrary)
 }
 
 // The main frame over the window layer: the resource folder the build draws loads, the main
-// and object bars show their strips and take a click from the mouse, and the class tree lists
-// every class of the shipped library.
-TEST(MainWindow, ShowsTheButtonBarsAndTheClassTree)
+// and object bars show their strips and take a click from the mouse, and the client area shows
+// the background bitmap tiled from its top-left corner over the whole area.
+TEST(MainWindow, ShowsTheButtonBarsAndTheTiledClientArea)
 {
     QApplication qtApp(argc, argv);
     korvalin::ui::QtUiServices services;
@@ -111,7 +112,6 @@ TEST(MainWindow, ShowsTheButtonBarsAndTheClassTree)
         ShownDesigner designer(profile, services);
         ASSERT_TRUE(designer.loaded);
         auto& window = *designer.window;
-        auto& app = designer.app;
 
         auto* mainBar = window.findChild<QToolBar*>(QStringLiteral("ToolBar"));
         auto* objectBar = window.findChild<QToolBar*>(QStringLiteral("ObjectBar"));
@@ -155,16 +155,30 @@ TEST(MainWindow, ShowsTheButtonBarsAndTheClassTree)
         }
         EXPECT_EQ(abouts, 1);
 
-        auto* tree = window.findChild<QWidget*>(QStringLiteral("classTree"));
-        ASSERT_NE(tree, nullptr);
-        auto* treeHost = tree->findChild<korvalin::uikit::ui::QtWindowHost*>();
-        ASSERT_NE(treeHost, nullptr);
-        auto& classTree = static_cast<korvalin::CCFGClassTreeCtrl&>(treeHost->Hosted());
-        std::size_t classes = 0;
-        for (const auto& row : classTree.VisibleRows())
-            classes += row.item->classId != 0 ? 1 : 0;
-        EXPECT_EQ(classes, app.Library().GetClasses(true).size());
-        EXPECT_GE(classes, 3u);
+        auto* client = window.findChild<QWidget*>(QStringLiteral("clientArea"));
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(window.centralWidget(), client);
+        auto tile = korvalin::uikit::LoadResourceBitmap(korvalin::CAPPMDIClientWnd::kBackgroundId);
+        ASSERT_TRUE(tile.has_value()) << "the build's resources carry the tile";
+        const int w = tile->Width(), h = tile->Height();
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        // Wide and high enough for several tiles each way, so a stretched or single picture shows.
+        ASSERT_GE(client->width(), 2 * w + 1);
+        ASSERT_GE(client->height(), 2 * h + 1);
+        QImage shown = client->grab().toImage();
+        int mismatches = 0;
+        for (QPoint p : {QPoint(0, 0), QPoint(w / 2, h / 3), QPoint(w + w / 3, h / 2), QPoint(2 * w - 1, 2 * h - 1),
+                         QPoint(client->width() - 1, client->height() - 1), QPoint(2 * w + 1, h + 1)})
+            for (int dx = 0; dx < 3; ++dx) {
+                const QPoint at = p - QPoint(dx, 0);
+                if (at.x() < 0)
+                    continue;
+                QColor expected = korvalin::gfx::ToQColor(tile->GetPixel(at.x() % w, at.y() % h));
+                if (shown.pixelColor(at) != expected)
+                    ++mismatches;
+            }
+        EXPECT_EQ(mismatches, 0);
 
         window.close();
         services.SetMainWindow(nullptr);

@@ -84,7 +84,6 @@ TEST_F(PictureCheck, Designer)
             services.SetMainWindow(window);
             return window;
         }));
-        window->RefreshLibrary();
         testing::WindowExplorer explorer(PictureFolder("Korvalin"));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("splashPicture"))
