@@ -1,0 +1,221 @@
+// Writes the example design that ships beside the designer: a 4760 "Stage Rack" whose
+// configuration runs its first input through a parametric equaliser, a gain and a meter to its
+// first output, compiled, with a map window on page 1 holding a fader on the gain, a meter on
+// the meter's level and the rack's device block.
+//
+// usage: korvalin_make_example <program folder> <output file>
+// The program folder holds the class library (KORVALIN.KDI) the design is built over.
+#include "app/DesignerApp.h"
+#include "cfgedit/layout/CCFGLabel.h"
+#include "cfgedit/layout/CCFGLayoutModel.h"
+#include "cfgedit/layout/CCFGObjectBox.h"
+#include "classlib/CAES24Path.h"
+#include "config/CompileRun.h"
+#include "config/ConfigurationInstance.h"
+#include "doc/KorvalinDoc.h"
+#include "mapwin/ManagedValueRef.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/cCVSControl.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/view/CCVSDataSet.h"
+#include "network/DeviceInstance.h"
+#include "network/LoadDevice.h"
+#include "network/NetworkInfo.h"
+#include "platform/RecordingUiServices.h"
+#include "values/ManagedValue.h"
+#include "values/ValueKinds.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace korvalin;
+
+namespace {
+
+constexpr std::uint32_t k4760 = 768;
+constexpr std::uint32_t kGainClass = 300;
+constexpr std::uint32_t kParametricEqClass = 310;
+constexpr std::uint32_t kMeterClass = 340;
+
+int Fail(const std::string& text)
+{
+    std::fprintf(stderr, "korvalin_make_example: %s\n", text.c_str());
+    return 1;
+}
+
+/// The first continuous value of the object (a gain's level, a meter's reading).
+CCOMManagedAES24Link* FirstContinuousValue(CDEVInfo& network, const CDEVProcessingObjectInstance* object)
+{
+    for (CCOMManagedAES24Link* value : network.GetValues())
+        if (dynamic_cast<CCOMManagedContinuous*>(value) && value->GetProcessingObject() == object)
+            return value;
+    return nullptr;
+}
+
+CCFGPin* FirstPin(diagram::CDiagramItem& item, int kind)
+{
+    for (const auto& port : item.ports)
+        if (auto* pin = dynamic_cast<CCFGPin*>(port.get()); pin && pin->GetKind() == kind)
+            return pin;
+    return nullptr;
+}
+
+/// Records the compile's lines for a failure's message.
+struct CompileLines : CompileRunView {
+    void AddLine(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+/// A control of the map page's own kind bound to `value`, at `r`.
+bool PlaceBound(mapwin::cCVSObjectList& container, std::int32_t type, CCOMManagedAES24Link& value, const gfx::Rect& r)
+{
+    auto* control = dynamic_cast<mapwin::cCVSControl*>(container.CreateItem(type));
+    auto* ref = dynamic_cast<mapwin::ManagedValueRef*>(control);
+    if (!control || !ref) {
+        delete control;
+        return false;
+    }
+    ref->AssignIdentity(value.GetIdentity());
+    control->SetRect(r);
+    container.AddItem(control, {});
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <program folder> <output file>\n", argv[0]);
+        return 2;
+    }
+    const fs::path programFolder = argv[1];
+    const fs::path output = argv[2];
+    // Messages the designer would show are kept, and end the tool as failures.
+    platform::RecordingUiServices ui;
+    platform::SetUi(&ui);
+    struct UiReset {
+        ~UiReset() { platform::SetUi(nullptr); }
+    } uiReset;
+
+    // A profile of the tool's own, so that no user's settings shape the example.
+    const fs::path profile = output.parent_path() / (".make-example-" + output.filename().string() + ".INI");
+    std::error_code ec;
+    fs::create_directories(output.parent_path(), ec);
+    fs::remove(profile, ec);
+    struct ProfileRemoval {
+        fs::path path;
+        ~ProfileRemoval()
+        {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } profileRemoval{profile};
+
+    DesignerApp app(profile.string());
+    app.SetProgramDirectory(programFolder.string());
+    if (!app.LoadClassLibrary())
+        return Fail("cannot read the class library in " + programFolder.string());
+    app.CompleteClassLibrary();
+    app.NewDocument();
+    CAPPKorvalinDoc& design = app.Document();
+    CDEVInfo& network = app.Network();
+
+    // The rack and its configuration: In -> Parametric EQ -> Gain -> Out, the gain's output
+    // watched by a meter.
+    CDEVDeviceInstance* rack = network.CreateDevice(k4760, CAES24Path("", "Stage Rack", ""));
+    if (!rack || rack->Configurations.empty())
+        return Fail("the class library has no 4760");
+    CDEVConfigurationInstance* configuration = rack->Configurations.front().get();
+    auto* layout = dynamic_cast<CCFGLayoutModel*>(configuration->Layout.get());
+    if (!layout)
+        return Fail("the 4760's configuration has no layout");
+    // The device's first input and first output, as the layout's INPUT and OUTPUT place them.
+    CCFGInputBlock* inputs = layout->AddInputBlock("In1", {"In1"}, {20, 50, 70, 70});
+    CCFGOutputBlock* outputs = layout->AddOutputBlock("Out1", {"Out1"}, {560, 50, 610, 70});
+
+    struct Stage {
+        std::uint32_t classId;
+        gfx::Rect rect;
+        CCFGObjectBox* box = nullptr;
+        CDEVProcessingObjectInstance* object = nullptr;
+    };
+    Stage stages[] = {{kParametricEqClass, {140, 40, 250, 90}}, {kGainClass, {290, 40, 380, 90}},
+                      {kMeterClass, {420, 140, 510, 190}}};
+    for (Stage& stage : stages) {
+        stage.object = network.AddProcessingObject(stage.classId, configuration, rack);
+        if (!stage.object)
+            return Fail("the class library has no class " + std::to_string(stage.classId));
+        stage.box = layout->AddObjectBox(*stage.object, stage.rect);
+    }
+    auto& [eq, gain, meter] = stages;
+    CCFGPin* in1 = FirstPin(*inputs, CCFGPin::kOutput);
+    CCFGPin* out1 = FirstPin(*outputs, CCFGPin::kInput);
+    CCFGPin* eqIn = FindPin(*eq.box, CCFGPin::kInput, "Input");
+    CCFGPin* eqOut = FindPin(*eq.box, CCFGPin::kOutput, "Output");
+    CCFGPin* gainIn = FindPin(*gain.box, CCFGPin::kInput, "Input");
+    CCFGPin* gainOut = FindPin(*gain.box, CCFGPin::kOutput, "Output");
+    CCFGPin* meterIn = FindPin(*meter.box, CCFGPin::kInput, "Input");
+    if (!in1 || !out1 || !eqIn || !eqOut || !gainIn || !gainOut || !meterIn)
+        return Fail("a pin of the example's chain is missing");
+    for (auto [from, to] : {std::pair{in1, eqIn}, {eqOut, gainIn}, {gainOut, out1}, {gainOut, meterIn}})
+        if (!layout->Connect(*from, *to))
+            return Fail("a wire of the example's chain was refused");
+
+    CDEVCompileRunDevice compiled(*rack, &network);
+    CompileLines lines;
+    DeviceCompileRun run({&compiled}, nullptr, lines);
+    if (run.Run() != DeviceCompileRun::kCompiled) {
+        std::string text = "the Stage Rack did not compile:";
+        for (const std::string& line : lines.lines)
+            text += "\n  " + line;
+        return Fail(text);
+    }
+
+    // Map page 1 of the new design, in the window the design opens with.
+    auto* page = design.pages.empty() ? nullptr : dynamic_cast<mapwin::CCVSDataSet*>(design.pages.front().get());
+    CMapWindowRecord* record = page ? design.RecordOf(design.pages.front().get()) : nullptr;
+    if (!page || !record)
+        return Fail("the new design has no map page 1");
+    mapwin::cCVSObjectList& container = page->Container();
+    CCOMManagedAES24Link* level = FirstContinuousValue(network, gain.object);
+    CCOMManagedAES24Link* reading = FirstContinuousValue(network, meter.object);
+    if (!level || !reading)
+        return Fail("the gain or the meter has no value to bind");
+    if (!PlaceBound(container, mapwin::kMapFader, *level, {200, 40, 240, 240}) ||
+        !PlaceBound(container, mapwin::kMapMeter, *reading, {270, 40, 294, 240}))
+        return Fail("the fader or the meter cannot be placed");
+    mapwin::cCVSControl* block = mapwin::MakeDeviceBlock(CAES24Path(rack->Path));
+    if (!block)
+        return Fail("no device block for the Stage Rack");
+    gfx::Rect blockRect{30, 40, 40, 50};
+    // Sized to its labels by a rough measure: the window draws them at their own width.
+    if (const auto* sized = dynamic_cast<const mapwin::MapDeviceBlock*>(block))
+        blockRect = sized->LayoutPorts(
+            [](std::string_view text, const gfx::LogFont& font) {
+                const int height = font.height != 0 ? (font.height < 0 ? -font.height : font.height) : 13;
+                return gfx::Size{static_cast<int>(text.size()) * height * 6 / 10, height};
+            },
+            blockRect, container.gridX);
+    block->SetRect(blockRect);
+    container.AddItem(block, {});
+    page->windowOpen = true;
+    record->open = 1;
+    record->currentPage = 0;
+    record->frame = {60, 60, 760, 460};
+    record->normal = record->frame;
+
+    // Written afresh: no ".bak" of an earlier build beside it.
+    fs::remove(output, ec);
+    if (!design.OnSaveDocument(output.string()))
+        return Fail("cannot write " + output.string());
+    fs::path backup = output;
+    fs::remove(backup.replace_extension(".bak"), ec);
+    if (!ui.Boxes().empty())
+        return Fail("the designer said: " + ui.Boxes().front().text);
+    return 0;
+}
