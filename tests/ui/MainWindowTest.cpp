@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -166,18 +167,22 @@ TEST(MainWindow, ShowsTheButtonBarsAndTheTiledClientArea)
         // Wide and high enough for several tiles each way, so a stretched or single picture shows.
         ASSERT_GE(client->width(), 2 * w + 1);
         ASSERT_GE(client->height(), 2 * h + 1);
-        QImage shown = client->grab().toImage();
+        // The picture has a pattern, so a plain fill or a stretched picture cannot pass.
+        std::set<korvalin::gfx::Colour> colours;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                colours.insert(tile->GetPixel(x, y));
+        ASSERT_GE(colours.size(), 2u);
+        // Every pixel of the area is the tile's pixel at its place modulo the tile's size.
+        QImage shown = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), client->size());
         int mismatches = 0;
-        for (QPoint p : {QPoint(0, 0), QPoint(w / 2, h / 3), QPoint(w + w / 3, h / 2), QPoint(2 * w - 1, 2 * h - 1),
-                         QPoint(client->width() - 1, client->height() - 1), QPoint(2 * w + 1, h + 1)})
-            for (int dx = 0; dx < 3; ++dx) {
-                const QPoint at = p - QPoint(dx, 0);
-                if (at.x() < 0)
-                    continue;
-                QColor expected = korvalin::gfx::ToQColor(tile->GetPixel(at.x() % w, at.y() % h));
-                if (shown.pixelColor(at) != expected)
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x)
+                if (korvalin::gfx::FromQColor(QColor(line[x])) != tile->GetPixel(x % w, y % h))
                     ++mismatches;
-            }
+        }
         EXPECT_EQ(mismatches, 0);
 
         window.close();
