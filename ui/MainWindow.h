@@ -38,7 +38,7 @@ public:
 
     /// Shows the commands' states for the link and the design, and the design's caption.
     void RefreshState();
-    /// The frame's command route, button bars and class tree.
+    /// The frame's command route and button bars.
     MainFrameBars& Bars() { return *bars_; }
     /// Closes the frame, keeping its state in the profile, without asking about the design.
     void CloseForEnd();
@@ -74,7 +74,7 @@ private:
     CAPPMDIClientWnd background_;
     uikit::ui::QtWindowHost* clientArea_ = nullptr;
     std::unique_ptr<uikit::ui::QtCommandBinding> commands_;
-    // The button bars and the class tree.
+    // The button bars and the status bar.
     std::unique_ptr<MainFrameBars> bars_;
     uikit::ui::QtWindowHost* splash_ = nullptr;
     QElapsedTimer splashShown_;
