@@ -4,6 +4,9 @@
 // the same way for the journey: the compile dialog of every compile of devices, the event log
 // on a viewer the session bus starts, the in-place edits of the controls and the idle pass.
 
+#include "../../chronik/ChronikFixture.h"
+#include "../../chronik/ui/ChronikActivation.h"
+
 #include "app/DesignerApp.h"
 #include "cfgedit/dialogs/CompileDevices.h"
 #include "chronik/ui/ChronikDBus.h"
@@ -12,9 +15,23 @@
 #include "mapwin/ui/InPlaceEdit.h"
 #include "platform/UiServices.h"
 
+#include <filesystem>
+
 namespace korvalin::testing::journey {
 
-/// @brief Installed over a started designer and removed before it ends, in the program's order.
+/// The event log's database in `folder` ("Chronik.sqlite", where the journey looks for the
+/// devices' events), with the reference rows (subtype 10 is a clip, "ch %d"), and the viewers
+/// the session bus starts pointed at it. Call on the test's private bus before the designer.
+inline void PrepareEventDatabase(const std::filesystem::path& folder)
+{
+    const std::string database = (folder / "Chronik.sqlite").string();
+    ChronikSchema::CreateDatabase(database);
+    Exec(database, kReferenceRows);
+    PrepareChronikActivation((folder / "config").string(), database, QStringLiteral(KORVALIN_BINARY_DIR "/bin/Chronik"));
+}
+
+/// @brief Installed before the designer starts (as DesignerOnScreen::Start prepares it) and
+/// removed before it ends, in the program's order.
 class ProgramParts {
 public:
     explicit ProgramParts(DesignerApp& app)
@@ -27,7 +44,6 @@ public:
     {
         mapwin::ui::InstallInPlaceEdits();
         app_.SetEventLog(&eventLog_);
-        app_.ApplyLoggingPreferences();
     }
     ~ProgramParts()
     {

@@ -1,6 +1,9 @@
 // Steps 6 and 7 of the journey: the show run online. Everything is done as the engineer does
 // it, with the mouse and the keys on the designer's windows; the design and the `comms`
-// devices are only read to check what came of it.
+// devices are only read to check what came of it. The designer runs with the program's parts
+// (ProgramParts.h) on a private session bus, the event database prepared in the journey's
+// folder (PrepareEventDatabase), and `comms` simulating a 4760 and a 4730 named as the design's
+// devices, with the hardware options the design asks for.
 #include "Journey.h"
 #include "ModalUser.h"
 
@@ -27,6 +30,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -102,35 +106,41 @@ public:
 private:
     void Act()
     {
+        // A click may open the next modal window inside it: that one is answered from there.
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || acting_)
+        if (modal == nullptr || acting_)
             return;
-        acting_ = true;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        const QScopedValueRollback<bool> acting(acting_, true);
+        Answer(*modal);
+    }
+    void Answer(QWidget& modal)
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
             seen << box->text();
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            if (!ok)
-                ok = box->button(QMessageBox::Yes);
-            if (ok)
-                ok->click();
-            else
+            QAbstractButton* ok = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::Yes);
+            if (ok == nullptr)
                 ADD_FAILURE() << "a box without OK: " << box->text().toStdString();
-        } else if (auto* lower = Control<QLineEdit>(*modal, 1013); lower && Control<QPushButton>(*modal, 2)) {
+            else
+                QTest::mouseClick(ok, Qt::LeftButton);
+            return;
+        }
+        auto* lower = Control<QLineEdit>(modal, 1013);
+        auto* stop = Control<QPushButton>(modal, 2);
+        if (lower && stop) {
             if (lastLine_ != lower->text())
                 lines << (lastLine_ = lower->text());
             if (lower->text().startsWith(QStringLiteral("Found %1 devices").arg(devices_))) {
-                seen << modal->windowTitle();
+                seen << modal.windowTitle();
                 searchLine = lower->text();
-                Control<QPushButton>(*modal, 2)->click();
+                QTest::mouseClick(stop, Qt::LeftButton);
             }
-        } else if (modal->windowTitle() == QStringLiteral("Compiling")) {
-            auto* ok = Control<QPushButton>(*modal, 206);
-            if (ok && ok->isEnabled()) {
-                seen << modal->windowTitle() + ": " + ListTexts(*modal, 1004).join(" / ");
-                QTest::mouseClick(ok, Qt::LeftButton);
-            }
+            return;
         }
-        acting_ = false;
+        auto* ok = Control<QPushButton>(modal, 206);
+        if (modal.windowTitle() == QStringLiteral("Compiling") && ok && ok->isEnabled()) {
+            seen << modal.windowTitle() + ": " + ListTexts(modal, 1004).join(" / ");
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
     }
     int devices_;
     QString lastLine_;
@@ -223,12 +233,14 @@ long long EventsInChronik(const fs::path& database, const fs::path& scratch, con
     return count;
 }
 
-/// Makes the simulated device with id `n` log an event of `subtype` with the parameter bytes.
-bool RaiseEvent(std::uint8_t n, std::uint32_t subtype, std::vector<std::uint8_t> parameters)
+/// Makes the `comms` device the design matched with `device` log an event of `subtype` with
+/// the parameter bytes.
+bool RaiseEvent(const CDEVDeviceInstance& device, std::uint32_t subtype, std::vector<std::uint8_t> parameters)
 {
     std::vector<std::uint8_t> arguments = test::Words({subtype});
     arguments.insert(arguments.end(), parameters.begin(), parameters.end());
-    return test::Simulate(comms::kSimLogEvent, n, arguments);
+    const auto bytes = comms::MakeSimulationCommand(comms::kSimLogEvent, device.NetworkInformation.deviceId, arguments);
+    return CommsEndpoint::Route(CommsEndpoint::kLinkId, CommsMessage(bytes.data(), bytes.size()));
 }
 
 }  // namespace
@@ -442,9 +454,9 @@ void RunTheShow(Journey& journey)
         EXPECT_TRUE(user.Done());
     }
     // A clip on two channels of the rack and one of the panel.
-    ASSERT_TRUE(RaiseEvent(1, 10, {0, 3}));
-    ASSERT_TRUE(RaiseEvent(1, 10, {0, 4}));
-    ASSERT_TRUE(RaiseEvent(2, 10, {0, 7}));
+    ASSERT_TRUE(RaiseEvent(*rack, 10, {0, 3}));
+    ASSERT_TRUE(RaiseEvent(*rack, 10, {0, 4}));
+    ASSERT_TRUE(RaiseEvent(*panel, 10, {0, 7}));
     // The event log's viewer, from the View menu; its list fills as the devices are read.
     ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Event Log"));
     const fs::path database = journey.folder / "Chronik.sqlite";

@@ -6,9 +6,6 @@
 #include "ModalUser.h"
 #include "ProgramParts.h"
 
-#include "../../chronik/ChronikFixture.h"
-#include "../../chronik/ui/ChronikActivation.h"
-
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
 #include "classlib/BoxDescriptorRecord.h"
@@ -37,7 +34,7 @@ namespace korvalin::testing::journey {
 void Journey::Picture(int step, const char* name, QWidget& widget) const
 {
     QWidget* top = widget.window();
-    WaitFor([] { return false; }, 100);
+    QApplication::processEvents();
     std::filesystem::create_directories(pictures);
     char file[64];
     std::snprintf(file, sizeof file, "journey-%02d-%s.png", step, name);
@@ -130,18 +127,16 @@ TEST(JourneyOnline, TheShowRunsOnTheDevicesAndItsEventsReachChronik)
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "network.txt") << kNetwork;
     ::setenv("KORVALIN_COMMS_NETWORK", (folder / "network.txt").c_str(), 1);
-    // The event log's database, where the viewers the bus starts keep it.
-    const std::string database = (folder / "Chronik.sqlite").string();
-    ChronikSchema::CreateDatabase(database);
-    Exec(database, kReferenceRows);
-    PrepareChronikActivation((folder / "config").string(), database, QStringLiteral(KORVALIN_BINARY_DIR "/bin/Chronik"));
+    PrepareEventDatabase(folder);
+    if (::testing::Test::HasFatalFailure())
+        return;
     const auto profile = folder / "Korvalin.INI";
     // A search of one second a pass; no parameter questions for devices loaded here.
     std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
     {
         DesignerOnScreen designer(services);
-        ASSERT_TRUE(designer.Start(profile.string()));
-        ProgramParts program(designer.App());
+        std::optional<ProgramParts> program;
+        ASSERT_TRUE(designer.Start(profile.string(), [&](DesignerApp& app) { program.emplace(app); }));
         DesignerApp& app = designer.App();
         mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
         ASSERT_NE(map, nullptr);
@@ -188,6 +183,7 @@ TEST(JourneyOnline, TheShowRunsOnTheDevicesAndItsEventsReachChronik)
         RunTheShow(journey);
 
         app.Document().SetModifiedFlag(false);
+        program.reset();
     }
     ::unsetenv("KORVALIN_COMMS_NETWORK");
     platform::SetUi(nullptr);
