@@ -172,7 +172,7 @@ double OnDevice(DesignerApp& app, CCOMManagedContinuous& value)
     return value.law.GetValue();
 }
 
-/// The map window showing the design's first page, and the page's view.
+/// The first map window shown: the one the offline half left open on the page.
 mapwin::ui::MapWindow* FirstMapWindow()
 {
     for (QWidget* w : QApplication::allWidgets())
