@@ -117,6 +117,15 @@ private:
     {
         if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
             seen << box->text();
+            // The note about the rear port, the compile question and the recompile for the
+            // hardware found are expected; any other box (a failed load, a device not found) is
+            // a failure the lists alone might not show.
+            static const QStringList kExpected{QStringLiteral("Note that the REAR port"),
+                                               QStringLiteral("Some of your devices needs compiling"),
+                                               QStringLiteral("Korvalin has detected that some of the devices need to be")};
+            const bool expected = std::any_of(kExpected.begin(), kExpected.end(),
+                                              [&](const QString& start) { return box->text().startsWith(start); });
+            EXPECT_TRUE(expected) << "a box: " << box->text().toStdString();
             QAbstractButton* ok = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::Yes);
             if (ok == nullptr)
                 ADD_FAILURE() << "a box without OK: " << box->text().toStdString();
