@@ -276,11 +276,11 @@ std::vector<CDEVDeviceInstance*> CNTWView::DevicesIn(std::int32_t state) const
 
 bool CNTWView::CheckCompiled()
 {
+    // The devices the compile below compiles: a remote panel marked for compiling has no
+    // program, so asking about it would leave the design offline after every compile.
     auto needsCompiling = [this] {
-        for (CDEVDeviceInstance* device : network_->GetDevices())
-            if (device->NeedsCompile && device->HasConfigurationClass())
-                return true;
-        return false;
+        const auto& devices = network_->GetDevices();
+        return std::any_of(devices.begin(), devices.end(), [](CDEVDeviceInstance* d) { return IsOutOfDate(*d); });
     };
     if (!needsCompiling())
         return true;

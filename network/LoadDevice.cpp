@@ -391,17 +391,22 @@ void SetCompileRunner(CompileRunner runner)
     InstalledRunner() = std::move(runner);
 }
 
+bool IsOutOfDate(const CDEVDeviceInstance& device)
+{
+    if (!(TypeFlags(device) & kProgramFlag))
+        return false;
+    // A configuration without its image is out of date as much as a marked device.
+    const bool missingImage = std::any_of(device.Configurations.begin(), device.Configurations.end(),
+                                          [](const auto& c) { return c->CompiledImage.empty(); });
+    return device.NeedsCompile || missingImage;
+}
+
 bool CompileOutOfDateDevices(CDEVInfo& network, CompileErrorRecord* error, std::function<void()> starting)
 {
     std::vector<std::unique_ptr<CDEVCompileRunDevice>> owned;
     std::vector<CompileRunDevice*> devices;
     for (CDEVDeviceInstance* device : network.GetDevices()) {
-        if (!(TypeFlags(*device) & kProgramFlag))
-            continue;
-        // A configuration without its image is out of date as much as a marked device.
-        const bool missingImage = std::any_of(device->Configurations.begin(), device->Configurations.end(),
-                                              [](const auto& c) { return c->CompiledImage.empty(); });
-        if (!device->NeedsCompile && !missingImage)
+        if (!IsOutOfDate(*device))
             continue;
         owned.push_back(std::make_unique<CDEVCompileRunDevice>(*device, &network));
         devices.push_back(owned.back().get());

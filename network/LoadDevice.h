@@ -188,6 +188,10 @@ using CompileRunner = std::function<bool(std::vector<CompileRunDevice*> devices,
 /// compiler's questions with Ok and shows nothing).
 void SetCompileRunner(CompileRunner runner);
 
+/// Whether the compile of out-of-date devices compiles this device: one with a program whose
+/// configurations are marked for compiling or lack their image. Going online asks about these
+/// devices only, since a device without a program (a remote panel) is never compiled there.
+bool IsOutOfDate(const CDEVDeviceInstance& device);
 /// Compiles every device with a program that is marked for compiling or has a configuration
 /// without its image, through the compile run (the configurations without an image), after
 /// `starting` (the design marked modified and its presets' cached device data dropped, when

@@ -128,5 +128,36 @@ TEST_F(NetworkViewOnlineTest, SelectingIdentifiesAndAFailedLoadStillNeedsLoading
     EXPECT_GT(stage->LoadCounter, 0);
 }
 
+TEST_F(NetworkViewOnlineTest, ARemotePanelMarkedForCompilingDoesNotKeepTheDesignOffline)
+{
+    // The panel has no program: the compile passes it by, so it must not be what going online
+    // waits for once the processors compiled.
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, CAES24Path("", "Lobby", ""));
+    ASSERT_NE(panel, nullptr);
+    panel->NeedsCompile = 1;
+    stage->NeedsCompile = 1;
+    view = std::make_unique<CNTWView>(registry, *host);
+    view->SetReportView(&report);
+    view->Initialise();
+    view->OnInitialUpdate();
+    services->ClearFoundDevices();
+    view->OnGoOnline();
+    std::vector<std::string> boxes;
+    for (const auto& box : ui.Boxes())
+        boxes.push_back(box.text);
+    ASSERT_FALSE(boxes.empty());
+    const auto asked = std::find_if(boxes.begin(), boxes.end(), [](const std::string& text) {
+        return text.rfind("Some of your devices needs compiling", 0) == 0;
+    });
+    ASSERT_NE(asked, boxes.end());
+    EXPECT_EQ(stage->NeedsCompile, 0);
+    // Going online went on to the search after the compile.
+    const bool searched = !services->FoundDevices().empty() ||
+                          std::any_of(asked, boxes.end(), [](const std::string& text) {
+                              return text.find("could not find a device") != std::string::npos;
+                          });
+    EXPECT_TRUE(searched) << boxes.back();
+}
+
 }  // namespace
 }  // namespace korvalin::test

@@ -379,11 +379,17 @@ TEST_F(LoadDeviceTest, CompilingOutOfDateDevicesLeavesOnlyFailuresMarked)
     CDEVDeviceInstance* panel = network->CreateDevice(kPanel, CAES24Path("Net", "P1", ""));
     device->NeedsCompile = 1;
     panel->NeedsCompile = 1;  // a device without a program is never compiled
+    EXPECT_TRUE(IsOutOfDate(*device));
+    EXPECT_FALSE(IsOutOfDate(*panel));
     CompileErrorRecord error;
     const bool compiled = CompileOutOfDateDevices(*network, &error);
     EXPECT_EQ(device->NeedsCompile, compiled ? 0 : 1);
     EXPECT_EQ(error.HasError != 0, !compiled);
     EXPECT_EQ(panel->NeedsCompile, 1);
+    // What going online asks to compile is what the compile compiles: after a compile that
+    // succeeded nothing is left to ask about, though the panel is still marked.
+    EXPECT_EQ(IsOutOfDate(*device), !compiled);
+    EXPECT_FALSE(IsOutOfDate(*panel));
 }
 
 TEST_F(LoadDeviceTest, OfflineLoadsNothing)

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -55,13 +56,16 @@ public:
     DesignerOnScreen(const DesignerOnScreen&) = delete;
     DesignerOnScreen& operator=(const DesignerOnScreen&) = delete;
 
-    /// False when the resources or the main frame could not be made.
-    bool Start(const std::string& profile)
+    /// False when the resources or the main frame could not be made. `prepare` installs what
+    /// the program's main installs before the application starts (its event log, for one).
+    bool Start(const std::string& profile, const std::function<void(DesignerApp&)>& prepare = {})
     {
         if (!layer_.Start(KORVALIN_PROGRAM_DIR))
             return false;
         app_.emplace(profile);
         app_->SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        if (prepare)
+            prepare(*app_);
         mapServices_.emplace(*app_, [] { return mapwin::ui::ActiveMapView(); });
         started_ = app_->InitInstance({"ui_tests"}, [this](CAPPMainFrame& frame) {
             auto* window = new ui::MainWindow(*app_, frame);

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the designer program's main sets up around the application besides its windows, made
+// the same way for the journey: the compile dialog of every compile of devices, the event log
+// on a viewer the session bus starts, the in-place edits of the controls and the idle pass.
+
+#include "../../chronik/ChronikFixture.h"
+#include "../../chronik/ui/ChronikActivation.h"
+
+#include "app/DesignerApp.h"
+#include "cfgedit/dialogs/CompileDevices.h"
+#include "chronik/ui/ChronikDBus.h"
+#include "eventlog/LogViewerClient.h"
+#include "host/ui/IdlePump.h"
+#include "mapwin/ui/InPlaceEdit.h"
+#include "platform/UiServices.h"
+
+#include <filesystem>
+
+namespace korvalin::testing::journey {
+
+/// The event log's database in `folder` ("Chronik.sqlite", where the journey looks for the
+/// devices' events), with the reference rows (subtype 10 is a clip, "ch %d"), and the viewers
+/// the session bus starts pointed at it. Call on the test's private bus before the designer.
+inline void PrepareEventDatabase(const std::filesystem::path& folder)
+{
+    const std::string database = (folder / "Chronik.sqlite").string();
+    ChronikSchema::CreateDatabase(database);
+    Exec(database, kReferenceRows);
+    PrepareChronikActivation((folder / "config").string(), database, QStringLiteral(KORVALIN_BINARY_DIR "/bin/Chronik"));
+}
+
+/// @brief Installed before the designer starts (as DesignerOnScreen::Start prepares it) and
+/// removed before it ends, in the program's order.
+class ProgramParts {
+public:
+    explicit ProgramParts(DesignerApp& app)
+        : app_(app),
+          compileDialog_(app.Profile()),
+          logClient_(ui::ChronikDBusClient::Factory(), app.Profile(),
+                     [](const std::string& text) { platform::Ui().MessageBox(text); }),
+          eventLog_(logClient_),
+          idle_([&app] { app.OnIdle(); })
+    {
+        mapwin::ui::InstallInPlaceEdits();
+        app_.SetEventLog(&eventLog_);
+    }
+    ~ProgramParts()
+    {
+        // The viewer is let go as the program lets go of it when it ends.
+        eventLog_.Release();
+        app_.SetEventLog(nullptr);
+    }
+    ProgramParts(const ProgramParts&) = delete;
+    ProgramParts& operator=(const ProgramParts&) = delete;
+
+private:
+    DesignerApp& app_;
+    // While this name is held on the bus, the viewers started for this designer stay.
+    ui::DesignerPresence presence_;
+    CompileDialogInstallation compileDialog_;
+    CLogViewerClient logClient_;
+    ViewerEventLog eventLog_;
+    ui::IdlePump idle_;
+};
+
+}  // namespace korvalin::testing::journey

@@ -1,0 +1,483 @@
+// Steps 6 and 7 of the journey: the show run online. Everything is done as the engineer does
+// it, with the mouse and the keys on the designer's windows; the design and the `comms`
+// devices are only read to check what came of it. The designer runs with the program's parts
+// (ProgramParts.h) on a private session bus, the event database prepared in the journey's
+// folder (PrepareEventDatabase), and `comms` simulating a 4760 and a 4730 named as the design's
+// devices, with the hardware options the design asks for.
+#include "Journey.h"
+#include "ModalUser.h"
+
+#include "chronik/ChronikSchema.h"
+#include "comms/SimulationCommands.h"
+#include "controls/cCVSFader.h"
+#include "controls/cCVSParametricEqGraph.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CCVSView.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "netwin/NetworkView.h"
+#include "netwin/ui/NetworkWindow.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
+#include "tests/network/OnlineRoadSupport.h"
+#include "presets/PresetView.h"
+#include "presets/ui/PresetWindow.h"
+#include "ui/MainWindow.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "values/ManagedValue.h"
+#include "values/ValueKinds.h"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopedValueRollback>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace korvalin::testing::journey {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+/// The designer's main window.
+ui::MainWindow& MainWindowOf()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<ui::MainWindow*>(w))
+            return *main;
+    throw std::logic_error("no main window");
+}
+
+QString Plain(QString text)
+{
+    return text.remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+}
+
+/// Opens `menu` in the menu bar with its Alt key and clicks its `item` (texts without the '&').
+/// Whatever modal window the item opens is answered by the test's users meanwhile.
+void ChooseFromMenu(QMenuBar& bar, const QString& menu, const QString& item)
+{
+    QAction* top = nullptr;
+    for (QAction* a : bar.actions())
+        if (Plain(a->text()) == menu)
+            top = a;
+    ASSERT_NE(top, nullptr) << menu.toStdString();
+    ASSERT_NE(top->menu(), nullptr);
+    QMenu& popup = *top->menu();
+    QWidget* window = bar.window();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    // Alt and the menu's underlined letter open it.
+    const QString title = top->text();
+    QTest::keyClick(window, title.at(title.indexOf(QLatin1Char('&')) + 1).toLower().toLatin1(), Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return popup.isVisible(); })) << menu.toStdString() << " opened";
+    QAction* chosen = nullptr;
+    for (QAction* a : popup.actions())
+        if (Plain(a->text()) == item)
+            chosen = a;
+    ASSERT_NE(chosen, nullptr) << item.toStdString();
+    EXPECT_TRUE(chosen->isEnabled()) << item.toStdString();
+    QTest::mouseClick(&popup, Qt::LeftButton, {}, popup.actionGeometry(chosen).center());
+    WaitFor([&] { return !popup.isVisible(); });
+}
+
+/// @brief Answers the modal windows of going online and loading as the engineer does, in
+/// whatever order they come: the notes and questions with OK, the search once it found every
+/// device, the compile once it is done. Notes what it saw.
+class OnlineAnswers {
+public:
+    explicit OnlineAnswers(int devices) : devices_(devices)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Act(); });
+        timer_.start(20);
+    }
+    QStringList seen;
+    /// The search dialog's lines as they changed.
+    QStringList lines;
+    /// The found devices the search dialog listed when it was stopped.
+    QString searchLine;
+
+private:
+    void Act()
+    {
+        // A click may open the next modal window inside it: that one is answered from there.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || acting_)
+            return;
+        const QScopedValueRollback<bool> acting(acting_, true);
+        Answer(*modal);
+    }
+    void Answer(QWidget& modal)
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+            seen << box->text();
+            // The note about the rear port, the compile question and the recompile for the
+            // hardware found are expected; any other box (a failed load, a device not found) is
+            // a failure the lists alone might not show.
+            static const QStringList kExpected{QStringLiteral("Note that the REAR port"),
+                                               QStringLiteral("Some of your devices needs compiling"),
+                                               QStringLiteral("Korvalin has detected that some of the devices need to be")};
+            const bool expected = std::any_of(kExpected.begin(), kExpected.end(),
+                                              [&](const QString& start) { return box->text().startsWith(start); });
+            EXPECT_TRUE(expected) << "a box: " << box->text().toStdString();
+            QAbstractButton* ok = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::Yes);
+            if (ok == nullptr)
+                ADD_FAILURE() << "a box without OK: " << box->text().toStdString();
+            else
+                QTest::mouseClick(ok, Qt::LeftButton);
+            return;
+        }
+        auto* lower = Control<QLineEdit>(modal, 1013);
+        auto* stop = Control<QPushButton>(modal, 2);
+        if (lower && stop) {
+            if (lastLine_ != lower->text())
+                lines << (lastLine_ = lower->text());
+            if (lower->text().startsWith(QStringLiteral("Found %1 devices").arg(devices_))) {
+                seen << modal.windowTitle();
+                searchLine = lower->text();
+                QTest::mouseClick(stop, Qt::LeftButton);
+            }
+            return;
+        }
+        auto* ok = Control<QPushButton>(modal, 206);
+        if (modal.windowTitle() == QStringLiteral("Compiling") && ok && ok->isEnabled()) {
+            seen << modal.windowTitle() + ": " + ListTexts(modal, 1004).join(" / ");
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+    }
+    int devices_;
+    QString lastLine_;
+    QTimer timer_;
+    bool acting_ = false;
+};
+
+CDEVDeviceInstance* DeviceNamed(DesignerApp& app, const QString& name)
+{
+    for (CDEVDeviceInstance* d : app.Network().GetDevices())
+        if (d->GetPath().GetText() == name.toStdString() || d->GetPath().GetText().ends_with("/" + name.toStdString()))
+            return d;
+    return nullptr;
+}
+
+/// What the device itself holds for `value`: the design's copy is disturbed quietly, so only
+/// the device's report of the value (which it sends to a designer that subscribed to it) can
+/// bring it back.
+double OnDevice(DesignerApp& app, CCOMManagedContinuous& value)
+{
+    app.Services()->SubscribeValue(value);
+    const double held = value.law.GetValue();
+    double low = 0, high = 0;
+    value.law.GetValueRange(low, high);
+    const double away = std::abs(low - held) > std::abs(high - held) ? low : high;
+    value.law.SetValue(away);
+    const double disturbed = value.law.GetValue();
+    EXPECT_TRUE(WaitFor([&] { return value.law.GetValue() != disturbed; }, 10000)) << "the device reported the value";
+    return value.law.GetValue();
+}
+
+/// The first map window shown: the one the offline half left open on the page.
+mapwin::ui::MapWindow* FirstMapWindow()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* map = dynamic_cast<mapwin::ui::MapWindow*>(w); map && map->isVisible())
+            return map;
+    return nullptr;
+}
+
+template <class Control>
+Control* ControlOn(mapwin::CCVSView& view, const std::function<bool(Control&)>& which)
+{
+    for (diagram::CDiagramItem* item : view.Container()->ItemList())
+        if (auto* c = dynamic_cast<Control*>(item); c && which(*c))
+            return c;
+    return nullptr;
+}
+
+/// Drags the fader's thumb to the fraction of its travel (0 the bottom, 1 the top).
+void DragFader(QWidget& viewport, mapwin::CCVSView& view, controls::cCVSFader& fader, double fraction)
+{
+    const gfx::Point scroll = view.ScrollPosition();
+    const controls::FaderLayout l = fader.Layout();
+    const QPoint from((l.thumb.left + l.thumb.right) / 2 - scroll.x, (l.thumb.top + l.thumb.bottom) / 2 - scroll.y);
+    const int y = l.groove.bottom - static_cast<int>(fraction * (l.groove.bottom - l.groove.top)) - scroll.y;
+    const QPoint to(from.x(), y);
+    QTest::mousePress(&viewport, Qt::LeftButton, {}, from);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(&viewport, from + (to - from) * i / steps);
+    QTest::mouseRelease(&viewport, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(fader.IsTracking());
+}
+
+/// The events Chronik's list holds for the devices: its database is read from a copy taken as
+/// it stands (the viewer keeps the file to itself while it runs; what it stored is in the file
+/// and its write-ahead log).
+long long EventsInChronik(const fs::path& database, const fs::path& scratch, const std::string& where)
+{
+    std::error_code ec;
+    fs::create_directories(scratch, ec);
+    const fs::path copy = scratch / "copy.sqlite";
+    fs::remove(copy, ec);
+    fs::remove(fs::path(copy.string() + "-wal"), ec);
+    if (!fs::copy_file(database, copy, fs::copy_options::overwrite_existing, ec))
+        return -1;
+    if (fs::exists(database.string() + "-wal"))
+        fs::copy_file(database.string() + "-wal", copy.string() + "-wal", fs::copy_options::overwrite_existing, ec);
+    sqlite3* db = nullptr;
+    long long count = -1;
+    if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = R"(SELECT count(*) FROM "Events" WHERE )" + where;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            count = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+/// Makes the `comms` device the design matched with `device` log an event of `subtype` with
+/// the parameter bytes.
+bool RaiseEvent(const CDEVDeviceInstance& device, std::uint32_t subtype, std::vector<std::uint8_t> parameters)
+{
+    std::vector<std::uint8_t> arguments = test::Words({subtype});
+    arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+    const auto bytes = comms::MakeSimulationCommand(comms::kSimLogEvent, device.NetworkInformation.deviceId, arguments);
+    return CommsEndpoint::Route(CommsEndpoint::kLinkId, CommsMessage(bytes.data(), bytes.size()));
+}
+
+}  // namespace
+
+void RunTheShow(Journey& journey)
+{
+    DesignerApp& app = journey.designer.App();
+    ui::MainWindow& main = MainWindowOf();
+    QMenuBar& menus = *main.menuBar();
+    CDEVDeviceInstance* rack = DeviceNamed(app, kRackName);
+    CDEVDeviceInstance* panel = DeviceNamed(app, kPanelName);
+    ASSERT_TRUE(rack && panel) << "the design holds the rack and the panel";
+
+    // ---- Step 6: online. The network window from the View menu, Go Online... there.
+    ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Network View"));
+    CNETFrame* network = FindNetworkWindow(app.Document());
+    ASSERT_NE(network, nullptr);
+    network->resize(760, 460);
+    QWidget& form = *network->Form();
+    {
+        OnlineAnswers answers(2);
+        QTest::mouseClick(Control<QPushButton>(form, CNTWView::kGoOnline), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return app.IsOnline() && network->View().IsOnline(); }, 60000))
+            << "online; seen: " << answers.seen.join(" | ").toStdString() << "; search: " << answers.lines.join(" | ").toStdString()
+            << "; modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString() : "-");
+        EXPECT_TRUE(answers.searchLine.startsWith(QStringLiteral("Found 2 devices")));
+        // Both devices were found and matched; the lists keep their names in order.
+        auto lists = [&] {
+            std::string text;
+            for (int id : CNTWView::kLists)
+                text += "[" + ListTexts(form, id).join(", ").toStdString() + "] ";
+            return text;
+        };
+        QStringList toLoad = ListTexts(form, CNTWView::kNeedsLoading);
+        toLoad.sort();
+        EXPECT_EQ(toLoad, (QStringList{kPanelName, kRackName})) << lists();
+        EXPECT_TRUE(ListTexts(form, CNTWView::kNotInNetwork).isEmpty()) << lists();
+        EXPECT_TRUE(ListTexts(form, CNTWView::kNotInDesign).isEmpty()) << lists();
+        journey.Picture(6, "online", *network);
+
+        // Load All: the compile, then the load of both.
+        QTest::mouseClick(Control<QPushButton>(form, CNTWView::kLoadAll), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kEverythingOk).size() == 2; }, 60000))
+            << "loaded; seen: " << answers.seen.join(" | ").toStdString();
+        QStringList loaded = ListTexts(form, CNTWView::kEverythingOk);
+        loaded.sort();
+        EXPECT_EQ(loaded, (QStringList{kPanelName, kRackName}));
+        journey.Picture(6, "loaded", *network);
+    }
+    // The devices say so themselves: a new search hears each one's load counter raised and the
+    // check word of the files it took, the one the design made for it.
+    app.Services()->ClearFoundDevices();
+    app.Services()->BroadcastSearch();
+    ASSERT_TRUE(WaitFor([&] { return app.Services()->FoundDevices().size() == 2; }));
+    for (const FoundDeviceRecord& found : app.Services()->FoundDevices()) {
+        CDEVDeviceInstance* device = DeviceNamed(app, QString::fromStdString(found.NameText()));
+        ASSERT_NE(device, nullptr) << found.NameText();
+        EXPECT_NE(found.dataCheckWord, 0) << found.NameText();
+        EXPECT_EQ(found.dataCheckWord, static_cast<std::uint16_t>(device->DataCheckWord)) << found.NameText();
+        EXPECT_EQ(device->NeedsLoad, 0) << found.NameText();
+        if (device == rack) {
+            EXPECT_GT(found.loadCounter, 0u);
+            EXPECT_EQ(found.dataCheckWord, test::ExpectedDataCheckWord(app.Network(), *device));
+        }
+    }
+
+    // The map window: the fader on the gain's level, the graph on the equaliser.
+    mapwin::ui::MapWindow* map = FirstMapWindow();
+    ASSERT_NE(map, nullptr);
+    map->activateWindow();
+    map->raise();
+    mapwin::CCVSView& view = map->Frame().ViewAt(0);
+    QWidget& viewport = map->HostAt(0).Viewport();
+    auto* fader = ControlOn<controls::cCVSFader>(view, [](controls::cCVSFader& f) {
+        const CCOMManagedAES24Link* v = f.GetBoundValue();
+        return v && v->GetProcessingObject() && v->GetProcessingObject()->GetLibraryClassId() == 300 &&
+               (v->methodCode & 0xFFFF) == 1;
+    });
+    ASSERT_NE(fader, nullptr) << "a fader on the gain's level";
+    auto* level = dynamic_cast<CCOMManagedContinuous*>(fader->GetBoundValue());
+    ASSERT_NE(level, nullptr);
+    auto* graph = ControlOn<controls::cCVSParametricEqGraph>(view, [](controls::cCVSParametricEqGraph& g) {
+        return g.IsBound() && !g.Bands().empty();
+    });
+    ASSERT_NE(graph, nullptr) << "a parametric EQ graph bound to the equaliser";
+
+    // Operate mode from the page's own menu (a click with the right button on the page).
+    {
+        QTimer chooser;
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            for (QAction* a : popup->actions())
+                if (Plain(a->text()) == QStringLiteral("Operate")) {
+                    chooser.stop();
+                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+                    return;
+                }
+        });
+        chooser.start(20);
+        QTest::mouseClick(&viewport, Qt::RightButton, {}, QPoint(viewport.width() - 40, viewport.height() - 40));
+        ASSERT_TRUE(WaitFor([&] { return view.Container()->mode == mapwin::kModeOperate; }, 10000)) << "operate mode";
+    }
+
+    // The fader moved with the mouse: the device holds its new level.
+    DragFader(viewport, view, *fader, 0.8);
+    const double moved = level->law.GetValue();
+    double low = 0, high = 0;
+    level->law.GetValueRange(low, high);
+    EXPECT_GT(moved, (low + high) / 2) << "the fader went up";
+    EXPECT_NEAR(OnDevice(app, *level), moved, 0.05);
+
+    // A band of the equaliser dragged up in the graph: its gain and frequency on the device.
+    {
+        const gfx::Point scroll = view.ScrollPosition();
+        const int x = graph->Plot().PixelOfFrequency(1000.0);
+        const int zero = graph->ZeroDbY();
+        const int lifted = graph->Plot().PixelOfGain(graph->maxDb / 2);
+        const auto bandsBefore = graph->Bands().size();
+        QTest::mousePress(&viewport, Qt::LeftButton, {}, QPoint(x - scroll.x, zero - 3 - scroll.y));
+        for (int y = zero - 10; y >= lifted; y -= 10)
+            QTest::mouseMove(&viewport, QPoint(x - scroll.x, y - scroll.y));
+        QTest::mouseRelease(&viewport, Qt::LeftButton, {}, QPoint(x - scroll.x, lifted - scroll.y));
+        EXPECT_FALSE(graph->IsOperateTracking());
+        EXPECT_EQ(graph->Bands().size(), bandsBefore);
+        std::vector<CCOMManagedContinuous*> changed;
+        for (CCOMManagedAES24Link* v : app.Network().GetValues())
+            if (v->GetProcessingObject() && v->GetProcessingObject()->GetLibraryClassId() == 310)
+                if (auto* c = dynamic_cast<CCOMManagedContinuous*>(v); c && graph->UsesValue(v) &&
+                                                                       std::abs(c->law.GetPosition()) > 0.5 &&
+                                                                       (v->methodCode & 3) == 2)
+                    changed.push_back(c);
+        ASSERT_FALSE(changed.empty()) << "a band's gain was lifted";
+        CCOMManagedContinuous& gain = *changed.front();
+        const double lift = gain.law.GetValue();
+        EXPECT_GT(lift, 3.0) << "lifted by a good part of its range";
+        EXPECT_NEAR(OnDevice(app, gain), lift, 0.05);
+    }
+    journey.Picture(6, "operated", *map);
+
+    // A global preset "Show Start" from the presets window, with the fader where it is now.
+    ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Preset View"));
+    CCOMPresetFrame* presets = FindPresetsWindow(app.Document());
+    ASSERT_NE(presets, nullptr);
+    QWidget& presetForm = *presets->Form();
+    {
+        ModalUser user;
+        user.Then([](QWidget& w) {
+            auto* edit = Control<QLineEdit>(w, 1011);
+            if (!edit)
+                return false;
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Enter name for new Preset"));
+            QTest::keyClicks(edit, kPresetName);
+            QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
+            return true;
+        });
+        QTest::mouseClick(Control<QPushButton>(presetForm, CCOMPresetView::kNew), Qt::LeftButton);
+        EXPECT_TRUE(user.Done());
+    }
+    EXPECT_EQ(ListTexts(presetForm, CCOMPresetView::kList), QStringList{kPresetName});
+    journey.Picture(6, "preset", *presets);
+    const double stored = level->law.GetValue();
+    // The fader down, on the device too; Recall brings the stored level back to the device.
+    DragFader(viewport, view, *fader, 0.2);
+    const double lowered = level->law.GetValue();
+    EXPECT_LT(lowered, stored - 1.0);
+    EXPECT_NEAR(OnDevice(app, *level), lowered, 0.05);
+    auto* list = Control<QListWidget>(presetForm, CCOMPresetView::kList);
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(Control<QPushButton>(presetForm, CCOMPresetView::kRecall), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(level->law.GetValue() - stored) < 0.05; }, 10000));
+    EXPECT_NEAR(OnDevice(app, *level), stored, 0.05);
+
+    // ---- Step 7: the events of the devices in Chronik's list. Logging on, in the preferences.
+    {
+        ModalUser user;
+        user.Then([](QWidget& w) {
+            auto* tabs = w.findChild<QTabWidget*>();
+            if (!tabs)
+                return false;
+            int logging = -1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("Logging"))
+                    logging = i;
+            EXPECT_GE(logging, 0) << "a Logging page";
+            if (logging < 0)
+                return false;
+            QTabBar* bar = tabs->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(logging).center());
+            QCheckBox* enabled = nullptr;
+            for (QCheckBox* box : tabs->widget(logging)->findChildren<QCheckBox*>())
+                if (box->text() == QStringLiteral("Logging enabled"))
+                    enabled = box;
+            EXPECT_NE(enabled, nullptr);
+            if (!enabled)
+                return false;
+            EXPECT_FALSE(enabled->isChecked());
+            QTest::mouseClick(enabled, Qt::LeftButton);
+            EXPECT_TRUE(enabled->isChecked());
+            for (QPushButton* button : w.findChildren<QPushButton*>())
+                if (Plain(button->text()) == QStringLiteral("OK")) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return true;
+                }
+            ADD_FAILURE() << "no OK";
+            return false;
+        });
+        ChooseFromMenu(menus, QStringLiteral("Preferences..."), QStringLiteral("Application..."));
+        EXPECT_TRUE(user.Done());
+    }
+    // A clip on two channels of the rack and one of the panel.
+    ASSERT_TRUE(RaiseEvent(*rack, 10, {0, 3}));
+    ASSERT_TRUE(RaiseEvent(*rack, 10, {0, 4}));
+    ASSERT_TRUE(RaiseEvent(*panel, 10, {0, 7}));
+    // The event log's viewer, from the View menu; its list fills as the devices are read.
+    ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Event Log"));
+    const fs::path database = journey.folder / "Chronik.sqlite";
+    const fs::path scratch = journey.folder / "chronik-copy";
+    const std::string clips = R"("Details" IN ('ch 3', 'ch 4', 'ch 7'))";
+    EXPECT_TRUE(WaitFor([&] { return EventsInChronik(database, scratch, clips) == 3; }, 60000))
+        << "the three clips in the list: " << EventsInChronik(database, scratch, clips);
+    const std::string rackPath = rack->GetPath().GetText();
+    const std::string panelPath = panel->GetPath().GetText();
+    EXPECT_EQ(EventsInChronik(database, scratch, R"("Device" = ')" + rackPath + "' AND " + clips), 2);
+    EXPECT_EQ(EventsInChronik(database, scratch, R"("Device" = ')" + panelPath + "' AND " + clips), 1);
+    journey.Picture(7, "event-log", main);
+}
+
+}  // namespace korvalin::testing::journey
