@@ -107,10 +107,10 @@ void AddEqualiserDialog(LibraryBuilder& b)
     dialog.Elements.push_back(std::move(graph));
 
     auto scale = std::make_unique<DialogBoxScaleElement>();
-    scale->Rect = Box(160, 160, 20, 120);
+    scale->Rect = Box(160, 160, 30, 120);
     scale->Minimum = -19.0f;  // the band faders' travel
     scale->Maximum = 19.0f;
-    scale->ScaleType = 1;
+    scale->ScaleType = 0;  // linear in dB, as the faders travel
     for (float mark = -15.0f; mark <= 15.0f; mark += 5.0f)
         scale->FloatList.push_back(mark);
     dialog.Elements.push_back(std::move(scale));
