@@ -6,7 +6,16 @@
 namespace korvalin::detail {
 
 namespace {
-enum Law : std::uint16_t { kLinear = 0, kLog = 1, kGain = 2, kFreq = 3, kThreshold = 4, kRatio = 5, kRelease = 6 };
+enum Law : std::uint16_t {
+    kLinear = 0,
+    kLog = 1,
+    kGain = 2,
+    kFreq = 3,
+    kThreshold = 4,
+    kRatio = 5,
+    kRelease = 6,
+    kNotch = 7
+};
 enum Type : std::int32_t { kDb = 128, kTime = 129, kHz = 130, kScalar = 131, kInteger = 133 };
 
 OptionCondition When(LibraryBuilder& b, const std::string& option, std::int16_t value)
@@ -134,6 +143,20 @@ void Gains(LibraryBuilder& b)
     ToClassPort(mix, b, 1, "Output", "Output");
 }
 
+// Method codes of the parametric equaliser's bands (from 1). The first four aspects of a band
+// are numbered 4(n-1)+1 .. 4(n-1)+4; the graph's bandwidth, shape and slope came later and are
+// numbered above band 5's, so that stored designs keep their codes.
+constexpr std::int32_t EqFrequency(int n) { return (n - 1) * 4 + 1; }
+constexpr std::int32_t EqGain(int n) { return (n - 1) * 4 + 2; }
+constexpr std::int32_t EqBypass(int n) { return (n - 1) * 4 + 4; }
+constexpr std::int32_t EqBandwidth(int n) { return 20 + (n - 1) * 4 + 2; }
+constexpr std::int32_t EqShape(int n) { return 20 + (n - 1) * 4 + 3; }
+constexpr std::int32_t EqSlope(int n) { return 40 + (n - 1) * 4 + 2; }
+// Virtual codes of the switchable values that stand for the selected band, and of the selector
+// the group's switchable values share (the network gives it this code).
+constexpr std::int32_t kSelectedBand = static_cast<std::int32_t>(0x80000062u);
+constexpr std::int32_t kSharedSelector = static_cast<std::int32_t>(0x80FFFFFFu);
+
 void Equalisers(LibraryBuilder& b)
 {
     const char* group = "Equalisers";
@@ -143,15 +166,16 @@ void Equalisers(LibraryBuilder& b)
     eq.Ports.push_back(Port(b, "Input", false));
     eq.Ports.push_back(Port(b, "Output", true));
     const double centres[] = {100.0, 400.0, 1000.0, 4000.0, 10000.0};
+    // A band's gain follows the notch law: its position is the gain in dB from -19 to 19, which
+    // the response graph reads, and the bottom of its travel cuts a notch.
     for (int band = 1; band <= 5; ++band) {
         OptionCondition when = band > 3 ? When(b, "Bands", 1) : OptionCondition{};
         std::string n = std::to_string(band);
-        int base = (band - 1) * 4;
         std::unique_ptr<MethodDescriptorRecord> methods[] = {
-            ContinuousMethod(b, base + 1, "Frequency " + n, kHz, 20.0, 20000.0, centres[band - 1], kFreq),
-            ContinuousMethod(b, base + 2, "Gain " + n, kDb, -15.0, 15.0, 0.0, kLinear, 0.1),
-            ContinuousMethod(b, base + 3, "Q " + n, kScalar, 0.1, 10.0, 1.0, kLog),
-            DiscreteMethod(b, base + 4, "Bypass " + n, 2, 0)};
+            ContinuousMethod(b, EqFrequency(band), "Frequency " + n, kHz, 20.0, 20000.0, centres[band - 1], kFreq),
+            ContinuousMethod(b, EqGain(band), "Gain " + n, kDb, -19.0, 19.0, 0.0, kNotch, 0.1),
+            ContinuousMethod(b, EqGain(band) + 1, "Q " + n, kScalar, 0.1, 10.0, 1.0, kLog),
+            DiscreteMethod(b, EqBypass(band), "Bypass " + n, 2, 0)};
         for (auto& method : methods) {
             method->Condition = when;
             eq.Methods.push_back(std::move(method));
@@ -160,6 +184,29 @@ void Equalisers(LibraryBuilder& b)
         if (band > 1)
             Chain(impl, b, static_cast<std::uint16_t>(band - 1), static_cast<std::uint16_t>(band), when);
     }
+    // What the response graph edits besides frequency, gain and bypass: the bell's width in
+    // octaves, the band's shape (bell, high shelf, low shelf) and a shelf's slope.
+    for (int band = 1; band <= 5; ++band) {
+        OptionCondition when = band > 3 ? When(b, "Bands", 1) : OptionCondition{};
+        std::string n = std::to_string(band);
+        std::unique_ptr<MethodDescriptorRecord> methods[] = {
+            ContinuousMethod(b, EqBandwidth(band), "Bandwidth " + n, kScalar, 0.1, 4.0, 1.0, kLog, 0.01),
+            DiscreteMethod(b, EqShape(band), "Shape " + n, 3, 0),
+            DiscreteMethod(b, EqSlope(band), "Slope " + n, 4, 2)};
+        for (auto& method : methods) {
+            method->Condition = when;
+            eq.Methods.push_back(std::move(method));
+        }
+    }
+    // The graph's bands as one group: a switchable value per aspect standing for the selected
+    // band, with that aspect of each band as its targets, and the selector they share.
+    auto graphBands = std::make_unique<MethodGroupRecord>();
+    graphBands->TypeCode = static_cast<std::uint16_t>(800 + kEqGraphBands);
+    graphBands->Law = kLinear;
+    for (const EqGraphValue& value : EqGraphValues())
+        if (value.code != kSharedSelector)
+            graphBands->Pairs.push_back({value.code, b.Text(value.name)});
+    eq.MethodGroups.push_back(std::move(graphBands));
     ToClassPort(impl, b, 1, "Input", "Input");
     ToClassPort(impl, b, 3, "Output", "Output", When(b, "Bands", 0));
     ToClassPort(impl, b, 5, "Output", "Output", When(b, "Bands", 1));
@@ -173,7 +220,7 @@ void Equalisers(LibraryBuilder& b)
     }
     ClassDescriptor& notch = b.AddClass(313, "Notch Filter", group);
     notch.Methods.push_back(ContinuousMethod(b, 1, "Frequency", kHz, 20.0, 20000.0, 1000.0, kFreq));
-    notch.Methods.push_back(ContinuousMethod(b, 2, "Depth", kDb, -40.0, 0.0, -20.0, 7));
+    notch.Methods.push_back(ContinuousMethod(b, 2, "Depth", kDb, -40.0, 0.0, -20.0, kNotch));
     Inline(b, notch, kPrimBiquad, "Notch");
 
     // Three band levels and a master; one switchable level stands for the band chosen on the
@@ -276,6 +323,25 @@ void Others(LibraryBuilder& b)
     ToClassPort(c, b, 1, "Output", "Output");
 }
 }  // namespace
+
+std::vector<EqGraphValue> EqGraphValues()
+{
+    struct Aspect {
+        const char* name;
+        std::int32_t (*code)(int);
+    };
+    const Aspect aspects[] = {{"Frequency", EqFrequency}, {"Gain", EqGain},   {"Bandwidth", EqBandwidth},
+                              {"Bypass", EqBypass},       {"Shape", EqShape}, {"Slope", EqSlope}};
+    std::vector<EqGraphValue> values{{kSharedSelector, "Selected Band"}};
+    std::int32_t selected = kSelectedBand;
+    for (const Aspect& aspect : aspects) {
+        values.push_back({selected, std::string("Selected ") + aspect.name});
+        selected += 4;
+        for (int band = 1; band <= kEqGraphBands; ++band)
+            values.push_back({aspect.code(band), std::string(aspect.name) + " " + std::to_string(band)});
+    }
+    return values;
+}
 
 void AddDefaultClasses(LibraryBuilder& b)
 {

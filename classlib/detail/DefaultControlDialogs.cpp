@@ -16,7 +16,8 @@ constexpr std::uint32_t kRotaryCode = 0x105;
 constexpr std::uint32_t kSwitchCode = 0;
 constexpr std::uint32_t kComboCode = 0x40;
 constexpr std::uint32_t kBitmapCode = 513;
-constexpr std::uint32_t kFourBandEqGraphCode = 0x324;
+// A parametric-EQ graph is coded 0x320 plus its number of bands.
+constexpr std::uint32_t kParametricEqGraphCode = 0x320;
 
 ClassLibRect Box(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
@@ -94,25 +95,22 @@ void AddEqualiserDialog(LibraryBuilder& b)
     dialog.Elements.push_back(std::move(picture));
     dialog.Elements.push_back(Label(b, "Parametric EQ", Box(10, 2, 150, 16)));
 
+    // The response graph of the equaliser's first bands, bound to every value it edits.
     auto graph = std::make_unique<DialogBoxGraphElement>();
-    graph->ControlCode = kFourBandEqGraphCode;
+    graph->ControlCode = kParametricEqGraphCode + kEqGraphBands;
     graph->Rect = Box(10, 25, 310, 90);
-    for (int band = 1; band <= 3; ++band) {
-        const std::string n = std::to_string(band);
-        const auto base = static_cast<std::uint32_t>((band - 1) * 4);
-        for (auto [offset, name] : {std::pair{1u, "Frequency "}, {2u, "Gain "}, {3u, "Q "}}) {
-            graph->Parameters.push_back(base + offset);
-            graph->Parameters.push_back(b.Text(name + n));
-        }
+    for (const EqGraphValue& value : EqGraphValues()) {
+        graph->Parameters.push_back(static_cast<std::uint32_t>(value.code));
+        graph->Parameters.push_back(b.Text(value.name));
     }
     graph->Style.EqCurveColour = 0x00FFFF;
     dialog.Elements.push_back(std::move(graph));
 
     auto scale = std::make_unique<DialogBoxScaleElement>();
-    scale->Rect = Box(160, 160, 20, 120);
-    scale->Minimum = -15.0f;
-    scale->Maximum = 15.0f;
-    scale->ScaleType = 1;
+    scale->Rect = Box(160, 160, 30, 120);
+    scale->Minimum = -19.0f;  // the band faders' travel
+    scale->Maximum = 19.0f;
+    scale->ScaleType = 0;  // linear in dB, as the faders travel
     for (float mark = -15.0f; mark <= 15.0f; mark += 5.0f)
         scale->FloatList.push_back(mark);
     dialog.Elements.push_back(std::move(scale));

@@ -69,6 +69,20 @@ void ContactClosures(LibraryBuilder& b, BoxDescriptorRecord& box)
     }
 }
 
+/// The connector of the device's control ports that a map window's device block shows: one
+/// input and one output, named by the first entries of the name lists.
+void ControlPortConnector(LibraryBuilder& b, BoxDescriptorRecord& box)
+{
+    auto connector = std::make_unique<DevicePortDescriptorRecord>();
+    connector->NameId = b.Text("Control Ports");
+    connector->PortType = 773;
+    connector->InputCount = 1;
+    connector->OutputCount = 1;
+    connector->InputNames.push_back(b.Text("Control In"));
+    connector->OutputNames.push_back(b.Text("Control Out"));
+    box.DevicePorts.push_back(std::move(connector));
+}
+
 void Processors(LibraryBuilder& b, BoxDescriptorRecord& box, std::int32_t cycles)
 {
     for (const char* name : {"Processor A", "Processor B"}) {
@@ -112,6 +126,7 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
                    kPrimTransferOut, kPrimTransferIn});
     Channels(b, main, 8, 8);
     ContactClosures(b, main);
+    ControlPortConnector(b, main);
     NamedValue(b, main, "DRAM", 0x100000);
     Processors(b, main, 0);
     // Every layout of the 4760 starts with a meter fed by an input trim.
@@ -148,6 +163,7 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
                    kPrimLongDelayPool, kPrimTransferOut, kPrimTransferIn});
     Channels(b, second, 16, 16);
     ContactClosures(b, second);
+    ControlPortConnector(b, second);
     NamedValue(b, second, "DRAM", 0x400000);
     Processors(b, second, 3072);
 
@@ -161,6 +177,7 @@ void AddDefaultDeviceTypes(LibraryBuilder& b)
                    kPrimTransferIn});
     Channels(b, small, 4, 4);
     ContactClosures(b, small);
+    ControlPortConnector(b, small);
     NamedValue(b, small, "DRAM", 0x40000);
     Processors(b, small, 1024);
 

@@ -3,6 +3,7 @@
 #include "classlib/detail/LibraryBuilder.h"
 
 #include <string>
+#include <vector>
 
 namespace korvalin::detail {
 
@@ -39,6 +40,22 @@ enum DefaultPrimitive : std::uint16_t {
 
 /// Variable numbers of the primitives' expressions, given by the classes' bindings.
 inline constexpr std::uint16_t kVarChannels = 1;
+
+/// The parametric equaliser's bands that its panel's response graph draws and drags.
+inline constexpr int kEqGraphBands = 4;
+
+/// A value of the parametric equaliser by its method code and name.
+struct EqGraphValue {
+    std::int32_t code;
+    std::string name;
+};
+
+/// The values the equaliser's response graph binds, in the order it takes them: the group's
+/// shared selector as the graph's master, then for each aspect (frequency, gain, bandwidth,
+/// bypass, shape, slope) the switchable value that stands for the selected band, followed by
+/// that aspect of bands 1 to kEqGraphBands. The equaliser's method group makes the same values
+/// in the same order, less the selector, which the group makes last.
+std::vector<EqGraphValue> EqGraphValues();
 
 void AddDefaultProcessorsAndPrimitives(LibraryBuilder& b);
 void AddDefaultDeviceTypes(LibraryBuilder& b);

@@ -5,7 +5,9 @@
 #include "classlib/DefaultLibrary.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDescriptor.h"
+#include "classlib/MethodGroupRecord.h"
 #include "classlib/OptionSettings.h"
+#include "classlib/PortDescriptorRecord.h"
 #include "classlib/detail/LibraryBuilder.h"
 #include "platform/RecordingUiServices.h"
 
@@ -63,6 +65,31 @@ TEST_F(DefaultLibraryTest, LoadsCleanlyWithTheFamilysDeviceTypes)
     EXPECT_EQ(dsp->GetCapacity("Cycles"), 2048);
     EXPECT_TRUE(library.FileListRows().empty());  // the program's own library is not listed
     EXPECT_GE(library.GetGroups().size(), 6u);
+}
+
+// A device block shows the connectors of kinds 769 and 773 only; the DSP devices have control
+// ports, so each shows that connector; the remote panel has none.
+TEST_F(DefaultLibraryTest, TheDspDevicesShowTheirControlPortConnector)
+{
+    for (auto [id, connectors] : {std::pair{768u, 1u}, {773u, 1u}, {771u, 1u}, {772u, 0u}}) {
+        SCOPED_TRACE(id);
+        const BoxDescriptorRecord* type = library.FindBox(id);
+        std::vector<const DevicePortDescriptorRecord*> shown;
+        for (const DevicePortDescriptorRecord* port : type->GetDevicePorts())
+            if (port->PortType == 769 || port->PortType == 773)
+                shown.push_back(port);
+        ASSERT_EQ(shown.size(), connectors);
+        if (connectors == 0)
+            continue;
+        EXPECT_NE(type->DescriptorFlags & 0x08, 0) << "a type with control ports";
+        const DevicePortDescriptorRecord& port = *shown[0];
+        EXPECT_EQ(port.PortType, 773);
+        EXPECT_EQ(type->Text(port.NameId), "Control Ports");
+        ASSERT_EQ(port.InputNames.size(), 1u);
+        ASSERT_EQ(port.OutputNames.size(), 1u);
+        EXPECT_EQ(type->Text(port.InputNames[0]), "Control In");
+        EXPECT_EQ(type->Text(port.OutputNames[0]), "Control Out");
+    }
 }
 
 TEST_F(DefaultLibraryTest, EveryClassAnswersTheClassInterface)
@@ -172,6 +199,77 @@ TEST_F(DefaultLibraryTest, TheEqualisersPanelUsesEveryElementKindAndARegion)
     const auto* label = panel->Elements[1].get();
     EXPECT_EQ(label->Style.Bold, 1) << "the label took the named style";
     EXPECT_EQ(label->Style.FontSize, 8);
+}
+
+// The panel's parametric-EQ graph takes, in order, a master value and then for each of its six
+// aspects a value standing for the selected band and that aspect of each of its four bands: 31
+// values, every one of which must name a value the equaliser has, or the graph stays inert.
+TEST_F(DefaultLibraryTest, TheEqualisersGraphNamesEveryValueItsBandsTake)
+{
+    const ClassDescriptor* eq = library.FindClass(310);
+    const DialogBoxGraphElement* graph = nullptr;
+    for (const auto& element : library.GetClassDialog(310, 0)->Elements)
+        if (element->RecordKind() == kDialogGraphElementKind)
+            graph = static_cast<const DialogBoxGraphElement*>(element.get());
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->ControlCode, 0x324u) << "a four-band parametric-EQ graph";
+    ASSERT_EQ(graph->Parameters.size(), 2u * 31u);
+    std::vector<std::uint32_t> keys;
+    for (std::size_t i = 0; i < graph->Parameters.size(); i += 2)
+        keys.push_back(graph->Parameters[i]);
+    EXPECT_EQ(keys[0], 0x80FFFFFFu) << "the selector the group makes is the master";
+    EXPECT_EQ(library.GetString(static_cast<std::uint16_t>(graph->Parameters[1])), "Selected Band");
+
+    // The class's group makes the same values in the same order, then the selector.
+    ASSERT_EQ(eq->MethodGroups.size(), 1u);
+    const MethodGroupRecord& group = *eq->MethodGroups[0];
+    EXPECT_EQ(group.TypeCode, 800 + 4);
+    ASSERT_EQ(group.Pairs.size(), 30u);
+    for (std::size_t i = 0; i < group.Pairs.size(); ++i) {
+        EXPECT_EQ(static_cast<std::uint32_t>(group.Pairs[i].MethodCode), keys[i + 1]) << i;
+        EXPECT_EQ(group.Pairs[i].NameId, graph->Parameters[2 * (i + 1) + 1]) << i;
+    }
+
+    struct Row {
+        const char* aspect;
+        int kind;
+        std::uint16_t states;
+        std::int32_t firstCode;  // band 1's; the bands are 4 apart
+    };
+    const Row rows[] = {{"Frequency", MethodDescriptorRecord::kContinuous, 0, 1},
+                        {"Gain", MethodDescriptorRecord::kContinuous, 0, 2},
+                        {"Bandwidth", MethodDescriptorRecord::kContinuous, 0, 22},
+                        {"Bypass", MethodDescriptorRecord::kDiscrete, 2, 4},
+                        {"Shape", MethodDescriptorRecord::kDiscrete, 3, 23},
+                        {"Slope", MethodDescriptorRecord::kDiscrete, 4, 42}};
+    std::set<std::uint32_t> distinct(keys.begin(), keys.end());
+    EXPECT_EQ(distinct.size(), keys.size());
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(rows[r].aspect);
+        const std::uint32_t selected = keys[1 + r * 5];
+        EXPECT_NE(selected & 0x80000000u, 0u) << "a virtual value, sent to no device";
+        EXPECT_EQ(eq->FindMethod(static_cast<std::int32_t>(selected)), nullptr);
+        EXPECT_EQ(eq->FindMethod(static_cast<std::int32_t>(selected & 0x00FFFFFFu)), nullptr)
+            << "the selected band's value is bound to no method";
+        for (int band = 1; band <= 4; ++band) {
+            const std::int32_t code = rows[r].firstCode + (band - 1) * 4;
+            EXPECT_EQ(keys[1 + r * 5 + static_cast<std::size_t>(band)], static_cast<std::uint32_t>(code));
+            const MethodDescriptorRecord* method = eq->FindMethod(code);
+            ASSERT_NE(method, nullptr) << band;
+            EXPECT_EQ(library.GetString(method->NameId), std::string(rows[r].aspect) + " " + std::to_string(band));
+            EXPECT_EQ(method->MethodKind, rows[r].kind);
+            if (rows[r].kind == MethodDescriptorRecord::kDiscrete) {
+                EXPECT_EQ(static_cast<const DiscreteMethodDescriptorRecord*>(method)->Count, rows[r].states);
+            }
+        }
+    }
+    // What stored designs hold keeps its codes: the width as Q, and all five bands.
+    EXPECT_EQ(library.GetString(eq->FindMethod(3)->NameId), "Q 1");
+    EXPECT_EQ(library.GetString(eq->FindMethod(20)->NameId), "Bypass 5");
+    const OptionDescriptorRecord& bands = *eq->Options[0];
+    ASSERT_EQ(bands.ValueNames.size(), 2u);
+    EXPECT_EQ(library.GetString(bands.ValueNames[0]), "3 Bands");
+    EXPECT_EQ(library.GetString(bands.ValueNames[1]), "5 Bands");
 }
 
 TEST_F(DefaultLibraryTest, TheChannelStripMacroAnswersForItsObjects)

@@ -61,6 +61,40 @@ TEST_F(CompilerTest, ACompileMakesInputsOutputsAndTransfersExplicit)
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
+// The show's chain on each DSP device of the family: an input through the equaliser and a gain
+// to an output, the gain also feeding a meter. Every band count of the equaliser compiles.
+TEST_F(CompilerTest, TheEqualiserGainAndMeterChainCompilesOnEveryDspDevice)
+{
+    constexpr std::uint32_t kMeter = 340;
+    for (auto [type, bands] : {std::pair{768u, 0}, {773u, 0}, {771u, 0}, {768u, 1}}) {
+        SCOPED_TRACE(std::to_string(type) + (bands ? " five bands" : " three bands"));
+        CDEVDeviceInstance* dsp = network->CreateDevice(type, CAES24Path("Net", "Rack" + std::to_string(type + bands), ""));
+        ASSERT_NE(dsp, nullptr);
+        CDEVConfigurationInstance* configuration = dsp->Configurations[0].get();
+        LayoutBuilder layout(configuration);
+        CDEVProcessingObjectInstance* eq = network->AddProcessingObject(kEq, configuration, dsp);
+        ASSERT_NE(eq, nullptr);
+        eq->SetOptionValueFor(*library.FindClass(kEq)->Options[0], static_cast<std::uint16_t>(bands));
+        CCFGObjectBox* eqBox = layout.AddBox(eq);
+        CCFGObjectBox* gainBox = layout.AddBox(network->AddProcessingObject(kGain, configuration, dsp));
+        CCFGObjectBox* meterBox = layout.AddBox(network->AddProcessingObject(kMeter, configuration, dsp));
+        layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), eqBox, "Input");
+        layout.Wire(eqBox, "Output", gainBox, "Input");
+        layout.Wire(gainBox, "Output", meterBox, "Input");
+        layout.Wire(gainBox, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
+        ConfigurationCompiler compiler;
+        ASSERT_TRUE(compiler.Compile(dsp, configuration, nullptr, NoQuestions)) << compiler.FailureText;
+        std::map<std::int32_t, int> counts;
+        for (auto& p : compiler.Primitives)
+            ++counts[p->PrimitiveId];
+        EXPECT_EQ(counts[22], bands ? 5 : 3) << "one biquad per band";
+        EXPECT_EQ(counts[20], 1) << "the gain";
+        EXPECT_GE(counts[9], 1) << "the meter's detector";
+        EXPECT_LE(compiler.UsagePercent, 100);
+    }
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
 TEST_F(CompilerTest, AConnectionTheGraphRefusesWhileExpandingFailsTheCompile)
 {
     // A gain class whose implementation feeds its primitive's input twice from the object's

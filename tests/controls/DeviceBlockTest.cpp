@@ -241,6 +241,8 @@ TEST_F(DeviceBlockTest, NamesTheNetworkRefusesAreRefusedWithTheirMessages)
 TEST_F(DeviceBlockTest, PortsSitOnTheSidesSpacedByTheGrid)
 {
     cCVSDeviceBlock* block = PlaceBlock("Stage");
+    // The shipped type's control-port connector: its input and output on one row.
+    ASSERT_EQ(block->Ports(), (std::vector<DeviceBlockPort>{{4, 0, "Control In"}, {5, 0, "Control Out"}}));
     const struct {
         int grid;
         int spacing;
@@ -407,18 +409,25 @@ TEST_F(DeviceBlockTest, MenuAndDoubleClickActOnTheBlocksDevice)
 
 TEST_F(DeviceBlockTest, ConvertingTheDeviceSwitchesItsEditionAndTheBlockShowsIt)
 {
-    // Only the 4760II has an audio connector here: the block's ports follow the edition.
+    // Both editions have their control-port connector; only the 4760II has an audio
+    // connector here: the block's ports follow the edition.
     BoxDescriptorRecord& second = *device->GetType();
     auto audio = std::make_unique<DevicePortDescriptorRecord>();
     audio->PortType = 769;
     audio->InputCount = audio->OutputCount = 1;
     second.DevicePorts.push_back(std::move(audio));
     cCVSDeviceBlock* block = PlaceBlock("Stage");
-    ASSERT_EQ(block->Ports().size(), 2u);
+    const auto kinds = [&] {
+        std::vector<int> k;
+        for (const DeviceBlockPort& p : block->Ports())
+            k.push_back(p.kind);
+        return k;
+    };
+    ASSERT_EQ(kinds(), (std::vector<int>{4, 5, 1, 2}));
     device->SetNeedsCompile(false);
     ASSERT_TRUE(network->ConvertDeviceType(device));
-    EXPECT_TRUE(block->Ports().empty());
-    EXPECT_TRUE(block->ports.empty());
+    EXPECT_EQ(kinds(), (std::vector<int>{4, 5}));
+    EXPECT_EQ(block->ports.size(), 2u);
     EXPECT_EQ(device->TypeId, 768u);
     EXPECT_EQ(device->GetType()->GetName(), "4760");
     EXPECT_EQ(block->DeviceType(), device->GetType());
@@ -430,7 +439,7 @@ TEST_F(DeviceBlockTest, ConvertingTheDeviceSwitchesItsEditionAndTheBlockShowsIt)
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.find("4760") != std::string::npos && t.find("4760II") == std::string::npos; }));
     ASSERT_TRUE(network->ConvertDeviceType(device));
     EXPECT_EQ(device->TypeId, 773u);
-    EXPECT_EQ(block->Ports().size(), 2u);
+    EXPECT_EQ(kinds(), (std::vector<int>{4, 5, 1, 2}));
     second.DevicePorts.pop_back();
 
     CDEVDeviceInstance* small = network->CreateDevice(771, CAES24Path("", "Lobby", ""));

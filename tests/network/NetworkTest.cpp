@@ -233,7 +233,9 @@ TEST_F(NetworkTest, ProcessingObjectsTakeConsecutiveHandlesAndValuesForEveryMeth
     EXPECT_EQ(eq->Path.GetText(), "//Net/U1/P2");
     EXPECT_EQ(gain->Handle, config->HandleBase);
     EXPECT_EQ(eq->Handle, config->HandleBase + 1);
-    EXPECT_EQ(eq->ValueIds.size(), library.FindClass(kEq)->GetMethods().size());
+    // One value per method, and the response graph's group adds six that stand for the
+    // selected band and the selector they share.
+    EXPECT_EQ(eq->ValueIds.size(), library.FindClass(kEq)->GetMethods().size() + 7);
     for (const auto& id : eq->ValueIds) {
         auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id));
         ASSERT_NE(value, nullptr);
@@ -284,9 +286,9 @@ TEST_F(NetworkTest, AnOptionThatRemovesMethodsReleasesTheirValues)
     std::vector<std::int32_t> kinds;
     config->CompiledImage = {1, 2, 3};
 
-    eq->SetOptionValueFor(*bands, 0);  // five bands to three: bands 4 and 5 go
-    EXPECT_EQ(eq->ValueIds.size(), all - 8);
-    EXPECT_EQ(network->GetValues().size(), values - 8);
+    eq->SetOptionValueFor(*bands, 0);  // five bands to three: the seven values of bands 4 and 5 go
+    EXPECT_EQ(eq->ValueIds.size(), all - 14);
+    EXPECT_EQ(network->GetValues().size(), values - 14);
     EXPECT_EQ(registry.Find(id), nullptr);
     EXPECT_EQ(network->FindManagedValue(eq, band5Gain), nullptr);
     EXPECT_TRUE(config->CompiledImage.empty());

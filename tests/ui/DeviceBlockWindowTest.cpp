@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -105,7 +106,7 @@ TEST(DeviceBlockWindow, MenuDoubleClickAndPortDragWorkOnTheBlocksDevice)
         ASSERT_NE(block, nullptr);
         block->SetRect({120, 100, 220, 150});
         page.AddItem(block, {});
-        ASSERT_EQ(block->Ports().size(), 2u);
+        ASSERT_EQ(block->Ports().size(), 4u) << "the shipped control-port connector and the audio one";
 
         // The first key or click of a session closes the splash and goes no further.
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
@@ -158,7 +159,10 @@ TEST(DeviceBlockWindow, MenuDoubleClickAndPortDragWorkOnTheBlocksDevice)
 
         // The input port dragged out onto empty space becomes a connector standing for it.
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(400, 350));  // nothing selected
-        const diagram::CDiagramPort& input = *block->ports.at(0);
+        const auto audioIn = std::find_if(block->Ports().begin(), block->Ports().end(),
+                                          [](const controls::DeviceBlockPort& p) { return p.kind == 1; });
+        ASSERT_NE(audioIn, block->Ports().end());
+        const diagram::CDiagramPort& input = *block->ports.at(static_cast<std::size_t>(audioIn - block->Ports().begin()));
         const QPoint port(input.x - view.ScrollPosition().x, input.y - view.ScrollPosition().y);
         const QPoint drop(300, 260);
         test::DragSelection(viewport, port, drop);

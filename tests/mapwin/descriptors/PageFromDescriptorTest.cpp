@@ -5,13 +5,19 @@
 #include "DescriptorFixture.h"
 
 #include "controls/cCVSDropDownList.h"
+#include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSScriptButton.h"
 #include "mapwin/AspectClusterSet.h"
 #include "mapwin/descriptors/PageFromDescriptor.h"
 #include "mapwin/view/CCVSDataSet.h"
+#include "model/PossessionNotice.h"
+#include "values/ManagedValue.h"
 #include "config/ProcessingObjectInstance.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 namespace korvalin::test {
 namespace {
@@ -262,6 +268,45 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     page.GetExtent(extent);
     EXPECT_EQ(panel.extentX, extent.right + extent.left);
     EXPECT_EQ(panel.extentY, extent.bottom + extent.top);
+
+    // The graph is live: bound to the equaliser's first four bands, it draws what their values
+    // say, and a band dragged in Operate mode changes them.
+    controls::cCVSParametricEqGraph* graph = nullptr;
+    for (diagram::CDiagramItem* item : page.ItemList())
+        if (auto* found = dynamic_cast<controls::cCVSParametricEqGraph*>(item))
+            graph = found;
+    ASSERT_NE(graph, nullptr);
+    graph->Validate();
+    ASSERT_TRUE(graph->IsBound());
+    graph->RefreshClusters();
+    ASSERT_EQ(graph->Bands().size(), 4u);
+    for (auto [band, centre] : {std::pair{0, 100.0}, {1, 400.0}, {2, 1000.0}, {3, 4000.0}})
+        EXPECT_NEAR(graph->Bands()[static_cast<std::size_t>(band)].frequency, centre, centre * 1e-6) << band;
+    std::map<std::uint32_t, CCOMManagedContinuous*> reals;
+    for (const auto& id : eq->ValueIds)
+        if (auto* value = dynamic_cast<CCOMManagedContinuous*>(GetDesignRegistry()->Find(*id)))
+            reals[value->methodCode] = value;
+    ASSERT_TRUE(reals.count(5) && reals.count(6)) << "band 2's frequency and gain";
+
+    CCOMManagedContinuous& gain = *reals[6];
+    gain.law.SetValue(6.0);
+    PossessionValueNotice changed(kNoticeValueChanged, 0);
+    gain.NotifyHolders(changed, nullptr, true, false);
+    const controls::cCVSParametricEqGraph::Band& second = graph->Bands()[1];
+    EXPECT_NEAR(second.gain, 6.0, 1e-4);
+    EXPECT_NEAR(20.0 * std::log10(second.section.Magnitude(400.0)), 6.0, 0.05) << "the curve rises at the band";
+    EXPECT_NEAR(20.0 * std::log10(graph->Bands()[0].section.Magnitude(400.0)), 0.0, 1e-6);
+
+    const gfx::Point handle = second.handle.Position();
+    EXPECT_EQ(handle, (gfx::Point{graph->Plot().PixelOfFrequency(400.0), graph->Plot().PixelOfGain(6.0)}));
+    const gfx::Point to{graph->Plot().PixelOfFrequency(2000.0), handle.y};
+    graph->OnOperateLButtonDown(0, handle, {});
+    graph->OnOperateMouseMove(0, {handle.x + 10, handle.y});
+    graph->OnOperateMouseMove(0, to);
+    graph->OnOperateLButtonUp(0, to);
+    EXPECT_NEAR(reals[5]->law.GetValue(), 2000.0, 2000.0 * 0.02) << "band 2's frequency";
+    EXPECT_NEAR(gain.law.GetValue(), 6.0, 0.6) << "within a pixel of the 70 the plot gives 38 dB";
+    EXPECT_NEAR(reals[1]->law.GetValue(), 100.0, 1e-6) << "band 1 stays";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "controls/ControlClasses.h"
 #include "controls/cCVSFader.h"
+#include "controls/cCVSParametricEqGraph.h"
 #include "doc/DocCommands.h"
 #include "mapwin/descriptors/PageFromDescriptor.h"
 #include "mapwin/ui/MapWindow.h"
@@ -94,6 +95,19 @@ TEST_F(ControlPanelWindowTest, TheEqualisersPanelShowsInAMapWindowAndOperates)
         QTest::mouseMove(viewport, centre + QPoint(0, 40));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(0, 40));
         EXPECT_LT(gain->law.GetPosition(), before);
+
+        // The panel's response graph is bound to the same band: its curve dips with the fader.
+        controls::cCVSParametricEqGraph* graph = nullptr;
+        for (diagram::CDiagramItem* item : controls.ItemList())
+            if (auto* found = dynamic_cast<controls::cCVSParametricEqGraph*>(item))
+                graph = found;
+        ASSERT_NE(graph, nullptr);
+        EXPECT_TRUE(graph->IsBound());
+        ASSERT_EQ(graph->Bands().size(), 4u);
+        EXPECT_NEAR(graph->Bands()[0].gain, gain->law.GetValue(), 1e-3);
+        EXPECT_LT(graph->Bands()[0].gain, 0.0);
+        QApplication::processEvents();
+        viewport->grab().save(QString::fromStdString((pictures / "eq-control-panel-band-lowered.png").string()));
         window->close();
     }
     doc.reset();
