@@ -496,6 +496,10 @@ void DragControl(mapwin::ui::MapWindow& panel, int kind, mapwin::ui::MapWindow& 
 /// the fader's look set on the Fader page of its "Object Properties".
 void BuildTheMapPage(Journey& journey)
 {
+    // The first control dropped from a panel of another grid brings the offer to fit the map's
+    // grid to it: taken.
+    ModalUser user;
+    user.Then(Box("The object(s) you are placing come from a map with a different grid size", QMessageBox::Yes));
     DesignerApp& app = journey.designer.App();
     cfgwin::ui::ConfigWindow& config = *Shown<cfgwin::ui::ConfigWindow>();
     mapwin::ui::MapWindow& map = *MapWindowsShown().front();
