@@ -1,6 +1,6 @@
 // The control dialogs, named style, region and macro of the default library: a control panel
-// for the parametric equaliser that uses every kind of dialog element, and a channel-strip
-// macro with a panel of its own.
+// for the parametric equaliser that uses every kind of dialog element, small panels for the gain
+// and the meter, and a channel-strip macro with a panel of its own.
 #include "classlib/detail/DefaultParts.h"
 
 namespace korvalin::detail {
@@ -8,10 +8,12 @@ namespace korvalin::detail {
 namespace {
 constexpr std::uint32_t kGainClass = 300;
 constexpr std::uint32_t kEqClass = 310;
+constexpr std::uint32_t kMeterClass = 340;
 constexpr std::uint16_t kPanelTextStyle = 1;
 
 // Fader and meter codes of continuous elements; switch, graph and picture codes.
 constexpr std::uint32_t kFaderCode = 0x100;
+constexpr std::uint32_t kMeterCode = 0x101;
 constexpr std::uint32_t kRotaryCode = 0x105;
 constexpr std::uint32_t kSwitchCode = 0;
 constexpr std::uint32_t kComboCode = 0x40;
@@ -156,6 +158,24 @@ void AddEqualiserDialog(LibraryBuilder& b)
     }
 }
 
+// The gain's panel, a fader on its level, and the meter's, a bar on its reading: what the
+// engineer drags onto a map page to work and watch them.
+void AddGainAndMeterDialogs(LibraryBuilder& b)
+{
+    DialogBoxDescriptorRecord& gain = b.AddDialog(kGainClass, "Gain Controls");
+    gain.Elements.push_back(Fader(b, "Level", 1, Box(10, 10, 30, 120)));
+    gain.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 14)));
+
+    DialogBoxDescriptorRecord& meter = b.AddDialog(kMeterClass, "Meter Display");
+    auto bar = std::make_unique<DialogBoxElement>();
+    bar->NameId = b.Text("Level");
+    bar->ValueKey = 1;
+    bar->ControlCode = kMeterCode;
+    bar->Rect = Box(10, 10, 20, 120);
+    meter.Elements.push_back(std::move(bar));
+    meter.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 14)));
+}
+
 // A wire of the macro from a contained object's port: to a port of another contained object,
 // or, with no object named, to the macro's own port of that name.
 std::unique_ptr<ConnectionDescriptorRecord> Wire(LibraryBuilder& b, const std::string& fromObject,
@@ -205,6 +225,7 @@ void AddDefaultControlDialogs(LibraryBuilder& b)
     text.FromElement(PanelText());
     AddBandRegion(b);
     AddEqualiserDialog(b);
+    AddGainAndMeterDialogs(b);
     AddChannelStripMacro(b);
 }
 

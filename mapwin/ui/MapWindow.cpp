@@ -52,13 +52,14 @@ diagram::ui::QtTrackSource& ViewTrackSource()
 
 QWidget* OuterFrame(QWidget* window) { return uikit::ui::OuterFrameOf(window); }
 
-/// What lies under a screen point as a dragging map view sees it: only windows of the view's own
-/// top-level window count.
+/// What lies under a screen point as a dragging map view sees it. Every window of the designer
+/// counts: its map windows, control panels and page designers are top-level windows of their
+/// own here, and a control is dragged from one to another.
 WindowUnderCursor LocateFrom(const CCVSView& from, gfx::Point screen)
 {
     auto* source = dynamic_cast<uikit::ui::QtWindowHost*>(from.Host());
     QWidget* under = QApplication::widgetAt(screen.x, screen.y);
-    if (!source || !under || under->window() != source->window())
+    if (!source || !under)
         return {};
     for (QWidget* w = under; w; w = w->parentWidget())
         if (auto* host = qobject_cast<uikit::ui::QtWindowHost*>(w)) {

@@ -272,6 +272,30 @@ TEST_F(DefaultLibraryTest, TheEqualisersGraphNamesEveryValueItsBandsTake)
     EXPECT_EQ(library.GetString(bands.ValueNames[1]), "5 Bands");
 }
 
+// The gain's and the meter's panels are where a map page gets a fader and a meter from: each
+// control must be of its kind and bound to the class's "Level", not to another method.
+TEST_F(DefaultLibraryTest, TheGainAndTheMeterHavePanelsOnTheirLevels)
+{
+    struct Case {
+        std::uint32_t classId;
+        const char* panel;
+        std::uint32_t controlCode;
+    };
+    for (const Case& c : {Case{300, "Gain Controls", 0x100}, Case{340, "Meter Display", 0x101}}) {
+        DialogBoxDescriptorRecord* panel = library.GetClassDialog(c.classId, 0);
+        ASSERT_NE(panel, nullptr) << c.panel;
+        EXPECT_EQ(panel->GetName(library), c.panel);
+        ASSERT_FALSE(panel->Elements.empty());
+        const DialogBoxElement& control = *panel->Elements[0];
+        EXPECT_EQ(control.ControlCode, c.controlCode) << c.panel;
+        std::string bound;
+        for (MethodDescriptorRecord* method : library.FindClass(c.classId)->GetMethods())
+            if (static_cast<std::uint32_t>(method->MethodCode) == control.ValueKey)
+                bound = library.GetString(method->NameId);
+        EXPECT_EQ(bound, "Level") << c.panel;
+    }
+}
+
 TEST_F(DefaultLibraryTest, TheChannelStripMacroAnswersForItsObjects)
 {
     auto* strip = static_cast<MacroDescriptor*>(library.FindClass(library.FindMacroIdByName("Channel Strip")));

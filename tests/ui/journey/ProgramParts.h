@@ -19,6 +19,25 @@
 
 namespace korvalin::testing::journey {
 
+/// The `comms` network of the show: the rack and the panel, named as the design names them,
+/// with the hardware options the design asks for.
+inline constexpr char kShowNetwork[] = R"([device]
+type = 4760
+name = Stage Rack
+id = 4B56000000000001
+version = 146
+option1 = 1
+option2 = 1
+designer = 115
+
+[device]
+type = 4730
+name = Stage Panel
+id = 4B56000000000002
+version = 122
+designer = 110
+)";
+
 /// The event log's database in `folder` ("Chronik.sqlite", where the journey looks for the
 /// devices' events), with the reference rows (subtype 10 is a clip, "ch %d"), and the viewers
 /// the session bus starts pointed at it. Call on the test's private bus before the designer.

@@ -48,22 +48,6 @@ int argc = 1;
 char arg0[] = "journey_online_dev";
 char* argv[] = {arg0, nullptr};
 
-const char kNetwork[] = R"([device]
-type = 4760
-name = Stage Rack
-id = 4B56000000000001
-version = 146
-option1 = 1
-option2 = 1
-designer = 115
-
-[device]
-type = 4730
-name = Stage Panel
-id = 4B56000000000002
-version = 122
-designer = 110
-)";
 
 /// The rack's configuration: In1 -> Parametric EQ -> Gain -> Out1, the gain also to a meter.
 void WireTheRack(CDEVInfo& network, CDEVDeviceInstance& rack)
@@ -125,7 +109,7 @@ TEST(JourneyOnline, TheShowRunsOnTheDevicesAndItsEventsReachChronik)
     const auto folder = std::filesystem::temp_directory_path() / ("kv_journey_online_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "network.txt") << kNetwork;
+    std::ofstream(folder / "network.txt") << kShowNetwork;
     ::setenv("KORVALIN_COMMS_NETWORK", (folder / "network.txt").c_str(), 1);
     PrepareEventDatabase(folder);
     if (::testing::Test::HasFatalFailure())

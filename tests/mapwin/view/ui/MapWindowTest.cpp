@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <memory>
+
 namespace korvalin::test {
 namespace {
 
@@ -76,42 +78,58 @@ TEST_F(MapWindowTest, PlacesWhereClickedAddsTabsAndPaintsThePage)
     SetDesignRegistry(nullptr);
 }
 
+// The designer's map windows and control panels are top-level windows of their own; a drag
+// that only counted windows of its own top-level window would never reach another one.
 TEST_F(MapWindowTest, ControlsDraggedIntoAnotherMapWindowAreCopiedThere)
 {
     QApplication app{argc, argv};
-    auto doc = NewDesign(1);
-    SetDesignRegistry(&doc->Registry());
-    doc->currentUserLevel = 1;
-    CMapWindowRecord& second = *doc->NewMapWindowRecord();
-    second.AddPage(doc->NewMapPage());
-    {
-        // Two map windows side by side in one top-level window.
-        QWidget top;
-        auto* layout = new QHBoxLayout(&top);
-        auto* left = new mapwin::ui::MapWindow(*doc, *doc->records.at(0), &top);
-        auto* right = new mapwin::ui::MapWindow(*doc, second, &top);
-        layout->addWidget(left);
-        layout->addWidget(right);
-        top.resize(800, 360);
-        top.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
-        mapwin::CCVSDataSet& from = *left->Frame().ViewAt(0).DataSet();
-        mapwin::CCVSDataSet& to = *right->Frame().ViewAt(0).DataSet();
-        from.Container().snapToGrid = to.Container().snapToGrid = 0;
-        Place<TestFader>(from, Level(*doc), {20, 20, 60, 80});
+    for (const bool oneTopLevel : {true, false}) {
+        SCOPED_TRACE(oneTopLevel ? "side by side in one top-level window" : "two top-level windows");
+        auto doc = NewDesign(1);
+        SetDesignRegistry(&doc->Registry());
+        doc->currentUserLevel = 1;
+        CMapWindowRecord& second = *doc->NewMapWindowRecord();
+        second.AddPage(doc->NewMapPage());
+        {
+            QWidget top;
+            auto* left = new mapwin::ui::MapWindow(*doc, *doc->records.at(0), oneTopLevel ? &top : nullptr);
+            auto* right = new mapwin::ui::MapWindow(*doc, second, oneTopLevel ? &top : nullptr);
+            std::unique_ptr<QWidget> ownLeft, ownRight;
+            if (oneTopLevel) {
+                auto* layout = new QHBoxLayout(&top);
+                layout->addWidget(left);
+                layout->addWidget(right);
+                top.resize(800, 360);
+                top.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+            } else {
+                ownLeft.reset(left);
+                ownRight.reset(right);
+                left->setGeometry(0, 0, 390, 360);
+                right->setGeometry(420, 0, 390, 360);
+                left->show();
+                right->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(left));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(right));
+            }
+            mapwin::CCVSDataSet& from = *left->Frame().ViewAt(0).DataSet();
+            mapwin::CCVSDataSet& to = *right->Frame().ViewAt(0).DataSet();
+            from.Container().snapToGrid = to.Container().snapToGrid = 0;
+            Place<TestFader>(from, Level(*doc), {20, 20, 60, 80});
 
-        QWidget* source = &left->HostAt(0).Viewport();
-        QWidget* target = &right->HostAt(0).Viewport();
-        const QPoint drop = source->mapFromGlobal(target->mapToGlobal(QPoint(70, 50)));
-        DragSelection(source, QPoint(30, 30), drop);
+            QWidget* source = &left->HostAt(0).Viewport();
+            QWidget* target = &right->HostAt(0).Viewport();
+            const QPoint drop = source->mapFromGlobal(target->mapToGlobal(QPoint(70, 50)));
+            DragSelection(source, QPoint(30, 30), drop);
 
-        ASSERT_EQ(to.Container().ItemList().size(), 1u);
-        EXPECT_EQ(to.Container().ItemList()[0]->ItemRect(), (gfx::Rect{60, 40, 100, 100}));
-        ASSERT_EQ(from.Container().ItemList().size(), 1u);
-        EXPECT_EQ(from.Container().ItemList()[0]->ItemRect(), (gfx::Rect{20, 20, 60, 80}));
+            ASSERT_EQ(to.Container().ItemList().size(), 1u);
+            EXPECT_EQ(to.Container().ItemList()[0]->ItemRect(), (gfx::Rect{60, 40, 100, 100}));
+            ASSERT_EQ(from.Container().ItemList().size(), 1u);
+            EXPECT_EQ(from.Container().ItemList()[0]->ItemRect(), (gfx::Rect{20, 20, 60, 80}));
+        }
+        doc.reset();
+        SetDesignRegistry(nullptr);
     }
-    doc.reset();
-    SetDesignRegistry(nullptr);
 }
 
 TEST_F(MapWindowTest, AParameterPresetBarPlacedInTheWindowRecallsTheStatePickedFromItsList)

@@ -1,0 +1,616 @@
+// The show prepared offline through the designer's real windows, with the mouse and the keys
+// only: the menus clicked on the menu bar, the bars' buttons pressed, modal windows typed into
+// and their buttons clicked. The model is read only to check what the windows did.
+#include "Journey.h"
+
+#include "ContextMenus.h"
+#include "ModalUser.h"
+#include "tests/cfgedit/ui/LayoutMouse.h"
+#include "tests/mapwin/view/ui/MapDrag.h"
+
+#include "app/widgets/CAPPToolBar.h"
+#include "cfgedit/layout/CCFGLabel.h"
+#include "cfgedit/layout/CCFGLayoutModel.h"
+#include "cfgedit/layout/CCFGObjectBox.h"
+#include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/window/CCFGFrame.h"
+#include "cfgedit/window/CCFGDeviceControlView.h"
+#include "cfgedit/window/CCFGProcessingObjectsView.h"
+#include "config/ConfigurationInstance.h"
+#include "config/ProcessingObjectInstance.h"
+#include "controls/cCVSFader.h"
+#include "mapwin/ManagedValueRef.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "ui/MainFrameBars.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
+#include "values/ValueKinds.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace korvalin::testing::journey {
+
+void Journey::Picture(int step, const char* name, QWidget& widget) const
+{
+    std::filesystem::create_directories(pictures);
+    char file[96];
+    std::snprintf(file, sizeof file, "journey-%02d-%s.png", step, name);
+    QWidget* window = widget.window();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(QString::fromStdString((pictures / file).string()))) << file;
+}
+
+namespace {
+
+// ------------------------------------------------------------------------------ the user's hands
+
+/// Waits for `done` the way the program waits for input: the event loop blocks between events,
+/// so the designer's idle pass runs as it does for the user (a loop that only polls never lets
+/// it run).
+bool Until(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+/// A menu or button text as the user reads it: without its '&' and its key.
+QString Label(const QString& text)
+{
+    return QString(text).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+}
+
+ui::MainWindow* MainWindowShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<ui::MainWindow*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+/// Chooses `item` of the main window's menu `title` with the mouse: the title clicked on the
+/// menu bar, then the item in the menu that drops. False when the item is not offered enabled.
+bool ChooseMenu(const QString& title, const QString& item)
+{
+    ui::MainWindow* main = MainWindowShown();
+    if (main == nullptr)
+        return false;
+    QMenuBar* bar = main->menuBar();
+    QAction* top = nullptr;
+    for (QAction* action : bar->actions())
+        if (Label(action->text()) == title && action->menu())
+            top = action;
+    if (top == nullptr)
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    if (!Until([menu] { return menu->isVisible(); }, 5000))
+        return false;
+    for (QAction* action : menu->actions())
+        if (Label(action->text()) == item && action->isEnabled()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return true;
+        }
+    ADD_FAILURE() << "the " << title.toStdString() << " menu offers no " << item.toStdString();
+    menu->close();
+    return false;
+}
+
+/// Presses the button of a main-frame bar with the mouse, once the bar shows it enabled.
+bool PressBarButton(BarId barId, uikit::CommandId id)
+{
+    ui::MainWindow* main = MainWindowShown();
+    CAPPToolBar* bar = main ? main->Bars().Frame().ToolBar(barId) : nullptr;
+    QToolBar* dock = main ? main->Bars().Dock(barId) : nullptr;
+    auto* host = dock ? dock->findChild<uikit::ui::QtWindowHost*>() : nullptr;
+    if (!bar || !host)
+        return false;
+    const auto& items = bar->Items();
+    const auto it = std::find_if(items.begin(), items.end(), [id](const auto& item) { return item.button && item.id == id; });
+    if (it == items.end())
+        return false;
+    const auto index = static_cast<std::size_t>(it - items.begin());
+    if (!Until([&] { return bar->Items()[index].enabled; }, 5000))
+        return false;
+    const gfx::Rect r = bar->ItemRect(index);
+    QTest::mouseClick(host, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    return true;
+}
+
+/// The control `id` of a dialog, typed into as the user types: everything selected, the text typed.
+void TypeInto(QWidget& dialog, int id, const QString& text)
+{
+    auto* edit = Control<QLineEdit>(dialog, id);
+    ASSERT_NE(edit, nullptr) << id;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+void ClickButton(QWidget& dialog, int id)
+{
+    auto* button = Control<QPushButton>(dialog, id);
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+/// The new-device dialog worked by hand: the type clicked in the list, the name typed, OK.
+ModalUser::Step CreateDevice(QString type, QString name)
+{
+    return [type, name](QWidget& w) {
+        auto* types = Control<QListWidget>(w, 1004);
+        if (!types)
+            return false;
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Create a new device of type..."));
+        const auto found = types->findItems(type, Qt::MatchExactly);
+        EXPECT_FALSE(found.isEmpty()) << type.toStdString();
+        if (!found.isEmpty()) {
+            types->scrollToItem(found.front());
+            QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(found.front()).center());
+        }
+        TypeInto(w, 1011, name);
+        ClickButton(w, 1);
+        return true;
+    };
+}
+
+/// The shared name dialog answered with `name`.
+ModalUser::Step GiveName(QString name)
+{
+    return [name](QWidget& w) {
+        if (!Control<QLineEdit>(w, 1011))
+            return false;
+        TypeInto(w, 1011, name);
+        ClickButton(w, 1);
+        return true;
+    };
+}
+
+/// The file dialog answered with `path` typed into its name field and Return.
+ModalUser::Step ChooseFile(std::filesystem::path path)
+{
+    return [path](QWidget& w) {
+        if (auto* box = qobject_cast<QMessageBox*>(&w)) {
+            // A question on the way to the file dialog: shown in the failure, answered as offered.
+            ADD_FAILURE() << "asked: " << box->text().toStdString();
+            QTest::keyClick(box, Qt::Key_Return);
+            return false;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(&w);
+        if (!dialog)
+            return false;
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(edit, nullptr);
+        if (!edit)
+            return false;
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromStdString(path.string()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    };
+}
+
+/// The "Compiling" dialog, closed with "Ok" once the run compiled everything.
+bool CompiledOk(QWidget& w)
+{
+    if (w.windowTitle() == QStringLiteral("Compilation Error")) {
+        QStringList texts;
+        for (QListWidget* list : w.findChildren<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->item(i)->text();
+        for (QLabel* label : w.findChildren<QLabel*>())
+            texts << label->text();
+        ADD_FAILURE() << "the compile failed: " << texts.join(QStringLiteral(" | ")).toStdString();
+        if (auto* dialog = qobject_cast<QDialog*>(&w))
+            dialog->reject();
+        return false;
+    }
+    if (w.windowTitle() != QStringLiteral("Compiling"))
+        return false;
+    auto* ok = Control<QPushButton>(w, 206);
+    if (!ok || !ok->isEnabled())
+        return false;
+    QTest::mouseClick(ok, Qt::LeftButton);
+    return true;
+}
+
+QPoint Centre(const gfx::Rect& r, gfx::Point scroll = {})
+{
+    return {(r.left + r.right) / 2 - scroll.x, (r.top + r.bottom) / 2 - scroll.y};
+}
+
+// ------------------------------------------------------------------------------ what is shown
+
+template <class W> W* Shown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* w = dynamic_cast<W*>(widget); w && widget->isVisible())
+            return w;
+    return nullptr;
+}
+
+/// The design's map windows that show a page of the design (not a control panel).
+std::vector<mapwin::ui::MapWindow*> MapWindowsShown()
+{
+    std::vector<mapwin::ui::MapWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* w = dynamic_cast<mapwin::ui::MapWindow*>(widget); w && widget->isVisible())
+            found.push_back(w);
+    return found;
+}
+
+/// The box of that class placed last: the 4760's own layout has a meter of its own already.
+CCFGObjectBox* BoxOfClass(CCFGLayoutModel& model, std::uint32_t classId)
+{
+    CCFGObjectBox* found = nullptr;
+    for (diagram::CDiagramItem* item : model.ItemList())
+        if (auto* box = dynamic_cast<CCFGObjectBox*>(item); box && box->GetObject() && box->GetObject()->ClassId == classId)
+            found = box;
+    return found;
+}
+
+template <class Block> Block* PortBlockNamed(CCFGLayoutModel& model, const std::string& pin)
+{
+    for (diagram::CDiagramItem* item : model.ItemList())
+        if (auto* block = dynamic_cast<Block*>(item); block && block->HasPinNamed(pin))
+            return block;
+    return nullptr;
+}
+
+mapwin::cCVSControl* DeviceBlockOf(mapwin::CCVSView& view, const std::string& path)
+{
+    for (diagram::CDiagramItem* item : view.Container()->ItemList())
+        if (auto* block = dynamic_cast<mapwin::MapDeviceBlock*>(item); block && block->DevicePath() &&
+                                                                       block->DevicePath()->GetText() == path)
+            return dynamic_cast<mapwin::cCVSControl*>(item);
+    return nullptr;
+}
+
+CDEVDeviceInstance* DeviceNamed(DesignerApp& app, const QString& name)
+{
+    for (CDEVDeviceInstance* device : app.Network().GetDevices())
+        if (device->GetPath().GetText() == name.toStdString())
+            return device;
+    return nullptr;
+}
+
+/// Chooses the item of a context menu read as `label` (without its '&' and key) with the keyboard.
+void ChooseLabelled(QMenu& menu, const QString& label)
+{
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator() && Label(action->text()) == label) {
+            test::ChooseInMenu(menu, action->text());
+            return;
+        }
+    ADD_FAILURE() << "the menu offers no " << label.toStdString();
+    menu.close();
+}
+
+/// A right click at `at` of `widget`, `label` chosen in the menu it opens.
+void ContextCommand(QWidget* widget, QPoint at, const QString& label)
+{
+    test::WhenNextMenuShows([label](QMenu& menu) { ChooseLabelled(menu, label); });
+    QTest::mouseClick(widget, Qt::RightButton, {}, at);
+}
+
+CCOMManagedContinuous* LevelOf(DesignerApp& app, CCFGObjectBox& box)
+{
+    for (CCOMManagedAES24Link* v : app.Network().GetValues())
+        if (auto* value = dynamic_cast<CCOMManagedContinuous*>(v);
+            value && v->GetProcessingObject() == box.GetObject() && value->GetMethodName() == "Level")
+            return value;
+    return nullptr;
+}
+
+mapwin::cCVSControl* ItemOfKind(mapwin::CCVSView& view, int kind)
+{
+    for (diagram::CDiagramItem* item : view.Container()->ItemList())
+        if (auto* control = dynamic_cast<mapwin::cCVSControl*>(item); control && control->GetKind() == kind)
+            return control;
+    return nullptr;
+}
+
+/// Makes the device of the block named `name` the design's selected device as the user does:
+/// a right click on its block (the block's menu, left with Escape).
+void SelectByBlock(mapwin::ui::MapWindow& map, const QString& name)
+{
+    mapwin::CCVSView& view = map.Frame().ViewAt(0);
+    mapwin::cCVSControl* block = DeviceBlockOf(view, name.toStdString());
+    ASSERT_NE(block, nullptr) << name.toStdString();
+    test::WhenNextMenuShows([](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); });
+    QTest::mouseClick(&map.HostAt(0).Viewport(), Qt::RightButton, {}, Centre(block->ItemRect(), view.ScrollPosition()));
+    Until([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
+}
+
+constexpr std::uint32_t kEqClass = 310;
+constexpr std::uint32_t kGainClass = 300;
+constexpr std::uint32_t kMeterClass = 340;
+constexpr uikit::CommandId kNewDeviceButton = 32774;
+
+// ------------------------------------------------------------------------------ the steps
+
+/// 1. A new design with a map window; the rack and the panel added with the Object bar's New
+/// Device button and placed on the page with a click each.
+void NewDesignWithTwoDevices(Journey& journey, ModalUser& user)
+{
+    DesignerApp& app = journey.designer.App();
+    // The first key of a session closes the splash and goes no further.
+    QTest::keyClick(MainWindowShown(), Qt::Key_Shift);
+    ASSERT_TRUE(ChooseMenu("File", "New"));
+    ASSERT_TRUE(app.Network().GetDevices().empty());
+    ASSERT_TRUE(ChooseMenu("Design", "New Window"));
+    ASSERT_TRUE(Until([] { return MapWindowsShown().size() == 1; }));
+    mapwin::ui::MapWindow& map = *MapWindowsShown().front();
+    map.resize(720, 480);
+    QWidget* page = &map.HostAt(0).Viewport();
+    for (auto [type, name, at] : {std::tuple{QStringLiteral("4760"), kRackName, QPoint(60, 60)},
+                                  std::tuple{QStringLiteral("4730"), kPanelName, QPoint(60, 260)}}) {
+        user.Then(CreateDevice(type, name));
+        ASSERT_TRUE(PressBarButton(BarId::ObjectBar, kNewDeviceButton));
+        ASSERT_TRUE(user.Done());
+        QTest::mouseMove(page, at);
+        QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    }
+    ASSERT_EQ(app.Network().GetDevices().size(), 2u);
+    const CDEVDeviceInstance* rack = DeviceNamed(app, kRackName);
+    const CDEVDeviceInstance* panel = DeviceNamed(app, kPanelName);
+    ASSERT_TRUE(rack && panel);
+    EXPECT_EQ(rack->TypeId, 768u);
+    EXPECT_EQ(panel->TypeId, 772u);
+    mapwin::CCVSView& view = map.Frame().ViewAt(0);
+    EXPECT_NE(DeviceBlockOf(view, kRackName.toStdString()), nullptr);
+    EXPECT_NE(DeviceBlockOf(view, kPanelName.toStdString()), nullptr);
+    journey.Picture(1, "devices", map);
+}
+
+/// 2. The rack's configuration: EQ, gain and meter dragged from the class tree, an input and
+/// an output from the layout's menu, wired pin to pin, the gauge watched, compiled.
+void ConfigureTheRack(Journey& journey, ModalUser& user)
+{
+    DesignerApp& app = journey.designer.App();
+    mapwin::ui::MapWindow& map = *MapWindowsShown().front();
+    SelectByBlock(map, kRackName);
+    ASSERT_EQ(app.Network().GetSelectedDevice(), DeviceNamed(app, kRackName));
+    ASSERT_TRUE(ChooseMenu("Design", "Configure..."));
+    ASSERT_TRUE(Until([] { return Shown<cfgwin::ui::ConfigWindow>() != nullptr; }));
+    cfgwin::ui::ConfigWindow& config = *Shown<cfgwin::ui::ConfigWindow>();
+    config.resize(1000, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&config));
+    cfgwin::CCFGDeviceLayoutView& layout = config.Frame().LayoutView();
+    CCFGLayoutModel& model = *layout.Model();
+    QWidget* canvas = &config.LayoutHost().Viewport();
+    const CPercentGauge& gauge = config.Frame().ObjectsPane().Gauge();
+
+    // The input and the output, each from the menu of empty layout, named, placed with a click.
+    for (auto [item, name, at] : {std::tuple{QStringLiteral("INPUT"), "In1", QPoint(20, 200)},
+                                  std::tuple{QStringLiteral("OUTPUT"), "Out1", QPoint(640, 200)}}) {
+        user.Then(GiveName(QString::fromLatin1(name)));
+        test::WhenNextMenuShows([item](QMenu& menu) { test::ChooseInMenu(menu, item); });
+        QTest::mouseClick(canvas, Qt::RightButton, {}, at);
+        ASSERT_TRUE(Until([&] { return user.Done(); }));
+        QTest::mouseMove(canvas, at);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    }
+    for (auto [classId, at] : {std::pair{kEqClass, QPoint(160, 200)}, std::pair{kGainClass, QPoint(320, 200)},
+                               std::pair{kMeterClass, QPoint(480, 320)}})
+        test::DragClass(config.Frame().ObjectsPane().Tree(), &config.TreeHost().Viewport(), canvas, classId, at);
+    auto* input = PortBlockNamed<CCFGInputBlock>(model, "In1");
+    auto* output = PortBlockNamed<CCFGOutputBlock>(model, "Out1");
+    CCFGObjectBox* eq = BoxOfClass(model, kEqClass);
+    CCFGObjectBox* gain = BoxOfClass(model, kGainClass);
+    CCFGObjectBox* meter = BoxOfClass(model, kMeterClass);
+    ASSERT_TRUE(input && output && eq && gain && meter) << "every element placed";
+
+    const std::size_t wires = model.WireList().size();
+    using test::FirstPin;
+    for (auto [from, to] : {std::pair<diagram::CDiagramItem*, diagram::CDiagramItem*>{input, eq}, {eq, gain},
+                            {gain, output}})
+        test::Wire(canvas, layout, FirstPin(from, CCFGPin::kOutput), FirstPin(to, CCFGPin::kInput));
+    // The gain's output has its wire already: the meter's is drawn from the meter to it.
+    test::Wire(canvas, layout, FirstPin(meter, CCFGPin::kInput), FirstPin(gain, CCFGPin::kOutput));
+    EXPECT_EQ(model.WireList().size(), wires + 4);
+    EXPECT_EQ(gauge.Text(), "Updating...");
+    ASSERT_TRUE(Until([&] { return gauge.Text().find('%') != std::string::npos; })) << gauge.Text();
+    journey.Picture(2, "configuration", config);
+
+    CDEVConfigurationInstance* configuration = config.Frame().ControlPane().Configuration();
+    ASSERT_NE(configuration, nullptr);
+    user.Then(CompiledOk);
+    QTest::mouseClick(&config.CompileButton(), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return user.Done(); }));
+    EXPECT_FALSE(configuration->CompiledImage.empty()) << "compiled";
+}
+
+/// The control panel that a double click on `box` of the configuration window opens, placed
+/// beside the map window and switched to Design so its controls can be picked up.
+mapwin::ui::MapWindow* OpenPanelOf(cfgwin::ui::ConfigWindow& config, CCFGObjectBox& box)
+{
+    const std::vector<mapwin::ui::MapWindow*> before = MapWindowsShown();
+    const gfx::Point scroll = config.Frame().LayoutView().ScrollPosition();
+    const gfx::Rect r = box.ItemRect();
+    QTest::mouseDClick(&config.LayoutHost().Viewport(), Qt::LeftButton, {}, QPoint(r.left + 6 - scroll.x, r.top + 6 - scroll.y));
+    mapwin::ui::MapWindow* panel = nullptr;
+    Until([&] {
+        for (mapwin::ui::MapWindow* w : MapWindowsShown())
+            if (std::find(before.begin(), before.end(), w) == before.end())
+                panel = w;
+        return panel != nullptr;
+    });
+    if (panel == nullptr)
+        return nullptr;
+    panel->move(760, 0);
+    panel->resize(480, 440);
+    QApplication::processEvents();
+    mapwin::CCVSView& view = panel->Frame().ViewAt(panel->Tabs().currentIndex());
+    if (view.Container()->mode != mapwin::kModeDesign)
+        ContextCommand(&panel->HostAt(panel->Tabs().currentIndex()).Viewport(), QPoint(460, 400), "Design");
+    EXPECT_EQ(view.Container()->mode, mapwin::kModeCopy) << "a control panel's Design mode copies";
+    return panel;
+}
+
+/// The panel's control of `kind` picked up and dropped on the map page at `drop`.
+void DragControl(mapwin::ui::MapWindow& panel, int kind, mapwin::ui::MapWindow& map, QPoint drop)
+{
+    const int tab = panel.Tabs().currentIndex();
+    mapwin::CCVSView& view = panel.Frame().ViewAt(tab);
+    mapwin::cCVSControl* control = ItemOfKind(view, kind);
+    ASSERT_NE(control, nullptr) << "the panel has no control of kind " << kind;
+    QWidget* source = &panel.HostAt(tab).Viewport();
+    const QPoint at = Centre(control->ItemRect(), view.ScrollPosition());
+    QTest::mouseClick(source, Qt::LeftButton, {}, at);
+    test::DragSelection(source, at, source->mapFromGlobal(map.HostAt(0).Viewport().mapToGlobal(drop)));
+}
+
+/// 3. The map page: a fader on the gain's level, a meter on the meter's, the equaliser's graph,
+/// each dragged from the object's control panel; a parameter-preset bar from the Object bar;
+/// the fader's look set on the Fader page of its "Object Properties".
+void BuildTheMapPage(Journey& journey)
+{
+    // The first control dropped from a panel of another grid brings the offer to fit the map's
+    // grid to it: taken.
+    ModalUser user;
+    user.Then(Box("The object(s) you are placing come from a map with a different grid size", QMessageBox::Yes));
+    DesignerApp& app = journey.designer.App();
+    cfgwin::ui::ConfigWindow& config = *Shown<cfgwin::ui::ConfigWindow>();
+    mapwin::ui::MapWindow& map = *MapWindowsShown().front();
+    mapwin::CCVSView& view = map.Frame().ViewAt(0);
+    QWidget* page = &map.HostAt(0).Viewport();
+    // The windows side by side, as the engineer arranges them to drag from one to the other.
+    MainWindowShown()->move(0, 1200);
+    map.move(0, 0);
+    config.move(0, 540);
+    CCFGLayoutModel& model = *config.Frame().LayoutView().Model();
+    CCFGObjectBox* gain = BoxOfClass(model, kGainClass);
+    CCFGObjectBox* eq = BoxOfClass(model, kEqClass);
+    ASSERT_TRUE(gain && eq);
+    CCFGObjectBox* meter = BoxOfClass(model, kMeterClass);  // the one the gain feeds
+    ASSERT_NE(meter, nullptr);
+
+    struct Placed {
+        CCFGObjectBox* box;
+        int kind;
+        QPoint drop;
+    };
+    for (const Placed& p : {Placed{gain, mapwin::kMapFader, {300, 60}}, Placed{meter, mapwin::kMapMeter, {380, 60}},
+                            Placed{eq, mapwin::kMapParametricEqGraph, {300, 260}}}) {
+        mapwin::ui::MapWindow* panel = OpenPanelOf(config, *p.box);
+        ASSERT_NE(panel, nullptr) << "no control panel for kind " << p.kind;
+        DragControl(*panel, p.kind, map, p.drop);
+        ASSERT_NE(ItemOfKind(view, p.kind), nullptr) << "kind " << p.kind << " did not land on the page";
+        journey.Picture(3, p.kind == mapwin::kMapFader ? "gain-panel" : p.kind == mapwin::kMapMeter ? "meter-panel" : "eq-panel", *panel);
+        panel->close();
+        QApplication::processEvents();
+    }
+    auto* fader = dynamic_cast<controls::cCVSFader*>(ItemOfKind(view, mapwin::kMapFader));
+    auto* bar = ItemOfKind(view, mapwin::kMapMeter);
+    ASSERT_TRUE(fader && bar);
+    CCOMManagedContinuous* level = LevelOf(app, *gain);
+    CCOMManagedContinuous* reading = LevelOf(app, *meter);
+    ASSERT_TRUE(level && reading);
+    EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef&>(*fader).IsEqual(*level)) << "the fader works the gain";
+    EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef&>(*bar).IsEqual(*reading)) << "the meter shows the meter";
+
+    // A parameter-preset bar: the Object bar's button, a click where it goes.
+    map.activateWindow();
+    ASSERT_TRUE(PressBarButton(BarId::ObjectBar, 32883));
+    QTest::mouseMove(page, QPoint(40, 400));
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(40, 400));
+    EXPECT_NE(ItemOfKind(view, mapwin::kMapParamPresetBar), nullptr);
+
+    journey.Picture(3, "map-page", map);
+}
+
+/// 5. Saved with File > Save, closed, opened again with File > Open: all is back. Not yet on
+/// the journey's way: File > Save is held up by a "Korvalin Designer" message box that the
+/// journey does not answer yet.
+[[maybe_unused]] void SaveCloseAndOpen(Journey& journey, ModalUser& user)
+{
+    DesignerApp& app = journey.designer.App();
+    user.Then(ChooseFile(journey.designFile));
+    ASSERT_TRUE(ChooseMenu("File", "Save"));
+    ASSERT_TRUE(Until([&] { return user.Done(); }));
+    ASSERT_TRUE(std::filesystem::exists(journey.designFile));
+    EXPECT_FALSE(app.Document().IsModified());
+    ASSERT_TRUE(ChooseMenu("File", "Close"));
+    ASSERT_TRUE(Until([] { return MapWindowsShown().empty() && !Shown<cfgwin::ui::ConfigWindow>(); }));
+    EXPECT_TRUE(app.Network().GetDevices().empty());
+
+    user.Then(ChooseFile(journey.designFile));
+    ASSERT_TRUE(ChooseMenu("File", "Open..."));
+    ASSERT_TRUE(Until([&] { return user.Done() && !MapWindowsShown().empty(); }));
+    ASSERT_EQ(app.Network().GetDevices().size(), 2u);
+    CDEVDeviceInstance* rack = DeviceNamed(app, kRackName);
+    ASSERT_NE(rack, nullptr);
+    ASSERT_NE(DeviceNamed(app, kPanelName), nullptr);
+    mapwin::ui::MapWindow& map = *MapWindowsShown().front();
+    mapwin::CCVSView& view = map.Frame().ViewAt(0);
+    EXPECT_NE(DeviceBlockOf(view, kRackName.toStdString()), nullptr);
+    EXPECT_NE(DeviceBlockOf(view, kPanelName.toStdString()), nullptr);
+    // The page's controls, still bound, the fader with its look.
+    for (int kind : {mapwin::kMapFader, mapwin::kMapMeter, mapwin::kMapParametricEqGraph, mapwin::kMapParamPresetBar})
+        EXPECT_NE(ItemOfKind(view, kind), nullptr) << "kind " << kind;
+    if (auto* fader = dynamic_cast<controls::cCVSFader*>(ItemOfKind(view, mapwin::kMapFader))) {
+        EXPECT_EQ(fader->slot, 1) << "as the Fader page left it";
+        EXPECT_FALSE(dynamic_cast<mapwin::ManagedValueRef&>(*fader).GetName().empty()) << "the fader is bound";
+    }
+
+    // The configuration with its elements and wires, seen in its window again.
+    SelectByBlock(map, kRackName);
+    ASSERT_TRUE(ChooseMenu("Design", "Configure..."));
+    ASSERT_TRUE(Until([] { return Shown<cfgwin::ui::ConfigWindow>() != nullptr; }));
+    cfgwin::ui::ConfigWindow& config = *Shown<cfgwin::ui::ConfigWindow>();
+    config.resize(1000, 600);
+    CCFGLayoutModel& model = *config.Frame().LayoutView().Model();
+    EXPECT_NE(PortBlockNamed<CCFGInputBlock>(model, "In1"), nullptr);
+    EXPECT_NE(PortBlockNamed<CCFGOutputBlock>(model, "Out1"), nullptr);
+    for (std::uint32_t classId : {kEqClass, kGainClass, kMeterClass})
+        EXPECT_NE(BoxOfClass(model, classId), nullptr) << classId;
+    EXPECT_GE(model.WireList().size(), 4u);
+    journey.Picture(5, "opened-again", config);
+}
+
+}  // namespace
+
+void PrepareTheShow(Journey& journey)
+{
+    ModalUser user;
+    NewDesignWithTwoDevices(journey, user);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ConfigureTheRack(journey, user);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    BuildTheMapPage(journey);
+}
+
+}  // namespace korvalin::testing::journey
