@@ -83,6 +83,8 @@ void AddBandRegion(LibraryBuilder& b)
 
 void AddEqualiserDialog(LibraryBuilder& b)
 {
+    // The buttons' row stands below the bands, whose labels end 314 down the panel.
+    constexpr std::int32_t kBottomRow = 322;
     DialogBoxDescriptorRecord& dialog = b.AddDialog(kEqClass, "EQ Controls");
     dialog.BackgroundIsColour = 1;
     dialog.BackgroundColour = 0x303030;
@@ -118,20 +120,20 @@ void AddEqualiserDialog(LibraryBuilder& b)
     dialog.Elements.push_back(std::move(scale));
 
     auto link = std::make_unique<DialogBoxWindowLinkElement>();
-    link->Rect = Box(200, 300, 120, 20);
+    link->Rect = Box(200, kBottomRow, 120, 20);
     link->TextId = b.Text("Open Meters");
     dialog.Elements.push_back(std::move(link));
 
     auto button = std::make_unique<DialogBoxScriptElement>();
     button->Mode = 0;
-    button->Rect = Box(10, 300, 80, 20);
+    button->Rect = Box(10, kBottomRow, 80, 20);
     button->Script = "Reset";
     button->SecondScript = "";
     dialog.Elements.push_back(std::move(button));
 
     auto presets = std::make_unique<DialogBoxScriptElement>();
     presets->Mode = 1;
-    presets->Rect = Box(100, 300, 90, 20);
+    presets->Rect = Box(100, kBottomRow, 90, 20);
     presets->EntryTexts = {b.Text("Flat"), b.Text("Speech")};
     presets->EntryScripts = {b.Text("Preset Flat"), b.Text("Preset Speech")};
     dialog.Elements.push_back(std::move(presets));

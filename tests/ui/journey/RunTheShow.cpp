@@ -7,7 +7,12 @@
 #include "Journey.h"
 #include "ModalUser.h"
 
+#include "chronik/CChronikDoc.h"
+#include "chronik/CChronikView.h"
+#include "chronik/ChronikClock.h"
 #include "chronik/ChronikSchema.h"
+#include "chronik/ChronikSettings.h"
+#include "chronik/ui/ChronikMainWindow.h"
 #include "comms/SimulationCommands.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSParametricEqGraph.h"
@@ -483,7 +488,20 @@ void RunTheShow(Journey& journey)
     const std::string panelPath = panel->GetPath().GetText();
     EXPECT_EQ(EventsInChronik(database, scratch, R"("Device" = ')" + rackPath + "' AND " + clips), 2);
     EXPECT_EQ(EventsInChronik(database, scratch, R"("Device" = ')" + panelPath + "' AND " + clips), 1);
-    journey.Picture(7, "event-log", main);
+
+    // What the viewer lists: the same events, in a viewer over the copy of its database (the
+    // running one is a process of its own, which the test cannot photograph).
+    EventsInChronik(database, scratch, clips);
+    MemoryChronikSettings settings;
+    SystemChronikClock clock;
+    CChronikDoc log(settings, clock, (scratch / "copy.sqlite").string());
+    ASSERT_TRUE(log.OnNewDocument());
+    CChronikView events(log, clock);
+    ui::ChronikMainWindow viewer(log, events, settings, false);
+    viewer.InitialUpdate();
+    viewer.resize(900, 360);
+    viewer.show();
+    journey.Picture(7, "event-log", viewer);
 }
 
 }  // namespace korvalin::testing::journey
