@@ -15,7 +15,11 @@
 #include "mapwin/ui/InPlaceEdit.h"
 #include "platform/UiServices.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace korvalin::testing::journey {
 
@@ -81,6 +85,37 @@ private:
     CLogViewerClient logClient_;
     ViewerEventLog eventLog_;
     ui::IdlePump idle_;
+};
+
+/// @brief The show's scratch folder for one test: the simulated network chosen for `comms`,
+/// the event database with its viewers pointed at it, and the designer's profile (a search of
+/// one second a pass, no parameter questions for the devices loaded). Gone with the test.
+class ShowFolder {
+public:
+    explicit ShowFolder(const std::string& tag)
+        : path_(std::filesystem::temp_directory_path() / (tag + "_" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+        std::ofstream(path_ / "network.txt") << kShowNetwork;
+        ::setenv("KORVALIN_COMMS_NETWORK", (path_ / "network.txt").c_str(), 1);
+        PrepareEventDatabase(path_);
+        std::ofstream(Profile()) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
+    }
+    ~ShowFolder()
+    {
+        ::unsetenv("KORVALIN_COMMS_NETWORK");
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ShowFolder(const ShowFolder&) = delete;
+    ShowFolder& operator=(const ShowFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path Profile() const { return path_ / "Korvalin.INI"; }
+
+private:
+    std::filesystem::path path_;
 };
 
 }  // namespace korvalin::testing::journey

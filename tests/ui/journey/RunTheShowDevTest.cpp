@@ -106,21 +106,14 @@ TEST(JourneyOnline, TheShowRunsOnTheDevicesAndItsEventsReachChronik)
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
     ui::QtUiServices services;
     platform::SetUi(&services);
-    const auto folder = std::filesystem::temp_directory_path() / ("kv_journey_online_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "network.txt") << kShowNetwork;
-    ::setenv("KORVALIN_COMMS_NETWORK", (folder / "network.txt").c_str(), 1);
-    PrepareEventDatabase(folder);
+    ShowFolder show("kv_journey_online");
     if (::testing::Test::HasFatalFailure())
         return;
-    const auto profile = folder / "Korvalin.INI";
-    // A search of one second a pass; no parameter questions for devices loaded here.
-    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
+    const std::filesystem::path folder = show.Path();
     {
         DesignerOnScreen designer(services);
         std::optional<ProgramParts> program;
-        ASSERT_TRUE(designer.Start(profile.string(), [&](DesignerApp& app) { program.emplace(app); }));
+        ASSERT_TRUE(designer.Start(show.Profile().string(), [&](DesignerApp& app) { program.emplace(app); }));
         DesignerApp& app = designer.App();
         mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
         ASSERT_NE(map, nullptr);
@@ -169,10 +162,7 @@ TEST(JourneyOnline, TheShowRunsOnTheDevicesAndItsEventsReachChronik)
         app.Document().SetModifiedFlag(false);
         program.reset();
     }
-    ::unsetenv("KORVALIN_COMMS_NETWORK");
     platform::SetUi(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace korvalin::testing::journey
