@@ -43,7 +43,9 @@ TEST(Journey, TheShowIsPreparedAndRunThroughTheDesignersWindows)
         return;
     // A search of one second a pass; no parameter questions for the devices loaded here.
     const auto profile = folder / "Korvalin.INI";
-    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
+    // The designs go to the journey's folder, as an engineer's own design folder.
+    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n"
+                           << "[Paths]\nDesignFiles=" << folder.string() << "\n";
     {
         DesignerOnScreen designer(services);
         // The parts the program's main sets up around the application, its idle pass among them:

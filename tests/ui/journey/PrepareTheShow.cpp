@@ -196,30 +196,6 @@ ModalUser::Step GiveName(QString name)
     };
 }
 
-/// The file dialog answered with `path` typed into its name field and Return.
-ModalUser::Step ChooseFile(std::filesystem::path path)
-{
-    return [path](QWidget& w) {
-        if (auto* box = qobject_cast<QMessageBox*>(&w)) {
-            // A question on the way to the file dialog: shown in the failure, answered as offered.
-            ADD_FAILURE() << "asked: " << box->text().toStdString();
-            QTest::keyClick(box, Qt::Key_Return);
-            return false;
-        }
-        auto* dialog = qobject_cast<QFileDialog*>(&w);
-        if (!dialog)
-            return false;
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        EXPECT_NE(edit, nullptr);
-        if (!edit)
-            return false;
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, QString::fromStdString(path.string()));
-        QTest::keyClick(edit, Qt::Key_Return);
-        return true;
-    };
-}
-
 /// The "Compiling" dialog, closed with "Ok" once the run compiled everything.
 bool CompiledOk(QWidget& w)
 {
@@ -550,12 +526,14 @@ void BuildTheMapPage(Journey& journey)
     journey.Picture(3, "map-page", map);
 }
 
-/// 5. Saved with File > Save, closed, opened again with File > Open: all is back. Not yet on
-/// the journey's way: File > Save is held up by a "Korvalin Designer" message box that the
-/// journey does not answer yet.
-[[maybe_unused]] void SaveCloseAndOpen(Journey& journey, ModalUser& user)
+/// 5. Saved with File > Save, the new design's name given in the "Save As" dialog; closed with
+/// File > Close; opened again with File > Open: the devices, the rack's configuration and the
+/// map page with its bound controls are all back.
+void SaveCloseAndOpen(Journey& journey, ModalUser& user)
 {
     DesignerApp& app = journey.designer.App();
+    // What the rack's layout holds as the engineer saves it, to find again.
+    const std::size_t wiresSaved = Shown<cfgwin::ui::ConfigWindow>()->Frame().LayoutView().Model()->WireList().size();
     user.Then(ChooseFile(journey.designFile));
     ASSERT_TRUE(ChooseMenu("File", "Save"));
     ASSERT_TRUE(Until([&] { return user.Done(); }));
@@ -576,13 +554,9 @@ void BuildTheMapPage(Journey& journey)
     mapwin::CCVSView& view = map.Frame().ViewAt(0);
     EXPECT_NE(DeviceBlockOf(view, kRackName.toStdString()), nullptr);
     EXPECT_NE(DeviceBlockOf(view, kPanelName.toStdString()), nullptr);
-    // The page's controls, still bound, the fader with its look.
+    // The page's controls are back; their bindings are checked against the configuration below.
     for (int kind : {mapwin::kMapFader, mapwin::kMapMeter, mapwin::kMapParametricEqGraph, mapwin::kMapParamPresetBar})
         EXPECT_NE(ItemOfKind(view, kind), nullptr) << "kind " << kind;
-    if (auto* fader = dynamic_cast<controls::cCVSFader*>(ItemOfKind(view, mapwin::kMapFader))) {
-        EXPECT_EQ(fader->slot, 1) << "as the Fader page left it";
-        EXPECT_FALSE(dynamic_cast<mapwin::ManagedValueRef&>(*fader).GetName().empty()) << "the fader is bound";
-    }
 
     // The configuration with its elements and wires, seen in its window again.
     SelectByBlock(map, kRackName);
@@ -595,8 +569,18 @@ void BuildTheMapPage(Journey& journey)
     EXPECT_NE(PortBlockNamed<CCFGOutputBlock>(model, "Out1"), nullptr);
     for (std::uint32_t classId : {kEqClass, kGainClass, kMeterClass})
         EXPECT_NE(BoxOfClass(model, classId), nullptr) << classId;
-    EXPECT_GE(model.WireList().size(), 4u);
-    journey.Picture(5, "opened-again", config);
+    EXPECT_EQ(model.WireList().size(), wiresSaved);
+    // The fader and the meter are bound again to the levels of the gain and the meter opened.
+    CCFGObjectBox* gain = BoxOfClass(model, kGainClass);
+    CCFGObjectBox* meter = BoxOfClass(model, kMeterClass);
+    ASSERT_TRUE(gain && meter);
+    for (auto [kind, box] : {std::pair{mapwin::kMapFader, gain}, std::pair{mapwin::kMapMeter, meter}}) {
+        auto* ref = dynamic_cast<mapwin::ManagedValueRef*>(ItemOfKind(view, kind));
+        ASSERT_NE(ref, nullptr) << "kind " << kind;
+        EXPECT_EQ(ref->BoundValue(), LevelOf(app, *box)) << "kind " << kind;
+        EXPECT_NE(ref->BoundValue(), nullptr) << "kind " << kind;
+    }
+    journey.Picture(5, "reopened", config);
 }
 
 }  // namespace
@@ -611,6 +595,9 @@ void PrepareTheShow(Journey& journey)
     if (::testing::Test::HasFatalFailure())
         return;
     BuildTheMapPage(journey);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    SaveCloseAndOpen(journey, user);
 }
 
 }  // namespace korvalin::testing::journey
