@@ -529,6 +529,30 @@ void BuildTheMapPage(Journey& journey)
     EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef&>(*fader).IsEqual(*level)) << "the fader works the gain";
     EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef&>(*bar).IsEqual(*reading)) << "the meter shows the meter";
 
+    // The fader's look: its sheet from its own menu, the Fader page's "Slot" ticked, OK.
+    ASSERT_EQ(fader->slot, 0);
+    user.Then([](QWidget& w) {
+        if (w.windowTitle() != QStringLiteral("Object Properties"))
+            return false;
+        auto* tabs = w.findChild<QTabWidget*>();
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs)
+            return false;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (Label(tabs->tabText(i)) == QStringLiteral("Fader"))
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        auto* box = Control<QCheckBox>(w, 1092);
+        EXPECT_TRUE(box && box->isVisible()) << "the Fader page shows its Slot box";
+        if (box && box->isVisible())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        if (auto* buttons = w.findChild<QDialogButtonBox*>())
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return true;
+    });
+    ContextCommand(page, Centre(fader->ItemRect(), view.ScrollPosition()), "Properties...");
+    ASSERT_TRUE(Until([&] { return user.Done(); }));
+    EXPECT_EQ(fader->slot, 1) << "the Fader page ticked its slot";
+
     // A parameter-preset bar: the Object bar's button, a click where it goes.
     map.activateWindow();
     ASSERT_TRUE(PressBarButton(BarId::ObjectBar, 32883));
@@ -672,6 +696,9 @@ void SaveCloseAndOpen(Journey& journey, ModalUser& user)
     // The page's controls are back; their bindings are checked against the configuration below.
     for (int kind : {mapwin::kMapFader, mapwin::kMapMeter, mapwin::kMapParametricEqGraph, mapwin::kMapParamPresetBar})
         EXPECT_NE(ItemOfKind(view, kind), nullptr) << "kind " << kind;
+    if (auto* fader = dynamic_cast<controls::cCVSFader*>(ItemOfKind(view, mapwin::kMapFader))) {
+        EXPECT_EQ(fader->slot, 1) << "as the Fader page left it";
+    }
 
     // The panel's page with the fader's key, and the key of "Main Menu" that leads to it.
     const CDEVDeviceInstance* panel = DeviceNamed(app, kPanelName);
