@@ -133,7 +133,11 @@ void PanelSimulator::RunPass()
 
 int PanelSimulator::KeyState(int slot)
 {
-    return (slot >= 0 && slot < 6) ? static_cast<int>(keyStates_[static_cast<std::size_t>(slot)] & 0xFF) : 0;
+    if (slot < 0 || slot >= 6)
+        return 0;
+    // A press is read as pressed at least once, however soon the key was let go.
+    const std::uint32_t state = keyStates_[static_cast<std::size_t>(slot)].fetch_and(~kKeyTapped);
+    return (state & (1u | kKeyTapped)) != 0 ? 1 : 0;
 }
 
 std::int32_t PanelSimulator::TakeEncoderDelta()
@@ -215,7 +219,7 @@ void PanelSimulator::MouseDown(int x, int y)
         captured_ = r;
         lastX_ = x, lastY_ = y;
         if (r < 6)
-            keyStates_[static_cast<std::size_t>(r)] = 1;
+            keyStates_[static_cast<std::size_t>(r)] = 1u | kKeyTapped;
         if (r == PanelFace::kKnobRegion)
             lastX_ = x - PanelFace::kKnobCentreX, lastY_ = y - PanelFace::kKnobCentreY;
         Invalidate(r);
@@ -252,7 +256,7 @@ void PanelSimulator::MouseUp(int x, int y)
     capture_ = false;
     const int r = captured_;
     if (r >= 0 && r < 6)
-        keyStates_[static_cast<std::size_t>(r)] = 0;
+        keyStates_[static_cast<std::size_t>(r)].fetch_and(~1u);
     if (r == PanelFace::kEndRegion && PanelFace::kRegions[r].Contains(x, y) && onEnd)
         onEnd();
     Invalidate(r);

@@ -143,6 +143,9 @@ private:
     PreviewBitmap preview_{};
     PreviewRenderer previewRenderer_;
 
+    /// Per key: bit 0 held; kKeyTapped a press the firmware has not read yet, so a tap that
+    /// ends between two of its passes still reaches it.
+    static constexpr std::uint32_t kKeyTapped = 0x100;
     std::array<std::atomic<std::uint32_t>, 6> keyStates_{};
     std::atomic<std::int32_t> encoderCounts_{0};
 

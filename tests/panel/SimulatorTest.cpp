@@ -73,6 +73,12 @@ TEST(Simulator, KeysArrowsAndTheEndButton)
     EXPECT_EQ(sim.KeyState(2), 0);
     EXPECT_EQ(sim.CapturedRegion(), -1);
 
+    // A tap let go before the firmware's next read is still read as pressed, once.
+    sim.KeyDown(SimulatorKey::Digit1);
+    sim.KeyUp(SimulatorKey::Digit1);
+    EXPECT_EQ(sim.KeyState(0), 1);
+    EXPECT_EQ(sim.KeyState(0), 0);
+
     sim.KeyDown(SimulatorKey::Up);
     sim.KeyDown(SimulatorKey::Up);
     EXPECT_EQ(sim.TakeEncoderDelta(), 1);  // counts replace, they do not add up

@@ -27,7 +27,6 @@
 #include "values/ManagedValue.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -123,14 +122,7 @@ TEST(ExampleDesign, OpensThroughFileOpenWithItsMapWindowAndItsWiredConfiguration
 
         // File > Open, the example chosen in the file dialog.
         ModalUser user;
-        user.Then([](QWidget& w) {
-            auto* dialog = qobject_cast<QFileDialog*>(&w);
-            if (!dialog)
-                return false;
-            dialog->selectFile(QString::fromStdString(kExample.string()));
-            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-            return true;
-        });
+        user.Then(ChooseFile(kExample));
         QAction* open = FileMenuItem(main, QStringLiteral("Open"));
         ASSERT_NE(open, nullptr);
         open->trigger();

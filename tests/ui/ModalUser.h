@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -78,6 +80,20 @@ inline ModalUser::Step Box(QString start, QMessageBox::StandardButton button = Q
             return false;
         EXPECT_TRUE(box->text().startsWith(start)) << box->text().toStdString();
         box->button(button)->click();
+        return true;
+    };
+}
+
+/// The file dialog answered with `path`: the file selected and the dialog accepted, as the
+/// user's double click on it in the dialog's list does.
+inline ModalUser::Step ChooseFile(std::filesystem::path path)
+{
+    return [path](QWidget& w) {
+        auto* dialog = qobject_cast<QFileDialog*>(&w);
+        if (!dialog)
+            return false;
+        dialog->selectFile(QString::fromStdString(path.string()));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         return true;
     };
 }

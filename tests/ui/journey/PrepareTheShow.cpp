@@ -24,7 +24,13 @@
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "network/DeviceInstance.h"
+#include "network/DevicePage.h"
 #include "network/NetworkInfo.h"
+#include "panel/designer/PageEditing.h"
+#include "panel/designer/PanelItemDialogs.h"
+#include "panel/designer/cSorbetView.h"
+#include "panel/designer/ui/PageDesignerWindow.h"
+#include "panel/ui/PanelSimulatorWindow.h"
 #include "ui/MainFrameBars.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
@@ -196,30 +202,6 @@ ModalUser::Step GiveName(QString name)
     };
 }
 
-/// The file dialog answered with `path` typed into its name field and Return.
-ModalUser::Step ChooseFile(std::filesystem::path path)
-{
-    return [path](QWidget& w) {
-        if (auto* box = qobject_cast<QMessageBox*>(&w)) {
-            // A question on the way to the file dialog: shown in the failure, answered as offered.
-            ADD_FAILURE() << "asked: " << box->text().toStdString();
-            QTest::keyClick(box, Qt::Key_Return);
-            return false;
-        }
-        auto* dialog = qobject_cast<QFileDialog*>(&w);
-        if (!dialog)
-            return false;
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        EXPECT_NE(edit, nullptr);
-        if (!edit)
-            return false;
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, QString::fromStdString(path.string()));
-        QTest::keyClick(edit, Qt::Key_Return);
-        return true;
-    };
-}
-
 /// The "Compiling" dialog, closed with "Ok" once the run compiled everything.
 bool CompiledOk(QWidget& w)
 {
@@ -356,6 +338,13 @@ constexpr std::uint32_t kEqClass = 310;
 constexpr std::uint32_t kGainClass = 300;
 constexpr std::uint32_t kMeterClass = 340;
 constexpr uikit::CommandId kNewDeviceButton = 32774;
+/// The page designer's face: the first and fifth keys, the Page and Simulate tools, and the simulator's End.
+constexpr QPoint kFirstKey{60, 150};
+constexpr QPoint kFifthKey{150, 240};
+constexpr QPoint kPageTool{410, 90};
+constexpr QPoint kSimulateButton{410, 300};
+constexpr QPoint kEndButton{400, 240};
+const QString kPanelPageName = QStringLiteral("Stage");
 
 // ------------------------------------------------------------------------------ the steps
 
@@ -540,6 +529,30 @@ void BuildTheMapPage(Journey& journey)
     EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef&>(*fader).IsEqual(*level)) << "the fader works the gain";
     EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef&>(*bar).IsEqual(*reading)) << "the meter shows the meter";
 
+    // The fader's look: its sheet from its own menu, the Fader page's "Slot" ticked, OK.
+    ASSERT_EQ(fader->slot, 0);
+    user.Then([](QWidget& w) {
+        if (w.windowTitle() != QStringLiteral("Object Properties"))
+            return false;
+        auto* tabs = w.findChild<QTabWidget*>();
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs)
+            return false;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (Label(tabs->tabText(i)) == QStringLiteral("Fader"))
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        auto* box = Control<QCheckBox>(w, 1092);
+        EXPECT_TRUE(box && box->isVisible()) << "the Fader page shows its Slot box";
+        if (box && box->isVisible())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        if (auto* buttons = w.findChild<QDialogButtonBox*>())
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return true;
+    });
+    ContextCommand(page, Centre(fader->ItemRect(), view.ScrollPosition()), "Properties...");
+    ASSERT_TRUE(Until([&] { return user.Done(); }));
+    EXPECT_EQ(fader->slot, 1) << "the Fader page ticked its slot";
+
     // A parameter-preset bar: the Object bar's button, a click where it goes.
     map.activateWindow();
     ASSERT_TRUE(PressBarButton(BarId::ObjectBar, 32883));
@@ -550,12 +563,116 @@ void BuildTheMapPage(Journey& journey)
     journey.Picture(3, "map-page", map);
 }
 
-/// 5. Saved with File > Save, closed, opened again with File > Open: all is back. Not yet on
-/// the journey's way: File > Save is held up by a "Korvalin Designer" message box that the
-/// journey does not answer yet.
-[[maybe_unused]] void SaveCloseAndOpen(Journey& journey, ModalUser& user)
+/// 4. The panel's pages: Design > Button Setup... on the panel, a page added with New, the
+/// fader dragged from the map page onto its fifth key; then Simulate, that key and Up pressed
+/// on the simulated panel and its LCD seen to change; then End.
+void DesignThePanelPages(Journey& journey, ModalUser& user)
 {
     DesignerApp& app = journey.designer.App();
+    mapwin::ui::MapWindow& map = *MapWindowsShown().front();
+    mapwin::CCVSView& view = map.Frame().ViewAt(0);
+    QWidget* page = &map.HostAt(0).Viewport();
+    CDEVDeviceInstance* panel = DeviceNamed(app, kPanelName);
+    ASSERT_NE(panel, nullptr);
+    SelectByBlock(map, kPanelName);
+    ASSERT_EQ(app.Network().GetSelectedDevice(), panel);
+    ASSERT_TRUE(ChooseMenu("Design", "Button Setup..."));
+    ASSERT_TRUE(Until([] { return Shown<paneldesigner::ui::PageDesignerWindow>() != nullptr; }));
+    paneldesigner::ui::PageDesignerWindow& designer = *Shown<paneldesigner::ui::PageDesignerWindow>();
+    // The page designer beside the map page, both on the screen: a drop lands only where the
+    // screen shows a window.
+    map.resize(400, 480);
+    designer.move(400, 0);
+    designer.resize(560, 440);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+
+    QPushButton* newPage = nullptr;
+    for (QPushButton* button : designer.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("New"))
+            newPage = button;
+    ASSERT_NE(newPage, nullptr);
+    const std::size_t pages = panel->Pages.size();
+    user.Then(GiveName(kPanelPageName));
+    QTest::mouseClick(newPage, Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return user.Done(); }));
+    ASSERT_EQ(panel->Pages.size(), pages + 1);
+    EXPECT_EQ(designer.PageCombo().currentText(), kPanelPageName);
+    const CDEVPage* shown = designer.View().CurrentPage();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(QString::fromStdString(shown->Name), kPanelPageName);
+
+    // The fader picked up on the map page and dropped on the fifth key.
+    auto* fader = dynamic_cast<mapwin::ManagedValueRef*>(ItemOfKind(view, mapwin::kMapFader));
+    ASSERT_NE(fader, nullptr);
+    const QPoint at = Centre(dynamic_cast<mapwin::cCVSControl&>(*fader).ItemRect(), view.ScrollPosition());
+    QWidget* face = &designer.ViewWidget();
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    test::DragSelection(page, at, page->mapFromGlobal(face->mapToGlobal(kFifthKey)));
+    ASSERT_EQ(shown->Keys[4].Kind, kKeyEncoderValue) << "the key works the fader's value";
+    EXPECT_EQ(shown->Keys[4].TargetLink.GetName(), fader->BoundValue()->GetIdentity().GetName());
+    journey.Picture(4, "panel-page", designer);
+
+    // The simulated panel starts on its first page: the first key of "Main Menu" is made to
+    // change to the new page, with the Page tool and its "Page Properties" dialog.
+    QComboBox& pageCombo = designer.PageCombo();
+    pageCombo.setFocus();
+    QTest::keyClick(&pageCombo, Qt::Key_Home);
+    ASSERT_EQ(pageCombo.currentText(), QStringLiteral("Main Menu"));
+    const CDEVPage* mainMenu = designer.View().CurrentPage();
+    ASSERT_EQ(mainMenu, panel->Pages.front().get());
+    QTest::mouseClick(face, Qt::LeftButton, {}, kFirstKey);
+    user.Then([](QWidget& w) {
+        auto* target = Control<QComboBox>(w, CPanelTargetDialog::kCombo);
+        if (!target)
+            return false;
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Page Properties"));
+        target->setFocus();
+        QTest::keyClicks(target, kPanelPageName);
+        EXPECT_EQ(target->currentText(), kPanelPageName);
+        ClickButton(w, 1);
+        return true;
+    });
+    QTest::mouseClick(face, Qt::LeftButton, {}, kPageTool);
+    ASSERT_TRUE(Until([&] { return user.Done(); }));
+    ASSERT_EQ(mainMenu->Keys[0].Kind, kKeyPage);
+    EXPECT_EQ(QString::fromStdString(mainMenu->Keys[0].TargetPage), kPanelPageName);
+
+    // Simulate; on the panel the first key to the new page, its fifth key and Up: the LCD
+    // shows the page and then the value change.
+    QTest::mouseClick(face, Qt::LeftButton, {}, kSimulateButton);
+    ASSERT_TRUE(designer.View().Simulating());
+    panel::ui::PanelSimulatorWindow* simulator = designer.SimulatorWindow();
+    ASSERT_NE(simulator, nullptr);
+    const auto lcd = [&] { return designer.View().Simulator().LcdImage(); };
+    ASSERT_TRUE(Until([&] {
+        const panel::PreviewBitmap image = lcd();
+        return std::any_of(image.begin(), image.end(), [](std::uint8_t b) { return b != 0xFF && b != 0; });
+    })) << "the panel's firmware draws on the LCD";
+    const panel::PreviewBitmap onMainMenu = lcd();
+    QTest::keyClick(simulator, Qt::Key_1);
+    ASSERT_TRUE(Until([&] { return lcd() != onMainMenu; }, 5000)) << "the first key shows the new page";
+    const panel::PreviewBitmap onPage = lcd();
+    QTest::keyClick(simulator, Qt::Key_5);
+    ASSERT_TRUE(Until([&] { return lcd() != onPage; }, 5000)) << "the fifth key puts the level on the knob";
+    const panel::PreviewBitmap onKey = lcd();
+    QTest::keyClick(simulator, Qt::Key_Up);
+    EXPECT_TRUE(Until([&] { return lcd() != onKey; }, 5000)) << "Up changes the value the LCD shows";
+    journey.Picture(4, "simulator", *simulator);
+    QTest::mouseClick(simulator, Qt::LeftButton, {}, kEndButton);
+    EXPECT_FALSE(designer.View().Simulating());
+    designer.close();
+    map.resize(720, 480);
+    QApplication::processEvents();
+}
+
+/// 5. Saved with File > Save, the new design's name given in the "Save As" dialog; closed with
+/// File > Close; opened again with File > Open: the devices, the rack's configuration and the
+/// map page with its bound controls are all back.
+void SaveCloseAndOpen(Journey& journey, ModalUser& user)
+{
+    DesignerApp& app = journey.designer.App();
+    // What the rack's layout holds as the engineer saves it, to find again.
+    const std::size_t wiresSaved = Shown<cfgwin::ui::ConfigWindow>()->Frame().LayoutView().Model()->WireList().size();
     user.Then(ChooseFile(journey.designFile));
     ASSERT_TRUE(ChooseMenu("File", "Save"));
     ASSERT_TRUE(Until([&] { return user.Done(); }));
@@ -576,13 +693,20 @@ void BuildTheMapPage(Journey& journey)
     mapwin::CCVSView& view = map.Frame().ViewAt(0);
     EXPECT_NE(DeviceBlockOf(view, kRackName.toStdString()), nullptr);
     EXPECT_NE(DeviceBlockOf(view, kPanelName.toStdString()), nullptr);
-    // The page's controls, still bound, the fader with its look.
+    // The page's controls are back; their bindings are checked against the configuration below.
     for (int kind : {mapwin::kMapFader, mapwin::kMapMeter, mapwin::kMapParametricEqGraph, mapwin::kMapParamPresetBar})
         EXPECT_NE(ItemOfKind(view, kind), nullptr) << "kind " << kind;
     if (auto* fader = dynamic_cast<controls::cCVSFader*>(ItemOfKind(view, mapwin::kMapFader))) {
         EXPECT_EQ(fader->slot, 1) << "as the Fader page left it";
-        EXPECT_FALSE(dynamic_cast<mapwin::ManagedValueRef&>(*fader).GetName().empty()) << "the fader is bound";
     }
+
+    // The panel's page with the fader's key, and the key of "Main Menu" that leads to it.
+    const CDEVDeviceInstance* panel = DeviceNamed(app, kPanelName);
+    const auto stage = std::find_if(panel->Pages.begin(), panel->Pages.end(),
+                                    [](const auto& p) { return QString::fromStdString(p->Name) == kPanelPageName; });
+    ASSERT_NE(stage, panel->Pages.end()) << "the panel's page is back";
+    EXPECT_EQ((*stage)->Keys[4].Kind, kKeyEncoderValue);
+    EXPECT_EQ(QString::fromStdString(panel->Pages.front()->Keys[0].TargetPage), kPanelPageName) << "reached from Main Menu";
 
     // The configuration with its elements and wires, seen in its window again.
     SelectByBlock(map, kRackName);
@@ -595,8 +719,18 @@ void BuildTheMapPage(Journey& journey)
     EXPECT_NE(PortBlockNamed<CCFGOutputBlock>(model, "Out1"), nullptr);
     for (std::uint32_t classId : {kEqClass, kGainClass, kMeterClass})
         EXPECT_NE(BoxOfClass(model, classId), nullptr) << classId;
-    EXPECT_GE(model.WireList().size(), 4u);
-    journey.Picture(5, "opened-again", config);
+    EXPECT_EQ(model.WireList().size(), wiresSaved);
+    // The fader and the meter are bound again to the levels of the gain and the meter opened.
+    CCFGObjectBox* gain = BoxOfClass(model, kGainClass);
+    CCFGObjectBox* meter = BoxOfClass(model, kMeterClass);
+    ASSERT_TRUE(gain && meter);
+    for (auto [kind, box] : {std::pair{mapwin::kMapFader, gain}, std::pair{mapwin::kMapMeter, meter}}) {
+        auto* ref = dynamic_cast<mapwin::ManagedValueRef*>(ItemOfKind(view, kind));
+        ASSERT_NE(ref, nullptr) << "kind " << kind;
+        EXPECT_EQ(ref->BoundValue(), LevelOf(app, *box)) << "kind " << kind;
+        EXPECT_NE(ref->BoundValue(), nullptr) << "kind " << kind;
+    }
+    journey.Picture(5, "reopened", config);
 }
 
 }  // namespace
@@ -611,6 +745,12 @@ void PrepareTheShow(Journey& journey)
     if (::testing::Test::HasFatalFailure())
         return;
     BuildTheMapPage(journey);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    DesignThePanelPages(journey, user);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    SaveCloseAndOpen(journey, user);
 }
 
 }  // namespace korvalin::testing::journey

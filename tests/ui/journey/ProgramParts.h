@@ -89,7 +89,8 @@ private:
 
 /// @brief The show's scratch folder for one test: the simulated network chosen for `comms`,
 /// the event database with its viewers pointed at it, and the designer's profile (a search of
-/// one second a pass, no parameter questions for the devices loaded). Gone with the test.
+/// one second a pass, no parameter questions for the devices loaded, the folder as the design
+/// folder, as an engineer's own). Gone with the test.
 class ShowFolder {
 public:
     explicit ShowFolder(const std::string& tag)
@@ -100,7 +101,8 @@ public:
         std::ofstream(path_ / "network.txt") << kShowNetwork;
         ::setenv("KORVALIN_COMMS_NETWORK", (path_ / "network.txt").c_str(), 1);
         PrepareEventDatabase(path_);
-        std::ofstream(Profile()) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
+        std::ofstream(Profile()) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n"
+                                 << "[Paths]\nDesignFiles=" << path_.string() << "\n";
     }
     ~ShowFolder()
     {
