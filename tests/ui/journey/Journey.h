@@ -7,6 +7,11 @@
 
 #include "DesignerOnScreen.h"
 
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
 #include <QString>
 
 #include <filesystem>
@@ -17,6 +22,31 @@ namespace korvalin::testing::journey {
 inline const QString kRackName = QStringLiteral("Stage Rack");    // the 4760
 inline const QString kPanelName = QStringLiteral("Stage Panel");  // the 4730 remote panel
 inline const QString kPresetName = QStringLiteral("Show Start");  // the global preset
+
+/// A menu or button text as the user reads it: without its '&' and its key.
+inline QString Label(const QString& text)
+{
+    return QString(text).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+}
+
+/// The designer's main window while it shows; null before and after.
+inline ui::MainWindow* MainWindowShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<ui::MainWindow*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+/// The design's device of that name (its path, or the last part of its path).
+inline CDEVDeviceInstance* DeviceNamed(DesignerApp& app, const QString& name)
+{
+    const std::string text = name.toStdString();
+    for (CDEVDeviceInstance* device : app.Network().GetDevices())
+        if (device->GetPath().GetText() == text || device->GetPath().GetText().ends_with("/" + text))
+            return device;
+    return nullptr;
+}
 
 /// What the journey shares from step to step.
 struct Journey {

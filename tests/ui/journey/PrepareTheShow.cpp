@@ -90,20 +90,6 @@ bool Until(const std::function<bool()>& done, int ms = 20000)
     return done();
 }
 
-/// A menu or button text as the user reads it: without its '&' and its key.
-QString Label(const QString& text)
-{
-    return QString(text).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
-}
-
-ui::MainWindow* MainWindowShown()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<ui::MainWindow*>(widget); window && window->isVisible())
-            return window;
-    return nullptr;
-}
-
 /// Chooses `item` of the main window's menu `title` with the mouse: the title clicked on the
 /// menu bar, then the item in the menu that drops. False when the item is not offered enabled.
 bool ChooseMenu(const QString& title, const QString& item)
@@ -275,14 +261,6 @@ mapwin::cCVSControl* DeviceBlockOf(mapwin::CCVSView& view, const std::string& pa
         if (auto* block = dynamic_cast<mapwin::MapDeviceBlock*>(item); block && block->DevicePath() &&
                                                                        block->DevicePath()->GetText() == path)
             return dynamic_cast<mapwin::cCVSControl*>(item);
-    return nullptr;
-}
-
-CDEVDeviceInstance* DeviceNamed(DesignerApp& app, const QString& name)
-{
-    for (CDEVDeviceInstance* device : app.Network().GetDevices())
-        if (device->GetPath().GetText() == name.toStdString())
-            return device;
     return nullptr;
 }
 

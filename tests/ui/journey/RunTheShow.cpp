@@ -50,19 +50,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-/// The designer's main window.
-ui::MainWindow& MainWindowOf()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<ui::MainWindow*>(w))
-            return *main;
-    throw std::logic_error("no main window");
-}
-
-QString Plain(QString text)
-{
-    return text.remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
-}
 
 /// Opens `menu` in the menu bar with its Alt key and clicks its `item` (texts without the '&').
 /// Whatever modal window the item opens is answered by the test's users meanwhile.
@@ -70,7 +57,7 @@ void ChooseFromMenu(QMenuBar& bar, const QString& menu, const QString& item)
 {
     QAction* top = nullptr;
     for (QAction* a : bar.actions())
-        if (Plain(a->text()) == menu)
+        if (Label(a->text()) == menu)
             top = a;
     ASSERT_NE(top, nullptr) << menu.toStdString();
     ASSERT_NE(top->menu(), nullptr);
@@ -88,7 +75,7 @@ void ChooseFromMenu(QMenuBar& bar, const QString& menu, const QString& item)
     ASSERT_TRUE(WaitFor([&] { return popup.isVisible(); })) << menu.toStdString() << " opened";
     QAction* chosen = nullptr;
     for (QAction* a : popup.actions())
-        if (Plain(a->text()) == item)
+        if (Label(a->text()) == item)
             chosen = a;
     ASSERT_NE(chosen, nullptr) << item.toStdString();
     EXPECT_TRUE(chosen->isEnabled()) << item.toStdString();
@@ -166,13 +153,6 @@ private:
     bool acting_ = false;
 };
 
-CDEVDeviceInstance* DeviceNamed(DesignerApp& app, const QString& name)
-{
-    for (CDEVDeviceInstance* d : app.Network().GetDevices())
-        if (d->GetPath().GetText() == name.toStdString() || d->GetPath().GetText().ends_with("/" + name.toStdString()))
-            return d;
-    return nullptr;
-}
 
 /// What the device itself holds for `value`: the design's copy is disturbed quietly, so only
 /// the device's report of the value (which it sends to a designer that subscribed to it) can
@@ -266,7 +246,9 @@ bool RaiseEvent(const CDEVDeviceInstance& device, std::uint32_t subtype, std::ve
 void RunTheShow(Journey& journey)
 {
     DesignerApp& app = journey.designer.App();
-    ui::MainWindow& main = MainWindowOf();
+    ui::MainWindow* shown = MainWindowShown();
+    ASSERT_NE(shown, nullptr) << "the designer's main window shows";
+    ui::MainWindow& main = *shown;
     QMenuBar& menus = *main.menuBar();
     CDEVDeviceInstance* rack = DeviceNamed(app, kRackName);
     CDEVDeviceInstance* panel = DeviceNamed(app, kPanelName);
@@ -355,7 +337,7 @@ void RunTheShow(Journey& journey)
             if (!popup)
                 return;
             for (QAction* a : popup->actions())
-                if (Plain(a->text()) == QStringLiteral("Operate")) {
+                if (Label(a->text()) == QStringLiteral("Operate")) {
                     chooser.stop();
                     QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
                     return;
@@ -463,7 +445,7 @@ void RunTheShow(Journey& journey)
             QTest::mouseClick(enabled, Qt::LeftButton);
             EXPECT_TRUE(enabled->isChecked());
             for (QPushButton* button : w.findChildren<QPushButton*>())
-                if (Plain(button->text()) == QStringLiteral("OK")) {
+                if (Label(button->text()) == QStringLiteral("OK")) {
                     QTest::mouseClick(button, Qt::LeftButton);
                     return true;
                 }
