@@ -23,6 +23,7 @@
 #include "netwin/GoingOnline.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "network/SimulatedDesignNetwork.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
@@ -360,6 +361,18 @@ void CAPPDesignerApp::ExecuteCommandLine(const DesignerCommandLine& line)
     }
 }
 
+void CAPPDesignerApp::OpenGettingStarted()
+{
+    // The help is the user's guide, laid beside the program by the build.
+    const std::string guide = programDirectory_ + "/docs/guide.md";
+    std::error_code ec;
+    if (fs::is_regular_file(guide, ec) && openDocument_ && openDocument_(guide))
+        return;
+    platform::Ui().MessageBox("The \"Getting started\" help is the guide " + guide +
+                                  "\n(docs/guide.md in the sources). Open it in a browser or a text viewer.",
+                              platform::kMbOk | platform::kMbIconInformation);
+}
+
 void CAPPDesignerApp::RunStartAction()
 {
     std::string value = profile::GetStringUnquoted(profile_, "Startup", "Action", "FirstTime");
@@ -369,7 +382,8 @@ void CAPPDesignerApp::RunStartAction()
         welcome.DoModal();
         if (welcome.DontShowAgain())
             profile::WriteValue(profile_, "Startup", "Action", "NewFile");
-        // "Go to Getting started help now" has no help file to open on this system yet.
+        if (welcome.GoToHelp())
+            OpenGettingStarted();
         OnFileNew();
     } else if (action == "openlastfile") {
         std::string last = profile_.GetString(kRecentSection, "File1", "");
@@ -826,6 +840,14 @@ std::optional<std::uint32_t> CAPPDesignerApp::PcHandle()
         return std::nullopt;
     Network().ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
     return Network().GetPcHandle();
+}
+
+std::vector<std::string> CAPPDesignerApp::CommsEnvironment()
+{
+    if (!document_ || !document_->Network())
+        return {};
+    std::string entry = SimulatedDesignNetwork(LogDirectory()).EnvironmentFor(Network(), programDirectory_);
+    return entry.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(entry)};
 }
 
 bool CAPPDesignerApp::StartComms()

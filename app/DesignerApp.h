@@ -109,6 +109,9 @@ public:
 
     /// The [Startup] Action: "FirstTime", "OpenLastFile", "NewFile" or "BlankScreen" (any case).
     void RunStartAction();
+    /// The Welcome dialog's "Getting started" help: the guide beside the program, opened in the
+    /// desktop's viewer, or a message naming where it is.
+    void OpenGettingStarted();
     /// Reads the preferences from the profile.
     void LoadPreferences();
     /// Reads the class library: the program directory's files, then the macro directory of
@@ -220,6 +223,10 @@ public:
     CDEVNetworkServices* Services() const { return services_.get(); }
     CDEVBackgroundCompile* BackgroundCompile() const { return background_.get(); }
 
+    /// Opens a document (the user's guide) in the desktop's viewer for it; false when it could
+    /// not. The program gives the desktop's; without one the user is told where the guide is.
+    void SetDocumentOpener(std::function<bool(const std::string&)> open) { openDocument_ = std::move(open); }
+
     /// The program directory, where the library files and `comms` are looked for.
     const std::string& ProgramDirectoryPath() const { return programDirectory_; }
     void SetProgramDirectory(std::string directory) { programDirectory_ = std::move(directory); }
@@ -228,6 +235,8 @@ public:
     platform::Profile& Profile() override { return profile_; }
     std::optional<std::uint32_t> PcHandle() override;
     std::string ProgramDirectory() override { return programDirectory_; }
+    /// The open design's devices for `comms` to simulate, unless the user named a network.
+    std::vector<std::string> CommsEnvironment() override;
     void OnCommsStarted() override;
     void OnCommsStopped() override;
     void OnDeviceMessagesPosted() override;
@@ -261,6 +270,7 @@ private:
 
     platform::Profile profile_;
     std::string programDirectory_;
+    std::function<bool(const std::string&)> openDocument_;
     std::string programBaseName_ = kProduct;
     PRSInfo library_;
     LawTable laws_;

@@ -14,6 +14,7 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "network/SimulatedDesignNetwork.h"
 
 #include <algorithm>
 #include <memory>
@@ -161,6 +162,11 @@ private:
         platform::Profile& Profile() override { return app_.Profile(); }
         const PRSInfo* Library() override { return &app_.Library(); }
         void SetModified() override { app_.Document().SetModifiedFlag(true); }
+        std::string SimulatedNetwork() override
+        {
+            return app_.HasDesign() ? SimulatedDesignNetwork::Describe(app_.ProgramDirectoryPath(), app_.Network())
+                                    : std::string();
+        }
 
     private:
         CAPPDesignerApp& app_;

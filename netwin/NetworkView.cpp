@@ -91,6 +91,8 @@ DialogTemplate CNTWView::Layout()
     for (int i = 0; i < 5; ++i)
         t.controls.push_back({buttons[i].first, ControlKind::PushButton, buttons[i].second, buttonX[i], 5, 45, 15});
     t.controls.push_back({kClear, ControlKind::PushButton, "Clear", 260, 5, 45, 15});
+    // On Linux every device is simulated: the user is told which network stands in for them.
+    t.controls.push_back({kSimulatedNetwork, ControlKind::Static, "", 260, 3, 83, 19});
     t.controls.push_back({-1, ControlKind::Static, "", 5, 24, 335, 1});
     const char* titles[] = {"Everything OK:", "Needs loading:", "Not Found in Network:", "Not Found in Design:"};
     for (int i = 0; i < 4; ++i) {
@@ -190,6 +192,9 @@ const NetworkDeviceEntry* CNTWView::EntryAt(int listId, int index) const
 
 void CNTWView::Refresh(bool doSync)
 {
+    // The design's devices are the simulated network's unless the user named one: it changes
+    // with them.
+    SetItemText(kSimulatedNetwork, host_.SimulatedNetwork());
     CDEVNetworkServices* services = host_.Services();
     entries_.clear();
     if (network_) {
@@ -206,7 +211,7 @@ void CNTWView::Refresh(bool doSync)
     for (int list = 0; list < 4; ++list) {
         ResetContent(kLists[list]);
         for (std::size_t row : rows_[list])
-            AddString(kLists[list], entries_[row].path.GetText());
+            AddString(kLists[list], ListText(entries_[row]));
     }
     if (doSync)
         SynchroniseParameters();
@@ -587,6 +592,14 @@ void CNTWView::OnLoadAll()
     const bool reload = selected_ && selectedEntry_.state == NetworkDeviceEntry::kMatched;
     const std::vector<CDEVDeviceInstance*> devices =
         DevicesIn(reload ? NetworkDeviceEntry::kMatched : NetworkDeviceEntry::kNeedsLoad);
+    if (devices.empty()) {
+        // Nothing happens otherwise, and the user would not know why.
+        platform::Ui().MessageBox("There is no device to load: no device of the design was found on the network "
+                                  "needing a load.\nThe report below says what differs.",
+                                  platform::kMbOk | platform::kMbIconInformation);
+        loading_ = false;
+        return;
+    }
     services->UnsubscribeAll();
     host_.Pause(500ms);
     bool cancelledAll = false;
@@ -704,6 +717,14 @@ std::string CNTWView::TypeName(std::int32_t type) const
     return box ? box->GetName() : "*Unknown*";
 }
 
+std::string CNTWView::ListText(const NetworkDeviceEntry& entry)
+{
+    // A device found with other options shares its list with the devices not found at all; the
+    // report explains it under "wrong options", and the list says which of the two it is.
+    return entry.state == NetworkDeviceEntry::kDiffers ? entry.path.GetText() + " (wrong options)"
+                                                       : entry.path.GetText();
+}
+
 std::string CNTWView::NameAndType(const NetworkDeviceEntry& entry) const
 {
     return "Name : " + entry.path.GetText() + "    Type : " + TypeName(entry.deviceType);
@@ -738,6 +759,9 @@ void CNTWView::WriteOptionsReport()
             for (const NetworkDeviceEntry& f : found)
                 if (f.path.GetText() == e.path.GetText() && f.deviceType == e.deviceType)
                     onNetwork = &f;
+            // Options the two sides do not both have cannot be named one by one.
+            if (onNetwork && onNetwork->options.size() != e.options.size())
+                reportView_->AddLine("    Its options on the network are not those its type has in design.", 2);
             for (std::size_t i = 0; type && library && i < type->Options.size() && i < e.options.size(); ++i) {
                 const OptionDescriptorRecord& option = *type->Options[i];
                 const std::uint16_t designed = e.options[i].value;

@@ -42,6 +42,8 @@ public:
     virtual void Pause(std::chrono::milliseconds time);
     /// While online: tells the user "Going offline" and stops the link.
     virtual void GoOffline();
+    /// Which network the devices are simulated on, for the user; empty says nothing.
+    virtual std::string SimulatedNetwork() { return {}; }
 };
 
 /// @brief The network window's form (template 156): the online buttons and the four device
@@ -59,6 +61,7 @@ public:
     static constexpr int kOptionsReport = 7;
     static constexpr int kRename = 9;
     static constexpr int kClear = 10;
+    static constexpr int kSimulatedNetwork = 11;
     static constexpr int kLoadSoftware = 32924;
     static constexpr int kEverythingOk = 1005;
     static constexpr int kNeedsLoading = 1017;
@@ -126,6 +129,8 @@ private:
     std::vector<CDEVDeviceInstance*> DevicesIn(std::int32_t state) const;
     std::string TypeName(std::int32_t type) const;
     std::string NameAndType(const NetworkDeviceEntry& entry) const;
+    /// The entry's line in its list: its name, and why a device found with it is listed there.
+    static std::string ListText(const NetworkDeviceEntry& entry);
 
     NetworkWindowHost& host_;
     CDEVInfo* network_ = nullptr;

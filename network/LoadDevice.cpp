@@ -268,6 +268,8 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
         loading_ = nullptr;
         DiscardDeviceData(device);
         panelPages_.reset();
+        // The steps' texts go with the load: the status bar shows its idle message again.
+        platform::Ui().SetStatusText("");
         if (resumePolling_)
             resumePolling_();
         // Only an acknowledged load leaves the device loaded; any other end leaves it to load.

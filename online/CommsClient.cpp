@@ -82,6 +82,7 @@ void CommsClient::StartCommsProcess(const std::string& program, const std::vecto
     spec.program = program;
     spec.argv = argv;
     spec.workingDirectory = options_.workingDirectory;
+    spec.environment = options_.environment;
     spec.environment.push_back(std::string(kLinkEventsVariable) + "=" + prefix_);
     if (!child_.Start(spec, startError_))
         return;

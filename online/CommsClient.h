@@ -30,6 +30,8 @@ struct LinkOptions {
     std::string workingDirectory = "/";
     /// How long a stopping link waits for the process to end before it kills it.
     std::chrono::milliseconds exitGrace{2000};
+    /// "NAME=value" entries the process gets besides the designer's own environment.
+    std::vector<std::string> environment;
 };
 
 /// Why a running link failed on its own.

@@ -106,7 +106,9 @@ bool CommsSession::StartComms()
 
     commandLine_ = CommsCommandLine::FromProfile(host_.Profile(), *pcHandle);
     std::string program = FindCommsProgram(commandLine_.program, host_.ProgramDirectory());
-    client_ = std::make_unique<CommsClient>(program, commandLine_.Argv(), options_, ready,
+    LinkOptions options = options_;
+    options.environment = host_.CommsEnvironment();
+    client_ = std::make_unique<CommsClient>(program, commandLine_.Argv(), std::move(options), ready,
                                             [this, generation](LinkFailure failure) {
                                                 PostLinkError(generation, failure == LinkFailure::OversizeFrame
                                                                               ? "comms sent a frame longer than 256 bytes"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvalin::platform {
 class Profile;
@@ -23,6 +24,8 @@ public:
     virtual std::string ProgramDirectory();
     /// Folder of the link's log file.
     virtual std::string LogDirectory();
+    /// "NAME=value" entries for the communications process's environment, asked at each start.
+    virtual std::vector<std::string> CommsEnvironment() { return {}; }
 
     /// The network of the open design is told that the link runs / is about to go.
     virtual void OnCommsStarted() {}

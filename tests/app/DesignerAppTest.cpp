@@ -10,7 +10,9 @@
 #include "online/DeviceMessageTypes.h"
 #include "platform/RecordingUiServices.h"
 #include "platform/RuntimeClass.h"
+#include "network/NetworkDeviceEntry.h"
 #include "network/NetworkInfo.h"
+#include "network/SimulatedDesignNetwork.h"
 #include "values/NetworkObject.h"
 
 #include <chrono>
@@ -134,6 +136,48 @@ TEST_F(DesignerAppTest, FindsTheSimulatedDevices)
     app.StopComms();
     EXPECT_FALSE(app.IsOnline());
     EXPECT_TRUE(app.FoundDevices().empty());
+}
+
+TEST_F(DesignerAppTest, WithNoNetworkNamedTheDesignsOwnDevicesAreFoundUnloaded)
+{
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    ASSERT_TRUE(app.LoadClassLibrary());
+    app.CompleteClassLibrary();
+    app.NewDocument();
+    CDEVDeviceInstance* rack = app.Network().CreateDevice(768, CAES24Path("", "Stage Rack", ""));
+    CDEVDeviceInstance* panel = app.Network().CreateDevice(772, CAES24Path("", "Stage Panel", ""));
+    ASSERT_TRUE(rack && panel);
+    EXPECT_EQ(SimulatedDesignNetwork::Describe(KORVALIN_PROGRAM_DIR, app.Network()),
+              "Simulated network: the devices of this design");
+    ASSERT_TRUE(app.StartComms()) << (ui_.Boxes().empty() ? "" : ui_.Boxes().front().text);
+    ASSERT_TRUE(app.SearchNetwork());
+    ASSERT_TRUE(PumpUntil([&] { return app.FoundDevices().size() >= 2; }));
+    std::this_thread::sleep_for(200ms);
+    ui_.RunPosted();
+    ASSERT_EQ(app.FoundDevices().size(), 2u) << "the design's two devices, nothing else";
+    for (const FoundDeviceRecord& found : app.FoundDevices()) {
+        CDEVDeviceInstance* device = found.NameText() == "Stage Rack" ? rack : panel;
+        NetworkDeviceEntry designed = NetworkDeviceEntry::FromDesign(*device);
+        const NetworkDeviceEntry onNetwork = NetworkDeviceEntry::FromFound(found);
+        EXPECT_EQ(onNetwork.path.GetText(), device->Path.GetText());
+        // Same name, type and options: the device is the design's (loaded or to load).
+        EXPECT_LT(Compare(designed, onNetwork), 2) << found.NameText();
+        EXPECT_EQ(found.dataCheckWord, 0) << "not loaded yet";
+    }
+    app.StopComms();
+
+    // A network the user names is the one simulated.
+    const std::filesystem::path mine = folder_ / "mine.txt";
+    std::ofstream(mine) << "[device]\ntype = 4730\nname = Lobby\nid = 4B56000000000021\nversion = 122\n";
+    ::setenv("KORVALIN_COMMS_NETWORK", mine.c_str(), 1);
+    EXPECT_EQ(SimulatedDesignNetwork::Describe(KORVALIN_PROGRAM_DIR, app.Network()), "Simulated network: mine.txt");
+    ASSERT_TRUE(app.StartComms());
+    ASSERT_TRUE(app.SearchNetwork());
+    ASSERT_TRUE(PumpUntil([&] { return !app.FoundDevices().empty(); }));
+    EXPECT_EQ(app.FoundDevices()[0].NameText(), "Lobby");
+    app.StopComms();
+    ::unsetenv("KORVALIN_COMMS_NETWORK");
 }
 
 TEST_F(DesignerAppTest, AFailedLinkLeavesTheDesignerOfflineAndTellsTheViews)
