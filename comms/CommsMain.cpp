@@ -3,11 +3,13 @@
 // and output and a simulated network of devices described by NetworkDescription.
 #include "comms/ChildLink.h"
 #include "comms/HandStart.h"
+#include "comms/RaiseChannel.h"
 #include "comms/SimulatedNetwork.h"
 
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,11 @@ int main(int argc, char** argv)
     } else {
         link.SendStatus(kStatusReady);
     }
+
+    // A person's requests for events (comms --raise) reach the devices while the link runs.
+    std::optional<RaiseChannel> raises;
+    if (usable)
+        raises.emplace(devices);
 
     // The devices' timed work: held replies and periodic reports of subscribed values.
     std::mutex tickerMutex;

@@ -1,6 +1,7 @@
 #include "comms/HandStart.h"
 
 #include "comms/NetworkDescription.h"
+#include "comms/RaiseChannel.h"
 #include "comms/SimulatedNetwork.h"
 
 #include <cstdio>
@@ -38,7 +39,9 @@ const char* HandStartExplanation()
            "events that only exist for that link.\n"
            "The network it simulates is the file named by KORVALIN_COMMS_NETWORK, else\n"
            "comms-network.txt beside the program, else four built-in devices.\n"
-           "To check a network description by hand:  comms --check FILE\n";
+           "To check a network description by hand:  comms --check FILE\n"
+           "To make a device of the running network raise an event, as a real one does when it\n"
+           "clips, fails or restarts:  comms --raise DEVICE clip|fault|restart [CHANNEL]\n";
 }
 
 std::optional<int> RunHandCommand(int argc, char** argv)
@@ -56,6 +59,8 @@ std::optional<int> RunHandCommand(int argc, char** argv)
         }
         return Check(argv[2]);
     }
+    if (std::strcmp(argv[1], "--raise") == 0)
+        return RaiseChannel::Send(argc, argv);
     return std::nullopt;
 }
 

@@ -10,6 +10,21 @@
 namespace korvalin::comms {
 
 namespace {
+// Event subtypes of the devices' vocabulary, and the parameters their formats read.
+constexpr std::uint32_t kEventPowerOn = 100;             // "Running on %S"
+constexpr std::uint32_t kEventConfigurationLoaded = 200;  // "Configuration %F"
+constexpr std::uint32_t kEventInputClip = 300;           // "Input %C, %D times"
+constexpr std::uint32_t kEventFanFailure = 402;          // "Fan %C %S"
+constexpr std::uint32_t kTextPrimarySupply = 4 * 256;    // string group 4, part 0
+constexpr std::uint32_t kTextFailed = 2 * 256 + 2;       // "stopped|running|failed", part 2
+
+std::vector<std::uint8_t> Be32(std::uint32_t value)
+{
+    std::vector<std::uint8_t> out(4);
+    wire::PutBe32(out.data(), value);
+    return out;
+}
+
 constexpr std::size_t kIdBytes = 8;
 constexpr std::size_t kNameField = 22;      // in the announcement, NUL included
 constexpr std::size_t kSetNameField = 32;   // in a set-name message
@@ -47,11 +62,35 @@ SimulatedDevice::SimulatedDevice(DeviceSettings settings)
             [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) { Reply(c, type, payload); });
     });
     On(kMsgLoaderData, [this](const DeviceMessage& m, DeviceContext& c) {
+        const int reboots = softwareSide_.Reboots();
         softwareSide_.OnData(m.Payload(), [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
             Reply(c, type, payload);
         });
+        if (softwareSide_.Reboots() != reboots)
+            Raise(Happening::Restarted);
     });
-    On(kMsgRebootAll, [this](const DeviceMessage&, DeviceContext&) { softwareSide_.Reboot(); });
+    On(kMsgRebootAll, [this](const DeviceMessage&, DeviceContext&) {
+        softwareSide_.Reboot();
+        Raise(Happening::Restarted);
+    });
+}
+
+bool SimulatedDevice::Raise(Happening happening, std::uint8_t channel)
+{
+    std::vector<std::uint8_t> parameters;
+    switch (happening) {
+    case Happening::Restarted:
+        return files_.Events().Raise(kEventPowerOn, Be32(kTextPrimarySupply));
+    case Happening::Clip:
+        // One clip, counted as the device counts them.
+        parameters = {channel, 0, 1};
+        return files_.Events().Raise(kEventInputClip, parameters);
+    case Happening::Fault:
+        parameters = Be32(kTextFailed);
+        parameters.insert(parameters.begin(), channel);
+        return files_.Events().Raise(kEventFanFailure, parameters);
+    }
+    return false;
 }
 
 bool SimulatedDevice::ReceiveFileMessage(const DeviceMessage& message, DeviceContext& context)
@@ -61,6 +100,9 @@ bool SimulatedDevice::ReceiveFileMessage(const DeviceMessage& message, DeviceCon
     files_.Receive(message, [&](std::uint32_t type, const std::vector<std::uint8_t>& payload) {
         Reply(context, type, payload);
     });
+    // A processor logs the configuration it now runs; a panel logs no loads.
+    if (message.Type() == kMsgEndOfLoad && HasConfigurationFields())
+        files_.Events().Raise(kEventConfigurationLoaded, Be32(settings_.configuration));
     return true;
 }
 

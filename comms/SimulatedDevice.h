@@ -75,6 +75,12 @@ public:
     void Control(std::uint8_t command, std::span<const std::uint8_t> arguments, DeviceContext& context);
     bool HasLeft() const { return faults_.left; }
 
+    /// The events a device logs as the real ones do (their subtypes are the viewer's).
+    enum class Happening { Restarted, Clip, Fault };
+    /// Logs what happened to the device: a restart ("Power On"), an input clip on `channel`
+    /// (1 based) or a failed fan `channel`; false when the log had no room.
+    bool Raise(Happening happening, std::uint8_t channel = 1);
+
 protected:
     using Handler = std::function<void(const DeviceMessage&, DeviceContext&)>;
 

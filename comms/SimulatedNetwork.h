@@ -29,6 +29,8 @@ public:
     /// The devices' timed work (held replies, periodic reports); from any thread.
     void Tick(std::chrono::steady_clock::time_point now);
     /// A simulation command of a raw frame, for the device it names; from any thread.
+    /// The device of that name logs the event (see RaiseChannel); false when there is none.
+    bool Raise(const std::string& deviceName, SimulatedDevice::Happening happening, std::uint8_t channel);
     void Control(std::span<const std::uint8_t> command);
 
 private:

@@ -25,4 +25,13 @@ void SimulatedNetwork::Control(std::span<const std::uint8_t> command)
         }
 }
 
+bool SimulatedNetwork::Raise(const std::string& deviceName, SimulatedDevice::Happening happening, std::uint8_t channel)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& device : devices_)
+        if (device->Settings().name == deviceName)
+            return device->Raise(happening, channel);
+    return false;
+}
+
 }  // namespace korvalin::comms

@@ -2,6 +2,9 @@
 // log, and the events a read with the alternate close takes out of it.
 
 #include "comms/DeviceEventLog.h"
+#include "comms/RaiseChannel.h"
+#include "comms/SimulatedNetwork.h"
+#include "online/DeviceMessageTypes.h"
 #include "network/FileTransfer.h"
 #include "platform/WireBytes.h"
 #include "tests/network/SimulatedDevices.h"
@@ -9,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <thread>
 
 namespace korvalin::test {
@@ -118,6 +124,92 @@ TEST(DeviceEventLogTest, OnlyAReadClosedAlternatelyTakesTheRecordsItHeld)
     EXPECT_EQ(file.size(), 14u);
     EXPECT_EQ(log.RecordCount(), 0u);
     platform::SetUi(nullptr);
+}
+
+/// The subtypes and parameters of the records in a device's event file.
+std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> Records(const comms::DeviceEventLog& log)
+{
+    std::size_t count = 0;
+    const std::vector<std::uint8_t> file = log.File(count);
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> records;
+    for (std::size_t at = DeviceEventLog::kHeaderBytes; at < file.size(); at += file[at])
+        records.emplace_back(wire::GetBe32(file.data() + at) & 0xFFFFFF,
+                             std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                                       file.begin() + static_cast<std::ptrdiff_t>(at + file[at])));
+    return records;
+}
+
+using Record = std::pair<std::uint32_t, std::vector<std::uint8_t>>;
+
+TEST(DeviceEventLogTest, DevicesLogTheirLoadsRestartsClipsAndFaultsAsRealOnesDo)
+{
+    PumpingUi ui;
+    platform::SetUi(&ui);
+    SimulatedDevices devices(DeviceText("4760", "Rack", "0102030405060708", "configuration = 2\n") +
+                             DeviceText("4730", "Panel", "0102030405060709"));
+    devices.SendDeviceMessage(0xFFFFFFFFu, 1, std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0, 0x10, 0, 0});
+    devices.SendDeviceMessage(0xFFFFFFFFu, 1, std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 9, 0, 0x20, 0, 0});
+    ui.RunPosted();
+    comms::SimulatedDevice& rack = devices.Device(0);
+    comms::SimulatedDevice& panel = devices.Device(1);
+
+    // The end of a load: the processor names the configuration it runs, the panel logs nothing.
+    devices.SendDeviceMessage(0x100000, kMsgEndOfLoad, {});
+    devices.SendDeviceMessage(0x200000, kMsgEndOfLoad, {});
+    EXPECT_EQ(Records(rack.Files().Events()), (std::vector<Record>{{200, {0, 0, 0, 2}}}));
+    EXPECT_TRUE(Records(panel.Files().Events()).empty());
+
+    // What a person asks for: a clip on input 3 (once), fan 2 failed, and a restart for all.
+    using Happening = comms::SimulatedDevice::Happening;
+    EXPECT_TRUE(rack.Raise(Happening::Clip, 3));
+    EXPECT_TRUE(rack.Raise(Happening::Fault, 2));
+    devices.SendDeviceMessage(0xFFFFFFFFu, kMsgRebootAll, {});
+    EXPECT_EQ(Records(rack.Files().Events()), (std::vector<Record>{{200, {0, 0, 0, 2}},
+                                                                   {300, {3, 0, 1}},
+                                                                   {402, {2, 0, 0, 2, 2}},
+                                                                   {100, {0, 0, 4, 0}}}));
+    EXPECT_EQ(Records(panel.Files().Events()), (std::vector<Record>{{100, {0, 0, 4, 0}}}));
+    platform::SetUi(nullptr);
+}
+
+TEST(DeviceEventLogTest, APersonRaisesEventsInTheRunningNetworkFromATerminal)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("kv_raise_" + std::to_string(::getpid()));
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    auto send = [](std::vector<std::string> words) {
+        words.insert(words.begin(), {"comms", "--raise"});
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        return comms::RaiseChannel::Send(static_cast<int>(argv.size()), argv.data());
+    };
+    EXPECT_EQ(send({"Rack", "clip", "3"}), 1) << "no network runs";
+    {
+        SimulatedDevices devices(DeviceText("4760", "Rack", "0102030405060708"));
+        comms::SimulatedNetwork network(kPcHandle, devices);
+        comms::NetworkDescription description;
+        std::string error;
+        ASSERT_TRUE(comms::NetworkDescription::Parse(DeviceText("4760", "Rack", "0102030405060708"), description, error));
+        ASSERT_TRUE(network.Build(description, error));
+        comms::RaiseChannel channel(network);
+        ASSERT_TRUE(channel.IsListening());
+        EXPECT_EQ(std::filesystem::status(comms::RaiseChannel::SocketPath()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << "only the user raises events in the user's devices";
+        for (const auto& wrong : std::vector<std::vector<std::string>>{{"Rack"}, {"Rack", "melt"}, {"Rack", "clip", "0"}})
+            EXPECT_EQ(send(wrong), 2) << wrong.back();
+        EXPECT_EQ(send({"Rack", "clip", "3"}), 0);
+        EXPECT_EQ(send({"Nobody", "fault"}), 0) << "sent; a name the network lacks raises nothing";
+        const comms::DeviceEventLog& log = network.Devices()[0]->Files().Events();
+        for (int i = 0; i < 500 && log.RecordCount() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(Records(log), (std::vector<Record>{{300, {3, 0, 1}}}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(comms::RaiseChannel::SocketPath())) << "the socket goes with the network";
+    saved.empty() ? ::unsetenv("XDG_STATE_HOME") : ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
