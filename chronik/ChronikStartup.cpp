@@ -37,12 +37,13 @@ std::string ChronikStartup::DefaultDatabasePath(ChronikSettings& settings, const
 {
     if (auto stored = settings.ReadString(kDbPathName); stored && !stored->empty())
         return *stored;
-    // The database delivered with the program stands beside it; without a known folder the
-    // name alone is taken in the current folder.
-    const std::string path =
-        programFolder.empty() ? std::string(chronik_files::kDefaultName) : programFolder + "/" + chronik_files::kDefaultName;
-    settings.WriteString(kDbPathName, path);  // when the store cannot be written the path still holds
-    return path;
+    // The database delivered with the program stands beside it. The path is not stored: the
+    // settings are the user's, shared by every copy of the program, and a stored path would
+    // send another copy to this one's database. Only the user's own choice (Set Default
+    // Database Path) is kept. Without a known folder the name alone is taken in the current
+    // folder.
+    return programFolder.empty() ? std::string(chronik_files::kDefaultName)
+                                 : programFolder + "/" + chronik_files::kDefaultName;
 }
 
 std::string ChronikStartup::ServiceFileText(const std::string& program)

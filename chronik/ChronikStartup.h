@@ -34,8 +34,8 @@ public:
     /// start an automation instance.
     static Mode ParseCommandLine(const std::vector<std::string>& arguments);
 
-    /// The default database path: the stored "DBPath", else "Chronik.sqlite" in the program's
-    /// folder, which is then stored (only the first start builds it).
+    /// The default database path: the "DBPath" the user chose, else "Chronik.sqlite" in the
+    /// program's folder (not stored, so that each copy of the program keeps to its own).
     static std::string DefaultDatabasePath(ChronikSettings& settings, const std::string& programFolder);
 
     /// The D-Bus service file that starts `program` for a client of the service.

@@ -18,6 +18,9 @@
 #include "ui/ShellPageWindows.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QTimer>
 #include <QWidget>
 
@@ -72,14 +75,21 @@ int main(int argc, char** argv)
         // the compiler's questions through its error report.
         korvalin::CompileDialogInstallation compileDialog(app.Profile());
         app.SetLoginPrompt(&login);
-        // The event log goes to a viewer on the session bus, started by the bus when none runs;
-        // without one the designer says so once and goes on.
+        // The event log goes to a viewer on the session bus, started by the bus when none runs
+        // (the one beside the designer, registered here when it is not); without one the
+        // designer says so once and goes on.
+        korvalin::ui::RegisterViewerForDesigner(korvalin::platform::ExecutableDirectory() + "/Chronik",
+                                                QDBusConnection::sessionBus());
         korvalin::CLogViewerClient logClient(korvalin::ui::ChronikDBusClient::Factory(), app.Profile(),
                                              [](const std::string& text) {
                                                  korvalin::platform::Ui().MessageBox(text);
                                              });
         korvalin::ViewerEventLog eventLog(logClient);
         app.SetEventLog(&eventLog);
+        // The Welcome dialog's help, the guide, opens in the desktop's viewer for it.
+        app.SetDocumentOpener([](const std::string& path) {
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        });
         app.SetLoginThrottle(&throttle);
 
         korvalin::ui::MainWindow* window = nullptr;

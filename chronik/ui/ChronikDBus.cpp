@@ -3,10 +3,17 @@
 #include "chronik/ChronikStartup.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QMap>
 #include <QMetaObject>
 #include <QThread>
+#include <QVariant>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace korvalin::ui {
 
@@ -276,6 +283,45 @@ std::int32_t ChronikDBusClient::GetSubtypeID(std::int32_t classIndex, std::int32
 void ChronikDBusClient::AddKDF(const std::string& name, std::int32_t kdfId)
 {
     Invoke(connection_, viewer_, "AddKDF", {Q(name), kdfId});
+}
+
+// --- the designer's registration ------------------------------------------------------------
+
+bool RegisterViewerForDesigner(const std::string& program, QDBusConnection connection, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!connection.isConnected())
+        return fail("no session bus");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(program, ec))
+        return fail("no event-log viewer at " + program);
+    std::string registered;
+    if (std::ifstream in(ChronikStartup::ServiceFilePath(), std::ios::binary); in)
+        registered.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const bool write = registered != ChronikStartup::ServiceFileText(program);
+    if (write && !ChronikStartup::RegisterServer(program, error))
+        return false;
+
+    const QString bus = QStringLiteral("org.freedesktop.DBus");
+    const QString path = QStringLiteral("/org/freedesktop/DBus");
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> environment;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    QDBusMessage update = QDBusMessage::createMethodCall(bus, path, bus, QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(environment);
+    // A bus that refuses (a system policy) still starts the viewer, with its own environment.
+    connection.call(update);
+    // A services folder made just now is not watched yet: the bus is told to look again.
+    if (write)
+        connection.call(QDBusMessage::createMethodCall(bus, path, bus, QStringLiteral("ReloadConfig")));
+    return true;
 }
 
 // --- the designer's presence ----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 class QDBusServiceWatcher;
 
@@ -99,6 +100,14 @@ private:
     QDBusConnection connection_;
     QString viewer_;
 };
+
+/// Makes the session bus able to start `program` (the viewer beside the designer) for the
+/// designer's event log, as a new user's machine needs no step by hand: the service file is
+/// written when it is missing or names another program, the bus re-reads its service files, and
+/// the viewers it starts get the designer's display and user folders, so that the window shows
+/// where the designer shows and reads the same settings. False (with `error`) when the program
+/// is not there, there is no bus or the file cannot be written.
+bool RegisterViewerForDesigner(const std::string& program, QDBusConnection connection, std::string* error = nullptr);
 
 /// @brief The designer's presence on the session bus: while an object lives, the name
 /// "Korvalin.KorvalinRunning" is held; the bus drops it when the process ends in any way.
