@@ -96,7 +96,9 @@ void CMainStatusBar::UpdateIndicators(uikit::CommandTarget& route)
 {
     uikit::CommandUi offline(panes_[kOfflinePane].id);
     route.RouteUpdate(offline);
-    panes_[kOfflinePane].visible = offline.Enabled();
+    // A blank pane would leave the user guessing whether the designer is online: it says which.
+    panes_[kOfflinePane].text = offline.Enabled() ? "OFFLINE" : "ONLINE";
+    panes_[kOfflinePane].visible = true;
     for (auto& button : buttons_) {
         uikit::CommandUi ui(button->Id());
         route.RouteUpdate(ui);

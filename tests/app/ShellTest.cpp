@@ -184,7 +184,16 @@ TEST_F(ShellTest, FirstStartShowsTheSplashWithProgressThenTheWelcomeAndANewDesig
         d.UserClicks(CAPPWelcomeDialog::kDontShowId);
         d.UserClicks(uikit::kIdOk);
     });
+    // The help left ticked opens the guide the build lays beside the program.
+    std::vector<std::string> opened;
+    beforeStart = [&](CAPPDesignerApp& a) {
+        a.SetDocumentOpener([&](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
+    };
     ASSERT_TRUE(Start());
+    EXPECT_EQ(opened, (std::vector<std::string>{KORVALIN_PROGRAM_DIR "/docs/guide.md"}));
     EXPECT_EQ(host->splashShows, 1);
     EXPECT_GT(host->lastProgress, 50) << "the splash showed the library's progress until it was read";
     EXPECT_GT(host->stripRepaints, 1);
@@ -207,6 +216,14 @@ TEST_F(ShellTest, FirstStartShowsTheSplashWithProgressThenTheWelcomeAndANewDesig
         EXPECT_EQ(host->barsWhenShown[bar].showing, host->bars[bar].showing) << bar;
     // Version 1.15 runs for the first time: the profile says so now.
     EXPECT_EQ(app->Profile().GetString("General", "Last_version_run"), "1.15");
+}
+
+TEST_F(ShellTest, WithoutAViewerForTheGuideTheWelcomesHelpSaysWhereItIs)
+{
+    dialogs.Queue([](uikit::Dialog& d) { d.UserClicks(uikit::kIdOk); });
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(HasBox("docs/guide.md")) << "the box names the guide";
+    EXPECT_TRUE(app->HasDesign());
 }
 
 TEST_F(ShellTest, TheAboutBoxListsTheComponentsThenTheMacroLibrariesButTheProgramsOwn)
