@@ -157,7 +157,10 @@ bool LoaderSession::Transfer(const std::vector<std::uint16_t>& deviceNumbers)
             TitledMessageBox("Select a device to load\n", "Loader message");
     }
     const bool allLoaded = !failed && !abort_ && loaded_ > 0;
+    // A finished load reads as finished until the next one starts.
     ResetProgress();
+    if (allLoaded)
+        percentText_ = "100";
     currentDevice_ = 0;
     replies_.clear();
     hub_.ForgetHeldReplies();

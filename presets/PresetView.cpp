@@ -108,8 +108,12 @@ void CCOMPresetView::OnSelectionChanged()
 {
     currentIndex_ = CurSel(kList);
     const CCOMPreset* preset = Current();
-    if (!preset)
+    if (!preset) {
+        // With no preset selected there is nothing to store into, recall or delete.
+        for (int id : {kEditLevel, kRecallLevel, kStore, kDelete, kRecall})
+            EnableItem(id, false);
         return;
+    }
     SetCurSel(kEditLevel, preset->editLevel - 1);
     SetCurSel(kRecallLevel, preset->recallLevel - 1);
     const bool editable = MayEdit(*preset);

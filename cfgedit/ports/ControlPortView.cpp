@@ -842,14 +842,18 @@ void cCCPView::OnDraw(gfx::DeviceContext& dc)
         dc.SetTextColour(gfx::kWhite);
         gfx::Rect name{block.rect.left, block.rect.top + 5, block.rect.right, block.rect.top + 25};
         dc.DrawText(block.name, name, gfx::kDtCenter | gfx::kDtVCenter | gfx::kDtSingleLine);
-        gfx::Rect inputs{block.rect.left + 5, block.rect.top + kPortHeight + 5, block.rect.left + 45,
+        gfx::Rect inputs{block.rect.left + 3, block.rect.top + kPortHeight + 5, block.rect.left + 45,
                          block.rect.top + kPortHeight + 25};
+        // The row labels have the 42 pixels left of the first port: a smaller face keeps
+        // "Outputs" whole where the system's sans serif is wider than the one the layout knew.
+        dc.SelectFont(gfx::LogFont::FromPoints("MS Sans Serif", 7));
         if (block.inputs > 0)
             dc.DrawText("Inputs", inputs, gfx::kDtLeft | gfx::kDtVCenter | gfx::kDtSingleLine);
         if (block.outputs > 0) {
             gfx::Rect outputs = inputs.Offset(0, kPortHeight + 20);
             dc.DrawText("Outputs", outputs, gfx::kDtLeft | gfx::kDtVCenter | gfx::kDtSingleLine);
         }
+        dc.SelectFont(gfx::LogFont::FromPoints("MS Sans Serif", 8));
         for (const cCCPPort& port : block.ports) {
             const gfx::Rect picture{port.rect.left, port.rect.top, port.rect.right, port.rect.top + kPortHeight};
             DrawPortPicture(dc, picture);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QTimer>
@@ -39,6 +41,13 @@ MessageBoxResult QtUiServices::MessageBox(const std::string& text, unsigned styl
         break;
     case platform::kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    // A short text would make the box narrower than its title, which the window frame then
+    // cuts ("RESTAR...DEVICES"): the box is kept wide enough for the title and the frame's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     switch (box.exec()) {
     case QMessageBox::Cancel: return MessageBoxResult::Cancel;

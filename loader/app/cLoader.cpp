@@ -66,7 +66,7 @@ uikit::DialogTemplate cLoader::MakeTemplate()
         {0, ControlKind::Static, "Device type", 130, 121, 90, 8},
         {kUnitType, ControlKind::Static, "unknown", 222, 121, 30, 8},
         {0, ControlKind::GroupBox, "Progress", 8, 142, 246, 24},
-        {kPercent, ControlKind::Static, "0:00", 14, 152, 20, 8},
+        {kPercent, ControlKind::Static, "0", 14, 152, 20, 8},
         {0, ControlKind::Static, "% complete", 36, 152, 50, 8},
         {kTimeLeft, ControlKind::Static, "0:00", 130, 152, 24, 8},
         {0, ControlKind::Static, "Time left", 156, 152, 50, 8},

@@ -678,7 +678,9 @@ void cSorbetView::DrawKeyNumbers(gfx::DeviceContext& dc) const
     dc.SetBackgroundMode(gfx::BackgroundMode::Transparent);
     dc.SetTextColour(gfx::kBlack);
     static constexpr int kRowDividers[2][3] = {{0, kD1, kD2}, {3, kD4, kD5}};
-    static constexpr int kBands[2][2] = {{93, 130}, {258, 295}};
+    // The top row's numbers stand between its keys and the display; the bottom row's below its
+    // keys (268 to 294), where nothing covers them.
+    static constexpr int kBands[2][2] = {{93, 130}, {297, 330}};
     for (int row = 0; row < 2; ++row)
         for (int i = 0; i < 3; ++i) {
             const int left = dividers_[static_cast<std::size_t>(kRowDividers[row][i])].x + 5;

@@ -412,7 +412,12 @@ QtDialogHost::~QtDialogHost() = default;
 
 int QtDialogHost::RunModal(Dialog& dialog)
 {
-    LogicDialog window(dialog);
+    // Owned by the window it was opened from, so that the window manager keeps it above that
+    // window (a program's main window otherwise comes up over its own dialog).
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    LogicDialog window(dialog, owner);
     window.setWindowTitle(QString::fromStdString(dialog.Caption()));
     DialogBinding binding(dialog, window);
     Decorate(dialog, window);
