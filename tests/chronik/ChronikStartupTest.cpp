@@ -35,11 +35,13 @@ TEST(ChronikStartup, StartModes)
         EXPECT_EQ(ChronikStartup::ParseCommandLine(c.args), c.mode) << (c.args.empty() ? "" : c.args[0]);
 }
 
-TEST(ChronikStartup, DefaultPathIsBuiltOnceThenTheUsersOwn)
+TEST(ChronikStartup, DefaultPathIsBesideEachCopyUntilTheUserChoosesOne)
 {
     MemoryChronikSettings settings;
     EXPECT_EQ(ChronikStartup::DefaultDatabasePath(settings, "/opt/Korvalin Bin"), "/opt/Korvalin Bin/Chronik.sqlite");
-    EXPECT_EQ(settings.ReadString("DBPath"), "/opt/Korvalin Bin/Chronik.sqlite");
+    // Nothing stored: a copy elsewhere keeps to the database beside it.
+    EXPECT_FALSE(settings.ReadString("DBPath").has_value());
+    EXPECT_EQ(ChronikStartup::DefaultDatabasePath(settings, "/home/me/copy"), "/home/me/copy/Chronik.sqlite");
     settings.WriteString("DBPath", "/data/Mine.sqlite");
     EXPECT_EQ(ChronikStartup::DefaultDatabasePath(settings, "/opt/other"), "/data/Mine.sqlite");
 

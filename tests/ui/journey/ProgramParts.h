@@ -2,55 +2,58 @@
 
 // What the designer program's main sets up around the application besides its windows, made
 // the same way for the journey: the compile dialog of every compile of devices, the event log
-// on a viewer the session bus starts, the in-place edits of the controls and the idle pass.
-
-#include "../../chronik/ChronikFixture.h"
-#include "../../chronik/ui/ChronikActivation.h"
+// on a viewer the session bus starts (registered as the program registers it), the in-place
+// edits of the controls and the idle pass; and the new user's machine it starts on.
 
 #include "app/DesignerApp.h"
+#include "app/DesignerPaths.h"
 #include "cfgedit/dialogs/CompileDevices.h"
 #include "chronik/ui/ChronikDBus.h"
 #include "eventlog/LogViewerClient.h"
 #include "host/ui/IdlePump.h"
 #include "mapwin/ui/InPlaceEdit.h"
+#include "ModalUser.h"
 #include "platform/UiServices.h"
+
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QPushButton>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvalin::testing::journey {
 
-/// The `comms` network of the show: the rack and the panel, named as the design names them,
-/// with the hardware options the design asks for.
-inline constexpr char kShowNetwork[] = R"([device]
-type = 4760
-name = Stage Rack
-id = 4B56000000000001
-version = 146
-option1 = 1
-option2 = 1
-designer = 115
-
-[device]
-type = 4730
-name = Stage Panel
-id = 4B56000000000002
-version = 122
-designer = 110
-)";
-
-/// The event log's database in `folder` ("Chronik.sqlite", where the journey looks for the
-/// devices' events), with the reference rows (subtype 10 is a clip, "ch %d"), and the viewers
-/// the session bus starts pointed at it. Call on the test's private bus before the designer.
-inline void PrepareEventDatabase(const std::filesystem::path& folder)
+/// The Welcome dialog of a first start, answered as the guide says: OK, its "Getting started"
+/// box left ticked, so that the guide opens.
+inline ModalUser::Step WelcomeOk()
 {
-    const std::string database = (folder / "Chronik.sqlite").string();
-    ChronikSchema::CreateDatabase(database);
-    Exec(database, kReferenceRows);
-    PrepareChronikActivation((folder / "config").string(), database, QStringLiteral(KORVALIN_BINARY_DIR "/bin/Chronik"));
+    return [](QWidget& w) {
+        if (w.windowTitle() != QStringLiteral("Welcome to Korvalin Designer"))
+            return false;
+        for (QCheckBox* box : w.findChildren<QCheckBox*>()) {
+            if (box->text().contains(QStringLiteral("Getting started"))) {
+                EXPECT_TRUE(box->isChecked()) << "the help is offered";
+            }
+        }
+        for (QPushButton* button : w.findChildren<QPushButton*>())
+            if (button->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    };
 }
 
 /// @brief Installed before the designer starts (as DesignerOnScreen::Start prepares it) and
@@ -59,6 +62,7 @@ class ProgramParts {
 public:
     explicit ProgramParts(DesignerApp& app)
         : app_(app),
+          registered_(ui::RegisterViewerForDesigner(KORVALIN_PROGRAM_DIR "/Chronik", QDBusConnection::sessionBus())),
           compileDialog_(app.Profile()),
           logClient_(ui::ChronikDBusClient::Factory(), app.Profile(),
                      [](const std::string& text) { platform::Ui().MessageBox(text); }),
@@ -67,6 +71,11 @@ public:
     {
         mapwin::ui::InstallInPlaceEdits();
         app_.SetEventLog(&eventLog_);
+        // The guide the Welcome dialog's help opens is noted, not shown: a test opens no browser.
+        app_.SetDocumentOpener([this](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
     }
     ~ProgramParts()
     {
@@ -77,8 +86,14 @@ public:
     ProgramParts(const ProgramParts&) = delete;
     ProgramParts& operator=(const ProgramParts&) = delete;
 
+    /// The documents the designer opened on the desktop.
+    std::vector<std::string> opened;
+    /// The viewer beside the designer was registered on the bus, as the program registers it.
+    bool Registered() const { return registered_; }
+
 private:
     DesignerApp& app_;
+    bool registered_;
     // While this name is held on the bus, the viewers started for this designer stay.
     ui::DesignerPresence presence_;
     CompileDialogInstallation compileDialog_;
@@ -87,37 +102,77 @@ private:
     ui::IdlePump idle_;
 };
 
-/// @brief The show's scratch folder for one test: the simulated network chosen for `comms`,
-/// the event database with its viewers pointed at it, and the designer's profile (a search of
-/// one second a pass, no parameter questions for the devices loaded, the folder as the design
-/// folder, as an engineer's own). Gone with the test.
+/// @brief A new user's machine for one test, in a scratch folder: the user's settings, data and
+/// state folders empty (no profile, no registration of the event-log viewer, no network named
+/// for `comms`), and the folder where the user keeps the show. Gone with the test, and the
+/// environment as it was.
 class ShowFolder {
 public:
     explicit ShowFolder(const std::string& tag)
         : path_(std::filesystem::temp_directory_path() / (tag + "_" + std::to_string(::getpid())))
     {
         std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-        std::ofstream(path_ / "network.txt") << kShowNetwork;
-        ::setenv("KORVALIN_COMMS_NETWORK", (path_ / "network.txt").c_str(), 1);
-        PrepareEventDatabase(path_);
-        std::ofstream(Profile()) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n"
-                                 << "[Paths]\nDesignFiles=" << path_.string() << "\n";
+        std::filesystem::create_directories(path_ / "show");
+        Set("KORVALIN_COMMS_NETWORK", std::nullopt);
+        Set("XDG_CONFIG_HOME", (path_ / "config").string());
+        Set("XDG_DATA_HOME", (path_ / "data").string());
+        Set("XDG_STATE_HOME", (path_ / "state").string());
+        StartSessionBus();
     }
     ~ShowFolder()
     {
-        ::unsetenv("KORVALIN_COMMS_NETWORK");
+        if (bus_ > 0) {
+            ::kill(bus_, SIGTERM);
+            ::waitpid(bus_, nullptr, 0);
+        }
+        for (const auto& [name, value] : saved_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
     ShowFolder(const ShowFolder&) = delete;
     ShowFolder& operator=(const ShowFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Profile() const { return path_ / "Korvalin.INI"; }
+    /// Where the user saves the show.
+    std::filesystem::path Path() const { return path_ / "show"; }
+    /// The designer's profile where the program keeps it (not there before the first start).
+    std::filesystem::path Profile() const { return DesignerProfilePath(); }
 
 private:
+    /// The user's session bus, started as a login starts it: in the user's environment, so that
+    /// it finds what the user registers in the data folder. Call before anything uses the bus.
+    void StartSessionBus()
+    {
+        int address[2];
+        ASSERT_EQ(::pipe(address), 0);
+        const std::string fd = "--print-address=" + std::to_string(address[1]);
+        const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", fd.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, address[0]);
+        const int spawned = ::posix_spawnp(&bus_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(address[1]);
+        std::string text;
+        char c;
+        while (spawned == 0 && ::read(address[0], &c, 1) == 1 && c != '\n')
+            text += c;
+        ::close(address[0]);
+        ASSERT_EQ(spawned, 0) << "dbus-daemon could not be started";
+        ASSERT_FALSE(text.empty()) << "dbus-daemon gave no address";
+        Set("DBUS_SESSION_BUS_ADDRESS", text);
+    }
+
+    void Set(const std::string& name, const std::optional<std::string>& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
+        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+
     std::filesystem::path path_;
+    std::map<std::string, std::optional<std::string>> saved_;
+    pid_t bus_ = -1;
 };
 
 }  // namespace korvalin::testing::journey

@@ -1,9 +1,9 @@
 // Steps 6 and 7 of the journey: the show run online. Everything is done as the engineer does
 // it, with the mouse and the keys on the designer's windows; the design and the `comms`
 // devices are only read to check what came of it. The designer runs with the program's parts
-// (ProgramParts.h) on a private session bus, the event database prepared in the journey's
-// folder (PrepareEventDatabase), and `comms` simulating a 4760 and a 4730 named as the design's
-// devices, with the hardware options the design asks for.
+// (ProgramParts.h) on a new user's machine: the user's own session bus, the event database the
+// program brings, and `comms` simulating the design's own devices, as it does when the user
+// names no network.
 #include "Journey.h"
 #include "ModalUser.h"
 
@@ -13,7 +13,6 @@
 #include "chronik/ChronikSchema.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ui/ChronikMainWindow.h"
-#include "comms/SimulationCommands.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "mapwin/ui/MapWindow.h"
@@ -35,6 +34,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTabWidget>
@@ -231,14 +231,12 @@ long long EventsInChronik(const fs::path& database, const fs::path& scratch, con
     return count;
 }
 
-/// Makes the `comms` device the design matched with `device` log an event of `subtype` with
-/// the parameter bytes.
-bool RaiseEvent(const CDEVDeviceInstance& device, std::uint32_t subtype, std::vector<std::uint8_t> parameters)
+/// Asks the running simulation, as the user does from a terminal, to make a device raise an
+/// event (`comms --raise DEVICE clip|fault|restart CHANNEL`); true when comms took the request.
+bool RaiseEvent(const QString& device, const QString& what, int channel)
 {
-    std::vector<std::uint8_t> arguments = test::Words({subtype});
-    arguments.insert(arguments.end(), parameters.begin(), parameters.end());
-    const auto bytes = comms::MakeSimulationCommand(comms::kSimLogEvent, device.NetworkInformation.deviceId, arguments);
-    return CommsEndpoint::Route(CommsEndpoint::kLinkId, CommsMessage(bytes.data(), bytes.size()));
+    return QProcess::execute(QStringLiteral(KORVALIN_PROGRAM_DIR "/comms"),
+                             {QStringLiteral("--raise"), device, what, QString::number(channel)}) == 0;
 }
 
 }  // namespace
@@ -455,21 +453,31 @@ void RunTheShow(Journey& journey)
         ChooseFromMenu(menus, QStringLiteral("Preferences..."), QStringLiteral("Application..."));
         EXPECT_TRUE(user.Done());
     }
-    // A clip on two channels of the rack and one of the panel.
-    ASSERT_TRUE(RaiseEvent(*rack, 10, {0, 3}));
-    ASSERT_TRUE(RaiseEvent(*rack, 10, {0, 4}));
-    ASSERT_TRUE(RaiseEvent(*panel, 10, {0, 7}));
-    // The event log's viewer, from the View menu; its list fills as the devices are read.
-    ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Event Log"));
-    const fs::path database = journey.folder / "Chronik.sqlite";
+    // The viewers the bus starts use the database beside the program, as a new user's do: what
+    // this show adds to it is counted from here.
+    const fs::path database = fs::path(KORVALIN_PROGRAM_DIR) / "Chronik.sqlite";
     const fs::path scratch = journey.folder / "chronik-copy";
-    const std::string clips = R"("Details" IN ('ch 3', 'ch 4', 'ch 7'))";
-    EXPECT_TRUE(WaitFor([&] { return EventsInChronik(database, scratch, clips) == 3; }, 60000))
-        << "the three clips in the list: " << EventsInChronik(database, scratch, clips);
     const std::string rackPath = rack->GetPath().GetText();
     const std::string panelPath = panel->GetPath().GetText();
-    EXPECT_EQ(EventsInChronik(database, scratch, R"("Device" = ')" + rackPath + "' AND " + clips), 2);
-    EXPECT_EQ(EventsInChronik(database, scratch, R"("Device" = ')" + panelPath + "' AND " + clips), 1);
+    const std::string rackClips = R"("Device" = ')" + rackPath + R"(' AND "Details" IN ('Input 3, 1 times', 'Input 4, 1 times'))";
+    const std::string rackLoads = R"("Device" = ')" + rackPath + R"(' AND "Details" LIKE 'Configuration %')";
+    const std::string panelRestarts = R"("Device" = ')" + panelPath + R"(' AND "Details" = 'Running on primary supply')";
+    const long long clipsBefore = EventsInChronik(database, scratch, rackClips);
+    const long long loadsBefore = EventsInChronik(database, scratch, rackLoads);
+    const long long restartsBefore = EventsInChronik(database, scratch, panelRestarts);
+    ASSERT_GE(clipsBefore, 0) << "the database beside the program: " << database;
+    // A clip on two channels of the rack, and the panel restarted; the rack logged its load.
+    EXPECT_TRUE(RaiseEvent(kRackName, QStringLiteral("clip"), 3));
+    EXPECT_TRUE(RaiseEvent(kRackName, QStringLiteral("clip"), 4));
+    EXPECT_TRUE(RaiseEvent(kPanelName, QStringLiteral("restart"), 1));
+    // The event log's viewer, from the View menu; its list fills as the devices are read.
+    ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Event Log"));
+    EXPECT_TRUE(WaitFor([&] { return EventsInChronik(database, scratch, rackClips) == clipsBefore + 2; }, 60000))
+        << "the rack's two clips in the list: " << EventsInChronik(database, scratch, rackClips) - clipsBefore;
+    EXPECT_TRUE(WaitFor([&] { return EventsInChronik(database, scratch, panelRestarts) == restartsBefore + 1; }, 30000))
+        << "the panel's restart";
+    EXPECT_GE(EventsInChronik(database, scratch, rackLoads), loadsBefore + 1) << "the rack's load";
+    const std::string clips = "(" + rackClips + ") OR (" + panelRestarts + ") OR (" + rackLoads + ")";
 
     // What the viewer lists: the same events, in a viewer over the copy of its database (the
     // running one is a process of its own, which the test cannot photograph).

@@ -4,6 +4,7 @@
 // list), made quickly through the document, saved and open. Run on a private session bus.
 #include "Journey.h"
 #include "ModalUser.h"
+#include "host/ui/QtUiServices.h"
 #include "ProgramParts.h"
 
 #include "cfgedit/layout/CCFGLayoutModel.h"
@@ -101,19 +102,23 @@ mapwin::cCVSControl* Place(mapwin::ui::MapWindow& map, std::int32_t type, gfx::R
 
 TEST(JourneyOnline, TheShowRunsOnTheDevicesAndItsEventsReachChronik)
 {
-    QApplication qtApp(argc, argv);
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
-    ui::QtUiServices services;
-    platform::SetUi(&services);
     ShowFolder show("kv_journey_online");
     if (::testing::Test::HasFatalFailure())
         return;
+    QApplication qtApp(argc, argv);
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus";
+    ui::QtUiServices services;
+    platform::SetUi(&services);
     const std::filesystem::path folder = show.Path();
     {
         DesignerOnScreen designer(services);
         std::optional<ProgramParts> program;
-        ASSERT_TRUE(designer.Start(show.Profile().string(), [&](DesignerApp& app) { program.emplace(app); }));
+        {
+            ModalUser welcome;
+            welcome.Then(WelcomeOk());
+            ASSERT_TRUE(designer.Start(show.Profile().string(), [&](DesignerApp& app) { program.emplace(app); }));
+        }
         DesignerApp& app = designer.App();
         mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
         ASSERT_NE(map, nullptr);
