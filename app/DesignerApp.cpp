@@ -445,6 +445,10 @@ void CAPPDesignerApp::ExitInstance()
 
 void CAPPDesignerApp::OnIdle()
 {
+    // The command reaches the document first while one of its windows is active: its request
+    // counts as the application's own.
+    if (std::exchange(EventViewerRequested(), false))
+        eventViewerRequest_ = true;
     if (eventViewerRequest_) {
         eventViewerRequest_ = false;
         if (mainFrame_)

@@ -17,6 +17,7 @@ constexpr std::uint32_t kEventInputClip = 300;           // "Input %C, %D times"
 constexpr std::uint32_t kEventFanFailure = 402;          // "Fan %C %S"
 constexpr std::uint32_t kTextPrimarySupply = 4 * 256;    // string group 4, part 0
 constexpr std::uint32_t kTextFailed = 2 * 256 + 2;       // "stopped|running|failed", part 2
+constexpr std::uint16_t kPanelTypeCode = 4730;
 
 std::vector<std::uint8_t> Be32(std::uint32_t value)
 {
@@ -101,7 +102,7 @@ bool SimulatedDevice::ReceiveFileMessage(const DeviceMessage& message, DeviceCon
         Reply(context, type, payload);
     });
     // A processor logs the configuration it now runs; a panel logs no loads.
-    if (message.Type() == kMsgEndOfLoad && HasConfigurationFields())
+    if (message.Type() == kMsgEndOfLoad && settings_.typeCode != kPanelTypeCode)
         files_.Events().Raise(kEventConfigurationLoaded, Be32(settings_.configuration));
     return true;
 }

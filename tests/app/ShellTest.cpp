@@ -14,6 +14,7 @@
 #include "cfgedit/macrowin/MacroWindowServices.h"
 #include "cfgedit/window/ConfigWindowServices.h"
 #include "classlib/BoxDescriptorRecord.h"
+#include "doc/DocCommands.h"
 #include "classlib/CAES24Path.h"
 #include "classlib/ClassDescriptor.h"
 #include "classlib/NameCounter.h"
@@ -901,6 +902,10 @@ TEST_F(ShellTest, TheEventLogCommandIsServedInTheNextIdlePass)
     EXPECT_EQ(expiries, 1);
     app->OnIdle();
     EXPECT_EQ(log.shown, 1);
+    // From a design window the command reaches the document first: the viewer shows all the same.
+    ASSERT_TRUE(app->Document().HandleOwnCommand(doc_cmd::kEventLog));
+    app->OnIdle();
+    EXPECT_EQ(log.shown, 2);
 }
 
 TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
