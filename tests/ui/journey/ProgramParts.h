@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -150,6 +151,9 @@ private:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, address[0]);
+        // Not on the test's output: a daemon left by a test that crashed would hold it open.
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const int spawned = ::posix_spawnp(&bus_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(address[1]);
