@@ -251,16 +251,10 @@ TEST_F(CompileRunTest, ADeviceDeletedWhileItCompilesIsLeftAloneAndTheRunGoesOn)
         LayoutBuilder layout(config);
         if (when == kDuringTheRetryQuestion) {
             // More delays than the device holds: the compiler offers to drop delay compensation.
-            CCFGObjectBox* previous = nullptr;
-            for (int i = 0; i < 36; ++i) {
-                CCFGObjectBox* box = layout.AddBox(network->AddProcessingObject(330, config, doomed));
-                if (previous)
-                    layout.Wire(previous, "Output", box, "Input");
-                else
-                    layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), box, "Input");
-                previous = box;
-            }
-            layout.Wire(previous, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
+            std::vector<CDEVProcessingObjectInstance*> delays;
+            for (int i = 0; i < 36; ++i)
+                delays.push_back(network->AddProcessingObject(330, config, doomed));
+            layout.Chain(delays);
         } else {
             // A mixer with one input unwired: the compiler asks about it.
             CCFGObjectBox* mixer = layout.AddBox(network->AddProcessingObject(302, config, doomed));
