@@ -190,8 +190,9 @@ void CAPPDesignerApp::InstallConfigWindowDialogs()
     };
     // Whichever way the dialog closes, what it added, renamed, deleted or activated stands, so
     // the window always takes the device's configurations afresh.
-    cfgwin::Services().configurationsDialog = [](CDEVDeviceInstance& device, int) -> std::optional<int> {
-        EditDeviceConfigurations(device);
+    cfgwin::Services().configurationsDialog = [](CDEVDeviceInstance& device, int,
+                                                 const std::function<void()>& onDeleted) -> std::optional<int> {
+        EditDeviceConfigurations(device, onDeleted);
         return device.CurrentConfiguration;
     };
     cfgwin::Services().askObjectName = [](const std::string& initial) -> std::optional<std::string> {
@@ -602,6 +603,19 @@ void CAPPDesignerApp::ReloadChangedLibrary()
 {
     if (libraryChanged_) {
         if (profile_.GetInt("Preferences", "RefreshTemplatesOnChanged", 0) == 1) {
+            // The design being closed or kept, the clipboard and the undo history may still
+            // point at the classes read before: they stay alive.
+            auto retired = std::make_unique<PRSInfo>();
+            retired->GeneralInfoList.swap(library_.GeneralInfoList);
+            retired->ClassList.swap(library_.ClassList);
+            retired->BoxList.swap(library_.BoxList);
+            retired->GroupList.swap(library_.GroupList);
+            retired->ProcessorList.swap(library_.ProcessorList);
+            retired->PrimitiveList.swap(library_.PrimitiveList);
+            retired->ResourceList.swap(library_.ResourceList);
+            retired->StyleList.swap(library_.StyleList);
+            retired->RegionList.swap(library_.RegionList);
+            retiredLibraries_.push_back(std::move(retired));
             library_.RemoveAll();
             LoadClassLibrary();
         }
@@ -751,11 +765,13 @@ bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
         // The names read raise the automatic names from nothing, so the next device is named
         // after the file's; a refused file leaves the open design's counters as they were.
         const NameCounter devices = DeviceNameCounter(), objects = ProcessingObjectNameCounter();
+        // A library changed on disk is read again before the file, so that the design read
+        // binds to the classes it will be used with.
+        ReloadChangedLibrary();
         library_.ResetNameCounters();
         auto fresh = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
         if (fresh->OnOpenDocument(path, loginPrompt_, loginThrottle_)) {
             CloseDesign();
-            ReloadChangedLibrary();
             ReplaceDocument(std::move(fresh));
             document_->SetModifiedFlag(false);
             ShowDesign(path, TitleOf(path));

@@ -273,6 +273,9 @@ private:
     std::function<bool(const std::string&)> openDocument_;
     std::string programBaseName_ = kProduct;
     PRSInfo library_;
+    /// The records a reload took out of the library, alive until the application goes: the
+    /// design kept or being closed, the clipboard and the undo history may point at them.
+    std::vector<std::unique_ptr<PRSInfo>> retiredLibraries_;
     LawTable laws_;
     std::unique_ptr<CAPPKorvalinDoc> document_;
     bool designOpen_ = false;

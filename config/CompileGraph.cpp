@@ -11,6 +11,7 @@
 #include "config/ConfigurationLayout.h"
 #include "config/ProcessingObjectInstance.h"
 #include "platform/Profile.h"
+#include "platform/UiServices.h"
 
 #include <algorithm>
 #include <array>
@@ -75,6 +76,11 @@ std::string CompileWarningKey(std::int32_t textId)
 bool IsWarningSuppressed(const platform::Profile& profile, std::int32_t titleId, std::int32_t textId)
 {
     return titleId == kMsgCompilationWarning && profile.GetInt("Warnings", CompileWarningKey(textId), 0) != 0;
+}
+
+bool CompileQuestions::Confirm(const std::string& text)
+{
+    return platform::Ui().MessageBox(text, platform::kMbYesNo) == platform::MessageBoxResult::Yes;
 }
 
 int WarningSuppression::Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details)

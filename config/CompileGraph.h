@@ -70,6 +70,9 @@ public:
     /// An error (title 146) or warning (147) with its text number and detail lines; answers
     /// kAnswerOk, kAnswerCancel or kAnswerFaultWizard.
     virtual int Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details) = 0;
+    /// A yes/no question of the compiler's own (whether to compile again without delay
+    /// compensation); true on Yes. By default the program's message box.
+    virtual bool Confirm(const std::string& text);
 };
 
 /// The message texts by number ("Compilation Error" ...); empty for an unknown number.
@@ -89,6 +92,7 @@ class WarningSuppression : public CompileQuestions {
 public:
     WarningSuppression(platform::Profile& profile, CompileQuestions& inner) : profile_(profile), inner_(inner) {}
     int Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details) override;
+    bool Confirm(const std::string& text) override { return inner_.Confirm(text); }
     /// What the check box "Don't show me this warning again" writes, at once.
     bool SetSuppressed(std::int32_t textId, bool suppressed);
 

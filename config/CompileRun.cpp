@@ -75,14 +75,24 @@ void DeviceCompileRun::Cancel()
 int DeviceCompileRun::GoneGuard::Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details)
 {
     const int answer = run_.Report.Ask(titleId, textId, details);
+    return StopIfGone() ? kAnswerCancel : answer;
+}
+
+bool DeviceCompileRun::GoneGuard::Confirm(const std::string& text)
+{
+    const bool yes = run_.Report.Confirm(text);
+    return !StopIfGone() && yes;
+}
+
+bool DeviceCompileRun::GoneGuard::StopIfGone()
+{
     // The question let window messages through: the compiler must not go on over a device
     // that was deleted meanwhile.
-    if (run_.compiling_ && run_.compiling_->IsGone()) {
-        if (run_.running_)
-            run_.running_->Cancel = 1;
-        return kAnswerCancel;
-    }
-    return answer;
+    if (!run_.compiling_ || !run_.compiling_->IsGone())
+        return false;
+    if (run_.running_)
+        run_.running_->Cancel = 1;
+    return true;
 }
 
 void DeviceCompileRun::DeviceGone()

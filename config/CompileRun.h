@@ -65,6 +65,10 @@ class CompileReport : public CompileQuestions {
 public:
     CompileReport(platform::Profile* profile, CompileQuestions* asker) : profile_(profile), asker_(asker) {}
     int Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details) override;
+    bool Confirm(const std::string& text) override
+    {
+        return asker_ ? asker_->Confirm(text) : CompileQuestions::Confirm(text);
+    }
 
     std::vector<CompileReportEntry> Entries;
 
@@ -114,8 +118,11 @@ private:
     public:
         explicit GoneGuard(DeviceCompileRun& run) : run_(run) {}
         int Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details) override;
+        bool Confirm(const std::string& text) override;
 
     private:
+        /// True when the compiling device went away during a question; its compile is cancelled.
+        bool StopIfGone();
         DeviceCompileRun& run_;
     };
 

@@ -56,8 +56,12 @@ bool ConfigurationCompiler::Compile(CDEVConfigurationHost* device, CDEVConfigura
     if (!Allocate(flags)) {
         if (flags & NoQuestions)
             return false;
-        if (platform::Ui().MessageBox(kRetryWithoutCompensationText, platform::kMbYesNo) !=
-            platform::MessageBoxResult::Yes)
+        // Asked through the compile's questions, which stop it when the device went away while
+        // the question was open.
+        const bool retry = Questions ? Questions->Confirm(kRetryWithoutCompensationText)
+                                     : platform::Ui().MessageBox(kRetryWithoutCompensationText, platform::kMbYesNo) ==
+                                           platform::MessageBoxResult::Yes;
+        if (!retry || Cancel)
             return false;
         flags &= ~static_cast<std::uint32_t>(DelayCompensation);
         if (!Allocate(flags))

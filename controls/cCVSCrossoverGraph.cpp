@@ -242,9 +242,14 @@ double cCVSCrossoverGraph::SelectedFrequency() const
 
 void cCVSCrossoverGraph::Select(int selection)
 {
-    const int handles = 2 * static_cast<int>(bands_.size()) * 2;
-    selection_ = selection >= 0 && selection < handles ? selection : kNoSelection;
+    selection_ = Checked(selection);
     SendSelection();
+}
+
+int cCVSCrossoverGraph::Checked(int selection) const
+{
+    const int handles = 2 * static_cast<int>(bands_.size()) * 2;
+    return selection >= 0 && selection < handles ? selection : kNoSelection;
 }
 
 void cCVSCrossoverGraph::SendSelection()
@@ -400,7 +405,7 @@ void cCVSCrossoverGraph::Validate()
     // The other graphs on the object say what is selected; alone, band 0's lower corner.
     PossessionValueNotice ask(kNoticeGraph579, kNoAnswer);
     SendMaster(ask);
-    selection_ = ask.value == kNoAnswer ? 0 : ask.value;
+    selection_ = ask.value == kNoAnswer ? 0 : Checked(ask.value);
     RefreshEnables();
     Invalidate();
 }
@@ -489,9 +494,10 @@ void cCVSCrossoverGraph::OnAspectNotice(int index, PossessionNotice& notice)
 
 void cCVSCrossoverGraph::OnMasterNotice(PossessionNotice& notice)
 {
-    // The graphs send these two kinds as value notices only.
+    // The graphs send these two kinds as value notices only; the selection another graph
+    // tells may name a band this one lacks.
     if (notice.kind == kNoticeGraph576) {
-        selection_ = static_cast<PossessionValueNotice&>(notice).value;
+        selection_ = Checked(static_cast<PossessionValueNotice&>(notice).value);
         RefreshEnables();
         Invalidate();
     } else if (notice.kind == kNoticeGraph579) {

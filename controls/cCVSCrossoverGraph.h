@@ -130,6 +130,8 @@ public:
 
 private:
     static bool IsJunction(int selection) { return selection >= 0 && selection % 2 == 1; }
+    /// The selection when it names a corner or junction of these bands, else kNoSelection.
+    int Checked(int selection) const;
     static bool IsUpper(int selection) { return selection >= 0 && selection % 4 == 2; }
     int JunctionOffset() const;
     void SetUpAxis();

@@ -12,6 +12,7 @@
 #include "model/ObjectRegistry.h"
 #include "values/Links.h"
 #include "values/ManagedValue.h"
+#include "values/ValueKinds.h"
 
 namespace korvalin::controls {
 
@@ -170,10 +171,15 @@ bool cCVSScriptButton::OnNotify(Possession* possession, PossessionNotice& notice
         return true;
     }
     if (notice.kind == kNoticeValueChanged) {
-        // Links and values tell their state with the notice; other targets (a preset store)
-        // send a bare one that carries no state.
-        if (dynamic_cast<CLNKAssociation*>(possession) != nullptr || dynamic_cast<CCOMManagedAES24Link*>(possession) != nullptr)
-            currentState = static_cast<std::int16_t>(static_cast<PossessionValueNotice&>(notice).value);
+        // The state is taken from the target itself: a change notice may be the bare kind (the
+        // network resetting its outputs, a preset store's recall passed on through its links),
+        // which carries no state to read. Other targets (a preset store) have no state.
+        if (const auto* link = dynamic_cast<CLNKAssociation*>(possession))
+            currentState = link->IsEnabled() ? 1 : 0;
+        else if (const auto* discrete = dynamic_cast<CCOMManagedDiscrete*>(possession))
+            currentState = static_cast<std::int16_t>(discrete->intValue);
+        else if (dynamic_cast<CCOMManagedAES24Link*>(possession) != nullptr)
+            currentState = 0;  // a continuous value has no state of its own
         Invalidate();
         return true;
     }

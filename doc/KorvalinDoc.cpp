@@ -104,8 +104,15 @@ void DesignBlock::Serialize(platform::Archive& archive)
         return;
     }
     const std::int32_t count = ReadCount(archive, 2);
-    for (std::int32_t i = 0; i < count; ++i)
+    for (std::int32_t i = 0; i < count; ++i) {
         std::unique_ptr<platform::Object> dropped(archive.TakeObject());
+        // An object that registered itself while it was read (a network does) leaves the
+        // registry before it is deleted, as one whose read failed does: the registry would
+        // walk it when the design closes.
+        if (auto* possession = dynamic_cast<Possession*>(dropped.get()); possession && !possession->IsUnregistered())
+            if (ObjectRegistry* registry = possession->GetRegistry())
+                registry->Unregister(possession);
+    }
 }
 
 namespace {

@@ -112,12 +112,16 @@ AspectClusterSet::~AspectClusterSet() { ReleaseValues(); }
 
 void AspectClusterSet::ReleaseValues()
 {
-    auto drop = [](CAspect& a) { a.value = nullptr; };
+    auto drop = [](const std::unique_ptr<CAspect>& a) {
+        if (a != nullptr)
+            a->value = nullptr;
+    };
     for (auto& a : plainAspects)
-        drop(*a);
+        drop(a);
     for (auto& c : clusters)
-        for (auto& a : c->aspects)
-            drop(*a);
+        if (c != nullptr)
+            for (auto& a : c->aspects)
+                drop(a);
     masterValue_ = nullptr;
     ReleaseAll();
 }
@@ -139,22 +143,37 @@ void AspectClusterSet::Serialize(platform::Archive& ar)
             rowIdentities.push_back(read ? *read : Identity());
         }
     }
-    SerializeList(ar, plainAspects);
-    SerializeList(ar, templateAspects);
-    SerializeList(ar, clusters);
     if (ar.IsStoring()) {
+        SerializeList(ar, plainAspects);
+        SerializeList(ar, templateAspects);
+        SerializeList(ar, clusters);
         ar << hasMaster << broken << clusterCount;
         return;
     }
-    ar >> hasMaster >> broken >> clusterCount;
+    // Read aside and taken only once checked: a refused set keeps lists it can walk and
+    // release, never the null entries or bands it was refused for.
+    std::vector<std::unique_ptr<CAspect>> plain, templates;
+    std::vector<std::unique_ptr<CCluster>> bands;
+    SerializeList(ar, plain);
+    SerializeList(ar, templates);
+    SerializeList(ar, bands);
+    std::int32_t master = 0, wasBroken = 0, count = 0;
+    ar >> master >> wasBroken >> count;
+    auto present = [](const auto& list) {
+        return std::none_of(list.begin(), list.end(), [](const auto& entry) { return entry == nullptr; });
+    };
     // Every band holds one aspect per template row; anything else would index past a band.
-    const bool bandsFit = std::all_of(clusters.begin(), clusters.end(), [&](const auto& c) {
-        return c != nullptr && c->aspects.size() == templateAspects.size() &&
-               std::none_of(c->aspects.begin(), c->aspects.end(), [](const auto& a) { return a == nullptr; });
+    const bool bandsFit = std::all_of(bands.begin(), bands.end(), [&](const auto& c) {
+        return c != nullptr && c->aspects.size() == templates.size() && present(c->aspects);
     });
-    if (clusterCount != static_cast<std::int32_t>(clusters.size()) || !bandsFit ||
-        std::any_of(plainAspects.begin(), plainAspects.end(), [](const auto& a) { return a == nullptr; }))
+    if (count != static_cast<std::int32_t>(bands.size()) || !bandsFit || !present(plain) || !present(templates))
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "Response graph with bands that do not match");
+    plainAspects = std::move(plain);
+    templateAspects = std::move(templates);
+    clusters = std::move(bands);
+    hasMaster = master;
+    broken = wasBroken;
+    clusterCount = count;
     Validate();
 }
 

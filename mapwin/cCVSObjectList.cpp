@@ -99,6 +99,10 @@ void cCVSObjectList::Serialize(platform::Archive& ar)
     ar >> mode >> editable;
     if (DesignFileVersion(ar) >= kFirstVersionWithSavedGrid)
         ar >> savedShowGrid;
+    // A damaged page's mode names none of the three: it opens locked, as Operate grants
+    // nothing, rather than with the Design rights the page was made with.
+    if (mode != kModeDesign && mode != kModeOperate && mode != kModeCopy)
+        SetMode(kModeOperate, kNoOffset);
     for (diagram::CDiagramItem* block : RemoveDeviceBlocksWithoutDevice())
         delete block;
 }
@@ -196,8 +200,9 @@ void cCVSObjectList::DeleteSelection(diagram::Point offset)
 
 cCVSControl* cCVSObjectList::OperateTracker()
 {
-    // A tracking control that left its page meanwhile (its value went away) is forgotten.
-    if (operateTracker_ != nullptr && (IndexOfItem(operateTracker_) < 0 || !operateTracker_->IsOperateTracking()))
+    // A tracking control that left its page meanwhile (its value went away) is forgotten
+    // before it is touched: the page no longer counts it (position 0).
+    if (operateTracker_ != nullptr && (IndexOfItem(operateTracker_) == 0 || !operateTracker_->IsOperateTracking()))
         operateTracker_ = nullptr;
     return operateTracker_;
 }

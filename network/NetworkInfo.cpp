@@ -706,7 +706,15 @@ bool CDEVInfo::Validate(bool& remove, CStringList& report)
                     continue;
             }
             report.AddTail("Stray control " + value->GetMethodName() + " found and removed");
-            ReleaseValue(value->GetIdentity(), true);
+            // A damaged file can give the value an identity the registry answers with another
+            // object: the value still leaves the network's list (or the check would start over
+            // on it for ever), and the registry, which owns it, deletes it with the design.
+            if (Registry().Find(value->GetIdentity()) == value) {
+                ReleaseValue(value->GetIdentity(), true);
+            } else {
+                std::erase(values_, value);
+                std::erase(pending_, value);
+            }
             removed = again = true;
             break;
         }

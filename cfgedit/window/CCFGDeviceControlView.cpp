@@ -11,6 +11,8 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 
+#include <algorithm>
+
 namespace korvalin::cfgwin {
 
 CCFGDeviceControlView::CCFGDeviceControlView(ObjectRegistry& registry, int form)
@@ -123,11 +125,29 @@ void CCFGDeviceControlView::OnConfigurations()
 {
     if (!device_ || !IsDeviceForm() || !Services().configurationsDialog)
         return;
-    const std::optional<int> current = Services().configurationsDialog(*device_, device_->CurrentConfiguration);
+    // The dialog may delete the configuration shown here while it stays open, and the window
+    // goes on drawing and checking meanwhile: the panes move to the device's current one.
+    const std::optional<int> current = Services().configurationsDialog(*device_, device_->CurrentConfiguration,
+                                                                       [this] { ConfigurationsChanged(); });
     if (!current || !device_)
         return;
     FillConfigurationList();
     SelectConfiguration(*current);
+}
+
+void CCFGDeviceControlView::ConfigurationsChanged()
+{
+    if (!device_)
+        return;
+    const bool shownStays = std::any_of(device_->Configurations.begin(), device_->Configurations.end(),
+                                        [this](const auto& c) { return c.get() == configuration_; });
+    if (!shownStays) {
+        ShowCurrentConfiguration();
+        return;
+    }
+    FillConfigurationList();
+    UpdateTitle();
+    Changed();
 }
 
 void CCFGDeviceControlView::SetMetering(bool on)
@@ -182,6 +202,11 @@ bool CCFGDeviceControlView::OnNotify(Possession* possession, PossessionNotice& n
         // The type may bring other configurations and layouts: the panes take them afresh.
         if (device_ && possession == device_)
             ShowCurrentConfiguration();
+        return true;
+    case kNoticeConfigurationDeleted:
+        // Sent while the deleted configuration still exists, its layout included.
+        if (device_ && static_cast<PossessionTextNotice&>(notice).pointer == device_)
+            ConfigurationsChanged();
         return true;
     case kNoticeDeviceRenamed:
         if (device_ && static_cast<PossessionPointerNotice&>(notice).pointer == device_) {

@@ -78,6 +78,9 @@ public:
 
     /// Takes the device's configuration names and current index into the list again.
     void FillConfigurationList();
+    /// A configuration of the device was deleted: the list takes the rest, and when it was
+    /// the shown one every pane shows the device's current configuration instead.
+    void ConfigurationsChanged();
 
     bool OnNotify(Possession* possession, PossessionNotice& notice) override;
 

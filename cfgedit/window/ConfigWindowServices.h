@@ -27,8 +27,10 @@ struct ConfigWindowServices {
     /// compile without a window whose failure is told in a message box.
     std::function<void(CDEVDeviceInstance&)> compile;
     /// The configurations dialog over the device: the index it leaves current, none when
-    /// cancelled. Unset: the "..." button does nothing.
-    std::function<std::optional<int>(CDEVDeviceInstance&, int current)> configurationsDialog;
+    /// cancelled; `onDeleted` is called after each configuration it deleted, while it stays
+    /// open. Unset: the "..." button does nothing.
+    std::function<std::optional<int>(CDEVDeviceInstance&, int current, const std::function<void()>& onDeleted)>
+        configurationsDialog;
     /// The shared name dialog: the prompt and the initial text; none when cancelled. Unset:
     /// the program's RenameDialog.
     std::function<std::optional<std::string>(const std::string& prompt, const std::string& initial)> askName;

@@ -11,6 +11,7 @@
 #include "app/ShellPages.h"
 #include "app/SplashWindow.h"
 #include "app/WelcomeDialog.h"
+#include "cfgedit/dialogs/ConfigurationsDialog.h"
 #include "cfgedit/macrowin/MacroWindowServices.h"
 #include "cfgedit/window/ConfigWindowServices.h"
 #include "classlib/BoxDescriptorRecord.h"
@@ -986,17 +987,26 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     windows.calls.clear();
     EXPECT_TRUE(frame.RouteCommand(dcmd::kButtonSetup));
     EXPECT_EQ(windows.calls, std::vector<std::string>{"button setup " + device->GetPath().GetText()});
-    // The configuration window's "..." opens the designer's configurations dialog, and the
-    // window takes the device's configurations afresh however it closes.
+    // The configuration window's "..." opens the designer's configurations dialog, which tells
+    // the window of each deletion while it stays open, and the window takes the device's
+    // configurations afresh however it closes.
     ASSERT_TRUE(cfgwin::Services().configurationsDialog && cfgwin::Services().compile &&
                 cfgwin::Services().askObjectName);
+    ASSERT_NE(device->AddConfiguration("Evening"), nullptr);
     const int runs = dialogs.Runs();
-    dialogs.Queue([](uikit::Dialog& d) {
+    int deletionsHeard = 0;
+    dialogs.Queue([&](uikit::Dialog& d) {
         EXPECT_EQ(d.Caption(), "Device Configurations");
+        d.UserSelects(ConfigurationsDialog::kList, 1);
+        ui.QueueAnswer(platform::MessageBoxResult::Yes);
+        d.UserClicks(ConfigurationsDialog::kDelete);
+        EXPECT_EQ(deletionsHeard, 1) << "heard while the dialog is open";
         d.UserClicks(uikit::kIdCancel);
     });
-    EXPECT_EQ(cfgwin::Services().configurationsDialog(*device, 0), device->CurrentConfiguration);
+    EXPECT_EQ(cfgwin::Services().configurationsDialog(*device, 0, [&] { ++deletionsHeard; }),
+              device->CurrentConfiguration);
     EXPECT_EQ(dialogs.Runs(), runs + 1);
+    EXPECT_EQ(device->Configurations.size(), 1u);
 
     // The design's map windows fill the main frame's combo box.
     app->Document().NewMapPage();
@@ -1053,6 +1063,47 @@ TEST_F(ShellTest, AfterAMacroCompileTheNextNewDesignReadsTheLibraryAgainWhenTheU
         EXPECT_EQ(macroClasses(), before + (refresh ? 1 : 0));
         app.reset();
     }
+}
+
+TEST_F(ShellTest, DesignsKeepLiveClassesWhenTheLibraryIsReadAgain)
+{
+    const fs::path macros = folder / "macros";
+    fs::create_directories(macros);
+    WriteProfile("[Startup]\nAction=NewFile\n[Preferences]\nRefreshTemplatesOnChanged=1\n[Paths]\nMacroFiles=" +
+                 macros.string() + "/\n");
+    ASSERT_TRUE(Start());
+    CDEVDeviceInstance* device = app->Network().CreateDevice(773, CAES24Path("Net", "U1", ""));
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(app->Network().AddProcessingObject(300, device->Configurations[0].get(), device), nullptr);
+    const std::string path = (folder / "show.kdf").string();
+    ASSERT_TRUE(app->Document().OnSaveDocument(path));
+    const std::string copy = (folder / "copy.kdf").string();
+    auto compileMacros = [&] {
+        ASSERT_FALSE(macrowin::MacroServices().buildMacros(app->Document(), (macros / "Mine.KMC").string()));
+        app->Document().SetModifiedFlag(false);
+    };
+
+    // The design opened after a macro compile is bound to the library read again.
+    compileMacros();
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    ASSERT_EQ(app->Network().GetDevices().size(), 1u);
+    const CDEVDeviceInstance* opened = app->Network().GetDevices()[0];
+    const std::vector<BoxDescriptorRecord*> boxes = app->Library().GetBoxes();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), opened->Type), boxes.end());
+    ASSERT_EQ(opened->GetObjectList().size(), 1u);
+    const std::vector<ClassDescriptor*> classes = app->Library().GetClasses(true);
+    EXPECT_NE(std::find(classes.begin(), classes.end(), opened->GetObjectList()[0]->GetClass()), classes.end());
+    EXPECT_TRUE(app->Document().OnSaveDocument(copy));
+
+    // A file refused after the library was read again leaves the open design working on the
+    // classes it was read with.
+    compileMacros();
+    const std::string bad = (folder / "bad.kdf").string();
+    std::ofstream(bad) << "not a design";
+    EXPECT_FALSE(app->OpenDocumentFile(bad));
+    EXPECT_EQ(app->Network().GetDevices()[0]->GetObjectList()[0]->GetClass()->Id, 300u);
+    EXPECT_TRUE(app->Document().OnSaveDocument(copy));
+    ASSERT_TRUE(app->OnFileClose());
 }
 
 TEST_F(ShellTest, MacroCreationViewOpensOneWindowAndClosesItWithTheDesign)

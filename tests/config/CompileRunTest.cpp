@@ -52,9 +52,18 @@ struct Asker : CompileQuestions {
             during();
         return answer;
     }
+    bool Confirm(const std::string& text) override
+    {
+        confirmed.push_back(text);
+        if (duringConfirm)
+            duringConfirm();
+        return true;
+    }
     std::vector<std::pair<std::int32_t, std::int32_t>> asked;
     int answer = kAnswerOk;
     std::function<void()> during;
+    std::vector<std::string> confirmed;
+    std::function<void()> duringConfirm;
 };
 
 class CompileRunTest : public NetworkTest {
@@ -234,16 +243,24 @@ TEST_F(CompileRunTest, ADeviceDeletedWhileItCompilesIsLeftAloneAndTheRunGoesOn)
 {
     // The run lets window messages through in its pauses and questions; a device deleted then
     // must not be compiled on, stored into or marked, and the devices after it still compile.
-    enum When { kDuringAPause, kDuringAQuestion };
-    for (When when : {kDuringAPause, kDuringAQuestion}) {
-        SCOPED_TRACE(when == kDuringAPause ? "pause" : "question");
+    enum When { kDuringAPause, kDuringAQuestion, kDuringTheRetryQuestion };
+    for (When when : {kDuringAPause, kDuringAQuestion, kDuringTheRetryQuestion}) {
+        SCOPED_TRACE(when == kDuringAPause ? "pause" : when == kDuringAQuestion ? "question" : "retry question");
         CDEVDeviceInstance* doomed = MakeDevice("Doomed");
         CDEVConfigurationInstance* config = doomed->Configurations[0].get();
-        // A mixer with one input unwired: the compiler asks about it.
         LayoutBuilder layout(config);
-        CCFGObjectBox* mixer = layout.AddBox(network->AddProcessingObject(302, config, doomed));
-        layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), mixer, "In1");
-        layout.Wire(mixer, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
+        if (when == kDuringTheRetryQuestion) {
+            // More delays than the device holds: the compiler offers to drop delay compensation.
+            std::vector<CDEVProcessingObjectInstance*> delays;
+            for (int i = 0; i < 36; ++i)
+                delays.push_back(network->AddProcessingObject(330, config, doomed));
+            layout.Chain(delays);
+        } else {
+            // A mixer with one input unwired: the compiler asks about it.
+            CCFGObjectBox* mixer = layout.AddBox(network->AddProcessingObject(302, config, doomed));
+            layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), mixer, "In1");
+            layout.Wire(mixer, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
+        }
         CDEVDeviceInstance* next = MakeDevice("Next");
         Gain(next->Configurations[0].get(), next);
         CDEVCompileRunDevice a(*doomed, network), b(*next, network);
@@ -254,11 +271,13 @@ TEST_F(CompileRunTest, ADeviceDeletedWhileItCompilesIsLeftAloneAndTheRunGoesOn)
                 ASSERT_TRUE(network->DeleteDevice(std::exchange(doomed, nullptr)));
             }
         };
-        (when == kDuringAPause ? pauses.onPause : asker.during) = remove;
+        (when == kDuringAPause ? pauses.onPause : when == kDuringAQuestion ? asker.during : asker.duringConfirm) = remove;
         CompileErrorRecord record;
         DeviceCompileRun run({&a, &b}, &record, pauses, nullptr, &asker);
         EXPECT_EQ(run.Run(), DeviceCompileRun::kCompiled);
         EXPECT_EQ(doomed, nullptr);
+        EXPECT_EQ(asker.confirmed.size(), when == kDuringTheRetryQuestion ? 1u : 0u);
+        EXPECT_TRUE(ui.Boxes().empty()) << "every question goes through the run";
         EXPECT_TRUE(a.IsGone());
         EXPECT_FALSE(next->Configurations[0]->CompiledImage.empty());
         EXPECT_EQ(next->NeedsCompile, 0);

@@ -26,17 +26,10 @@ protected:
     CDEVConfigurationInstance* config() { return device->Configurations[0].get(); }
     void Chain(const std::vector<std::uint32_t>& classes)
     {
-        LayoutBuilder layout(config());
-        CCFGObjectBox* previous = nullptr;
-        for (std::uint32_t id : classes) {
-            CCFGObjectBox* box = layout.AddBox(network->AddProcessingObject(id, config(), device));
-            if (previous)
-                layout.Wire(previous, "Output", box, "Input");
-            else
-                layout.Wire(layout.AddPin(LayoutBuilder::kInputBlock, "In1"), box, "Input");
-            previous = box;
-        }
-        layout.Wire(previous, "Output", layout.AddPin(LayoutBuilder::kOutputBlock, "Out1"));
+        std::vector<CDEVProcessingObjectInstance*> objects;
+        for (std::uint32_t id : classes)
+            objects.push_back(network->AddProcessingObject(id, config(), device));
+        LayoutBuilder(config()).Chain(objects);
     }
 
     CDEVDeviceInstance* device = nullptr;

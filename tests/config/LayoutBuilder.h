@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace korvalin::test {
 
@@ -44,6 +45,20 @@ public:
         CCFGWire* wire = from && to ? model.Connect(*from, *to) : nullptr;
         EXPECT_NE(wire, nullptr);
         return wire;
+    }
+    /// In1, then each object's box fed by the one before ("Output" to "Input"), then Out1.
+    void Chain(const std::vector<CDEVProcessingObjectInstance*>& objects)
+    {
+        CCFGObjectBox* previous = nullptr;
+        for (CDEVProcessingObjectInstance* object : objects) {
+            CCFGObjectBox* box = AddBox(object);
+            if (previous)
+                Wire(previous, "Output", box, "Input");
+            else
+                Wire(AddPin(kInputBlock, "In1"), box, "Input");
+            previous = box;
+        }
+        Wire(previous, "Output", AddPin(kOutputBlock, "Out1"));
     }
     void RemoveObject(const CDEVProcessingObjectInstance* object) { model.RemoveObject(object); }
     /// Drops every element and wire.

@@ -184,6 +184,30 @@ TEST_F(BoundCrossoverTest, DragsGoToTheValuesAndGraphsShareTheSelection)
     EXPECT_EQ(frequencies[2]->law.GetValue(), held);
 }
 
+TEST_F(BoundCrossoverTest, ASelectionToldThroughTheMasterIsCheckedAgainstItsOwnBands)
+{
+    Graph* g = PlaceTwoBands();
+    auto tell = [&](PossessionNotice& notice) { frequencies[8]->Notify(notice, nullptr, true); };
+    struct Case {
+        int told;
+        int selection;
+    };
+    // Two bands: their corners and junctions are numbered 0 to 7.
+    for (const Case& c : {Case{6, 6}, Case{8, -1}, Case{1000, -1}, Case{-7, -1}, Case{1, 1}}) {
+        SCOPED_TRACE(c.told);
+        PossessionValueNotice notice(kNoticeGraph576, c.told);
+        tell(notice);
+        EXPECT_EQ(g->Selection(), c.selection);
+        gfx::RecordingDeviceContext dc;
+        g->Draw(dc, {});
+    }
+    // Asked, it tells only a selection it holds.
+    g->Select(4);
+    PossessionValueNotice question(kNoticeGraph579, -2);
+    tell(question);
+    EXPECT_EQ(question.value, 4);
+}
+
 TEST_F(BoundCrossoverTest, AGoneValueTakesTheGraphAndClearsTheSideMirror)
 {
     Graph* g = PlaceTwoBands();

@@ -212,6 +212,17 @@ TEST_F(FaderTest, InOperateModeThePageHandsTheHeldMouseAndTheTimerToTheFader)
     EXPECT_FALSE(windowHost.TimerRunning(cCVSFader::kTimerId));
 }
 
+TEST_F(FaderTest, AHeldFaderWhoseDeviceIsDeletedIsForgottenByThePage)
+{
+    PlaceFader();
+    page->mode = mapwin::kModeOperate;
+    page->HandleLButtonDown(uikit::kMkLButton, {15, 80}, {});
+    ASSERT_NE(page->OperateTracker(), nullptr);
+    network->DeleteDevice(device);  // its value goes, and the fader leaves the page
+    ASSERT_TRUE(page->ItemList().empty());
+    EXPECT_EQ(page->OperateTracker(), nullptr);
+}
+
 TEST_F(FaderTest, ShiftDoubleClickReturnsToTheDefault)
 {
     cCVSFader* fader = PlaceFader();

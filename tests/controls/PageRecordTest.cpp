@@ -144,6 +144,37 @@ TEST_F(PageRecordTest, VersionsAndTypesAPageCannotRead)
     EXPECT_THROW(LoadPage(bad, damaged, 46), platform::ArchiveException);
 }
 
+TEST_F(PageRecordTest, AStoredModeOutsideTheThreeOpensThePageLocked)
+{
+    mapwin::cCVSObjectList source;
+    auto* sw = new TestSwitch;
+    sw->AssignIdentity(mute->GetIdentity());
+    sw->SetRect({50, 20, 70, 40});
+    source.AddItem(sw, {});
+    const std::vector<std::uint8_t> bytes = StorePage(source);
+    for (std::int32_t stored : {3, 7, -1}) {
+        SCOPED_TRACE(stored);
+        std::vector<std::uint8_t> damaged = bytes;
+        const std::size_t modeAt = damaged.size() - 12;  // mode, editable, saved grid
+        for (std::size_t i = 0; i < 4; ++i)
+            damaged[modeAt + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(stored) >> (8 * i));
+        page = std::make_unique<mapwin::cCVSObjectList>();
+        page->BindView(&view);
+        LoadPage(*page, damaged, 46);
+        Show();
+        EXPECT_EQ(page->mode, mapwin::kModeOperate);
+        EXPECT_EQ(page->editable, 0);
+        EXPECT_EQ(page->designMode, 0);
+        ASSERT_EQ(page->ItemList().size(), 1u);
+        // A drag operates the switch; it never moves it.
+        const gfx::Rect before = page->ItemList()[0]->ItemRect();
+        page->HandleLButtonDown(uikit::kMkLButton, {60, 30}, {});
+        page->OnMouseMove(uikit::kMkLButton, {100, 80}, {});
+        page->OnLButtonUp(0, {100, 80}, {});
+        EXPECT_EQ(page->ItemList()[0]->ItemRect(), before);
+    }
+}
+
 TEST_F(PageRecordTest, AReferenceByDecimalNameBecomesANumber)
 {
     struct Case {

@@ -112,6 +112,7 @@ TEST_F(ScriptButtonTest, TheTargetsChangeShowsWithoutAScriptAndItsGoingTakesTheB
     gfx::RecordingDeviceContext before;
     button->Draw(before, {});
 
+    mute->intValue = 1;
     PossessionValueNotice on(kNoticeValueChanged, 1);
     mute->NotifyHolders(on, nullptr, true, false);
     EXPECT_EQ(button->State(), 1);
@@ -125,6 +126,21 @@ TEST_F(ScriptButtonTest, TheTargetsChangeShowsWithoutAScriptAndItsGoingTakesTheB
     PossessionNotice going(kNoticeGoingAway);
     mute->NotifyHolders(going, nullptr, true, false);
     EXPECT_EQ(page->ItemList().size(), count - 1);
+}
+
+TEST_F(ScriptButtonTest, ABareChangeNoticeFromItsTargetShowsTheTargetsState)
+{
+    cCVSScriptButton* button = PlaceButton(false, 0);
+    button->target = mute->GetIdentity();
+    Show();
+    ASSERT_EQ(button->Target(), mute);
+    // As the network tells when it resets its output values: the kind alone, no state.
+    for (std::int32_t state : {1, 0}) {
+        mute->intValue = state;
+        PossessionNotice bare(kNoticeValueChanged);
+        mute->NotifyHolders(bare, nullptr, true, false);
+        EXPECT_EQ(button->State(), state);
+    }
 }
 
 TEST_F(ScriptButtonTest, TheStoredFormKeepsTargetScriptsAndState)

@@ -246,6 +246,42 @@ TEST_F(ConfigFrameTest, DeletingTheShownConfigurationWhileACheckRunsLeavesNothin
     DeliverChecks();
 }
 
+TEST_F(ConfigFrameTest, DeletingTheShownConfigurationFromTheWindowsOwnDialogMovesEveryPaneAtOnce)
+{
+    ASSERT_NE(device->AddConfiguration("Evening"), nullptr);
+    Open();
+    frame->ControlPane().SelectConfiguration(1);
+    Drop(kGainClass, {40, 40});  // arms the check for a few seconds later
+    ASSERT_TRUE(layoutHost->TimerRunning(kResourceCheckTimer));
+    int dialogs = 0;
+    Services().configurationsDialog = [&](CDEVDeviceInstance& d, int, const std::function<void()>& onDeleted) {
+        ++dialogs;
+        EXPECT_TRUE(d.DeleteConfiguration(1));
+        onDeleted();
+        // The dialog is still open: the window goes on checking and drawing meanwhile.
+        EXPECT_EQ(view().Model(), configuration().Layout.get());
+        EXPECT_EQ(frame->ControlPane().ConfigurationNames(), std::vector<std::string>{configuration().Name});
+        layoutHost->FireTimer(kResourceCheckTimer);
+        gfx::RecordingDeviceContext dc;
+        view().OnPaint(dc);
+        return std::optional<int>(d.CurrentConfiguration);
+    };
+    frame->ControlPane().OnConfigurations();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(frame->ControlPane().Configuration(), &configuration());
+    DeliverChecks();
+
+    // A deletion by any other means (an undo, the design's automation) is heard as well.
+    ASSERT_NE(device->AddConfiguration("Late"), nullptr);
+    frame->ControlPane().SelectConfiguration(1);
+    ASSERT_TRUE(device->DeleteConfiguration(1));
+    EXPECT_EQ(view().Model(), configuration().Layout.get());
+    layoutHost->FireTimer(kResourceCheckTimer);
+    gfx::RecordingDeviceContext dc;
+    view().OnPaint(dc);
+    DeliverChecks();
+}
+
 TEST_F(ConfigFrameTest, DeleteAsksForBoxesAndForgetsTheUndoHistory)
 {
     Open();

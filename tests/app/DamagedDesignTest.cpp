@@ -1,0 +1,67 @@
+// Damaged designs opened as the designer opens a file: each is refused with its reason or
+// opened with what could be kept, in bounded time, and the design open before stays usable.
+#include "app/DesignerApp.h"
+#include "classlib/CAES24Path.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "platform/RecordingUiServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace korvalin;
+
+namespace {
+
+class DamagedDesignTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetUi(&ui);
+        folder = std::filesystem::temp_directory_path() / ("kv_damaged_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+        app = std::make_unique<DesignerApp>((folder / "Korvalin.INI").string());
+        app->SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        ASSERT_TRUE(app->LoadClassLibrary());
+        app->CompleteClassLibrary();
+        app->NewDocument();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        platform::SetUi(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+    static std::string Reproducer(const char* name)
+    {
+        return std::string(KORVALIN_SOURCE_DIR "/tests/data/designs/") + name;
+    }
+    bool Told(const std::string& part) const
+    {
+        for (const auto& box : ui.Boxes())
+            if (box.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    platform::RecordingUiServices ui;
+    std::filesystem::path folder;
+    std::unique_ptr<DesignerApp> app;
+};
+
+TEST_F(DamagedDesignTest, AResponseGraphRefusedForItsBandsIsDestroyedSafely)
+{
+    ASSERT_NE(app->Network().CreateDevice(773, CAES24Path("Net", "Kept", "")), nullptr);
+    for (const char* name : {"graph-null-cluster.kdf", "crossover-null-aspect.kdf"}) {
+        SCOPED_TRACE(name);
+        ui.Clear();
+        EXPECT_FALSE(app->OpenDocument(Reproducer(name), nullptr));
+        EXPECT_TRUE(Told("Unexpected file format."));
+        ASSERT_EQ(app->Network().GetDevices().size(), 1u) << "the open design stays";
+    }
+}
+
+}  // namespace
