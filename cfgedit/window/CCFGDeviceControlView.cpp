@@ -94,9 +94,10 @@ void CCFGDeviceControlView::SelectConfiguration(int index)
         return;
     if (layout_)
         layout_->ShowModel(nullptr);
-    device_->SelectConfigurationAt(static_cast<std::size_t>(index));
+    // The pane shows the configuration when the device's notice reaches it, as every other
+    // window showing the device follows it then.
+    device_->ChooseConfiguration(static_cast<std::size_t>(index));
     device_->SetNeedsLoad(true);
-    ShowCurrentConfiguration();
 }
 
 void CCFGDeviceControlView::ShowCurrentConfiguration()
@@ -181,6 +182,10 @@ bool CCFGDeviceControlView::OnNotify(Possession* possession, PossessionNotice& n
     case kNoticeDeviceTypeChanged:
         // The type may bring other configurations and layouts: the panes take them afresh.
         if (device_ && possession == device_)
+            ShowCurrentConfiguration();
+        return true;
+    case kNoticeNameSelected:
+        if (device_ && static_cast<PossessionTextNotice&>(notice).pointer == device_)
             ShowCurrentConfiguration();
         return true;
     case kNoticeDeviceRenamed:
