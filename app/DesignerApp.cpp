@@ -831,13 +831,22 @@ std::optional<std::uint32_t> CAPPDesignerApp::PcHandle()
 bool CAPPDesignerApp::StartComms()
 {
     bool online = session_->StartComms();
-    Changed();
+    LinkChanged();
     return online;
 }
 
 void CAPPDesignerApp::StopComms()
 {
     session_->StopComms();
+    LinkChanged();
+}
+
+void CAPPDesignerApp::LinkChanged()
+{
+    // Whoever started or stopped the link, the design's views follow (the network window
+    // offers no load while offline).
+    if (document_)
+        document_->UpdateAllViews(nullptr);
     Changed();
 }
 
@@ -888,7 +897,7 @@ void CAPPDesignerApp::PostChanged()
     std::weak_ptr<CAPPDesignerApp*> alive = alive_;
     platform::Ui().PostToUiThread([alive] {
         if (auto app = alive.lock())
-            (*app)->Changed();
+            (*app)->LinkChanged();
     });
 }
 

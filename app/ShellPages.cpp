@@ -7,6 +7,7 @@
 #include "app/DesignerCommands.h"
 #include "doc/DocCommands.h"
 #include "doc/DocumentWindows.h"
+#include "mapwin/properties/ObjectPages.h"
 #include "netwin/NetworkView.h"
 #include "classlib/NameCounter.h"
 #include "model/UndoHistory.h"
@@ -161,6 +162,13 @@ private:
         platform::Profile& Profile() override { return app_.Profile(); }
         const PRSInfo* Library() override { return &app_.Library(); }
         void SetModified() override { app_.Document().SetModifiedFlag(true); }
+        bool ShowDeviceProperties(CDEVDeviceInstance& device) override
+        {
+            if (!mapwin::ShowDeviceProperties(device, app_.Library()))
+                return false;
+            app_.Document().SetModifiedFlag(true);
+            return true;
+        }
 
     private:
         CAPPDesignerApp& app_;

@@ -71,6 +71,7 @@ CDEVDeviceInstance::CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Pa
     TypeId = type ? type->Id : 0;
     ClassId = TypeId;
     TypeDescriptorValue = type ? static_cast<std::int32_t>(type->HeaderValue) : 1;
+    SizeEventFilter();
     ConfigurationClass = type ? type->GetConfiguration(0) : nullptr;
     if (ConfigurationClass)
         AddConfiguration(kDefaultConfiguration);
@@ -118,11 +119,17 @@ void CDEVDeviceInstance::SetNeedsCompile(bool needs)
 void CDEVDeviceInstance::SetNeedsLoad(bool needs)
 {
     if (needs) {
+        const bool changed = NeedsLoad == 0;
         NeedsLoad = 1;
         if (!HasConfigurationClass())
             NeedsCompile = 0;
-        if (CDEVInfo* network = CDEVInfo::Find(GetRegistry()); network && network->GetServices())
+        if (CDEVInfo* network = CDEVInfo::Find(GetRegistry()); network && network->GetServices()) {
+            // The views show the device as needing its load (the network window lists it so);
+            // a device already marked looks no different, so they are spared the redraw.
+            if (changed)
+                network->GetServices()->UpdateAllViews();
             network->GetServices()->RaiseNetworkAlert();
+        }
     } else {
         NeedsCompile = 0;
         NeedsLoad = 0;
@@ -257,6 +264,16 @@ bool CDEVDeviceInstance::OnNotify(PossessionNotice& notice)
 void CDEVDeviceInstance::SelectConfigurationByName(const std::string& name)
 {
     SelectConfigurationAt(GetConfigurationIndex(name));
+}
+
+void CDEVDeviceInstance::ChooseConfiguration(std::size_t index)
+{
+    // Selected by position (names may repeat); the holders hear the name.
+    SelectConfigurationAt(index);
+    if (index >= Configurations.size())
+        return;
+    PossessionTextNotice notice(kNoticeNameSelected, this, "", Configurations[index]->Name);
+    NotifyHolders(notice, nullptr, true, false);
 }
 
 void CDEVDeviceInstance::SelectConfigurationAt(std::size_t index)
@@ -531,6 +548,15 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     }
     SizeEventFilter();
     AfterSerialize();
+}
+
+void CDEVDeviceInstance::SizeEventFilter()
+{
+    const DefinedEventMask* mask = Type ? DefinedEventMaskOf(Type->Id) : nullptr;
+    if (!mask || mask->count == 0)
+        return;
+    EventFilter.Resize(mask->count, false, false);
+    EventFilter.ShareMask(&mask->bytes, mask->count);
 }
 
 void CDEVDeviceInstance::ResolveAfterLoad()
