@@ -119,17 +119,11 @@ void CDEVDeviceInstance::SetNeedsCompile(bool needs)
 void CDEVDeviceInstance::SetNeedsLoad(bool needs)
 {
     if (needs) {
-        const bool changed = NeedsLoad == 0;
         NeedsLoad = 1;
         if (!HasConfigurationClass())
             NeedsCompile = 0;
-        if (CDEVInfo* network = CDEVInfo::Find(GetRegistry()); network && network->GetServices()) {
-            // The views show the device as needing its load (the network window lists it so);
-            // a device already marked looks no different, so they are spared the redraw.
-            if (changed)
-                network->GetServices()->UpdateAllViews();
+        if (CDEVInfo* network = CDEVInfo::Find(GetRegistry()); network && network->GetServices())
             network->GetServices()->RaiseNetworkAlert();
-        }
     } else {
         NeedsCompile = 0;
         NeedsLoad = 0;

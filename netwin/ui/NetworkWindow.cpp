@@ -30,7 +30,7 @@ constexpr std::uint32_t kBackgroundBitmap = 269;
 }  // namespace
 
 /// @brief The form as a view of the design: the document's updates (the link started or
-/// stopped from anywhere, a device marked for loading) refresh its buttons and lists.
+/// stopped from anywhere) refresh its buttons and lists.
 class CNETFrame::DocumentUpdates final : public uikit::View {
 public:
     DocumentUpdates(CAPPKorvalinDoc& document, CNTWView& form) : form_(form) { SetDocument(&document); }
