@@ -101,7 +101,7 @@ public:
         std::ofstream(path_ / "network.txt") << kShowNetwork;
         ::setenv("KORVALIN_COMMS_NETWORK", (path_ / "network.txt").c_str(), 1);
         PrepareEventDatabase(path_);
-        std::ofstream(Profile()) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n"
+        std::ofstream(Profile()) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\n"
                                  << "[Paths]\nDesignFiles=" << path_.string() << "\n";
     }
     ~ShowFolder()
