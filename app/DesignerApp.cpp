@@ -873,13 +873,22 @@ std::vector<std::string> CAPPDesignerApp::CommsEnvironment()
 bool CAPPDesignerApp::StartComms()
 {
     bool online = session_->StartComms();
-    Changed();
+    LinkChanged();
     return online;
 }
 
 void CAPPDesignerApp::StopComms()
 {
     session_->StopComms();
+    LinkChanged();
+}
+
+void CAPPDesignerApp::LinkChanged()
+{
+    // Whoever started or stopped the link, the design's views follow (the network window
+    // offers no load while offline).
+    if (document_)
+        document_->UpdateAllViews(nullptr);
     Changed();
 }
 
@@ -930,7 +939,7 @@ void CAPPDesignerApp::PostChanged()
     std::weak_ptr<CAPPDesignerApp*> alive = alive_;
     platform::Ui().PostToUiThread([alive] {
         if (auto app = alive.lock())
-            (*app)->Changed();
+            (*app)->LinkChanged();
     });
 }
 

@@ -256,6 +256,8 @@ private:
     /// The event log's poller for the services, in place of any before it.
     void MakeLogPoller();
     void Changed();
+    /// The link started or stopped: the design's views and the frame's state follow.
+    void LinkChanged();
     void PostChanged();
     void ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document);
     /// Closes the open design: the link first, then the design's objects.

@@ -7,6 +7,7 @@
 #include "app/DesignerCommands.h"
 #include "doc/DocCommands.h"
 #include "doc/DocumentWindows.h"
+#include "mapwin/properties/ObjectPages.h"
 #include "netwin/NetworkView.h"
 #include "classlib/NameCounter.h"
 #include "model/UndoHistory.h"
@@ -166,6 +167,14 @@ private:
         {
             return app_.HasDesign() ? SimulatedDesignNetwork::Describe(app_.ProgramDirectoryPath(), app_.Network())
                                     : std::string();
+        }
+
+        bool ShowDeviceProperties(CDEVDeviceInstance& device) override
+        {
+            if (!mapwin::ShowDeviceProperties(device, app_.Library()))
+                return false;
+            app_.Document().SetModifiedFlag(true);
+            return true;
         }
 
     private:

@@ -79,6 +79,9 @@ constexpr VocabularySubtype kSubtypes[] = {
      "Port %C at %D Mbit/s", "No action needed."},
     {503, kWarning, kNetwork, "Message Retries", "Messages to the device had to be sent again", 16, kAll,
      "%L retries", "Check the network for faults or heavy traffic."},
+    {ChronikVocabulary::kDamagedEventRecord, kWarning, kNetwork, "Damaged Event Record",
+     "A record of the device's event log could not be read", 17, kAll, "",
+     "If it happens again, have the device's event log checked; the record's bytes are in the details."},
 
     {600, kAction, kPanel, "Panel Keys Locked", "The keys of a control panel were locked", 32, kAll,
      "Locked from the %S", "Unlock the keys from the designer or with the panel's unlock sequence."},

@@ -67,6 +67,10 @@ class ChronikVocabulary
     static std::span<const VocabularyStringGroup> StringGroups();
     static std::span<const VocabularyKdf> Kdfs();
 
+    /// The subtype under which the designer files an event record of a device that it cannot
+    /// read (its text holds the record's type and bytes).
+    static constexpr std::int32_t kDamagedEventRecord = 504;
+
     /// The string code of a group's part, as a device sends it for a %S directive.
     static constexpr std::int32_t StringCode(std::int32_t group, std::int32_t part)
     {

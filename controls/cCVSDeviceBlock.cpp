@@ -40,24 +40,6 @@ constexpr std::uint16_t kTypeControlPorts = 0x08;
 
 bool IsInput(int kind) { return kind == 1 || kind == 4; }
 
-/// The options of a device's type, which its Options page lists.
-std::vector<const OptionDescriptorRecord*> DeviceOptionDescriptors(const CDEVDeviceInstance& device)
-{
-    std::vector<const OptionDescriptorRecord*> options;
-    if (device.GetType() != nullptr)
-        for (const auto& option : device.GetType()->Options)
-            options.push_back(option.get());
-    return options;
-}
-
-std::vector<std::uint16_t> OptionValues(const OptionSettings& settings)
-{
-    std::vector<std::uint16_t> values;
-    for (const auto& setting : settings.Settings)
-        values.push_back(setting->Value);
-    return values;
-}
-
 /// The one font of every block's port labels.
 const gfx::LogFont& PortFont()
 {
@@ -441,15 +423,11 @@ bool cCVSDeviceBlock::ShowProperties()
         return false;
     CDEVDeviceInstance& device = *device_;
     mapwin::cPRPPropPageDevice devicePage(mapwin::DeviceNameCheck(device));
-    devicePage.name = device.Path.GetDeviceName();
-    devicePage.comment = device.Description;
-    devicePage.software = mapwin::SoftwareVersionText(device.SoftwareVersion, device.NetworkInformation.versionText1,
-                                                      device.NetworkInformation.versionText2);
-    devicePage.hardware = mapwin::HardwareVersionText(std::nullopt);
-    mapwin::CPRPPropPageOptions optionsPage(device, &device, *library, DeviceOptionDescriptors(device));
-    mapwin::CPRPPropPageEventFilter filterPage(device.EventFilter, EventClassesFromVocabulary());
+    mapwin::FillDevicePage(devicePage, device);
+    mapwin::CPRPPropPageOptions optionsPage(device, &device, *library, mapwin::DeviceOptionDescriptors(device));
+    mapwin::CPRPPropPageEventFilter filterPage(device.EventFilter, EventClassTable());
     device.EventFilter.BeginEdit();
-    const std::vector<std::uint16_t> optionsBefore = OptionValues(device);
+    const std::vector<std::uint16_t> optionsBefore = mapwin::OptionValues(device);
     mapwin::ControlPages pages;
     LoadAttributes(pages);
     if (!mapwin::RunObjectPropertySheet(mapwin::kObjectPropertiesCaption, GetPropertyPageMask(), pages,
@@ -462,7 +440,7 @@ bool cCVSDeviceBlock::ShowProperties()
     BuildPorts();
     // Both the options and the event filter go to the device with its load.
     const bool filterChanged = device.EventFilter.EndEdit();
-    if (OptionValues(device) != optionsBefore || filterChanged)
+    if (mapwin::OptionValues(device) != optionsBefore || filterChanged)
         device.SetNeedsLoad(true);
     device.Description = devicePage.comment;
     if (owner != nullptr)

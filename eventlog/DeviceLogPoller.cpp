@@ -51,6 +51,8 @@ void CDEVLogPoller::SetPollFrequency(int frequency)
 
 void CDEVLogPoller::Start()
 {
+    FinishRead();
+    refusalTold_ = false;
     started_ = true;
     state_ = 0;
     countdown_ = 0;
@@ -99,11 +101,43 @@ void CDEVLogPoller::CollectRead()
     }
 }
 
+void CDEVLogPoller::FinishRead()
+{
+    if (state_ != 0)
+        host_.PumpUntil([this] {
+            Advance();
+            return state_ == 0;
+        }, kReadWait);
+}
+
+void CDEVLogPoller::Advance()
+{
+    // The timer's tick may be running the read already (a message box inside it).
+    if (ticking_)
+        return;
+    if (state_ == 1)
+        CollectRead();
+    if (state_ == 2)
+        DecodeBlock();
+}
+
 void CDEVLogPoller::ReadNow(std::uint32_t handle)
 {
+    FinishRead();
     resumeCurrent_ = true;
     current_ = handle;
     countdown_ = 0;
+    if (!started_ || !active_ || !client_.IsEnabled() || state_ != 0)
+        return;
+    // The device's read runs through to its end here, ticking as the timer would; the
+    // round goes on where it stood afterwards.
+    host_.PumpUntil([this] {
+        if (state_ == 0 && resumeCurrent_)
+            Tick();
+        else
+            Advance();
+        return state_ == 0 && !resumeCurrent_;
+    }, kReadWait);
 }
 
 void CDEVLogPoller::StepToNextDevice()
@@ -174,7 +208,7 @@ bool CDEVLogPoller::DecodeBlock()
             const bool giveUp = ++badBlocks_[handle] >= kBadBlockRetries;
             if (giveUp) {
                 badBlocks_.erase(handle);
-                FileDamaged(path, 0, std::span(block_).first(std::min<std::size_t>(block_.size(), 16)));
+                FileDamaged(path, -1, std::span(block_).first(std::min<std::size_t>(block_.size(), 16)));
                 StepToNextDevice();
             }
             block_.clear();
@@ -197,7 +231,7 @@ bool CDEVLogPoller::DecodeBlock()
         if (length < kRecordHeader || length > rest.size()) {
             // A length that cannot be a record or runs past the block: the rest of the block
             // cannot be found again, and the record is reported rather than trusted.
-            const std::int32_t type = rest.size() >= 4 ? (rest[1] << 16 | rest[2] << 8 | rest[3]) : 0;
+            const std::int32_t type = rest.size() >= 4 ? (rest[1] << 16 | rest[2] << 8 | rest[3]) : -1;
             FileDamaged(path, type, rest.first(std::min<std::size_t>(rest.size(), 16)));
             EndBlock();
             return true;
@@ -277,11 +311,16 @@ void CDEVLogPoller::FlushPendingUndated()
 
 void CDEVLogPoller::FileDamaged(const std::string& path, std::int32_t type, std::span<const std::uint8_t> raw)
 {
-    Send(type, 0.0, 0, path, std::string(kDamaged) + ": " + Hex(raw));
+    // Filed undated under the vocabulary's own subtype: the record's type (-1: none could be
+    // read) and bytes go with the text, where the user can see what the device held.
+    std::string details = kDamaged;
+    if (type >= 0)
+        details += " (type " + std::to_string(type) + ")";
+    Send(kDamagedSubtype, 0.0, 0, path, details + ": " + Hex(raw), true);
 }
 
 void CDEVLogPoller::Send(std::int32_t type, double time, std::int32_t milliseconds, const std::string& device,
-                         const std::string& details)
+                         const std::string& details, bool refiled)
 {
     if (!IsCalendarDate(time)) {
         FileDamaged(device, type, {});
@@ -290,8 +329,19 @@ void CDEVLogPoller::Send(std::int32_t type, double time, std::int32_t millisecon
     try {
         client_.AddEventForDesign(host_.DesignTitle(), host_.DesignFileId(), type, time, milliseconds, device,
                                   details);
-    } catch (const ChronikMethodError&) {
-        // The viewer refused this one event (an unknown subtype): polling goes on.
+    } catch (const ChronikMethodError& e) {
+        // An event the viewer refuses (a subtype its vocabulary lacks) is kept as a damaged
+        // one with its text; when even that is refused the user learns why, once a round,
+        // and polling goes on.
+        if (!refiled) {
+            Send(kDamagedSubtype, 0.0, 0, device,
+                 std::string(kDamaged) + " (type " + std::to_string(type) + "): " + details, true);
+            return;
+        }
+        if (!refusalTold_) {
+            refusalTold_ = true;
+            client_.Tell(e.what());
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chronik/ChronikVocabulary.h"
 #include "network/NetworkServices.h"
 
 #include <chrono>
@@ -67,6 +68,9 @@ public:
     /// Consecutive blocks of one device without the "FL" magic before the poller moves on.
     static constexpr int kBadBlockRetries = 3;
     static constexpr const char* kDamaged = "Damaged event record";
+    /// What a record the poller cannot trust is filed under (a subtype of the shipped
+    /// vocabulary, so the viewer takes it).
+    static constexpr std::int32_t kDamagedSubtype = ChronikVocabulary::kDamagedEventRecord;
 
     CDEVLogPoller(LogPollerHost& host, CLogViewerClient& client);
 
@@ -77,14 +81,18 @@ public:
     /// How long Stop and a pause wait for a read under way to end.
     static constexpr std::chrono::milliseconds kReadWait{2000};
 
+    /// A new round of the design's devices; a read under way is finished first (at most
+    /// kReadWait).
     void Start() override;
     /// Polling rests; a read under way is collected first (at most kReadWait).
     void Stop() override;
     /// A pause waits (at most kReadWait) for a read under way to end, so that the transfer the
     /// caller starts next is not taken for the poller's.
     void SetActive(bool active) override;
-    /// The next read is the device's, at once.
-    void ReadNow(std::uint32_t handle);
+    /// The device's log is read at once: a read under way is finished first, then the
+    /// device's is made and waited for (each at most kReadWait). Nothing is read while logging
+    /// is off, paused or stopped.
+    void ReadNow(std::uint32_t handle) override;
     /// One step; true when it decoded at least one event (not a time reference).
     bool Tick() override;
 
@@ -112,14 +120,21 @@ private:
     /// The outcome of the read under way: state 2 once it succeeded, 0 when it failed.
     void CollectRead();
     void WaitForRead();
+    /// Waits (at most kReadWait) until no read is under way, collecting and decoding it.
+    void FinishRead();
+    /// Runs the read or decoding under way one step further.
+    void Advance();
     bool DecodeBlock();
     void EndBlock();
     void HandleRecord(std::uint32_t handle, const std::string& path, std::int32_t type, std::uint32_t tick,
                       std::span<const std::uint8_t> parameters);
     void FlushPendingUndated();
+    /// Files a record the poller cannot trust, with its own type and raw bytes in the text.
     void FileDamaged(const std::string& path, std::int32_t type, std::span<const std::uint8_t> raw);
+    /// Hands the event to the viewer; one the viewer refuses is filed as damaged, and a
+    /// refusal of that too is told to the user (once a round).
     void Send(std::int32_t type, double time, std::int32_t milliseconds, const std::string& device,
-              const std::string& details);
+              const std::string& details, bool refiled = false);
 
     static inline int pollInterval_ = 6;
 
@@ -130,6 +145,7 @@ private:
     bool started_ = false;
     bool resumeCurrent_ = false;
     bool ticking_ = false;
+    bool refusalTold_ = false;
     int state_ = 0;
     std::vector<std::uint32_t> devices_;
     int index_ = -1;

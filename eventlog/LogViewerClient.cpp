@@ -2,6 +2,7 @@
 
 #include "classlib/BoxDescriptorRecord.h"
 #include "eventlog/NetworkLogPolling.h"
+#include "network/EventFilterBits.h"
 #include "platform/Profile.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ bool CLogViewerClient::BuildDefinedMask(const BoxDescriptorRecord& deviceType)
         if (id <= kMaxSubtypeId)
             max = std::max(max, id);
     }
-    DefinedEventMask& mask = masks_[deviceType.Id];
+    DefinedEventMask mask;
     if (n > 0) {
         mask.bytes.assign(static_cast<std::size_t>(max) / 8 + 1, 0);
         mask.count = static_cast<std::uint32_t>(max) + 1;
@@ -108,13 +109,8 @@ bool CLogViewerClient::BuildDefinedMask(const BoxDescriptorRecord& deviceType)
         if (id >= 0 && static_cast<std::uint32_t>(id) < mask.count)
             mask.bytes[static_cast<std::size_t>(id) / 8] |= static_cast<std::uint8_t>(1u << (id % 8));
     }
+    SetDefinedEventMask(deviceType.Id, std::move(mask));
     return true;
-}
-
-const DefinedEventMask* CLogViewerClient::DefinedMaskOf(std::uint32_t typeId) const
-{
-    auto it = masks_.find(typeId);
-    return it == masks_.end() ? nullptr : &it->second;
 }
 
 bool CLogViewerClient::SetVisible(bool show)
@@ -172,6 +168,16 @@ void ViewerEventLog::Create()
 void ViewerEventLog::LoadClasses()
 {
     Guarded([this] { client_.LoadClasses(); });
+    // The filter pages offer what this viewer lists.
+    std::vector<EventClassEntry> table;
+    for (const CEventClassRecord& c : client_.Classes()) {
+        EventClassEntry entry{c.name, {}};
+        for (const CEventSubtypeEntry& subtype : c.subtypes)
+            if (subtype.id >= 0)
+                entry.events.push_back({subtype.name, static_cast<std::uint32_t>(subtype.id)});
+        table.push_back(std::move(entry));
+    }
+    SetEventClassTable(std::move(table));
 }
 
 void ViewerEventLog::BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes)

@@ -27,13 +27,6 @@ struct CEventClassRecord {
     std::vector<CEventSubtypeEntry> subtypes;
 };
 
-/// @brief The event subtypes that exist for a device model: bit n is bit n % 8 of byte n / 8.
-struct DefinedEventMask {
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t count = 0;
-    bool IsSet(std::uint32_t bit) const { return bit < count && (bytes[bit / 8] >> (bit % 8) & 1) != 0; }
-};
-
 /// @brief The designer's client of the event-log viewer: holds a viewer object through the
 /// retrying automation client, reads the viewer's class table, builds every device type's mask
 /// of defined event subtypes and files events under the open design.
@@ -70,9 +63,9 @@ public:
 
     /// BuildDefinedMask for each type in order; stops at the first failure.
     bool BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes);
+    /// The type's mask of the event subtypes that exist for its model, from the viewer's
+    /// subtypes, given to the type's devices (`SetDefinedEventMask`).
     bool BuildDefinedMask(const BoxDescriptorRecord& deviceType);
-    /// The mask built for a device type (by its internal type id); null when none was built.
-    const DefinedEventMask* DefinedMaskOf(std::uint32_t typeId) const;
     /// The viewer's model code of a device type's internal type id; 0 for other types.
     static std::int32_t ModelCode(std::uint32_t typeId);
 
@@ -99,7 +92,6 @@ private:
     bool told_ = false;
     bool enabled_ = false;
     std::vector<CEventClassRecord> classes_;
-    std::map<std::uint32_t, DefinedEventMask> masks_;
     /// The format strings the viewer object held now gave, by subtype.
     std::map<std::int32_t, std::string> formats_;
 };

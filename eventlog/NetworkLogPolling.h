@@ -44,6 +44,7 @@ public:
     void Start() override { poller_.Start(); }
     void Stop() override { poller_.Stop(); }
     void SetActive(bool active) override { poller_.SetActive(active); }
+    void ReadNow(std::uint32_t handle) override { poller_.ReadNow(handle); }
     bool Tick() override { return poller_.Tick(); }
     CDEVLogPoller& Poller() { return poller_; }
 

@@ -190,19 +190,25 @@ const NetworkDeviceEntry* CNTWView::EntryAt(int listId, int index) const
     return &entries_[rows_[list][static_cast<std::size_t>(index)]];
 }
 
-void CNTWView::Refresh(bool doSync)
+void CNTWView::Refresh(bool doSync, bool markLive)
 {
     // The design's devices are the simulated network's unless the user named one: it changes
     // with them.
     SetItemText(kSimulatedNetwork, host_.SimulatedNetwork());
     CDEVNetworkServices* services = host_.Services();
+    // The entries are made anew: a selection would point at none of them.
+    selected_ = false;
+    EnableItem(kLoad, false);
     entries_.clear();
+    bool loadAll = false;
     if (network_) {
         static const std::vector<FoundDeviceRecord> none;
         DeviceLists lists =
-            RefreshDeviceLists(*network_, services ? services->FoundDevices() : none, true, host_.IsOnline());
+            RefreshDeviceLists(*network_, services ? services->FoundDevices() : none, markLive, host_.IsOnline());
         entries_ = std::move(lists.entries);
+        loadAll = lists.loadAllEnabled;
     }
+    EnableItem(kLoadAll, loadAll);
     for (auto& rows : rows_)
         rows.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -226,9 +232,15 @@ void CNTWView::OnControlChanged(int id)
 
 void CNTWView::OnDoubleClicked(int id)
 {
-    // The device's property sheet belongs to the map windows; the lists are refreshed.
     if (id == kNotInNetwork)
-        Refresh();
+        OnDeviceProperties();
+}
+
+void CNTWView::OnDeviceProperties()
+{
+    if (selected_ && selectedEntry_.device)
+        host_.ShowDeviceProperties(*selectedEntry_.device);
+    Refresh();
 }
 
 void CNTWView::OnSelectList(int listId)
@@ -355,7 +367,8 @@ void CNTWView::OnGoOnline()
     EnableItem(kGoOnline, false);
     EnableItem(kLoad, true);
     EnableItem(kLoadAll, true);
-    Refresh();
+    // Not live yet: the synchronisation below asks about every device that was not live before.
+    Refresh(false, false);
 
     std::vector<CDEVDeviceInstance*> recompile;
     bool handlesSet = true;
@@ -490,11 +503,10 @@ void CNTWView::ReceiveValues(CDEVDeviceInstance& device, const NetworkDeviceEntr
     services->ReadDeviceValues(device);
     const auto index = static_cast<std::size_t>(entry.networkConfigurationIndex);
     if (index < device.Configurations.size() && !device.Configurations[index]->Name.empty()) {
+        // The device takes the network's configuration and every window showing it follows.
         suppressNotices_ = true;
-        PossessionTextNotice notice(kNoticeNameSelected, nullptr, "", device.Configurations[index]->Name);
-        device.NotifyHolders(notice, nullptr, true, false);
+        device.ChooseConfiguration(index);
         suppressNotices_ = false;
-        device.CurrentConfiguration = entry.networkConfigurationIndex;
     }
     device.ParameterChecksum = static_cast<std::int32_t>(entry.networkChecksum);
 }

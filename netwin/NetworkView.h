@@ -44,6 +44,12 @@ public:
     virtual void GoOffline();
     /// Which network the devices are simulated on, for the user; empty says nothing.
     virtual std::string SimulatedNetwork() { return {}; }
+    /// The device's "Object Properties" (its Device and Options pages); true on OK.
+    virtual bool ShowDeviceProperties(CDEVDeviceInstance& device)
+    {
+        (void)device;
+        return false;
+    }
 };
 
 /// @brief The network window's form (template 156): the online buttons and the four device
@@ -86,13 +92,17 @@ public:
     void OnLoad();
     void OnLoadAll();
     void OnRename();
+    /// A double click in "Not Found in Network:": the selected device's properties, then the
+    /// refresh.
+    void OnDeviceProperties();
     /// Runs the "Software Loader" dialog modally (log polling and subscriptions rest meanwhile).
     void OnLoadSoftware();
     bool CanLoadSoftware() const;
     void WriteOptionsReport();
-    /// `RefreshDeviceLists`: matches design and network, fills the lists, writes the report;
-    /// with `doSync` the parameters of newly matched devices are synchronised.
-    void Refresh(bool doSync = false);
+    /// `RefreshDeviceLists`: forgets the selection, matches design and network, fills the
+    /// lists, writes the report; with `markLive` the matched devices become live, with `doSync`
+    /// the parameters of devices that were not live before are synchronised.
+    void Refresh(bool doSync = false, bool markLive = true);
 
     bool IsOnline() const { return online_; }
     const NetworkDeviceEntry* Selected() const { return selected_ ? &selectedEntry_ : nullptr; }

@@ -715,8 +715,8 @@ void GenerateDeviceData(CDEVInfo& network, CDEVDeviceInstance& device, DeviceDat
             ar.Write(field.data(), field.size());
         }
     });
-    // Pages come with the panel designer; until then a device has none.
-    data.pageCount = WriteBlock([&](ByteOrderArchive& ar) { ar.WriteShort(0); });
+    data.pageCount =
+        WriteBlock([&](ByteOrderArchive& ar) { ar.WriteShort(static_cast<std::uint16_t>(device.Pages.size())); });
 }
 
 const ByteBlock& BuildPresetsSection(CDEVDeviceInstance& device, DeviceDataSources& sources)

@@ -71,6 +71,7 @@ CDEVDeviceInstance::CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Pa
     TypeId = type ? type->Id : 0;
     ClassId = TypeId;
     TypeDescriptorValue = type ? static_cast<std::int32_t>(type->HeaderValue) : 1;
+    SizeEventFilter();
     ConfigurationClass = type ? type->GetConfiguration(0) : nullptr;
     if (ConfigurationClass)
         AddConfiguration(kDefaultConfiguration);
@@ -257,6 +258,16 @@ bool CDEVDeviceInstance::OnNotify(PossessionNotice& notice)
 void CDEVDeviceInstance::SelectConfigurationByName(const std::string& name)
 {
     SelectConfigurationAt(GetConfigurationIndex(name));
+}
+
+void CDEVDeviceInstance::ChooseConfiguration(std::size_t index)
+{
+    // Selected by position (names may repeat); the holders hear the name.
+    SelectConfigurationAt(index);
+    if (index >= Configurations.size())
+        return;
+    PossessionTextNotice notice(kNoticeNameSelected, this, "", Configurations[index]->Name);
+    NotifyHolders(notice, nullptr, true, false);
 }
 
 void CDEVDeviceInstance::SelectConfigurationAt(std::size_t index)
@@ -531,6 +542,15 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     }
     SizeEventFilter();
     AfterSerialize();
+}
+
+void CDEVDeviceInstance::SizeEventFilter()
+{
+    const DefinedEventMask* mask = Type ? DefinedEventMaskOf(Type->Id) : nullptr;
+    if (!mask || mask->count == 0)
+        return;
+    EventFilter.Resize(mask->count, false, false);
+    EventFilter.ShareMask(&mask->bytes, mask->count);
 }
 
 void CDEVDeviceInstance::ResolveAfterLoad()

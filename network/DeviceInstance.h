@@ -76,6 +76,9 @@ public:
     void SelectConfigurationByName(const std::string& name);
     /// Makes the configuration at `index` current (names may repeat, positions do not).
     void SelectConfigurationAt(std::size_t index);
+    /// Makes the configuration at `index` current and tells the device's holders (notice 258
+    /// with its name), so that every window showing the device follows.
+    void ChooseConfiguration(std::size_t index);
     std::uint16_t GetConfigurationIndex(const std::string& name) const;
     CDEVConfigurationInstance* FindConfigurationByName(const std::string& name) const;
     CDEVConfigurationInstance* FindConfigurationOf(const CDEVProcessingObjectInstance* object) const;
@@ -101,9 +104,9 @@ public:
     bool TestTypeFlag10Option() const;
     std::int32_t TotalLoadSize();
     CCOMManagedContinuous* GetDeviceValue() const { return DeviceValue; }
-    /// The size of the device's event filter from its type; nothing while the class library
-    /// gives types no event classes.
-    void SizeEventFilter() {}
+    /// The device's event filter takes the size of its type's defined-event mask and shares
+    /// the mask; nothing while the type has none (no event-log viewer).
+    void SizeEventFilter();
 
     /// Sends the current configuration index to the device (message type 8, 16-bit
     /// big-endian); false when no link sends it.

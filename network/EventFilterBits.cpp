@@ -6,6 +6,24 @@ namespace korvalin {
 
 namespace {
 
+std::vector<EventClassEntry>& Table()
+{
+    static std::vector<EventClassEntry> table;
+    return table;
+}
+
+struct Masks {
+    std::map<std::uint32_t, std::unique_ptr<DefinedEventMask>> byType;
+    /// Masks replaced by a new build: devices made before may still share them.
+    std::vector<std::unique_ptr<DefinedEventMask>> retired;
+};
+
+Masks& DefinedMasks()
+{
+    static Masks masks;
+    return masks;
+}
+
 std::size_t BytesFor(std::uint32_t count)
 {
     return count == 0 ? 0 : (std::size_t{count} - 1) / 8 + 1;
@@ -26,6 +44,36 @@ void Put(std::vector<std::uint8_t>& bytes, std::uint32_t n, bool on)
 }
 
 }  // namespace
+
+const std::vector<EventClassEntry>& EventClassTable()
+{
+    return Table();
+}
+
+void SetEventClassTable(std::vector<EventClassEntry> classes)
+{
+    Table() = std::move(classes);
+}
+
+const DefinedEventMask* DefinedEventMaskOf(std::uint32_t typeId)
+{
+    const auto& byType = DefinedMasks().byType;
+    const auto it = byType.find(typeId);
+    return it == byType.end() ? nullptr : it->second.get();
+}
+
+void SetDefinedEventMask(std::uint32_t typeId, DefinedEventMask mask)
+{
+    Masks& masks = DefinedMasks();
+    std::unique_ptr<DefinedEventMask>& slot = masks.byType[typeId];
+    if (slot && slot->count == mask.count) {
+        slot->bytes = std::move(mask.bytes);  // same size: the sharing filters read the new bits
+        return;
+    }
+    if (slot)
+        masks.retired.push_back(std::move(slot));
+    slot = std::make_unique<DefinedEventMask>(std::move(mask));
+}
 
 void CEventFilterBits::Resize(std::uint32_t count, bool valueFill, bool definedFill)
 {

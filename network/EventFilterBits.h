@@ -3,10 +3,41 @@
 #include "platform/Archive.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvalin {
+
+/// One event class of the event log with its events (name and subtype, the filter bit).
+struct EventClassEntry {
+    struct Event {
+        std::string name;
+        std::uint32_t subtype = 0;
+    };
+    std::string name;
+    std::vector<Event> events;
+};
+
+/// The event classes and their events as the event-log viewer listed them when the designer
+/// started (empty without a viewer): what the filter pages offer.
+const std::vector<EventClassEntry>& EventClassTable();
+void SetEventClassTable(std::vector<EventClassEntry> classes);
+
+/// @brief The event subtypes that exist for a device model: bit n is bit n % 8 of byte n / 8.
+struct DefinedEventMask {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t count = 0;
+    bool IsSet(std::uint32_t bit) const { return bit < count && (bytes[bit / 8] >> (bit % 8) & 1) != 0; }
+};
+
+/// The mask of the device type with that id, as the event-log viewer built it; null when none
+/// was built (no viewer). The event filters of the type's devices share it, so a mask once
+/// given out stays where it is for the program's life.
+const DefinedEventMask* DefinedEventMaskOf(std::uint32_t typeId);
+void SetDefinedEventMask(std::uint32_t typeId, DefinedEventMask mask);
 
 /// @brief Which event subtypes a device logs (the value bits) and which exist for its model
 /// (the defined mask, usually shared with every device of the type), with an edit that can be

@@ -57,8 +57,14 @@ CDEVNetworkServices::CDEVNetworkServices(CDEVInfo& network, CDEVNetworkHost& hos
 {
     files_ = transfer_.get();
     loader_->SetOnline([this] { return IsOnline(); });
-    loader_->SetPollingHooks([this](CDEVDeviceInstance*) { EnableLogPolling(false); },
-                             [this] { EnableLogPolling(true); });
+    // A load collects the device's event log first, then pauses polling for its transfers.
+    loader_->SetPollingHooks(
+        [this](CDEVDeviceInstance* device) {
+            if (poller_ && device)
+                poller_->ReadNow(device->BaseHandle);
+            EnableLogPolling(false);
+        },
+        [this] { EnableLogPolling(true); });
     SetDeviceWaitHost(&host_);
     ticks_ = [] {
         using namespace std::chrono;

@@ -69,6 +69,9 @@ public:
     virtual void Stop() {}
     /// Pauses polling (with any read under way collected first) or lets it go on.
     virtual void SetActive(bool active) = 0;
+    /// Reads the device's event log at once and waits (within a bound) for the read to end:
+    /// a load collects the log before the device takes its new program.
+    virtual void ReadNow(std::uint32_t handle) { (void)handle; }
     /// One step; true when it found new events.
     virtual bool Tick() = 0;
 };
@@ -193,6 +196,8 @@ public:
     /// false when the read failed (nothing is applied).
     /// The status bar's network button blinks.
     void RaiseNetworkAlert() { host_.SetNetworkAlert(); }
+    /// Every view of the design shows it afresh (a device's state changed).
+    void UpdateAllViews() { host_.UpdateAllViews(); }
     bool ReadDeviceValues(const CDEVDeviceInstance& device);
     /// Applies the values of a "DF" block; returns how many items found a value.
     int ApplyDeviceValueBlock(std::span<const std::uint8_t> block);

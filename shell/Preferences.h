@@ -145,17 +145,8 @@ public:
     std::string directory;
 };
 
-/// One event class of the event log with its events (name and subtype, the filter bit).
-struct EventClassEntry {
-    struct Event {
-        std::string name;
-        std::uint32_t subtype = 0;
-    };
-    std::string name;
-    std::vector<Event> events;
-};
-
-/// The event classes and events the installation's event log knows, in its order.
+/// The event classes and events of the shipped vocabulary, in its order (what a viewer over a
+/// fresh event database lists).
 std::vector<EventClassEntry> EventClassesFromVocabulary();
 
 /// @brief The "Chronik Filters" page (template 342) of the design's properties: the event

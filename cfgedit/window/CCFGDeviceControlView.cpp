@@ -96,9 +96,10 @@ void CCFGDeviceControlView::SelectConfiguration(int index)
         return;
     if (layout_)
         layout_->ShowModel(nullptr);
-    device_->SelectConfigurationAt(static_cast<std::size_t>(index));
+    // The pane shows the configuration when the device's notice reaches it, as every other
+    // window showing the device follows it then.
+    device_->ChooseConfiguration(static_cast<std::size_t>(index));
     device_->SetNeedsLoad(true);
-    ShowCurrentConfiguration();
 }
 
 void CCFGDeviceControlView::ShowCurrentConfiguration()
@@ -207,6 +208,10 @@ bool CCFGDeviceControlView::OnNotify(Possession* possession, PossessionNotice& n
         // Sent while the deleted configuration still exists, its layout included.
         if (device_ && static_cast<PossessionTextNotice&>(notice).pointer == device_)
             ConfigurationsChanged();
+        return true;
+    case kNoticeNameSelected:
+        if (device_ && static_cast<PossessionTextNotice&>(notice).pointer == device_)
+            ShowCurrentConfiguration();
         return true;
     case kNoticeDeviceRenamed:
         if (device_ && static_cast<PossessionPointerNotice&>(notice).pointer == device_) {

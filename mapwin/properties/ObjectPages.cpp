@@ -1,9 +1,11 @@
 #include "mapwin/properties/ObjectPages.h"
 
+#include "classlib/BoxDescriptorRecord.h"
 #include "classlib/CAES24Path.h"
 #include "classlib/OptionDescriptorRecord.h"
 #include "classlib/OptionSettings.h"
 #include "classlib/PRSInfo.h"
+#include "mapwin/properties/cPRPPropSheet.h"
 #include "network/DeviceInstance.h"
 #include "network/EventFilterBits.h"
 #include "network/NetworkInfo.h"
@@ -16,9 +18,10 @@ namespace korvalin::mapwin {
 
 using uikit::ControlKind;
 
-std::string SoftwareVersionText(std::uint32_t version, const std::string& first, const std::string& second)
+std::string SoftwareVersionText(std::uint16_t version, const std::string& first, const std::string& second)
 {
-    if ((version & 0x80000000u) != 0)
+    // A device not on the network carries 0xFFFF: its top bit says the version is unknown.
+    if ((version & 0x8000u) != 0)
         return "Unknown";
     char text[64];
     std::snprintf(text, sizeof text, "%d.%02d ", static_cast<int>(version / 100), static_cast<int>(version % 100));
@@ -115,6 +118,58 @@ cPRPPropPageDevice::NameIsFree DeviceNameCheck(const CDEVDeviceInstance& device)
         const CDEVInfo* network = CDEVInfo::Find(device.GetRegistry());
         return network == nullptr || network->IsDevicePathUnique(CAES24Path({}, candidate, {}));
     };
+}
+
+void FillDevicePage(cPRPPropPageDevice& page, const CDEVDeviceInstance& device)
+{
+    page.name = device.Path.GetDeviceName();
+    page.comment = device.Description;
+    page.software = SoftwareVersionText(device.SoftwareVersion, device.NetworkInformation.versionText1,
+                                        device.NetworkInformation.versionText2);
+    page.hardware = HardwareVersionText(device.NetworkInformation.present
+                                            ? std::optional<std::int32_t>(device.HardwareWord)
+                                            : std::nullopt);
+}
+
+std::vector<const OptionDescriptorRecord*> DeviceOptionDescriptors(const CDEVDeviceInstance& device)
+{
+    std::vector<const OptionDescriptorRecord*> options;
+    if (device.GetType() != nullptr)
+        for (const auto& option : device.GetType()->Options)
+            options.push_back(option.get());
+    return options;
+}
+
+std::vector<std::uint16_t> OptionValues(const OptionSettings& settings)
+{
+    std::vector<std::uint16_t> values;
+    for (const auto& setting : settings.Settings)
+        values.push_back(setting->Value);
+    return values;
+}
+
+bool ShowDeviceProperties(CDEVDeviceInstance& device, const PRSInfo& library)
+{
+    cPRPPropPageDevice devicePage(DeviceNameCheck(device));
+    FillDevicePage(devicePage, device);
+    CPRPPropPageOptions optionsPage(device, &device, library, DeviceOptionDescriptors(device));
+    const std::vector<std::uint16_t> optionsBefore = OptionValues(device);
+    cPRPPropSheet sheet;
+    sheet.AddPage(devicePage);
+    sheet.AddPage(optionsPage);
+    if (sheet.DoModal() != uikit::kIdOk)
+        return false;
+    // The options go to the device with its load.
+    if (OptionValues(device) != optionsBefore)
+        device.SetNeedsLoad(true);
+    device.Description = devicePage.comment;
+    if (devicePage.name != device.Path.GetDeviceName())
+        if (CDEVInfo* network = CDEVInfo::Find(device.GetRegistry())) {
+            CAES24Path renamed;
+            renamed.SetDeviceName(devicePage.name);
+            network->RenameDevice(&device, renamed);
+        }
+    return true;
 }
 
 // ------------------------------------------------------------------------------- Options

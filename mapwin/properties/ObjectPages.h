@@ -32,7 +32,7 @@ inline constexpr std::size_t kLongestDeviceName = 21;
 
 /// "%d.%02d %s %s" of a software version number and two texts of the device; "Unknown" when
 /// the number's top bit is set.
-std::string SoftwareVersionText(std::uint32_t version, const std::string& first, const std::string& second);
+std::string SoftwareVersionText(std::uint16_t version, const std::string& first, const std::string& second);
 /// The hardware number, or "Unknown" when the device has none.
 std::string HardwareVersionText(std::optional<std::int32_t> hardware);
 
@@ -71,6 +71,16 @@ private:
 
 /// A device's check for the page: unique as a device path of its network.
 cPRPPropPageDevice::NameIsFree DeviceNameCheck(const CDEVDeviceInstance& device);
+/// The page's fields from the device: name, description, and its versions as the network
+/// last reported them ("Unknown" for a device not on the network).
+void FillDevicePage(cPRPPropPageDevice& page, const CDEVDeviceInstance& device);
+/// The options of the device's type, which its Options page lists, and the device's settings.
+std::vector<const OptionDescriptorRecord*> DeviceOptionDescriptors(const CDEVDeviceInstance& device);
+std::vector<std::uint16_t> OptionValues(const OptionSettings& settings);
+/// The device's own "Object Properties" (Device and Options), as the network window shows it.
+/// On OK the description is taken over, the device renamed when its name changed, and marked
+/// for loading when its options did. True on OK.
+bool ShowDeviceProperties(CDEVDeviceInstance& device, const PRSInfo& library);
 
 /// @brief "Options" (240): the option settings of a device or a processing object, one list of
 /// options and one of the selected option's settings. OK sets what changed; a device whose

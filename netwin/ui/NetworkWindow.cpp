@@ -3,6 +3,7 @@
 #include "doc/KorvalinDoc.h"
 #include "netwin/NetworkView.h"
 #include "shell/KitList.h"
+#include "uikit/View.h"
 #include "uikit/ui/QtCommandBinding.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/QtScrollViewHost.h"
@@ -23,7 +24,22 @@ uikit::ui::WindowPerDocument<CNETFrame>& Frames()
     return frames;
 }
 
+/// The network background tiled behind the form.
+constexpr std::uint32_t kBackgroundBitmap = 269;
+
 }  // namespace
+
+/// @brief The form as a view of the design: the document's updates (the link started or
+/// stopped from anywhere) refresh its buttons and lists.
+class CNETFrame::DocumentUpdates final : public uikit::View {
+public:
+    DocumentUpdates(CAPPKorvalinDoc& document, CNTWView& form) : form_(form) { SetDocument(&document); }
+    ~DocumentUpdates() override { SetDocument(nullptr); }
+    void OnUpdate(uikit::View*, std::intptr_t, void*) override { form_.OnUpdate(); }
+
+private:
+    CNTWView& form_;
+};
 
 CNETFrame::CNETFrame(CAPPKorvalinDoc& document, NetworkWindowHost& host, QWidget* parent)
     : QWidget(parent), report_(std::make_unique<cKITView>()),
@@ -46,6 +62,7 @@ CNETFrame::CNETFrame(CAPPKorvalinDoc& document, NetworkWindowHost& host, QWidget
     form_ = new QWidget(splitter);
     form_->setObjectName(QStringLiteral("networkForm"));
     binding_ = uikit::ui::BindForm(*view_, *form_);
+    uikit::ui::TileFormBackground(*form_, kBackgroundBitmap);
     formHeight_ = form_->minimumHeight();
     auto* report = new uikit::ui::QtScrollViewHost(*report_, splitter);
     report->setObjectName(QStringLiteral("optionsReport"));
@@ -55,11 +72,13 @@ CNETFrame::CNETFrame(CAPPKorvalinDoc& document, NetworkWindowHost& host, QWidget
     splitter->setSizes({formHeight_, formHeight_});
     view_->SetReportView(report_.get());
     view_->OnInitialUpdate();
+    updates_ = std::make_unique<DocumentUpdates>(document, *view_);
     resize(form_->minimumWidth(), formHeight_ * 2);
 }
 
 CNETFrame::~CNETFrame()
 {
+    updates_.reset();
     commands_.reset();
     // The panes' widgets go before the form and the report they show.
     binding_.reset();

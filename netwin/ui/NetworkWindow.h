@@ -34,12 +34,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class DocumentUpdates;
     std::unique_ptr<cKITView> report_;
     std::unique_ptr<CNTWView> view_;
     QWidget* splitter_ = nullptr;
     QWidget* form_ = nullptr;
     std::unique_ptr<uikit::DialogObserver> binding_;
     std::unique_ptr<uikit::ui::QtCommandBinding> commands_;
+    std::unique_ptr<DocumentUpdates> updates_;
     int formHeight_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "gfx/DibImage.h"
 #include "images/GalleryDialog.h"
+#include "model/ObjectRegistry.h"
 #include "network/DeviceInstance.h"
 #include "panel/designer/PageEditing.h"
 #include "panel/designer/PanelItemDialogs.h"
@@ -49,6 +50,28 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path)
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+/// The page lets go of its background image, which it held while it showed it.
+void ReleaseBackground(CDEVPage& page)
+{
+    ObjectRegistry* registry = page.GetRegistry();
+    if (page.HasBitmap && registry)
+        if (Possession* image = registry->Find(page.BitmapLink); image && page.Holds(image))
+            registry->Release(image, &page);
+    page.HasBitmap = 0;
+}
+
+/// The image becomes the page's background; the page holds it, so it stays in the design (and
+/// its file) while a page shows it.
+void TakeBackground(CDEVPage& page, const Identity& image)
+{
+    ReleaseBackground(page);
+    page.BitmapLink = image;
+    page.HasBitmap = 1;
+    if (ObjectRegistry* registry = page.GetRegistry())
+        if (Possession* held = registry->Find(image); held && !page.Holds(held))
+            registry->Lookup(image, &page);
+}
+
 /// Asks for a ".bmp" file and makes it the page's background; false when none was taken.
 bool SelectBitmapFile(CDEVPage& page, const PageItemServices& services)
 {
@@ -77,8 +100,7 @@ bool SelectBitmapFile(CDEVPage& page, const PageItemServices& services)
             platform::Ui().MessageBox(kInvalidBitmap);
             return false;
         }
-        page.BitmapLink = *choice->galleryImage;
-        page.HasBitmap = 1;
+        TakeBackground(page, *choice->galleryImage);
         return true;
     }
     const std::optional<std::string> chosen = choice->path;
@@ -96,8 +118,7 @@ bool SelectBitmapFile(CDEVPage& page, const PageItemServices& services)
     const std::optional<Identity> image = services.registerBitmapFile ? services.registerBitmapFile(*chosen) : std::nullopt;
     if (!image)
         return false;
-    page.BitmapLink = *image;
-    page.HasBitmap = 1;
+    TakeBackground(page, *image);
     return true;
 }
 
@@ -116,7 +137,7 @@ bool ShowBitmapDialog(CDEVPage& page, const PageItemServices& services, bool& ch
         }
         return false;
     case CPanelBitmapDialog::kClear:
-        page.HasBitmap = 0;
+        ReleaseBackground(page);
         changed = true;
         return false;
     default:
@@ -283,7 +304,9 @@ bool EditLabel(CDEVPageKey& key)
     return EditText(key.Label);
 }
 
-bool EditElement(CDEVPage& page, int element, unsigned what, const PageItemServices& services)
+namespace {
+
+bool EditOneElement(CDEVPage& page, int element, unsigned what, const PageItemServices& services)
 {
     if (what == kToolBitmap)
         return EditBitmap(page, services);
@@ -306,6 +329,18 @@ bool EditElement(CDEVPage& page, int element, unsigned what, const PageItemServi
     default:
         return false;
     }
+}
+
+}  // namespace
+
+bool EditElement(CDEVPage& page, int element, unsigned what, const PageItemServices& services)
+{
+    // The keys let go of their targets for the edit and hold them again afterwards, so that a
+    // key cleared or given another target holds exactly what it shows.
+    page.UnregisterLinks();
+    const bool changed = EditOneElement(page, element, what, services);
+    page.RegisterLinks();
+    return changed;
 }
 
 }  // namespace korvalin

@@ -2,14 +2,10 @@
 
 #include "doc/KorvalinDoc.h"
 #include "presets/PresetView.h"
-#include "gfx/ui/QtGfx.h"
-#include "uikit/ResourceBitmaps.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/WindowPerDocument.h"
 
 #include <QListWidget>
-#include <QPalette>
-#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace korvalin {
@@ -27,22 +23,6 @@ constexpr int kListMargin = 12;
 /// The picture tiled behind the form.
 constexpr std::uint32_t kBackgroundBitmap = 221;
 
-/// Tiles the program's background picture behind the form; the form's own colour without it.
-void TileBackground(QWidget& form)
-{
-    std::shared_ptr<const gfx::Bitmap> tile = uikit::ProgramBitmaps().Get(kBackgroundBitmap);
-    if (!tile) {
-        std::optional<gfx::Bitmap> loaded = uikit::LoadResourceBitmap(kBackgroundBitmap);
-        if (!loaded)
-            return;
-        tile = std::make_shared<const gfx::Bitmap>(std::move(*loaded));
-    }
-    QPalette palette = form.palette();
-    palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(gfx::WrapBitmap(*tile).copy())));
-    form.setPalette(palette);
-    form.setAutoFillBackground(true);
-}
-
 }  // namespace
 
 CCOMPresetFrame::CCOMPresetFrame(CAPPKorvalinDoc& document, QWidget* parent)
@@ -55,7 +35,7 @@ CCOMPresetFrame::CCOMPresetFrame(CAPPKorvalinDoc& document, QWidget* parent)
     form_->setObjectName(QStringLiteral("presetsForm"));
     layout->addWidget(form_);
     binding_ = uikit::ui::BindForm(*view_, *form_);
-    TileBackground(*form_);
+    uikit::ui::TileFormBackground(*form_, kBackgroundBitmap);
     formSize_ = form_->minimumSize();
     view_->OnInitialUpdate();
     resize(formSize_);

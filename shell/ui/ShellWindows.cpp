@@ -91,12 +91,12 @@ bool ShowTitleBlockPage(QWidget*, CAPPKorvalinDoc& document, platform::Profile* 
 
 bool ShowChronikFilters(QWidget*, CAPPKorvalinDoc& document)
 {
-    return RunChronikFilters(document, EventClassesFromVocabulary());
+    return RunChronikFilters(document, EventClassTable());
 }
 
 bool ShowFileProperties(QWidget*, CAPPKorvalinDoc& document, platform::Profile* profile)
 {
-    return RunFileProperties(document, profile, EventClassesFromVocabulary());
+    return RunFileProperties(document, profile, EventClassTable());
 }
 
 QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::string& title)

@@ -54,6 +54,12 @@ struct ScriptedNetwork : LogPollerHost {
     }
     std::string DesignTitle() override { return "Show"; }
     std::uint32_t DesignFileId() override { return 7; }
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds) override
+    {
+        for (int round = 0; round < 100 && !done(); ++round) {
+        }
+        return done();
+    }
 };
 
 /// Builds a device's "FL" block.
@@ -166,14 +172,53 @@ TEST_F(DeviceLogPollerTest, RecordsThatCannotBeTrustedAreFiledAsDamaged)
     poller.Start();
     TickOneRead();
     ASSERT_EQ(world.events.size(), 3u);
-    EXPECT_EQ(world.events[0].details.rfind(CDEVLogPoller::kDamaged, 0), 0u);
-    EXPECT_EQ(world.events[0].subtype, 1);
-    EXPECT_EQ(world.events[1].details.rfind(CDEVLogPoller::kDamaged, 0), 0u);
-    EXPECT_EQ(world.events[1].details, "Damaged event record: 0A 00 00 29 00 00 01 2C 09");
+    // Filed under the vocabulary's subtype for them, their own type in the text.
+    EXPECT_EQ(world.events[0].details.rfind("Damaged event record (type 1): ", 0), 0u);
+    EXPECT_EQ(world.events[0].subtype, CDEVLogPoller::kDamagedSubtype);
+    EXPECT_EQ(world.events[1].subtype, CDEVLogPoller::kDamagedSubtype);
+    EXPECT_EQ(world.events[1].details, "Damaged event record (type 41): 0A 00 00 29 00 00 01 2C 09");
     // The event before the cut is filed undated, not dated from the bad reference.
     EXPECT_EQ(world.events[2].details, "Fan 1");
     EXPECT_EQ(world.events[2].time, 0.0);
     EXPECT_EQ(world.events[2].milliseconds, 200);
+}
+
+TEST_F(DeviceLogPollerTest, AnEventTheViewerRefusesIsKeptAsDamagedAndARefusalOfThatIsTold)
+{
+    world.unknownSubtypes = {77};
+    network.files[0x100000] = Block().Record(77, 200, {5}).Record(77, 300, {6}).bytes;
+    poller.Start();
+    TickOneRead();
+    ASSERT_EQ(world.events.size(), 2u);
+    EXPECT_EQ(world.events[0].subtype, CDEVLogPoller::kDamagedSubtype);
+    EXPECT_EQ(world.events[0].details, "Damaged event record (type 77): Fan 5");
+    EXPECT_TRUE(told.empty());
+
+    // A viewer whose vocabulary lacks even that: the user is told, once a round.
+    world.unknownSubtypes.push_back(CDEVLogPoller::kDamagedSubtype);
+    poller.Start();
+    TickOneRead();
+    EXPECT_EQ(told, std::vector<std::string>{"Unknown event subtype"});
+}
+
+TEST_F(DeviceLogPollerTest, ReadNowCollectsTheDevicesLogAtOnceAndTheRoundGoesOn)
+{
+    world.formats[40] = "Fan %C";
+    network.files[0x200000] = Block().Reference(100, 45000.0).Record(40, 200, {2}).bytes;
+    poller.Start();
+    poller.ReadNow(0x200000);
+    EXPECT_EQ(poller.State(), 0);
+    EXPECT_EQ(network.reads, std::vector<std::uint32_t>{0x200000});
+    ASSERT_EQ(world.events.size(), 1u);
+    EXPECT_EQ(world.events[0].device, "Stage right");
+    // The round resumes where it stood: the first device is read next.
+    TickOneRead();
+    EXPECT_EQ(network.reads, (std::vector<std::uint32_t>{0x200000, 0x100000}));
+
+    // Nothing is read while logging is off.
+    client.SetEnabled(false);
+    poller.ReadNow(0x200000);
+    EXPECT_EQ(network.reads.size(), 2u);
 }
 
 TEST_F(DeviceLogPollerTest, ADeviceWhoseFileIsNoBlockIsRetriedThenPassedOver)

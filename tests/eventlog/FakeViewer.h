@@ -38,6 +38,7 @@ struct ViewerWorld {
     std::vector<Filed> events;
     int failNextCalls = 0;     // calls that throw as if the viewer went away
     int refuseCreations = 0;   // creations that fail
+    std::vector<std::int32_t> unknownSubtypes;  // AddEvent refuses these as the viewer does
     int created = 0;
 };
 
@@ -48,6 +49,8 @@ public:
                   std::int32_t kdf) override
     {
         Step("AddEvent " + std::to_string(subtype) + " " + device + " " + details + " " + std::to_string(kdf));
+        if (std::find(w_.unknownSubtypes.begin(), w_.unknownSubtypes.end(), subtype) != w_.unknownSubtypes.end())
+            throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument, "Unknown event subtype");
         w_.events.push_back({subtype, time, milliseconds, device, details});
     }
     void SetVisible(bool show) override { Step(show ? "Show" : "Hide"); }

@@ -4,6 +4,7 @@
 #include "FakeViewer.h"
 
 #include "eventlog/LogViewerClient.h"
+#include "network/EventFilterBits.h"
 
 #include "classlib/BoxDescriptorRecord.h"
 #include "platform/Profile.h"
@@ -40,17 +41,17 @@ TEST_F(LogViewerClientTest, DefinedMasksHoldTheModelsSubtypesOnly)
     other.Id = 0x400;
     ASSERT_TRUE(client.BuildDefinedMasks({&dsp4760, &panel4730, &other}));
 
-    const DefinedEventMask* mask = client.DefinedMaskOf(0x300);
+    const DefinedEventMask* mask = DefinedEventMaskOf(0x300);
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->count, 18u);  // largest id 17, plus one
     EXPECT_EQ(mask->bytes.size(), 3u);
     EXPECT_TRUE(mask->IsSet(3));
     EXPECT_TRUE(mask->IsSet(9));
     EXPECT_FALSE(mask->IsSet(17));
-    EXPECT_TRUE(client.DefinedMaskOf(0x304)->IsSet(17));
-    EXPECT_FALSE(client.DefinedMaskOf(0x304)->IsSet(3));
-    EXPECT_FALSE(client.DefinedMaskOf(0x400)->IsSet(3));  // no model: nothing defined
-    EXPECT_EQ(client.DefinedMaskOf(0x303), nullptr);
+    EXPECT_TRUE(DefinedEventMaskOf(0x304)->IsSet(17));
+    EXPECT_FALSE(DefinedEventMaskOf(0x304)->IsSet(3));
+    EXPECT_FALSE(DefinedEventMaskOf(0x400)->IsSet(3));  // no model: nothing defined
+    EXPECT_EQ(DefinedEventMaskOf(0x303), nullptr);
 }
 
 TEST_F(LogViewerClientTest, AnEventIsFiledUnderTheDesignRegisteredFirst)

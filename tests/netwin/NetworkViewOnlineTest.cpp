@@ -6,6 +6,7 @@
 #include "SessionWindowHost.h"
 
 #include "config/CompileRun.h"
+#include "netwin/GoingOnline.h"
 #include "netwin/NetworkView.h"
 #include "network/DeviceInstance.h"
 #include "network/LoadDevice.h"
@@ -24,6 +25,10 @@ id = 4B56000000000001
 version = 110
 option1 = 1
 option2 = 1
+hardware = 1
+check = 0x1234
+checksum = 0x4321
+loadcounter = 3
 
 [device]
 type = 4780
@@ -32,8 +37,33 @@ id = 4B56000000000002
 version = 110
 option1 = 1
 option2 = 1
+hardware = 1
 ftpleave = 2
 )";
+
+/// The search of going online as the designer runs it: the link started (the devices' checksums
+/// worked out, as the designer does when its link starts), then the devices asked until both
+/// answered.
+class SearchingHost : public CDEVSessionHost {
+public:
+    SearchingHost(CommsSession& session, CDEVInfo& network) : CDEVSessionHost(session), session_(session), network_(network)
+    {
+    }
+    CDEVNetworkServices* services = nullptr;
+    void RunGoingOnlineDialog() override
+    {
+        if (!session_.IsOnline()) {
+            ASSERT_TRUE(session_.StartComms());
+            network_.OnCommsStarted();
+        }
+        services->BroadcastSearch();
+        services->PumpUntil([this] { return services->FoundDevices().size() >= 2; }, 10s);
+    }
+
+private:
+    CommsSession& session_;
+    CDEVInfo& network_;
+};
 
 class NetworkViewOnlineTest : public NetworkTest {
 protected:
@@ -42,8 +72,11 @@ protected:
         NetworkTest::SetUp();
         uikit::SetDialogHost(&dialogs);
         session = std::make_unique<CommsSession>(linkHost);
-        networkHost = std::make_unique<CDEVSessionHost>(*session);
+        auto searching = std::make_unique<SearchingHost>(*session, *network);
+        searchingHost = searching.get();
+        networkHost = std::move(searching);
         services = std::make_unique<CDEVNetworkServices>(*network, *networkHost);
+        searchingHost->services = services.get();
         networkHost->Attach(services.get());
         linkHost.networkHost = networkHost.get();
         SetDeviceLink(&services->DeviceLink());
@@ -86,6 +119,7 @@ protected:
     uikit::ScriptedDialogHost dialogs;
     std::unique_ptr<CommsSession> session;
     std::unique_ptr<CDEVSessionHost> networkHost;
+    SearchingHost* searchingHost = nullptr;
     std::unique_ptr<CDEVNetworkServices> services;
     std::unique_ptr<SessionWindowHost> host;
     cKITView report;
@@ -126,6 +160,42 @@ TEST_F(NetworkViewOnlineTest, SelectingIdentifiesAndAFailedLoadStillNeedsLoading
     EXPECT_EQ(stage->NeedsLoad, 0);
     EXPECT_EQ(services->FindFoundDevice(SimulatedId(1))->loadCounter, static_cast<std::uint32_t>(stage->LoadCounter));
     EXPECT_GT(stage->LoadCounter, 0);
+}
+
+TEST_F(NetworkViewOnlineTest, GoingOnlineOffersToSynchroniseAMatchedDeviceWhoseParametersDiffer)
+{
+    // The stage was loaded with this design, but holds other values than the design's (its
+    // checksum is not the design's); the window opens offline.
+    stage->NeedsLoad = 0;
+    stage->DataCheckWord = 0x1234;
+    stage->LoadCounter = 3;
+    session->StopComms();
+    view = std::make_unique<CNTWView>(registry, *host);
+    view->SetReportView(&report);
+    view->Initialise();
+    view->OnInitialUpdate();
+    CNTWView& form = *view;
+    ASSERT_FALSE(form.IsOnline());
+
+    // Going online with synchronisation on (the default) asks about the stage alone: the foyer
+    // needs loading. The user sends the design's values.
+    std::vector<std::string> asked;
+    dialogs.Queue([&](uikit::Dialog& d) {
+        asked.push_back(d.Caption());
+        d.UserClicks(CParamSyncDialog::kSend);
+    });
+    form.OnGoOnline();
+    ASSERT_TRUE(form.IsOnline());
+    EXPECT_EQ(asked, std::vector<std::string>{"Parameter Synchronisation - Stage"});
+    EXPECT_EQ(form.Items(CNTWView::kEverythingOk), (std::vector<std::string>{"Stage"}));
+    EXPECT_EQ(form.Items(CNTWView::kNeedsLoading), (std::vector<std::string>{"Foyer"}));
+    EXPECT_NE(stage->ParameterChecksum, 0x4321);
+    // The device took the design's values: it announces their checksum now.
+    services->ClearFoundDevices();
+    services->BroadcastSearch();
+    ASSERT_TRUE(services->PumpUntil([&] { return services->FoundDevices().size() >= 2; }, 10s));
+    EXPECT_EQ(services->FindFoundDevice(SimulatedId(1))->parameterChecksum,
+              static_cast<std::uint16_t>(stage->ParameterChecksum));
 }
 
 TEST_F(NetworkViewOnlineTest, ARemotePanelMarkedForCompilingDoesNotKeepTheDesignOffline)

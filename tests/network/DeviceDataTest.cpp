@@ -346,6 +346,13 @@ TEST_F(DeviceImageTest, DeviceFilesOfALoad)
     EXPECT_EQ(Hex(*data.configurationNames),
               "0002" "44656661756c74" + std::string(30, '0') + "4120636f6e66696775726174696f6e206e616d6564" "00");
     EXPECT_EQ(Hex(*data.pageCount), "0000");
+    // A device with pages tells the count of them, whoever compiles their images.
+    device->Pages.push_back(std::make_unique<CDEVPage>());
+    device->Pages.push_back(std::make_unique<CDEVPage>());
+    GenerateDeviceData(*network, *device, sources);
+    EXPECT_EQ(Hex(*data.pageCount), "0002");
+    device->Pages.clear();
+    GenerateDeviceData(*network, *device, sources);
     EXPECT_EQ(Hex(*data.eventFilter), "4649" "00000028" "00000000" "0100" "2104" + std::string(64, '0'));
     bool missing = true;
     EXPECT_NE(GetConfigurationImage(*device, 1, missing), nullptr);

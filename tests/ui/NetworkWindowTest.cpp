@@ -207,10 +207,14 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         }
         EXPECT_FALSE(std::filesystem::exists(folder / "Attic.flash"));
 
-        // Selecting a matched device offers the reload.
+        // Selecting a matched device offers the reload; a refresh forgets the selection.
         Control<QListWidget>(form, CNTWView::kEverythingOk)->setCurrentRow(0);
         EXPECT_EQ(Control<QPushButton>(form, CNTWView::kLoad)->text(), QStringLiteral("Reload"));
         EXPECT_EQ(Control<QPushButton>(form, CNTWView::kLoadAll)->text(), QStringLiteral("Reload All"));
+        EXPECT_TRUE(Control<QPushButton>(form, CNTWView::kLoad)->isEnabled());
+        frame->View().Refresh();
+        EXPECT_EQ(frame->View().Selected(), nullptr);
+        EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kLoad)->isEnabled());
 
         // The device found only on the network is renamed there.
         Control<QListWidget>(form, CNTWView::kNotInDesign)->setCurrentRow(0);
@@ -239,10 +243,39 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         frame->grab().save(QString::fromStdString(picture.string()));
         std::cout << "picture: " << picture << "\n";
 
-        // Off-line again; the window goes with the design.
-        Control<QPushButton>(form, CNTWView::kGoOffline)->click();
+        // Off-line from the designer's Network menu: the window hears it and offers no load.
+        ASSERT_TRUE(app.MainFrame()->RouteCommand(dcmd::kGoOffline));
         EXPECT_FALSE(app.IsOnline());
+        EXPECT_FALSE(frame->View().IsOnline());
         EXPECT_TRUE(Control<QPushButton>(form, CNTWView::kGoOnline)->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kGoOffline)->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kLoad)->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kLoadAll)->isEnabled());
+        EXPECT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kNotInNetwork) == QStringList{"Stage", "Foyer"}; }));
+
+        // A double click on a device not on the network opens its properties: its versions
+        // are unknown there; a new description is taken.
+        auto* missing = Control<QListWidget>(form, CNTWView::kNotInNetwork);
+        user.Then([&](QWidget& w) {
+            if (w.windowTitle() != QStringLiteral("Object Properties"))
+                return false;
+            EXPECT_EQ(Control<QLineEdit>(w, 1107)->text(), QStringLiteral("Foyer"));
+            EXPECT_EQ(Control<QLineEdit>(w, 1110)->text(), QStringLiteral("Unknown"));
+            EXPECT_EQ(Control<QLineEdit>(w, 1111)->text(), QStringLiteral("Unknown"));
+            WaitFor([] { return false; }, 100);
+            w.grab().save(QString::fromStdString((pictures / "network-device-properties.png").string()));
+            for (QPushButton* button : w.findChildren<QPushButton*>())
+                if (button->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) {
+                    button->click();
+                    return true;
+                }
+            ADD_FAILURE() << "no OK";
+            return false;
+        });
+        missing->setCurrentRow(1);
+        emit missing->itemDoubleClicked(missing->item(1));
+        EXPECT_TRUE(user.Done());
+        EXPECT_EQ(ListTexts(form, CNTWView::kNotInNetwork), (QStringList{"Stage", "Foyer"}));
         app.Document().SetModifiedFlag(false);
         QPointer<CNETFrame> alive = frame;
         ASSERT_TRUE(app.OnFileClose());

@@ -3,6 +3,7 @@
 #include "gfx/ui/QtGfx.h"
 #include "uikit/Dialog.h"
 #include "uikit/PropertySheet.h"
+#include "uikit/ResourceBitmaps.h"
 #include "uikit/ui/QtWindowHost.h"
 #include "uikit/ui/TextFit.h"
 
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -514,6 +517,21 @@ int QtDialogHost::RunSheet(PropertySheet& sheet)
     if (!sheet.IsEnded())
         sheet.PressCancel();
     return sheet.Result();
+}
+
+void TileFormBackground(QWidget& form, std::uint32_t bitmapId)
+{
+    std::shared_ptr<const gfx::Bitmap> tile = ProgramBitmaps().Get(bitmapId);
+    if (!tile) {
+        std::optional<gfx::Bitmap> loaded = LoadResourceBitmap(bitmapId);
+        if (!loaded)
+            return;
+        tile = std::make_shared<const gfx::Bitmap>(std::move(*loaded));
+    }
+    QPalette palette = form.palette();
+    palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(gfx::WrapBitmap(*tile).copy())));
+    form.setPalette(palette);
+    form.setAutoFillBackground(true);
 }
 
 }  // namespace korvalin::uikit::ui

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,5 +52,9 @@ private:
 /// and keeps them bound to the form's logic while the returned object lives; then the form
 /// initialises.
 std::unique_ptr<DialogObserver> BindForm(Dialog& form, QWidget& surface);
+
+/// Tiles the program's resource bitmap `bitmapId` behind a form, aligned to the form's origin;
+/// without that bitmap the form keeps its own colour.
+void TileFormBackground(QWidget& form, std::uint32_t bitmapId);
 
 }  // namespace korvalin::uikit::ui

@@ -179,8 +179,14 @@ PageDesignerServices DesignServices(CAPPKorvalinDoc& document)
         LoadSimulation(simulator, simulation);
         return true;
     };
-    // A page's background is named by its file, or is an image of the design's gallery.
-    services.registerBitmapFile = [](const std::string& path) { return std::optional<Identity>(Identity(path)); };
+    // A page's background from a file becomes an image of the design (one already there under
+    // the file's name is taken), or is one of the design's gallery.
+    services.registerBitmapFile = [&document](const std::string& path) -> std::optional<Identity> {
+        CCOMManagedResource* image = RegisterDocumentImage(document.Registry(), document, MakeImageForFile(path));
+        if (!image)
+            return std::nullopt;
+        return image->GetIdentity();
+    };
     services.askBitmap = [&document](const std::string& folder, const std::string& filter) -> std::optional<BitmapChoice> {
         uikit::FileDialogRequest request;
         request.open = true;

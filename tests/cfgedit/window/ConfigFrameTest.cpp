@@ -10,6 +10,8 @@
 #include "uikit/PropertySheet.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/view/CCVSView.h"
+#include "model/PossessionNotice.h"
+#include "model/Possessor.h"
 #include "uikit/CommonDialogs.h"
 #include "values/ValueKinds.h"
 
@@ -60,7 +62,22 @@ TEST_F(ConfigFrameTest, ChoosingAnotherConfigurationShowsItsLayoutAndMarksTheDev
     device->NeedsLoad = 0;
     int changes = 0;
     frame->ControlPane().changed = [&] { ++changes; };
+    // Another window showing the device (the control ports') hears which configuration it is.
+    struct OtherWindow : Possessor {
+        using Possessor::Possessor;
+        std::vector<std::string> chosen;
+        bool OnNotify(Possession* possession, PossessionNotice& notice) override
+        {
+            if (notice.kind != kNoticeNameSelected)
+                return Possessor::OnNotify(possession, notice);
+            chosen.push_back(static_cast<PossessionTextNotice&>(notice).secondText);
+            return true;
+        }
+    } other(&registry);
+    registry.Register(device, &other);
     frame->ControlPane().SelectConfiguration(1);
+    EXPECT_EQ(other.chosen, std::vector<std::string>{"Evening"});
+    registry.Release(device, &other);
     EXPECT_GE(link.offline, 1) << "the designer goes off-line";
     EXPECT_EQ(device->CurrentConfiguration, 1);
     EXPECT_EQ(view().Model(), device->Configurations[1]->Layout.get());

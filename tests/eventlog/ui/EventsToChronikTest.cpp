@@ -11,7 +11,9 @@
 #include "chronik/ui/ChronikDBus.h"
 #include "eventlog/LogViewerClient.h"
 #include "eventlog/NetworkLogPolling.h"
+#include "network/DeviceData.h"
 #include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
 
 #include <QCoreApplication>
 #include <QDBusMetaType>
@@ -112,6 +114,41 @@ TEST_F(EventsToChronikTest, EventsRaisedInADeviceReachChroniksDatabase)
     EXPECT_GT(testing::QueryInt(dbPath, R"(SELECT min("TimeDate") FROM "Events")"), 43831);
     EXPECT_LT(testing::QueryInt(dbPath, R"(SELECT max("TimeDate") FROM "Events")"), 73051);
     EXPECT_TRUE(told.empty());
+}
+
+TEST_F(EventsToChronikTest, ADevicesFilterOffersTheSubtypesChronikDefinesForItsModelAndGoesWithTheLoad)
+{
+    ui::DesignerPresence designer;
+    CLogViewerClient client(ui::ChronikDBusClient::Factory(), linkHost.Profile(), {});
+    ASSERT_TRUE(client.Create());
+    ASSERT_TRUE(client.BuildDefinedMasks(library.GetBoxes()));
+    // The 4760II is model 47602: of the database's subtypes 10, 11 and 20 only the clip is its.
+    CDEVDeviceInstance* wings = network->CreateDevice(kProcessor, CAES24Path("", "Wings", ""));
+    ASSERT_NE(wings, nullptr);
+    CEventFilterBits& filter = wings->EventFilter;
+    EXPECT_EQ(filter.GetBitCount(), 21u);
+    EXPECT_TRUE(filter.IsMaskShared());
+    EXPECT_TRUE(filter.IsDefined(kClipEvent));
+    EXPECT_FALSE(filter.IsDefined(11));
+    EXPECT_FALSE(filter.IsDefined(20));
+
+    // The clip logged: the device's "FI" section carries its bit (bit 10: byte 1, 0x04).
+    filter.SetBit(kClipEvent, true);
+    DeviceDataSources sources = network->CollectDataSources(*wings);
+    GenerateDeviceData(*network, *wings, sources);
+    const ByteBlock& fi = *DeviceDataOf(*wings).eventFilter;
+    ASSERT_EQ(fi.size(), 2u + 4 + 4 + 2 + 34);
+    EXPECT_EQ(fi[12], 0x21);
+    EXPECT_EQ(fi[15], 0x04);
+
+    // Read back from the design file, the device shares its type's mask again.
+    CDEVInfo* reread = Load(Store(*network));
+    CDEVDeviceInstance* again = reread->FindDeviceByPath("Wings");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->EventFilter.IsMaskShared());
+    EXPECT_TRUE(again->EventFilter.IsDefined(kClipEvent));
+    EXPECT_TRUE(again->EventFilter.GetBit(kClipEvent));
+    client.Release();
 }
 
 }  // namespace

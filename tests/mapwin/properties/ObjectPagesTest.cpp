@@ -6,6 +6,7 @@
 #include "mapwin/properties/ObjectPages.h"
 #include "classlib/OptionSettings.h"
 #include "classlib/PRSInfo.h"
+#include "network/DeviceInstance.h"
 #include "network/EventFilterBits.h"
 
 namespace korvalin::mapwin::test {
@@ -74,9 +75,25 @@ TEST_F(DevicePageTest, ARefusedNameKeepsTheSheetOpen)
 TEST(VersionTextTest, SoftwareAndHardware)
 {
     EXPECT_EQ(SoftwareVersionText(205, "DSP", "Rev B"), "2.05 DSP Rev B");
-    EXPECT_EQ(SoftwareVersionText(0x80000000u, "DSP", "Rev B"), "Unknown");
+    // What a device not found on the network carries.
+    EXPECT_EQ(SoftwareVersionText(0xFFFF, "DSP", "Rev B"), "Unknown");
     EXPECT_EQ(HardwareVersionText(3), "3");
     EXPECT_EQ(HardwareVersionText(std::nullopt), "Unknown");
+
+    // A device's page: unknown off the network, its versions and hardware as found on it.
+    CDEVDeviceInstance device;
+    cPRPPropPageDevice page(nullptr);
+    FillDevicePage(page, device);
+    EXPECT_EQ(page.software, "Unknown");
+    EXPECT_EQ(page.hardware, "Unknown");
+    device.SoftwareVersion = 146;
+    device.NetworkInformation.versionText1 = "DSP";
+    device.NetworkInformation.versionText2 = "Rev C";
+    device.NetworkInformation.present = 1;
+    device.HardwareWord = 3;
+    FillDevicePage(page, device);
+    EXPECT_EQ(page.software, "1.46 DSP Rev C");
+    EXPECT_EQ(page.hardware, "3");
 }
 
 TEST_F(SheetTest, FilterPageListsDefinedEventsAndKeepsEachClassesTicks)

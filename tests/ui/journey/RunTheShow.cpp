@@ -18,6 +18,7 @@
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
+#include "netwin/GoingOnline.h"
 #include "netwin/NetworkView.h"
 #include "netwin/ui/NetworkWindow.h"
 #include "network/DeviceInstance.h"
@@ -83,6 +84,35 @@ void ChooseFromMenu(QMenuBar& bar, const QString& menu, const QString& item)
     WaitFor([&] { return !popup.isVisible(); });
 }
 
+/// The page of a property sheet with that tab, brought to the front with a click on its tab;
+/// null (a failure) when the sheet has none.
+QWidget* ShowSheetPage(QWidget& sheet, const QString& tab)
+{
+    auto* tabs = sheet.findChild<QTabWidget*>();
+    int index = -1;
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        if (tabs->tabText(i) == tab)
+            index = i;
+    EXPECT_GE(index, 0) << "a page " << tab.toStdString();
+    if (index < 0)
+        return nullptr;
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    return tabs->widget(index);
+}
+
+/// Clicks the window's OK; false (a failure) when it has none.
+bool ClickOk(QWidget& window)
+{
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (Label(button->text()) == QStringLiteral("OK")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    ADD_FAILURE() << "no OK";
+    return false;
+}
+
 /// @brief Answers the modal windows of going online and loading as the engineer does, in
 /// whatever order they come: the notes and questions with OK, the search once it found every
 /// device, the compile once it is done. Notes what it saw.
@@ -127,6 +157,13 @@ private:
                 ADD_FAILURE() << "a box without OK: " << box->text().toStdString();
             else
                 QTest::mouseClick(ok, Qt::LeftButton);
+            return;
+        }
+        // Parameter synchronisation is on: a device whose values are not the design's gets them.
+        if (modal.windowTitle().startsWith(QStringLiteral("Parameter Synchronisation - "))) {
+            seen << modal.windowTitle();
+            if (auto* send = Control<QPushButton>(modal, CParamSyncDialog::kSend))
+                QTest::mouseClick(send, Qt::LeftButton);
             return;
         }
         auto* lower = Control<QLineEdit>(modal, 1013);
@@ -252,7 +289,31 @@ void RunTheShow(Journey& journey)
     CDEVDeviceInstance* panel = DeviceNamed(app, kPanelName);
     ASSERT_TRUE(rack && panel) << "the design holds the rack and the panel";
 
-    // ---- Step 6: online. The network window from the View menu, Go Online... there.
+    // ---- Step 6: the rack logs its input clips: ticked on the design's "Chronik Filters" page,
+    // which lists the events Chronik knows for the design's devices.
+    {
+        ModalUser user;
+        user.Then([](QWidget& w) {
+            if (w.windowTitle() != QStringLiteral("File Properties"))
+                return false;
+            QWidget* page = ShowSheetPage(w, QStringLiteral("Chronik Filters"));
+            if (!page)
+                return false;
+            EXPECT_EQ(ListTexts(*page, 1238), (QStringList{"Audio", "Network"}));
+            // "Audio" is shown first; its first event, the clip, ticked on its square.
+            if (auto* events = page->findChild<QWidget*>(QStringLiteral("1239")))
+                QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(4, 4));
+            else
+                ADD_FAILURE() << "no event list";
+            return ClickOk(w);
+        });
+        ChooseFromMenu(menus, QStringLiteral("File"), QStringLiteral("System Design File..."));
+        EXPECT_TRUE(user.Done());
+    }
+    EXPECT_TRUE(rack->EventFilter.IsDefined(10) && rack->EventFilter.GetBit(10)) << "the rack logs its clips";
+    EXPECT_FALSE(rack->EventFilter.GetBit(11));
+
+    // Online. The network window from the View menu, Go Online... there.
     ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Network View"));
     CNETFrame* network = FindNetworkWindow(app.Document());
     ASSERT_NE(network, nullptr);
@@ -420,20 +481,13 @@ void RunTheShow(Journey& journey)
     {
         ModalUser user;
         user.Then([](QWidget& w) {
-            auto* tabs = w.findChild<QTabWidget*>();
-            if (!tabs)
+            if (!w.findChild<QTabWidget*>())
                 return false;
-            int logging = -1;
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabText(i) == QStringLiteral("Logging"))
-                    logging = i;
-            EXPECT_GE(logging, 0) << "a Logging page";
-            if (logging < 0)
+            QWidget* page = ShowSheetPage(w, QStringLiteral("Logging"));
+            if (!page)
                 return false;
-            QTabBar* bar = tabs->tabBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(logging).center());
             QCheckBox* enabled = nullptr;
-            for (QCheckBox* box : tabs->widget(logging)->findChildren<QCheckBox*>())
+            for (QCheckBox* box : page->findChildren<QCheckBox*>())
                 if (box->text() == QStringLiteral("Logging enabled"))
                     enabled = box;
             EXPECT_NE(enabled, nullptr);
@@ -442,13 +496,7 @@ void RunTheShow(Journey& journey)
             EXPECT_FALSE(enabled->isChecked());
             QTest::mouseClick(enabled, Qt::LeftButton);
             EXPECT_TRUE(enabled->isChecked());
-            for (QPushButton* button : w.findChildren<QPushButton*>())
-                if (Label(button->text()) == QStringLiteral("OK")) {
-                    QTest::mouseClick(button, Qt::LeftButton);
-                    return true;
-                }
-            ADD_FAILURE() << "no OK";
-            return false;
+            return ClickOk(w);
         });
         ChooseFromMenu(menus, QStringLiteral("Preferences..."), QStringLiteral("Application..."));
         EXPECT_TRUE(user.Done());
