@@ -60,6 +60,17 @@ void ClassLibReader::ReadBytes(void* data, std::size_t n)
     position_ += n;
 }
 
+std::uint8_t ClassLibReader::PeekByte()
+{
+    if (archive_.BytesRemaining() == 0)
+        return 0;
+    std::uint8_t byte = 0;
+    archive_.ReadExact(&byte, 1);
+    // Giving the byte back empties the archive's buffer: fine for the rare fields that need it.
+    archive_.Seek(static_cast<std::int64_t>(position_), platform::File::SeekFrom::Begin);
+    return byte;
+}
+
 std::string ClassLibReader::ReadCountedString()
 {
     std::uint16_t count = ReadU16();

@@ -66,6 +66,8 @@ public:
     float ReadFloatLE();
     double ReadDoubleLE();
     void ReadBytes(void* data, std::size_t n);
+    /// The next byte, left unread; 0 at the end of the file.
+    std::uint8_t PeekByte();
 
     /// A 16-bit byte count, then the bytes; the text ends at the first NUL within them.
     std::string ReadCountedString();

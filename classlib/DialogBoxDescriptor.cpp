@@ -51,6 +51,25 @@ void WriteRect(ClassLibWriter& out, const ClassLibRect& r)
     out.WriteI16(static_cast<std::int16_t>(r.bottom - r.top));
 }
 
+// A script button's script in a macro: its commands as counted texts, one byte ';' between
+// two of them, a command that wrote nothing leaving two ';' side by side. The texts come back
+// joined by ';', so every command keeps its place.
+std::string ReadScriptCommands(ClassLibReader& in)
+{
+    constexpr std::uint8_t kSeparator = ';';
+    std::string script;
+    for (;;) {
+        if (in.PeekByte() != kSeparator) {
+            script += in.ReadCountedString();
+            if (in.PeekByte() != kSeparator)
+                return script;
+        }
+        std::uint8_t separator = 0;
+        in.ReadBytes(&separator, 1);
+        script += static_cast<char>(separator);
+    }
+}
+
 bool AcceptedInRegion(std::uint16_t kind)
 {
     switch (kind) {
@@ -277,8 +296,8 @@ void DialogBoxScriptElement::ReadBody(ClassLibReader& in, const DialogReadContex
     in.ReadBytes(&Mode, 1);
     Rect = in.ReadRect();
     if (Mode == 0) {
-        Script = in.ReadCountedString();
-        SecondScript = in.ReadCountedString();
+        Script = ReadScriptCommands(in);
+        SecondScript = ReadScriptCommands(in);
     }
     ReadStyle(in, context);
     if (Mode == 1)

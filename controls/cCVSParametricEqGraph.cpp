@@ -805,6 +805,35 @@ void cCVSParametricEqGraph::OnOperateRButtonDown(unsigned, gfx::Point viewPoint,
 
 // ------------------------------------------------------------------------ property pages
 
+void cCVSParametricEqGraph::ApplyDescriptor(const mapwin::DialogBoxElement& element)
+{
+    cCVSGraphControl::ApplyDescriptor(element);
+    curveColour = element.eqCurveColour;
+    activeColour = element.eqActiveColour;
+    bypassedColour = element.eqBypassedColour;
+    markersColour = element.eqMarkerColour;
+    zeroLineColour = element.eqZeroLineColour;
+    markerLeft = (element.eqMarkerSides & 1) != 0 ? 1 : 0;
+    markerRight = (element.eqMarkerSides & 2) != 0 ? 1 : 0;
+    markerTop = (element.eqMarkerSides & 4) != 0 ? 1 : 0;
+    markerBottom = (element.eqMarkerSides & 8) != 0 ? 1 : 0;
+    for (Band& band : bands_)
+        band.handle.SetColours(activeColour, bypassedColour);
+}
+
+mapwin::DialogBoxElement& cCVSParametricEqGraph::FillDescriptor(mapwin::DialogBoxElement& element) const
+{
+    cCVSGraphControl::FillDescriptor(element);
+    element.eqCurveColour = curveColour;
+    element.eqActiveColour = activeColour;
+    element.eqBypassedColour = bypassedColour;
+    element.eqMarkerColour = markersColour;
+    element.eqZeroLineColour = zeroLineColour;
+    element.eqMarkerSides = (markerLeft != 0 ? 1 : 0) | (markerRight != 0 ? 2 : 0) | (markerTop != 0 ? 4 : 0) |
+                            (markerBottom != 0 ? 8 : 0);
+    return element;
+}
+
 void cCVSParametricEqGraph::LoadAttributes(mapwin::ControlPages& pages) const
 {
     cCVSGraphControl::LoadAttributes(pages);

@@ -88,6 +88,9 @@ public:
     void Draw(gfx::DeviceContext& dc, diagram::Point offset) override;
     /// Recomputes the scales and moves the handles when the rectangle changed.
     void SetRect(const gfx::Rect& r) override;
+    /// The graph's colours and marker sides travel with the element's style, after the base's.
+    void ApplyDescriptor(const mapwin::DialogBoxElement& element) override;
+    mapwin::DialogBoxElement& FillDescriptor(mapwin::DialogBoxElement& element) const override;
     void LoadAttributes(mapwin::ControlPages& pages) const override;
     void StoreAttributes(const mapwin::ControlPages& pages) override;
 

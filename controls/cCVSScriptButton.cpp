@@ -29,7 +29,18 @@ void WriteMacroScript(const std::string& script, mapwin::MapMacroBuilder& builde
         mapwin::WriteCountedText(ar, {});
         return;
     }
-    mapwin::WriteActionScriptToMacro(script, ar, *scripts, *host, false);
+    // A command with nothing to write (a global preset, a target not registered) still writes
+    // an empty text, so that the reader finds as many texts as there are ';' between them and
+    // the button's second script after the first.
+    const std::vector<mapwin::ActionCommand> commands = mapwin::SplitActionScript(script);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0)
+            ar << std::uint8_t{';'};
+        const std::uint64_t before = ar.GetPosition();
+        mapwin::WriteActionScriptToMacro(commands[i].keyword + ' ' + commands[i].argument, ar, *scripts, *host, false);
+        if (ar.GetPosition() == before)
+            mapwin::WriteCountedText(ar, {});
+    }
 }
 
 void WriteStringEntry(ByteOrderArchive& ar, std::uint16_t stringId)

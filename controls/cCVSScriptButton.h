@@ -25,7 +25,8 @@ inline constexpr std::uint16_t kScriptRecordTag = 38;
 void BeginScriptRecord(mapwin::cCVSControl& control, ByteOrderArchive& ar, RecordLength16& length, std::uint8_t kind);
 
 /// A script as a descriptor record holds it: in the macro's form through the compile's script
-/// writer and the installed script host; an empty counted text without either.
+/// writer and the installed script host, every command as a counted text (empty where the
+/// command names nothing the macro keeps); an empty counted text without either.
 void WriteMacroScript(const std::string& script, mapwin::MapMacroBuilder& builder, ByteOrderArchive& ar);
 
 /// An entry sub-record of a descriptor record that holds one string number.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace korvalin {
 
@@ -105,6 +106,16 @@ void CAPPKorvalinDoc::OnMapComboChanged()
 
 void CAPPKorvalinDoc::OnNewWindow()
 {
+    // A new design's first page waits for its window: the first New Window shows it, rather
+    // than a second page beside it ("Map Window 2" for the only window there is).
+    DesignPage* waiting = std::exchange(firstPageWaiting_, nullptr);
+    const bool listed = std::any_of(pages.begin(), pages.end(), [&](const auto& page) { return page.get() == waiting; });
+    if (listed && RecordOf(waiting) && windows_ && !windows_->HasViewOf(*waiting)) {
+        nextViewPage = waiting;
+        nextFrameRecord = RecordOf(waiting);
+        windows_->OpenMapFrame(nextFrameRecord, nextViewPage, nullptr);
+        return;
+    }
     nextViewPage = NewMapPage();
     nextFrameRecord = NewMapWindowRecord();
     nextFrameRecord->AddPage(nextViewPage);

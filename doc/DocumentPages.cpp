@@ -341,7 +341,7 @@ void CAPPKorvalinDoc::AnswerPresetIndexes()
         for (std::size_t i = 0; i < presets.size(); ++i)
             if (presets[i]->name == name)
                 return static_cast<int>(i);
-        return 0;
+        return -1;
     });
     network_->SetMacroDeviceSource([this] { return macroDevice_; });
     // A device's load and its parameter checksum take the links, the global presets' blocks (in

@@ -84,6 +84,9 @@ public:
     virtual void RecallFromDevice() { Recall(); }
     /// Drops the cached data image.
     virtual void DiscardImage() = 0;
+    /// Drops what it stored of objects that are no longer registered (a link dissolved); true
+    /// when anything went.
+    virtual bool PurgeStores() { return false; }
     /// The bytes of the preset's data on `device`.
     virtual std::int64_t DataSizeFor(const CDEVDeviceInstance& device) const = 0;
     /// The preset's block in the device's load: the configuration the device runs in it and

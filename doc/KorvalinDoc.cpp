@@ -214,8 +214,12 @@ public:
     void AppendLink(CLNKAssociation* link) override { document_.links.push_back(link); }
     void RemoveLink(CLNKAssociation* link) override { std::erase(document_.links, link); }
     std::int32_t GetLinkCount() const override { return static_cast<std::int32_t>(document_.links.size()); }
-    /// The global presets keep no stores of single values on this system: nothing to drop.
-    void PurgePresetStores() override {}
+    /// A dissolved link leaves stores in the global presets that nothing answers to.
+    void PurgePresetStores() override
+    {
+        for (const auto& preset : document_.presets)
+            preset->PurgeStores();
+    }
 
 private:
     CAPPKorvalinDoc& document_;
@@ -378,7 +382,6 @@ bool CAPPKorvalinDoc::OnNewDocument()
         if (BoxDescriptorRecord* type = library_->FindBox(0)) {
             RegistryScope scope(*this);
             macroDevice_ = new CDEVDeviceInstance(type, CAES24Path("", "User Macro", ""), 0);
-            macroDevice_->SharedMacroData = std::make_unique<CCFGSharedMacroData>();
             if (CDEVConfigurationInstance* current = macroDevice_->GetCurrentConfiguration())
                 current->MacroData = std::make_unique<CCFGMacroData>();
             auto page = MakeDesignPage(*this, "Macro Window");
@@ -390,6 +393,7 @@ bool CAPPKorvalinDoc::OnNewDocument()
     nextFrameRecord = record;
     nextViewPage = NewMapPage();
     record->AddPage(nextViewPage);
+    firstPageWaiting_ = nextViewPage;
     SetModifiedFlag(false);
     pathName.clear();
     if (windows_)

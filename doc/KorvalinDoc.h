@@ -313,6 +313,8 @@ private:
     CDEVDeviceInstance* macroDevice_ = nullptr;  // owned through designRegistry_
     Blocks blocks_;
     DocumentWindows* windows_ = nullptr;
+    /// A new design's first map page, made with the design, until a window shows it.
+    DesignPage* firstPageWaiting_ = nullptr;
     int fileVersion_;
     bool closed_ = false;
     std::unique_ptr<LinkDesign> linkDesign_;

@@ -95,6 +95,15 @@ struct DialogBoxElement {
     double spinStep = 10.0;
     /// 1: a spin button steps the law position, 0: the value.
     std::int32_t spinStepsPositions = 0;
+    // Parametric-equaliser graphs: the colours of the curve, of a band's handle in use and
+    // bypassed, of the selected band's markers and of the 0 dB line, and the sides that carry
+    // markers (bits: 1 left, 2 right, 4 top, 8 bottom).
+    std::uint32_t eqCurveColour = 0xFFFFFF;
+    std::uint32_t eqActiveColour = 0x808080;
+    std::uint32_t eqBypassedColour = 0;
+    std::uint32_t eqMarkerColour = 0xFFFFFF;
+    std::uint32_t eqZeroLineColour = 0xFFFFFF;
+    std::int32_t eqMarkerSides = 0xF;
 };
 
 }  // namespace korvalin::mapwin

@@ -432,9 +432,7 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
             ar.WriteObject(configuration.get());
         ar.WriteObject(AmxDataSet.get());
         SerializeOptionSettings(ar);
-        ar << static_cast<std::uint8_t>(SharedMacroData ? 1 : 0);
-        if (SharedMacroData)
-            ar.WriteObject(SharedMacroData.get());
+        ar << std::uint8_t{0};  // shared macro data: an older form, never written again
         SerializeCountedString(ar, Description);
         ar << NeedsCompile << DataCheckWord << ParameterChecksum << HardwareWord << NeedsLoad << LoadCounter;
         SerializePageList(ar, Pages);
@@ -499,10 +497,12 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
         ReadOldOptionBlock(ar);
     else
         SerializeOptionSettings(ar);
+    // Shared macro data, which older designs (and designs saved before it stopped being
+    // written) carry: read so that the rest of the device is found, then dropped.
     std::uint8_t hasMacroData = 0;
     ar >> hasMacroData;
     if (hasMacroData)
-        SharedMacroData = ReadOwnedObject<CCFGSharedMacroData>(ar);
+        ReadOwnedObject<CCFGSharedMacroData>(ar);
     SerializeCountedString(ar, Description);
     ar >> NeedsCompile;
     if (version > kCheckWordsVersion - 1)

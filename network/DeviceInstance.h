@@ -138,9 +138,6 @@ public:
     std::uint16_t LoadProgress = 0;
     std::uint16_t HardwareWord = 1;
     std::string Description;
-    /// The macro data the "User Macro" pseudo-device shares among its configurations; none on
-    /// other devices.
-    std::unique_ptr<CCFGSharedMacroData> SharedMacroData;
     std::int32_t CurrentConfiguration = 0;
     std::vector<std::unique_ptr<CDEVConfigurationInstance>> Configurations;
     ConfigurationDescriptorRecord* ConfigurationClass = nullptr;

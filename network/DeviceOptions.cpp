@@ -87,6 +87,22 @@ void CDEVDeviceInstance::OnOptionChanged(std::uint16_t optionId, std::uint16_t n
         }
     }
 
+    // Switched back to a setting with groups of its own, the device makes their values again.
+    std::vector<const MethodGroupRecord*> missing;
+    for (const auto& group : Type->MethodGroups) {
+        if (group->ConditionOption() != optionId || group->ConditionValue() != static_cast<std::int16_t>(newValue) ||
+            group->Pairs.empty())
+            continue;
+        const auto code = static_cast<std::uint32_t>(group->Pairs.front().MethodCode);
+        const bool present = std::any_of(ValueIds.begin(), ValueIds.end(), [&](const auto& own) {
+            auto* value = dynamic_cast<CCOMManagedAES24Link*>(network->Registry().Find(*own));
+            return value && (value->methodCode & 0xFFFF0000u) == code;
+        });
+        if (!present)
+            missing.push_back(group.get());
+    }
+    network->RemakeGroupValues(*this, missing);
+
     // The connectors that apply under a changed setting give every layout its port blocks. The
     // pass over unchanged settings that a new device makes leaves its layouts as they are.
     if (newValue != oldValue)

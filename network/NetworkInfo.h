@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,11 +140,17 @@ public:
     void SetServices(CDEVNetworkServices* services) { services_ = services; }
     CDEVNetworkServices* GetServices() const { return services_; }
     /// The design's global presets live in the document above the network; it answers the
-    /// position of a preset by name through this source.
+    /// position of a preset by name through this source (negative when there is none).
     void SetPresetIndexSource(std::function<int(const std::string&)> source) { presetIndex_ = std::move(source); }
     /// Position (from 0) of the design preset with this name; 0 also when there is none, which
     /// is what a control port or control-system item that names a lost preset recalls.
-    int GetPresetIndex(const std::string& name) const { return presetIndex_ ? presetIndex_(name) : 0; }
+    int GetPresetIndex(const std::string& name) const { return FindPresetIndex(name).value_or(0); }
+    /// Position (from 0) of the design preset with this name; none when the design has none.
+    std::optional<int> FindPresetIndex(const std::string& name) const
+    {
+        const int index = presetIndex_ ? presetIndex_(name) : -1;
+        return index >= 0 ? std::optional<int>(index) : std::nullopt;
+    }
     /// The design's user-macro pseudo-device lives in the document, outside the device list;
     /// the look-ups of a processing object's device search it too.
     void SetMacroDeviceSource(std::function<CDEVDeviceInstance*()> source) { macroDevice_ = std::move(source); }
@@ -181,6 +188,10 @@ public:
     /// group, each taking the group's next pair.
     void CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag, CDEVDeviceInstance* device,
                            CDEVProcessingObjectInstance* object, std::vector<std::unique_ptr<Identity>>& ids);
+    /// The values of the device's method groups that came back with an option's setting:
+    /// made as the device was made, the selector the groups share found again, the device's
+    /// other values untouched.
+    void RemakeGroupValues(CDEVDeviceInstance& device, const std::vector<const MethodGroupRecord*>& groups);
     /// The pending value with the value's method code, or the value itself.
     CCOMManagedAES24Link* FindPendingValue(CCOMManagedAES24Link* value) const;
     /// Appends the stored states of the links, then of every value kept in presets.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace korvalin {
 
@@ -311,9 +312,19 @@ void CDEVSessionHost::DrainIncoming()
 
 CDEVBackgroundCompile::CDEVBackgroundCompile(CDEVInfo& network, ResultHandler onResult)
     : network_(network), onResult_(std::move(onResult)), checks_([this](const ResourceCheckResult& result) {
-          // A later result replaces one not yet handed over.
-          std::lock_guard lock(recordMutex_);
-          record_ = result;
+          {
+              // A later result replaces one not yet handed over.
+              std::lock_guard lock(recordMutex_);
+              record_ = result;
+          }
+          if (std::exchange(completionPosted_, true))
+              return;
+          platform::Ui().PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
+              if (alive.expired())
+                  return;
+              completionPosted_ = false;
+              CompleteBackgroundCompile();
+          });
       })
 {
     SetResourceChecker(&checks_);
@@ -321,6 +332,7 @@ CDEVBackgroundCompile::CDEVBackgroundCompile(CDEVInfo& network, ResultHandler on
 
 CDEVBackgroundCompile::~CDEVBackgroundCompile()
 {
+    alive_.reset();
     SetResourceChecker(nullptr);
 }
 

@@ -358,8 +358,9 @@ public:
 
     /// Starts the check of a configuration of a device of the network.
     void StartBackgroundCompile(CDEVDeviceInstance& device, CDEVConfigurationInstance& configuration);
-    /// The idle step: hands a waiting result to its configuration; false when none waited or
-    /// its device or configuration is gone.
+    /// Hands a waiting result to its configuration; false when none waited or its device or
+    /// configuration is gone. A finished check asks for it through the event loop (the idle
+    /// step calls it too), so the gauge follows without waiting for the user's next move.
     bool CompleteBackgroundCompile();
     /// Waits until every started check has handed its result over (tests, shutdown).
     void WaitForChecks() { checks_.Wait(); }
@@ -369,6 +370,10 @@ private:
     ResultHandler onResult_;
     std::mutex recordMutex_;
     ResourceCheckResult record_;
+    /// A completion is posted and not yet run (user-interface thread only): results arriving
+    /// before it replace one another.
+    bool completionPosted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     BackgroundResourceCheck checks_;
 };
 

@@ -93,6 +93,29 @@ void CDEVInfo::CreateValuesForMethodGroup(const PRSDescriptor& descriptor, bool 
         CreateGroupValues(*group, deviceFlag, device, object, ids);
 }
 
+void CDEVInfo::RemakeGroupValues(CDEVDeviceInstance& device, const std::vector<const MethodGroupRecord*>& groups)
+{
+    if (groups.empty())
+        return;
+    // The device's values wait to be taken again, so that what a group shares with the groups
+    // still there (the selector) is found rather than made twice.
+    std::vector<CCOMManagedAES24Link*> waiting = std::exchange(pending_, {});
+    for (const auto& id : device.ValueIds)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(Registry().Find(*id)))
+            pending_.push_back(value);
+    std::vector<std::unique_ptr<Identity>> made;
+    for (const MethodGroupRecord* group : groups)
+        CreateGroupValues(*group, true, &device, nullptr, made);
+    for (auto& id : made)
+        if (!device.OwnsValue(*id))
+            device.ValueIds.push_back(std::move(id));
+    // As when the device was made: a programmed device's values get their addresses when its
+    // handles are numbered.
+    if (!device.Type || !(device.Type->DescriptorFlags & 1))
+        ResolvePending();
+    pending_ = std::move(waiting);
+}
+
 CCOMManagedAES24Link* CDEVInfo::FindPendingValue(CCOMManagedAES24Link* value) const
 {
     for (CCOMManagedAES24Link* pending : pending_)

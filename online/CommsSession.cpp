@@ -174,8 +174,10 @@ void CommsSession::GoOffline()
 
 void CommsSession::OnCommsError()
 {
+    // comms was running: what went is the link, not the start (the log says why).
     StopComms();
-    platform::Ui().MessageBox("Could not start comms.", platform::kMbOk | platform::kMbIconWarning);
+    platform::Ui().MessageBox("The link to the devices was lost. The designer is now offline.",
+                              platform::kMbOk | platform::kMbIconWarning);
 }
 
 void CommsSession::PostLinkError(unsigned generation, std::string reason)

@@ -47,7 +47,7 @@ public:
     void StopComms();
     /// While online tells the user "Going offline\n" and stops the link.
     void GoOffline();
-    /// Stops the link and reports "Could not start comms.".
+    /// Stops the link that failed while running and tells the user it was lost.
     void OnCommsError();
 
     bool IsOnline() const { return client_ != nullptr; }

@@ -80,7 +80,7 @@ public:
     /// The preset's value packets, from the cache or built (and cached).
     ValuePacketList GetValuePackets() const;
     /// Drops stores of objects that are no longer registered; true when any went.
-    bool PurgeStores();
+    bool PurgeStores() override;
     /// The configuration the device runs in the preset: "Default" without a record.
     std::string GetRecordName(const CDEVDeviceInstance& device) const;
     void AddRecordForDevice(CDEVDeviceInstance& device);

@@ -283,6 +283,13 @@ void MacroForm::OnCompile()
         Tell("Macro directory not found, using working directory");
         directory = fs::current_path(error);
     }
+    // Every Compile raises the macros' revisions before the file is asked for, a cancelled one
+    // too. The build writes each revision as it was and raises it itself, so it is handed the
+    // revisions from before.
+    std::vector<std::pair<CCFGMacroData*, std::int32_t>> revisions;
+    for (const auto& configuration : device->Configurations)
+        if (CCFGMacroData* data = configuration->MacroData.get())
+            revisions.emplace_back(data, data->Revision++);
     MacroCompileDialog dialog(names, [&directory](const std::string& file) {
         std::error_code e;
         return fs::exists(directory / file, e);
@@ -301,6 +308,8 @@ void MacroForm::OnCompile()
         Tell("No macro builder is installed: nothing was written.");
         return;
     }
+    for (const auto& [data, revision] : revisions)
+        data->Revision = revision;
     if (const std::optional<std::string> failure = MacroServices().buildMacros(document_, (directory / dialog.FileName).string()))
         Tell(*failure);
 }
@@ -317,6 +326,8 @@ void MacroForm::OnProperties()
             exports.push_back(e.get());
     PropertyMappingsDialog dialog(std::move(exports), GetDesignLibrary());
     dialog.DoModal();
+    if (dialog.ChangedExports())
+        document_.SetModifiedFlag(true);
 }
 
 void MacroForm::FillGroupList()

@@ -98,6 +98,7 @@ void PropertyMappingsDialog::ChangeDefault(int index)
 {
     if (!current_ || index < 0)
         return;
+    changed_ |= current_->DefaultIndex != static_cast<std::uint16_t>(index);
     current_->DefaultIndex = static_cast<std::uint16_t>(index);
     // The object takes the value at once, so that the layout and the panel show it.
     if (current_->Object)
@@ -108,8 +109,11 @@ void PropertyMappingsDialog::StoreFields()
 {
     if (!current_)
         return;
-    current_->ExternallyAvailable = Check(kExternalId) ? 1 : 0;
-    current_->ExportedName = ItemText(kExportedNameId);
+    const std::uint32_t external = Check(kExternalId) ? 1u : 0u;
+    const std::string name = ItemText(kExportedNameId);
+    changed_ |= (current_->ExternallyAvailable != 0) != (external != 0) || current_->ExportedName != name;
+    current_->ExternallyAvailable = external;
+    current_->ExportedName = name;
 }
 
 const OptionDescriptorRecord* PropertyMappingsDialog::OptionOf(const CMCROptionExport& e) const

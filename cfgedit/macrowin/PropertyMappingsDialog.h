@@ -35,6 +35,9 @@ public:
     /// The exports of the selected object, in order.
     const std::vector<CMCROptionExport*>& Properties() const { return properties_; }
     CMCROptionExport* Current() const { return current_; }
+    /// Whether any export now differs from what it was when the dialog opened: the design is
+    /// then modified.
+    bool ChangedExports() const { return changed_; }
 
 protected:
     bool OnInitDialog() override;
@@ -55,6 +58,7 @@ private:
     std::vector<CDEVProcessingObjectInstance*> objects_;
     std::vector<CMCROptionExport*> properties_;
     CMCROptionExport* current_ = nullptr;
+    bool changed_ = false;
 };
 
 }  // namespace korvalin::macrowin

@@ -78,6 +78,13 @@ void EachPair(Element& e, Style& s, Each each)
     each(e.pushValue, s.PushValue);
     each(e.spinStep, s.SpinStep);
     each(e.spinStepsPositions, s.SpinOption);
+    // Parametric-equaliser graphs.
+    each(e.eqCurveColour, s.EqCurveColour);
+    each(e.eqActiveColour, s.EqActiveColour);
+    each(e.eqBypassedColour, s.EqBypassedColour);
+    each(e.eqMarkerColour, s.EqMarkerColour);
+    each(e.eqZeroLineColour, s.EqZeroLineColour);
+    each(e.eqMarkerSides, s.EqMarkerSides);
 }
 
 template <class To, class From>

@@ -14,6 +14,7 @@
 #include "values/NetworkObject.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace korvalin::mapwin {
 namespace {
@@ -49,6 +50,24 @@ bool TakesOneLinkPerObject(std::uint32_t classId)
 
 /// The path of a cable's end at `port`: a device block's device with the port's name, or
 /// the device and port a connector's label names; empty for any other object.
+// A connector's label is its device's path text, the separator and the port's name. A path
+// on a named network begins "//network/", whose separators are no part of the device's name.
+CAES24Path ConnectorPath(const std::string& label, char separator)
+{
+    std::string network;
+    std::string_view rest = label;
+    if (rest.size() > 2 && rest[0] == separator && rest[1] == separator) {
+        rest.remove_prefix(2);
+        const std::size_t end = rest.find(separator);
+        network = std::string(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    const std::size_t split = rest.find(separator);
+    if (split == std::string_view::npos)
+        return CAES24Path(network, std::string(rest), {});
+    return CAES24Path(network, std::string(rest.substr(0, split)), std::string(rest.substr(split + 1)));
+}
+
 CAES24Path EndPath(const diagram::CDiagramPortVertex& end, const cCVSPort& port)
 {
     CAES24Path path;
@@ -59,11 +78,7 @@ CAES24Path EndPath(const diagram::CDiagramPortVertex& end, const cCVSPort& port)
         }
     } else if (end.item->GetKind() == kMapPortConnector) {
         if (auto* connector = dynamic_cast<const MapPortConnector*>(end.item)) {
-            const std::string label = connector->GetLabel();
-            const std::size_t separator = label.find(path.GetSeparator());
-            path.SetDeviceName(label.substr(0, separator));
-            if (separator != std::string::npos)
-                path.SetObjectName(label.substr(separator + 1));
+            path = ConnectorPath(connector->GetLabel(), path.GetSeparator());
         }
     }
     return path;

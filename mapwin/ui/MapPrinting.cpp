@@ -3,6 +3,7 @@
 #include "gfx/ui/QtDeviceContext.h"
 #include "mapwin/view/CCVSView.h"
 #include "platform/UiServices.h"
+#include "uikit/ui/ProgramPrinter.h"
 
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -33,11 +34,7 @@ TiledDocument DocumentOf(CCVSView& view)
 
 }  // namespace
 
-QPrinter& ProgramPrinter()
-{
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
-}
+QPrinter& ProgramPrinter() { return uikit::ui::ProgramPrinter(); }
 
 gfx::Size PrintablePixels(QPrinter& printer)
 {

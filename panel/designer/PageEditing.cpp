@@ -2,6 +2,8 @@
 
 #include "panel/PanelDataWriter.h"
 
+#include <algorithm>
+
 namespace korvalin {
 
 // The page keeps its own rules; these give the designer's element numbers and tool bits.
@@ -39,6 +41,27 @@ void RenameTargetPage(CDEVPage& page, const std::string& oldName, const std::str
 }
 
 bool ClearKeysTargeting(CDEVPage& page, const std::string& name) { return page.ClearKeysTargeting(name); }
+
+bool UnassignLostPresets(CDEVPage& page, const std::vector<std::string>& presets)
+{
+    bool changed = false;
+    for (std::size_t i = 0; i < page.Keys.size(); ++i) {
+        CDEVPageKey& key = page.Keys[i];
+        if (key.PresetName.empty() || std::find(presets.begin(), presets.end(), key.PresetName) != presets.end())
+            continue;
+        if (key.Kind == kKeyPageAndPreset) {
+            key.Kind = kKeyPage;
+            key.PresetName.clear();
+            page.MarkDeviceChanged();
+        } else if (key.Kind == kKeyPreset) {
+            page.DeleteKey(i);
+        } else {
+            continue;
+        }
+        changed = true;
+    }
+    return changed;
+}
 
 std::vector<std::uint8_t> TwoStateOptions(std::uint8_t offGlyph, std::uint8_t onGlyph)
 {

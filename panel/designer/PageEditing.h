@@ -65,6 +65,10 @@ void DeleteKey(CDEVPage& page, int index);
 void RenameTargetPage(CDEVPage& page, const std::string& oldName, const std::string& newName);
 /// Clears every key going to page `name`; true (the device marked changed) when any was.
 bool ClearKeysTargeting(CDEVPage& page, const std::string& name);
+/// A key recalling a global preset that is not among `presets` (it was deleted) is left as the
+/// user leaves it by choosing no preset: a preset key unassigned, a page-and-preset key a page
+/// change. True (the device marked changed) when any key was.
+bool UnassignLostPresets(CDEVPage& page, const std::vector<std::string>& presets);
 
 /// The option list of a two-state key: value 0 shows the off glyph, value 1 the on glyph.
 std::vector<std::uint8_t> TwoStateOptions(std::uint8_t offGlyph, std::uint8_t onGlyph);

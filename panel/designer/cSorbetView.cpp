@@ -196,6 +196,9 @@ void cSorbetView::ShowPage(const std::string& name)
             page_ = page.get();
             break;
         }
+    // A key whose global preset was deleted would recall another one: it shows unassigned.
+    if (page_ && services_.globalPresetNames && UnassignLostPresets(*page_, services_.globalPresetNames()))
+        Changed();
     SetDividersFromPage();
     SelectElement(kElementNone);
     InvalidateAll();

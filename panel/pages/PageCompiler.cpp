@@ -121,10 +121,17 @@ std::int32_t TargetPageIndex(const CDEVPageKey& key, const PageCompileContext& c
     return it == pages.end() ? -1 : static_cast<std::int32_t>(it - pages.begin());
 }
 
+std::optional<std::int32_t> GlobalPresetIndex(const CDEVPageKey& key, const PageCompileContext& context)
+{
+    return context.presetIndex ? context.presetIndex(key.PresetName) : std::nullopt;
+}
+
+/// The preset a key recalls, as the panel numbers it. A global preset the design no longer
+/// has is left to `MissingPresetText`: it never becomes another preset's number.
 std::uint32_t PresetNumber(const CDEVPageKey& key, const PageCompileContext& context)
 {
     if (!key.PresetName.empty())
-        return static_cast<std::uint32_t>(context.presetIndex ? context.presetIndex(key.PresetName) : 0);
+        return static_cast<std::uint32_t>(GlobalPresetIndex(key, context).value_or(-1));
     if (const auto* store = Find<cLocalPresetStore>(context.registry, key.TargetLink))
         return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(store->storeId)) << 16) +
                static_cast<std::uint32_t>(key.StateIndex);
@@ -206,6 +213,18 @@ bool CompileKey(ByteOrderArchive& ar, CDEVPageKey& key, CDEVParameterTable& tabl
 }
 
 } // namespace
+
+std::string MissingPresetText(const CDEVPage& page, const PageCompileContext& context)
+{
+    for (const CDEVPageKey& key : page.Keys) {
+        const bool recallsPreset = key.Kind == kPageKeyPreset || key.Kind == kPageKeyPageAndPreset;
+        if (!recallsPreset || key.PresetName.empty() || GlobalPresetIndex(key, context))
+            continue;
+        return "The key \"" + key.Label + "\" on page \"" + page.Name + "\" recalls the global preset \"" +
+               key.PresetName + "\", which is no longer in the design.\nPlease choose another preset for it.";
+    }
+    return {};
+}
 
 std::string ConflictingKeyText(const std::string& pageName)
 {

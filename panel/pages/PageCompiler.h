@@ -22,8 +22,8 @@ struct PageCompileContext {
     const std::vector<std::unique_ptr<CDEVPage>>* pages = nullptr;
     /// The registry holding the values, stores and images the keys and pages name.
     ObjectRegistry* registry = nullptr;
-    /// The position of a global preset in the design's list (0 when there is none).
-    std::function<std::int32_t(const std::string&)> presetIndex;
+    /// The position of a global preset in the design's list; none when the design has none.
+    std::function<std::optional<std::int32_t>(const std::string&)> presetIndex;
     /// Online, a conflicting key is compiled empty without a warning box.
     bool online = false;
 };
@@ -48,6 +48,11 @@ int KeyIconCode(const CDEVPageKey& key);
 /// The page's background as the panel draws it, or nothing when the page has none or its
 /// image is missing or not 128 x 64.
 std::optional<PanelPageBitmap> PageBitmap(const CDEVPage& page, ObjectRegistry* registry);
+
+/// Why the page cannot be compiled when one of its keys recalls a global preset that the
+/// design no longer has (the panel would recall another one); empty when every key's preset is
+/// there.
+std::string MissingPresetText(const CDEVPage& page, const PageCompileContext& context);
 
 /// The warning shown when a key's parameter conflicts with one already in the table.
 std::string ConflictingKeyText(const std::string& pageName);

@@ -34,9 +34,18 @@ PageCompileContext ContextOf(CDEVInfo& network, CDEVDeviceInstance& device, bool
     PageCompileContext context;
     context.pages = &device.Pages;
     context.registry = &network.Registry();
-    context.presetIndex = [&network](const std::string& name) { return network.GetPresetIndex(name); };
+    context.presetIndex = [&network](const std::string& name) { return network.FindPresetIndex(name); };
     context.online = online;
     return context;
+}
+
+/// False, with the reason, when a key of the device recalls a global preset the design lost.
+bool KeysFindTheirPresets(const CDEVDeviceInstance& device, const PageCompileContext& context, std::string& error)
+{
+    for (const auto& page : device.Pages)
+        if (error = MissingPresetText(*page, context); !error.empty())
+            return false;
+    return true;
 }
 
 bool FitsMemory(const CDEVDeviceInstance& device, const CDEVParameterTable& table, const CDEVOptionList& list,
@@ -81,6 +90,8 @@ bool CompileDevicePages(CDEVInfo& network, CDEVDeviceInstance& device, PanelPage
         }
     // A load runs online, where a conflicting key is compiled empty without a box.
     const PageCompileContext context = ContextOf(network, device, true);
+    if (!KeysFindTheirPresets(device, context, error))
+        return false;
     for (auto& page : device.Pages) {
         ResolveKeyTargets(*page, context.registry);
         BuildImage(*page, table, list, context);
@@ -108,6 +119,8 @@ bool CompilePagesForSimulation(CDEVInfo& network, CDEVDeviceInstance& device, Pa
     CDEVOptionList list;
     std::vector<std::string> names;
     const PageCompileContext context = ContextOf(network, device, network.IsOnline());
+    if (!KeysFindTheirPresets(device, context, error))
+        return false;
     for (auto& page : device.Pages) {
         ResolveKeyTargets(*page, context.registry);
         NumberTargetsForSimulation(*page, names);

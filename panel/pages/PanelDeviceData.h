@@ -27,7 +27,8 @@ std::string PanelMemoryText(const CDEVDeviceInstance& device, std::size_t needed
 /// Compiles a panel device's pages for a load: the table and list are filled by compiling
 /// every page once (with the device's own values 4096 to 4105 first), then each page is
 /// compiled again for the image that is sent, so every index it holds is final. False, with
-/// `error` set and nothing in `out`, when the tables would not fit the panel's memory.
+/// `error` set and nothing in `out`, when a key recalls a global preset the design no longer
+/// has or the tables would not fit the panel's memory.
 bool CompileDevicePages(CDEVInfo& network, CDEVDeviceInstance& device, PanelPagesData& out,
                         std::string& error);
 
@@ -40,8 +41,8 @@ struct PanelSimulation {
 };
 
 /// Compiles the device's pages into fresh tables for the simulator, every target a parameter
-/// of one object numbered by name. False, with `error` set, when they need more memory than
-/// the panel has. The design's pages keep no image afterwards.
+/// of one object numbered by name. False, with `error` set, when a key recalls a global preset
+/// the design no longer has or they need more memory than the panel has. The design's pages keep no image afterwards.
 bool CompilePagesForSimulation(CDEVInfo& network, CDEVDeviceInstance& device, PanelSimulation& out,
                                std::string& error);
 /// Hands a compiled simulation to the simulator (a running one ends first); the caller

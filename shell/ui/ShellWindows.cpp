@@ -5,6 +5,7 @@
 #include "shell/KitList.h"
 #include "shell/Preferences.h"
 #include "shell/ShellCommands.h"
+#include "uikit/ui/ProgramPrinter.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QAction>
@@ -177,7 +178,7 @@ bool PrintKitPages(QPrinter& printer, cKITListView& view, int first, int last)
 
 bool PrintKitList(QWidget* parent, cKITListView& view)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = uikit::ui::ProgramPrinter();
     const int lastPage = view.PreparePrinting(PageHundredths(printer).cy);
     printer.setFromTo(1, lastPage);
     QPrintDialog dialog(&printer, parent);
@@ -191,8 +192,7 @@ bool PrintKitList(QWidget* parent, cKITListView& view)
 
 void PreviewKitList(QWidget* parent, cKITListView& view)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dialog(&printer, parent);
+    QPrintPreviewDialog dialog(&uikit::ui::ProgramPrinter(), parent);
     // The preview lays the lines out again on whatever page it is shown, as a print does.
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&view](QPrinter* target) {
         PrintKitPages(*target, view, 1, view.PreparePrinting(PageHundredths(*target).cy));

@@ -197,7 +197,7 @@ TEST_F(DesignerAppTest, AFailedLinkLeavesTheDesignerOfflineAndTellsTheViews)
     ui_.RunPosted();
     EXPECT_FALSE(onlineAtLastChange) << "the views must see the designer offline";
     ASSERT_FALSE(ui_.Boxes().empty());
-    EXPECT_EQ(ui_.Boxes().back().text, "Could not start comms.");
+    EXPECT_EQ(ui_.Boxes().back().text, "The link to the devices was lost. The designer is now offline.");
     EXPECT_FALSE(app.SearchNetwork());
 }
 

@@ -316,6 +316,32 @@ TEST(DialogBoxDescriptorTest, EveryElementKindRoundTrips)
     EXPECT_EQ(drop.EntryScripts, (std::vector<std::uint16_t>{11, 13}));
 }
 
+TEST(DialogBoxDescriptorTest, AButtonScriptOfSeveralCommandsKeepsThemAllInTheirPlaces)
+{
+    using namespace std::string_literals;
+    // A macro writes a button's commands as counted texts with one ';' between them; a command
+    // that wrote nothing leaves its ';' alone (the first one here).
+    DialogBoxDescriptorRecord dialog;
+    ReadBack(
+        [](ClassLibWriter& out) {
+            out.WriteU16(1);
+            out.WriteU32(300);
+            out.WriteI16(1);
+            out.BeginRecord(kDialogScriptElementKind);
+            out.WriteBytes("\0\0\0\0\0\0\0\0\0", 9);  // mode 0, the rectangle
+            const std::string scripts = ";\0\x08LINK 0\0\0;\0\x0CPPRESET 0 1\0;;\0\x02\0\0"s  // the first
+                                        "\0\x08LINK 3\0\0"s;                                     // the second
+            out.WriteBytes(scripts.data(), scripts.size());
+            WriteStyleEnd(out);
+            out.EndRecord();
+        },
+        [&](ClassLibReader& in) { dialog.Read(in, nullptr); });
+    ASSERT_EQ(dialog.Elements.size(), 1u);
+    auto& button = static_cast<DialogBoxScriptElement&>(*dialog.Elements[0]);
+    EXPECT_EQ(button.Script, ";LINK 0;PPRESET 0 1;;");
+    EXPECT_EQ(button.SecondScript, "LINK 3");
+}
+
 TEST(DialogBoxDescriptorTest, TrailingBytesOfARecordAreSkippedAndCountsBelowOneReadNothing)
 {
     DialogBoxDescriptorRecord dialog;

@@ -324,7 +324,9 @@ TEST_F(LinkingTest, CablesAreCountedOnceWhicheverWayTheyWereDrawn)
     auto* rack = new TestBlock("Rack", {{4, "In"}, {5, "Out"}});
     auto* toDesk = new TestConnector(4, "Desk/In 3");
     auto* fromStage = new TestConnector(5, "Stage/Out 1");
-    for (mapwin::cCVSControl* object : std::initializer_list<mapwin::cCVSControl*>{amp, rack, toDesk, fromStage})
+    auto* toHouse = new TestConnector(4, "//Main/FOH/In 2");  // a device path with its network
+    for (mapwin::cCVSControl* object :
+         std::initializer_list<mapwin::cCVSControl*>{amp, rack, toDesk, fromStage, toHouse})
         page->AddItem(object, {});
     const auto wire = [&](std::vector<std::pair<diagram::CDiagramItem*, int>> ends) {
         auto* w = new mapwin::cCVSWire;
@@ -344,11 +346,13 @@ TEST_F(LinkingTest, CablesAreCountedOnceWhicheverWayTheyWereDrawn)
     wire({{rack, 0}, {fromStage, 0}});  // another page's cable: its mirror here, counted there
     wire({{amp, 0}, {rack, 0}});       // two inputs
     wire({{amp, 1}});                  // loose
+    wire({{amp, 1}, {toHouse, 0}});
 
     std::vector<std::string> cables;
     for (const mapwin::CAES24PathPair& pair : mapwin::CollectDeviceConnections(*page))
         cables.push_back(pair.first.GetText() + " -> " + pair.second.GetText());
-    EXPECT_EQ(cables, (std::vector<std::string>{"Amp/Out -> Rack/In", "Amp/Out -> Rack/In", "Amp/Out -> Desk/In 3"}));
+    EXPECT_EQ(cables, (std::vector<std::string>{"Amp/Out -> Rack/In", "Amp/Out -> Rack/In", "Amp/Out -> Desk/In 3",
+                                                "Amp/Out -> //Main/FOH/In 2"}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace korvalin {
 namespace {
@@ -30,12 +32,11 @@ TEST_F(DesignFileTest, NewDesignHasAdminMacroDeviceAndOneWindow)
     EXPECT_EQ(other.CheckLogin("admin", "harbour"), 1);
 }
 
-TEST_F(DesignFileTest, TheMacroDeviceHasItsMacroDataAndTheFileKeepsTheShared)
+TEST_F(DesignFileTest, TheMacroDeviceHasItsMacroDataAndTheFileNoSharedMacroData)
 {
     auto doc = NewDesign(1);
     CDEVDeviceInstance* macro = doc->MacroDevice();
     ASSERT_NE(macro, nullptr);
-    EXPECT_NE(macro->SharedMacroData, nullptr);
     ASSERT_NE(macro->GetCurrentConfiguration(), nullptr);
     const CCFGMacroData* data = macro->GetCurrentConfiguration()->MacroData.get();
     ASSERT_NE(data, nullptr);
@@ -43,14 +44,17 @@ TEST_F(DesignFileTest, TheMacroDeviceHasItsMacroDataAndTheFileKeepsTheShared)
     EXPECT_EQ(data->Revision, 1);
     EXPECT_TRUE(data->Exports.empty());
 
+    // The shared macro data is an older form: only read, never written.
     const fs::path path = dir / "macro.kdf";
     ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("CCFGSharedMacroData"), std::string::npos);
     auto back = Open(path);
     ASSERT_NE(back, nullptr) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
     ASSERT_NE(back->MacroDevice(), nullptr);
-    EXPECT_NE(back->MacroDevice()->SharedMacroData, nullptr);
-    for (CDEVDeviceInstance* device : back->Network()->GetDevices())
-        EXPECT_EQ(device->SharedMacroData, nullptr) << "only the macro device shares macro data";
+    ASSERT_NE(back->MacroDevice()->GetCurrentConfiguration(), nullptr);
+    EXPECT_NE(back->MacroDevice()->GetCurrentConfiguration()->MacroData, nullptr);
 }
 
 TEST_F(DesignFileTest, DesignRoundTripsAndSaveIsAFixedPoint)

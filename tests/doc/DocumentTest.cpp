@@ -332,11 +332,28 @@ TEST_F(DocumentTest, PagesAreNumberedAboveEveryPageAndShownByLevel)
     EXPECT_FALSE(panel->windowOpen);
 }
 
+TEST_F(DocumentTest, TheFirstNewWindowOfANewDesignShowsItsFirstPage)
+{
+    auto doc = NewDesign();
+    FakeWindows windows;
+    doc->SetWindows(&windows);
+    doc->RouteCommand(doc_cmd::kNewWindow);
+    ASSERT_EQ(doc->pages.size(), 1u);
+    EXPECT_EQ(doc->records.size(), 1u);
+    ASSERT_FALSE(windows.calls.empty());
+    EXPECT_EQ(windows.calls.back(), "open Map Window 1");
+    doc->RouteCommand(doc_cmd::kNewWindow);
+    EXPECT_EQ(doc->pages.size(), 2u);
+    EXPECT_EQ(doc->records.size(), 2u);
+    EXPECT_EQ(windows.calls.back(), "open Map Window 2");
+}
+
 TEST_F(DocumentTest, DeletingMapWindowsAndGoTo)
 {
     auto doc = NewDesign();
     FakeWindows windows;
     doc->SetWindows(&windows);
+    doc->RouteCommand(doc_cmd::kNewWindow);  // the new design's first window, on its first page
     DesignPage* first = doc->pages[0].get();
     windows.active = first;
     windows.views = 1;

@@ -540,5 +540,34 @@ TEST_F(NetworkTest, AnOptionChangeReleasesTheValuesOfTheGroupsTheNewSettingLacks
     }
 }
 
+TEST_F(NetworkTest, AnOptionSwitchedBackMakesItsGroupsValuesAgain)
+{
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    const OptionDescriptorRecord& rate = *type->Options[0];
+    const std::size_t groups = type->MethodGroups.size();
+    auto group = std::make_unique<MethodGroupRecord>();
+    group->Condition = {rate.NameId, 0};
+    group->TypeCode = 864;  // one plain continuous value
+    group->Pairs.push_back({0x00500000, 0});
+    type->MethodGroups.push_back(std::move(group));
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    const auto count = [&] {
+        return std::count_if(network->GetValues().begin(), network->GetValues().end(), [&](CCOMManagedAES24Link* v) {
+            return v->GetDevice() == device && v->methodCode == 0x00500000u;
+        });
+    };
+    device->SetOptionValueFor(rate, 0);
+    ASSERT_EQ(count(), 1);
+    device->SetOptionValueFor(rate, 1);
+    EXPECT_EQ(count(), 0);
+    device->SetOptionValueFor(rate, 0);
+    ASSERT_EQ(count(), 1) << "made again";
+    EXPECT_TRUE(device->OwnsValue(network->FindManagedValue(device, 0x00500000)->GetIdentity()));
+    device->SetOptionValueFor(rate, 0);
+    device->ApplyOptionSettings();
+    EXPECT_EQ(count(), 1) << "never twice";
+    type->MethodGroups.resize(groups);
+}
+
 }  // namespace
 }  // namespace korvalin::test

@@ -202,14 +202,15 @@ TEST_F(ReconcileTest, OnlyTheLaterOfTwoChecksReachesItsConfiguration)
         checks.StartBackgroundCompile(*stage, configuration);
         configuration.QueueResourceCheck();  // an edit queues through the same checker
         checks.WaitForChecks();
+        // The finished checks ask the event loop for their completion: no idle step, no mouse.
         ui.RunPosted();
-        EXPECT_TRUE(checks.CompleteBackgroundCompile());
-        EXPECT_FALSE(checks.CompleteBackgroundCompile());
+        EXPECT_EQ(shown, (std::vector<std::string>{"Default@Stage"}));
+        EXPECT_FALSE(checks.CompleteBackgroundCompile()) << "handed over already";
         // A result whose device is gone is dropped.
         checks.StartBackgroundCompile(*stage, configuration);
         checks.WaitForChecks();
-        ui.RunPosted();
         network->RenameDevice(stage, CAES24Path("", "Elsewhere", ""));
+        ui.RunPosted();
         EXPECT_FALSE(checks.CompleteBackgroundCompile());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Default@Stage"}));

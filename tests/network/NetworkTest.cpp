@@ -605,6 +605,44 @@ TEST_F(NetworkTest, DeviceRecordAtEachVersionGate)
     }
 }
 
+TEST_F(NetworkTest, SharedMacroDataIsReadAndDroppedAndNeverWritten)
+{
+    CDEVDeviceInstance* panel = network->CreateDevice(kPanel, DevicePath("Panel"));
+    while (!panel->Configurations.empty())
+        panel->DeleteConfiguration(0);
+    panel->Pages.clear();
+    panel->AmxDataSet.reset();
+    panel->Description = "Lobby wall";
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        panel->Serialize(out);
+        out.Close();
+    }
+    std::vector<std::uint8_t> stored = file.Data();
+    // The flag byte stands before the description (a 32-bit length, the text and its NUL);
+    // after the description only plain numbers follow.
+    const std::vector<std::uint8_t> description = {11, 0, 0, 0, 'L', 'o', 'b', 'b', 'y', ' ', 'w', 'a', 'l', 'l', 0};
+    const auto at = std::search(stored.begin(), stored.end(), description.begin(), description.end());
+    ASSERT_NE(at, stored.end());
+    ASSERT_EQ(*(at - 1), 0) << "no shared macro data is written";
+
+    // An older design's shared data: the flag, the object (a new class, then an empty list).
+    const std::string name = "CCFGSharedMacroData";
+    std::vector<std::uint8_t> shared = {1, 0xFF, 0xFF, 1, 0, static_cast<std::uint8_t>(name.size()), 0};
+    shared.insert(shared.end(), name.begin(), name.end());
+    shared.insert(shared.end(), {0, 0, 0, 0});
+    const auto flag = at - 1 - stored.begin();
+    stored.erase(stored.begin() + flag);
+    stored.insert(stored.begin() + flag, shared.begin(), shared.end());
+    for (const int version : {44, 46}) {
+        CDEVDeviceInstance back;
+        ReadAtVersion(back, stored, version);
+        EXPECT_EQ(back.Description, "Lobby wall") << version;
+        EXPECT_EQ(back.TypeDescriptorValue, panel->TypeDescriptorValue) << version;
+    }
+}
+
 TEST_F(NetworkTest, CountsInAFileNeverAllocateBeyondItsBytes)
 {
     std::vector<std::uint8_t> bytes = Store(*network);

@@ -165,7 +165,7 @@ TEST_F(CommsLink, RestartRenumbersEndpointsAndOfflineRoutesGoNowhere)
     ::kill(second, SIGKILL);
     ASSERT_TRUE(PumpUntil(installed.ui, [&] { return !session.IsOnline(); }));
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);
-    EXPECT_EQ(installed.ui.Boxes()[0].text, "Could not start comms.");
+    EXPECT_EQ(installed.ui.Boxes()[0].text, "The link to the devices was lost. The designer is now offline.");
     EXPECT_TRUE(ProcessGone(second));
     session.GoOffline();  // offline: nothing, no box
     EXPECT_EQ(installed.ui.Boxes().size(), 1u);

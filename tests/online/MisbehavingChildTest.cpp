@@ -50,10 +50,10 @@ protected:
 };
 
 const FailureCase kFailures[] = {
-    {"toolong", true, "Could not start comms.", "comms sent a frame longer than 256 bytes"},
-    {"garbage", true, "Could not start comms.", "comms "},
-    {"crash", true, "Could not start comms.", "comms ended unexpectedly"},
-    {"error", true, "Could not start comms.", "comms reported: serial port missing"},
+    {"toolong", true, "The link to the devices was lost. The designer is now offline.", "comms sent a frame longer than 256 bytes"},
+    {"garbage", true, "The link to the devices was lost. The designer is now offline.", "comms "},
+    {"crash", true, "The link to the devices was lost. The designer is now offline.", "comms ended unexpectedly"},
+    {"error", true, "The link to the devices was lost. The designer is now offline.", "comms reported: serial port missing"},
     {"silent", false, "Could not start comms.", "did not signal that it was ready within 3000 ms"},
     {"exit", false, "Could not start comms.", "did not signal that it was ready"},
 };

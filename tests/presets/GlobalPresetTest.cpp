@@ -5,6 +5,7 @@
 
 #include "network/DeviceData.h"
 #include "network/NetworkServices.h"
+#include "values/Stores.h"
 #include "values/ValueKinds.h"
 
 #include <cstdio>
@@ -67,6 +68,25 @@ TEST_F(PresetTest, ARecallPutsTheSnapshotBackAndDropsWhatNoLongerApplies)
     EXPECT_EQ(preset.records[0]->device, &u1);
     for (const auto& store : preset.stores)
         EXPECT_NE(store->FindStoredObject(), nullptr) << u2Path;
+}
+
+TEST_F(PresetTest, ADissolvedLinkPurgesTheStoresOfEveryGlobalPreset)
+{
+    auto doc = Design({"U1"});
+    CCOMPreset& show = AddPreset(*doc, "Show");
+    CCOMPreset& quiet = AddPreset(*doc, "Quiet");
+    show.Store();
+    quiet.Store();
+    const std::size_t stored = show.stores.size();
+    for (CCOMPreset* preset : {&show, &quiet}) {
+        auto gone = std::make_unique<CCOMDiscreteStore>();
+        gone->valueIdentity = Identity("Ass0");  // the link that was dissolved
+        preset->stores.push_back(std::move(gone));
+    }
+    // What a link whose last holder let go asks of the design.
+    doc->Network()->GetLinkDesign()->PurgePresetStores();
+    EXPECT_EQ(show.stores.size(), stored);
+    EXPECT_EQ(quiet.stores.size(), stored);
 }
 
 TEST_F(PresetTest, ConfigurationNoticesMoveTheDevicesRecord)

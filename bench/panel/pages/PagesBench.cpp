@@ -70,6 +70,7 @@ void BM_CompileSixtyFourPages(benchmark::State& state)
             if (CCOMManagedAES24Link* value = network->FindManagedValue(device, method->MethodCode))
                 values.push_back(value);
     }
+    network->SetPresetIndexSource([](const std::string& name) { return name == "Show" ? 0 : -1; });
     CDEVDeviceInstance* panel = network->CreateDevice(kPanelType, CAES24Path("Net", "Panel", ""));
     panel->Pages.clear();
     for (int p = 0; p < kPages; ++p)

@@ -243,8 +243,11 @@ TEST_F(MacroWindowTest, CompileHandsTheChosenFileToTheBuilderAndTellsItsFailure)
     typeName("Show.kmc");
     failure = "Macro file could not be written";
     form().OnCompile();
+    // The revision goes up before the file is asked for, a cancelled compile too.
+    const std::int32_t revision = pane().Configuration()->MacroData->Revision;
     dialogs.Queue([](uikit::Dialog& d) { d.UserCancels(); });
     form().OnCompile();
+    EXPECT_EQ(pane().Configuration()->MacroData->Revision, revision + 1);
 
     EXPECT_EQ(built, (std::vector<std::string>{(dir / "Show.KMC").string(), (dir / "Show.KMC").string()}));
     EXPECT_EQ(offered, (std::vector<std::string>{"Macro File", "Show"}));
@@ -283,6 +286,21 @@ TEST_F(MacroWindowTest, PropertiesOffersTheMacrosExportsAndKeepsTheEdits)
     const auto shown = std::find_if(data.Exports.begin(), data.Exports.end(), [](auto& e) { return e->AvailableMask != 0; });
     ASSERT_NE(shown, data.Exports.end());
     EXPECT_EQ((*shown)->ExportedName, "Drive");
+    EXPECT_TRUE(doc->IsModified());
+
+    // Opened and closed as it was, the design is as it was; a new default modifies it.
+    doc->SetModifiedFlag(false);
+    dialogs.Queue([](uikit::Dialog& d) { d.UserClicks(uikit::kIdOk); });
+    form().OnProperties();
+    EXPECT_FALSE(doc->IsModified());
+    const int before = (*shown)->DefaultIndex;
+    dialogs.Queue([&](uikit::Dialog& d) {
+        d.UserSelects(macrowin::PropertyMappingsDialog::kDefaultValueId, before == 0 ? 1 : 0);
+        d.UserClicks(uikit::kIdOk);
+    });
+    form().OnProperties();
+    EXPECT_NE((*shown)->DefaultIndex, before);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 }  // namespace

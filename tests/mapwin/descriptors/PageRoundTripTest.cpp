@@ -7,6 +7,7 @@
 #include "classlib/ClassLibReader.h"
 #include "controls/cCVSDropDownList.h"
 #include "controls/cCVSParametricEqGraph.h"
+#include "controls/cCVSScriptButton.h"
 #include "controls/cCVSScale.h"
 #include "controls/cCVSTextObject.h"
 #include "mapwin/descriptors/ElementStyle.h"
@@ -14,8 +15,11 @@
 #include "mapwin/descriptors/PageToDescriptor.h"
 #include "mapwin/scripts/ActionScriptMacro.h"
 #include "mapwin/view/CCVSDataSet.h"
+#include "values/PresetStores.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace korvalin::test {
 namespace {
@@ -200,6 +204,8 @@ TEST_F(GraphAndListRoundTripTest, GraphsAndDropDownListsComeBackAsTheyWere)
     const std::vector<CCOMManagedAES24Link*> bound{Eq(3, 1), Eq(1, 1), Eq(1, 2), Eq(1, 3), Eq(1, 4), Eq(2, 4), Eq(3, 4)};
     Bind(*graph, bound, 1);
     graph->SetRect({20, 30, 320, 130});
+    graph->curveColour = 0x00FFFF, graph->activeColour = 0x112233, graph->bypassedColour = 0x445566;
+    graph->markersColour = 0x778899, graph->zeroLineColour = 0xAABBCC, graph->markerTop = 0;
     panel.Container().AddItem(graph, {});
     auto* list = new controls::cCVSDropDownList;
     list->SetRect({20, 140, 120, 160});
@@ -230,12 +236,43 @@ TEST_F(GraphAndListRoundTripTest, GraphsAndDropDownListsComeBackAsTheyWere)
     EXPECT_TRUE(graphBack->IsBound()) << "the graph binds its master and bands as they were";
     for (CCOMManagedAES24Link* v : bound)
         EXPECT_EQ(graphBack->UsesValue(v), graph->UsesValue(v)) << v->methodCode;
+    // The graph's own colours and marker sides.
+    EXPECT_EQ(graphBack->curveColour, 0x00FFFFu);
+    EXPECT_EQ(graphBack->activeColour, 0x112233u);
+    EXPECT_EQ(graphBack->bypassedColour, 0x445566u);
+    EXPECT_EQ(graphBack->markersColour, 0x778899u);
+    EXPECT_EQ(graphBack->zeroLineColour, 0xAABBCCu);
+    EXPECT_EQ((std::array{graphBack->markerLeft, graphBack->markerRight, graphBack->markerTop, graphBack->markerBottom}),
+              (std::array{1, 1, 0, 1}));
     auto* listBack = dynamic_cast<controls::cCVSDropDownList*>(back.Container().ItemList().at(1));
     EXPECT_EQ(listBack->ItemRect(), list->ItemRect());
     EXPECT_EQ(listBack->names, list->names);
     // A global preset is no part of a macro: its command is left out, the entry stays.
     EXPECT_EQ(listBack->scripts, (std::vector<std::string>{"", ""}));
     EXPECT_EQ(listBack->textColour, 0x00FF00u);
+}
+
+TEST_F(GraphAndListRoundTripTest, AScriptButtonKeepsEveryCommandOfBothItsScripts)
+{
+    Possessor holder(&registry);
+    auto* store = new cLocalPresetStore(Identity("Scenes"));
+    registry.Register(store, &holder);
+    for (const char* state : {"Day", "Night"})
+        store->states.AddTail(new cLocalPreset(state));
+    mapwin::CCVSDataSet panel;
+    auto* button = new controls::cCVSScriptButton;
+    button->SetRect({20, 30, 60, 50});
+    button->forcedOff = 0;
+    // A global preset is no part of a macro: its command stays, empty, in its place.
+    button->scripts = {"PPRESET Scenes Day;PRESET Show;PPRESET Scenes Night", "PRESET Show"};
+    panel.Container().AddItem(button, {});
+
+    const DialogBoxDescriptorRecord descriptor = test::WriteAndRead(panel, library);
+    ASSERT_EQ(descriptor.Elements.size(), 1u);
+    const auto& read = static_cast<const DialogBoxScriptElement&>(*descriptor.Elements[0]);
+    EXPECT_EQ(read.Script, "PPRESET 0 0;;PPRESET 0 0");
+    EXPECT_EQ(read.SecondScript, "");
+    EXPECT_EQ(read.Rect.right - read.Rect.left, 40);
 }
 
 }  // namespace

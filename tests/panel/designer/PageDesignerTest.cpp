@@ -298,6 +298,34 @@ TEST_F(PageDesignerTest, DeleteAsksThenClearsTheKeysThatWentToThePage)
     EXPECT_EQ(view->PageNames(), std::vector<std::string>{"Main Menu"});
 }
 
+TEST_F(PageDesignerTest, AKeyWhoseGlobalPresetWasDeletedShowsUnassigned)
+{
+    services.globalPresetNames = [] { return std::vector<std::string>{"Show"}; };
+    Open();
+    CDEVPage& mixer = *device.Pages[1];
+    const auto key = [&](std::size_t k, std::int32_t kind, const char* preset) {
+        mixer.Keys[k].Kind = kind;
+        mixer.Keys[k].Label = mixer.Keys[k].PresetName = preset;
+        mixer.Keys[k].TargetPage = kind == kKeyPageAndPreset ? "Main Menu" : "";
+    };
+    key(0, kKeyPreset, "Show");
+    key(1, kKeyPreset, "Matinee");
+    key(2, kKeyPageAndPreset, "Matinee");
+    device.NeedsLoad = 0;
+    const int before = designChanges;
+
+    view->ShowPage("Mixer");
+    EXPECT_EQ(mixer.Keys[0].Kind, kKeyPreset);
+    EXPECT_EQ(mixer.Keys[0].PresetName, "Show");
+    EXPECT_EQ(mixer.Keys[1].Kind, kKeyNone);
+    EXPECT_TRUE(mixer.Keys[1].Label.empty());
+    EXPECT_EQ(mixer.Keys[2].Kind, kKeyPage);  // still goes to its page, recalling nothing
+    EXPECT_EQ(mixer.Keys[2].TargetPage, "Main Menu");
+    EXPECT_TRUE(mixer.Keys[2].PresetName.empty());
+    EXPECT_EQ(device.NeedsLoad, 1);
+    EXPECT_EQ(designChanges, before + 1);
+}
+
 TEST_F(PageDesignerTest, PaintingShowsTheLcdTheSelectionAndThePagesTitle)
 {
     Click({150, 240});

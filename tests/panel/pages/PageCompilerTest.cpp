@@ -261,6 +261,7 @@ TEST_F(CompiledPagesTest, TheSimulatorShowsTheCompiledFirstPageAsTheFirmwareShow
         panelDevice->Pages.push_back(std::move(page));
     }
     panelDevice->Pages[1]->Keys[4].Clear();
+    network->SetPresetIndexSource([](const std::string& name) { return name == "Show" ? 0 : -1; });
     PanelSimulation simulation;
     std::string error;
     ASSERT_TRUE(CompilePagesForSimulation(*network, *panelDevice, simulation, error)) << error;
@@ -304,7 +305,7 @@ TEST_F(CompiledPagesTest, TheSimulatorShowsTheCompiledFirstPageAsTheFirmwareShow
     page.keys[3].wrap = true;
     page.keys[3].flag = true;
     page.keys[4] = key(9, 4, "Show", 9);
-    page.keys[4].parameter = 0; // no preset of that name in this design
+    page.keys[4].parameter = 0; // the design's first preset
     page.encoder.labelX = 85, page.encoder.labelY = 19;
     page.encoder.valueX = 85, page.encoder.valueY = 28;
     own.pages.push_back(PanelDataWriter::PageImage(page));
@@ -329,6 +330,39 @@ TEST_F(CompiledPagesTest, TheSimulatorShowsTheCompiledFirstPageAsTheFirmwareShow
             dark += a ? 0 : 1;
         }
     EXPECT_GT(dark, 100); // title, labels, icons and values are on the LCD
+}
+
+TEST_F(CompiledPagesTest, AKeyRecallingADeletedGlobalPresetStopsTheCompileNamingTheKey)
+{
+    CDEVDeviceInstance* panelDevice = network->CreateDevice(kPanel, CAES24Path("Net", "Panel", ""));
+    TwoPages design;
+    panelDevice->Pages.clear();
+    for (auto& page : design.pages) {
+        page->Device = panelDevice;
+        panelDevice->Pages.push_back(std::move(page));
+    }
+    panelDevice->Pages[1]->Keys[4].Clear();
+    CDEVPageKey& zones = panelDevice->Pages[0]->Keys[0];
+    zones.Kind = kPageKeyPageAndPreset;
+    zones.PresetName = "Matinee";
+    // "Show" is the design's first preset, whose number is 0: the number a lost one took.
+    network->SetPresetIndexSource([](const std::string& name) { return name == "Show" ? 0 : -1; });
+    const std::string expected = "The key \"Zones\" on page \"Main\" recalls the global preset \"Matinee\", which "
+                                 "is no longer in the design.\nPlease choose another preset for it.";
+
+    std::string error;
+    PanelSimulation simulation;
+    EXPECT_FALSE(CompilePagesForSimulation(*network, *panelDevice, simulation, error));
+    EXPECT_EQ(error, expected);
+    EXPECT_TRUE(simulation.data.pages.empty());
+    PanelPagesData load;
+    error.clear();
+    EXPECT_FALSE(CompileDevicePages(*network, *panelDevice, load, error));
+    EXPECT_EQ(error, expected);
+    EXPECT_TRUE(load.pages.empty());
+
+    zones.PresetName = "Show";
+    EXPECT_TRUE(CompileDevicePages(*network, *panelDevice, load, error)) << error;
 }
 
 } // namespace

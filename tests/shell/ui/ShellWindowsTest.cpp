@@ -6,6 +6,7 @@
 #include "images/ui/ImageWindows.h"
 #include "shell/KitList.h"
 #include "shell/ui/ShellWindows.h"
+#include "uikit/ui/ProgramPrinter.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/QtWindowHost.h"
 
@@ -13,8 +14,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -94,6 +97,33 @@ TEST_F(ShellWindows, KitListPrintPreviewShowsTheReportsPages)
     ASSERT_NE(previewAction, nullptr) << "the kit list offers Print Preview";
     previewAction->trigger();
     EXPECT_EQ(pages, 1) << "the short report of a new design fills one page";
+    CloseKitList(*doc);
+    SetTextClipboard(nullptr);
+}
+
+TEST_F(ShellWindows, KitListPrintsOnThePrinterThatPrintSetupChose)
+{
+    QWidget* window = ShowKitList(nullptr, *doc, "Hall");
+    ASSERT_NE(window, nullptr);
+    // Print Setup chose a printer that writes a PDF file; the print dialog is accepted as it stands.
+    const std::filesystem::path pdf = dir / "kit.pdf";
+    QPrinter& printer = uikit::ui::ProgramPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    QTimer accept;
+    QObject::connect(&accept, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    accept.start(20);
+    for (QAction* action : window->actions())
+        if (action->text() == "&Print...")
+            action->trigger();
+    accept.stop();
+    QFile file(QString::fromStdString(pdf.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the report went to the chosen printer";
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+    printer.setOutputFileName({});
     CloseKitList(*doc);
     SetTextClipboard(nullptr);
 }
