@@ -161,11 +161,10 @@ void AddEqualiserDialog(LibraryBuilder& b)
     link->TextId = b.Text(kEqDetailTitle);
     dialog.Elements.push_back(std::move(link));
 
-    // Back to flat: the design's "Flat" preset, as the first entry of the list beside it.
     auto button = std::make_unique<DialogBoxScriptElement>();
     button->Mode = 0;
     button->Rect = Box(10, kBottomRow, 80, 20);
-    button->Script = "PRESET Flat";
+    button->Script = "Reset";
     button->SecondScript = "";
     dialog.Elements.push_back(std::move(button));
 
@@ -176,8 +175,8 @@ void AddEqualiserDialog(LibraryBuilder& b)
     presets->EntryScripts = {b.Text("Preset Flat"), b.Text("Preset Speech")};
     dialog.Elements.push_back(std::move(presets));
     // A button's face shows no text: what the two buttons do is written under them.
-    dialog.Elements.push_back(Label(b, "Reset", Box(10, kBottomRow + 22, 80, 16)));
-    dialog.Elements.push_back(Label(b, kEqDetailTitle, Box(200, kBottomRow + 22, 120, 16)));
+    dialog.Elements.push_back(Label(b, "Reset", Box(10, kBottomRow + 22, 80, 18)));
+    dialog.Elements.push_back(Label(b, kEqDetailTitle, Box(200, kBottomRow + 22, 120, 18)));
 
     // The first band's shape: bell, high shelf or low shelf.
     dialog.Elements.push_back(Discrete(b, "Shape 1", kEqShape1, kComboCode, Box(250, 2, 70, 16)));
@@ -208,7 +207,7 @@ void AddEqualiserDetailDialog(LibraryBuilder& b)
         auto q = Continuous(b, "Q " + n, static_cast<std::uint32_t>((band - 1) * 4 + 3), kRotaryCode, Box(x, 10, 40, 40));
         q->Style.RotaryDeadAngle = 60;
         dialog.Elements.push_back(std::move(q));
-        dialog.Elements.push_back(Label(b, "Q " + n, Box(x, 55, 40, 14), kOnLight));
+        dialog.Elements.push_back(Label(b, "Q " + n, Box(x, 55, 40, 18), kOnLight));
     }
 }
 
@@ -223,13 +222,14 @@ void AddGainAndMeterDialogs(LibraryBuilder& b)
     spin->Style.SpinStep = 0.5;  // dB a press
     gain.Elements.push_back(std::move(spin));
     gain.Elements.push_back(Continuous(b, "Level", 1, kPushButtonCode, Box(45, 100, 40, 20)));
-    gain.Elements.push_back(Label(b, "Level", Box(5, 150, 40, 14), kOnLight));
+    gain.Elements.push_back(Label(b, "0 dB", Box(45, 122, 40, 18), kOnLight));
+    gain.Elements.push_back(Label(b, "Level", Box(5, 150, 40, 18), kOnLight));
 
     DialogBoxDescriptorRecord& meter = b.AddDialog(kMeterClass, "Meter Display");
     meter.Elements.push_back(Continuous(b, "Level", 1, kMeterCode, Box(10, 10, 20, 120)));
     meter.Elements.push_back(Continuous(b, "Level", 1, kTextMeterCode, Box(40, 10, 60, 20)));
     meter.Elements.push_back(Discrete(b, "Ballistics", 2, kComboCode, Box(40, 40, 60, 16)));
-    meter.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 14), kOnLight));
+    meter.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 18), kOnLight));
 }
 
 // The delay's panel: its time on a rotary, and its bypass on a switch with a lamp that shows it.
@@ -239,12 +239,12 @@ void AddDelayDialog(LibraryBuilder& b)
     auto time = Continuous(b, "Delay Time", 1, kRotaryCode, Box(10, 10, 40, 40));
     time->Style.RotaryDeadAngle = 60;
     delay.Elements.push_back(std::move(time));
-    delay.Elements.push_back(Label(b, "Time", Box(10, 55, 40, 14), kOnLight));
+    delay.Elements.push_back(Label(b, "Time", Box(10, 55, 40, 18), kOnLight));
     auto bypass = Discrete(b, "Bypass", 2, kSwitchCode, Box(60, 15, 30, 16));
     bypass->EntryTexts = {b.Text("In"), b.Text("Out")};
     delay.Elements.push_back(std::move(bypass));
     delay.Elements.push_back(Discrete(b, "Bypass", 2, kLedCode, Box(68, 36, 14, 14)));
-    delay.Elements.push_back(Label(b, "Bypass", Box(55, 55, 40, 14), kOnLight));
+    delay.Elements.push_back(Label(b, "Bypass", Box(55, 55, 40, 18), kOnLight));
 }
 
 // The band levels' panel: a fader for each band and the master.
@@ -257,7 +257,7 @@ void AddBandLevelsDialog(LibraryBuilder& b)
     for (const auto& [key, name] : faders) {
         levels.Elements.push_back(Fader(b, name, key, Box(x, 10, 30, 120)));
         levels.Elements.push_back(Label(b, key == 4 ? "Master" : std::string("Band ") + std::to_string(key),
-                                        Box(x - 5, 150, 40, 14), kOnLight));
+                                        Box(x - 5, 150, 40, 18), kOnLight));
         x += 45;
     }
 }
@@ -274,13 +274,13 @@ void AddCrossoverDialogs(LibraryBuilder& b)
                                         static_cast<std::uint32_t>(split), kRotaryCode, Box(x, 10, 40, 40));
             frequency->Style.RotaryDeadAngle = 60;
             panel.Elements.push_back(std::move(frequency));
-            panel.Elements.push_back(Label(b, "Split " + std::to_string(split), Box(x, 55, 40, 14), kOnLight));
+            panel.Elements.push_back(Label(b, "Split " + std::to_string(split), Box(x, 55, 40, 18), kOnLight));
         }
         for (int way = 1; way <= ways; ++way) {
             const std::int32_t x = 10 + (way - 1) * 45;
             panel.Elements.push_back(Fader(b, "Output Level " + std::to_string(way),
                                            static_cast<std::uint32_t>(10 + way), Box(x, 80, 30, 120)));
-            panel.Elements.push_back(Label(b, "Out " + std::to_string(way), Box(x - 5, 220, 40, 14), kOnLight));
+            panel.Elements.push_back(Label(b, "Out " + std::to_string(way), Box(x - 5, 220, 40, 18), kOnLight));
         }
     }
 }
@@ -323,7 +323,7 @@ void AddChannelStripMacro(LibraryBuilder& b)
     panel->NameId = b.Text("Strip");
     panel->Elements.push_back(Fader(b, "Level", 1, Box(10, 10, 30, 120)));
     panel->Elements.push_back(Fader(b, "Gain 1", 0x10002, Box(50, 10, 30, 120)));
-    panel->Elements.push_back(Label(b, "Strip", Box(10, 135, 70, 14), kOnLight));
+    panel->Elements.push_back(Label(b, "Strip", Box(10, 135, 70, 18), kOnLight));
     strip.Dialogs.push_back(std::move(panel));
 }
 }  // namespace
