@@ -1,7 +1,9 @@
 #include "app/DesignerMapServices.h"
 
 #include "app/DesignerApp.h"
+#include "config/InstanceBase.h"
 #include "doc/KorvalinDoc.h"
+#include "mapwin/descriptors/ControlPanels.h"
 #include "mapwin/properties/cPRPPropSheet.h"
 #include "mapwin/view/MapMenus.h"
 #include "uikit/View.h"
@@ -154,8 +156,24 @@ private:
     std::unique_ptr<mapwin::DocumentScriptHost> host_;
 };
 
+// An instance whose options change has its open control panels made again under the new
+// options: the refresher the instances call works on the design open now.
+class ControlPanelRefreshPart final : public DesignerAppPart {
+public:
+    ~ControlPanelRefreshPart() override { SetMapWindowRefresher(nullptr); }
+    void DocumentTaken(CAPPKorvalinDoc& document) override
+    {
+        SetMapWindowRefresher([&document](CDEVInstanceBase& owner) { mapwin::RefreshControlPanels(document, owner); });
+    }
+    void DocumentClosing(CAPPKorvalinDoc&) override { SetMapWindowRefresher(nullptr); }
+};
+
 }  // namespace
 
-void AttachScriptHostPart(CAPPDesignerApp& app) { app.AddPart(std::make_unique<ScriptHostPart>()); }
+void AttachScriptHostPart(CAPPDesignerApp& app)
+{
+    app.AddPart(std::make_unique<ScriptHostPart>());
+    app.AddPart(std::make_unique<ControlPanelRefreshPart>());
+}
 
 }  // namespace korvalin

@@ -45,7 +45,8 @@ private:
 
 /// The design the application holds as the host of the scripts its controls run: installed as
 /// the application takes each document, removed before one closes and when the application
-/// goes, so no script reaches a design that went.
+/// goes, so no script reaches a design that went; and the same design as the one whose open
+/// control panels are made again when an instance's options change.
 void AttachScriptHostPart(CAPPDesignerApp& app);
 
 }  // namespace korvalin

@@ -44,6 +44,7 @@ public:
             record = document.NewMapWindowRecord();
         if (page && !record->HasPage(page))
             record->AddPage(page);
+        g_windows->SetMapWindowsFullSize(app_.MapsFullSize());
         g_windows->OpenMapWindow(document, *record, placement);
     }
     bool HasViewOf(const DesignPage& page) override { return g_windows && g_windows->HasMapViewOf(page); }

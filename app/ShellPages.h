@@ -51,6 +51,8 @@ public:
 
     /// Opens a map window over `record` (a tab per page it lists); `placement` may be null.
     virtual void OpenMapWindow(CAPPKorvalinDoc&, CMapWindowRecord&, const RecordRect*) {}
+    /// The user's choice whether map windows open at full size.
+    virtual void SetMapWindowsFullSize(bool) {}
     /// Whether an open map window has a tab for `page`.
     virtual bool HasMapViewOf(const DesignPage&) { return false; }
     /// Brings the map window of `page` to the front with the page's tab selected.

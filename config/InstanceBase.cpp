@@ -60,12 +60,14 @@ void CCOMAssociate::Unbind()
 void CCOMAssociate::Resolve(const DataSetDirectory& dataSets)
 {
     if (!PendingTitle.empty()) {
+        // A title no page has yet keeps waiting: the page it names may be built later (a
+        // control panel's other pages), and a press before then must not lose the link.
         AssociatedDataSet* named = dataSets.FindDataSetByTitle(PendingTitle, TitleSuffix);
-        PendingTitle.clear();
         if (!named) {
             Unbind();
             return;
         }
+        PendingTitle.clear();
         TypeName = named->GetTypeName();
         Number = named->GetNumber();
         DataSet = named;
@@ -116,7 +118,7 @@ void CCOMAssociations::Resolve(const DataSetDirectory& dataSets)
 {
     for (const auto& item : Items)
         item->Resolve(dataSets);
-    std::erase_if(Items, [](const auto& item) { return item->DataSet == nullptr; });
+    std::erase_if(Items, [](const auto& item) { return item->DataSet == nullptr && item->PendingTitle.empty(); });
 }
 
 AssociatedDataSet* CCOMAssociations::GetDataSet(std::size_t index) const

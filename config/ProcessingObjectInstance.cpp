@@ -260,6 +260,8 @@ void CDEVProcessingObjectInstance::OnOptionChanged(std::uint16_t optionId, std::
     ReleasePresetStores();
     CreatePresetStores();
     ResizeCoefficients();
+    // Open control panels show the controls of the values the object has under its new options.
+    RefreshMapWindows();
 }
 
 void CDEVProcessingObjectInstance::RaiseNameCounter() const

@@ -83,11 +83,15 @@ void cCVSWindowLinkButton::OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point
 void cCVSWindowLinkButton::CompleteTitles()
 {
     const mapwin::cCVSObjectList* page = Page();
-    if (page == nullptr || page->owningDevice == nullptr)
-        return;
+    if (page != nullptr && page->owningDevice != nullptr)
+        CompleteTitles(" : " + page->owningDevice->Path.GetText());
+}
+
+void cCVSWindowLinkButton::CompleteTitles(const std::string& panelSuffix)
+{
     for (const auto& item : associations.Items)
         if (!item->PendingTitle.empty() && item->TitleSuffix.empty())
-            item->TitleSuffix = " : " + page->owningDevice->Path.GetText();
+            item->TitleSuffix = panelSuffix;
 }
 
 void cCVSWindowLinkButton::RefreshWindowList()
@@ -104,9 +108,10 @@ bool cCVSWindowLinkButton::OpenTarget()
         return false;
     RefreshWindowList();
     auto* target = dynamic_cast<DesignPage*>(associations.GetDataSet(0));
+    if (target == nullptr)
+        return false;  // a title still waiting keeps waiting for its page
     const auto& pages = document->pages;
-    if (target == nullptr ||
-        std::none_of(pages.begin(), pages.end(), [&](const auto& page) { return page.get() == target; })) {
+    if (std::none_of(pages.begin(), pages.end(), [&](const auto& page) { return page.get() == target; })) {
         associations.RemoveAll();
         return false;
     }

@@ -49,6 +49,7 @@ public:
 
     /// Binds the associations to the design's data sets, dropping those it no longer has.
     void RefreshWindowList() override;
+    void CompleteTitles(const std::string& panelSuffix) override;
     /// Opens (or brings to the front) the first associated window; a target gone from the
     /// design leaves the button with no target. False when nothing opened.
     bool OpenTarget();

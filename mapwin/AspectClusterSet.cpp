@@ -202,6 +202,14 @@ void AspectClusterSet::Validate()
         }
     for (auto& c : clusters)
         c->number -= smallest == std::numeric_limits<std::int32_t>::max() ? 0 : smallest;
+    // Values whose codes carry no band (every band alike) are numbered in the binding's order,
+    // so that no two bands show the same number.
+    const bool alike = clusters.size() > 1 && std::all_of(clusters.begin(), clusters.end(), [&](const auto& c) {
+                           return c->number == clusters.front()->number;
+                       });
+    if (alike)
+        for (std::size_t i = 0; i < clusters.size(); ++i)
+            clusters[i]->number = static_cast<std::int32_t>(i);
     if (hasMaster != 0) {
         ObjectRegistry* registry = GetRegistry();
         masterValue_ = registry ? dynamic_cast<CCOMManagedAES24Link*>(registry->Lookup(masterIdentity, this)) : nullptr;

@@ -86,6 +86,11 @@ void ShellPageWindows::OpenMapWindow(CAPPKorvalinDoc& document, CMapWindowRecord
     mapwin::ui::OpenMapWindow(parent_, document, record, placement);
 }
 
+void ShellPageWindows::SetMapWindowsFullSize(bool full)
+{
+    mapwin::ui::SetMapWindowsOpenFullSize(full);
+}
+
 bool ShellPageWindows::HasMapViewOf(const DesignPage& page)
 {
     return mapwin::ui::FindMapWindowOf(page) != nullptr;

@@ -1,6 +1,7 @@
 // The control dialogs, named style, region and macro of the default library: a control panel
-// for the parametric equaliser that uses every kind of dialog element, small panels for the gain
-// and the meter, and a channel-strip macro with a panel of its own.
+// for the parametric equaliser that uses every kind of dialog element with a second panel its
+// window link opens, panels for the gain, meter, delay, band levels and crossovers that between
+// them hold every value control, and a channel-strip macro with a panel of its own.
 #include "classlib/detail/DefaultParts.h"
 
 namespace korvalin::detail {
@@ -8,14 +9,25 @@ namespace korvalin::detail {
 namespace {
 constexpr std::uint32_t kGainClass = 300;
 constexpr std::uint32_t kEqClass = 310;
+constexpr std::uint32_t kCrossoverClasses[] = {320, 321};
+constexpr std::uint32_t kDelayClass = 330;
 constexpr std::uint32_t kMeterClass = 340;
+constexpr std::uint32_t kBandLevelsClass = 391;
 constexpr std::uint16_t kPanelTextStyle = 1;
+// The equaliser's second panel, by the title its first panel's window link names.
+constexpr const char* kEqDetailTitle = "EQ Detail";
+// The first band's shape (bell, high shelf, low shelf).
+constexpr std::uint32_t kEqShape1 = 23;
 
 // Fader and meter codes of continuous elements; switch, graph and picture codes.
 constexpr std::uint32_t kFaderCode = 0x100;
 constexpr std::uint32_t kMeterCode = 0x101;
+constexpr std::uint32_t kTextMeterCode = 0x104;
 constexpr std::uint32_t kRotaryCode = 0x105;
+constexpr std::uint32_t kSpinCode = 0x106;
+constexpr std::uint32_t kPushButtonCode = 0;
 constexpr std::uint32_t kSwitchCode = 0;
+constexpr std::uint32_t kLedCode = 1;
 constexpr std::uint32_t kComboCode = 0x40;
 constexpr std::uint32_t kBitmapCode = 513;
 // A parametric-EQ graph is coded 0x320 plus its number of bands.
@@ -26,25 +38,49 @@ ClassLibRect Box(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
     return ClassLibRect{x, y, x + w, y + h};
 }
 
-ControlStyle PanelText()
+// Labels are white on the equaliser's dark panel and black on the panels that keep the page's
+// own (light) background.
+constexpr std::int32_t kOnDark = 0xFFFFFF;
+constexpr std::int32_t kOnLight = 0x000000;
+
+ControlStyle PanelText(std::int32_t colour = kOnDark)
 {
     ControlStyle style;
     style.FontSize = 8;
     style.Bold = 1;
-    style.TextColour = 0xFFFFFF;
+    style.TextColour = colour;
     style.Transparent = 1;
     style.TextAlignment = 1;
     return style;
 }
 
-std::unique_ptr<DialogBoxElement> Label(LibraryBuilder& b, const std::string& text, ClassLibRect rect)
+std::unique_ptr<DialogBoxElement> Label(LibraryBuilder& b, const std::string& text, ClassLibRect rect,
+                                        std::int32_t colour = kOnDark)
 {
     auto label = std::make_unique<DialogBoxTextElement>();
     label->Rect = rect;
     label->TextId = b.Text(text);
-    label->Style = PanelText();
+    label->Style = PanelText(colour);
     return label;
 }
+
+// A value control on the class's parameter of that name and key: a plain element for a
+// continuous value (meter, text meter, rotary, spin or push button), a list element for a
+// discrete one (switch, LED, combo box).
+template <class Element>
+std::unique_ptr<Element> ValueControl(LibraryBuilder& b, const std::string& parameter, std::uint32_t key,
+                                      std::uint32_t code, ClassLibRect rect)
+{
+    auto control = std::make_unique<Element>();
+    control->NameId = b.Text(parameter);
+    control->ValueKey = key;
+    control->ControlCode = code;
+    control->Rect = rect;
+    return control;
+}
+
+constexpr auto Continuous = &ValueControl<DialogBoxElement>;
+constexpr auto Discrete = &ValueControl<DialogBoxListElement>;
 
 std::unique_ptr<DialogBoxElement> Fader(LibraryBuilder& b, const std::string& parameter, std::uint32_t key,
                                         ClassLibRect rect)
@@ -78,7 +114,7 @@ void AddBandRegion(LibraryBuilder& b)
     bypass->EntryTexts = {b.Text("In"), b.Text("Out")};
     bypass->Style.OnColour = 0x00FF00;
     band.Elements.push_back(std::move(bypass));
-    band.Elements.push_back(Label(b, "Band", Box(5, 185, 40, 14)));
+    band.Elements.push_back(Label(b, "Band", Box(5, 185, 40, 18)));
 }
 
 void AddEqualiserDialog(LibraryBuilder& b)
@@ -97,7 +133,7 @@ void AddEqualiserDialog(LibraryBuilder& b)
     picture->Rect = Box(0, 0, 330, 20);
     picture->Style.ImageStretch = 1;
     dialog.Elements.push_back(std::move(picture));
-    dialog.Elements.push_back(Label(b, "Parametric EQ", Box(10, 2, 150, 16)));
+    dialog.Elements.push_back(Label(b, "Parametric EQ", Box(10, 1, 150, 18)));
 
     // The response graph of the equaliser's first bands, bound to every value it edits.
     auto graph = std::make_unique<DialogBoxGraphElement>();
@@ -119,9 +155,10 @@ void AddEqualiserDialog(LibraryBuilder& b)
         scale->FloatList.push_back(mark);
     dialog.Elements.push_back(std::move(scale));
 
+    // Opens the equaliser's second panel, by its title.
     auto link = std::make_unique<DialogBoxWindowLinkElement>();
     link->Rect = Box(200, kBottomRow, 120, 20);
-    link->TextId = b.Text("Open Meters");
+    link->TextId = b.Text(kEqDetailTitle);
     dialog.Elements.push_back(std::move(link));
 
     auto button = std::make_unique<DialogBoxScriptElement>();
@@ -137,13 +174,12 @@ void AddEqualiserDialog(LibraryBuilder& b)
     presets->EntryTexts = {b.Text("Flat"), b.Text("Speech")};
     presets->EntryScripts = {b.Text("Preset Flat"), b.Text("Preset Speech")};
     dialog.Elements.push_back(std::move(presets));
+    // A button's face shows no text: what the two buttons do is written under them.
+    dialog.Elements.push_back(Label(b, "Reset", Box(10, kBottomRow + 22, 80, 18)));
+    dialog.Elements.push_back(Label(b, kEqDetailTitle, Box(200, kBottomRow + 22, 120, 18)));
 
-    auto combo = std::make_unique<DialogBoxListElement>();
-    combo->NameId = b.Text("Bands");
-    combo->ControlCode = kComboCode;
-    combo->Rect = Box(250, 2, 70, 16);
-    combo->EntryTexts = {b.Text("3 Bands"), b.Text("5 Bands")};
-    dialog.Elements.push_back(std::move(combo));
+    // The first band's shape: bell, high shelf or low shelf.
+    dialog.Elements.push_back(Discrete(b, "Shape 1", kEqShape1, kComboCode, Box(250, 2, 70, 16)));
 
     // Three bands from the region, side by side.
     for (int band = 1; band <= 3; ++band) {
@@ -160,22 +196,93 @@ void AddEqualiserDialog(LibraryBuilder& b)
     }
 }
 
-// The gain's panel, a fader on its level, and the meter's, a bar on its reading: what the
-// engineer drags onto a map page to work and watch them.
+// The equaliser's second panel, which the first one's window link opens: each band's Q on a
+// rotary.
+void AddEqualiserDetailDialog(LibraryBuilder& b)
+{
+    DialogBoxDescriptorRecord& dialog = b.AddDialog(kEqClass, kEqDetailTitle);
+    for (int band = 1; band <= 3; ++band) {
+        const std::string n = std::to_string(band);
+        const std::int32_t x = 10 + (band - 1) * 50;
+        auto q = Continuous(b, "Q " + n, static_cast<std::uint32_t>((band - 1) * 4 + 3), kRotaryCode, Box(x, 10, 40, 40));
+        q->Style.RotaryDeadAngle = 60;
+        dialog.Elements.push_back(std::move(q));
+        dialog.Elements.push_back(Label(b, "Q " + n, Box(x, 55, 40, 18), kOnLight));
+    }
+}
+
+// The gain's panel: a fader on its level with spin buttons to step it and a button that sets
+// it to 0 dB; the meter's: a bar and a read-out of its reading and a combo box of its
+// ballistics. What the engineer drags onto a map page to work and watch them.
 void AddGainAndMeterDialogs(LibraryBuilder& b)
 {
     DialogBoxDescriptorRecord& gain = b.AddDialog(kGainClass, "Gain Controls");
     gain.Elements.push_back(Fader(b, "Level", 1, Box(10, 10, 30, 120)));
-    gain.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 14)));
+    auto spin = Continuous(b, "Level", 1, kSpinCode, Box(50, 40, 20, 40));
+    spin->Style.SpinStep = 0.5;  // dB a press
+    gain.Elements.push_back(std::move(spin));
+    gain.Elements.push_back(Continuous(b, "Level", 1, kPushButtonCode, Box(45, 100, 40, 20)));
+    gain.Elements.push_back(Label(b, "0 dB", Box(45, 122, 40, 18), kOnLight));
+    gain.Elements.push_back(Label(b, "Level", Box(5, 150, 40, 18), kOnLight));
 
     DialogBoxDescriptorRecord& meter = b.AddDialog(kMeterClass, "Meter Display");
-    auto bar = std::make_unique<DialogBoxElement>();
-    bar->NameId = b.Text("Level");
-    bar->ValueKey = 1;
-    bar->ControlCode = kMeterCode;
-    bar->Rect = Box(10, 10, 20, 120);
-    meter.Elements.push_back(std::move(bar));
-    meter.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 14)));
+    meter.Elements.push_back(Continuous(b, "Level", 1, kMeterCode, Box(10, 10, 20, 120)));
+    meter.Elements.push_back(Continuous(b, "Level", 1, kTextMeterCode, Box(40, 10, 60, 20)));
+    meter.Elements.push_back(Discrete(b, "Ballistics", 2, kComboCode, Box(40, 40, 60, 16)));
+    meter.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 18), kOnLight));
+}
+
+// The delay's panel: its time on a rotary, and its bypass on a switch with a lamp that shows it.
+void AddDelayDialog(LibraryBuilder& b)
+{
+    DialogBoxDescriptorRecord& delay = b.AddDialog(kDelayClass, "Delay Controls");
+    auto time = Continuous(b, "Delay Time", 1, kRotaryCode, Box(10, 10, 40, 40));
+    time->Style.RotaryDeadAngle = 60;
+    delay.Elements.push_back(std::move(time));
+    delay.Elements.push_back(Label(b, "Time", Box(10, 55, 40, 18), kOnLight));
+    auto bypass = Discrete(b, "Bypass", 2, kSwitchCode, Box(60, 15, 30, 16));
+    bypass->EntryTexts = {b.Text("In"), b.Text("Out")};
+    delay.Elements.push_back(std::move(bypass));
+    delay.Elements.push_back(Discrete(b, "Bypass", 2, kLedCode, Box(68, 36, 14, 14)));
+    delay.Elements.push_back(Label(b, "Bypass", Box(55, 55, 40, 18), kOnLight));
+}
+
+// The band levels' panel: a fader for each band and the master.
+void AddBandLevelsDialog(LibraryBuilder& b)
+{
+    DialogBoxDescriptorRecord& levels = b.AddDialog(kBandLevelsClass, "Band Levels");
+    const std::pair<std::uint32_t, const char*> faders[] = {
+        {1, "Level 1"}, {2, "Level 2"}, {3, "Level 3"}, {4, "Master Level"}};
+    std::int32_t x = 10;
+    for (const auto& [key, name] : faders) {
+        levels.Elements.push_back(Fader(b, name, key, Box(x, 10, 30, 120)));
+        levels.Elements.push_back(Label(b, key == 4 ? "Master" : std::string("Band ") + std::to_string(key),
+                                        Box(x - 5, 150, 40, 18), kOnLight));
+        x += 45;
+    }
+}
+
+// A crossover's panel: each crossover frequency on a rotary and each output's level on a fader.
+void AddCrossoverDialogs(LibraryBuilder& b)
+{
+    for (std::uint32_t id : kCrossoverClasses) {
+        const int ways = id == kCrossoverClasses[0] ? 2 : 3;
+        DialogBoxDescriptorRecord& panel = b.AddDialog(id, std::to_string(ways) + "-Way Crossover");
+        for (int split = 1; split < ways; ++split) {
+            const std::int32_t x = 10 + (split - 1) * 50;
+            auto frequency = Continuous(b, "Crossover Frequency " + std::to_string(split),
+                                        static_cast<std::uint32_t>(split), kRotaryCode, Box(x, 10, 40, 40));
+            frequency->Style.RotaryDeadAngle = 60;
+            panel.Elements.push_back(std::move(frequency));
+            panel.Elements.push_back(Label(b, "Split " + std::to_string(split), Box(x, 55, 40, 18), kOnLight));
+        }
+        for (int way = 1; way <= ways; ++way) {
+            const std::int32_t x = 10 + (way - 1) * 45;
+            panel.Elements.push_back(Fader(b, "Output Level " + std::to_string(way),
+                                           static_cast<std::uint32_t>(10 + way), Box(x, 80, 30, 120)));
+            panel.Elements.push_back(Label(b, "Out " + std::to_string(way), Box(x - 5, 220, 40, 18), kOnLight));
+        }
+    }
 }
 
 // A wire of the macro from a contained object's port: to a port of another contained object,
@@ -216,7 +323,7 @@ void AddChannelStripMacro(LibraryBuilder& b)
     panel->NameId = b.Text("Strip");
     panel->Elements.push_back(Fader(b, "Level", 1, Box(10, 10, 30, 120)));
     panel->Elements.push_back(Fader(b, "Gain 1", 0x10002, Box(50, 10, 30, 120)));
-    panel->Elements.push_back(Label(b, "Strip", Box(10, 135, 70, 14)));
+    panel->Elements.push_back(Label(b, "Strip", Box(10, 135, 70, 18), kOnLight));
     strip.Dialogs.push_back(std::move(panel));
 }
 }  // namespace
@@ -227,7 +334,11 @@ void AddDefaultControlDialogs(LibraryBuilder& b)
     text.FromElement(PanelText());
     AddBandRegion(b);
     AddEqualiserDialog(b);
+    AddEqualiserDetailDialog(b);
     AddGainAndMeterDialogs(b);
+    AddDelayDialog(b);
+    AddBandLevelsDialog(b);
+    AddCrossoverDialogs(b);
     AddChannelStripMacro(b);
 }
 

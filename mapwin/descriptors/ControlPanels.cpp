@@ -5,9 +5,13 @@
 #include "doc/DocumentWindows.h"
 #include "doc/KorvalinDoc.h"
 #include "mapwin/descriptors/PageFromDescriptor.h"
+#include "mapwin/linking/MapLinking.h"
 #include "mapwin/view/CCVSDataSet.h"
+#include "mapwin/view/CCVSView.h"
+#include "mapwin/view/CMAPFrame.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "uikit/ScrollView.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,6 +72,11 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
     }
     if (built.empty())
         return nullptr;
+    // Every page of the panel is in the design now: a window link names its target by title.
+    for (DesignPage* page : built) {
+        auto* panel = static_cast<CCVSDataSet*>(page);
+        RefreshWindowLinkButtons(panel->Container(), panel->suffix);
+    }
     // An index past the pages built shows the first.
     record->currentPage = panelIndex < built.size() ? static_cast<std::int32_t>(panelIndex) : 0;
     DesignPage* shown = built[static_cast<std::size_t>(record->currentPage)];
@@ -75,6 +84,40 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
     if (DocumentWindows* windows = doc.Windows())
         windows->OpenMapFrame(kept, nullptr, nullptr);
     return shown;
+}
+
+void RefreshControlPanels(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner)
+{
+    if (owner.Descriptor == nullptr)
+        return;
+    owner.Associations.Resolve(doc.DataSets());
+    const PRSInfo* library = doc.Network() != nullptr ? doc.Network()->GetLibrary() : nullptr;
+    const ValueByKey values = ValuesOf(owner, doc.Registry());
+    const auto& dialogs = owner.Descriptor->Dialogs;
+    std::vector<CCVSDataSet*> rebuilt;
+    for (std::size_t i = 0; i < dialogs.size(); ++i) {
+        auto* page = dynamic_cast<CCVSDataSet*>(owner.Associations.GetDataSet(i));
+        if (page == nullptr || !IsDesignPage(doc, page))
+            break;
+        uikit::ScrollView* view = page->Container().View();
+        if (view == nullptr)
+            break;  // only the pages a window shows are made again
+        if (!BuildFromDialogDescriptor(*page, *dialogs[i], library, values))
+            break;
+        cCVSObjectList& container = page->Container();
+        container.BindView(view);
+        container.AttachView(view);
+        view->SetScrollSizes({page->extentX, page->extentY});
+        if (uikit::WindowHost* host = view->Host())
+            host->Invalidate(host->ClientRect());
+        rebuilt.push_back(page);
+    }
+    for (CCVSDataSet* page : rebuilt)
+        RefreshWindowLinkButtons(page->Container(), page->suffix);
+    if (rebuilt.empty())
+        return;
+    if (auto* view = dynamic_cast<CCVSView*>(rebuilt.front()->Container().View()); view && view->Frame())
+        view->Frame()->SizeToPages();
 }
 
 }  // namespace korvalin::mapwin

@@ -18,4 +18,10 @@ namespace korvalin::mapwin {
 /// page shown, or null when the instance has no panel.
 DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std::size_t panelIndex);
 
+/// The instance's options changed: each of its control-panel pages that a window shows, in the
+/// order of its dialogs and up to the first that none shows, is made again from its dialog under
+/// the current options and bound to the instance's values, and the window takes the size of its
+/// pages again.
+void RefreshControlPanels(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner);
+
 }  // namespace korvalin::mapwin

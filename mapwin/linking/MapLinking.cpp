@@ -184,12 +184,15 @@ bool HasSelectedOfKind(cCVSObjectList& page, int typeId)
                        [typeId](const diagram::CDiagramItem* item) { return item->selected != 0 && item->GetKind() == typeId; });
 }
 
-void RefreshWindowLinkButtons(cCVSObjectList& page)
+void RefreshWindowLinkButtons(cCVSObjectList& page, const std::string& panelSuffix)
 {
     for (diagram::CDiagramItem* item : page.ItemList())
         if (item->GetKind() == kMapWindowLinkButton)
-            if (auto* button = dynamic_cast<MapWindowListOwner*>(item))
+            if (auto* button = dynamic_cast<MapWindowListOwner*>(item)) {
+                if (!panelSuffix.empty())
+                    button->CompleteTitles(panelSuffix);
                 button->RefreshWindowList();
+            }
 }
 
 void ShowSelectionInStatusBar(cCVSObjectList& page)

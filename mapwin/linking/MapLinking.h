@@ -42,6 +42,9 @@ public:
     virtual ~MapWindowListOwner() = default;
     /// Rebuilds the list of windows the button opens.
     virtual void RefreshWindowList() = 0;
+    /// Titles still waiting without a suffix take the suffix of the panel the page belongs to
+    /// (" : " and its owner's path).
+    virtual void CompleteTitles(const std::string& panelSuffix) = 0;
 };
 
 /// @brief A port connector as the cable collection reads it: its label names the far port as
@@ -73,8 +76,9 @@ void AddLinkMenuItem(cCVSObjectList& page, std::vector<uikit::MenuItem>& menu);
 /// Whether a selected object has that object type id.
 bool HasSelectedOfKind(cCVSObjectList& page, int typeId);
 
-/// Every window link button of the page rebuilds its list of windows.
-void RefreshWindowLinkButtons(cCVSObjectList& page);
+/// Every window link button of the page rebuilds its list of windows; on a control panel's
+/// page (`panelSuffix` not empty) its titles still waiting name that panel's pages first.
+void RefreshWindowLinkButtons(cCVSObjectList& page, const std::string& panelSuffix = {});
 
 /// The status bar shows the position and size of the one selected object the page accepts.
 void ShowSelectionInStatusBar(cCVSObjectList& page);

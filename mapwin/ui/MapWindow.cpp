@@ -3,12 +3,14 @@
 #include "diagram/ui/QtTrackSource.h"
 #include "doc/MapWindowRecord.h"
 #include "mapwin/ui/MapPrinting.h"
+#include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTabBar>
@@ -40,6 +42,24 @@ QPointer<MapWindow>& LastActive()
 /// A window without a placement opens big enough to work on a page.
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 420;
+
+/// The user's "Open map windows at full size." preference.
+bool& OpenFullSize()
+{
+    static bool full = false;
+    return full;
+}
+
+/// Fits the window's frame round a page extent: the extent plus whatever the frame, the tab
+/// strip and the scroll host take around the page's viewport.
+void FitAround(QWidget* outer, MapWindow& window, std::pair<std::int32_t, std::int32_t> extent)
+{
+    if (extent.first <= 0 || extent.second <= 0 || window.Tabs().count() == 0)
+        return;
+    const QWidget& viewport = window.HostAt(window.Tabs().currentIndex() >= 0 ? window.Tabs().currentIndex() : 0).Viewport();
+    const QSize around = outer->size() - viewport.size();
+    outer->resize(extent.first + around.width(), extent.second + around.height());
+}
 
 /// The pointer path of a press in a map view: a switch held down waits for its release on it and
 /// a handle resize follows it. One source serves every view; a left press hands it to the view
@@ -104,7 +124,9 @@ MapWindow::MapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, QWidge
 
 MapWindow::~MapWindow()
 {
-    // The hosts go while the views they show still exist.
+    // The hosts go while the views they show still exist, telling this window nothing more.
+    for (int i = 0; i < tabs_->count(); ++i)
+        HostAt(i).Viewport().removeEventFilter(this);
     delete tabs_;
     frame_.reset();
 }
@@ -125,6 +147,12 @@ void MapWindow::TrackPlacement(QWidget* outer)
 bool MapWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut)
+        for (int i = 0; i < tabs_->count(); ++i)
+            if (watched == &HostAt(i).Viewport()) {
+                CCVSView& view = frame_->ViewAt(i);
+                type == QEvent::FocusIn ? view.OnSetFocus() : view.OnKillFocus();
+            }
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         qobject_cast<uikit::ui::QtWindowHost*>(watched) != nullptr) {
         // Seen before the view takes the press: whatever waits for the release follows this view.
@@ -178,17 +206,32 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
                            placement->bottom - placement->top);
     else
         outer->resize(kDefaultWidth, kDefaultHeight);
-    if (record.maximised)
+    // A control panel's window fits its pages; it may be fitted again when they are made again.
+    window->Frame().fitToPages = [window, outer](std::pair<std::int32_t, std::int32_t> extent) {
+        FitAround(outer, *window, extent);
+    };
+    if (OpenFullSize() && outer != window) {
+        // Full size inside the main window: the whole of its client area, from its corner.
+        if (QWidget* area = outer->parentWidget())
+            outer->setGeometry(0, 0, area->width(), area->height());
+    }
+    if (record.maximised || (OpenFullSize() && outer == window))
         outer->showMaximized();
     else if (record.minimised)
         outer->showMinimized();
     else
         outer->show();
+    if (!placed(placement) && !record.maximised && !record.minimised && !OpenFullSize()) {
+        window->layout()->activate();
+        window->Frame().SizeToPages();
+    }
     window->TrackPlacement(outer);
     Windows().push_back(window);
     LastActive() = window;
     return window;
 }
+
+void SetMapWindowsOpenFullSize(bool full) { OpenFullSize() = full; }
 
 MapWindow* FindMapWindowOf(const DesignPage& page)
 {

@@ -55,6 +55,9 @@ private:
 /// window of its own; `placement` (may be null or empty) gives its frame's rectangle.
 MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowRecord& record,
                          const RecordRect* placement);
+/// Whether map windows open at full size: the whole client area of the main window they open
+/// in, or maximised when they are windows of their own.
+void SetMapWindowsOpenFullSize(bool full);
 /// The open map window with a tab for `page`, or null.
 MapWindow* FindMapWindowOf(const DesignPage& page);
 /// Brings the window showing `page` to the front (restored when minimised) and selects its tab.

@@ -1,7 +1,6 @@
 #include "mapwin/view/CCVSDataSet.h"
 
 #include "mapwin/linking/MapLinking.h"
-
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
 #include "model/Identity.h"
@@ -99,6 +98,8 @@ void CCVSDataSet::ConvertToMapWindow()
 
 void CCVSDataSet::FoldSuffixIntoTitle()
 {
+    // The links find their targets while the page still carries its panel's suffix.
+    RefreshWindowLinkButtons(container_);
     title = GetTitle(false) + suffix;
     suffix.clear();
 }

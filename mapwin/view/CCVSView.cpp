@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <map>
 
 namespace korvalin::mapwin {
 
@@ -147,10 +148,50 @@ CCVSView::CCVSView(CAPPKorvalinDoc& document, CCVSDataSet& page) : document_(doc
     AddCommands();
 }
 
+namespace {
+std::map<std::int32_t, DesignToolTipMaker>& DesignToolTips()
+{
+    static std::map<std::int32_t, DesignToolTipMaker> makers;
+    return makers;
+}
+
+// The view whose selection the status bar's position and size panes show, if any.
+const CCVSView*& PanesOwner()
+{
+    static const CCVSView* owner = nullptr;
+    return owner;
+}
+}  // namespace
+
+void SetDesignToolTip(std::int32_t typeId, DesignToolTipMaker maker)
+{
+    if (maker)
+        DesignToolTips()[typeId] = std::move(maker);
+    else
+        DesignToolTips().erase(typeId);
+}
+
 CCVSView::~CCVSView()
 {
     CancelPlacing();
     ForgetPage();
+    // A closed window's selection must not linger in the status bar.
+    if (PanesOwner() == this)
+        OnKillFocus();
+}
+
+void CCVSView::OnSetFocus()
+{
+    PanesOwner() = this;
+    if (container_)
+        ShowSelectionInStatusBar(*container_);
+}
+
+void CCVSView::OnKillFocus()
+{
+    if (PanesOwner() == this)
+        PanesOwner() = nullptr;
+    ClearStatusPositionAndSize();
 }
 
 void CCVSView::ForgetPage()
@@ -589,6 +630,8 @@ std::optional<std::string> CCVSView::ToolTipAt(gfx::Point p) const
     if (!control)
         return std::nullopt;
     const int kind = control->GetKind();
+    if (auto own = DesignToolTips().find(kind); own != DesignToolTips().end())
+        return own->second(*control);
     if (kind == kMapParametricEqGraph || kind == kMapCrossoverGraph || kind == kMapGraphicEqGraph)
         return std::string("Composite.");
     if (!ShowsValueTip(kind))

@@ -41,6 +41,7 @@ void PrintTile(gfx::DeviceContext& dc, const PrintTiling& tiling, int page, gfx:
                const std::function<void(gfx::DeviceContext&)>& draw);
 
 class CCVSView;
+class CMAPFrame;
 class cCVSControl;
 
 /// @brief A window beside the map pages that takes the selected controls of a map page
@@ -87,6 +88,11 @@ struct MapMorpher {
 };
 void SetMapMorpher(MapMorpher morpher);
 
+/// What the design-mode tooltip says of a control of one type that is bound to no single value
+/// (a parameter-preset bar names its store); installed where that control is known.
+using DesignToolTipMaker = std::function<std::string(cCVSControl&)>;
+void SetDesignToolTip(std::int32_t typeId, DesignToolTipMaker maker);
+
 /// @brief The view of one map-window page: draws the page, hands the mouse and keys to its
 /// objects under the page's security levels, places new objects and runs the map commands.
 /// A user whose level number is above a page's level for something may not do it: view
@@ -105,6 +111,9 @@ public:
     /// the page went).
     cCVSObjectList* Container() const { return container_; }
     CAPPKorvalinDoc& Doc() const { return document_; }
+    /// The map frame whose tab the view is, or null (a view alone in another frame).
+    CMAPFrame* Frame() const { return frame_; }
+    void SetFrame(CMAPFrame* frame) { frame_ = frame; }
 
     /// Binds the page's objects, chooses the starting mode by the user's levels and sizes the
     /// scroll area to the objects.
@@ -144,6 +153,10 @@ public:
     void OnMouseMove(unsigned flags, gfx::Point p) override;
     bool OnKeyDown(int key, unsigned modifiers) override;
     void OnTimer(int id) override;
+    /// With the focus the status bar shows the position and size of the one selected object;
+    /// without it (or once the view goes) the panes are cleared.
+    void OnSetFocus();
+    void OnKillFocus();
     std::optional<std::string> ToolTipAt(gfx::Point p) const override;
     /// The cursor over a client point.
     int CursorAt(gfx::Point p) const;
@@ -208,6 +221,7 @@ private:
 
     CAPPKorvalinDoc& document_;
     CCVSDataSet* page_;
+    CMAPFrame* frame_ = nullptr;
     cCVSObjectList* container_ = nullptr;
     gfx::Point lastPress_;
 };

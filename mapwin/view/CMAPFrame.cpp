@@ -70,10 +70,17 @@ CCVSView& CMAPFrame::AddTab(CCVSDataSet& page)
 {
     views_.push_back(std::make_unique<CCVSView>(document_, page));
     CCVSView& view = *views_.back();
+    view.SetFrame(this);
     view.OnInitialUpdate();
     if (tabAdded)
         tabAdded(TabCount() - 1);
     return view;
+}
+
+void CMAPFrame::SizeToPages()
+{
+    if (record_ != nullptr && record_->sizeToPages != 0 && fitToPages)
+        fitToPages(record_->GetMaxPageExtent());
 }
 
 CCVSView& CMAPFrame::NewTab()

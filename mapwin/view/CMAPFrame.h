@@ -3,8 +3,10 @@
 #include "mapwin/view/CCVSView.h"
 #include "uikit/CommandTarget.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace korvalin {
@@ -54,6 +56,12 @@ public:
     /// Where the window opens: the record's normal rectangle once it has been placed, else null
     /// (the window's default place).
     const RecordRect* StoredPlacement() const;
+
+    /// A window that sizes itself to its pages (a control panel's) takes the size of its
+    /// largest page again: its pages were made again and may have grown or shrunk.
+    void SizeToPages();
+    /// How the host fits the window round a page extent (width, height); none: nothing changes.
+    std::function<void(std::pair<std::int32_t, std::int32_t>)> fitToPages;
 
     /// The host is told of every tab added (its index), removed and retitled.
     std::function<void(int)> tabAdded;

@@ -21,6 +21,17 @@ std::vector<MenuItem> ZOrderItems()
             Item(kSendBackOne, "Send Back One"), Item(kBringForwardOne, "Bring Forward One")};
 }
 
+/// The controls a user places on a page from the menu, one object command each.
+MenuItem NewControlItems()
+{
+    return MenuItem::Popup("New Control",
+                           {Item(32807, "Fader"), Item(32836, "Rotary"), Item(32822, "Button"), Item(32866, "Spin Button"),
+                            Item(32860, "Edit Control"), Item(32837, "Combo Box"), MenuItem::Separator(),
+                            Item(32808, "Meter"), Item(32820, "Text Meter"), Item(32835, "LED"), MenuItem::Separator(),
+                            Item(32849, "Parametric Equaliser"), Item(32863, "Crossover"), MenuItem::Separator(),
+                            Item(32925, "Preset Combo")});
+}
+
 /// What a design pop-up of a page offers; `devices` adds the items that only a page taking
 /// device blocks has (New Device, New Parameter-Preset, New Tab).
 std::vector<MenuItem> DesignItems(bool devices)
@@ -29,7 +40,7 @@ std::vector<MenuItem> DesignItems(bool devices)
                                 Item(uikit::cmd::kEditPaste, "&Paste"), MenuItem::Separator(),
                                 Item(kAddWires, "Add Wires"), Item(kEditWires, "Edit Wires"),
                                 MenuItem::Separator(), Item(32777, "New Text"), Item(kImage, "New Image"),
-                                Item(32855, "New Scale")};
+                                Item(32855, "New Scale"), NewControlItems()};
     if (devices)
         items.push_back(Item(kDevice, "New Device"));
     items.push_back(Item(32823, "New Link Button"));

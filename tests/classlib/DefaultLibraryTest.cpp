@@ -296,6 +296,49 @@ TEST_F(DefaultLibraryTest, TheGainAndTheMeterHavePanelsOnTheirLevels)
     }
 }
 
+// The shipped panels are where a user gets every value control from: between them they hold
+// each kind, every one names a value of its own class of the same kind (a control on another
+// parameter is dropped when the panel is built), and a window link names a panel of its class.
+TEST_F(DefaultLibraryTest, TheShippedPanelsHoldEveryValueControlOnTheirOwnValues)
+{
+    std::set<std::pair<std::int32_t, std::uint32_t>> kinds;  // element type and control code
+    std::set<std::uint32_t> classesWithPanels;
+    for (ClassDescriptor* cls : library.GetClasses(false)) {
+        std::set<std::string> titles;
+        for (const auto& dialog : cls->Dialogs)
+            titles.insert(dialog->GetName(library));
+        for (const auto& dialog : cls->Dialogs) {
+            classesWithPanels.insert(cls->Id);
+            SCOPED_TRACE(dialog->GetName(library));
+            for (const auto& element : dialog->Elements) {
+                if (element->ElementType == kWindowLinkElement) {
+                    const auto& link = static_cast<const DialogBoxTextElement&>(*element);
+                    EXPECT_TRUE(titles.count(library.GetString(link.TextId)))
+                        << "the link names \"" << library.GetString(link.TextId) << "\"";
+                }
+                if (element->ElementType != kDiscreteElement && element->ElementType != kContinuousElement)
+                    continue;
+                kinds.insert({element->ElementType, element->ControlCode});
+                const MethodDescriptorRecord* method = cls->FindMethod(static_cast<std::int32_t>(element->ValueKey));
+                ASSERT_NE(method, nullptr) << library.GetString(element->NameId);
+                EXPECT_EQ(library.GetString(method->NameId), library.GetString(element->NameId));
+                EXPECT_EQ(method->MethodKind, element->ElementType == kDiscreteElement ? MethodDescriptorRecord::kDiscrete
+                                                                                       : MethodDescriptorRecord::kContinuous)
+                    << library.GetString(element->NameId);
+            }
+        }
+    }
+    const std::set<std::pair<std::int32_t, std::uint32_t>> every{
+        {kDiscreteElement, 0},       {kDiscreteElement, 1},       {kDiscreteElement, 0x40},   // switch, LED, combo
+        {kContinuousElement, 0x100}, {kContinuousElement, 0x101}, {kContinuousElement, 0x104}, // fader, meter, text meter
+        {kContinuousElement, 0x105}, {kContinuousElement, 0x106}, {kContinuousElement, 0},      // rotary, spin, push
+    };
+    for (const auto& kind : every)
+        EXPECT_TRUE(kinds.count(kind)) << "no panel holds element " << kind.first << " code " << kind.second;
+    for (std::uint32_t id : {300u, 310u, 320u, 321u, 330u, 340u, 391u})
+        EXPECT_TRUE(classesWithPanels.count(id)) << id;
+}
+
 TEST_F(DefaultLibraryTest, TheChannelStripMacroAnswersForItsObjects)
 {
     auto* strip = static_cast<MacroDescriptor*>(library.FindClass(library.FindMacroIdByName("Channel Strip")));

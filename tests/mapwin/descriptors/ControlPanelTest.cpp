@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace korvalin::test {
 namespace {
 
@@ -48,24 +50,34 @@ protected:
 
 TEST_F(ControlPanelTest, APanelOpensOnceAndClosesWhenItsObjectGoes)
 {
+    // The equaliser has two panels, each a page of the one window: an index past them shows
+    // the first, and opening again shows the page asked for.
     const std::size_t pages = doc->pages.size();
-    for (std::size_t index : {1u, 0u}) {  // an index past the one panel shows it
+    struct Open {
+        std::size_t index;
+        const char* title;
+        const char* call;
+    };
+    for (const Open& open : {Open{2, "EQ Controls", "open EQ Controls EQ Detail"}, Open{1, "EQ Detail", "show EQ Detail"},
+                             Open{0, "EQ Controls", "show EQ Controls"}}) {
+        SCOPED_TRACE(open.index);
         windows.calls.clear();
-        DesignPage* shown = doc->OpenControlPanel(*eq, index);
+        DesignPage* shown = doc->OpenControlPanel(*eq, open.index);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->GetTitle(true), "EQ Controls : " + eq->Path.GetText());
+        EXPECT_EQ(shown->GetTitle(true), std::string(open.title) + " : " + eq->Path.GetText());
         EXPECT_EQ(shown->typeName, eq->Path.GetText());
         EXPECT_EQ(shown->pageKind, DesignPage::kKindControlPanel);
-        EXPECT_EQ(eq->Associations.GetDataSet(0), shown);
-        EXPECT_EQ(doc->pages.size(), pages + 1) << "opened once";
-        EXPECT_EQ(windows.calls, std::vector<std::string>{index == 1 ? "open EQ Controls" : "show EQ Controls"});
+        EXPECT_EQ(eq->Associations.GetDataSet(open.index == 1 ? 1 : 0), shown);
+        EXPECT_EQ(doc->pages.size(), pages + 2) << "opened once";
+        EXPECT_EQ(windows.calls, std::vector<std::string>{open.call});
     }
 
     // Out of use, the page goes with its window.
     windows.calls.clear();
     doc->Network()->RemoveProcessingObject(eq, stage->Configurations[0].get(), stage);
     EXPECT_EQ(windows.calls, std::vector<std::string>{"close EQ Controls"});
-    EXPECT_EQ(doc->pages.size(), pages);
+    EXPECT_TRUE(std::none_of(doc->pages.begin(), doc->pages.end(),
+                             [](const auto& page) { return page->GetTitle(false) == "EQ Controls"; }));
 }
 
 TEST_F(ControlPanelTest, ADeletedDeviceClosesItsPanelAndAnInstanceWithoutPanelsOpensNothing)

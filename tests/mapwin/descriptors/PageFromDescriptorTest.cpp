@@ -248,22 +248,23 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     EXPECT_EQ(panel.BackgroundColour, 0x303030u);
     mapwin::cCVSObjectList& page = panel.Container();
     EXPECT_EQ(page.mode, mapwin::kModeOperate);
-    // Picture, label, graph, scale, button, list, window link button, and three bands of
-    // fader, rotary, switch and label. The combo box names no parameter of the object and is
-    // dropped.
+    // Picture, title, graph, scale, button, list, window link button with a label under each
+    // button, the combo box on the first band's shape, and three bands of fader, rotary,
+    // switch and label.
     std::map<int, int> counts;
     for (diagram::CDiagramItem* item : page.ItemList())
         ++counts[item->GetKind()];
     EXPECT_EQ(counts, (std::map<int, int>{{mapwin::kMapBitmapImage, 1},
                                           {mapwin::kMapFader, 3},
-                                          {mapwin::kMapTextObject, 4},
+                                          {mapwin::kMapTextObject, 6},
                                           {mapwin::kMapRotary, 3},
                                           {mapwin::kMapSwitch, 3},
                                           {mapwin::kMapWindowLinkButton, 1},
                                           {mapwin::kMapParametricEqGraph, 1},
                                           {mapwin::kMapScale, 1},
                                           {mapwin::kMapScriptButton, 1},
-                                          {mapwin::kMapDropDownList, 1}}));
+                                          {mapwin::kMapDropDownList, 1},
+                                          {mapwin::kMapComboBox, 1}}));
     gfx::Rect extent;
     page.GetExtent(extent);
     EXPECT_EQ(panel.extentX, extent.right + extent.left);

@@ -176,6 +176,7 @@ struct AssociationCase {
     std::function<void(CCOMAssociations&)> make;
     std::function<void()> change;
     DesignPage* expected;
+    bool waiting = false;  // unbound, and still waiting for its title
 };
 
 TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
@@ -192,7 +193,7 @@ TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
     const std::vector<AssociationCase> cases = {
         {"bound and unchanged", [&](auto& a) { a.Add(first); }, [] {}, &first},
         {"bound by title and suffix", [&](auto& a) { a.AddByName("Foyer", " : //Net/U773/"); }, [] {}, third},
-        {"a title no page has", [&](auto& a) { a.AddByName("Foyer", " : //Net/U999/"); }, [] {}, nullptr},
+        {"a title no page has", [&](auto& a) { a.AddByName("Foyer", " : //Net/U999/"); }, [] {}, nullptr, true},
         {"renumbered: searched again and lost", [&](auto& a) { a.Add(*second); }, [&] { second->number = 40; },
          nullptr},
         {"read back unresolved: found by type and number", [&](auto& a) {
@@ -208,7 +209,8 @@ TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
         c.change();
         associations.Resolve(pages);
         EXPECT_EQ(associations.GetDataSet(0), c.expected);
-        EXPECT_EQ(associations.Items.size(), c.expected ? 1u : 0u) << "an unbound association is dropped";
+        EXPECT_EQ(associations.Items.size(), c.expected || c.waiting ? 1u : 0u)
+            << "an unbound association is dropped unless it waits for its title";
         if (c.expected) {
             EXPECT_TRUE(associations.Items[0]->PendingTitle.empty());
             EXPECT_EQ(associations.Items[0]->TypeName, c.expected->typeName);

@@ -1,0 +1,415 @@
+// Every control reaches a map page the way a user puts it there: from the page's "New Control"
+// menu in Design mode, or with the control panels the shipped library gives its classes, opened
+// from the running designer and worked in Operate mode. A control no menu places and no panel
+// holds is a control no engineer can use.
+#include "ContextMenus.h"
+#include "DesignerOnScreen.h"
+
+#include "app/MainFrame.h"
+#include "config/ProcessingObjectInstance.h"
+#include "controls/cCVSComboBox.h"
+#include "controls/cCVSLed.h"
+#include "controls/cCVSParametricEqGraph.h"
+#include "controls/cCVSPushButton.h"
+#include "controls/cCVSScriptButton.h"
+#include "controls/cCVSSpinButton.h"
+#include "controls/cCVSSwitch.h"
+#include "controls/cCVSTextMeter.h"
+#include "controls/cCVSWindowLinkButton.h"
+#include "doc/DocumentWindows.h"
+#include "doc/KorvalinDoc.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/view/CCVSDataSet.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "uikit/ui/QtMdiArea.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "values/ManagedValue.h"
+#include "values/ValueKinds.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace korvalin {
+namespace {
+
+int argc = 1;
+char arg0[] = "placing_ui_tests";
+char* argv[] = {arg0, nullptr};
+
+constexpr std::uint32_t kProcessor = 773;  // the 4760II
+
+const std::filesystem::path& Pictures()
+{
+    static const std::filesystem::path folder = [] {
+        auto p = std::filesystem::path(KORVALIN_PICTURE_DIR) / "placing";
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+void Save(QWidget& widget, const std::string& name)
+{
+    QApplication::processEvents();
+    widget.grab().save(QString::fromStdString((Pictures() / name).string()));
+}
+
+/// Once the page's menu shows, opens its "New Control" submenu with the keyboard and chooses
+/// `item` in it; `offered` gets the submenu's items.
+void ChooseNewControl(const QString& item, QStringList& offered)
+{
+    test::WhenNextMenuShows([item, &offered](QMenu& menu) {
+        QAction* newControl = nullptr;
+        for (QAction* action : menu.actions())
+            if (action->text() == QStringLiteral("New Control"))
+                newControl = action;
+        if (newControl == nullptr || newControl->menu() == nullptr) {
+            menu.close();
+            return;
+        }
+        QMenu* sub = newControl->menu();
+        offered.clear();
+        for (QAction* action : sub->actions())
+            if (!action->isSeparator())
+                offered.push_back(action->text());
+        menu.setActiveAction(newControl);
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(&menu, &right);
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, sub, item] {
+            if (QApplication::activePopupWidget() != sub)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            test::ChooseInMenu(*sub, item);
+        });
+        poll->start(20);
+    });
+}
+
+void RightClick(QWidget* viewport, QPoint at)
+{
+    QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &right);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(viewport, &up);
+}
+
+/// The centre of a control in the viewport's coordinates.
+QPoint CentreOf(mapwin::cCVSControl& control, const mapwin::CCVSView& view, int dy = 0)
+{
+    const gfx::Rect r = control.ItemRect();
+    const gfx::Point scroll = view.ScrollPosition();
+    return {(r.left + r.right) / 2 - scroll.x, (r.top + r.bottom) / 2 + dy - scroll.y};
+}
+
+/// A click on a control that holds the press until the release comes (a switch, a script or
+/// link button): the release is queued to come while the press waits for it.
+void ClickHeld(QWidget* viewport, QPoint at)
+{
+    QTimer::singleShot(30, viewport, [viewport, at] { QTest::mouseRelease(viewport, Qt::LeftButton, {}, at); });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+template <class Control>
+Control* FindOn(mapwin::cCVSObjectList& page)
+{
+    for (diagram::CDiagramItem* item : page.ItemList())
+        if (auto* control = dynamic_cast<Control*>(item))
+            return control;
+    return nullptr;
+}
+
+TEST(PlacingControls, EveryControlOfThePagesNewControlMenuIsPlacedWhereClicked)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("placing_menu");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
+        ASSERT_NE(map, nullptr);
+        map->resize(760, 520);
+        mapwin::CCVSView& view = map->Frame().ViewAt(0);
+        mapwin::cCVSObjectList& page = *view.Container();
+        ASSERT_EQ(page.mode, mapwin::kModeDesign);
+        page.snapToGrid = 0;
+        // The first key of a session closes the splash and goes no further.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(map, &key);
+        QWidget* viewport = &map->HostAt(0).Viewport();
+
+        struct Case {
+            const char* item;
+            std::int32_t type;
+        };
+        const Case cases[] = {{"Fader", mapwin::kMapFader},
+                              {"Rotary", mapwin::kMapRotary},
+                              {"Button", mapwin::kMapSwitch},
+                              {"Spin Button", mapwin::kMapSpinButton},
+                              {"Edit Control", mapwin::kMapEditControl},
+                              {"Combo Box", mapwin::kMapComboBox},
+                              {"Meter", mapwin::kMapMeter},
+                              {"Text Meter", mapwin::kMapTextMeter},
+                              {"LED", mapwin::kMapLed},
+                              {"Parametric Equaliser", mapwin::kMapParametricEqGraph},
+                              {"Crossover", mapwin::kMapCrossoverGraph},
+                              {"Preset Combo", mapwin::kMapPresetCombo}};
+        QStringList offered;
+        int x = 20, y = 20;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.item);
+            const std::size_t before = page.ItemList().size();
+            ChooseNewControl(QString::fromLatin1(c.item), offered);
+            RightClick(viewport, {740, 500});
+            QApplication::processEvents();
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
+            ASSERT_EQ(page.ItemList().size(), before + 1) << "nothing placed";
+            auto* placed = dynamic_cast<mapwin::cCVSControl*>(page.ItemList().back());
+            ASSERT_NE(placed, nullptr);
+            EXPECT_EQ(placed->GetKind(), c.type);
+            const gfx::Rect r = placed->ItemRect();
+            EXPECT_NEAR(r.left, x, 12);
+            EXPECT_NEAR(r.top, y, 12);
+            x += std::max(r.right - r.left, 40) + 15;
+            if (x > 560) {
+                x = 20;
+                y += 140;
+            }
+        }
+        EXPECT_EQ(offered.size(), static_cast<qsizetype>(std::size(cases)));
+
+        // A parameter-preset bar's design tooltip names its store.
+        test::WhenNextMenuShows([](QMenu& menu) { test::ChooseInMenu(menu, QStringLiteral("New Parameter-Preset")); });
+        RightClick(viewport, {740, 500});
+        QApplication::processEvents();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
+        auto* bar = dynamic_cast<mapwin::cCVSControl*>(page.ItemList().back());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->GetKind(), mapwin::kMapParamPresetBar);
+        const QPoint onBar = CentreOf(*bar, view);
+        const std::optional<std::string> tip = view.ToolTipAt({onBar.x(), onBar.y()});
+        ASSERT_TRUE(tip.has_value());
+        EXPECT_TRUE(*tip == "*Undefined*" || tip->rfind("Id:", 0) == 0) << *tip;
+        Save(*map, "new-control-menu-placed.png");
+
+        // The status bar shows the one selected object's place while the view has the focus,
+        // and nothing once the view loses it or its window closes.
+        const auto& panes = designer.App().MainFrame()->StatusBar().Panes();
+        auto* last = dynamic_cast<mapwin::cCVSControl*>(page.ItemList().back());
+        ASSERT_NE(last, nullptr);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*last, view));
+        ASSERT_EQ(page.CountSelected(), 1);
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(viewport, &in);
+        EXPECT_FALSE(panes[CMainStatusBar::kPositionPane].text.empty());
+        EXPECT_FALSE(panes[CMainStatusBar::kSizePane].text.empty());
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(viewport, &out);
+        EXPECT_EQ(panes[CMainStatusBar::kPositionPane].text, "");
+        QApplication::sendEvent(viewport, &in);
+        EXPECT_FALSE(panes[CMainStatusBar::kPositionPane].text.empty());
+        delete uikit::ui::OuterFrameOf(map);
+        EXPECT_EQ(panes[CMainStatusBar::kPositionPane].text, "") << "a closed window's selection lingers";
+        EXPECT_EQ(panes[CMainStatusBar::kSizePane].text, "");
+    }
+    platform::SetUi(nullptr);
+}
+
+TEST(PlacingControls, MapWindowsOpenAtFullSizeWhenThePreferenceSaysSo)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    const std::filesystem::path profile =
+        std::filesystem::temp_directory_path() / ("kv_ui_mapsfull_" + std::to_string(::getpid()) + ".INI");
+    std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nMapsFull=1\n";
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.string()));
+        DesignerApp& app = designer.App();
+        ASSERT_TRUE(app.MapsFullSize());
+        ASSERT_TRUE(app.OnFileNew());
+        ASSERT_TRUE(app.MainFrame()->RouteCommand(dcmd::kNewWindow));
+        mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*app.Document().nextViewPage);
+        ASSERT_NE(map, nullptr);
+        QApplication::processEvents();
+        QWidget* outer = uikit::ui::OuterFrameOf(map);
+        if (outer == map)
+            EXPECT_TRUE(outer->isMaximized());
+        else
+            EXPECT_EQ(outer->geometry(), outer->parentWidget()->rect()) << "the main window's whole client area";
+        Save(*outer, "map-window-full-size.png");
+    }
+    std::filesystem::remove(profile);
+    platform::SetUi(nullptr);
+}
+
+TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("placing_panels");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        DesignerApp& app = designer.App();
+        ASSERT_TRUE(app.OnFileNew());
+        CAPPKorvalinDoc& document = app.Document();
+        CDEVInfo& network = *document.Network();
+        CDEVDeviceInstance* stage = network.CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        ASSERT_NE(stage, nullptr);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::activeWindow() ? QApplication::activeWindow() : qApp->topLevelWidgets()[0],
+                                &key);
+
+        std::map<std::uint32_t, CDEVProcessingObjectInstance*> objects;
+        for (std::uint32_t cls : {300u, 310u, 320u, 321u, 330u, 340u, 391u}) {
+            objects[cls] = network.AddProcessingObject(cls, stage->Configurations[0].get(), stage);
+            ASSERT_NE(objects[cls], nullptr) << cls;
+        }
+        auto value = [&](std::uint32_t cls, std::uint32_t method) -> CCOMManagedAES24Link* {
+            for (CCOMManagedAES24Link* v : network.GetValues())
+                if (v->GetProcessingObject() == objects[cls] && (v->methodCode & 0xFFFF) == method)
+                    return v;
+            return nullptr;
+        };
+        // Opened as the program opens them (a device's or object's Control Panel...), each in a
+        // window of its own sized to its page, in Operate mode.
+        auto open = [&](std::uint32_t cls, const char* picture) -> mapwin::ui::MapWindow* {
+            DesignPage* page = document.OpenControlPanel(*objects[cls], 0);
+            if (page == nullptr)
+                return nullptr;
+            mapwin::ui::MapWindow* window = mapwin::ui::FindMapWindowOf(*page);
+            if (window != nullptr)
+                Save(*window, picture);
+            return window;
+        };
+        for (auto [cls, name] : {std::pair{320u, "panel-2-way-crossover.png"}, {321u, "panel-3-way-crossover.png"},
+                                 {391u, "panel-band-levels.png"}}) {
+            mapwin::ui::MapWindow* window = open(cls, name);
+            ASSERT_NE(window, nullptr) << cls;
+            EXPECT_GE(window->Frame().ViewAt(0).Container()->ItemList().size(), 4u) << cls;
+        }
+
+        // The gain: a spin button steps its level up, the push button sets it back to 0 dB.
+        {
+            mapwin::ui::MapWindow* window = open(300, "panel-gain.png");
+            ASSERT_NE(window, nullptr);
+            mapwin::CCVSView& view = window->Frame().ViewAt(0);
+            mapwin::cCVSObjectList& page = *view.Container();
+            EXPECT_EQ(page.mode, mapwin::kModeOperate);
+            auto* level = dynamic_cast<CCOMManagedContinuous*>(value(300, 1));
+            ASSERT_NE(level, nullptr);
+            auto* spin = FindOn<controls::cCVSSpinButton>(page);
+            auto* push = FindOn<controls::cCVSPushButton>(page);
+            ASSERT_TRUE(spin && push);
+            EXPECT_EQ(spin->GetBoundValue(), level);
+            EXPECT_EQ(push->GetBoundValue(), level);
+            QWidget* viewport = &window->HostAt(0).Viewport();
+            const gfx::Rect r = spin->ItemRect();
+            const double before = level->law.GetValue();
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*spin, view, -(r.bottom - r.top) / 4));
+            EXPECT_GT(level->law.GetValue(), before) << "the spin button's upper half steps up";
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*push, view));
+            EXPECT_NEAR(level->law.GetValue(), 0.0, 1e-6) << "the push button sends its press value";
+            Save(*window, "panel-gain-operated.png");
+        }
+
+        // The delay: its bypass switch clicked lights the LED on the same value.
+        {
+            mapwin::ui::MapWindow* window = open(330, "panel-delay.png");
+            ASSERT_NE(window, nullptr);
+            mapwin::CCVSView& view = window->Frame().ViewAt(0);
+            mapwin::cCVSObjectList& page = *view.Container();
+            auto* bypass = dynamic_cast<CCOMManagedDiscrete*>(value(330, 2));
+            ASSERT_NE(bypass, nullptr);
+            auto* toggle = FindOn<controls::cCVSSwitch>(page);
+            auto* led = FindOn<controls::cCVSLed>(page);
+            ASSERT_TRUE(toggle && led);
+            EXPECT_EQ(led->GetBoundValue(), bypass);
+            const std::int32_t before = bypass->intValue;
+            ClickHeld(&window->HostAt(0).Viewport(), CentreOf(*toggle, view));
+            EXPECT_NE(bypass->intValue, before);
+            Save(*window, "panel-delay-bypassed.png");
+        }
+
+        // The meter: a bar, a read-out and a combo box of its ballistics, each on its own value.
+        {
+            mapwin::ui::MapWindow* window = open(340, "panel-meter.png");
+            ASSERT_NE(window, nullptr);
+            mapwin::cCVSObjectList& page = *window->Frame().ViewAt(0).Container();
+            auto* readout = FindOn<controls::cCVSTextMeter>(page);
+            auto* combo = FindOn<controls::cCVSComboBox>(page);
+            ASSERT_TRUE(readout && combo);
+            EXPECT_EQ(readout->GetBoundValue(), value(340, 1));
+            EXPECT_EQ(combo->GetBoundValue(), value(340, 2));
+        }
+
+        // The equaliser: its combo box is on the first band's shape and its window link opens the
+        // second panel.
+        {
+            mapwin::ui::MapWindow* window = open(310, "panel-eq.png");
+            ASSERT_NE(window, nullptr);
+            ASSERT_EQ(window->Tabs().count(), 2) << "both of the class's panels";
+            EXPECT_EQ(window->Tabs().tabText(1).toStdString(), "EQ Detail");
+            mapwin::CCVSView& view = window->Frame().ViewAt(0);
+            mapwin::cCVSObjectList& page = *view.Container();
+            auto* combo = FindOn<controls::cCVSComboBox>(page);
+            ASSERT_NE(combo, nullptr) << "the panel's combo box is on a value of the class";
+            EXPECT_EQ(combo->GetBoundValue(), value(310, 23));
+            auto* graph = FindOn<controls::cCVSParametricEqGraph>(page);
+            ASSERT_NE(graph, nullptr);
+            EXPECT_TRUE(graph->IsBound());
+
+            // The link, pressed twice, keeps its association.
+            QWidget* viewport = &window->HostAt(0).Viewport();
+            auto* link = FindOn<controls::cCVSWindowLinkButton>(page);
+            ASSERT_NE(link, nullptr);
+            for (int press = 1; press <= 2; ++press) {
+                SCOPED_TRACE(press);
+                window->Tabs().setCurrentIndex(0);
+                ClickHeld(viewport, CentreOf(*link, view));
+                QApplication::processEvents();
+                EXPECT_EQ(link->associations.Items.size(), 1u) << "the press kept the link";
+            }
+            Save(*window, "panel-eq-detail.png");
+            window->Tabs().setCurrentIndex(0);
+
+            // Five bands: the open panel is made again on the object's values under the option.
+            const auto* bands = objects[310]->Descriptor->Options.at(0).get();
+            objects[310]->SetOptionValueFor(*bands, 1);
+            QApplication::processEvents();
+            auto* rebuilt = FindOn<controls::cCVSParametricEqGraph>(page);
+            ASSERT_NE(rebuilt, nullptr);
+            EXPECT_TRUE(rebuilt->IsBound());
+            EXPECT_EQ(page.View(), &view) << "the page is shown by its view again";
+            Save(*window, "panel-eq-five-bands.png");
+        }
+    }
+    platform::SetUi(nullptr);
+}
+
+}  // namespace
+}  // namespace korvalin
