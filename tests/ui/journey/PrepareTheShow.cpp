@@ -32,6 +32,7 @@
 #include "panel/designer/ui/PageDesignerWindow.h"
 #include "panel/ui/PanelSimulatorWindow.h"
 #include "ui/MainFrameBars.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 #include "values/ValueKinds.h"
@@ -221,7 +222,8 @@ QPoint Centre(const gfx::Rect& r, gfx::Point scroll = {})
 
 template <class W> W* Shown()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    // The design's windows stand inside the main window; dialogs are windows of their own.
+    for (QWidget* widget : QApplication::allWidgets())
         if (auto* w = dynamic_cast<W*>(widget); w && widget->isVisible())
             return w;
     return nullptr;
@@ -231,7 +233,7 @@ template <class W> W* Shown()
 std::vector<mapwin::ui::MapWindow*> MapWindowsShown()
 {
     std::vector<mapwin::ui::MapWindow*> found;
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    for (QWidget* widget : QApplication::allWidgets())
         if (auto* w = dynamic_cast<mapwin::ui::MapWindow*>(widget); w && widget->isVisible())
             found.push_back(w);
     return found;
@@ -532,7 +534,8 @@ void BuildTheMapPage(Journey& journey)
     EXPECT_EQ(fader->slot, 1) << "the Fader page ticked its slot";
 
     // A parameter-preset bar: the Object bar's button, a click where it goes.
-    map.activateWindow();
+    uikit::ui::BringToFront(&map);
+    map.window()->activateWindow();
     ASSERT_TRUE(PressBarButton(BarId::ObjectBar, 32883));
     QTest::mouseMove(page, QPoint(40, 400));
     QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(40, 400));

@@ -28,6 +28,7 @@
 #include "presets/PresetView.h"
 #include "presets/ui/PresetWindow.h"
 #include "ui/MainWindow.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "values/ManagedValue.h"
 #include "values/ValueKinds.h"
@@ -312,8 +313,8 @@ void RunTheShow(Journey& journey)
     // The map window: the fader on the gain's level, the graph on the equaliser.
     mapwin::ui::MapWindow* map = FirstMapWindow();
     ASSERT_NE(map, nullptr);
-    map->activateWindow();
-    map->raise();
+    uikit::ui::BringToFront(map);
+    map->window()->activateWindow();
     mapwin::CCVSView& view = map->Frame().ViewAt(0);
     QWidget& viewport = map->HostAt(0).Viewport();
     auto* fader = ControlOn<controls::cCVSFader>(view, [](controls::cCVSFader& f) {
