@@ -500,7 +500,14 @@ TEST_F(CommandTable, MakeFullSizeAndTheMapBarBringTheWindowsForward)
     QApplication::processEvents();
     EXPECT_EQ(Client().currentSubWindow(), mapFrame);
 
-    // The Window menu lists both and brings one forward.
+    // The network window joins them; the main window with its three windows, to look at.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
+    const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "example";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(main_->grab().save(QString::fromStdString((folder / "main-window-with-its-windows.png").string())));
+
+    // The Window menu lists them and brings one forward.
     ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Cascade")));
     QAction* entry = nullptr;
     for (QAction* top : main_->menuBar()->actions())

@@ -437,8 +437,8 @@ mapwin::ui::MapWindow* OpenPanelOf(cfgwin::ui::ConfigWindow& config, CCFGObjectB
     });
     if (panel == nullptr)
         return nullptr;
-    panel->move(760, 0);
-    panel->resize(480, 440);
+    uikit::ui::OuterFrameOf(panel)->move(760, 0);
+    uikit::ui::OuterFrameOf(panel)->resize(480, 440);
     QApplication::processEvents();
     mapwin::CCVSView& view = panel->Frame().ViewAt(panel->Tabs().currentIndex());
     if (view.Container()->mode != mapwin::kModeDesign)
@@ -474,10 +474,11 @@ void BuildTheMapPage(Journey& journey)
     mapwin::ui::MapWindow& map = *MapWindowsShown().front();
     mapwin::CCVSView& view = map.Frame().ViewAt(0);
     QWidget* page = &map.HostAt(0).Viewport();
-    // The windows side by side, as the engineer arranges them to drag from one to the other.
-    MainWindowShown()->move(0, 1200);
-    map.move(0, 0);
-    config.move(0, 540);
+    // The windows side by side inside the main window, as the engineer arranges them to drag
+    // from one to the other.
+    MainWindowShown()->setGeometry(0, 0, 1300, 1200);
+    uikit::ui::OuterFrameOf(&map)->move(0, 0);
+    uikit::ui::OuterFrameOf(&config)->move(0, 540);
     CCFGLayoutModel& model = *config.Frame().LayoutView().Model();
     CCFGObjectBox* gain = BoxOfClass(model, kGainClass);
     CCFGObjectBox* eq = BoxOfClass(model, kEqClass);
@@ -562,9 +563,9 @@ void DesignThePanelPages(Journey& journey, ModalUser& user)
     paneldesigner::ui::PageDesignerWindow& designer = *Shown<paneldesigner::ui::PageDesignerWindow>();
     // The page designer beside the map page, both on the screen: a drop lands only where the
     // screen shows a window.
-    map.resize(400, 480);
-    designer.move(400, 0);
-    designer.resize(560, 440);
+    uikit::ui::OuterFrameOf(&map)->resize(400, 480);
+    uikit::ui::OuterFrameOf(&designer)->move(400, 0);
+    uikit::ui::OuterFrameOf(&designer)->resize(560, 440);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
 
     QPushButton* newPage = nullptr;
