@@ -498,7 +498,7 @@ void BuildTheMapPage(Journey& journey)
         DragControl(*panel, p.kind, map, p.drop);
         ASSERT_NE(ItemOfKind(view, p.kind), nullptr) << "kind " << p.kind << " did not land on the page";
         journey.Picture(3, p.kind == mapwin::kMapFader ? "gain-panel" : p.kind == mapwin::kMapMeter ? "meter-panel" : "eq-panel", *panel);
-        panel->close();
+        uikit::ui::OuterFrameOf(panel)->close();
         QApplication::processEvents();
     }
     auto* fader = dynamic_cast<controls::cCVSFader*>(ItemOfKind(view, mapwin::kMapFader));

@@ -408,9 +408,14 @@ void RunTheShow(Journey& journey)
     journey.Picture(6, "preset", *presets);
     const double stored = level->law.GetValue();
     // The fader down, on the device too; Recall brings the stored level back to the device.
+    // The map window comes forward again from behind the presets window.
+    uikit::ui::BringToFront(map);
+    QApplication::processEvents();
     DragFader(viewport, view, *fader, 0.2);
     const double lowered = level->law.GetValue();
     EXPECT_LT(lowered, stored - 1.0);
+    // Where the fader stopped goes out once the send interval allows.
+    WaitFor([&] { return std::abs(OnDevice(app, *level) - lowered) < 0.05; }, 3000);
     EXPECT_NEAR(OnDevice(app, *level), lowered, 0.05);
     auto* list = Control<QListWidget>(presetForm, CCOMPresetView::kList);
     ASSERT_NE(list, nullptr);
