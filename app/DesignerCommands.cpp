@@ -1,10 +1,41 @@
 #include "app/DesignerCommands.h"
 
+#include "cfgedit/window/CCFGDeviceLayoutView.h"
 #include "uikit/CommandIds.h"
 
 namespace korvalin {
 
 using uikit::MenuItem;
+namespace lcmd = cfgwin::layout_cmd;
+
+uikit::MenuItem LayoutMenu()
+{
+    return MenuItem::Popup(
+        kLayoutMenuTitle,
+        {MenuItem::Command(lcmd::kAddWires, "Add Wires"), MenuItem::Command(lcmd::kEditWires, "Edit Wires"),
+         MenuItem::Separator(), MenuItem::Command(lcmd::kLockObjects, "Lock The Objects"),
+         MenuItem::Command(lcmd::kGridOnOff, "Grid On/Off"),
+         MenuItem::Command(lcmd::kNoDiagonalLines, "No Diagonal Lines"), MenuItem::Separator(),
+         MenuItem::Command(lcmd::kSendToBack, "Send To Back"), MenuItem::Command(lcmd::kSendBackOne, "Send Back One"),
+         MenuItem::Command(lcmd::kBringToFront, "Bring To Front"),
+         MenuItem::Command(lcmd::kBringForwardOne, "Bring Forward One"), MenuItem::Separator(),
+         MenuItem::Command(lcmd::kPreferences, "P&references...")});
+}
+
+uikit::MenuItem ObjectMenu()
+{
+    const auto item = [](uikit::CommandId id, const char* text) { return MenuItem::Command(id, text); };
+    return MenuItem::Popup(
+        kObjectMenuTitle,
+        {item(32807, "Fader"), item(32836, "Rotary"), item(32866, "Spin Button"), item(32860, "Edit Control"),
+         item(32822, "Switch"), item(32835, "LED"), item(32837, "Combo Box"), MenuItem::Separator(),
+         item(32808, "Meter"), item(32820, "Text Meter"), item(32849, "Parametric Equaliser"),
+         item(32863, "Crossover"), MenuItem::Separator(), item(32777, "Text Object"), item(32855, "Scale"),
+         item(32773, "Image..."), MenuItem::Separator(), item(32774, "Device..."), item(32823, "Linking Button"),
+         item(32844, "Preset Button"), item(32925, "Preset Combo"), item(32883, "Parameter Preset Bar"),
+         MenuItem::Separator(), item(lcmd::kAddWires, "Add Wires"), item(lcmd::kEditWires, "Edit Wires"),
+         item(lcmd::kNoDiagonalLines, "No Diagonal Lines")});
+}
 
 uikit::MenuBar MainMenu()
 {
@@ -18,6 +49,7 @@ uikit::MenuBar MainMenu()
                                   MenuItem::Command(dcmd::kFileProperties, "System Design File..."),
                                   MenuItem::Command(dcmd::kExportHandleFile, "Export Handle File..."),
                                   MenuItem::Separator(), MenuItem::Command(cmd::kFilePrint, "&Print...\tCtrl+P"),
+                                  MenuItem::Command(cmd::kFilePrintPreview, "Print Pre&view"),
                                   MenuItem::Command(cmd::kFilePrintSetup, "P&rint Setup..."), MenuItem::Separator(),
                                   MenuItem::Command(cmd::kFileMruFirst, "Recent File"),
                                   MenuItem::Command(cmd::kFileMruFirst + 1, "Recent File"),
@@ -48,10 +80,12 @@ uikit::MenuBar MainMenu()
                                     MenuItem::Command(dcmd::kImageGallery, "Image Gallery..."),
                                     MenuItem::Command(dcmd::kProperties, "Properties...\tAlt+Enter"),
                                     MenuItem::Separator(), MenuItem::Command(dcmd::kMakeFullSize, "Make &Full Size")}),
-        MenuItem::Popup("&Network", {MenuItem::Command(dcmd::kGoOnline, "Go &Online"),
-                                     MenuItem::Command(dcmd::kGoOffline, "Go O&ffline")}),
+        ObjectMenu(),
+        LayoutMenu(),
         MenuItem::Popup("&Preferences...", {MenuItem::Command(dcmd::kPreferences, "Application..."),
                                             MenuItem::Command(dcmd::kMapPreferences, "Map...")}),
+        MenuItem::Popup("&Window", {MenuItem::Command(cmd::kWindowCascade, "&Cascade"),
+                                    MenuItem::Command(cmd::kWindowTileHorz, "&Tile")}),
         MenuItem::Popup("&Help", {MenuItem::Command(dcmd::kHelpContents, "&Contents..."),
                                   MenuItem::Command(dcmd::kHelpSearch, "&Search for help on..."),
                                   MenuItem::Separator(), MenuItem::Command(cmd::kAppAbout, "&About Korvalin..."),

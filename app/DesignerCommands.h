@@ -43,7 +43,16 @@ inline constexpr uikit::CommandId kDesignMenu = 32780;
 inline constexpr uikit::CommandId kOperateMenu = 32782;
 }  // namespace dcmd
 
-/// The main frame's menu bar: File, Edit, View, Design, Network, Preferences, Help.
+/// The title of the object menu, shown while a map window is active.
+inline constexpr const char* kObjectMenuTitle = "&Object";
+/// The map window's object menu: a control, picture or device to place on the page, and the
+/// wiring tools.
+uikit::MenuItem ObjectMenu();
+/// The title of the layout menu, shown while a window with a configuration layout is active.
+inline constexpr const char* kLayoutMenuTitle = "&Layout";
+/// The layout menu: wiring tools, lock, grid, diagonal lines, z-order and the grid preferences.
+uikit::MenuItem LayoutMenu();
+/// The main frame's menu bar: File, Edit, View, Design, Object, Layout, Preferences, Window, Help.
 uikit::MenuBar MainMenu();
 /// The main frame's keys.
 uikit::AcceleratorTable MainAccelerators();

@@ -45,7 +45,8 @@ private:
     uikit::CommandTarget* frame_;
 };
 
-/// The route's states, except that an item the control greyed stays grey.
+/// The route's states, except that an item the control greyed stays grey and a tick the control
+/// set stays when the route's handler sets none.
 void ApplyMenuStates(std::vector<uikit::MenuItem>& items, uikit::CommandTarget& route)
 {
     for (uikit::MenuItem& item : items) {
@@ -56,7 +57,7 @@ void ApplyMenuStates(std::vector<uikit::MenuItem>& items, uikit::CommandTarget& 
         uikit::CommandUi ui(item.id);
         route.RouteUpdate(ui);
         item.enabled = ui.Enabled() && !greyed;
-        item.check = ui.Check();
+        item.check = ui.Check() != 0 ? ui.Check() : item.check;
         if (ui.Text())
             item.text = *ui.Text();
     }

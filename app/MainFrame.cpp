@@ -131,7 +131,13 @@ CAPPMainFrame::CAPPMainFrame(CAPPDesignerApp& app) : uikit::MdiMainFrame(&app), 
         if (host_)
             host_->MakeActiveChildFullSize();
     });
-    OnCommandUpdate(dcmd::kMakeFullSize, [this](uikit::CommandUi& ui) { ui.Enable(ActiveChild() != nullptr); });
+    OnCommandUpdate(dcmd::kMakeFullSize,
+                    [this](uikit::CommandUi& ui) { ui.Enable(host_ != nullptr && host_->HasActiveChild()); });
+    // Help has no help file of its own: the user's guide stands for it, and for the maker's news.
+    for (uikit::CommandId id : {dcmd::kHelpContents, dcmd::kHelpSearch, dcmd::kWhatsNew}) {
+        OnCommand(id, [this] { OpenGuide(); });
+        OnCommandUpdate(id, [](uikit::CommandUi& ui) { ui.Enable(true); });
+    }
     OnCommand(uikit::cmd::kEditUndo, [] { UndoHistory::Instance().Undo(); });
     OnCommandUpdate(uikit::cmd::kEditUndo, [](uikit::CommandUi& ui) { ui.Enable(UndoHistory::Instance().CanUndo()); });
     // The network-status button does nothing: it shows pressed, and enabled while the link runs.
@@ -190,14 +196,29 @@ void CAPPMainFrame::CheckFirstRunOfVersion()
         host_->OpenWithDesktop(news);
 }
 
+void CAPPMainFrame::OpenGuide()
+{
+    const std::string guide = (std::filesystem::path(app_.ProgramDirectoryPath()) / "docs" / "guide.md").string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(guide, ec)) {
+        platform::Ui().MessageBox("The Korvalin guide was not found; it belongs at\n" + guide,
+                                  platform::kMbOk | platform::kMbIconWarning);
+        return;
+    }
+    if (host_ == nullptr || !host_->OpenWithDesktop(guide))
+        platform::Ui().MessageBox("The Korvalin guide is the file\n" + guide +
+                                      "\nNo program of the desktop opened it: open it with a web browser or a text viewer.",
+                                  platform::kMbOk | platform::kMbIconInformation);
+}
+
 std::unique_ptr<CAPPToolBar> CAPPMainFrame::MakeBar(std::uint32_t image, int buttonWidth,
-                                                    const std::vector<uikit::ToolBarItem>& items)
+                                                    const std::vector<uikit::ToolBarItem>& items, bool background)
 {
     auto bar = std::make_unique<CAPPToolBar>(this);
     std::shared_ptr<const gfx::Bitmap> strip;
     if (auto bitmap = uikit::LoadResourceBitmap(image))
         strip = std::make_shared<const gfx::Bitmap>(std::move(*bitmap));
-    bar->SetBitmap(strip, uikit::ProgramBitmaps().Get(kBarBackground), kTransparent);
+    bar->SetBitmap(strip, background ? uikit::ProgramBitmaps().Get(kBarBackground) : nullptr, kTransparent);
     bar->SetButtonSize(buttonWidth, 22);
     bar->AddItems(items);
     return bar;
@@ -208,12 +229,14 @@ void CAPPMainFrame::CreateBars()
     if (barsCreated_)
         return;
     using uikit::ToolBarItem;
-    // The gaps leave room for the preset and map combo boxes.
+    // The gaps leave room for the preset and map combo boxes. The preset bar is a plain bar on
+    // light grey (`CAPPLogoToolBar`), without the others' background picture.
     bars_[static_cast<int>(BarId::PresetBar)] =
         MakeBar(220, 24,
                 {ToolBarItem::Gap(135), Button(32871, "Stores the current preset", "Store"),
                  Button(32872, "Recals the current preset", "Recall"), Button(32874, "Adds a new preset", "New Preset"),
-                 Button(32875, "Deletes a new preset", "Delete Preset")});
+                 Button(32875, "Deletes a new preset", "Delete Preset")},
+                /*background=*/false);
     bars_[static_cast<int>(BarId::MapBar)] =
         MakeBar(263, 24,
                 {ToolBarItem::Gap(135), Button(dcmd::kNewWindow, "Open a new map window", "New Map"),

@@ -110,12 +110,14 @@ public:
     /// when restored.
     virtual void ShowFrame(bool maximized, const gfx::Rect& normal) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
-    /// Opens a file or web page with the desktop's default program.
-    virtual void OpenWithDesktop(const std::string& pathOrUrl) = 0;
+    /// Opens a file or web page with the desktop's default program; false when no program took it.
+    virtual bool OpenWithDesktop(const std::string& pathOrUrl) = 0;
     virtual void RemoveMenuItem(uikit::CommandId id) = 0;
     /// Moves the active child window to the top-left of the client area at its full size
     /// (not maximised); false when no child is active.
     virtual bool MakeActiveChildFullSize() = 0;
+    /// Whether a child window of the client area is the active one.
+    virtual bool HasActiveChild() const = 0;
     /// The status bar's texts or buttons changed.
     virtual void StatusBarChanged() = 0;
     /// A combo box's items or selection changed.
@@ -191,6 +193,9 @@ public:
     void ShowSize(int cx, int cy);
     void ShowPositionTexts(std::string position, std::string size);
     void SetCaption(const std::string& caption);
+    /// *Help > Contents...*, *Search for help on...* and the news: the user's guide shipped beside
+    /// the program (`docs/guide.md`), opened by the desktop, or a message naming where it is.
+    void OpenGuide();
 
     /// The frame of the child window the user works in that stands outside the MDI client (a
     /// map window), or null; while no MDI child is active it takes commands before this frame.
@@ -211,7 +216,8 @@ private:
     void ToggleBar(BarId bar);
     bool BarVisible(BarId bar) const;
     void CheckFirstRunOfVersion();
-    std::unique_ptr<CAPPToolBar> MakeBar(std::uint32_t image, int buttonWidth, const std::vector<uikit::ToolBarItem>& items);
+    std::unique_ptr<CAPPToolBar> MakeBar(std::uint32_t image, int buttonWidth, const std::vector<uikit::ToolBarItem>& items,
+                                         bool background = true);
 
     CAPPDesignerApp& app_;
     MainFrameHost* host_ = nullptr;

@@ -3,11 +3,16 @@
 #include "uikit/ui/QtWindowHost.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace korvalin::ui {
 
@@ -23,6 +28,10 @@ MainFrameBars::MainFrameBars(QMainWindow& window, CAPPMainFrame& frame)
 MainFrameBars::~MainFrameBars()
 {
     // The windows go first, while the logic they host still exists.
+    window_.removeEventFilter(this);
+    if (QWidget* central = window_.centralWidget())
+        central->removeEventFilter(this);
+    delete logoHost_;
     for (QToolBar* dock : docks_)
         delete dock;
     for (auto* button : buttons_)
@@ -33,6 +42,12 @@ void MainFrameBars::CreateBarWindows()
 {
     if (docks_[0])
         return;
+    // The top dock area shows the logo at its right end, behind the bars.
+    logoHost_ = new uikit::ui::QtWindowHost(logoDock_, &window_);
+    logoHost_->setObjectName(QStringLiteral("logoDock"));
+    window_.installEventFilter(this);
+    if (QWidget* central = window_.centralWidget())
+        central->installEventFilter(this);
     for (int i = 0; i < kBarCount; ++i) {
         auto bar = static_cast<BarId>(i);
         auto* dock = new QToolBar(QString::fromLatin1(BarSection(bar)), &window_);
@@ -51,9 +66,18 @@ void MainFrameBars::CreateBarWindows()
                 combo->setGeometry(10, 1, 120, 20);
             }
         }
+        if (bar == BarId::PresetBar) {
+            // The preset bar's light grey ground, behind its buttons and its combo box.
+            presetHost_ = new uikit::ui::QtWindowHost(presetBackground_, dock);
+            presetHost_->setObjectName(QStringLiteral("presetBarBackground"));
+            presetHost_->lower();
+            dock->installEventFilter(this);
+        }
         window_.addToolBar(Qt::TopToolBarArea, dock);
         docks_[static_cast<std::size_t>(i)] = dock;
+        dockedAt_[static_cast<std::size_t>(i)] = QRect(0, 0, 1, 1);
     }
+    PlaceLogoDock();
     for (QComboBox* combo : {mapCombo_, presetCombo_}) {
         BarComboBox& model = combo == mapCombo_ ? frame_.MapCombo() : frame_.PresetCombo();
         connect(combo, qOverload<int>(&QComboBox::activated), this, [&model](int index) {
@@ -64,6 +88,95 @@ void MainFrameBars::CreateBarWindows()
     }
     CreateStatusBar();
     UpdateBars();
+}
+
+QWidget* MainFrameBars::LogoDock() const
+{
+    return logoHost_;
+}
+
+bool MainFrameBars::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest) {
+        if (presetHost_ && watched == Dock(BarId::PresetBar))
+            presetHost_->setGeometry(Dock(BarId::PresetBar)->rect());
+        else
+            PlaceLogoDock();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainFrameBars::PlaceLogoDock()
+{
+    QWidget* central = window_.centralWidget();
+    if (!logoHost_ || !central)
+        return;
+    const QWidget* menus = window_.menuWidget();
+    const int top = menus && menus->isVisible() ? menus->geometry().bottom() + 1 : 0;
+    logoHost_->setGeometry(0, top, window_.width(), std::max(0, central->geometry().top() - top));
+    logoHost_->lower();
+}
+
+void MainFrameBars::FloatAt(BarId bar, const QRect& saved)
+{
+    const auto i = static_cast<std::size_t>(bar);
+    QToolBar* dock = docks_[i];
+    if (!dock)
+        return;
+    if (dockedAt_[i]) {
+        window_.removeToolBar(dock);
+        dockedAt_[i].reset();
+    }
+    dock->setParent(&window_, Qt::Tool);
+    dock->move(saved.topLeft());
+    dock->adjustSize();
+}
+
+void MainFrameBars::DockAt(BarId bar, const QRect& saved)
+{
+    const auto i = static_cast<std::size_t>(bar);
+    if (!docks_[i])
+        return;
+    if (docks_[i]->isWindow())
+        docks_[i]->setParent(&window_, Qt::Widget);
+    // Every docked bar is laid out again: rows by the saved tops (bars within half a bar's
+    // height of a row's first share it), each row left to right. Taking a bar out of the layout
+    // hides it: each comes back as it was.
+    std::map<QToolBar*, bool> shown;
+    for (std::size_t k = 0; k < docks_.size(); ++k)
+        if (dockedAt_[k]) {
+            shown[docks_[k]] = !docks_[k]->isHidden();
+            if (window_.toolBarBreak(docks_[k]))
+                window_.removeToolBarBreak(docks_[k]);
+            window_.removeToolBar(docks_[k]);
+        }
+    shown[docks_[i]] = !docks_[i]->isHidden();
+    dockedAt_[i] = saved;
+    std::vector<std::pair<QRect, QToolBar*>> docked;
+    for (std::size_t k = 0; k < docks_.size(); ++k)
+        if (dockedAt_[k])
+            docked.emplace_back(*dockedAt_[k], docks_[k]);
+    std::stable_sort(docked.begin(), docked.end(),
+                     [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
+    std::vector<std::vector<std::pair<QRect, QToolBar*>>> rows;
+    for (const auto& entry : docked) {
+        if (rows.empty() || entry.first.top() - rows.back().front().first.top() > 11)
+            rows.emplace_back();
+        rows.back().push_back(entry);
+    }
+    bool first = true;
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(),
+                         [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        if (!first)
+            window_.addToolBarBreak(Qt::TopToolBarArea);
+        first = false;
+        for (const auto& entry : row) {
+            window_.addToolBar(Qt::TopToolBarArea, entry.second);
+            entry.second->setVisible(shown[entry.second]);
+        }
+    }
 }
 
 QComboBox* MainFrameBars::Combo(uikit::CommandId id) const

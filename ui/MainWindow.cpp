@@ -3,15 +3,26 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "app/SplashWindow.h"
+#include "cfgedit/macrowin/cMCRMacroFrame.h"
+#include "cfgedit/ports/ControlPortFrame.h"
+#include "cfgedit/ports/ui/ControlPortWindow.h"
 #include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/MacroWindow.h"
 #include "cfgedit/window/CCFGFrame.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
+#include "netwin/NetworkView.h"
+#include "netwin/ui/NetworkWindow.h"
+#include "panel/designer/cSorbetView.h"
+#include "panel/designer/ui/PageDesignerWindow.h"
+#include "presets/PresetView.h"
+#include "presets/ui/PresetWindow.h"
 #include "ui/MainFrameBars.h"
 #include "uikit/CommandIds.h"
 #include "uikit/Resources.h"
 #include "uikit/ui/QtCommandBinding.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtWindowHost.h"
 
 #include <QAction>
@@ -19,6 +30,8 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QScreen>
@@ -39,17 +52,78 @@ QRect ToQRect(const gfx::Rect& r)
 {
     return QRect(r.left, r.top, r.Width(), r.Height());
 }
+
+/// The MDI client: the design's windows over the tiled background, which fills the area behind
+/// them whatever its size.
+class DesignClientArea final : public uikit::ui::QtMdiArea {
+public:
+    DesignClientArea(CAPPMainFrame& frame, uikit::Window& background, QWidget* parent)
+        : QtMdiArea(frame, parent), background_(new uikit::ui::QtWindowHost(background, viewport()))
+    {
+        background_->setObjectName(QStringLiteral("clientBackground"));
+        background_->lower();
+    }
+
+protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            background_->setGeometry(viewport()->rect());
+            background_->lower();
+        }
+        return QtMdiArea::viewportEvent(event);
+    }
+
+private:
+    uikit::ui::QtWindowHost* background_;
+};
 }  // namespace
+
+/// @brief The route of the active design window: the window (its frame and active view), then
+/// the design it shows, as every view of the design hands on to its document. The control-port
+/// window is no command target itself: its Paste (Ctrl+V, which its own menu offers too) is here.
+class ChildWindowRoute final : public uikit::CommandTarget {
+public:
+    ChildWindowRoute()
+    {
+        OnCommand(uikit::cmd::kEditPaste, [this] {
+            if (ports_)
+                ports_->Frame().RunCommand(uikit::cmd::kEditPaste);
+        });
+        OnCommandUpdate(uikit::cmd::kEditPaste, [this](uikit::CommandUi& ui) { ui.Enable(ports_ != nullptr); });
+    }
+    uikit::CommandTarget* Follow(uikit::CommandTarget* window, uikit::CommandTarget* document,
+                                 ports::ui::ControlPortWindow* ports = nullptr)
+    {
+        window_ = window;
+        document_ = document;
+        ports_ = ports;
+        return this;
+    }
+
+protected:
+    std::vector<uikit::CommandTarget*> RouteBefore() override { return {window_}; }
+    bool RouteOwnCommand(uikit::CommandId id) override { return ports_ && HandleOwnCommand(id); }
+    bool RouteOwnUpdate(uikit::CommandUi& ui) override { return ports_ && HandleOwnUpdate(ui); }
+    std::vector<uikit::CommandTarget*> RouteAfter() override { return {document_}; }
+
+private:
+    uikit::CommandTarget* window_ = nullptr;
+    uikit::CommandTarget* document_ = nullptr;
+    QPointer<ports::ui::ControlPortWindow> ports_;
+};
 
 MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* parent)
     : QMainWindow(parent), app_(app), frame_(frame)
 {
     setWindowTitle(QStringLiteral("Korvalin Designer"));
 
-    // The design's windows stand over the tiled background of the client area.
-    clientArea_ = new uikit::ui::QtWindowHost(background_, this);
+    // The design's windows open in the client area, over its tiled background.
+    clientArea_ = new DesignClientArea(frame_, background_, this);
     clientArea_->setObjectName(QStringLiteral("clientArea"));
+    clientArea_->setFrameShape(QFrame::NoFrame);
     setCentralWidget(clientArea_);
+    childRoute_ = std::make_unique<ChildWindowRoute>();
 
     // The page size comes from the program's printer, which Print Setup chooses.
     app_.SetPrinterQuery([]() -> std::optional<CAPPDesignerApp::PrinterResolution> {
@@ -64,18 +138,20 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
 
     bars_ = std::make_unique<MainFrameBars>(*this, frame_);
 
-    // The map and configuration windows are the main window's children on the command route.
-    frame_.SetOuterChildRoute([]() -> uikit::CommandTarget* {
-        if (uikit::CommandTarget* configuration = cfgwin::ui::ActiveConfigFrame())
-            return configuration;
-        return mapwin::ui::ActiveMapFrame();
-    });
+    // The active design window comes first on the command route of the menus, bars and keys.
+    frame_.SetOuterChildRoute([this] { return ActiveChildTarget(); });
     // The menus and keys of the frame's route; Exit closes the frame.
     frame_.OnCommand(uikit::cmd::kAppExit, [this] { close(); });
     frame_.OnCommandUpdate(uikit::cmd::kAppExit, [](uikit::CommandUi& ui) { ui.Enable(true); });
+    AddWindowCommands();
     commands_ = std::make_unique<uikit::ui::QtCommandBinding>(frame_, this);
     commands_->BuildMenuBar(*menuBar(), MainMenu());
     commands_->ApplyAccelerators(MainAccelerators(), *this);
+    for (QAction* popup : menuBar()->actions())
+        if (popup->text() == QStringLiteral("&Window") && popup->menu())
+            connect(popup->menu(), &QMenu::aboutToShow, this, [this, menu = popup->menu()] { FillWindowMenu(*menu); });
+    connect(clientArea_, &QMdiArea::subWindowActivated, this, [this] { ShowMenusOfActiveChild(); });
+    ShowMenusOfActiveChild();
     // The message pane is never left blank: when a prompt or a message ends (a menu's status tip
     // left, the status text cleared), the idle message comes back.
     const QString idle = QString::fromStdString(uikit::ProgramResources().StringOr(uikit::cmd::kIdleMessage, "Ready"));
@@ -99,7 +175,90 @@ MainWindow::~MainWindow()
         CAPPSplashWindow::Destroy();
     // The bars' windows and the client area go while the logic they host still exists.
     bars_.reset();
+    // The design's windows go first, while the frame they are children of still routes.
+    frame_.SetOuterChildRoute({});
     delete clientArea_;
+}
+
+QMdiArea* MainWindow::ClientArea() const
+{
+    return clientArea_;
+}
+
+uikit::CommandTarget* MainWindow::ActiveChildTarget()
+{
+    QMdiSubWindow* sub = clientArea_->currentSubWindow();
+    if (sub == nullptr) {
+        // Windows opened outside the client area (a host without one): the map window used last.
+        if (uikit::CommandTarget* configuration = cfgwin::ui::ActiveConfigFrame())
+            return configuration;
+        return clientArea_->subWindowList().isEmpty() ? mapwin::ui::ActiveMapFrame() : nullptr;
+    }
+    QWidget* window = sub->widget();
+    uikit::CommandTarget* document = app_.HasDesign() ? &app_.Document() : nullptr;
+    if (auto* map = dynamic_cast<mapwin::ui::MapWindow*>(window))
+        return childRoute_->Follow(&map->Frame(), document);
+    if (auto* configuration = dynamic_cast<cfgwin::ui::ConfigWindow*>(window))
+        return childRoute_->Follow(&configuration->Frame(), document);
+    if (auto* macro = dynamic_cast<cfgwin::ui::MacroWindow*>(window))
+        return childRoute_->Follow(&macro->Frame(), document);
+    if (auto* ports = dynamic_cast<ports::ui::ControlPortWindow*>(window))
+        return childRoute_->Follow(nullptr, document, ports);
+    if (auto* buttons = dynamic_cast<paneldesigner::ui::PageDesignerWindow*>(window))
+        return childRoute_->Follow(&buttons->View(), document);
+    if (auto* network = dynamic_cast<CNETFrame*>(window))
+        return childRoute_->Follow(&network->View(), document);
+    if (auto* presets = dynamic_cast<CCOMPresetFrame*>(window))
+        return childRoute_->Follow(&presets->View(), document);
+    // The kit list and any other window of the design: the design's commands.
+    return childRoute_->Follow(nullptr, document);
+}
+
+void MainWindow::AddWindowCommands()
+{
+    auto anyWindow = [this](uikit::CommandUi& ui) { ui.Enable(!clientArea_->subWindowList().isEmpty()); };
+    frame_.OnCommand(uikit::cmd::kWindowCascade, [this] { clientArea_->cascadeSubWindows(); });
+    frame_.OnCommandUpdate(uikit::cmd::kWindowCascade, anyWindow);
+    frame_.OnCommand(uikit::cmd::kWindowTileHorz, [this] { clientArea_->tileSubWindows(); });
+    frame_.OnCommandUpdate(uikit::cmd::kWindowTileHorz, anyWindow);
+}
+
+void MainWindow::FillWindowMenu(QMenu& menu)
+{
+    // After the window commands, one entry per open window, the active one ticked.
+    for (QAction* entry : windowEntries_)
+        delete entry;
+    windowEntries_.clear();
+    const QList<QMdiSubWindow*> windows = clientArea_->subWindowList();
+    if (windows.isEmpty())
+        return;
+    windowEntries_.push_back(menu.addSeparator());
+    int number = 1;
+    for (QMdiSubWindow* sub : windows) {
+        QAction* entry = menu.addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+        entry->setCheckable(true);
+        entry->setChecked(sub == clientArea_->currentSubWindow());
+        connect(entry, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(sub)] {
+            if (window)
+                uikit::ui::BringToFront(window->widget());
+        });
+        windowEntries_.push_back(entry);
+    }
+}
+
+void MainWindow::ShowMenusOfActiveChild()
+{
+    QMdiSubWindow* sub = clientArea_->currentSubWindow();
+    QWidget* window = sub ? sub->widget() : nullptr;
+    const bool layout = dynamic_cast<cfgwin::ui::ConfigWindow*>(window) != nullptr ||
+                        dynamic_cast<cfgwin::ui::MacroWindow*>(window) != nullptr;
+    const bool map = dynamic_cast<mapwin::ui::MapWindow*>(window) != nullptr;
+    for (QAction* popup : menuBar()->actions()) {
+        if (popup->text() == QString::fromLatin1(kLayoutMenuTitle))
+            popup->setVisible(layout);
+        if (popup->text() == QString::fromLatin1(kObjectMenuTitle))
+            popup->setVisible(map);
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -170,7 +329,7 @@ BarPlacement MainWindow::GetBarPlacement(BarId bar) const
         QRect r = dock->geometry();
         QPoint topLeft = dock->isWindow() ? r.topLeft() : mapToGlobal(r.topLeft());
         placement.rect = ToRect(QRect(topLeft, r.size()));
-        placement.floating = dock->isFloating();
+        placement.floating = dock->isFloating() || dock->isWindow();
         placement.showing = !dock->isHidden();
     }
     return placement;
@@ -181,8 +340,11 @@ void MainWindow::SetBarPlacement(BarId bar, const BarPlacement& placement)
     QToolBar* dock = bars_->Dock(bar);
     if (!dock)
         return;
-    // Bars dock at the top in the order they are restored; the place within the top area is
-    // Qt's layout, the state kept is the profile's.
+    const QRect at = ToQRect(placement.rect);
+    if (placement.floating)
+        bars_->FloatAt(bar, at);
+    else
+        bars_->DockAt(bar, at);
     dock->setVisible(placement.showing);
 }
 
@@ -227,10 +389,11 @@ void MainWindow::SetCaption(const std::string& caption)
     setWindowTitle(QString::fromStdString(caption));
 }
 
-void MainWindow::OpenWithDesktop(const std::string& pathOrUrl)
+bool MainWindow::OpenWithDesktop(const std::string& pathOrUrl)
 {
     QString target = QString::fromStdString(pathOrUrl);
-    QDesktopServices::openUrl(target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target));
+    return QDesktopServices::openUrl(target.contains(QStringLiteral("://")) ? QUrl(target)
+                                                                             : QUrl::fromLocalFile(target));
 }
 
 void MainWindow::RemoveMenuItem(uikit::CommandId id)
@@ -241,8 +404,19 @@ void MainWindow::RemoveMenuItem(uikit::CommandId id)
 
 bool MainWindow::MakeActiveChildFullSize()
 {
-    // The child windows of a design arrive with the map, configuration and network windows.
-    return false;
+    QMdiSubWindow* sub = clientArea_->currentSubWindow();
+    if (sub == nullptr)
+        return false;
+    // The whole client area, at the window's place in the stacking order: not maximised.
+    if (sub->isMinimized() || sub->isMaximized())
+        sub->showNormal();
+    sub->setGeometry(clientArea_->viewport()->rect());
+    return true;
+}
+
+bool MainWindow::HasActiveChild() const
+{
+    return clientArea_->currentSubWindow() != nullptr;
 }
 
 void MainWindow::StatusBarChanged()

@@ -13,6 +13,8 @@
 
 class QAction;
 class QLabel;
+class QMdiArea;
+class QMenu;
 
 namespace korvalin {
 class CAPPDesignerApp;
@@ -20,16 +22,19 @@ class CAPPDesignerApp;
 
 namespace korvalin::uikit::ui {
 class QtCommandBinding;
+class QtMdiArea;
 class QtWindowHost;
 }  // namespace korvalin::uikit::ui
 
 namespace korvalin::ui {
 
 class MainFrameBars;
+class ChildWindowRoute;
 
 /// @brief The designer's main frame window over `CAPPMainFrame`: the menus and keys of the
-/// frame's command route, the five bars and the status bar, the splash, and the client area
-/// behind the design's windows with its tiled background.
+/// frame's command route, the five bars and the status bar, the splash, and the MDI client area
+/// with its tiled background, in which the design's windows open. The menus, bars and keys
+/// reach the active design window first.
 class MainWindow : public QMainWindow, public MainFrameHost {
     Q_OBJECT
 public:
@@ -44,6 +49,10 @@ public:
     void CloseForEnd();
     /// The splash window now shown, or null.
     QWidget* SplashWidget() const;
+    /// The client area, the parent of the design's windows.
+    QMdiArea* ClientArea() const;
+    /// The command target of the active design window, or null when it has none.
+    uikit::CommandTarget* ActiveChildTarget();
 
     // MainFrameHost
     std::vector<gfx::Rect> Screens() const override;
@@ -54,9 +63,10 @@ public:
     void SetFrameRect(const gfx::Rect& rect) override;
     void ShowFrame(bool maximized, const gfx::Rect& normal) override;
     void SetCaption(const std::string& caption) override;
-    void OpenWithDesktop(const std::string& pathOrUrl) override;
+    bool OpenWithDesktop(const std::string& pathOrUrl) override;
     void RemoveMenuItem(uikit::CommandId id) override;
     bool MakeActiveChildFullSize() override;
+    bool HasActiveChild() const override;
     void StatusBarChanged() override;
     void ComboBoxChanged(uikit::CommandId id) override;
     void BarsCreated() override;
@@ -68,11 +78,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void AddWindowCommands();
+    void FillWindowMenu(QMenu& menu);
+    /// The menus of the active window's kind: the layout menu only over a layout.
+    void ShowMenusOfActiveChild();
+
     CAPPDesignerApp& app_;
     CAPPMainFrame& frame_;
-    // The client area: the background the design's windows stand over.
+    // The client area: the background the design's windows stand over, and the windows.
     CAPPMDIClientWnd background_;
-    uikit::ui::QtWindowHost* clientArea_ = nullptr;
+    uikit::ui::QtMdiArea* clientArea_ = nullptr;
+    // The windows whose commands are not a command target of their own go through this.
+    std::unique_ptr<ChildWindowRoute> childRoute_;
+    // The entries of the Window menu that name the open windows.
+    std::vector<QAction*> windowEntries_;
     std::unique_ptr<uikit::ui::QtCommandBinding> commands_;
     // The button bars and the status bar.
     std::unique_ptr<MainFrameBars> bars_;

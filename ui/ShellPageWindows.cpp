@@ -11,6 +11,9 @@
 #include "panel/designer/ui/PageDesignerWindow.h"
 #include "presets/ui/PresetWindow.h"
 #include "shell/ui/ShellWindows.h"
+#include "ui/MainWindow.h"
+
+#include <QMdiArea>
 
 namespace korvalin::ui {
 
@@ -22,6 +25,13 @@ ShellPageWindows::ShellPageWindows()
 ShellPageWindows::~ShellPageWindows()
 {
     shellpages::SetWindows(nullptr);
+}
+
+void ShellPageWindows::SetParent(QWidget* parent)
+{
+    parent_ = parent;
+    auto* main = qobject_cast<MainWindow*>(parent);
+    client_ = main ? static_cast<QWidget*>(main->ClientArea()) : parent;
 }
 
 bool ShellPageWindows::ShowPreferences(platform::Profile& profile)
@@ -43,7 +53,7 @@ void ShellPageWindows::ShowGallery(CAPPKorvalinDoc& document, platform::Profile&
 
 void ShellPageWindows::ShowKitList(CAPPKorvalinDoc& document, const std::string& title)
 {
-    korvalin::ShowKitList(parent_, document, title);
+    korvalin::ShowKitList(client_, document, title);
 }
 
 void ShellPageWindows::CloseKitList(CAPPKorvalinDoc& document)
@@ -58,7 +68,7 @@ bool ShellPageWindows::ActivateNetworkWindow(CAPPKorvalinDoc& document)
 
 void ShellPageWindows::OpenNetworkWindow(CAPPKorvalinDoc& document, NetworkWindowHost& host)
 {
-    korvalin::OpenNetworkWindow(parent_, document, host);
+    korvalin::OpenNetworkWindow(client_, document, host);
 }
 
 void ShellPageWindows::CloseNetworkWindow(CAPPKorvalinDoc& document)
@@ -73,7 +83,7 @@ bool ShellPageWindows::ActivatePresetsWindow(CAPPKorvalinDoc& document)
 
 void ShellPageWindows::OpenPresetsWindow(CAPPKorvalinDoc& document)
 {
-    korvalin::OpenPresetsWindow(parent_, document);
+    korvalin::OpenPresetsWindow(client_, document);
 }
 
 void ShellPageWindows::ClosePresetsWindow(CAPPKorvalinDoc& document)
@@ -83,7 +93,7 @@ void ShellPageWindows::ClosePresetsWindow(CAPPKorvalinDoc& document)
 
 void ShellPageWindows::OpenMapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, const RecordRect* placement)
 {
-    mapwin::ui::OpenMapWindow(parent_, document, record, placement);
+    mapwin::ui::OpenMapWindow(client_, document, record, placement);
 }
 
 void ShellPageWindows::SetMapWindowsFullSize(bool full)
@@ -139,7 +149,7 @@ bool ShellPageWindows::RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::Com
 
 void ShellPageWindows::OpenConfigurationWindow(CAPPKorvalinDoc& document)
 {
-    cfgwin::ui::OpenConfigurationWindow(parent_, document.Registry(), &document);
+    cfgwin::ui::OpenConfigurationWindow(client_, document.Registry(), &document);
 }
 
 void ShellPageWindows::CloseConfigurationWindows(CAPPKorvalinDoc& document)
@@ -149,7 +159,7 @@ void ShellPageWindows::CloseConfigurationWindows(CAPPKorvalinDoc& document)
 
 bool ShellPageWindows::OpenButtonSetupWindow(CAPPKorvalinDoc& document)
 {
-    return paneldesigner::ui::OpenButtonSetupWindow(parent_, document) != nullptr;
+    return paneldesigner::ui::OpenButtonSetupWindow(client_, document) != nullptr;
 }
 
 bool ShellPageWindows::CanSetUpButtons(CAPPKorvalinDoc& document)
@@ -169,7 +179,7 @@ bool ShellPageWindows::ActivateMacroWindow(CAPPKorvalinDoc& document)
 
 void ShellPageWindows::OpenMacroWindow(CAPPKorvalinDoc& document)
 {
-    cfgwin::ui::OpenMacroWindow(parent_, document);
+    cfgwin::ui::OpenMacroWindow(client_, document);
 }
 
 void ShellPageWindows::CloseMacroWindow(CAPPKorvalinDoc& document)
@@ -180,8 +190,8 @@ void ShellPageWindows::CloseMacroWindow(CAPPKorvalinDoc& document)
 void ShellPageWindows::OpenControlPortWindow(CAPPKorvalinDoc& document, int tab)
 {
     // A remote panel's control-port window is its one tab of button setup.
-    if (!ports::ui::OpenControlPortWindow(parent_, document, tab))
-        paneldesigner::ui::OpenButtonSetupWindow(parent_, document);
+    if (!ports::ui::OpenControlPortWindow(client_, document, tab))
+        paneldesigner::ui::OpenButtonSetupWindow(client_, document);
 }
 
 void ShellPageWindows::CloseControlPortWindows(CAPPKorvalinDoc& document)

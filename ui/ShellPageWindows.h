@@ -8,8 +8,10 @@
 namespace korvalin::ui {
 
 /// @brief The designer's shell windows for the commands the application routes to them: the
-/// preferences sheet, the design's "File Properties", the Gallery, the kit list, the network
-/// window and the map windows, opened over the main frame's window. Installed while it lives.
+/// preferences sheet, the design's "File Properties", the Gallery and the kit list, opened over
+/// the main frame's window, and the design's windows (map, configuration, macro creation,
+/// control ports, button setup, network, presets), opened inside its client area. Installed
+/// while it lives.
 class ShellPageWindows final : public shellpages::ShellPageWindows {
 public:
     ShellPageWindows();
@@ -17,8 +19,9 @@ public:
     ShellPageWindows(const ShellPageWindows&) = delete;
     ShellPageWindows& operator=(const ShellPageWindows&) = delete;
 
-    /// The window the sheets and dialogs open over (the main frame's).
-    void SetParent(QWidget* parent) { parent_ = parent; }
+    /// The window the sheets and dialogs open over (the main frame's); the design's windows open
+    /// in its client area when it is the designer's main window.
+    void SetParent(QWidget* parent);
 
     bool ShowPreferences(platform::Profile& profile) override;
     void ShowFileProperties(CAPPKorvalinDoc& document, platform::Profile& profile) override;
@@ -55,6 +58,8 @@ public:
 
 private:
     QPointer<QWidget> parent_;
+    // The parent of the design's windows: the main window's MDI client area.
+    QPointer<QWidget> client_;
 };
 
 }  // namespace korvalin::ui

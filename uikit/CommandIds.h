@@ -17,6 +17,7 @@ inline constexpr CommandId kFileSave = 57603;
 inline constexpr CommandId kFileSaveAs = 57604;
 inline constexpr CommandId kFilePrintSetup = 57606;
 inline constexpr CommandId kFilePrint = 57607;
+inline constexpr CommandId kFilePrintPreview = 57609;
 /// The File menu's recent-file items, newest first.
 inline constexpr CommandId kFileMruFirst = 57616;
 inline constexpr CommandId kEditClear = 57632;
@@ -24,6 +25,8 @@ inline constexpr CommandId kEditCopy = 57634;
 inline constexpr CommandId kEditCut = 57635;
 inline constexpr CommandId kEditPaste = 57637;
 inline constexpr CommandId kEditUndo = 57643;
+inline constexpr CommandId kWindowCascade = 57650;
+inline constexpr CommandId kWindowTileHorz = 57651;
 inline constexpr CommandId kAppAbout = 57664;
 inline constexpr CommandId kAppExit = 57665;
 inline constexpr CommandId kHelpIndex = 57666;

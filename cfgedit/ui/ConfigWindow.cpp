@@ -204,8 +204,9 @@ void ConfigWindow::resizeEvent(QResizeEvent* event)
 void ConfigWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange) {
-        frame_->LayoutView().OnActivateView(isActiveWindow());
-        if (isActiveWindow())
+        const bool active = uikit::ui::IsActiveChild(this);
+        frame_->LayoutView().OnActivateView(active);
+        if (active)
             LastActive() = this;
     }
     QWidget::changeEvent(event);
@@ -236,7 +237,7 @@ ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry,
 CCFGFrame* ActiveConfigFrame()
 {
     ConfigWindow* window = LastActive().data();
-    return window && window->isActiveWindow() ? &window->Frame() : nullptr;
+    return window && uikit::ui::IsActiveChild(window) ? &window->Frame() : nullptr;
 }
 
 void CloseConfigurationWindows(ObjectRegistry& registry)

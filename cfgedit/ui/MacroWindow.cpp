@@ -185,7 +185,7 @@ void MacroWindow::ShowGroups()
 void MacroWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange)
-        frame_->LayoutView().OnActivateView(isActiveWindow());
+        frame_->LayoutView().OnActivateView(uikit::ui::IsActiveChild(this));
     QWidget::changeEvent(event);
 }
 

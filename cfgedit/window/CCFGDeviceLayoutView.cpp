@@ -394,7 +394,8 @@ bool CCFGDeviceLayoutView::OnKeyDown(int key, unsigned modifiers)
         SetCursor(kCursorAfterEscape);
     }
     model_->OnKeyDown(key, 1, modifiers, ScrollPosition());
-    return true;
+    // A key with Ctrl or Alt goes on to the window's keys (Ctrl+C, Alt+D...) once the model saw it.
+    return (modifiers & (uikit::kModCtrl | uikit::kModAlt)) == 0;
 }
 
 void CCFGDeviceLayoutView::OnRButtonDown(unsigned, gfx::Point p)

@@ -133,7 +133,7 @@ MapWindow::~MapWindow()
 
 void MapWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && uikit::ui::IsActiveChild(this))
         LastActive() = this;
     QWidget::changeEvent(event);
 }
@@ -275,7 +275,7 @@ CCVSView* ActiveMapView()
 {
     const std::vector<QPointer<MapWindow>>& windows = Windows();
     auto active = std::find_if(windows.begin(), windows.end(),
-                               [](const QPointer<MapWindow>& w) { return w->isActiveWindow(); });
+                               [](const QPointer<MapWindow>& w) { return uikit::ui::IsActiveChild(w); });
     MapWindow* window = active != windows.end() ? active->data() : windows.empty() ? nullptr : windows.back().data();
     if (window == nullptr || window->Frame().CurrentTab() < 0)
         return nullptr;

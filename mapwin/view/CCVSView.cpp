@@ -1,5 +1,6 @@
 #include "mapwin/view/CCVSView.h"
 
+#include "diagram/CDiagramModel.h"
 #include "diagram/DiagramConstants.h"
 #include "doc/KorvalinDoc.h"
 #include "gfx/DrawingTools.h"
@@ -810,6 +811,18 @@ void CCVSView::AddCommands()
                 (container_->*move)(object);
         };
     };
+    // The program's wiring tool, shared with every diagram: Add Wires starts wires on empty space
+    // and on wires, Edit Wires moves and reshapes them.
+    OnCommand(kAddWires, [] { diagram::DiagramToolMode() = diagram::kToolAddWires; });
+    OnCommand(kEditWires, [] { diagram::DiagramToolMode() = diagram::kToolEditWires; });
+    OnCommandUpdate(kAddWires, [this](uikit::CommandUi& ui) {
+        ui.Enable(container_ && MayDesign());
+        ui.SetCheck(diagram::DiagramToolMode() == diagram::kToolAddWires ? 1 : 0);
+    });
+    OnCommandUpdate(kEditWires, [this](uikit::CommandUi& ui) {
+        ui.Enable(container_ && MayDesign());
+        ui.SetCheck(diagram::DiagramToolMode() == diagram::kToolEditWires ? 1 : 0);
+    });
     OnCommand(kSendToBack, onSelected(&cCVSObjectList::SendToBack));
     OnCommand(kSendBackOne, onSelected(&cCVSObjectList::SendBackOne));
     OnCommand(kBringToFront, onSelected(&cCVSObjectList::BringToFront));

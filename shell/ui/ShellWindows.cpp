@@ -6,6 +6,7 @@
 #include "shell/Preferences.h"
 #include "shell/ShellCommands.h"
 #include "uikit/ui/ProgramPrinter.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QAction>
@@ -107,20 +108,15 @@ QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::stri
         SetTextClipboard(&systemClipboard);
     QPointer<QWidget>& existing = KitWindows()[&document];
     if (existing) {
-        QWidget* frame = existing->parentWidget() && qobject_cast<QMdiSubWindow*>(existing->parentWidget())
-                             ? existing->parentWidget()
-                             : existing.data();
-        if (frame->isMinimized())
-            frame->showNormal();
-        frame->raise();
-        frame->activateWindow();
+        uikit::ui::BringToFront(existing);
+        if (!qobject_cast<QMdiSubWindow*>(existing->parentWidget()))
+            existing->activateWindow();
         return existing;
     }
     auto* window = new KitListWindow(document, title, nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (auto* area = qobject_cast<QMdiArea*>(parent)) {
-        QMdiSubWindow* sub = area->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QWidget* sub = uikit::ui::AddChildWindow(area, window);
         sub->resize(520, 400);
         sub->show();
     } else {

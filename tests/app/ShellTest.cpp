@@ -88,9 +88,14 @@ struct RecordingFrameHost : MainFrameHost {
         placement.normal = normal;
     }
     void SetCaption(const std::string& caption) override { captions.push_back(caption); }
-    void OpenWithDesktop(const std::string& path) override { opened.push_back(path); }
+    bool OpenWithDesktop(const std::string& path) override
+    {
+        opened.push_back(path);
+        return true;
+    }
     void RemoveMenuItem(uikit::CommandId id) override { removed.push_back(id); }
     bool MakeActiveChildFullSize() override { return false; }
+    bool HasActiveChild() const override { return false; }
     void StatusBarChanged() override {}
     void ComboBoxChanged(uikit::CommandId) override {}
     void BarsCreated() override { barsCreated = true; }

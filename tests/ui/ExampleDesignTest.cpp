@@ -83,7 +83,8 @@ void DoubleClick(QWidget* widget, QPoint at)
 
 cfgwin::ui::ConfigWindow* ShownConfigurationWindow()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    // A window inside the main window, or one of its own.
+    for (QWidget* widget : QApplication::allWidgets())
         if (auto* window = dynamic_cast<cfgwin::ui::ConfigWindow*>(widget); window && window->isVisible())
             return window;
     return nullptr;

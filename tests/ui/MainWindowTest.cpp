@@ -14,6 +14,7 @@
 #include "host/ui/QtUiServices.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -70,8 +71,11 @@ TEST(MainWindow, OpensOverTheShippedLibrary)
         auto& window = *designer.window;
         EXPECT_TRUE(window.isVisible());
 
-        // The client area is the frame's own background, no interim pane of other windows.
-        auto* client = qobject_cast<korvalin::uikit::ui::QtWindowHost*>(window.centralWidget());
+        // The client area is the MDI client over the frame's own background, no interim pane of
+        // other windows.
+        auto* area = qobject_cast<QMdiArea*>(window.centralWidget());
+        ASSERT_NE(area, nullptr);
+        auto* client = area->viewport()->findChild<korvalin::uikit::ui::QtWindowHost*>();
         ASSERT_NE(client, nullptr);
         EXPECT_NE(dynamic_cast<korvalin::CAPPMDIClientWnd*>(&client->Hosted()), nullptr);
         EXPECT_TRUE(window.findChildren<QTreeView*>().isEmpty()) << "no list or tree in the frame itself";

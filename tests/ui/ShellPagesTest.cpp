@@ -16,8 +16,10 @@
 #include "DesignerOnScreen.h"
 #include "host/ui/QtUiServices.h"
 #include "uikit/CommandUi.h"
+#include "uikit/ui/QtMdiArea.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,10 +88,11 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
         for (const QString& title : shown)
             std::cout << "shown: " << title.toStdString() << "\n";
 
+        // Windows of their own and the windows inside the main window.
         auto windows = [] {
             std::set<QWidget*> open;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible())
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->isVisible() && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w)))
                     open.insert(w);
             return open;
         };
@@ -372,7 +375,8 @@ TEST(MapWindowMenu, SavedMapWindowsOpenWhereTheyStoodWithTheirTabs)
             window.number = page->number;
             mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*page);
             ASSERT_NE(map, nullptr);
-            map->setGeometry(window.at);
+            // The window's frame inside the main window: where the user leaves it.
+            uikit::ui::OuterFrameOf(map)->setGeometry(window.at);
             if (window.tabs == 2)
                 map->Frame().RouteCommand(mapwin::view_cmd::kNewTab);
             map->Tabs().setCurrentIndex(window.current);
@@ -389,7 +393,7 @@ TEST(MapWindowMenu, SavedMapWindowsOpenWhereTheyStoodWithTheirTabs)
             ASSERT_NE(page, nullptr);
             mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*page);
             ASSERT_NE(map, nullptr) << "the window opens with its design";
-            EXPECT_EQ(map->geometry(), window.at);
+            EXPECT_EQ(uikit::ui::OuterFrameOf(map)->geometry(), window.at);
             EXPECT_EQ(map->Tabs().count(), window.tabs);
             EXPECT_EQ(map->Tabs().currentIndex(), window.current);
         }

@@ -2,6 +2,7 @@
 
 #include "uikit/View.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QSplitter>
@@ -73,6 +74,15 @@ QWidget* AddChildWindow(QWidget* parent, QWidget* window)
     if (auto* area = qobject_cast<QMdiArea*>(parent)) {
         QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A sub-window becoming the active one changes nothing in the activation of the top-level
+        // window its content lives in: the content hears of it as a window of its own would.
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
+                         [window](Qt::WindowStates before, Qt::WindowStates now) {
+                             if ((before ^ now) & Qt::WindowActive) {
+                                 QEvent change(QEvent::ActivationChange);
+                                 QCoreApplication::sendEvent(window, &change);
+                             }
+                         });
         return sub;
     }
     window->setParent(parent, Qt::Window);
@@ -87,6 +97,13 @@ void BringToFront(QWidget* window)
     outer->raise();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(outer); sub && sub->mdiArea())
         sub->mdiArea()->setActiveSubWindow(sub);
+}
+
+bool IsActiveChild(const QWidget* window)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && sub->mdiArea())
+        return sub->mdiArea()->currentSubWindow() == sub;
+    return window->isActiveWindow();
 }
 
 QWidget* OuterFrameOf(QWidget* window)

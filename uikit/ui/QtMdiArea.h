@@ -36,11 +36,16 @@ private:
 };
 
 /// Makes `window` a child window of `parent`: a sub-window when `parent` is a QMdiArea (the
-/// sub-window deleted with it on close), else a window of its own. Returns the window's frame.
+/// sub-window deleted with it on close, `window` getting an ActivationChange event whenever the
+/// sub-window becomes or stops being the active one), else a window of its own. Returns the
+/// window's frame.
 QWidget* AddChildWindow(QWidget* parent, QWidget* window);
 /// Brings a child window to the front: restored when minimised, raised, and made the active
 /// sub-window of its MDI area.
 void BringToFront(QWidget* window);
+/// Whether a child window is the one the user works in: the current sub-window of its MDI area
+/// (whether or not the main window has the focus), or else the active window.
+bool IsActiveChild(const QWidget* window);
 /// The frame a child window stands in: its sub-window, or the window itself.
 QWidget* OuterFrameOf(QWidget* window);
 

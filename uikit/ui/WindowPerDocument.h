@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/ui/QtMdiArea.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -27,14 +29,7 @@ public:
         }
         Frame* frame = make();
         frame->setAttribute(Qt::WA_DeleteOnClose);
-        if (auto* area = qobject_cast<QMdiArea*>(parent)) {
-            QMdiSubWindow* sub = area->addSubWindow(frame);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->show();
-        } else {
-            frame->setParent(parent, Qt::Window);
-            frame->show();
-        }
+        AddChildWindow(parent, frame)->show();
         existing = frame;
         return frame;
     }
@@ -44,11 +39,9 @@ public:
         Frame* frame = Find(document);
         if (!frame)
             return false;
-        QWidget* outer = Outer(frame);
-        if (outer->isMinimized())
-            outer->showNormal();
-        outer->raise();
-        outer->activateWindow();
+        BringToFront(frame);
+        if (!qobject_cast<QMdiSubWindow*>(frame->parentWidget()))
+            frame->activateWindow();
         return true;
     }
     Frame* Find(const void* document) const

@@ -173,6 +173,12 @@ ControlPortWindow* OpenControlPortWindow(QWidget* parent, CAPPKorvalinDoc& docum
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Tabs().setCurrentIndex(tab);
     QWidget* outer = uikit::ui::AddChildWindow(parent, window);
+    // Inside a main window, Ctrl+V is the main window's key, which reaches this window's Paste
+    // while it is the active one; a second key of the same keys would leave both unanswered.
+    if (outer != window)
+        for (QAction* action : window->actions())
+            if (action->shortcut() == QKeySequence(QKeySequence::Paste))
+                action->setShortcut({});
     outer->resize(window->size());
     outer->show();
     Windows().push_back({window, &document});

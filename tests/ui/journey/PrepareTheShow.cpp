@@ -32,6 +32,7 @@
 #include "panel/designer/ui/PageDesignerWindow.h"
 #include "panel/ui/PanelSimulatorWindow.h"
 #include "ui/MainFrameBars.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 #include "values/ValueKinds.h"
@@ -221,7 +222,8 @@ QPoint Centre(const gfx::Rect& r, gfx::Point scroll = {})
 
 template <class W> W* Shown()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    // The design's windows stand inside the main window; dialogs are windows of their own.
+    for (QWidget* widget : QApplication::allWidgets())
         if (auto* w = dynamic_cast<W*>(widget); w && widget->isVisible())
             return w;
     return nullptr;
@@ -231,7 +233,7 @@ template <class W> W* Shown()
 std::vector<mapwin::ui::MapWindow*> MapWindowsShown()
 {
     std::vector<mapwin::ui::MapWindow*> found;
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    for (QWidget* widget : QApplication::allWidgets())
         if (auto* w = dynamic_cast<mapwin::ui::MapWindow*>(widget); w && widget->isVisible())
             found.push_back(w);
     return found;
@@ -435,8 +437,8 @@ mapwin::ui::MapWindow* OpenPanelOf(cfgwin::ui::ConfigWindow& config, CCFGObjectB
     });
     if (panel == nullptr)
         return nullptr;
-    panel->move(760, 0);
-    panel->resize(480, 440);
+    uikit::ui::OuterFrameOf(panel)->move(760, 0);
+    uikit::ui::OuterFrameOf(panel)->resize(480, 440);
     QApplication::processEvents();
     mapwin::CCVSView& view = panel->Frame().ViewAt(panel->Tabs().currentIndex());
     if (view.Container()->mode != mapwin::kModeDesign)
@@ -472,10 +474,11 @@ void BuildTheMapPage(Journey& journey)
     mapwin::ui::MapWindow& map = *MapWindowsShown().front();
     mapwin::CCVSView& view = map.Frame().ViewAt(0);
     QWidget* page = &map.HostAt(0).Viewport();
-    // The windows side by side, as the engineer arranges them to drag from one to the other.
-    MainWindowShown()->move(0, 1200);
-    map.move(0, 0);
-    config.move(0, 540);
+    // The windows side by side inside the main window, as the engineer arranges them to drag
+    // from one to the other.
+    MainWindowShown()->setGeometry(0, 0, 1300, 1200);
+    uikit::ui::OuterFrameOf(&map)->move(0, 0);
+    uikit::ui::OuterFrameOf(&config)->move(0, 540);
     CCFGLayoutModel& model = *config.Frame().LayoutView().Model();
     CCFGObjectBox* gain = BoxOfClass(model, kGainClass);
     CCFGObjectBox* eq = BoxOfClass(model, kEqClass);
@@ -495,7 +498,7 @@ void BuildTheMapPage(Journey& journey)
         DragControl(*panel, p.kind, map, p.drop);
         ASSERT_NE(ItemOfKind(view, p.kind), nullptr) << "kind " << p.kind << " did not land on the page";
         journey.Picture(3, p.kind == mapwin::kMapFader ? "gain-panel" : p.kind == mapwin::kMapMeter ? "meter-panel" : "eq-panel", *panel);
-        panel->close();
+        uikit::ui::OuterFrameOf(panel)->close();
         QApplication::processEvents();
     }
     auto* fader = dynamic_cast<controls::cCVSFader*>(ItemOfKind(view, mapwin::kMapFader));
@@ -532,7 +535,8 @@ void BuildTheMapPage(Journey& journey)
     EXPECT_EQ(fader->slot, 1) << "the Fader page ticked its slot";
 
     // A parameter-preset bar: the Object bar's button, a click where it goes.
-    map.activateWindow();
+    uikit::ui::BringToFront(&map);
+    map.window()->activateWindow();
     ASSERT_TRUE(PressBarButton(BarId::ObjectBar, 32883));
     QTest::mouseMove(page, QPoint(40, 400));
     QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(40, 400));
@@ -559,9 +563,9 @@ void DesignThePanelPages(Journey& journey, ModalUser& user)
     paneldesigner::ui::PageDesignerWindow& designer = *Shown<paneldesigner::ui::PageDesignerWindow>();
     // The page designer beside the map page, both on the screen: a drop lands only where the
     // screen shows a window.
-    map.resize(400, 480);
-    designer.move(400, 0);
-    designer.resize(560, 440);
+    uikit::ui::OuterFrameOf(&map)->resize(400, 480);
+    uikit::ui::OuterFrameOf(&designer)->move(400, 0);
+    uikit::ui::OuterFrameOf(&designer)->resize(560, 440);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
 
     QPushButton* newPage = nullptr;

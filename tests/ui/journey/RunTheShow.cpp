@@ -28,6 +28,7 @@
 #include "presets/PresetView.h"
 #include "presets/ui/PresetWindow.h"
 #include "ui/MainWindow.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "values/ManagedValue.h"
 #include "values/ValueKinds.h"
@@ -371,8 +372,8 @@ void RunTheShow(Journey& journey)
     // The map window: the fader on the gain's level, the graph on the equaliser.
     mapwin::ui::MapWindow* map = FirstMapWindow();
     ASSERT_NE(map, nullptr);
-    map->activateWindow();
-    map->raise();
+    uikit::ui::BringToFront(map);
+    map->window()->activateWindow();
     mapwin::CCVSView& view = map->Frame().ViewAt(0);
     QWidget& viewport = map->HostAt(0).Viewport();
     auto* fader = ControlOn<controls::cCVSFader>(view, [](controls::cCVSFader& f) {
@@ -466,9 +467,14 @@ void RunTheShow(Journey& journey)
     journey.Picture(6, "preset", *presets);
     const double stored = level->law.GetValue();
     // The fader down, on the device too; Recall brings the stored level back to the device.
+    // The map window comes forward again from behind the presets window.
+    uikit::ui::BringToFront(map);
+    QApplication::processEvents();
     DragFader(viewport, view, *fader, 0.2);
     const double lowered = level->law.GetValue();
     EXPECT_LT(lowered, stored - 1.0);
+    // Where the fader stopped goes out once the send interval allows.
+    WaitFor([&] { return std::abs(OnDevice(app, *level) - lowered) < 0.05; }, 3000);
     EXPECT_NEAR(OnDevice(app, *level), lowered, 0.05);
     auto* list = Control<QListWidget>(presetForm, CCOMPresetView::kList);
     ASSERT_NE(list, nullptr);

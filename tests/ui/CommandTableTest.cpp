@@ -1,0 +1,526 @@
+// Every command of the designer's menus, bars, keys and context menus, walked with the example
+// design open and each kind of design window active inside the main window: each reaches a
+// handler on the route (the active window, its view, the design, the application), or it is one
+// that window leaves disabled, and the commands that belong to a window reach that window's own
+// route. The commands a user needs most, placing every control on a page and the layout
+// commands of a configuration, are run through their menus; Make Full Size and the map bar's
+// list act on the windows inside the main window.
+#include "DesignerOnScreen.h"
+#include "ModalUser.h"
+#include "app/DesignerCommands.h"
+#include "cfgedit/layout/CCFGLayoutModel.h"
+#include "cfgedit/layout/CCFGObjectBox.h"
+#include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/MacroWindow.h"
+#include "cfgedit/window/CCFGDeviceLayoutView.h"
+#include "cfgedit/window/CCFGFrame.h"
+#include "diagram/CDiagramModel.h"
+#include "doc/KorvalinDoc.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/view/CCVSDataSet.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "mapwin/view/MapMenus.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "network/DeviceInstance.h"
+#include "netwin/ui/NetworkWindow.h"
+#include "network/NetworkInfo.h"
+#include "presets/ui/PresetWindow.h"
+#include "ui/MainFrameBars.h"
+#include "uikit/CommandIds.h"
+#include "uikit/ui/QtMdiArea.h"
+#include "uikit/ui/QtScrollViewHost.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace korvalin {
+namespace {
+
+int argc = 1;
+char arg0[] = "ui_tests";
+char* argv[] = {arg0, nullptr};
+using namespace korvalin::testing;
+using uikit::CommandId;
+
+const std::filesystem::path kExample = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "examples" / "StageRack.kdf";
+
+void Commands(const uikit::MenuItem& item, std::set<CommandId>& into)
+{
+    if (!item.separator && !item.IsPopup() && item.id != 0)
+        into.insert(item.id);
+    for (const uikit::MenuItem& sub : item.items)
+        Commands(sub, into);
+}
+
+/// Every command of the main menu, the five bars and the main window's keys.
+std::set<CommandId> FrameCommands(CAPPMainFrame& frame)
+{
+    std::set<CommandId> ids;
+    for (const uikit::MenuItem& popup : MainMenu())
+        Commands(popup, ids);
+    for (int bar = 0; bar < kBarCount; ++bar)
+        if (CAPPToolBar* buttons = frame.ToolBar(static_cast<BarId>(bar)))
+            for (const CAPPToolBar::Item& item : buttons->Items())
+                if (item.button)
+                    ids.insert(item.id);
+    const uikit::AcceleratorTable keys = MainAccelerators();
+    for (const uikit::Accelerator& key : keys.Entries())
+        ids.insert(key.id);
+    return ids;
+}
+
+/// Commands of `ids` that no handler on `route` takes.
+std::set<CommandId> Unreached(uikit::CommandTarget& route, const std::set<CommandId>& ids)
+{
+    std::set<CommandId> unreached;
+    for (CommandId id : ids) {
+        uikit::CommandUi ui(id);
+        route.RouteUpdate(ui);
+        if (!ui.Handled())
+            unreached.insert(id);
+    }
+    return unreached;
+}
+
+std::string Text(const std::set<CommandId>& ids)
+{
+    std::ostringstream text;
+    for (CommandId id : ids)
+        text << id << ' ';
+    return text.str();
+}
+
+/// The main menu's item `item` of the menu `menu` (as the user reads them), its state brought up
+/// to date as opening the menu does; null when there is none.
+QAction* MenuAction(QMainWindow& main, const QString& menu, const QString& item)
+{
+    for (QAction* top : main.menuBar()->actions()) {
+        if (!top->menu() || QString(top->text()).remove(QLatin1Char('&')) != menu)
+            continue;
+        emit top->menu()->aboutToShow();
+        for (QAction* action : top->menu()->actions())
+            if (QString(action->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == item)
+                return action;
+    }
+    return nullptr;
+}
+
+/// Whether the menu bar shows the menu `menu`.
+bool MenuShown(QMainWindow& main, const QString& menu)
+{
+    for (QAction* top : main.menuBar()->actions())
+        if (top->menu() && QString(top->text()).remove(QLatin1Char('&')) == menu)
+            return top->isVisible();
+    return false;
+}
+
+/// Chooses a menu item as the user does: the menu must be shown, the item there and enabled.
+bool Choose(QMainWindow& main, const QString& menu, const QString& item)
+{
+    EXPECT_TRUE(MenuShown(main, menu)) << menu.toStdString();
+    QAction* action = MenuAction(main, menu, item);
+    EXPECT_NE(action, nullptr) << menu.toStdString() << " > " << item.toStdString();
+    if (!action || !action->isEnabled() || !action->isVisible()) {
+        ADD_FAILURE() << menu.toStdString() << " > " << item.toStdString() << " is not offered";
+        return false;
+    }
+    action->trigger();
+    QApplication::processEvents();
+    return true;
+}
+
+void Click(QWidget* widget, QPoint at)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+template <class W> W* ChildWindow(QMdiArea& area)
+{
+    for (QMdiSubWindow* sub : area.subWindowList())
+        if (auto* window = dynamic_cast<W*>(sub->widget()))
+            return window;
+    return nullptr;
+}
+
+/// A kind of design window, how the user opens it, and what its route must show.
+struct WindowKind {
+    const char* name;
+    /// The menu and item that open it (empty: it opens with the design).
+    QString menu;
+    QString item;
+    /// Finds the window among the client area's.
+    std::function<QWidget*(QMdiArea&)> find;
+    /// Commands that belong to the window: its own route (its frame, view, document) takes them.
+    std::set<CommandId> own;
+    /// Commands of the menus, bars and keys that nothing takes while it is active: disabled.
+    std::set<CommandId> disabled;
+};
+
+constexpr CommandId kCut = uikit::cmd::kEditCut, kCopy = uikit::cmd::kEditCopy, kPaste = uikit::cmd::kEditPaste;
+constexpr CommandId kPrint = uikit::cmd::kFilePrint, kPreview = uikit::cmd::kFilePrintPreview;
+
+/// The map view's placing commands on the menus and bars (32809 places nothing and is on none).
+std::set<CommandId> MapPlacingCommands()
+{
+    std::set<CommandId> ids{32773, 32774};
+    for (const mapwin::view_cmd::ObjectCommand& entry : mapwin::view_cmd::kObjectCommands)
+        ids.insert(entry.command);
+    ids.erase(32809);
+    return ids;
+}
+
+/// F6 and Shift+F6 step between the panes of a window that has several.
+constexpr CommandId kNextPane = uikit::cmd::kNextPane, kPrevPane = uikit::cmd::kPrevPane;
+
+/// The map window's own commands on the main menu and the bars.
+std::set<CommandId> MapOwn()
+{
+    std::set<CommandId> ids = MapPlacingCommands();
+    ids.insert({kCut, kCopy, kPaste, kPrint, kPreview, 32814, 32815, 32816, dcmd::kDesignMenu, dcmd::kOperateMenu,
+                dcmd::kMapPreferences, dcmd::kExportHandleFile});
+    return ids;
+}
+
+/// The layout commands of the configuration and macro creation windows.
+std::set<CommandId> LayoutOwn()
+{
+    return {kCut,  kCopy, kPaste, kPrint, kPreview, 32777, 32773, 32812, 32813, 32814,
+            32815, 32816, 32787, 32800, 32801,  32802,    32803};
+}
+
+/// What no window handles: the commands of a page (the map window's) or of a layout while
+/// neither is active, and the clipboard and printing while the active window has nothing of
+/// the kind. The framework greys them, as the Parts' windows have no handler for them.
+std::set<CommandId> PageCommandsElsewhere()
+{
+    std::set<CommandId> ids = MapPlacingCommands();
+    ids.erase(32774);  // Device...: the design adds the device without placing it
+    ids.insert({kCut, kCopy, kPaste, kPrint, kPreview, 32814, 32815, 32816, 32812, 32813, 32787, 32800, 32801, 32802,
+                32803, dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile,
+                kNextPane, kPrevPane});
+    return ids;
+}
+
+std::vector<WindowKind> Kinds()
+{
+    std::set<CommandId> notOnLayout = MapPlacingCommands();
+    notOnLayout.insert({dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile});
+    // New Text and New Image are the layout's too; Device... the design's.
+    for (CommandId id : {32777u, 32773u, 32774u})
+        notOnLayout.erase(id);
+    return {
+        {"map window", {}, {},
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<mapwin::ui::MapWindow>(area); }, MapOwn(),
+         {32812, 32813, 32787, kNextPane, kPrevPane}},
+        {"configuration window", QStringLiteral("Design"), QStringLiteral("Configure..."),
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<cfgwin::ui::ConfigWindow>(area); }, LayoutOwn(),
+         notOnLayout},
+        {"macro creation window", QStringLiteral("View"), QStringLiteral("Macro Creation View"),
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<cfgwin::ui::MacroWindow>(area); }, LayoutOwn(),
+         notOnLayout},
+        {"network window", QStringLiteral("View"), QStringLiteral("Network View"),
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<CNETFrame>(area); }, {}, PageCommandsElsewhere()},
+        {"presets window", QStringLiteral("View"), QStringLiteral("Preset View"),
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<CCOMPresetFrame>(area); }, {}, PageCommandsElsewhere()},
+    };
+}
+
+class CommandTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(kExample)) << "the build makes the example: " << kExample;
+        platform::SetUi(&services_);
+        designer_.emplace(services_);
+        ASSERT_TRUE(designer_->Start(profile_.Path()));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<ui::MainWindow*>(w))
+                main_ = window;
+        ASSERT_NE(main_, nullptr);
+        main_->resize(1100, 800);
+        main_->activateWindow();
+        // The first key of a session only closes the splash.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(main_, &key);
+        ModalUser user;
+        user.Then(ChooseFile(kExample));
+        ASSERT_TRUE(Choose(*main_, QStringLiteral("File"), QStringLiteral("Open...")));
+        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+        ASSERT_TRUE(App().HasDesign());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        // What the test placed is not the user's: the design closes without a question.
+        if (designer_ && App().HasDesign())
+            App().Document().SetModifiedFlag(false);
+        if (main_)
+            main_->close();
+        designer_.reset();
+        platform::SetUi(nullptr);
+    }
+    DesignerApp& App() { return designer_->App(); }
+    QMdiArea& Client() { return *main_->ClientArea(); }
+    CDEVDeviceInstance& Rack() { return *App().Document().Network()->GetDevices().front(); }
+    mapwin::ui::MapWindow& Map()
+    {
+        auto* map = ChildWindow<mapwin::ui::MapWindow>(Client());
+        EXPECT_NE(map, nullptr) << "the design's map window opens inside the main window";
+        return *map;
+    }
+
+    QApplication qtApp_{argc, argv};
+    ui::QtUiServices services_;
+    BlankScreenProfile profile_{"commandtable"};
+    std::optional<DesignerOnScreen> designer_;
+    ui::MainWindow* main_ = nullptr;
+};
+
+TEST_F(CommandTable, EveryCommandReachesTheActiveWindowOrIsDisabledThere)
+{
+    CAPPMainFrame& frame = *App().MainFrame();
+    const std::set<CommandId> commands = FrameCommands(frame);
+    App().Document().Network()->SelectDevice(&Rack());
+    for (const WindowKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        if (!kind.menu.isEmpty()) {
+            ASSERT_TRUE(Choose(*main_, kind.menu, kind.item));
+        }
+        QWidget* window = kind.find(Client());
+        ASSERT_NE(window, nullptr) << "opens as a child window of the main window";
+        uikit::ui::BringToFront(window);
+        QApplication::processEvents();
+        ASSERT_EQ(Client().currentSubWindow(), uikit::ui::OuterFrameOf(window)) << "the active child window";
+
+        // Through the main frame, as the menus, bars and keys route: reached, or disabled here.
+        const std::set<CommandId> unreached = Unreached(frame, commands);
+        EXPECT_EQ(Text(unreached), Text(kind.disabled));
+        for (CommandId id : kind.disabled) {
+            uikit::CommandUi ui(id);
+            frame.RouteUpdate(ui);
+            EXPECT_FALSE(ui.Enabled()) << id << " is disabled";
+        }
+        // The window's own commands reach its own route, not a window behind it.
+        uikit::CommandTarget* own = main_->ActiveChildTarget();
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(Text(Unreached(*own, kind.own)), "") << "the window's own commands";
+    }
+}
+
+TEST_F(CommandTable, EveryContextMenuCommandReachesItsView)
+{
+    // The map page's menus go to the map view, then to the main frame (the device commands).
+    mapwin::ui::MapWindow& map = Map();
+    uikit::ui::BringToFront(&map);
+    QApplication::processEvents();
+    mapwin::CCVSView& view = map.Frame().ViewAt(map.Frame().CurrentTab());
+    struct MenuRoute final : uikit::CommandTarget {
+        MenuRoute(uikit::CommandTarget& v, uikit::CommandTarget& f) : view(v), frame(f) {}
+        std::vector<uikit::CommandTarget*> RouteBefore() override { return {&view}; }
+        std::vector<uikit::CommandTarget*> RouteAfter() override { return {&frame}; }
+        uikit::CommandTarget& view;
+        uikit::CommandTarget& frame;
+    } route(view, *App().MainFrame());
+    std::set<CommandId> ids;
+    for (int popup = 0; popup <= 5; ++popup)
+        Commands(mapwin::MapPopupMenu(mapwin::kMenuPage, popup), ids);
+    for (int menu : {mapwin::kMenuZOrder, mapwin::kMenuControl, mapwin::view_cmd::kMenuPresetButton,
+                     mapwin::view_cmd::kMenuParamPresetBar, mapwin::kMenuDeviceBlock})
+        Commands(mapwin::MapPopupMenu(menu, 0), ids);
+    EXPECT_EQ(Text(Unreached(route, ids)), "") << "the map's context menus";
+
+    // The layout's context menu goes to the layout view of the active configuration window.
+    App().Document().Network()->SelectDevice(&Rack());
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Configure...")));
+    auto* configuration = ChildWindow<cfgwin::ui::ConfigWindow>(Client());
+    ASSERT_NE(configuration, nullptr);
+    std::set<CommandId> layout;
+    Commands(cfgwin::CCFGDeviceLayoutView::ContextMenuTable(), layout);
+    EXPECT_EQ(Text(Unreached(configuration->Frame().LayoutView(), layout)), "") << "the layout's context menu";
+}
+
+TEST_F(CommandTable, EveryControlIsPlacedFromTheObjectMenu)
+{
+    mapwin::ui::MapWindow& map = Map();
+    uikit::ui::BringToFront(&map);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Make Full Size")));
+    mapwin::CCVSView& view = map.Frame().ViewAt(map.Frame().CurrentTab());
+    App().MainFrame()->RouteCommand(dcmd::kDesignMenu);
+    mapwin::cCVSObjectList& objects = view.DataSet()->Container();
+    QWidget* page = &map.HostAt(map.Frame().CurrentTab()).Viewport();
+    const struct {
+        const char* item;
+        int type;
+    } controls[] = {{"Fader", mapwin::kMapFader},
+                    {"Rotary", mapwin::kMapRotary},
+                    {"Spin Button", mapwin::kMapSpinButton},
+                    {"Edit Control", mapwin::kMapEditControl},
+                    {"Switch", mapwin::kMapSwitch},
+                    {"LED", mapwin::kMapLed},
+                    {"Combo Box", mapwin::kMapComboBox},
+                    {"Meter", mapwin::kMapMeter},
+                    {"Text Meter", mapwin::kMapTextMeter},
+                    {"Parametric Equaliser", mapwin::kMapParametricEqGraph},
+                    {"Crossover", mapwin::kMapCrossoverGraph},
+                    {"Text Object", mapwin::kMapTextObject},
+                    {"Scale", mapwin::kMapScale},
+                    {"Linking Button", mapwin::kMapWindowLinkButton},
+                    {"Preset Button", mapwin::kMapPresetButton},
+                    {"Preset Combo", mapwin::kMapPresetCombo},
+                    {"Parameter Preset Bar", mapwin::kMapParamPresetBar}};
+    int n = 0;
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.item);
+        const std::size_t before = objects.ItemList().size();
+        ASSERT_TRUE(Choose(*main_, QStringLiteral("Object"), QString::fromLatin1(control.item)));
+        // Placed where the user clicks, on free ground below the example's controls.
+        Click(page, QPoint(30 + (n % 4) * 190, 330 + (n / 4) * 60));
+        ++n;
+        ASSERT_EQ(objects.ItemList().size(), before + 1) << "placed on the page";
+        EXPECT_EQ(objects.ItemList().back()->GetKind(), control.type);
+    }
+    // The wiring tools tick as chosen.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Object"), QStringLiteral("Add Wires")));
+    EXPECT_EQ(diagram::DiagramToolMode(), diagram::kToolAddWires);
+    EXPECT_TRUE(MenuAction(*main_, QStringLiteral("Object"), QStringLiteral("Add Wires"))->isChecked());
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Object"), QStringLiteral("Edit Wires")));
+    EXPECT_EQ(diagram::DiagramToolMode(), diagram::kToolEditWires);
+}
+
+TEST_F(CommandTable, TheLayoutCommandsRunFromTheLayoutMenuAndTheKeys)
+{
+    EXPECT_FALSE(MenuShown(*main_, QStringLiteral("Layout"))) << "no layout menu over a map window";
+    EXPECT_TRUE(MenuShown(*main_, QStringLiteral("Object")));
+    App().Document().Network()->SelectDevice(&Rack());
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Configure...")));
+    auto* configuration = ChildWindow<cfgwin::ui::ConfigWindow>(Client());
+    ASSERT_NE(configuration, nullptr);
+    CCFGLayoutModel* model = configuration->Frame().LayoutView().Model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_GE(model->Boxes().size(), 2u);
+    EXPECT_TRUE(MenuShown(*main_, QStringLiteral("Layout")));
+    EXPECT_FALSE(MenuShown(*main_, QStringLiteral("Object"))) << "no object menu over a configuration";
+
+    const int design = model->designMode, snap = model->snapToGrid, diagonal = model->noDiagonalLines;
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("Lock The Objects")));
+    EXPECT_NE(model->designMode, design);
+    EXPECT_TRUE(MenuAction(*main_, QStringLiteral("Layout"), QStringLiteral("Lock The Objects"))->isChecked());
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("Lock The Objects")));
+    EXPECT_EQ(model->designMode, design);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("Grid On/Off")));
+    EXPECT_NE(model->snapToGrid, snap);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("No Diagonal Lines")));
+    EXPECT_NE(model->noDiagonalLines, diagonal);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("Add Wires")));
+    EXPECT_EQ(diagram::DiagramToolMode(), diagram::kToolAddWires);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("Edit Wires")));
+    EXPECT_EQ(diagram::DiagramToolMode(), diagram::kToolEditWires);
+
+    // One box selected: one place back, one place forward.
+    auto& items = model->ItemList();
+    diagram::CDiagramItem* box = model->Boxes().back();
+    model->DeselectAllExcept({0, 0}, nullptr);
+    model->SelectItem(box, 1, {0, 0});
+    const auto at = [&] { return std::find(items.begin(), items.end(), box) - items.begin(); };
+    const auto place = at();
+    ASSERT_GT(place, 0);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("Send Back One")));
+    EXPECT_EQ(at(), place - 1);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("Bring Forward One")));
+    EXPECT_EQ(at(), place);
+
+    // The grid preferences open as a dialog of the layout.
+    ModalUser user;
+    QString title;
+    user.Then([&title](QWidget& w) {
+        auto* dialog = qobject_cast<QDialog*>(&w);
+        if (!dialog)
+            return false;
+        title = dialog->windowTitle();
+        dialog->reject();
+        return true;
+    });
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Layout"), QStringLiteral("Preferences...")));
+    ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+    EXPECT_FALSE(title.isEmpty());
+
+    // Ctrl+C in the layout copies the selected box through the main window's keys.
+    diagram::CDiagramClipboard::Instance().Clear();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    QWidget* layout = &configuration->LayoutHost().Viewport();
+    layout->setFocus();
+    QTest::keyClick(layout, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(diagram::CDiagramClipboard::Instance().items.empty()) << "Ctrl+C copied the box";
+}
+
+TEST_F(CommandTable, MakeFullSizeAndTheMapBarBringTheWindowsForward)
+{
+    mapwin::ui::MapWindow& map = Map();
+    QWidget* mapFrame = uikit::ui::OuterFrameOf(&map);
+    App().Document().Network()->SelectDevice(&Rack());
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Configure...")));
+    auto* configuration = ChildWindow<cfgwin::ui::ConfigWindow>(Client());
+    ASSERT_NE(configuration, nullptr);
+    QWidget* configurationFrame = uikit::ui::OuterFrameOf(configuration);
+    ASSERT_EQ(Client().currentSubWindow(), configurationFrame);
+
+    // Make Full Size: the whole client area, not maximised.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Make Full Size")));
+    EXPECT_EQ(configurationFrame->geometry(), Client().viewport()->rect());
+    EXPECT_FALSE(configurationFrame->isMaximized());
+
+    // The map bar's list brings the map window forward.
+    QComboBox* maps = main_->Bars().Combo(CAPPMainFrame::kMapCombo);
+    ASSERT_NE(maps, nullptr);
+    ASSERT_GE(maps->count(), 1);
+    emit maps->activated(0);
+    QApplication::processEvents();
+    EXPECT_EQ(Client().currentSubWindow(), mapFrame);
+
+    // The network window joins them; the main window with its three windows, to look at.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
+    const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "example";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(main_->grab().save(QString::fromStdString((folder / "main-window-with-its-windows.png").string())));
+
+    // The Window menu lists them and brings one forward.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Cascade")));
+    QAction* entry = nullptr;
+    for (QAction* top : main_->menuBar()->actions())
+        if (top->menu() && QString(top->text()).remove(QLatin1Char('&')) == QStringLiteral("Window")) {
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (a->text().contains(configuration->windowTitle()))
+                    entry = a;
+        }
+    ASSERT_NE(entry, nullptr) << "the Window menu names the configuration window";
+    entry->trigger();
+    EXPECT_EQ(Client().currentSubWindow(), configurationFrame);
+}
+
+}  // namespace
+}  // namespace korvalin
