@@ -451,7 +451,9 @@ TEST_F(DeviceBlockTest, ConvertingTheDeviceSwitchesItsEditionAndTheBlockShowsIt)
 TEST_F(DeviceBlockTest, PropertiesSetTheDevicesOptionsAndEventFilterOrPutThemBack)
 {
     cCVSDeviceBlock* block = PlaceBlock("Stage");
+    // The page lists the classes the event-log viewer gave, here the shipped vocabulary's.
     const std::vector<EventClassEntry> classes = EventClassesFromVocabulary();
+    SetEventClassTable(classes);
     ASSERT_FALSE(classes.empty());
     ASSERT_FALSE(classes[0].events.empty());
     const std::uint32_t firstEvent = classes[0].events[0].subtype;
