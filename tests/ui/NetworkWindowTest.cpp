@@ -243,8 +243,9 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         frame->grab().save(QString::fromStdString(picture.string()));
         std::cout << "picture: " << picture << "\n";
 
-        // Off-line from the designer's Network menu: the window hears it and offers no load.
-        ASSERT_TRUE(app.MainFrame()->RouteCommand(dcmd::kGoOffline));
+        // The link ends outside the window (as when it is lost): the window hears it and
+        // offers no load.
+        app.StopComms();
         EXPECT_FALSE(app.IsOnline());
         EXPECT_FALSE(frame->View().IsOnline());
         EXPECT_TRUE(Control<QPushButton>(form, CNTWView::kGoOnline)->isEnabled());
