@@ -98,7 +98,7 @@ public:
     const std::vector<CDEVProcessingObjectInstance*>& GetObjectList() const { return ObjectList; }
 
     void BuildOptionSettings();
-    bool TestTypeFlag10Option() const;
+    bool TestTypeFlag10Option() const override;
     std::int32_t TotalLoadSize();
     CCOMManagedContinuous* GetDeviceValue() const { return DeviceValue; }
     /// The size of the device's event filter from its type; nothing while the class library
