@@ -7,6 +7,7 @@
 #include "app/DesignerApp.h"
 #include "doc/KorvalinDoc.h"
 #include "doc/User.h"
+#include "model/UndoHistory.h"
 #include "platform/RecordingUiServices.h"
 
 #include <cstddef>
@@ -45,6 +46,9 @@ struct Program {
         : folder(fs::temp_directory_path() / ("korvalin-design-open-" + std::to_string(::getpid()))),
           throttle([](std::chrono::milliseconds) {})
     {
+        // The program's undo history is made on first use and lives to the exit; made before the
+        // designer, it goes after it, as it does where the designer lives in main().
+        UndoHistory::Instance();
         fs::create_directories(folder);
         // The designer's own state (recent files, window places) stays in the fuzzer's folder.
         ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
