@@ -220,7 +220,7 @@ public:
         // Control Ports... and Serial... open the two tabs of the selected device's control-port
         // window.
         for (auto [id, tab] : {std::pair{dcmd::kControlPorts, 0}, std::pair{dcmd::kSerial, 1}}) {
-            app.OnCommand(id, [&app, tab] {
+            app.OnCommand(id, [&app, tab = tab] {
                 if (g_windows && app.HasDesign())
                     g_windows->OpenControlPortWindow(app.Document(), tab);
             });

@@ -16,12 +16,12 @@ function(korvalin_test name)
     PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
 
-# korvalin_fuzz_target(<name> SOURCE <file defining LLVMFuzzerTestOneInput> DEPENDS ... CORPUS <dir>)
-# Always builds a replay program that feeds every corpus file through the target, registered
+# korvalin_fuzz_target(<name> SOURCE <file defining LLVMFuzzerTestOneInput> DEPENDS ... CORPUS <dir>...)
+# Always builds a replay program that feeds every file of the corpus folders through the target, registered
 # as a CTest, so that whatever fuzzing once found stays fixed. With KORVALIN_FUZZ=ON (clang)
 # it also builds the libFuzzer binary <name>_fuzzer.
 function(korvalin_fuzz_target name)
-  cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPENDS;CORPUS" ${ARGN})
   add_executable(${name}_replay ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
   target_link_libraries(${name}_replay PRIVATE ${ARG_DEPENDS})
   add_test(NAME ${name}_corpus COMMAND ${name}_replay ${ARG_CORPUS})

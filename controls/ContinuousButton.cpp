@@ -1,5 +1,6 @@
 #include "controls/ContinuousButton.h"
 
+#include "model/Possession.h"
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
 

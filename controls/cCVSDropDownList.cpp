@@ -6,6 +6,7 @@
 #include "mapwin/scripts/ActionScript.h"
 #include "mapwin/scripts/ActionScriptMacro.h"
 #include "model/ByteOrderArchive.h"
+#include "model/Possession.h"
 
 namespace korvalin::controls {
 

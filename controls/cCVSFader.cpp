@@ -3,6 +3,7 @@
 #include "gfx/DeviceContext.h"
 #include "gfx/DrawingTools.h"
 #include "mapwin/ControlPages.h"
+#include "model/Possession.h"
 #include "platform/Archive.h"
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"

@@ -1,6 +1,7 @@
 #include "controls/cCVSGraphicEqGraph.h"
 
 #include "gfx/DeviceContext.h"
+#include "model/Possession.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,7 @@
 
 #include "controls/ValueControls.h"
 #include "gfx/DeviceContext.h"
+#include "model/Possession.h"
 
 namespace korvalin::controls {
 

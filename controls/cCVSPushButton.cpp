@@ -1,5 +1,6 @@
 #include "controls/cCVSPushButton.h"
 
+#include "model/Possession.h"
 #include "platform/Archive.h"
 
 namespace korvalin::controls {

@@ -3,6 +3,7 @@
 #include "controls/ValueControls.h"
 #include "gfx/DeviceContext.h"
 #include "mapwin/MapObjectTypes.h"
+#include "model/Possession.h"
 
 namespace korvalin::controls {
 

@@ -2,6 +2,7 @@
 
 #include "mapwin/AspectClusterSet.h"
 #include "mapwin/cCVSScriptInfo.h"
+#include "model/Possession.h"
 
 namespace korvalin {
 

@@ -6,6 +6,7 @@
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/cCVSScriptInfo.h"
 #include "model/ByteOrderArchive.h"
+#include "model/Possession.h"
 #include "model/UndoHistory.h"
 #include "uikit/MenuTable.h"
 #include "uikit/ResourceBitmaps.h"

@@ -24,7 +24,6 @@ public:
 private:
     std::uint32_t value_ = 0;
     std::uint32_t copy_ = 0;
-    std::uint32_t spare_ = 0;
 };
 
 /// The decimal digits of a number; "0" for 0 and an empty text for a negative number.

@@ -101,7 +101,7 @@ public:
     const std::vector<CDEVProcessingObjectInstance*>& GetObjectList() const { return ObjectList; }
 
     void BuildOptionSettings();
-    bool TestTypeFlag10Option() const;
+    bool TestTypeFlag10Option() const override;
     std::int32_t TotalLoadSize();
     CCOMManagedContinuous* GetDeviceValue() const { return DeviceValue; }
     /// The device's event filter takes the size of its type's defined-event mask and shares

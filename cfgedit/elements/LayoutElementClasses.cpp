@@ -3,6 +3,7 @@
 #include "cfgedit/elements/CCFGPictureElement.h"
 #include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
+#include "model/Possession.h"
 
 namespace korvalin {
 

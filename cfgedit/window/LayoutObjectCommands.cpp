@@ -114,7 +114,7 @@ void CCFGDeviceLayoutView::AddCommands()
     OnCommand(kAddWires, with([] { diagram::DiagramToolMode() = diagram::kToolAddWires; }));
     OnCommand(kEditWires, with([] { diagram::DiagramToolMode() = diagram::kToolEditWires; }));
     for (auto [id, tool] : {std::pair{kAddWires, diagram::kToolAddWires}, std::pair{kEditWires, diagram::kToolEditWires}})
-        OnCommandUpdate(id, [this, tool](CommandUi& ui) {
+        OnCommandUpdate(id, [this, tool = tool](CommandUi& ui) {
             ui.Enable(model_ && !model_->readOnly);
             ui.SetCheck(diagram::DiagramToolMode() == tool ? 1 : 0);
         });

@@ -916,7 +916,7 @@ void CCVSView::AddCommands()
     OnCommandUpdate(kCmdUnlink, designing);
     for (auto [id, action] : {std::pair{uikit::cmd::kFilePrint, PrintAction::Print},
                               std::pair{kPrintPreview, PrintAction::Preview}}) {
-        OnCommand(id, [this, action] {
+        OnCommand(id, [this, action = action] {
             if (container_ && InstalledPrinter())
                 InstalledPrinter()(*this, action);
         });

@@ -1,5 +1,6 @@
 #include "panel/designer/PageEditing.h"
 
+#include "model/Possession.h"
 #include "panel/PanelDataWriter.h"
 
 #include <algorithm>

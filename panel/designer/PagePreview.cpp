@@ -1,6 +1,7 @@
 #include "panel/designer/PagePreview.h"
 
 #include "gfx/Bitmap.h"
+#include "model/Possession.h"
 #include "panel/designer/PageEditing.h"
 
 namespace korvalin {

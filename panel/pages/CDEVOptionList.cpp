@@ -1,5 +1,6 @@
 #include "panel/pages/CDEVOptionList.h"
 
+#include "model/Possession.h"
 #include "network/DevicePage.h"
 #include "panel/pages/detail/PanelSection.h"
 
