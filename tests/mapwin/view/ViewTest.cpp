@@ -746,7 +746,7 @@ TEST_F(DeviceBlockViewTest, DeletingADeviceBlockAsksThenTakesItsDeviceOutOfTheDe
     EXPECT_TRUE(diagram::CDiagramClipboard::Instance().items.empty());
 }
 
-TEST_F(DeviceBlockViewTest, RenameDeviceAsksUntilANameIsGivenAndRefusesANameInUse)
+TEST_F(DeviceBlockViewTest, RenameDeviceRenamesWithUndoAndRefusesANameInUse)
 {
     CDEVInfo& network = *doc->Network();
     ASSERT_GE(network.GetDevices().size(), 1u);
