@@ -47,6 +47,7 @@ uikit::MenuBar MainMenu()
                                   MenuItem::Command(cmd::kFileSave, "&Save\tCtrl+S"),
                                   MenuItem::Command(cmd::kFileSaveAs, "Save &As..."), MenuItem::Separator(),
                                   MenuItem::Command(dcmd::kFileProperties, "System Design File..."),
+                                  MenuItem::Command(dcmd::kExportMap, "Export..."),
                                   MenuItem::Command(dcmd::kExportHandleFile, "Export Handle File..."),
                                   MenuItem::Separator(), MenuItem::Command(cmd::kFilePrint, "&Print...\tCtrl+P"),
                                   MenuItem::Command(cmd::kFilePrintPreview, "Print Pre&view"),

@@ -26,6 +26,8 @@ inline constexpr uikit::CommandId kSerial = 32899;
 inline constexpr uikit::CommandId kButtonSetup = 32937;
 inline constexpr uikit::CommandId kNetworkStatus = 111;
 inline constexpr uikit::CommandId kExportHandleFile = 32957;
+/// The active map page as a metafile.
+inline constexpr uikit::CommandId kExportMap = 32891;
 // The design's commands.
 inline constexpr uikit::CommandId kEventLog = 32942;
 inline constexpr uikit::CommandId kNetworkView = 32818;

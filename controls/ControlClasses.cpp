@@ -18,6 +18,7 @@
 #include "controls/cCVSPresetList.h"
 #include "controls/cCVSWindowLinkButton.h"
 #include "doc/KorvalinDoc.h"
+#include "uikit/MenuTable.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSPortConnector.h"
 #include "controls/cCVSPushButton.h"
@@ -57,6 +58,10 @@ void RegisterControlClasses()
     mapwin::RegisterMapObjectType(mapwin::kMapDeviceBlock, [] { return new controls::cCVSDeviceBlock; });
     mapwin::RegisterMapObjectType(mapwin::kMapPortConnector, [] { return new controls::cCVSPortConnector; });
     mapwin::RegisterMapObjectType(mapwin::kMapParamPresetBar, [] { return new controls::cCVSParamPresetBar; });
+    uikit::SetCommandPrompt(controls::kCmdAddState, "Adds a state to the parameter-preset combo");
+    uikit::SetCommandPrompt(controls::kCmdDeleteState, "Deletes a state from the parameter-preset combo");
+    uikit::SetCommandPrompt(controls::kCmdStoreState, "Stores control values in the current parameter-preset state");
+    uikit::SetCommandPrompt(controls::kCmdRecallState, "Recalls control values in the current parameter-preset");
     mapwin::RegisterMapObjectType(mapwin::kMapLinkButton, [] { return new controls::cCVSLinkButton; });
     mapwin::RegisterMapObjectType(mapwin::kMapPresetButton, [] { return new controls::cCVSPresetButton; });
     mapwin::RegisterMapObjectType(mapwin::kMapPresetCombo, [] { return new controls::cCVSPresetCombo; });

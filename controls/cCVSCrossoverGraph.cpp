@@ -324,7 +324,7 @@ void cCVSCrossoverGraph::DragTo(int x)
     Invalidate();
 }
 
-void cCVSCrossoverGraph::MoveJunction(int j, int dx)
+void cCVSCrossoverGraph::MoveJunction(int j, int dx, bool send)
 {
     if (j < 0 || j + 1 >= static_cast<int>(bands_.size()) || dx == 0)
         return;
@@ -332,6 +332,8 @@ void cCVSCrossoverGraph::MoveJunction(int j, int dx)
     CrossoverBand& upper = bands_[static_cast<std::size_t>(j + 1)];
     lower.upperFrequency = FrequencyOfX(XOfFrequency(lower.upperFrequency) + dx);
     upper.lowerFrequency = FrequencyOfX(XOfFrequency(upper.lowerFrequency) + dx);
+    if (!send)
+        return;
     SendBand(j, false, true);
     SendBand(j + 1, true, false);
 }
@@ -479,14 +481,17 @@ void cCVSCrossoverGraph::OnAspectNotice(int index, PossessionNotice& notice)
     } else if (index == kSelectedFrequency) {
         double frequency = SelectedFrequency();
         GetAspectReal(frequency, kSelectedFrequency);
+        // A notice marked in its reserved field is not sent back to the band values.
+        const bool sendBack = notice.reserved == 0;
         if (IsJunction(selection_)) {
             const int j = selection_ / 2;
-            MoveJunction(j, XOfFrequency(frequency) - JunctionOf(j).point.x);
+            MoveJunction(j, XOfFrequency(frequency) - JunctionOf(j).point.x, sendBack);
         } else {
             const int b = selection_ / 4;
             const bool upper = IsUpper(selection_);
             (upper ? bands_[static_cast<std::size_t>(b)].upperFrequency : bands_[static_cast<std::size_t>(b)].lowerFrequency) = frequency;
-            SendBand(b, !upper, upper);
+            if (sendBack)
+                SendBand(b, !upper, upper);
         }
     }
     Invalidate();

@@ -143,7 +143,8 @@ private:
     void SendSelection();
     /// The selected handle to follow the pointer's x.
     void DragTo(int x);
-    void MoveJunction(int j, int dx);
+    /// Moves junction j by dx pixels; `send` sends the two new frequencies.
+    void MoveJunction(int j, int dx, bool send = true);
     void SendBand(int band, bool lower, bool upper);
 
     std::vector<CrossoverBand> bands_;

@@ -115,7 +115,7 @@ public:
     const BoxDescriptorRecord* DeviceType() const;
     /// Renames the device to `name`, recording the old path for Undo; false when the name is
     /// not one a device may have (the Device page refuses those first).
-    bool RenameDevice(const std::string& name);
+    bool RenameDevice(const std::string& name) override;
     /// Rebuilds the ports from the device's type.
     void BuildPorts();
     const std::vector<DeviceBlockPort>& Ports() const { return ports_; }

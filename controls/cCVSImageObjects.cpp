@@ -58,6 +58,11 @@ void cCVSBitmapImage::Draw(gfx::DeviceContext& dc, diagram::Point offset)
         return;
     }
     const gfx::Rect r = ItemRect();
+    if (dc.IsPrinting()) {
+        // On paper the picture alone, stretched into the rectangle: no fill, frame or masks.
+        dc.DrawBitmap(bitmap->Image(), r, bitmap->Image().Bounds());
+        return;
+    }
     DrawBackground(dc, r);
     switch (style) {
     case mapwin::kImageTile:

@@ -30,6 +30,24 @@ void cCVSInPlaceEdit::OnPressOutside()
         End();
 }
 
+uikit::MenuItem cCVSInPlaceEdit::ContextMenu()
+{
+    return uikit::MenuItem::Popup(
+        "Edit properties", {uikit::MenuItem::Command(kCmdEditCut, "Cu&t\tCtrl+X"),
+                            uikit::MenuItem::Command(kCmdEditCopy, "&Copy\tCtrl+C"),
+                            uikit::MenuItem::Command(kCmdEditPaste, "&Paste\tCtrl+V")});
+}
+
+bool cCVSInPlaceEdit::OnContextCommand(int command)
+{
+    switch (command) {
+    case kCmdEditCut: CutSelection(); return true;
+    case kCmdEditCopy: CopySelection(); return true;
+    case kCmdEditPaste: PasteClipboard(); return true;
+    default: return false;
+    }
+}
+
 std::optional<gfx::Colour> cCVSInPlaceEdit::TextBackground(gfx::Colour text)
 {
     if (text == 0xFFFFFF)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapwin/cCVSTextAttributes.h"
+#include "uikit/MenuTable.h"
 
 #include <functional>
 #include <optional>
@@ -63,6 +64,11 @@ public:
     /// A press outside the box while it holds the mouse.
     void OnPressOutside();
 
+    /// The box's context menu (menu 175): Cut, Copy and Paste of its text.
+    static uikit::MenuItem ContextMenu();
+    /// A command of that menu, on the box; false for any other command.
+    bool OnContextCommand(int command);
+
     /// The background behind text of colour `text`: grey behind white text, which the white
     /// box would hide; none otherwise.
     static std::optional<gfx::Colour> TextBackground(gfx::Colour text);
@@ -72,6 +78,10 @@ public:
 
 protected:
     virtual void TextColourChanged() {}
+    /// The clipboard commands on the box's selected text.
+    virtual void CutSelection() {}
+    virtual void CopySelection() {}
+    virtual void PasteClipboard() {}
 
 private:
     void End();

@@ -70,6 +70,7 @@ public:
 
     /// "*Undefined*", or "Id:%d" with the store's number once it has one.
     std::string GetStoreLabel() const;
+    std::string OwnToolTip() const override { return GetStoreLabel(); }
     /// Adds a state of that name, stores the page's values into it and checks the devices'
     /// preset space; nothing on a bar that did not make its store.
     void AddState(const std::string& name);
@@ -88,11 +89,17 @@ public:
 
 private:
     /// The bar's hold on its store (class id 1): it hears the store going and its redraws.
-    class Holder : public Possessor {
+    class Holder : public Possessor, public PresetBarHold {
     public:
         explicit Holder(cCVSParamPresetBar& bar);
-        std::int32_t GetClassIdAt(int level) const override { return level == 0 ? 1 : Possessor::GetClassIdAt(level - 1); }
+        std::int32_t GetClassIdAt(int level) const override
+        {
+            return level == 0 ? PresetBarHold::kClassId : Possessor::GetClassIdAt(level - 1);
+        }
         bool OnNotify(Possession* possession, PossessionNotice& notice) override;
+        bool ClaimsCreation() const override { return bar_.isCreator != 0; }
+        void DropCreationClaim() override { bar_.isCreator = 0; }
+        void ShowWarningMark() override { bar_.warningMark = 1; }
 
     private:
         cCVSParamPresetBar& bar_;

@@ -672,6 +672,10 @@ void cCVSParametricEqGraph::OnOperateMouseMove(unsigned flags, gfx::Point p)
         dragging_ = true;
     }
     DragTo(p);
+    // The cursor tells whether letting go here removes the band.
+    if (view != nullptr && view->Host() != nullptr)
+        view->Host()->SetCursor(bands_[static_cast<std::size_t>(grabbed_)].handle.Straddles(ZeroDbY()) ? kCursorRemoveBand
+                                                                                                        : kCursorDragBand);
     if (ControlClockNow() - lastSend_ >= kSendInterval)
         SendPosition();
 }

@@ -102,7 +102,13 @@ public:
     /// On a handle: selects its band (the band menu's commands then act on it); elsewhere:
     /// selects the band next higher in frequency.
     void OnOperateRButtonDown(unsigned flags, gfx::Point p, gfx::Point offset) override;
+    /// The cursors of a band's drag: moving it, and over the 0 dB line, where letting go
+    /// removes it.
+    static constexpr int kCursorDragBand = 197;
+    static constexpr int kCursorRemoveBand = 198;
     bool IsOperateTracking() const override { return tracking_; }
+    /// A right press during a drag ends it as a release would.
+    void OnOperateRButtonWhileTracking() override { EndDrag(); }
     void OnOperateMouseMove(unsigned flags, gfx::Point p) override;
     void OnOperateLButtonUp(unsigned flags, gfx::Point p) override;
     void OnOperateTimer(int id) override;

@@ -81,6 +81,8 @@ public:
     virtual void OnOperateMouseMove(unsigned, gfx::Point) {}
     virtual void OnOperateLButtonUp(unsigned, gfx::Point) {}
     virtual void OnOperateTimer(int) {}
+    /// The right button pressed while the control holds the mouse; most ignore it.
+    virtual void OnOperateRButtonWhileTracking() {}
     /// The page's "Operate" pop-up (Design only).
     virtual void OnOperateRButtonDown(unsigned flags, gfx::Point p, gfx::Point offset);
     virtual void OnDropListDone() {}
@@ -104,6 +106,10 @@ public:
         (void)enabled;
         return false;
     }
+
+    /// The design-mode tooltip of a control that names itself rather than a bound value (a
+    /// parameter-preset bar its store); empty for the others.
+    virtual std::string OwnToolTip() const { return {}; }
 
     // Border operations that also carry the rectangle and type id.
     void ApplyDescriptor(const DialogBoxElement& element) override;

@@ -273,8 +273,13 @@ int cCVSObjectList::EmptyPagePopup() const
 void cCVSObjectList::HandleRButtonDown(unsigned, diagram::Point p, diagram::Point offset)
 {
     // While a control holds the mouse no menu opens: a menu would take the left button's
-    // release, and a held spin button would go on stepping.
-    if (mouseMode != diagram::kModeIdle || OperateTracker() != nullptr)
+    // release, and a held spin button would go on stepping. The control hears of the press
+    // (a dragged equaliser band ends its drag).
+    if (cCVSControl* tracker = OperateTracker()) {
+        tracker->OnOperateRButtonWhileTracking();
+        return;
+    }
+    if (mouseMode != diagram::kModeIdle)
         return;
     MapWindowServices* s = GetMapWindowServices();
     const gfx::Point screen = View() != nullptr && View()->Host() != nullptr ? View()->Host()->ClientToScreen(p) : p;

@@ -19,6 +19,7 @@ class CDEVDeviceInstance;
 namespace korvalin::mapwin {
 
 class ManagedValueRef;
+class cCVSPort;
 
 /// @brief A device block as the page sees it: whether it still shows a device.
 class MapDeviceBlock {
@@ -33,6 +34,13 @@ public:
     {
         (void)measure, (void)gridStep;
         return r;
+    }
+    /// Gives the device shown the device name `name`, with an undo record on the block's page;
+    /// false when the block has no device or the name is refused.
+    virtual bool RenameDevice(const std::string& name)
+    {
+        (void)name;
+        return false;
     }
 };
 
@@ -91,6 +99,16 @@ public:
     void HandleRButtonDown(unsigned flags, diagram::Point p, diagram::Point offset);
     /// The pop-up of the page menu for a right click on empty page.
     int EmptyPagePopup() const;
+
+    /// Places a cross-map port connector beside `port` (a device block's port on this page): 20
+    /// pixels left of a left-side port, right of a right-side one, its port level with it,
+    /// grown to the grid when snapping; the page takes it. Then wires the block's port to the
+    /// connector's first port. False (the connector not taken) outside Design mode.
+    bool PlacePortConnector(cCVSControl* connector, cCVSPort& port, diagram::Point offset);
+    /// While a wire is drawn from a port: places the connector beside the wire's loose end, on
+    /// the side of the port the wire began at, and ends the wire on the connector's port.
+    /// False (the connector not taken) when no wire is being drawn.
+    bool DropPortConnector(cCVSControl* connector, diagram::Point offset);
 
     void SendToBack(cCVSControl* object);
     void SendBackOne(cCVSControl* object);

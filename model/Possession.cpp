@@ -47,6 +47,15 @@ bool Possession::IsHeldBy(const Possessor* holder) const
     return false;
 }
 
+std::vector<Possessor*> Possession::Holders() const
+{
+    std::vector<Possessor*> holders;
+    if (ties_)
+        for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
+            holders.push_back(HolderOf(node));
+    return holders;
+}
+
 bool Possession::AddHolder(Possessor* holder)
 {
     if (!holder || dynamic_cast<const void*>(holder) == dynamic_cast<const void*>(this))

@@ -8,6 +8,7 @@
 #include "model/TLinkedList.h"
 
 #include <memory>
+#include <vector>
 
 namespace korvalin {
 
@@ -74,6 +75,8 @@ public:
     bool IsUnregistered() const { return unregistered_; }
     std::int32_t GetHolderCount() const { return ties_ ? ties_->list.GetCount() : 0; }
     bool IsHeldBy(const Possessor* holder) const;
+    /// The holders in the order they took hold.
+    std::vector<Possessor*> Holders() const;
 
 protected:
     void SetReferenceCount(std::int32_t count) { referenceCount_ = count; }

@@ -1,6 +1,7 @@
 #include "uikit/MenuTable.h"
 
 #include <algorithm>
+#include <map>
 
 namespace korvalin::uikit {
 
@@ -79,6 +80,26 @@ std::string PlainMenuText(const std::string& text)
         plain += text[i];
     }
     return plain;
+}
+
+}  // namespace korvalin::uikit
+
+namespace korvalin::uikit {
+
+namespace {
+std::map<CommandId, std::string>& Prompts()
+{
+    static std::map<CommandId, std::string> prompts;
+    return prompts;
+}
+}  // namespace
+
+void SetCommandPrompt(CommandId id, std::string prompt) { Prompts()[id] = std::move(prompt); }
+
+const std::string* CommandPrompt(CommandId id)
+{
+    const auto it = Prompts().find(id);
+    return it != Prompts().end() ? &it->second : nullptr;
 }
 
 }  // namespace korvalin::uikit

@@ -99,6 +99,11 @@ struct ToolBarItem {
     bool IsButton() const { return gap == 0; }
 };
 
+/// The status-bar text of a command while its menu item is under the mouse; the part that owns
+/// the command sets it once at start-up. Null when the command has none.
+void SetCommandPrompt(CommandId id, std::string prompt);
+const std::string* CommandPrompt(CommandId id);
+
 /// A menu text without its mnemonic marks and shortcut: "&New\tCtrl+N" gives "New".
 std::string PlainMenuText(const std::string& text);
 

@@ -227,13 +227,37 @@ void cLocalPresetStore::Serialize(platform::Archive& archive)
 
 bool cLocalPresetStore::Validate(bool& remove, CStringList& report)
 {
-    (void)report;
-    bool removed = false;
+    bool errors = false;
     for (cLocalPreset* state : GetStates())
-        removed = state->RemoveMissingStores() || removed;
+        errors = state->RemoveMissingStores() || errors;
+    std::vector<PresetBarHold*> bars;
+    for (Possessor* holder : Holders())
+        if (auto* bar = holder->IsKindOf(PresetBarHold::kClassId) ? dynamic_cast<PresetBarHold*>(holder) : nullptr)
+            bars.push_back(bar);
+    // Only a bar's store has a bar for its maker; a processing object's keeps its creator.
+    if (!bars.empty()) {
+        creator = nullptr;
+        for (PresetBarHold* bar : bars) {
+            if (!bar->ClaimsCreation())
+                continue;
+            if (creator == nullptr) {
+                creator = dynamic_cast<Possessor*>(bar);
+            } else {
+                bar->DropCreationClaim();
+                errors = true;
+            }
+        }
+        errors = errors || creator == nullptr;
+    }
     if (GetHolderCount() == 0)
         remove = true;
-    return removed;
+    if (errors) {
+        report.AddTail(std::string("You should recreate any bars marked with a red exclamation mark."));
+        report.AddTail(std::string("Errors found in parameter preset bar."));
+        for (PresetBarHold* bar : bars)
+            bar->ShowWarningMark();
+    }
+    return errors;
 }
 
 void cLocalPresetStore::AddStatesFrom(const std::vector<const ValueTableRecord*>& tables, const Possession& object,

@@ -60,6 +60,20 @@ public:
     virtual std::vector<Possession*> CollectPresetValues() = 0;
 };
 
+/// @brief A parameter-preset bar's hold on its store (a holder of class id 1), as the store's
+/// check after loading sees it: whether the bar claims to have made the store, and the mark a
+/// bar shows when the check found fault with its store.
+class PresetBarHold {
+public:
+    static constexpr std::int32_t kClassId = 1;
+    virtual bool ClaimsCreation() const = 0;
+    virtual void DropCreationClaim() = 0;
+    virtual void ShowWarningMark() = 0;
+
+protected:
+    ~PresetBarHold() = default;
+};
+
 /// @brief A parameter-preset store (class id 5): numbered states that devices recall by the
 /// store's number. A processing object makes one per value table of its class; a preset bar
 /// makes an empty one.
@@ -74,7 +88,10 @@ public:
     /// The identity, the states, the current state and the store number.
     void Serialize(platform::Archive& archive) override;
     std::int32_t GetClassId() const override { return kClassIdLocalPresetStore; }
-    /// Drops stores whose values are gone; a store nothing holds is removed.
+    /// Drops stores whose values are gone; a store nothing holds is removed. Of the bars
+    /// holding the store the first that claims to have made it is its creator and the others
+    /// lose their claim. A store of bars none of which made it, a duplicate claim or a dropped
+    /// store is reported and every bar holding the store shows its warning mark.
     bool Validate(bool& remove, CStringList& report) override;
     /// The creator's release ends the store, whoever else holds it (they are told, notice 1);
     /// while the store has a creator no other release ends it.

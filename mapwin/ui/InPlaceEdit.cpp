@@ -3,13 +3,19 @@
 #include "controls/cCVSInPlaceEdit.h"
 #include "gfx/ui/QtDeviceContext.h"
 #include "uikit/ScrollView.h"
+#include "uikit/ui/QtCommandBinding.h"
 #include "uikit/ui/QtWindowHost.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+
+#include <map>
 
 namespace korvalin::mapwin::ui {
 
@@ -35,6 +41,12 @@ public:
             editor_ = line;
         }
         editor_->setGeometry(r.left, r.top, r.Width(), r.Height());
+        editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            // A multi-line box reports the point in its viewport.
+            auto* area = qobject_cast<QAbstractScrollArea*>(editor_);
+            ShowContextMenu(area ? area->viewport()->mapToGlobal(at) : editor_->mapToGlobal(at));
+        });
         editor_->installEventFilter(this);
         editor_->show();
     }
@@ -74,6 +86,18 @@ public:
     }
 
 protected:
+    void CutSelection() override
+    {
+        WithEditor([](auto& editor) { editor.cut(); });
+    }
+    void CopySelection() override
+    {
+        WithEditor([](auto& editor) { editor.copy(); });
+    }
+    void PasteClipboard() override
+    {
+        WithEditor([](auto& editor) { editor.paste(); });
+    }
     void TextColourChanged() override
     {
         QPalette palette = editor_->palette();
@@ -88,9 +112,12 @@ protected:
             return false;
         // Each report may end the edit and delete this box: nothing of it is touched after.
         if (event->type() == QEvent::FocusOut) {
-            OnFocusLost();
+            // The box's own context menu takes the focus only while it is open.
+            if (!menuOpen_ && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                OnFocusLost();
             return false;
         }
+
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -100,7 +127,33 @@ protected:
     }
 
 private:
+    /// Runs `act` on the one-line or the multi-line editor, whichever the box has.
+    template <class Act>
+    void WithEditor(Act act)
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor_))
+            act(*line);
+        else if (auto* lines = qobject_cast<QPlainTextEdit*>(editor_))
+            act(*lines);
+    }
+    /// The box's own menu instead of the editor's: the command chosen acts on the box.
+    void ShowContextMenu(QPoint at)
+    {
+        QMenu menu(editor_);
+        std::map<QAction*, uikit::CommandId> ids;
+        uikit::ui::FillMenu(menu, ContextMenu().items, nullptr, ids);
+        menuOpen_ = true;
+        QAction* chosen = menu.exec(at);
+        menuOpen_ = false;
+        if (!editor_)
+            return;
+        editor_->setFocus(Qt::PopupFocusReason);
+        if (chosen != nullptr && ids.count(chosen) != 0)
+            OnContextCommand(static_cast<int>(ids[chosen]));
+    }
+
     QPointer<QWidget> editor_;
+    bool menuOpen_ = false;
 };
 
 /// @brief Makes the boxes in the window of the view being asked about.

@@ -1,6 +1,7 @@
 #include "mapwin/ui/MapWindow.h"
 
 #include "diagram/ui/QtTrackSource.h"
+#include "gfx/ui/QtGfx.h"
 #include "doc/MapWindowRecord.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/view/CCVSView.h"
@@ -13,11 +14,14 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace korvalin::mapwin::ui {
@@ -72,6 +76,42 @@ diagram::ui::QtTrackSource& ViewTrackSource()
 
 QWidget* OuterFrame(QWidget* window) { return uikit::ui::OuterFrameOf(window); }
 
+/// Tabs in their pages' background colours, so that a page is known by its colour before it is
+/// shown.
+class ColouredTabBar : public QTabBar {
+public:
+    ColouredTabBar(std::function<QColor(int)> colourOf, QWidget* parent)
+        : QTabBar(parent), colourOf_(std::move(colourOf))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            QStyleOptionTab option;
+            initStyleOption(&option, i);
+            painter.drawControl(QStyle::CE_TabBarTabShape, option);
+            // Inside the tab's frame; the current tab's open edge stays as the style drew it.
+            painter.fillRect(tabRect(i).adjusted(2, 2, -2, i == currentIndex() ? 0 : -1), colourOf_(i));
+            painter.drawControl(QStyle::CE_TabBarTabLabel, option);
+        }
+    }
+
+private:
+    std::function<QColor(int)> colourOf_;
+};
+
+/// The map window's tab strip, with a coloured tab bar.
+class MapTabs : public QTabWidget {
+public:
+    MapTabs(std::function<QColor(int)> colourOf, QWidget* parent) : QTabWidget(parent)
+    {
+        setTabBar(new ColouredTabBar(std::move(colourOf), this));
+    }
+};
+
 /// What lies under a screen point as a dragging map view sees it. Every window of the designer
 /// counts: its map windows, control panels and page designers are top-level windows of their
 /// own here, and a control is dragged from one to another.
@@ -95,7 +135,12 @@ WindowUnderCursor LocateFrom(const CCVSView& from, gfx::Point screen)
 }  // namespace
 
 MapWindow::MapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, QWidget* parent)
-    : QWidget(parent), document_(document), tabs_(new QTabWidget(this))
+    : QWidget(parent), document_(document),
+      tabs_(new MapTabs(
+          [this](int index) {
+              return frame_ && index < frame_->TabCount() ? gfx::ToQColor(frame_->TabColour(index)) : QColor(Qt::lightGray);
+          },
+          this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,6 +203,10 @@ bool MapWindow::eventFilter(QObject* watched, QEvent* event)
         // Seen before the view takes the press: whatever waits for the release follows this view.
         ViewTrackSource().Follow(static_cast<QWidget*>(watched));
         diagram::SetTrackSource(&ViewTrackSource());
+    }
+    if (type == QEvent::Paint && qobject_cast<uikit::ui::QtWindowHost*>(watched) != nullptr) {
+        // The page repainted, perhaps in a new background colour (Map Preferences): so does its tab.
+        tabs_->tabBar()->update();
     }
     if (watched == outer_ && frame_ &&
         (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)) {

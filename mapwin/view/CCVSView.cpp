@@ -1,9 +1,12 @@
 #include "mapwin/view/CCVSView.h"
 
 #include "diagram/CDiagramModel.h"
+#include "app/widgets/RenameDialog.h"
 #include "diagram/DiagramConstants.h"
 #include "doc/KorvalinDoc.h"
 #include "gfx/DrawingTools.h"
+#include "gfx/Metafile.h"
+#include "gfx/WmfRecorder.h"
 #include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
 #include "mapwin/MapObjectFactory.h"
@@ -13,12 +16,14 @@
 #include "mapwin/linking/MapLinking.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/properties/MapPreferencesPages.h"
+#include "mapwin/properties/ObjectPages.h"
 #include "mapwin/view/HandleFile.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "model/ObjectRegistry.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "model/UndoHistory.h"
+#include "platform/UiServices.h"
 #include "uikit/CommonDialogs.h"
 #include "values/ManagedValue.h"
 
@@ -34,6 +39,9 @@ constexpr gfx::Colour kLockedFill = 0xC0C0C0;
 constexpr gfx::Colour kWhite = 0xFFFFFF;
 /// How far below a port connector's top its port sits.
 constexpr int kConnectorPortY = 10;
+constexpr const char* kDeleteDevicesQuestion =
+    "Deleting devices will permanently destroy configurations\nand related controls.\nAny information held on the "
+    "clipboard will also be deleted.\n\nProceed anyway?";
 
 /// The one object being placed, program-wide: it survives switching between views.
 std::unique_ptr<cCVSControl>& Placing()
@@ -493,9 +501,49 @@ void CCVSView::OnLButtonUp(unsigned flags, gfx::Point p)
             return;
         }
     }
+    if (container_->mouseMode == diagram::kModeDrawWire) {
+        const WindowUnderCursor under = Under(p);
+        if (under.kind == WindowUnderCursor::MapView && under.view->container_ && DropWireInto(*under.view, p))
+            return;
+    }
     if (DragPortOut(p))
         return;
     container_->OnLButtonUp(flags, p, ScrollPosition());
+}
+
+bool CCVSView::DropWireInto(CCVSView& target, gfx::Point client)
+{
+    if (!Host() || !target.Host() || target.container_->mode != kModeDesign)
+        return false;
+    const gfx::Point drop = target.Host()->ScreenToClient(Host()->ClientToScreen(client));
+    auto* targetPort = dynamic_cast<cCVSPort*>(target.container_->HitTestPort(target.ClientToDocument(drop)));
+    const auto* targetBlock =
+        targetPort ? dynamic_cast<const MapDeviceBlock*>(target.container_->FindPortOwner(targetPort)) : nullptr;
+    if (!targetBlock || !targetBlock->DevicePath())
+        return false;
+    auto* sourcePort = dynamic_cast<cCVSPort*>(container_->startPort);
+    const auto* sourceBlock =
+        sourcePort ? dynamic_cast<const MapDeviceBlock*>(container_->FindPortOwner(sourcePort)) : nullptr;
+    const std::string targetLabel = targetBlock->DevicePath()->GetText() + "/" + targetPort->name;
+    // A wire that began at no device's port has nothing to name on the other page.
+    const bool named = sourceBlock && sourceBlock->DevicePath();
+    const std::string sourceLabel = named ? sourceBlock->DevicePath()->GetText() + "/" + sourcePort->name : "Error";
+    const int sourceKind = named ? sourcePort->kind : targetPort->kind;
+    auto measureIn = [](uikit::WindowHost* host) {
+        return [host](std::string_view text, const gfx::LogFont& font) { return host->MeasureText(text, font); };
+    };
+    std::unique_ptr<cCVSControl> here(MakePortConnector(targetPort->kind, targetLabel, measureIn(Host())));
+    std::unique_ptr<cCVSControl> there(MakePortConnector(sourceKind, sourceLabel, measureIn(target.Host())));
+    if (!here || !there || !container_->DropPortConnector(here.get(), ScrollPosition()))
+        return false;
+    here.release();  // the page took it
+    if (target.container_->PlacePortConnector(there.get(), *targetPort, target.ScrollPosition()))
+        there.release();
+    UndoHistory::Instance().Clear();
+    document_.SetModifiedFlag();
+    InvalidateAll();
+    target.InvalidateAll();
+    return true;
 }
 
 bool CCVSView::DragPortOut(gfx::Point client)
@@ -635,6 +683,8 @@ std::optional<std::string> CCVSView::ToolTipAt(gfx::Point p) const
         return own->second(*control);
     if (kind == kMapParametricEqGraph || kind == kMapCrossoverGraph || kind == kMapGraphicEqGraph)
         return std::string("Composite.");
+    if (kind == kMapParamPresetBar)
+        return control->OwnToolTip();
     if (!ShowsValueTip(kind))
         return std::nullopt;
     // Looked up afresh: a value deleted since the control was bound shows as a dummy.
@@ -752,8 +802,61 @@ void CCVSView::DeleteSelection()
 {
     if (!container_)
         return;
+    // The devices shown by the selected blocks, each once.
+    std::vector<CDEVDeviceInstance*> devices;
+    CDEVInfo* network = document_.Network();
+    for (diagram::CDiagramItem* item : container_->ItemList()) {
+        const auto* block = item->selected ? dynamic_cast<const MapDeviceBlock*>(item) : nullptr;
+        const CAES24Path* path = block ? block->DevicePath() : nullptr;
+        CDEVDeviceInstance* device = path && network ? network->FindDeviceByPath(path->GetText()) : nullptr;
+        if (device && std::find(devices.begin(), devices.end(), device) == devices.end())
+            devices.push_back(device);
+    }
+    if (!devices.empty()) {
+        if (platform::Ui().MessageBox(kDeleteDevicesQuestion, platform::kMbYesNo | platform::kMbIconQuestion) !=
+            platform::MessageBoxResult::Yes)
+            return;
+        // A copy on the clipboard would paste a block of a device that no longer exists.
+        diagram::CDiagramClipboard::Instance().Clear();
+        for (diagram::CDiagramItem* item : container_->ItemList())
+            if (item->selected && dynamic_cast<const MapDeviceBlock*>(item)) {
+                container_->InvalidateItem(item, ScrollPosition());
+                item->deletable = 1;
+            }
+        // Each device's going takes its blocks off every page, this one's included.
+        for (CDEVDeviceInstance* device : devices)
+            network->DeleteDevice(device);
+        document_.SetModifiedFlag();
+    }
     container_->DeleteSelection(ScrollPosition());
     UndoHistory::Instance().Clear();
+}
+
+void CCVSView::RenameSelectedDevice()
+{
+    auto* block = dynamic_cast<MapDeviceBlock*>(SelectedObject());
+    CDEVInfo* network = document_.Network();
+    const CAES24Path* path = block ? block->DevicePath() : nullptr;
+    if (!path || !network || !MayDesign() || !network->FindDeviceByPath(path->GetText()))
+        return;
+    const std::string current = path->GetDeviceName();
+    // The dialog itself asks again while the name is empty.
+    RenameDialog ask("Enter new name for '" + current + "'", current, static_cast<int>(kLongestDeviceName));
+    if (ask.DoModal() != uikit::kIdOk || ask.Text().empty())
+        return;
+    const std::string name = ask.Text();
+    CAES24Path renamed = *path;
+    renamed.SetDeviceName(name);
+    if (renamed.GetText() == path->GetText())
+        return;
+    if (!network->IsDevicePathUnique(renamed)) {
+        platform::Ui().MessageBox("Device name is not unique");
+        return;
+    }
+    if (block->RenameDevice(name)) {
+        document_.SetModifiedFlag();
+        InvalidateAll();
+    }
 }
 
 void CCVSView::OnCopy()
@@ -849,6 +952,11 @@ void CCVSView::AddCommands()
         UndoHistory::Instance().Clear();
     });
     OnCommandUpdate(kProperties, designing);
+    OnCommand(kRenameDevice, [this] { RenameSelectedDevice(); });
+    OnCommandUpdate(kRenameDevice, [this](uikit::CommandUi& ui) {
+        const auto* block = dynamic_cast<const MapDeviceBlock*>(SelectedObject());
+        ui.Enable(block && block->HasDevice() && MayDesign());
+    });
     for (uikit::CommandId id : {kDelete, kDeleteDevice}) {
         OnCommand(id, [this] {
             if (MayDesign())
@@ -957,8 +1065,40 @@ void CCVSView::AddCommands()
     });
     OnCommand(kCmdMapPreferences, [this] { OnMapPreferences(); });
     OnCommandUpdate(kCmdMapPreferences, designing);
+    OnCommand(kExportMetafile, [this] { OnExportMetafile(); });
+    OnCommandUpdate(kExportMetafile, [this](uikit::CommandUi& ui) { ui.Enable(container_ != nullptr); });
     OnCommand(kExportHandleFile, [this] { ExportHandleFile(document_); });
     OnCommandUpdate(kExportHandleFile, [](uikit::CommandUi& ui) { ui.Enable(true); });
+}
+
+void CCVSView::OnExportMetafile()
+{
+    if (!container_)
+        return;
+    uikit::FileDialogRequest request;
+    request.open = false;
+    request.filter = kMetafileFilter;
+    request.defaultExtension = "wmf";
+    request.overwritePrompt = true;
+    const std::optional<std::string> path = uikit::Common().AskFile(request);
+    if (!path)
+        return;
+    const std::size_t dot = path->rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : path->substr(dot + 1);
+    if (extension == "emf" || extension == "EMF") {
+        platform::Ui().MessageBox("Enhanced metafiles cannot be written: choose a Windows metafile (*.wmf).");
+        return;
+    }
+    if (extension != "wmf" && extension != "WMF")
+        return;
+    gfx::Rect extent;
+    container_->GetExtent(extent);
+    const gfx::Rect frame{0, 0, std::max(extent.right, 1), std::max(extent.bottom, 1)};
+    gfx::WmfRecorder recorder(frame);
+    container_->Draw(recorder);
+    const gfx::Metafile picture = gfx::Metafile::FromWindowsBits(recorder.Finish(), frame);
+    if (gfx::WriteMetafileAsPlaceable(picture, *path) == 0)
+        platform::Ui().MessageBox("Failed to create file");
 }
 
 namespace {

@@ -177,8 +177,13 @@ public:
     /// "Device...", in Design only: the design gets a new device through the new-device dialog,
     /// and a block showing it becomes the object being placed.
     void OnPlaceDevice();
-    /// Deletes the selection, then forgets the undo history that pointed into it.
+    /// Deletes the selection, then forgets the undo history that pointed into it. Selected
+    /// device blocks take their devices out of the design, once the user agreed to lose them
+    /// (and the clipboard, which may hold copies that show them); No deletes nothing.
     void DeleteSelection();
+    /// Renames the device of the one selected device block: a name another device has is
+    /// refused with a message. Undo takes it back.
+    void RenameSelectedDevice();
     /// Copy, Cut and Paste through the program's diagram clipboard, within the user's rights.
     void OnCopy();
     void OnCut();
@@ -187,6 +192,12 @@ public:
     /// four security levels; on OK the page takes them (a new grid spacing snaps every object
     /// to it), the design is marked changed and the view repaints. Only for a user who may design.
     void OnMapPreferences();
+
+    /// "Export...": the page's objects and wires as a metafile file of the chosen name. A
+    /// ".wmf" or ".WMF" name gets a placeable Windows metafile; an ".emf" or ".EMF" name is
+    /// refused with a message (this program writes no enhanced metafiles); any other name
+    /// writes nothing.
+    void OnExportMetafile();
 
     /// Whether a drag from another view may drop its selection here: a map-window page in Design.
     bool AcceptsDrop() const;
@@ -215,6 +226,10 @@ private:
     void EndDragInPlace(unsigned flags, gfx::Point client);
     /// Copies the dragged selection into `target`, shifted from the press to the drop point.
     void DropSelectionInto(CCVSView& target, gfx::Point client);
+    /// A wire drawn from a port and let go on a device block's port in `target`: a connector
+    /// for the target port ends the wire on this page, and one for the port the wire began at
+    /// stands wired beside the target port. False when no device block's port is there.
+    bool DropWireInto(CCVSView& target, gfx::Point client);
     /// A device block's port dragged onto empty space becomes a port connector there, its port
     /// where the mouse was let go; false when the release is not such a drag.
     bool DragPortOut(gfx::Point client);

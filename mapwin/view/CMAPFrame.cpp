@@ -5,6 +5,7 @@
 #include "mapwin/view/MapViewCommands.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace korvalin::mapwin {
@@ -122,9 +123,49 @@ const RecordRect* CMAPFrame::StoredPlacement() const
     return &record_->normal;
 }
 
+bool CMAPFrame::IsControlPanel() const
+{
+    return record_ == nullptr || std::none_of(document_.records.begin(), document_.records.end(),
+                                              [this](const auto& kept) { return kept.get() == record_; });
+}
+
+bool CMAPFrame::TurnIntoMapWindow()
+{
+    if (platform::Ui().MessageBox("This operation will turn this control panel into a map window.",
+                                  platform::kMbOkCancel) != platform::MessageBoxResult::Ok)
+        return false;
+    // A record of the design's own: the window and its pages are saved with the design.
+    CMapWindowRecord* record = document_.NewMapWindowRecord();
+    record->open = 1;
+    for (int i = 0; i < TabCount(); ++i)
+        if (CCVSDataSet* page = ViewAt(i).DataSet()) {
+            // Without its panel's suffix the page would lose the name of what it shows.
+            page->FoldSuffixIntoTitle();
+            if (tabRetitled)
+                tabRetitled(i);
+        }
+    for (int i = 0; i < TabCount(); ++i)
+        if (CCVSDataSet* page = ViewAt(i).DataSet()) {
+            page->ConvertToMapWindow();
+            record->AddPage(page);
+        }
+    if (record_) {
+        record->frame = record_->frame;
+        record->normal = record_->normal;
+        record_->open = 0;
+        record_->pages.clear();  // the panel's record lists nothing it no longer shows
+    }
+    record_ = record;
+    record_->currentPage = current_;
+    document_.SetModifiedFlag();
+    return true;
+}
+
 bool CMAPFrame::RenameCurrentPage()
 {
     if (current_ < 0)
+        return false;
+    if (IsControlPanel() && !TurnIntoMapWindow())
         return false;
     CCVSDataSet* page = ViewAt(current_).DataSet();
     if (!page)

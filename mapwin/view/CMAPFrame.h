@@ -43,8 +43,15 @@ public:
     /// "New Tab": a new "Map Window" page of the design, listed by the record, in a new tab.
     CCVSView& NewTab();
     /// "Rename...": asks a new name for the current page (a control-panel page becomes a
-    /// map-window page first). False when nothing changed (Cancel, an empty name, no tab).
+    /// map-window page first; a control panel's window first becomes a map window of the
+    /// design, when the user agrees). False when nothing changed (Cancel, an empty name, no tab).
     bool RenameCurrentPage();
+    /// A control panel's window: its record is not one of the design's map windows.
+    bool IsControlPanel() const;
+    /// Turns a control panel's window into a map window of the design, when the user agrees:
+    /// a new record of the design lists its pages, each page's title takes its suffix and the
+    /// page becomes a map-window page. False on Cancel.
+    bool TurnIntoMapWindow();
     /// The page is leaving the design: its tab goes first, so no view keeps pointing at it.
     void RemovePage(const DesignPage& page);
     /// How the window stands on screen.

@@ -121,7 +121,8 @@ uikit::MenuItem MapPopupMenu(int menuId, int popupIndex)
     } else if (popupIndex == 0 && menuId == kMenuDeviceBlock) {
         items = {Item(kProperties, "Properties..."), Item(kCmdConfigure, "Configure..."),
                  Item(kCmdControlPanel, "Control Panel..."), Item(kCmdControlPorts, "Control Ports..."),
-                 Item(kCmdSerial, "Serial..."), Item(kCmdButtonSetup, "Button Setup..."), MenuItem::Separator()};
+                 Item(kCmdSerial, "Serial..."), Item(kCmdButtonSetup, "Button Setup..."), MenuItem::Separator(),
+                 Item(kRenameDevice, "Rename Device..."), MenuItem::Separator()};
         for (MenuItem& item : ZOrderItems())
             items.push_back(std::move(item));
     } else if (popupIndex == 0 && menuId == kMenuEqBand) {

@@ -19,6 +19,8 @@ inline constexpr CommandId kBringForwardOne = 32803;
 inline constexpr CommandId kProperties = 32819;
 inline constexpr CommandId kDelete = 32804;
 inline constexpr CommandId kDeleteDevice = 32795;
+/// Renames the device of the one selected device block.
+inline constexpr CommandId kRenameDevice = 32811;
 inline constexpr CommandId kAddWires = 32814;
 inline constexpr CommandId kEditWires = 32815;
 inline constexpr CommandId kNoDiagonalLines = 32816;
@@ -47,6 +49,8 @@ inline constexpr CommandId kNothing = 32806;
 inline constexpr CommandId kLockedIndicator = 59142;
 inline constexpr CommandId kPrintPreview = 57609;
 inline constexpr CommandId kExportHandleFile = 32957;
+/// Writes the page's objects as a metafile.
+inline constexpr CommandId kExportMetafile = 32891;
 inline constexpr CommandId kNewTab = 32901;
 inline constexpr CommandId kRename = 32789;
 inline constexpr CommandId kControlPanel = 32850;

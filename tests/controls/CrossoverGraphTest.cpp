@@ -7,6 +7,7 @@
 #include "mapwin/ControlPages.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace korvalin::test {
 namespace {
@@ -206,6 +207,22 @@ TEST_F(BoundCrossoverTest, ASelectionToldThroughTheMasterIsCheckedAgainstItsOwnB
     PossessionValueNotice question(kNoticeGraph579, -2);
     tell(question);
     EXPECT_EQ(question.value, 4);
+}
+
+TEST_F(BoundCrossoverTest, TheSelectedFrequencyMovesTheCornerAndIsSentBackUnlessMarkedReserved)
+{
+    Graph* g = PlaceTwoBands();
+    g->Select(2);  // band 0's upper corner
+    for (const auto& [reserved, frequency, sentBack] :
+         {std::tuple{1, 2000.0, false}, std::tuple{0, 3000.0, true}}) {
+        const double before = frequencies[2]->law.GetValue();
+        frequencies[6]->law.SetValue(frequency);
+        PossessionNotice changed(kNoticeValueChanged);
+        changed.reserved = reserved;
+        frequencies[6]->NotifyHolders(changed, nullptr, true, false);
+        EXPECT_NEAR(g->Bands()[0].upperFrequency, frequency, 1.0) << reserved;
+        EXPECT_NEAR(frequencies[2]->law.GetValue(), sentBack ? frequency : before, 1.0) << reserved;
+    }
 }
 
 TEST_F(BoundCrossoverTest, AGoneValueTakesTheGraphAndClearsTheSideMirror)

@@ -152,6 +152,14 @@ TEST_F(ImageObjectsTest, StylesDrawStretchedTiledOrFramed)
         EXPECT_EQ(dc.CallsNamed("DrawBitmap").size(), c.bitmaps) << c.style;
     }
     EXPECT_EQ(picture->Bitmap()->frameColumns, 1);  // the frame's counts were only lent
+
+    // On paper, whatever the style, the whole picture stretched into the rectangle alone.
+    picture->selected = 1;
+    gfx::RecordingDeviceContext paper;
+    paper.SetPrinting(true);
+    picture->Draw(paper, {});
+    ASSERT_EQ(paper.CallsNamed("DrawBitmap").size(), 1u);
+    EXPECT_EQ(paper.Calls().size(), 1u) << "no fill, edge or selection frame";
 }
 
 TEST_F(ImageObjectsTest, PictureTakesNoOperateClick)

@@ -6,6 +6,7 @@
 #include "controls/cCVSDropListBox.h"
 #include "controls/cCVSParamPresetBar.h"
 #include "mapwin/scripts/ActionScriptMacro.h"
+#include "model/CStringList.h"
 #include "uikit/MenuTable.h"
 #include "values/PresetStores.h"
 
@@ -141,6 +142,44 @@ TEST_F(ParamPresetBarTest, ACopyOnlyRecallsAndLeavesItsPageWithTheBarThatMadeThe
     EXPECT_EQ(page->ItemList().size(), before - 2) << "the copy leaves with the bar that made the store";
     TDirectLinkedList<Possession> stores;
     EXPECT_EQ(registry.CollectByClassId(kClassIdLocalPresetStore, stores), 0);
+}
+
+TEST_F(ParamPresetBarTest, CheckingAfterLoadingFindsTheBarThatMadeTheStoreAndMarksTheBarsOfABrokenOne)
+{
+    cCVSParamPresetBar* bar = BarWithTwoStates();
+    auto* copy = PlaceBar(static_cast<cCVSParamPresetBar*>(bar->Duplicate()), {10, 140, 200, 170});
+    cLocalPresetStore& store = *bar->Store();
+    const struct {
+        int barClaims, copyClaims;
+        bool errors;
+        int barClaimsAfter, copyClaimsAfter;
+    } cases[] = {
+        {1, 0, false, 1, 0},  // the bar that made it
+        {1, 1, true, 1, 0},   // two claims: the first bar keeps its own
+        {0, 0, true, 0, 0},   // nobody made it
+    };
+    for (const auto& c : cases) {
+        bar->isCreator = c.barClaims;
+        copy->isCreator = c.copyClaims;
+        bar->warningMark = copy->warningMark = 0;
+        store.creator = nullptr;
+        bool remove = false;
+        CStringList report;
+        EXPECT_EQ(store.Validate(remove, report), c.errors) << c.barClaims << c.copyClaims;
+        EXPECT_FALSE(remove);
+        EXPECT_EQ(store.states.GetCount(), 2) << "states are never deleted";
+        EXPECT_EQ(bar->isCreator, c.barClaimsAfter);
+        EXPECT_EQ(copy->isCreator, c.copyClaimsAfter);
+        EXPECT_EQ(bar->warningMark, c.errors ? 1 : 0);
+        EXPECT_EQ(copy->warningMark, c.errors ? 1 : 0);
+        std::vector<std::string> lines;
+        for (report.First(); report.IsValid(); report.Next())
+            lines.push_back(report.GetCurrent());
+        const std::vector<std::string> reported{"You should recreate any bars marked with a red exclamation mark.",
+                                                "Errors found in parameter preset bar."};
+        EXPECT_EQ(lines, c.errors ? reported : std::vector<std::string>());
+        EXPECT_EQ(store.creator != nullptr, c.barClaimsAfter != 0);
+    }
 }
 
 TEST_F(ParamPresetBarTest, MacroRecordNamesEachStateAndItsRecallScript)

@@ -327,6 +327,7 @@ TEST_F(BoundParametricEqTest, DragsGoToTheValuesAndDeviceChangesMoveTheBand)
     host.sent.clear();
     g->OnOperateLButtonDown(0, handle, {});
     g->OnOperateMouseMove(0, {60, g->Plot().PixelOfGain(down)});
+    EXPECT_EQ(windowHost.Cursor(), cCVSParametricEqGraph::kCursorDragBand);
     g->OnOperateTimer(cCVSParametricEqGraph::kTimerId);
     EXPECT_NEAR(frequency->law.GetValue(), g->Plot().FrequencyOfPixel(60), g->Plot().FrequencyOfPixel(60) * 0.03);
     EXPECT_FALSE(host.sent.empty()) << "the drag goes to the device";
@@ -334,9 +335,24 @@ TEST_F(BoundParametricEqTest, DragsGoToTheValuesAndDeviceChangesMoveTheBand)
     EXPECT_NEAR(gain->law.GetPosition(), down, (g->maxDb - g->minDb) / 80) << "within a pixel";
     EXPECT_EQ(g->Bands().size(), 1u);
 
-    // Dropped on the 0 dB line, the band goes and its values return to their defaults.
+    // A right press on the page during a drag ends the drag there, with no menu.
+    page->SetMode(mapwin::kModeOperate, {0, 0});
+    const gfx::Point at = g->Bands()[0].handle.Position();
+    ASSERT_EQ(page->HandleLButtonDown(0, at, {}), 1);
+    ASSERT_EQ(page->OperateTracker(), g);
+    g->OnOperateMouseMove(0, {at.x + 20, at.y});
+    page->HandleRButtonDown(0, {at.x + 20, at.y}, {});
+    EXPECT_FALSE(g->IsOperateTracking());
+    EXPECT_EQ(page->OperateTracker(), nullptr);
+    EXPECT_EQ(g->Bands()[0].handle.Position().x, at.x + 20);
+    EXPECT_NEAR(frequency->law.GetValue(), g->Plot().FrequencyOfPixel(at.x + 20),
+                g->Plot().FrequencyOfPixel(at.x + 20) * 0.03);
+
+    // Dropped on the 0 dB line, the band goes and its values return to their defaults; the
+    // cursor said so before the release.
     g->OnOperateLButtonDown(0, g->Bands()[0].handle.Position(), {});
     g->OnOperateMouseMove(0, {100, g->ZeroDbY()});
+    EXPECT_EQ(windowHost.Cursor(), cCVSParametricEqGraph::kCursorRemoveBand);
     g->OnOperateLButtonUp(0, {100, g->ZeroDbY()});
     EXPECT_TRUE(g->Bands().empty());
     EXPECT_NEAR(frequency->law.GetValue(), 1000.0, 0.5);

@@ -125,7 +125,7 @@ TEST(DeviceBlockWindow, MenuDoubleClickAndPortDragWorkOnTheBlocksDevice)
         const std::vector<std::pair<QString, bool>> expected{
             {"Properties...", true},   {"Configure...", true},      {"Control Panel...", true},
             {"Control Ports...", true}, {"Serial...", true},        {"Button Setup...", false},
-            {"Send To Back", true},    {"Bring To Front", true},    {"Send Back One", true},
+            {"Rename Device...", true}, {"Send To Back", true},    {"Bring To Front", true},    {"Send Back One", true},
             {"Bring Forward One", true}, {"Convert into 4760", true}};
         EXPECT_EQ(offered, expected);
         EXPECT_EQ(network.GetSelectedDevice(), stage);

@@ -42,6 +42,8 @@ void FillMenu(QMenu& menu, const std::vector<MenuItem>& items, CommandTarget* ta
             QString keys = ShortcutText(item.text);
             if (!keys.isEmpty())
                 action->setShortcut(QKeySequence(keys));
+            if (const std::string* prompt = CommandPrompt(item.id))
+                action->setStatusTip(QString::fromStdString(*prompt));
             ids[action] = item.id;
             if (target) {
                 CommandId id = item.id;

@@ -6,7 +6,11 @@
 #include "controls/ControlClasses.h"
 #include "mapwin/descriptors/PageDescriptorClasses.h"
 #include "classlib/BoxDescriptorRecord.h"
+#include "app/widgets/RenameDialog.h"
 #include "mapwin/view/CCVSView.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "doc/MapWindowRecord.h"
+#include "uikit/DialogHost.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "uikit/Window.h"
 
@@ -122,6 +126,82 @@ TEST_F(ControlPanelTest, TheMapViewsControlPanelCommandOpensTheSelectedDevicesPa
     ASSERT_EQ(page->Container().ItemList().size(), 1u);
     EXPECT_EQ(page->Container().owningDevice, stage);
     type->Dialogs.pop_back();
+}
+
+/// The windows of the design, keeping the record of the window opened last.
+struct RecordKeepingWindows : testing_doc::FakeWindows {
+    void OpenMapFrame(CMapWindowRecord* record, DesignPage* page, const RecordRect* placement) override
+    {
+        opened = record;
+        FakeWindows::OpenMapFrame(record, page, placement);
+    }
+    CMapWindowRecord* opened = nullptr;
+};
+
+TEST_F(ControlPanelTest, RenamingAPanelTurnsItIntoAMapWindowThatTheDesignSaves)
+{
+    RecordKeepingWindows panels;
+    panels.doc = doc.get();
+    doc->SetWindows(&panels);
+    uikit::ScriptedDialogHost dialogs;
+    uikit::SetDialogHost(&dialogs);
+    auto* shown = dynamic_cast<mapwin::CCVSDataSet*>(doc->OpenControlPanel(*eq, 0));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(panels.opened, nullptr);
+    const std::size_t records = doc->records.size();
+    const std::string titled = shown->GetTitle(true);
+    auto frame = std::make_unique<mapwin::CMAPFrame>(*doc, *panels.opened);
+    ASSERT_TRUE(frame->IsControlPanel());
+
+    // Cancel in the question leaves a control panel.
+    ui.QueueAnswer(platform::MessageBoxResult::Cancel);
+    EXPECT_FALSE(frame->RenameCurrentPage());
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "This operation will turn this control panel into a map window.");
+    EXPECT_TRUE(frame->IsControlPanel());
+    EXPECT_EQ(shown->pageKind, DesignPage::kKindControlPanel);
+    EXPECT_EQ(doc->records.size(), records);
+
+    // OK: a map window of the design; its page keeps the suffix in its title and is asked a name.
+    ui.QueueAnswer(platform::MessageBoxResult::Ok);
+    std::string prompt;
+    dialogs.Queue([&prompt](uikit::Dialog& d) {
+        prompt = d.Caption();
+        d.UserCancels();
+    });
+    EXPECT_FALSE(frame->RenameCurrentPage());
+    EXPECT_EQ(prompt, "Enter new name for '" + titled + "'");
+    EXPECT_FALSE(frame->IsControlPanel());
+    ASSERT_EQ(doc->records.size(), records + 1);
+    EXPECT_EQ(doc->RecordOf(shown), doc->records.back().get());
+    EXPECT_EQ(shown->pageKind, DesignPage::kKindMapWindow);
+    EXPECT_EQ(shown->GetTitle(true), titled);
+    EXPECT_TRUE(shown->suffix.empty());
+
+    dialogs.Queue([](uikit::Dialog& d) {
+        d.UserTypes(RenameDialog::kEditId, "Stage EQ");
+        d.UserClicks(uikit::kIdOk);
+    });
+    EXPECT_TRUE(frame->RenameCurrentPage());
+    EXPECT_EQ(ui.Boxes().size(), 2u) << "a map window is renamed without the question";
+    frame.reset();
+    uikit::SetDialogHost(nullptr);
+
+    // Saved and opened again, the design has the window with its page and its control.
+    const std::filesystem::path file = dir / "panel.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(file.string()));
+    const std::size_t controls = shown->Container().ItemList().size();
+    std::unique_ptr<CAPPKorvalinDoc> back = Open(file);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->records.size(), records + 1);
+    const CMapWindowRecord& window = *back->records.back();
+    ASSERT_EQ(window.pages.size(), 1u);
+    auto* page = dynamic_cast<mapwin::CCVSDataSet*>(window.pages[0].page);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTitle(true), "Stage EQ");
+    EXPECT_EQ(page->pageKind, DesignPage::kKindMapWindow);
+    EXPECT_EQ(page->Container().ItemList().size(), controls);
+    doc->SetWindows(&windows);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "../../images/TextMetafile.h"
 #include "../../doc/FakeWindows.h"
 
+#include "app/widgets/RenameDialog.h"
 #include "config/ConfigurationInstance.h"
+#include "controls/cCVSDeviceBlock.h"
 #include "config/ProcessingObjectInstance.h"
 #include "diagram/CDiagramWire.h"
 #include "doc/SecurityDialogs.h"
@@ -676,6 +678,110 @@ TEST_F(MapViewCommandTest, DeviceAddsADeviceAndPlacesItsBlockAndAnotherChoiceTak
     doc->SetWindows(nullptr);
 }
 
+/// Real device blocks of the design's devices on the page being viewed.
+class DeviceBlockViewTest : public MapViewCommandTest {
+protected:
+    controls::cCVSDeviceBlock* PlaceBlock(mapwin::CCVSDataSet& on, const CDEVDeviceInstance& device, gfx::Rect r)
+    {
+        auto* block = new controls::cCVSDeviceBlock(device.Path);
+        block->SetRect(r);
+        on.Container().AddItem(block, {});
+        return block;
+    }
+    void Answer(std::string text)
+    {
+        dialogs.Queue([text](uikit::Dialog& d) {
+            d.UserTypes(RenameDialog::kEditId, text);
+            d.UserClicks(uikit::kIdOk);
+        });
+    }
+    static constexpr const char* kQuestion =
+        "Deleting devices will permanently destroy configurations\nand related controls.\nAny information held "
+        "on the clipboard will also be deleted.\n\nProceed anyway?";
+};
+
+TEST_F(DeviceBlockViewTest, DeletingADeviceBlockAsksThenTakesItsDeviceOutOfTheDesign)
+{
+    CDEVInfo& network = *doc->Network();
+    CDEVDeviceInstance* device = network.GetDevices().front();
+    const std::string name = device->Path.GetText();
+    const std::size_t devices = network.GetDevices().size();
+    mapwin::CCVSView& v = Show(1);
+    mapwin::cCVSObjectList& objects = page->Container();
+    controls::cCVSDeviceBlock* block = PlaceBlock(*page, *device, {20, 20, 120, 80});
+    ASSERT_EQ(block->Device(), device);
+    auto* fader = Place<TestFader>(*page, Level(*doc), {150, 10, 180, 150});
+    // The same device shown on another page of the design.
+    auto* other = dynamic_cast<mapwin::CCVSDataSet*>(doc->NewMapPage());
+    ASSERT_NE(other, nullptr);
+    PlaceBlock(*other, *device, {20, 20, 120, 80});
+
+    // A control alone goes without a question.
+    objects.SelectItem(fader, 1, {});
+    v.RouteCommand(view_cmd::kDelete);
+    EXPECT_TRUE(ui.Boxes().empty());
+    ASSERT_EQ(objects.ItemList().size(), 1u);
+    fader = Place<TestFader>(*page, Level(*doc), {150, 10, 180, 150});
+
+    // No keeps everything: the blocks, the control beside them and the device.
+    objects.SelectItem(block, 1, {});
+    objects.SelectItem(fader, 1, {});
+    ui.QueueAnswer(platform::MessageBoxResult::No);
+    v.RouteCommand(view_cmd::kDelete);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, kQuestion);
+    EXPECT_EQ(objects.ItemList().size(), 2u);
+    EXPECT_EQ(network.GetDevices().size(), devices);
+
+    // Yes: the device leaves the design, its blocks every page, the clipboard is emptied.
+    objects.Copy(diagram::CDiagramClipboard::Instance(), {});
+    ASSERT_FALSE(diagram::CDiagramClipboard::Instance().items.empty());
+    ui.QueueAnswer(platform::MessageBoxResult::Yes);
+    EXPECT_TRUE(v.OnKeyDown(diagram::kKeyDelete, 0));
+    EXPECT_EQ(ui.Boxes().size(), 2u);
+    EXPECT_TRUE(objects.ItemList().empty());
+    EXPECT_TRUE(other->Container().ItemList().empty());
+    EXPECT_EQ(network.GetDevices().size(), devices - 1);
+    EXPECT_EQ(network.FindDeviceByPath(name), nullptr);
+    EXPECT_TRUE(diagram::CDiagramClipboard::Instance().items.empty());
+}
+
+TEST_F(DeviceBlockViewTest, RenameDeviceRenamesWithUndoAndRefusesANameInUse)
+{
+    CDEVInfo& network = *doc->Network();
+    ASSERT_GE(network.GetDevices().size(), 1u);
+    CDEVDeviceInstance* device = network.GetDevices().front();
+    CAES24Path foyer = device->Path;  // on the same network
+    foyer.SetDeviceName("Foyer");
+    CDEVDeviceInstance* second = network.CreateDevice(device->GetType()->Id, foyer);
+    ASSERT_NE(second, nullptr);
+    const std::string before = device->Path.GetText();
+    mapwin::CCVSView& v = Show(1);
+    controls::cCVSDeviceBlock* block = PlaceBlock(*page, *device, {20, 20, 120, 80});
+    EXPECT_FALSE(Enabled(view_cmd::kRenameDevice));
+    page->Container().SelectItem(block, 1, {});
+    ASSERT_TRUE(Enabled(view_cmd::kRenameDevice));
+
+    // A name another device has ends the command.
+    Answer("Foyer");
+    v.RouteCommand(view_cmd::kRenameDevice);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Device name is not unique");
+    EXPECT_EQ(device->Path.GetText(), before);
+
+    Answer("Desk");
+    v.RouteCommand(view_cmd::kRenameDevice);
+    EXPECT_EQ(device->Path.GetDeviceName(), "Desk");
+    EXPECT_EQ(block->path.GetDeviceName(), "Desk");
+    UndoHistory::Instance().Undo();
+    EXPECT_EQ(device->Path.GetText(), before);
+
+    // Cancel changes nothing.
+    dialogs.Queue([](uikit::Dialog& d) { d.UserCancels(); });
+    v.RouteCommand(view_cmd::kRenameDevice);
+    EXPECT_EQ(device->Path.GetText(), before);
+}
+
 TEST_F(MapViewCommandTest, TheKitListGetsTheCablesOfTheMapPages)
 {
     auto* amp = new TwoPortBlock("Amp");
@@ -740,6 +846,42 @@ TEST_F(MapViewTest, TheHandleFileListsTheExportedObjectsQuotedAndSaysWhenItCanno
                   unnamed->GetPath().GetObjectName() + "\",\"" + std::to_string(unnamed->Handle) + "\"\r\n");
     ASSERT_EQ(ui.Boxes().size(), 1u) << "the folder that does not exist, and nothing on Cancel";
     EXPECT_EQ(ui.Boxes()[0].text, "Could not open file");
+}
+
+TEST_F(MapViewTest, ExportWritesThePageAsAPlaceableWindowsMetafileOnlyForAWmfName)
+{
+    Place<TestFader>(*page, Level(*doc), {10, 10, 40, 150});
+    uikit::ScriptedCommonDialogs common;
+    uikit::SetCommonDialogs(&common);
+    const std::vector<std::string> names{"page.wmf", "page.EMF", "page.txt", "page.Wmf"};
+    for (const std::string& name : names)
+        common.files.push_back((dir / name).string());
+    common.files.push_back(std::nullopt);
+    mapwin::CCVSView& shown = Show(1);
+    for (std::size_t i = 0; i <= names.size(); ++i)
+        ASSERT_TRUE(shown.RouteCommand(mapwin::view_cmd::kExportMetafile));
+    uikit::SetCommonDialogs(nullptr);
+
+    ASSERT_EQ(common.fileRequests.size(), names.size() + 1);
+    EXPECT_FALSE(common.fileRequests[0].open);
+    EXPECT_EQ(common.fileRequests[0].defaultExtension, "wmf");
+    EXPECT_EQ(common.fileRequests[0].filter, "Windows MetaFiles (*.wmf)|*.wmf|Enhanced MetaFiles (*.emf)|*.emf||");
+    const std::vector<std::uint8_t> bytes = Bytes(dir / "page.wmf");
+    const gfx::Metafile picture = gfx::Metafile::FromFileBytes(bytes);
+    EXPECT_EQ(picture.GetKind(), gfx::Metafile::Kind::Windows);
+    gfx::Rect extent;
+    page->Container().GetExtent(extent);
+    // The box in the placeable header's units: the page's pixels at 96 to the inch.
+    ASSERT_GT(picture.UnitsPerInch(), 0);
+    EXPECT_EQ(picture.Bounds(), (gfx::Rect{0, 0, extent.right * picture.UnitsPerInch() / 96,
+                                           extent.bottom * picture.UnitsPerInch() / 96}));
+    gfx::RecordingDeviceContext fromFile;
+    picture.Play(fromFile, picture.Bounds());
+    EXPECT_FALSE(fromFile.Calls().empty()) << "the fader is drawn";
+    for (const char* unwritten : {"page.EMF", "page.txt", "page.Wmf"})
+        EXPECT_FALSE(std::filesystem::exists(dir / unwritten)) << unwritten;
+    ASSERT_EQ(ui.Boxes().size(), 1u) << "only the enhanced metafile is refused aloud";
+    EXPECT_EQ(ui.Boxes()[0].text, "Enhanced metafiles cannot be written: choose a Windows metafile (*.wmf).");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,6 +35,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace korvalin;
 using namespace korvalin::uikit;
@@ -233,6 +236,16 @@ TEST_F(QtHosts, MenusRouteCommandsAndTakeTheirStates)
     EXPECT_EQ(binding.ActionFor(cmd::kFileSave)->text(), QStringLiteral("&Save now"));
     newAction->trigger();
     EXPECT_EQ(news, 1);
+
+    // A command's prompt shows in the main window's status bar while its item is under the mouse.
+    SetCommandPrompt(cmd::kFilePrint, "Prints the page");
+    QMenu menu;
+    std::map<QAction*, CommandId> ids;
+    ui::FillMenu(menu, {MenuItem::Command(cmd::kFilePrint, "&Print..."), MenuItem::Command(cmd::kFileNew, "&New")},
+                 nullptr, ids);
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions()[0]->statusTip(), QStringLiteral("Prints the page"));
+    EXPECT_TRUE(menu.actions()[1]->statusTip().isEmpty());
 }
 
 TEST_F(QtHosts, MdiChildFramesAndSplitterPanesSteerTheRoute)

@@ -384,6 +384,17 @@ void Generate(const fs::path& folder, const fs::path& strings)
                     Box(dc, {13, 14, 21, 22}, kInk, kPaper);
                     Box(dc, {19, 20, 29, 30}, kInk, kFace);
                 }));
+    // A map page in Operate mode, and an equaliser's band dragged there: the band is moved,
+    // and let go on the 0 dB line it is removed.
+    WriteCursor(folder, 197, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) {
+                    arrow(dc);
+                    Box(dc, {14, 16, 22, 24}, kInk, kFace);
+                }));
+    WriteCursor(folder, 198, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) {
+                    arrow(dc);
+                    Line(dc, {15, 17}, {25, 27}, kRed, 3);
+                    Line(dc, {25, 17}, {15, 27}, kRed, 3);
+                }));
     // The page designer's: a divider moved sideways, a key's action carried to an empty key.
     WriteCursor(folder, 234, Draw(32, 32, kCursorClear, [&](DeviceContext& dc) {
                     twoWay(dc, {3, 16}, {29, 16});
@@ -395,7 +406,7 @@ void Generate(const fs::path& folder, const fs::path& strings)
                 }));
     std::ofstream(folder / "cursors.txt") << "105 0 0\n162 16 16\n104 0 0\n156 16 16\n157 16 16\n158 16 16\n"
                                              "159 16 16\n160 16 16\n161 0 0\n163 0 0\n164 16 16\n357 0 0\n"
-                                             "234 16 16\n235 0 0\n";
+                                             "234 16 16\n235 0 0\n197 0 0\n198 0 0\n";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and an operated fader changes the equaliser's value.
 #include "../../view/MapViewFixture.h"
 
+#include "app/widgets/RenameDialog.h"
 #include "controls/ControlClasses.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSParametricEqGraph.h"
@@ -11,6 +12,8 @@
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "uikit/DialogHost.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
@@ -38,6 +41,24 @@ protected:
         SetDesignRegistry(nullptr);
         MapDesignTest::TearDown();
     }
+    /// The control-panel page of the shipped equaliser on a new device "Stage", in the design;
+    /// null when the class has no panel.
+    mapwin::CCVSDataSet* EqPanelPage(CAPPKorvalinDoc& doc)
+    {
+        CDEVDeviceInstance* stage = doc.Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+        CDEVProcessingObjectInstance* eq =
+            stage ? doc.Network()->AddProcessingObject(kEq, stage->Configurations[0].get(), stage) : nullptr;
+        const DialogBoxDescriptorRecord* descriptor = library.GetClassDialog(kEq, 0);
+        if (!eq || !descriptor)
+            return nullptr;
+        std::unique_ptr<mapwin::CCVSDataSet> panel = mapwin::MakeControlPanelPage(
+            eq->Path.GetText(), *descriptor, &library, mapwin::ValuesOf(*eq, doc.Registry()));
+        if (!panel)
+            return nullptr;
+        panel->suffix = " : " + eq->Path.GetText();
+        doc.AddMapPage(panel.get());
+        return panel.release();
+    }
 };
 
 TEST_F(ControlPanelWindowTest, TheEqualisersPanelShowsInAMapWindowAndOperates)
@@ -45,19 +66,9 @@ TEST_F(ControlPanelWindowTest, TheEqualisersPanelShowsInAMapWindowAndOperates)
     QApplication app{argc, argv};
     auto doc = NewDesign();
     SetDesignRegistry(&doc->Registry());
-    CDEVDeviceInstance* stage = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
-    ASSERT_NE(stage, nullptr);
-    CDEVProcessingObjectInstance* eq = doc->Network()->AddProcessingObject(kEq, stage->Configurations[0].get(), stage);
-    ASSERT_NE(eq, nullptr);
-    const DialogBoxDescriptorRecord* descriptor = library.GetClassDialog(kEq, 0);
-    ASSERT_NE(descriptor, nullptr);
-
-    std::unique_ptr<mapwin::CCVSDataSet> panel = mapwin::MakeControlPanelPage(
-        eq->Path.GetText(), *descriptor, &library, mapwin::ValuesOf(*eq, doc->Registry()));
+    mapwin::CCVSDataSet* panel = EqPanelPage(*doc);
     ASSERT_NE(panel, nullptr);
     mapwin::CCVSDataSet& page = *panel;
-    doc->AddMapPage(panel.release());
-    page.suffix = " : " + eq->Path.GetText();
     CMapWindowRecord* record = doc->NewMapWindowRecord();
     record->AddPage(&page);
     {
@@ -110,6 +121,51 @@ TEST_F(ControlPanelWindowTest, TheEqualisersPanelShowsInAMapWindowAndOperates)
         viewport->grab().save(QString::fromStdString((pictures / "eq-control-panel-band-lowered.png").string()));
         window->close();
     }
+    doc.reset();
+}
+
+TEST_F(ControlPanelWindowTest, RenamingThePanelsWindowMakesItAMapWindowOfTheDesign)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    mapwin::CCVSDataSet* panel = EqPanelPage(*doc);
+    ASSERT_NE(panel, nullptr);
+    mapwin::CCVSDataSet& page = *panel;
+    // A control panel's record is not one of the design's.
+    CMapWindowRecord panelRecord;
+    panelRecord.AddPage(&page);
+    const std::size_t records = doc->records.size();
+    uikit::ScriptedDialogHost dialogs;
+    uikit::SetDialogHost(&dialogs);
+    {
+        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, panelRecord, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->resize(360, 380);
+        ASSERT_TRUE(window->Frame().IsControlPanel());
+
+        ui.QueueAnswer(platform::MessageBoxResult::Ok);
+        dialogs.Queue([](uikit::Dialog& d) {
+            d.UserTypes(RenameDialog::kEditId, "Stage EQ");
+            d.UserClicks(uikit::kIdOk);
+        });
+        ASSERT_TRUE(window->Frame().RouteCommand(mapwin::view_cmd::kRename));
+        ASSERT_EQ(ui.Boxes().size(), 1u);
+        EXPECT_EQ(ui.Boxes()[0].text, "This operation will turn this control panel into a map window.");
+        EXPECT_FALSE(window->Frame().IsControlPanel());
+        ASSERT_EQ(doc->records.size(), records + 1);
+        EXPECT_EQ(window->Frame().Record(), doc->records.back().get());
+        EXPECT_EQ(window->Tabs().tabText(0).toStdString(), "Stage EQ");
+        EXPECT_EQ(window->windowTitle().toStdString(), "Stage EQ");
+        EXPECT_EQ(page.Container().mode, mapwin::kModeOperate) << "a panel opened in Operate stays there";
+        QApplication::processEvents();
+        const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "mapdescriptors";
+        std::filesystem::create_directories(pictures);
+        window->grab().save(QString::fromStdString((pictures / "panel-turned-map-window.png").string()));
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    uikit::SetDialogHost(nullptr);
     doc.reset();
 }
 

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -72,6 +73,17 @@ TEST_F(MapWindowTest, PlacesWhereClickedAddsTabsAndPaintsThePage)
         EXPECT_EQ(window.Tabs().tabText(1).toStdString(), "Map Window 2");
         window.Tabs().setCurrentIndex(0);
         EXPECT_EQ(doc->records[0]->currentPage, 0);
+
+        // Each tab wears its page's background colour: the new page's grey, and the first
+        // page's red once it repainted in it.
+        page.BackgroundColour = 0x0000FF;
+        viewport->repaint();
+        QTabBar* bar = window.Tabs().tabBar();
+        QImage tabs = bar->grab().toImage();
+        tabs.save(QString::fromStdString((pictures / "map-window-tabs.png").string()));
+        const QRect first = bar->tabRect(0), second = bar->tabRect(1);
+        EXPECT_EQ(tabs.pixelColor(first.left() + 4, first.top() + 4), QColor(Qt::red));
+        EXPECT_EQ(tabs.pixelColor(second.left() + 4, second.top() + 4), QColor(0xC0, 0xC0, 0xC0));
     }
     EXPECT_EQ(doc->records[0]->open, 0);
     doc.reset();
@@ -159,6 +171,10 @@ TEST_F(MapWindowTest, AParameterPresetBarPlacedInTheWindowRecallsTheStatePickedF
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->ItemRect(), (gfx::Rect{100, 40, 290, 70}));
         ASSERT_NE(bar->Store(), nullptr);
+        // In Design mode the bar's tip names its store.
+        const std::string label = bar->Store()->storeId != 0 ? "Id:" + std::to_string(bar->Store()->storeId)
+                                                             : std::string("*Undefined*");
+        EXPECT_EQ(view.ToolTipAt({150, 55}), label);
         level->law.SetPosition(250);
         bar->AddState("Verse");
         level->law.SetPosition(750);
