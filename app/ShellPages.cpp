@@ -190,6 +190,7 @@ private:
 /// windows given to each design it takes, the pages' windows closed before a design goes.
 class ShellPagesPart final : public DesignerAppPart {
 public:
+    ~ShellPagesPart() override { FilePropertiesSheet() = nullptr; }
     explicit ShellPagesPart(CAPPDesignerApp& app) : app_(app), windows_(app)
     {
         // The preference pages, gallery, kit list, design properties, network window and map
@@ -200,6 +201,12 @@ public:
             app.OnCommand(id, [&app, id] { Run(app, id); });
             app.OnCommandUpdate(id, [&app, id](uikit::CommandUi& ui) { ui.Enable(IsAvailable(app, id)); });
         }
+        // The design's File Properties, reached through the document while one of its
+        // windows is active, are the whole sheet.
+        FilePropertiesSheet() = [&app](CAPPKorvalinDoc& document) {
+            if (g_windows)
+                g_windows->ShowFileProperties(document, app.Profile());
+        };
         // Configure... opens the window of the device the design has selected.
         app.OnCommand(dcmd::kConfigure, [&app] {
             if (g_windows && app.HasDesign())

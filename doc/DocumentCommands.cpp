@@ -28,6 +28,12 @@ bool& EventViewerRequested()
     return requested;
 }
 
+std::function<void(CAPPKorvalinDoc&)>& FilePropertiesSheet()
+{
+    static std::function<void(CAPPKorvalinDoc&)> sheet;
+    return sheet;
+}
+
 void CAPPKorvalinDoc::AddCommands()
 {
     using Window = DocumentWindows::Window;

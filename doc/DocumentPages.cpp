@@ -415,6 +415,10 @@ void CAPPKorvalinDoc::TakeSecurityPage(const cPRPPropPageSecurity& security)
 
 void CAPPKorvalinDoc::OnFileProperties()
 {
+    if (FilePropertiesSheet()) {
+        FilePropertiesSheet()(*this);
+        return;
+    }
     uikit::PropertySheet sheet("File Properties");
     cPRPPropPageSecurity security;
     FillSecurityPage(security);

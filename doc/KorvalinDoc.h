@@ -326,6 +326,10 @@ private:
 /// Set by the "Event Log" command; the next idle pass shows the event-log viewer.
 bool& EventViewerRequested();
 
+/// The whole "File Properties" sheet (security, title block, event filters), which the program
+/// gives the document; without one, the document shows its own Security page alone.
+std::function<void(CAPPKorvalinDoc&)>& FilePropertiesSheet();
+
 /// The fixed text of the "Errors Found" report.
 inline constexpr const char* kErrorsFoundText =
     "Korvalin Designer has detected errors in your file. Although these have been fixed, it is advisable to make a "

@@ -73,14 +73,17 @@ void RemoveMacro(CAPPKorvalinDoc& document, std::size_t index)
         if (frame->PanelView())
             frame->PanelView()->ShowPage(nullptr);
     }
-    document.MacroDevice()->DeleteConfiguration(index);
+    // The page leaves the list before the configuration goes, whose notices show the device's
+    // configuration again: no pane may pick up the page that is about to go. It is destroyed
+    // last, when nothing shows it any more.
+    std::unique_ptr<DesignPage> page;
     if (index < document.macroPages.size()) {
-        // The page goes once out of the list: nothing shows it any more.
-        const std::unique_ptr<DesignPage> page = std::move(document.macroPages[index]);
+        page = std::move(document.macroPages[index]);
         document.macroPages.erase(document.macroPages.begin() + static_cast<std::ptrdiff_t>(index));
         if (document.nextViewPage == page.get())
             document.nextViewPage = nullptr;
     }
+    document.MacroDevice()->DeleteConfiguration(index);
 }
 
 /// The open macro window shows the macro at `index` again (after an undo changed the macros).

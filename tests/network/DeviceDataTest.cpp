@@ -350,17 +350,17 @@ TEST_F(DeviceImageTest, DeviceFilesOfALoad)
     device->Pages.push_back(std::make_unique<CDEVPage>());
     device->Pages.push_back(std::make_unique<CDEVPage>());
     GenerateDeviceData(*network, *device, sources);
-    EXPECT_EQ(Hex(*data.pageCount), "0002");
+    EXPECT_EQ(Hex(*DeviceDataOf(*device).pageCount), "0002");
     device->Pages.clear();
     GenerateDeviceData(*network, *device, sources);
-    EXPECT_EQ(Hex(*data.eventFilter), "4649" "00000028" "00000000" "0100" "2104" + std::string(64, '0'));
+    EXPECT_EQ(Hex(*DeviceDataOf(*device).eventFilter), "4649" "00000028" "00000000" "0100" "2104" + std::string(64, '0'));
     bool missing = true;
     EXPECT_NE(GetConfigurationImage(*device, 1, missing), nullptr);
     EXPECT_EQ(GetConfigurationImage(*device, 2, missing), nullptr);
     EXPECT_FALSE(missing);
 
     ASSERT_TRUE(BuildParametersFile(*network, *device, sources));
-    const ByteBlock& parameters = *data.parameterValues;
+    const ByteBlock& parameters = *DeviceDataOf(*device).parameterValues;
     EXPECT_EQ(Hex(ByteBlock(parameters.end() - 6, parameters.end())), "2a2a00000000");
     UpdateParameterChecksum(*network, *device, sources);
     EXPECT_EQ(device->ParameterChecksum, ComputeFileCrc16(*DeviceDataOf(*device).parameterValues));

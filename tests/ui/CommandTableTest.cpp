@@ -199,7 +199,7 @@ std::set<CommandId> MapOwn()
 {
     std::set<CommandId> ids = MapPlacingCommands();
     ids.insert({kCut, kCopy, kPaste, kPrint, kPreview, 32814, 32815, 32816, dcmd::kDesignMenu, dcmd::kOperateMenu,
-                dcmd::kMapPreferences, dcmd::kExportHandleFile});
+                dcmd::kMapPreferences, dcmd::kExportHandleFile, dcmd::kExportMap});
     return ids;
 }
 
@@ -218,7 +218,7 @@ std::set<CommandId> PageCommandsElsewhere()
     std::set<CommandId> ids = MapPlacingCommands();
     ids.erase(32774);  // Device...: the design adds the device without placing it
     ids.insert({kCut, kCopy, kPaste, kPrint, kPreview, 32814, 32815, 32816, 32812, 32813, 32787, 32800, 32801, 32802,
-                32803, dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile,
+                32803, dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile, dcmd::kExportMap,
                 kNextPane, kPrevPane});
     return ids;
 }
@@ -226,7 +226,7 @@ std::set<CommandId> PageCommandsElsewhere()
 std::vector<WindowKind> Kinds()
 {
     std::set<CommandId> notOnLayout = MapPlacingCommands();
-    notOnLayout.insert({dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile});
+    notOnLayout.insert({dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile, dcmd::kExportMap});
     // New Text and New Image are the layout's too; Device... the design's.
     for (CommandId id : {32777u, 32773u, 32774u})
         notOnLayout.erase(id);

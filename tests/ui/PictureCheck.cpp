@@ -241,7 +241,15 @@ void WindowExplorer::RunMenus(QWidget& window, const QString& program, const std
         return;
     std::function<void(QMenu&, const QString&)> walk = [&](QMenu& menu, const QString& path) {
         emit menu.aboutToShow();
-        for (QAction* action : menu.actions()) {
+        // A menu that fills itself as it shows (the Window menu's list of windows) may delete
+        // its entries between two of them.
+        QList<QPointer<QAction>> entries;
+        for (QAction* action : menu.actions())
+            entries.push_back(action);
+        for (const QPointer<QAction>& entry : entries) {
+            QAction* action = entry.data();
+            if (!action)
+                continue;
             QString text = action->text().remove(QLatin1Char('&'));
             if (action->isSeparator())
                 continue;

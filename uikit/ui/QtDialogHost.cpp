@@ -420,6 +420,10 @@ int QtDialogHost::RunModal(Dialog& dialog)
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
+    // Never the splash: it closes itself (and goes) while the Welcome dialog may still be up,
+    // and would take this dialog, which lives on the stack, with it.
+    if (owner && owner->windowType() == Qt::SplashScreen)
+        owner = nullptr;
     LogicDialog window(dialog, owner);
     window.setWindowTitle(QString::fromStdString(dialog.Caption()));
     DialogBinding binding(dialog, window);

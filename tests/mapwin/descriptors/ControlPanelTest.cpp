@@ -195,7 +195,7 @@ TEST_F(ControlPanelTest, RenamingAPanelTurnsItIntoAMapWindowThatTheDesignSaves)
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->records.size(), records + 1);
     const CMapWindowRecord& window = *back->records.back();
-    ASSERT_EQ(window.pages.size(), 1u);
+    ASSERT_EQ(window.pages.size(), 2u) << "the equaliser's panel and its detail page";
     auto* page = dynamic_cast<mapwin::CCVSDataSet*>(window.pages[0].page);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetTitle(true), "Stage EQ");

@@ -13,6 +13,8 @@
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace korvalin::test {
@@ -48,7 +50,8 @@ protected:
     uikit::ScriptedCommonDialogs common;
     PageItemServices services;
     CDEVDeviceInstance* panel = nullptr;
-    std::string file = WriteBitmap("kv_panel_background.bmp", 128, 64, 1);
+    // One file per test process: the tests of this fixture run side by side.
+    std::string file = WriteBitmap("kv_panel_background_" + std::to_string(::getpid()) + ".bmp", 128, 64, 1);
 };
 
 TEST_F(PageBackgroundTest, ABitmapChosenFromAFileIsHeldByThePageAndCompiledIntoIt)

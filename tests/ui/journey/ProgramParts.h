@@ -50,8 +50,10 @@ inline ModalUser::Step WelcomeOk()
         }
         for (QPushButton* button : w.findChildren<QPushButton*>())
             if (button->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) {
+                // A click that did not reach the button (the splash still over the dialog) is
+                // tried again on the next look.
                 QTest::mouseClick(button, Qt::LeftButton);
-                return true;
+                return !w.isVisible();
             }
         return false;
     };

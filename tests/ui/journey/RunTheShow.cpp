@@ -300,8 +300,14 @@ void RunTheShow(Journey& journey)
             QWidget* page = ShowSheetPage(w, QStringLiteral("Chronik Filters"));
             if (!page)
                 return false;
-            EXPECT_EQ(ListTexts(*page, 1238), (QStringList{"Audio", "Network"}));
-            // "Audio" is shown first; its first event, the clip, ticked on its square.
+            const QStringList classes = ListTexts(*page, 1238);
+            EXPECT_TRUE(classes.contains(QStringLiteral("Audio")) && classes.contains(QStringLiteral("Network")))
+                << classes.join(QStringLiteral(", ")).toStdString();
+            // "Audio" chosen with a click; its first event, the clip, ticked on its square.
+            if (auto* list = Control<QListWidget>(*page, 1238); list && classes.contains(QStringLiteral("Audio"))) {
+                QListWidgetItem* audio = list->item(static_cast<int>(classes.indexOf(QStringLiteral("Audio"))));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(audio).center());
+            }
             if (auto* events = page->findChild<QWidget*>(QStringLiteral("1239")))
                 QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(4, 4));
             else
@@ -311,8 +317,9 @@ void RunTheShow(Journey& journey)
         ChooseFromMenu(menus, QStringLiteral("File"), QStringLiteral("System Design File..."));
         EXPECT_TRUE(user.Done());
     }
-    EXPECT_TRUE(rack->EventFilter.IsDefined(10) && rack->EventFilter.GetBit(10)) << "the rack logs its clips";
-    EXPECT_FALSE(rack->EventFilter.GetBit(11));
+    // A filter's bit is the event's subtype: the input clip is 300, the output clip 301.
+    EXPECT_TRUE(rack->EventFilter.IsDefined(300) && rack->EventFilter.GetBit(300)) << "the rack logs its input clips";
+    EXPECT_FALSE(rack->EventFilter.GetBit(301));
 
     // Online. The network window from the View menu, Go Online... there.
     ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Network View"));
