@@ -37,10 +37,20 @@ if(KORVALIN_FUZZ)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
-# Each subsystem folder is one static library named korvalin_<folder>.
+# The sanitized build links some 150 test and benchmark programs. Linked statically, each
+# would carry its own copy of every library with the sanitizers' per-check data, tens of
+# gigabytes in all; as shared objects the libraries exist once. The programs users run stay
+# self-contained.
+if(KORVALIN_SANITIZE)
+  set(KORVALIN_LIBRARY_KIND SHARED)
+else()
+  set(KORVALIN_LIBRARY_KIND STATIC)
+endif()
+
+# Each subsystem folder is one library named korvalin_<folder>.
 function(korvalin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(korvalin_${name} STATIC ${ARG_SOURCES})
+  add_library(korvalin_${name} ${KORVALIN_LIBRARY_KIND} ${ARG_SOURCES})
   target_include_directories(korvalin_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(korvalin_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
