@@ -117,10 +117,24 @@ public:
     {
         if (app_.MainFrame())
             app_.MainFrame()->SetNetworkAlert();
+        // The network window moves the device to "Needs loading:" once the change that caused
+        // the alert is complete: the refresh is posted, never run in the middle of it, and a
+        // change that marks many devices posts one.
+        if (refreshPosted_)
+            return;
+        refreshPosted_ = true;
+        platform::Ui().PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.lock())
+                return;
+            refreshPosted_ = false;
+            UpdateAllViews();
+        });
     }
 
 private:
     CAPPDesignerApp& app_;
+    bool refreshPosted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)

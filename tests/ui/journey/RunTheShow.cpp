@@ -472,6 +472,20 @@ void RunTheShow(Journey& journey)
     }
     EXPECT_EQ(ListTexts(presetForm, CCOMPresetView::kList), QStringList{kPresetName});
     journey.Picture(6, "preset", *presets);
+    // The devices keep the design's presets in their own data: the new one leaves both needing
+    // a load, which the network window shows and Load All gives them.
+    {
+        uikit::ui::BringToFront(network);
+        QApplication::processEvents();
+        EXPECT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kNeedsLoading).size() == 2; }, 5000))
+            << "both devices need the new preset";
+        OnlineAnswers answers(2);
+        QTest::mouseClick(Control<QPushButton>(form, CNTWView::kLoadAll), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kEverythingOk).size() == 2; }, 60000))
+            << "loaded again; seen: " << answers.seen.join(" | ").toStdString();
+        EXPECT_TRUE(rack->Live && panel->Live);
+    }
+    uikit::ui::BringToFront(presets);
     const double stored = level->law.GetValue();
     // The fader down, on the device too; Recall brings the stored level back to the device.
     // The map window comes forward again from behind the presets window.
@@ -486,7 +500,16 @@ void RunTheShow(Journey& journey)
     auto* list = Control<QListWidget>(presetForm, CCOMPresetView::kList);
     ASSERT_NE(list, nullptr);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    QTest::mouseClick(Control<QPushButton>(presetForm, CCOMPresetView::kRecall), Qt::LeftButton);
+    {
+        // Every device takes the preset: a warning naming one fails the journey, not hangs it.
+        ModalUser user;
+        user.Then([](QWidget& w) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            ADD_FAILURE() << "recall warned: " << (box ? box->text() : w.windowTitle()).toStdString();
+            return ClickOk(w);
+        });
+        QTest::mouseClick(Control<QPushButton>(presetForm, CCOMPresetView::kRecall), Qt::LeftButton);
+    }
     EXPECT_TRUE(WaitFor([&] { return std::abs(level->law.GetValue() - stored) < 0.05; }, 10000));
     EXPECT_NEAR(OnDevice(app, *level), stored, 0.05);
 
