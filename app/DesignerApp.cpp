@@ -381,10 +381,15 @@ void CAPPDesignerApp::OpenGettingStarted()
     // The help is the user's guide, laid beside the program by the build.
     const std::string guide = programDirectory_ + "/docs/guide.md";
     std::error_code ec;
-    if (fs::is_regular_file(guide, ec) && openDocument_ && openDocument_(guide))
+    if (!fs::is_regular_file(guide, ec)) {
+        platform::Ui().MessageBox("The Korvalin guide was not found; it belongs at\n" + guide,
+                                  platform::kMbOk | platform::kMbIconWarning);
         return;
-    platform::Ui().MessageBox("The \"Getting started\" help is the guide " + guide +
-                                  "\n(docs/guide.md in the sources). Open it in a browser or a text viewer.",
+    }
+    if (openDocument_ && openDocument_(guide))
+        return;
+    platform::Ui().MessageBox("The Korvalin guide is the file\n" + guide +
+                                  "\nNo program of the desktop opened it: open it with a web browser or a text viewer.",
                               platform::kMbOk | platform::kMbIconInformation);
 }
 

@@ -109,8 +109,9 @@ public:
 
     /// The [Startup] Action: "FirstTime", "OpenLastFile", "NewFile" or "BlankScreen" (any case).
     void RunStartAction();
-    /// The Welcome dialog's "Getting started" help: the guide beside the program, opened in the
-    /// desktop's viewer, or a message naming where it is.
+    /// The help (the Welcome dialog's "Getting started", *Help > Contents...*, *Search for help
+    /// on...*, the news): the guide beside the program, opened in the desktop's viewer, or a
+    /// message naming where it is.
     void OpenGettingStarted();
     /// Reads the preferences from the profile.
     void LoadPreferences();

@@ -135,7 +135,7 @@ CAPPMainFrame::CAPPMainFrame(CAPPDesignerApp& app) : uikit::MdiMainFrame(&app), 
                     [this](uikit::CommandUi& ui) { ui.Enable(host_ != nullptr && host_->HasActiveChild()); });
     // Help has no help file of its own: the user's guide stands for it, and for the maker's news.
     for (uikit::CommandId id : {dcmd::kHelpContents, dcmd::kHelpSearch, dcmd::kWhatsNew}) {
-        OnCommand(id, [this] { OpenGuide(); });
+        OnCommand(id, [this] { app_.OpenGettingStarted(); });
         OnCommandUpdate(id, [](uikit::CommandUi& ui) { ui.Enable(true); });
     }
     OnCommand(uikit::cmd::kEditUndo, [] { UndoHistory::Instance().Undo(); });
@@ -194,21 +194,6 @@ void CAPPMainFrame::CheckFirstRunOfVersion()
     std::error_code ec;
     if (std::filesystem::is_regular_file(news, ec))
         host_->OpenWithDesktop(news);
-}
-
-void CAPPMainFrame::OpenGuide()
-{
-    const std::string guide = (std::filesystem::path(app_.ProgramDirectoryPath()) / "docs" / "guide.md").string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(guide, ec)) {
-        platform::Ui().MessageBox("The Korvalin guide was not found; it belongs at\n" + guide,
-                                  platform::kMbOk | platform::kMbIconWarning);
-        return;
-    }
-    if (host_ == nullptr || !host_->OpenWithDesktop(guide))
-        platform::Ui().MessageBox("The Korvalin guide is the file\n" + guide +
-                                      "\nNo program of the desktop opened it: open it with a web browser or a text viewer.",
-                                  platform::kMbOk | platform::kMbIconInformation);
 }
 
 std::unique_ptr<CAPPToolBar> CAPPMainFrame::MakeBar(std::uint32_t image, int buttonWidth,

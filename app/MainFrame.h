@@ -193,9 +193,6 @@ public:
     void ShowSize(int cx, int cy);
     void ShowPositionTexts(std::string position, std::string size);
     void SetCaption(const std::string& caption);
-    /// *Help > Contents...*, *Search for help on...* and the news: the user's guide shipped beside
-    /// the program (`docs/guide.md`), opened by the desktop, or a message naming where it is.
-    void OpenGuide();
 
     /// The frame of the child window the user works in that stands outside the MDI client (a
     /// map window), or null; while no MDI child is active it takes commands before this frame.

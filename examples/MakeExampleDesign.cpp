@@ -5,7 +5,6 @@
 //
 // usage: korvalin_make_example <program folder> <output file>
 // The program folder holds the class library (KORVALIN.KDI) the design is built over.
-#include "app/DesignerApp.h"
 #include "cfgedit/layout/CCFGLabel.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
@@ -13,6 +12,7 @@
 #include "config/CompileRun.h"
 #include "config/ConfigurationInstance.h"
 #include "doc/KorvalinDoc.h"
+#include "examples/DesignToolSession.h"
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
@@ -22,7 +22,6 @@
 #include "network/DeviceInstance.h"
 #include "network/LoadDevice.h"
 #include "network/NetworkInfo.h"
-#include "platform/RecordingUiServices.h"
 #include "values/ManagedValue.h"
 #include "values/ValueKinds.h"
 
@@ -40,12 +39,6 @@ constexpr std::uint32_t k4760 = 768;
 constexpr std::uint32_t kGainClass = 300;
 constexpr std::uint32_t kParametricEqClass = 310;
 constexpr std::uint32_t kMeterClass = 340;
-
-int Fail(const std::string& text)
-{
-    std::fprintf(stderr, "korvalin_make_example: %s\n", text.c_str());
-    return 1;
-}
 
 /// The first continuous value of the object (a gain's level, a meter's reading).
 CCOMManagedAES24Link* FirstContinuousValue(CDEVInfo& network, const CDEVProcessingObjectInstance* object)
@@ -95,45 +88,23 @@ int main(int argc, char** argv)
     }
     const fs::path programFolder = argv[1];
     const fs::path output = argv[2];
-    // Messages the designer would show are kept, and end the tool as failures.
-    platform::RecordingUiServices ui;
-    platform::SetUi(&ui);
-    struct UiReset {
-        ~UiReset() { platform::SetUi(nullptr); }
-    } uiReset;
-
-    // A profile of the tool's own, so that no user's settings shape the example.
-    const fs::path profile = output.parent_path() / (".make-example-" + output.filename().string() + ".INI");
-    std::error_code ec;
-    fs::create_directories(output.parent_path(), ec);
-    fs::remove(profile, ec);
-    struct ProfileRemoval {
-        fs::path path;
-        ~ProfileRemoval()
-        {
-            std::error_code ignored;
-            fs::remove(path, ignored);
-        }
-    } profileRemoval{profile};
-
-    DesignerApp app(profile.string());
-    app.SetProgramDirectory(programFolder.string());
-    if (!app.LoadClassLibrary())
-        return Fail("cannot read the class library in " + programFolder.string());
-    app.CompleteClassLibrary();
-    app.NewDocument();
+    tools::DesignToolSession session("korvalin_make_example", programFolder, output);
+    if (!session.StartDesign())
+        return 1;
+    DesignerApp& app = session.App();
     CAPPKorvalinDoc& design = app.Document();
     CDEVInfo& network = app.Network();
+    std::error_code ec;
 
     // The rack and its configuration: In -> Parametric EQ -> Gain -> Out, the gain's output
     // watched by a meter.
     CDEVDeviceInstance* rack = network.CreateDevice(k4760, CAES24Path("", "Stage Rack", ""));
     if (!rack || rack->Configurations.empty())
-        return Fail("the class library has no 4760");
+        return session.Fail("the class library has no 4760");
     CDEVConfigurationInstance* configuration = rack->Configurations.front().get();
     auto* layout = dynamic_cast<CCFGLayoutModel*>(configuration->Layout.get());
     if (!layout)
-        return Fail("the 4760's configuration has no layout");
+        return session.Fail("the 4760's configuration has no layout");
     // The device's first input and first output, as the layout's INPUT and OUTPUT place them.
     CCFGInputBlock* inputs = layout->AddInputBlock("In1", {"In1"}, {20, 50, 70, 70});
     CCFGOutputBlock* outputs = layout->AddOutputBlock("Out1", {"Out1"}, {560, 50, 610, 70});
@@ -149,7 +120,7 @@ int main(int argc, char** argv)
     for (Stage& stage : stages) {
         stage.object = network.AddProcessingObject(stage.classId, configuration, rack);
         if (!stage.object)
-            return Fail("the class library has no class " + std::to_string(stage.classId));
+            return session.Fail("the class library has no class " + std::to_string(stage.classId));
         stage.box = layout->AddObjectBox(*stage.object, stage.rect);
     }
     auto& [eq, gain, meter] = stages;
@@ -161,10 +132,10 @@ int main(int argc, char** argv)
     CCFGPin* gainOut = FindPin(*gain.box, CCFGPin::kOutput, "Output");
     CCFGPin* meterIn = FindPin(*meter.box, CCFGPin::kInput, "Input");
     if (!in1 || !out1 || !eqIn || !eqOut || !gainIn || !gainOut || !meterIn)
-        return Fail("a pin of the example's chain is missing");
+        return session.Fail("a pin of the example's chain is missing");
     for (auto [from, to] : {std::pair{in1, eqIn}, {eqOut, gainIn}, {gainOut, out1}, {gainOut, meterIn}})
         if (!layout->Connect(*from, *to))
-            return Fail("a wire of the example's chain was refused");
+            return session.Fail("a wire of the example's chain was refused");
 
     CDEVCompileRunDevice compiled(*rack, &network);
     CompileLines lines;
@@ -173,25 +144,25 @@ int main(int argc, char** argv)
         std::string text = "the Stage Rack did not compile:";
         for (const std::string& line : lines.lines)
             text += "\n  " + line;
-        return Fail(text);
+        return session.Fail(text);
     }
 
     // Map page 1 of the new design, in the window the design opens with.
     auto* page = design.pages.empty() ? nullptr : dynamic_cast<mapwin::CCVSDataSet*>(design.pages.front().get());
     CMapWindowRecord* record = page ? design.RecordOf(design.pages.front().get()) : nullptr;
     if (!page || !record)
-        return Fail("the new design has no map page 1");
+        return session.Fail("the new design has no map page 1");
     mapwin::cCVSObjectList& container = page->Container();
     CCOMManagedAES24Link* level = FirstContinuousValue(network, gain.object);
     CCOMManagedAES24Link* reading = FirstContinuousValue(network, meter.object);
     if (!level || !reading)
-        return Fail("the gain or the meter has no value to bind");
+        return session.Fail("the gain or the meter has no value to bind");
     if (!PlaceBound(container, mapwin::kMapFader, *level, {200, 40, 240, 240}) ||
         !PlaceBound(container, mapwin::kMapMeter, *reading, {270, 40, 294, 240}))
-        return Fail("the fader or the meter cannot be placed");
+        return session.Fail("the fader or the meter cannot be placed");
     mapwin::cCVSControl* block = mapwin::MakeDeviceBlock(CAES24Path(rack->Path));
     if (!block)
-        return Fail("no device block for the Stage Rack");
+        return session.Fail("no device block for the Stage Rack");
     gfx::Rect blockRect{30, 40, 40, 50};
     // Sized to its labels by a rough measure: the window draws them at their own width.
     if (const auto* sized = dynamic_cast<const mapwin::MapDeviceBlock*>(block))
@@ -212,10 +183,10 @@ int main(int argc, char** argv)
     // Written afresh: no ".bak" of an earlier build beside it.
     fs::remove(output, ec);
     if (!design.OnSaveDocument(output.string()))
-        return Fail("cannot write " + output.string());
+        return session.Fail("cannot write " + output.string());
     fs::path backup = output;
     fs::remove(backup.replace_extension(".bak"), ec);
-    if (!ui.Boxes().empty())
-        return Fail("the designer said: " + ui.Boxes().front().text);
+    if (const auto message = session.FirstMessage())
+        return session.Fail("the designer said: " + *message);
     return 0;
 }

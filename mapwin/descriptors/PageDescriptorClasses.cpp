@@ -1,6 +1,5 @@
 #include "mapwin/descriptors/PageDescriptorClasses.h"
 
-#include "controls/cCVSParamPresetBar.h"
 #include "doc/KorvalinDoc.h"
 #include "mapwin/descriptors/ControlPanels.h"
 #include "mapwin/MapObjectTypes.h"
@@ -13,9 +12,6 @@ void RegisterPageDescriptorClasses()
 {
     mapwin::SetMapMorpher({mapwin::CanMorph, mapwin::Morph});
     SetControlPanelOpener(mapwin::OpenControlPanel);
-    mapwin::SetDesignToolTip(mapwin::kMapParamPresetBar, [](mapwin::cCVSControl& control) {
-        return static_cast<controls::cCVSParamPresetBar&>(control).GetStoreLabel();
-    });
 }
 
 }  // namespace korvalin

@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <map>
 
 namespace korvalin::mapwin {
 
@@ -158,12 +157,6 @@ CCVSView::CCVSView(CAPPKorvalinDoc& document, CCVSDataSet& page) : document_(doc
 }
 
 namespace {
-std::map<std::int32_t, DesignToolTipMaker>& DesignToolTips()
-{
-    static std::map<std::int32_t, DesignToolTipMaker> makers;
-    return makers;
-}
-
 // The view whose selection the status bar's position and size panes show, if any.
 const CCVSView*& PanesOwner()
 {
@@ -171,14 +164,6 @@ const CCVSView*& PanesOwner()
     return owner;
 }
 }  // namespace
-
-void SetDesignToolTip(std::int32_t typeId, DesignToolTipMaker maker)
-{
-    if (maker)
-        DesignToolTips()[typeId] = std::move(maker);
-    else
-        DesignToolTips().erase(typeId);
-}
 
 CCVSView::~CCVSView()
 {
@@ -679,10 +664,9 @@ std::optional<std::string> CCVSView::ToolTipAt(gfx::Point p) const
     if (!control)
         return std::nullopt;
     const int kind = control->GetKind();
-    if (auto own = DesignToolTips().find(kind); own != DesignToolTips().end())
-        return own->second(*control);
     if (kind == kMapParametricEqGraph || kind == kMapCrossoverGraph || kind == kMapGraphicEqGraph)
         return std::string("Composite.");
+    // A control bound to no single value (a parameter-preset bar names its store) says itself.
     if (kind == kMapParamPresetBar)
         return control->OwnToolTip();
     if (!ShowsValueTip(kind))

@@ -88,11 +88,6 @@ struct MapMorpher {
 };
 void SetMapMorpher(MapMorpher morpher);
 
-/// What the design-mode tooltip says of a control of one type that is bound to no single value
-/// (a parameter-preset bar names its store); installed where that control is known.
-using DesignToolTipMaker = std::function<std::string(cCVSControl&)>;
-void SetDesignToolTip(std::int32_t typeId, DesignToolTipMaker maker);
-
 /// @brief The view of one map-window page: draws the page, hands the mouse and keys to its
 /// objects under the page's security levels, places new objects and runs the map commands.
 /// A user whose level number is above a page's level for something may not do it: view

@@ -5,10 +5,10 @@
 // does: a design that does not open cleanly is no seed.
 //
 // usage: korvalin_make_every_control <program folder> <output file>
-#include "app/DesignerApp.h"
 #include "classlib/CAES24Path.h"
 #include "config/ConfigurationInstance.h"
 #include "doc/KorvalinDoc.h"
+#include "examples/DesignToolSession.h"
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
@@ -17,7 +17,6 @@
 #include "mapwin/view/CCVSDataSet.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
-#include "platform/RecordingUiServices.h"
 #include "values/ManagedValue.h"
 #include "values/ValueKinds.h"
 
@@ -35,12 +34,6 @@ namespace {
 constexpr std::uint32_t k4760 = 768;
 constexpr std::uint32_t kParametricEqClass = 310;
 constexpr std::uint32_t kGainClass = 300;
-
-int Fail(const std::string& text)
-{
-    std::fprintf(stderr, "korvalin_make_every_control: %s\n", text.c_str());
-    return 1;
-}
 
 std::vector<CCOMManagedAES24Link*> ValuesOf(CDEVInfo& network, const CDEVProcessingObjectInstance* object)
 {
@@ -91,41 +84,22 @@ int main(int argc, char** argv)
     }
     const fs::path programFolder = argv[1];
     const fs::path output = argv[2];
-    platform::RecordingUiServices ui;
-    platform::SetUi(&ui);
-    struct UiReset {
-        ~UiReset() { platform::SetUi(nullptr); }
-    } uiReset;
-    const fs::path profile = output.parent_path() / (".make-" + output.filename().string() + ".INI");
-    std::error_code ec;
-    fs::create_directories(output.parent_path(), ec);
-    fs::remove(profile, ec);
-    struct Removal {
-        fs::path path;
-        ~Removal()
-        {
-            std::error_code ignored;
-            fs::remove(path, ignored);
-        }
-    } profileRemoval{profile};
-
-    CAPPDesignerApp app(profile.string());
-    app.SetProgramDirectory(programFolder.string());
-    if (!app.LoadClassLibrary())
-        return Fail("cannot read the class library in " + programFolder.string());
-    app.CompleteClassLibrary();
-    app.NewDocument();
+    tools::DesignToolSession session("korvalin_make_every_control", programFolder, output);
+    if (!session.StartDesign())
+        return 1;
+    CAPPDesignerApp& app = session.App();
     CAPPKorvalinDoc& design = app.Document();
     CDEVInfo& network = app.Network();
+    std::error_code ec;
 
     CDEVDeviceInstance* rack = network.CreateDevice(k4760, CAES24Path("", "Every Control", ""));
     if (!rack || rack->Configurations.empty())
-        return Fail("the class library has no 4760");
+        return session.Fail("the class library has no 4760");
     CDEVConfigurationInstance* configuration = rack->Configurations.front().get();
     CDEVProcessingObjectInstance* eq = network.AddProcessingObject(kParametricEqClass, configuration, rack);
     CDEVProcessingObjectInstance* gain = network.AddProcessingObject(kGainClass, configuration, rack);
     if (!eq || !gain)
-        return Fail("the class library has no parametric equaliser or gain");
+        return session.Fail("the class library has no parametric equaliser or gain");
     network.RecomputeValueHandles();
     std::vector<CCOMManagedAES24Link*> values = ValuesOf(network, gain);
     const std::vector<CCOMManagedAES24Link*> eqValues = ValuesOf(network, eq);
@@ -136,7 +110,7 @@ int main(int argc, char** argv)
 
     auto* page = design.pages.empty() ? nullptr : dynamic_cast<mapwin::CCVSDataSet*>(design.pages.front().get());
     if (!page)
-        return Fail("the new design has no map page 1");
+        return session.Fail("the new design has no map page 1");
     mapwin::cCVSObjectList& container = page->Container();
     int placed = 0;
     for (std::int32_t type = mapwin::kMapPlainControl; type <= mapwin::kMapPushButton; ++type) {
@@ -148,7 +122,7 @@ int main(int argc, char** argv)
             continue;  // a type whose control is not built
         if (!Bind(*control, values, eqBands)) {
             delete control;
-            return Fail("no value to bind a " + mapwin::MapObjectClassName(type) + " to");
+            return session.Fail("no value to bind a " + mapwin::MapObjectClassName(type) + " to");
         }
         const int column = placed % 6, row = placed / 6;
         control->SetRect({20 + column * 110, 20 + row * 110, 100 + column * 110, 100 + row * 110});
@@ -157,23 +131,23 @@ int main(int argc, char** argv)
     }
     const std::size_t count = container.ItemList().size();
     if (!design.OnSaveDocument(output.string()))
-        return Fail("cannot write " + output.string());
+        return session.Fail("cannot write " + output.string());
     fs::path backup = output;
     fs::remove(backup.replace_extension(".bak"), ec);
-    if (!ui.Boxes().empty())
-        return Fail("the designer said: " + ui.Boxes().front().text);
+    if (const auto message = session.FirstMessage())
+        return session.Fail("the designer said: " + *message);
 
     // Opened again as the user opens it: every control comes back, nothing is reported.
     if (!app.OpenDocumentFile(output.string()))
-        return Fail("the written design does not open: " + (ui.Boxes().empty() ? std::string() : ui.Boxes().front().text));
-    if (!ui.Boxes().empty())
-        return Fail("opening it, the designer said: " + ui.Boxes().front().text);
+        return session.Fail("the written design does not open: " + session.FirstMessage().value_or(""));
+    if (const auto message = session.FirstMessage())
+        return session.Fail("opening it, the designer said: " + *message);
     if (!app.Document().errorsFound.empty())
-        return Fail("opening it, the designer repaired: " + app.Document().errorsFound.front());
+        return session.Fail("opening it, the designer repaired: " + app.Document().errorsFound.front());
     auto* reopened =
         app.Document().pages.empty() ? nullptr : dynamic_cast<mapwin::CCVSDataSet*>(app.Document().pages.front().get());
     if (!reopened || reopened->Container().ItemList().size() != count)
-        return Fail("the controls did not all come back");
+        return session.Fail("the controls did not all come back");
     std::printf("korvalin_make_every_control: %d controls\n", placed);
     return 0;
 }
