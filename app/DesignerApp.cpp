@@ -259,9 +259,16 @@ void CAPPDesignerApp::AddCommands()
     });
     OnCommandUpdate(cmd::kAppAbout, always);
     OnCommand(dcmd::kGoOnline, [this] { StartComms(); });
-    OnCommandUpdate(dcmd::kGoOnline, [this](uikit::CommandUi& ui) { ui.Enable(!IsOnline()); });
+    // Each is ticked in the state it leads to, and then has nothing left to do.
+    OnCommandUpdate(dcmd::kGoOnline, [this](uikit::CommandUi& ui) {
+        ui.Enable(!IsOnline());
+        ui.SetCheck(IsOnline() ? 1 : 0);
+    });
     OnCommand(dcmd::kGoOffline, [this] { StopComms(); });
-    OnCommandUpdate(dcmd::kGoOffline, [this](uikit::CommandUi& ui) { ui.Enable(IsOnline()); });
+    OnCommandUpdate(dcmd::kGoOffline, [this](uikit::CommandUi& ui) {
+        ui.Enable(IsOnline());
+        ui.SetCheck(IsOnline() ? 0 : 1);
+    });
     // The recent files, newest first, numbered in the File menu; an unused slot is hidden, the
     // first one showing "Recent File" greyed while the list is empty.
     for (int i = 0; i < kRecentCount; ++i) {
