@@ -17,8 +17,11 @@ namespace korvalin {
 
 /// @brief How a program's build of the link behaves; the defaults are the designer's.
 struct LinkOptions {
-    /// Longest wait for the process's first ready signal; the start fails after it.
-    std::chrono::milliseconds startWait{5000};
+    /// Longest wait for the process's first ready signal; the start fails after it. Generous:
+    /// comms starting on a busy machine is slow, not gone, and a start that gives up too early
+    /// leaves the engineer offline for nothing; a process that never answers still cannot hang
+    /// the designer.
+    std::chrono::milliseconds startWait{20000};
     /// The program signals the process's ready event itself, so the start does not wait.
     bool presignalReady = false;
     /// Longest wait for the process to have read the previous frame; the frame is dropped after.
