@@ -4,6 +4,7 @@
 
 #include "diagram/DiagramConstants.h"
 #include "diagram/CDiagramWire.h"
+#include "model/Possession.h"
 
 namespace korvalin::mapwin {
 

@@ -23,6 +23,18 @@ constexpr int kFirstVersionWithMomentary = 46;
 constexpr int kFirstVersionWithButtonWord = 16;
 constexpr int kLastVersionWithButtonWord = 24;
 
+/// The design's picture that `identity` names, held by `holder`. A name that finds an object
+/// of another kind (a damaged file, or a value named like a picture) gives no picture and
+/// leaves that object unheld.
+CCOMManagedResource* LookUpImage(ObjectRegistry& registry, const Identity& identity, Possessor* holder)
+{
+    Possession* found = registry.Lookup(identity, holder);
+    auto* image = dynamic_cast<CCOMManagedResource*>(found);
+    if (found != nullptr && image == nullptr)
+        registry.Release(found, holder);
+    return image;
+}
+
 constexpr gfx::Colour kLight = 0xFFFFFF;
 constexpr gfx::Colour kDark = 0x404040;
 
@@ -212,7 +224,7 @@ void cCVSStateAttributes::StoreFromPage(const ControlPages& pages, bool momentar
     }
     // Pictures are chosen only among the design's: a name no image has leaves none.
     if (lookUp && GetRegistry() != nullptr)
-        image_ = static_cast<CCOMManagedResource*>(GetRegistry()->Lookup(Identity(name), this));
+        image_ = LookUpImage(*GetRegistry(), Identity(name), this);
 }
 
 void cCVSStateAttributes::Serialize(platform::Archive& ar)
@@ -241,7 +253,7 @@ void cCVSStateAttributes::Serialize(platform::Archive& ar)
         identity.Serialize(ar);
         SetImage(nullptr);
         if ((identity.HasName() || identity.HasNumber()) && GetRegistry() != nullptr)
-            image_ = static_cast<CCOMManagedResource*>(GetRegistry()->Lookup(identity, this));
+            image_ = LookUpImage(*GetRegistry(), identity, this);
     }
     if (version >= kFirstVersionWithMomentary)
         ar >> momentary >> invert;
