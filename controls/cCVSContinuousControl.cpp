@@ -6,6 +6,7 @@
 #include "model/ByteOrderArchive.h"
 #include "model/ClassId.h"
 #include "model/ObjectRegistry.h"
+#include "model/WireEncoding.h"
 #include "values/ValueKinds.h"
 
 namespace korvalin::controls {
@@ -117,14 +118,50 @@ namespace {
 constexpr std::uint32_t kContinuousPage = 0x2;
 }
 
+mapwin::ValueForm ValueFormOf(const CCOMManagedContinuous& value)
+{
+    mapwin::ValueForm form;
+    form.withUnits = true;
+    switch (value.dataType) {
+    case kWireDecibels:
+        form.domain = mapwin::kDomainGain;
+        form.units = mapwin::kUnitsDecibels;
+        form.decimalPlaces = 1;
+        break;
+    case kWireSeconds:
+        form.domain = value.panelFormat == mapwin::kDomainDelay ? mapwin::kDomainDelay : mapwin::kDomainTime;
+        form.units = form.domain == mapwin::kDomainDelay ? std::int32_t{value.panelVariant}
+                                                          : std::int32_t{mapwin::kUnitsSeconds};
+        break;
+    case kWireHertz:
+        form.domain = mapwin::kDomainFrequency;
+        form.units = mapwin::kUnitsHertz;
+        break;
+    case kWireInteger:
+        form.decimalPlaces = 0;
+        form.sign = false;
+        form.engineering = false;
+        break;
+    default: break;
+    }
+    return form;
+}
+
 void cCVSContinuousControl::LoadAttributes(mapwin::ControlPages& pages) const
 {
     cCVSControl::LoadAttributes(pages);
     auto* self = const_cast<cCVSContinuousControl*>(this);
     if (CCOMManagedContinuous* value = Value())
         value->law.GetLimitRange(self->lowerLimit, self->upperLimit);
-    if (GetPropertyPageMask() & kContinuousPage)
+    if (GetPropertyPageMask() & kContinuousPage) {
         cCVSContinuousAttributes::LoadIntoPage(pages);
+        // A control without a value has no form of its own: a selection mixing it with bound
+        // ones shows plain numbers.
+        const CCOMManagedContinuous* value = Value();
+        pages.continuous.valueForm.Load(value ? ValueFormOf(*value) : mapwin::ValueForm{});
+        if (value)
+            pages.continuous.current.Load(value->law.GetValue());
+    }
 }
 
 void cCVSContinuousControl::StoreAttributes(const mapwin::ControlPages& pages)

@@ -10,6 +10,10 @@ class CCOMManagedContinuous;
 
 namespace korvalin::controls {
 
+/// How the value writes itself: its wire type's unit (decibels, seconds, hertz, else a plain
+/// scalar), a delay in the distance units an edit control chose for it.
+mapwin::ValueForm ValueFormOf(const CCOMManagedContinuous& value);
+
 /// @brief The base of every map control that shows or sets one continuous value (fader,
 /// rotary, push button, meter, edit control, spin button, text meter). It binds the value
 /// when its page is shown, keeps copies of the law's range, position and limits for drawing,

@@ -2,6 +2,7 @@
 
 #include "gfx/LogFont.h"
 #include "mapwin/PageField.h"
+#include "mapwin/ValueText.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,11 @@ struct ContinuousOperationPage {
     PageField<std::int16_t> minorsPerMajor;  // "Minors Per Major :" 1013
     PageField<double> lowerLimit;            // "Min :" 1014
     PageField<double> upperLimit;            // "Max :" 1015
+    /// The bound value's present value, shown in "Current :" 1089 and never stored.
+    PageField<double> current;
+    /// How the bound values write themselves: while the selection agrees, the limits and the
+    /// present value are shown and read in that form, with its unit.
+    PageField<ValueForm> valueForm;
 };
 
 /// @brief The discrete "Operation" page (181).

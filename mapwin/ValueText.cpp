@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -195,6 +196,25 @@ std::string PlainText(const ValueTextFormat& f, double v, bool sign)
     return out;
 }
 
+/// A special word or exactly one number, as a plain number box takes it.
+bool IsNumberText(std::string_view text)
+{
+    if (SpecialValueOfText(text))
+        return true;
+    std::size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    if (b == e)
+        return false;
+    const std::string trimmed(text.substr(b, e - b));
+    char* end = nullptr;
+    errno = 0;
+    std::strtod(trimmed.c_str(), &end);
+    return end == trimmed.c_str() + trimmed.size() && errno != ERANGE;
+}
+
 }  // namespace
 
 const char* SpecialValueText(double value)
@@ -309,6 +329,33 @@ std::optional<double> ParseValueWithUnits(std::string_view text, std::int32_t do
         return std::nullopt;
     }
     return value;
+}
+
+std::string FormatValueInForm(double value, const ValueForm& form)
+{
+    if (!form.withUnits)
+        return NumericEditTextOfReal(value);
+    ValueTextFormat f;
+    f.value = value;
+    f.sign = form.sign;
+    f.decimalPlaces = form.decimalPlaces;
+    f.domain = form.domain;
+    f.units = form.units;
+    f.engineering = form.engineering;
+    std::string text = FormatValueWithUnits(f);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::optional<double> ParseValueInForm(std::string_view text, const ValueForm& form)
+{
+    if (form.withUnits)
+        return ParseValueWithUnits(text, form.domain, form.units);
+    if (!IsNumberText(text))
+        return std::nullopt;
+    return NumericEditRealOfText(text);
 }
 
 std::string NumericEditTextOfInt(std::int32_t value) { return std::to_string(value); }

@@ -67,6 +67,25 @@ struct ValueTextFormat {
 /// plain form, with the unit suffix. Values too small for the femto prefix show in femto.
 std::string FormatValueWithUnits(const ValueTextFormat& format);
 
+/// @brief How a bound value writes itself: every setting of ValueTextFormat but the value.
+/// The default is no form of its own: a plain number box's six decimals.
+struct ValueForm {
+    bool withUnits = false;
+    std::int32_t domain = kDomainScalar;
+    std::int32_t units = kUnitsScalar;
+    int decimalPlaces = 2;
+    bool sign = true;
+    bool engineering = true;
+    bool operator==(const ValueForm&) const = default;
+};
+
+/// The value as that form writes it, without the padding of a fixed-width display; a plain
+/// form gives the number box's "%.6f".
+std::string FormatValueInForm(double value, const ValueForm& form);
+/// What the user typed into a box of that form: a plain form reads any number, a form with
+/// units also reads its prefixes and units (see ParseValueWithUnits). None when unreadable.
+std::optional<double> ParseValueInForm(std::string_view text, const ValueForm& form);
+
 /// @brief One row of the unit suffixes a typed value may end with.
 struct UnitsSuffix {
     std::int32_t domain = 0;

@@ -73,6 +73,9 @@ void MainFrameBars::CreateBarWindows()
             presetHost_->lower();
             dock->installEventFilter(this);
         }
+        // A bar is as wide as its buttons, as the dock bar's own are: the last of a row would
+        // otherwise stretch to the row's end over the logo behind it.
+        dock->setMaximumWidth(dock->sizeHint().width());
         window_.addToolBar(Qt::TopToolBarArea, dock);
         docks_[static_cast<std::size_t>(i)] = dock;
         dockedAt_[static_cast<std::size_t>(i)] = QRect(0, 0, 1, 1);
@@ -98,7 +101,7 @@ QWidget* MainFrameBars::LogoDock() const
 bool MainFrameBars::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest) {
+    if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest || type == QEvent::Show) {
         if (presetHost_ && watched == Dock(BarId::PresetBar))
             presetHost_->setGeometry(Dock(BarId::PresetBar)->rect());
         else
@@ -112,8 +115,10 @@ void MainFrameBars::PlaceLogoDock()
     QWidget* central = window_.centralWidget();
     if (!logoHost_ || !central)
         return;
+    // Below the menu bar, which spans the window: whether the window is shown yet or not, a
+    // menu bar nobody hid takes its row (the logo's top would be under it).
     const QWidget* menus = window_.menuWidget();
-    const int top = menus && menus->isVisible() ? menus->geometry().bottom() + 1 : 0;
+    const int top = menus && !menus->isHidden() ? menus->geometry().bottom() + 1 : 0;
     logoHost_->setGeometry(0, top, window_.width(), std::max(0, central->geometry().top() - top));
     logoHost_->lower();
 }

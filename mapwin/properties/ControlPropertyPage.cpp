@@ -4,32 +4,7 @@
 #include "uikit/CommonDialogs.h"
 #include "uikit/DataExchange.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-
 namespace korvalin::mapwin {
-namespace {
-
-bool IsNumberText(const std::string& text)
-{
-    if (SpecialValueOfText(text))
-        return true;
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
-        --e;
-    if (b == e)
-        return false;
-    const std::string trimmed = text.substr(b, e - b);
-    char* end = nullptr;
-    errno = 0;
-    std::strtod(trimmed.c_str(), &end);
-    return end == trimmed.c_str() + trimmed.size() && errno != ERANGE;
-}
-
-}  // namespace
 
 std::string ImageNameText(const PageField<std::string>& field)
 {
@@ -86,10 +61,11 @@ void ControlPropertyPage::BindCheck(int id, PageField<std::int32_t>& field)
     });
 }
 
-void ControlPropertyPage::BindReal(int id, PageField<double>& field)
+void ControlPropertyPage::BindReal(int id, PageField<double>& field, const PageField<ValueForm>* form)
 {
     AddBinding(id, Kind::Real, [&field] { return Shown{field.count, field.value}; },
                [&field](double v) { field.Set(v); });
+    bindings_.back().form = form;
 }
 
 void ControlPropertyPage::BindOrientation(int horizontalId, int verticalId, PageField<std::int32_t>& field)
@@ -163,7 +139,7 @@ void ControlPropertyPage::Show(Binding& b)
     case Kind::Int:
         SetItemText(b.id, s.count <= 1 ? NumericEditTextOfInt(static_cast<std::int32_t>(s.value)) : std::string());
         break;
-    case Kind::Real: SetItemText(b.id, s.count <= 1 ? NumericEditTextOfReal(s.value) : std::string()); break;
+    case Kind::Real: SetItemText(b.id, s.count <= 1 ? FormatValueInForm(s.value, b.Form()) : std::string()); break;
     case Kind::Orientation: {
         const bool vertical = (static_cast<std::int64_t>(s.value) & 1) != 0;
         SetCheck(b.id, s.count < 2 && !vertical ? 1 : 0);
@@ -205,7 +181,16 @@ void ControlPropertyPage::OnControlChanged(int id)
         switch (b.kind) {
         case Kind::List: b.record(CurSel(id)); break;
         case Kind::Int: b.record(NumericEditIntOfText(ItemText(id))); break;
-        case Kind::Real: b.record(NumericEditRealOfText(ItemText(id))); break;
+        case Kind::Real:
+            if (!b.Form().withUnits) {
+                b.record(NumericEditRealOfText(ItemText(id)));
+            } else {
+                // Text that cannot be read yet still counts as changed, so leaving the page
+                // checks it.
+                const std::optional<double> typed = ParseValueInForm(ItemText(id), b.Form());
+                b.record(typed.value_or(b.shown().value));
+            }
+            break;
         default: break;
         }
     }
@@ -223,7 +208,7 @@ void ControlPropertyPage::DoDataExchange(uikit::DataExchange& dx)
             int v = 0;
             dx.Int(b.id, v);
             dx.MinMax(b.id, v, b.min, b.max);
-        } else if (b.kind == Kind::Real && !IsNumberText(ItemText(b.id))) {
+        } else if (b.kind == Kind::Real && !ParseValueInForm(ItemText(b.id), b.Form())) {
             dx.Fail(b.id, "Please enter a number.");
         }
     }

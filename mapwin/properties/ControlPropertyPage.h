@@ -2,6 +2,7 @@
 
 #include "app/widgets/CColourSwatch.h"
 #include "mapwin/PageField.h"
+#include "mapwin/ValueText.h"
 #include "uikit/PropertySheet.h"
 
 #include <cstdint>
@@ -60,7 +61,8 @@ protected:
         AddBinding(id, Kind::Int, [&field] { return Shown{field.count, static_cast<double>(field.value)}; },
                    [&field](double v) { field.Set(static_cast<T>(v)); }, min, max);
     }
-    void BindReal(int id, PageField<double>& field);
+    /// A real number box; with a form (of count 1), shown and read in that form and its unit.
+    void BindReal(int id, PageField<double>& field, const PageField<ValueForm>* form = nullptr);
     /// A pair of radio buttons, "Horizontal" (value 0) and "Vertical" (value 1); mixed shows
     /// neither checked.
     void BindOrientation(int horizontalId, int verticalId, PageField<std::int32_t>& field);
@@ -98,6 +100,9 @@ private:
         int check = 0;
         /// What a list is filled with when shown.
         std::vector<std::string> entries;
+        /// How a real number box writes and reads its value.
+        const PageField<ValueForm>* form = nullptr;
+        ValueForm Form() const { return form && form->count == 1 ? form->value : ValueForm{}; }
     };
     void AddBinding(int id, Kind kind, std::function<Shown()> shown, std::function<void(double)> record, int min = 0,
                     int max = 0);

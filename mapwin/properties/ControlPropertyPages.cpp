@@ -132,14 +132,16 @@ cPRPPropPageContinuous::cPRPPropPageContinuous(ContinuousOperationPage& f)
     BindInt(kMarksId, f.marks, kFewestMarks, kMostMarks);
     BindInt(kFirstMajorId, f.firstMajor, -kShort - 1, kShort);
     BindInt(kMinorsId, f.minorsPerMajor, -kShort - 1, kShort);
-    BindReal(kMaxId, f.upperLimit);
-    BindReal(kMinId, f.lowerLimit);
+    BindReal(kMaxId, f.upperLimit, &f.valueForm);
+    BindReal(kMinId, f.lowerLimit, &f.valueForm);
 }
 
 bool cPRPPropPageContinuous::OnInitDialog()
 {
     ControlPropertyPage::OnInitDialog();
-    // No attribute set has the current position: the box stays disabled.
+    // The present value is only shown: it belongs to the value, which the controls move.
+    const bool agreed = fields_.current.count == 1 && fields_.valueForm.count == 1;
+    SetItemText(kCurrentId, agreed ? FormatValueInForm(fields_.current.value, fields_.valueForm.value) : std::string());
     EnableItem(kCurrentId, false);
     return true;
 }

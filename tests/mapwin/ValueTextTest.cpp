@@ -132,5 +132,28 @@ TEST(ValueTextTest, NumberBoxesReadLeadingNumbersAndSpecialWords)
     EXPECT_EQ(NumericEditTextOfInt(-7), "-7");
 }
 
+TEST(ValueTextTest, ABoxInAValuesFormShowsItsUnitAndReadsBackWhatItShows)
+{
+    ValueForm decibels{true, kDomainGain, kUnitsDecibels, 1, true, true};
+    ValueForm hertz{true, kDomainFrequency, kUnitsHertz, 2, true, true};
+    ValueForm seconds{true, kDomainTime, kUnitsSeconds, 2, true, true};
+    const struct {
+        ValueForm form;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {decibels, 10.0, "+ 10.0 dB"},   {decibels, -6.5, "- 6.5 dB"}, {decibels, kValueMinusInfinity, "-INF"},
+        {hertz, 1000.0, "1.00kHz"},      {seconds, 0.01, "10.00ms"},   {ValueForm{}, 10.0, "10.000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatValueInForm(c.value, c.form), c.shown) << c.value;
+        EXPECT_DOUBLE_EQ(ParseValueInForm(c.shown, c.form).value_or(-1.0), c.value) << c.shown;
+    }
+    EXPECT_EQ(ParseValueInForm("6", decibels), 6.0) << "a bare number is in the form's unit";
+    EXPECT_FALSE(ParseValueInForm("6 Hz", decibels).has_value()) << "another domain's unit";
+    EXPECT_FALSE(ParseValueInForm("6 dB", ValueForm{}).has_value()) << "a plain box takes numbers only";
+    EXPECT_FALSE(ParseValueInForm("", decibels).has_value());
+}
+
 }  // namespace
 }  // namespace korvalin::mapwin

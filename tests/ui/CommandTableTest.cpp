@@ -24,6 +24,7 @@
 #include "mapwin/view/MapViewCommands.h"
 #include "network/DeviceInstance.h"
 #include "netwin/ui/NetworkWindow.h"
+#include "panel/designer/ui/PageDesignerWindow.h"
 #include "network/NetworkInfo.h"
 #include "presets/ui/PresetWindow.h"
 #include "ui/MainFrameBars.h"
@@ -176,6 +177,8 @@ struct WindowKind {
     std::set<CommandId> own;
     /// Commands of the menus, bars and keys that nothing takes while it is active: disabled.
     std::set<CommandId> disabled;
+    /// What the design needs before the window can open (none: nothing).
+    std::function<void(DesignerApp&)> prepare;
 };
 
 constexpr CommandId kCut = uikit::cmd::kEditCut, kCopy = uikit::cmd::kEditCopy, kPaste = uikit::cmd::kEditPaste;
@@ -233,17 +236,28 @@ std::vector<WindowKind> Kinds()
     return {
         {"map window", {}, {},
          [](QMdiArea& area) -> QWidget* { return ChildWindow<mapwin::ui::MapWindow>(area); }, MapOwn(),
-         {32812, 32813, 32787, kNextPane, kPrevPane}},
+         {32812, 32813, 32787, kNextPane, kPrevPane}, {}},
         {"configuration window", QStringLiteral("Design"), QStringLiteral("Configure..."),
          [](QMdiArea& area) -> QWidget* { return ChildWindow<cfgwin::ui::ConfigWindow>(area); }, LayoutOwn(),
-         notOnLayout},
+         notOnLayout, {}},
         {"macro creation window", QStringLiteral("View"), QStringLiteral("Macro Creation View"),
          [](QMdiArea& area) -> QWidget* { return ChildWindow<cfgwin::ui::MacroWindow>(area); }, LayoutOwn(),
-         notOnLayout},
+         notOnLayout, {}},
         {"network window", QStringLiteral("View"), QStringLiteral("Network View"),
-         [](QMdiArea& area) -> QWidget* { return ChildWindow<CNETFrame>(area); }, {}, PageCommandsElsewhere()},
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<CNETFrame>(area); }, {}, PageCommandsElsewhere(), {}},
         {"presets window", QStringLiteral("View"), QStringLiteral("Preset View"),
-         [](QMdiArea& area) -> QWidget* { return ChildWindow<CCOMPresetFrame>(area); }, {}, PageCommandsElsewhere()},
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<CCOMPresetFrame>(area); }, {}, PageCommandsElsewhere(),
+         {}},
+        // Last: its remote panel, added to the design and selected, is no other window's.
+        {"button setup window", QStringLiteral("Design"), QStringLiteral("Button Setup..."),
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<paneldesigner::ui::PageDesignerWindow>(area); }, {},
+         PageCommandsElsewhere(),
+         [](DesignerApp& app) {
+             CDEVInfo& network = *app.Document().Network();
+             CDEVDeviceInstance* panel = network.CreateDevice(772, CAES24Path("Net", "Lobby", ""));
+             ASSERT_NE(panel, nullptr);
+             ASSERT_TRUE(network.SelectDevice(panel));
+         }},
     };
 }
 
@@ -305,6 +319,8 @@ TEST_F(CommandTable, EveryCommandReachesTheActiveWindowOrIsDisabledThere)
     App().Document().Network()->SelectDevice(&Rack());
     for (const WindowKind& kind : Kinds()) {
         SCOPED_TRACE(kind.name);
+        if (kind.prepare)
+            ASSERT_NO_FATAL_FAILURE(kind.prepare(App()));
         if (!kind.menu.isEmpty()) {
             ASSERT_TRUE(Choose(*main_, kind.menu, kind.item));
         }

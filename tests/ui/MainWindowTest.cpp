@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -159,6 +160,25 @@ TEST(MainWindow, ShowsTheButtonBarsAndTheTiledClientArea)
             QApplication::sendEvent(host, &event);
         }
         EXPECT_EQ(abouts, 1);
+
+        // The logo stands at the right end of the top dock area, above the client area, and no
+        // bar covers it: the window shows every pixel of it that the area's height leaves.
+        auto logo = korvalin::uikit::LoadResourceBitmap(korvalin::CAPPLogoDockBar::kLogoId);
+        ASSERT_TRUE(logo.has_value()) << "the build's resources carry the logo";
+        QWidget* dock = window.Bars().LogoDock();
+        ASSERT_NE(dock, nullptr);
+        const QRect area = dock->geometry();
+        ASSERT_GE(area.width(), logo->Width());
+        const QImage frame = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        frame.save(QString::fromStdString((std::filesystem::path(KORVALIN_PROGRAM_DIR) / "main-window-logo.png").string()));
+        int logoMismatches = 0;
+        ASSERT_GE(area.height(), 20);
+        for (int y = 0; y < std::min(logo->Height(), area.height()); ++y)
+            for (int x = 0; x < logo->Width(); ++x)
+                if (korvalin::gfx::FromQColor(frame.pixelColor(area.right() + 1 - logo->Width() + x, area.top() + y)) !=
+                    logo->GetPixel(x, y))
+                    ++logoMismatches;
+        EXPECT_EQ(logoMismatches, 0);
 
         auto* client = window.findChild<QWidget*>(QStringLiteral("clientArea"));
         ASSERT_NE(client, nullptr);

@@ -4,26 +4,35 @@
 #include "../uikit/ui/ModalDialogs.h"
 #include "ContextMenus.h"
 #include "DesignerOnScreen.h"
+#include "ModalUser.h"
 
 #include "app/DesignerCommands.h"
 #include "controls/cCVSDiscreteControl.h"
+#include "controls/cCVSFader.h"
 #include "doc/KorvalinDoc.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/properties/ControlPropertyPages.h"
 #include "mapwin/properties/cPRPPropSheet.h"
 #include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CCVSDataSet.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "uikit/CommandIds.h"
 #include "uikit/ui/QtScrollViewHost.h"
+#include "model/WireEncoding.h"
+#include "values/ValueKinds.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +150,88 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
         EXPECT_FALSE(document.IsModified());
 
         document.SetModifiedFlag(false);
+        ASSERT_TRUE(app.OnFileClose());
+    }
+    platform::SetUi(nullptr);
+}
+
+
+// The example design's fader on the rack's gain: its sheet's "Operation" page shows the gain's
+// present value and its limits as the gain writes itself, in decibels, and a limit typed in
+// decibels reaches the gain's law.
+TEST(MapProperties, AFadersOperationPageShowsItsGainInDecibels)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("mapprops-gain");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        DesignerApp& app = designer.App();
+        // The first key of a session only closes the splash.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ui::MainWindow*>(w)) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+                QApplication::sendEvent(w, &key);
+            }
+        testing::ModalUser user;
+        user.Then(testing::ChooseFile(std::filesystem::path(KORVALIN_PROGRAM_DIR) / "examples" / "StageRack.kdf"));
+        ASSERT_TRUE(app.MainFrame()->RouteCommand(uikit::cmd::kFileOpen));
+        ASSERT_TRUE(testing::WaitFor([&] { return user.Done(); }));
+        ASSERT_TRUE(app.HasDesign());
+        auto* page = dynamic_cast<mapwin::CCVSDataSet*>(app.Document().pages.front().get());
+        ASSERT_NE(page, nullptr);
+        mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*page);
+        ASSERT_NE(map, nullptr);
+        controls::cCVSFader* fader = nullptr;
+        for (diagram::CDiagramItem* item : page->Container().ItemList())
+            fader = fader ? fader : dynamic_cast<controls::cCVSFader*>(item);
+        ASSERT_NE(fader, nullptr);
+        CCOMManagedContinuous* gain = fader->Value();
+        ASSERT_NE(gain, nullptr);
+        ASSERT_EQ(gain->dataType, kWireDecibels);
+        gain->law.SetValue(-6.0);
+        double lowest = 0, highest = 0;
+        gain->law.GetLimitRange(lowest, highest);
+        ASSERT_EQ(highest, 10.0) << "the gain's top";
+
+        mapwin::CCVSView& view = map->Frame().ViewAt(0);
+        view.Container()->SelectItem(fader, 1, {});
+        std::map<int, QString> shown;
+        bool enabledCurrent = true;
+        const auto picture = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "map-properties-gain.png";
+        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+            auto* tabs = sheet.findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("Operation"))
+                    tabs->setCurrentIndex(i);
+            using Page = mapwin::cPRPPropPageContinuous;
+            for (int id : {Page::kCurrentId, Page::kMaxId, Page::kMinId})
+                if (auto* box = test::Control<QLineEdit>(sheet, id))
+                    shown[id] = box->text();
+            if (auto* current = test::Control<QLineEdit>(sheet, Page::kCurrentId))
+                enabledCurrent = current->isEnabled();
+            sheet.grab().save(QString::fromStdString(picture.string()));
+            auto* max = test::Control<QLineEdit>(sheet, Page::kMaxId);
+            ASSERT_NE(max, nullptr);
+            max->selectAll();
+            QTest::keyClicks(max, QStringLiteral("6 dB"));
+            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+        std::cout << "picture: " << picture << "\n";
+        using Page = mapwin::cPRPPropPageContinuous;
+        EXPECT_EQ(shown[Page::kCurrentId], QStringLiteral("- 6.0 dB"));
+        EXPECT_FALSE(enabledCurrent) << "the present value is shown, not edited";
+        EXPECT_EQ(shown[Page::kMaxId], QStringLiteral("+ 10.0 dB"));
+        EXPECT_TRUE(shown[Page::kMinId].endsWith(QStringLiteral("dB")) || shown[Page::kMinId] == QStringLiteral("-INF"))
+            << shown[Page::kMinId].toStdString();
+        gain->law.GetLimitRange(lowest, highest);
+        EXPECT_EQ(highest, 6.0);
+
+        app.Document().SetModifiedFlag(false);
         ASSERT_TRUE(app.OnFileClose());
     }
     platform::SetUi(nullptr);
