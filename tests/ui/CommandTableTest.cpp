@@ -319,8 +319,9 @@ TEST_F(CommandTable, EveryCommandReachesTheActiveWindowOrIsDisabledThere)
     App().Document().Network()->SelectDevice(&Rack());
     for (const WindowKind& kind : Kinds()) {
         SCOPED_TRACE(kind.name);
-        if (kind.prepare)
+        if (kind.prepare) {
             ASSERT_NO_FATAL_FAILURE(kind.prepare(App()));
+        }
         if (!kind.menu.isEmpty()) {
             ASSERT_TRUE(Choose(*main_, kind.menu, kind.item));
         }
