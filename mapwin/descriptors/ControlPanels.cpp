@@ -62,6 +62,7 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
             continue;  // damaged: reported, and the other panels still open
         if (owner.IsDevice())
             page->Container().owningDevice = static_cast<CDEVDeviceInstance*>(&owner);
+        page->Container().design = &doc;
         page->suffix = " : " + path;
         CCVSDataSet* added = page.release();
         doc.AddMapPage(added);
@@ -105,6 +106,7 @@ void RefreshControlPanels(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner)
         if (!BuildFromDialogDescriptor(*page, *dialogs[i], library, values))
             break;
         cCVSObjectList& container = page->Container();
+        container.design = &doc;
         container.BindView(view);
         container.AttachView(view);
         view->SetScrollSizes({page->extentX, page->extentY});

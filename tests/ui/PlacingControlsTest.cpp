@@ -383,16 +383,26 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             ASSERT_NE(graph, nullptr);
             EXPECT_TRUE(graph->IsBound());
 
-            // The link, pressed twice, keeps its association.
+            // The link, pressed in Operate mode, brings its target forward: the second panel's
+            // tab, in this same window. Pressed again it still has its target.
             QWidget* viewport = &window->HostAt(0).Viewport();
             auto* link = FindOn<controls::cCVSWindowLinkButton>(page);
             ASSERT_NE(link, nullptr);
+            ASSERT_EQ(page.mode, mapwin::kModeOperate);
+            auto* detail = dynamic_cast<mapwin::CCVSDataSet*>(objects[310]->Associations.GetDataSet(1));
+            ASSERT_NE(detail, nullptr);
+            EXPECT_EQ(link->associations.GetDataSet(0), detail) << "bound once the panel's pages were built";
+            const int windowsBefore = document.Windows()->ViewCount();
             for (int press = 1; press <= 2; ++press) {
                 SCOPED_TRACE(press);
                 window->Tabs().setCurrentIndex(0);
                 ClickHeld(viewport, CentreOf(*link, view));
                 QApplication::processEvents();
                 EXPECT_EQ(link->associations.Items.size(), 1u) << "the press kept the link";
+                EXPECT_EQ(window->Tabs().currentIndex(), 1) << "the target's tab is shown";
+                EXPECT_EQ(window->Frame().ViewAt(window->Tabs().currentIndex()).DataSet(), detail);
+                EXPECT_EQ(document.Windows()->ViewCount(), windowsBefore)
+                    << "brought forward, not opened twice";
             }
             Save(*window, "panel-eq-detail.png");
             window->Tabs().setCurrentIndex(0);
@@ -406,6 +416,12 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             EXPECT_TRUE(rebuilt->IsBound());
             EXPECT_EQ(page.View(), &view) << "the page is shown by its view again";
             Save(*window, "panel-eq-five-bands.png");
+            // The link made again with the page finds the open second panel.
+            auto* remade = FindOn<controls::cCVSWindowLinkButton>(page);
+            ASSERT_NE(remade, nullptr);
+            ClickHeld(viewport, CentreOf(*remade, view));
+            QApplication::processEvents();
+            EXPECT_EQ(window->Tabs().currentIndex(), 1) << "the remade link's target is shown";
         }
     }
     platform::SetUi(nullptr);
