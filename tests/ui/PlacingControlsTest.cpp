@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "config/ProcessingObjectInstance.h"
 #include "controls/cCVSComboBox.h"
+#include "controls/cCVSFader.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSPushButton.h"
@@ -406,6 +407,34 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             }
             Save(*window, "panel-eq-detail.png");
             window->Tabs().setCurrentIndex(0);
+
+            // Reset, pressed in Operate mode, brings every band's gain back to 0 dB: the
+            // faders show it.
+            auto* reset = FindOn<controls::cCVSScriptButton>(page);
+            ASSERT_NE(reset, nullptr);
+            // Each band's fader dragged down first.
+            std::vector<CCOMManagedContinuous*> gains;
+            for (diagram::CDiagramItem* item : page.ItemList()) {
+                auto* fader = dynamic_cast<controls::cCVSFader*>(item);
+                if (fader == nullptr)
+                    continue;
+                auto* gain = dynamic_cast<CCOMManagedContinuous*>(fader->BoundValue());
+                ASSERT_NE(gain, nullptr);
+                const QPoint centre = CentreOf(*fader, view);
+                QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+                QTest::mouseMove(viewport, centre + QPoint(0, 30));
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(0, 30));
+                EXPECT_LT(gain->law.GetValue(), -1.0) << "dragged down";
+                gains.push_back(gain);
+            }
+            ASSERT_EQ(gains.size(), 3u) << "a fader for each band";
+            EXPECT_EQ(gains[0], value(310, 2));
+            Save(*window, "panel-eq-bands-lowered.png");
+            ClickHeld(viewport, CentreOf(*reset, view));
+            QApplication::processEvents();
+            for (CCOMManagedContinuous* gain : gains)
+                EXPECT_NEAR(gain->law.GetValue(), 0.0, 1e-6);
+            Save(*window, "panel-eq-reset.png");
 
             // Five bands: the open panel is made again on the object's values under the option.
             const auto* bands = objects[310]->Descriptor->Options.at(0).get();
