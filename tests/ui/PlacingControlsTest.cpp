@@ -16,6 +16,7 @@
 #include "controls/cCVSSpinButton.h"
 #include "controls/cCVSSwitch.h"
 #include "controls/cCVSTextMeter.h"
+#include "controls/cCVSTextObject.h"
 #include "controls/cCVSWindowLinkButton.h"
 #include "doc/DocumentWindows.h"
 #include "doc/KorvalinDoc.h"
@@ -31,9 +32,12 @@
 #include "values/ValueKinds.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -233,6 +237,74 @@ TEST(PlacingControls, EveryControlOfThePagesNewControlMenuIsPlacedWhereClicked)
         delete uikit::ui::OuterFrameOf(map);
         EXPECT_EQ(panes[CMainStatusBar::kPositionPane].text, "") << "a closed window's selection lingers";
         EXPECT_EQ(panes[CMainStatusBar::kSizePane].text, "");
+    }
+    platform::SetUi(nullptr);
+}
+
+TEST(PlacingControls, TheInPlaceEditsMenuCutsAndPastesItsText)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("placing_edit_menu");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
+        ASSERT_NE(map, nullptr);
+        map->resize(420, 300);
+        mapwin::CCVSView& view = map->Frame().ViewAt(0);
+        mapwin::cCVSObjectList& page = *view.Container();
+        page.snapToGrid = 0;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(map, &key);
+        QWidget* viewport = &map->HostAt(0).Viewport();
+        map->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(map->window()));
+
+        // A label placed with the page menu's New Text opens its edit box for typing.
+        test::WhenNextMenuShows([](QMenu& menu) { test::ChooseInMenu(menu, QStringLiteral("New Text")); });
+        RightClick(viewport, {380, 260});
+        QApplication::processEvents();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, {40, 40});
+        auto* label = dynamic_cast<controls::cCVSTextObject*>(page.ItemList().back());
+        ASSERT_NE(label, nullptr);
+        auto* box = viewport->findChild<QPlainTextEdit*>();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClicks(box, "Stage Left");
+        box->selectAll();
+
+        // A right click in the box shows the box's own menu, not the editor's: Cut takes the
+        // text out and the box stays open.
+        auto rightClick = [box] {
+            const QPoint at(10, 8);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(box->viewport(), &menu);
+        };
+        QStringList items;
+        test::WhenNextMenuShows([&items](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                items.push_back(action->text());
+            menu.grab().save(QString::fromStdString((Pictures() / "in-place-edit-menu.png").string()));
+            test::ChooseInMenu(menu, QStringLiteral("Cu&t"));
+        });
+        rightClick();
+        QApplication::processEvents();
+        EXPECT_EQ(items, (QStringList{"Cu&t", "&Copy", "&Paste"})) << items.join(u'|').toStdString();
+        EXPECT_EQ(box->toPlainText(), QString());
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Stage Left"));
+        ASSERT_EQ(viewport->findChild<QPlainTextEdit*>(), box) << "the menu does not end the edit";
+
+        // Paste puts it back; the focus leaving the box then gives the label its text.
+        test::WhenNextMenuShows([](QMenu& menu) { test::ChooseInMenu(menu, QStringLiteral("&Paste")); });
+        rightClick();
+        QApplication::processEvents();
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("Stage Left"));
+        Save(*map, "in-place-edit-pasted.png");
+        viewport->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(label->text, "Stage Left");
+        EXPECT_EQ(label->EditBox(), nullptr);
     }
     platform::SetUi(nullptr);
 }
