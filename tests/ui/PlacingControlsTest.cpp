@@ -301,7 +301,8 @@ TEST(PlacingControls, TheInPlaceEditsMenuCutsAndPastesItsText)
         QApplication::processEvents();
         EXPECT_EQ(box->toPlainText(), QStringLiteral("Stage Left"));
         Save(*map, "in-place-edit-pasted.png");
-        viewport->setFocus();
+        QFocusEvent away(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(box, &away);
         QApplication::processEvents();
         EXPECT_EQ(label->text, "Stage Left");
         EXPECT_EQ(label->EditBox(), nullptr);
