@@ -16,8 +16,6 @@ namespace korvalin::controls {
 
 namespace {
 
-CAPPKorvalinDoc* CurrentDesign() { return dynamic_cast<CAPPKorvalinDoc*>(GetCurrentDocument()); }
-
 /// The position of the association's data set among `targets`, -1 when absent.
 std::int32_t PositionOf(const CCOMAssociate& associate, const std::vector<DesignPage*>& targets)
 {
@@ -80,6 +78,16 @@ void cCVSWindowLinkButton::OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point
     OpenTarget();
 }
 
+CAPPKorvalinDoc* cCVSWindowLinkButton::Design() const
+{
+    // The design of the page's windows; a page being read or written has none yet and uses the
+    // design being read or written.
+    const mapwin::cCVSObjectList* page = Page();
+    if (page != nullptr && page->design != nullptr)
+        return page->design;
+    return dynamic_cast<CAPPKorvalinDoc*>(GetCurrentDocument());
+}
+
 void cCVSWindowLinkButton::CompleteTitles()
 {
     const mapwin::cCVSObjectList* page = Page();
@@ -97,13 +105,13 @@ void cCVSWindowLinkButton::CompleteTitles(const std::string& panelSuffix)
 void cCVSWindowLinkButton::RefreshWindowList()
 {
     CompleteTitles();
-    if (CAPPKorvalinDoc* document = CurrentDesign())
+    if (CAPPKorvalinDoc* document = Design())
         associations.Resolve(document->DataSets());
 }
 
 bool cCVSWindowLinkButton::OpenTarget()
 {
-    CAPPKorvalinDoc* document = CurrentDesign();
+    CAPPKorvalinDoc* document = Design();
     if (document == nullptr)
         return false;
     RefreshWindowList();
@@ -143,7 +151,7 @@ void cCVSWindowLinkButton::LoadAttributes(mapwin::ControlPages& pages) const
     cCVSControl::LoadAttributes(pages);
     cCVSButtonAttributes::LoadIntoPage(pages, true);
     pages.targetWindow.titles.clear();
-    CAPPKorvalinDoc* document = CurrentDesign();
+    CAPPKorvalinDoc* document = Design();
     if (document == nullptr) {
         pages.targetWindow.target.Load(-1);
         return;
@@ -160,7 +168,7 @@ void cCVSWindowLinkButton::StoreAttributes(const mapwin::ControlPages& pages)
     cCVSButtonAttributes::StoreFromPage(pages, true);
     faceColour = colour;
     const auto& field = pages.targetWindow.target;
-    CAPPKorvalinDoc* document = CurrentDesign();
+    CAPPKorvalinDoc* document = Design();
     if (!field.Changed() || field.value < 0 || document == nullptr)
         return;
     const std::vector<DesignPage*> targets = WindowLinkTargets(*document);

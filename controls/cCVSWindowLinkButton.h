@@ -59,6 +59,8 @@ public:
 private:
     /// Waiting titles built before the page knew its device take the device's path now.
     void CompleteTitles();
+    /// The design whose windows the button opens, or null.
+    CAPPKorvalinDoc* Design() const;
 };
 
 /// The design's windows a window link button may open, in the design's order.

@@ -20,9 +20,17 @@ public:
     {
         return document_.FindPage(typeName, number);
     }
+    /// The first page of that full title the user has not deleted. A page in use, open or not,
+    /// is what a window link by title opens: skipping pages in use (or open ones) would leave
+    /// every link by title without a target, and a panel's pages made again under new options
+    /// are open when their links look for them.
     AssociatedDataSet* FindDataSetByTitle(const std::string& title, const std::string& suffix) const override
     {
-        return document_.FindPageByTitle(title, suffix, true);
+        const std::string wanted = title + suffix;
+        for (const auto& page : document_.pages)
+            if (page->inUse && page->GetTitle(true) == wanted)
+                return page.get();
+        return nullptr;
     }
 
 private:

@@ -12,6 +12,7 @@
 
 namespace korvalin {
 class CAES24Path;
+class CAPPKorvalinDoc;
 class CCOMStore;
 class CDEVDeviceInstance;
 }  // namespace korvalin
@@ -128,6 +129,10 @@ public:
 
     std::int32_t editable = 1;
     CDEVDeviceInstance* owningDevice = nullptr;
+    /// The design whose windows show the page (not owned): set by the view that shows it and
+    /// by whoever builds a page for a design. The page's window links open that design's
+    /// windows.
+    CAPPKorvalinDoc* design = nullptr;
     std::uint8_t acceptsGlobalControls = 1;
     std::int32_t acceptsDeviceBlocks = 1;
     std::uint8_t acceptsLinkButtons = 1;

@@ -207,6 +207,17 @@ void Equalisers(LibraryBuilder& b)
         if (value.code != kSharedSelector)
             graphBands->Pairs.push_back({value.code, b.Text(value.name)});
     eq.MethodGroups.push_back(std::move(graphBands));
+    // The equaliser's own parameter presets: flat, every band's gain at 0 dB (at three bands
+    // the fourth and fifth are not there and are left out).
+    auto flat = std::make_unique<ValueTableRecord>();
+    flat->NameId = b.Text(kEqFlatState);
+    for (int band = 1; band <= 5; ++band) {
+        flat->Keys.push_back(static_cast<std::uint32_t>(EqGain(band)));
+        flat->Values.push_back(0.0f);
+    }
+    auto presets = std::make_unique<ValueTableSet>();
+    presets->Tables.push_back(std::move(flat));
+    eq.ValueTableSets.push_back(std::move(presets));
     ToClassPort(impl, b, 1, "Input", "Input");
     ToClassPort(impl, b, 3, "Output", "Output", When(b, "Bands", 0));
     ToClassPort(impl, b, 5, "Output", "Output", When(b, "Bands", 1));

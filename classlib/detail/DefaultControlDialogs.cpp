@@ -161,10 +161,11 @@ void AddEqualiserDialog(LibraryBuilder& b)
     link->TextId = b.Text(kEqDetailTitle);
     dialog.Elements.push_back(std::move(link));
 
+    // Recalls the "Flat" state of the equaliser's own parameter presets: every band at 0 dB.
     auto button = std::make_unique<DialogBoxScriptElement>();
     button->Mode = 0;
     button->Rect = Box(10, kBottomRow, 80, 20);
-    button->Script = "Reset";
+    button->Script = "PPRESET 0 " + std::string(kEqFlatState);
     button->SecondScript = "";
     dialog.Elements.push_back(std::move(button));
 

@@ -43,6 +43,9 @@ inline constexpr std::uint16_t kVarChannels = 1;
 
 /// The parametric equaliser's bands that its panel's response graph draws and drags.
 inline constexpr int kEqGraphBands = 4;
+// The state of the parametric equaliser's own parameter presets that sets every band to 0 dB,
+// and that its panel's Reset button recalls.
+inline constexpr const char* kEqFlatState = "Flat";
 
 /// A value of the parametric equaliser by its method code and name.
 struct EqGraphValue {

@@ -55,13 +55,16 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
     ObjectRegistry& registry = doc.Registry();
     const PRSInfo* library = doc.Network() != nullptr ? doc.Network()->GetLibrary() : nullptr;
     std::vector<DesignPage*> built;
+    InstanceScriptNames names(owner, registry);
+    const PageBuildContext context{&names};
     for (const auto& descriptor : owner.Descriptor->Dialogs) {
         std::unique_ptr<CCVSDataSet> page =
-            MakeControlPanelPage(path, *descriptor, library, ValuesOf(owner, registry));
+            MakeControlPanelPage(path, *descriptor, library, ValuesOf(owner, registry), context);
         if (!page)
             continue;  // damaged: reported, and the other panels still open
         if (owner.IsDevice())
             page->Container().owningDevice = static_cast<CDEVDeviceInstance*>(&owner);
+        page->Container().design = &doc;
         page->suffix = " : " + path;
         CCVSDataSet* added = page.release();
         doc.AddMapPage(added);
@@ -93,6 +96,8 @@ void RefreshControlPanels(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner)
     owner.Associations.Resolve(doc.DataSets());
     const PRSInfo* library = doc.Network() != nullptr ? doc.Network()->GetLibrary() : nullptr;
     const ValueByKey values = ValuesOf(owner, doc.Registry());
+    InstanceScriptNames names(owner, doc.Registry());
+    const PageBuildContext context{&names};
     const auto& dialogs = owner.Descriptor->Dialogs;
     std::vector<CCVSDataSet*> rebuilt;
     for (std::size_t i = 0; i < dialogs.size(); ++i) {
@@ -102,9 +107,10 @@ void RefreshControlPanels(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner)
         uikit::ScrollView* view = page->Container().View();
         if (view == nullptr)
             break;  // only the pages a window shows are made again
-        if (!BuildFromDialogDescriptor(*page, *dialogs[i], library, values))
+        if (!BuildFromDialogDescriptor(*page, *dialogs[i], library, values, context))
             break;
         cCVSObjectList& container = page->Container();
+        container.design = &doc;
         container.BindView(view);
         container.AttachView(view);
         view->SetScrollSizes({page->extentX, page->extentY});

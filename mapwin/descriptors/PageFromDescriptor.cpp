@@ -2,6 +2,7 @@
 
 #include "classlib/PRSInfo.h"
 #include "config/InstanceBase.h"
+#include "config/ProcessingObjectInstance.h"
 #include "controls/cCVSDropDownList.h"
 #include "controls/cCVSImageObject.h"
 #include "controls/cCVSScriptButton.h"
@@ -18,6 +19,7 @@
 #include "values/Links.h"
 #include "values/ManagedValue.h"
 #include "values/NetworkObject.h"
+#include "values/PresetStores.h"
 
 namespace korvalin::mapwin {
 
@@ -243,6 +245,22 @@ ValueByKey ValuesOf(const CDEVInstanceBase& instance, ObjectRegistry& registry)
                 return identity;
         return std::nullopt;
     };
+}
+
+std::optional<std::string> InstanceScriptNames::PresetStoreName(std::int32_t n)
+{
+    const auto* object = dynamic_cast<const CDEVProcessingObjectInstance*>(&instance_);
+    const cLocalPresetStore* store =
+        object != nullptr && n >= 0 ? object->GetPresetStore(static_cast<std::size_t>(n)) : nullptr;
+    return store != nullptr ? std::optional<std::string>(store->GetIdentity().GetName()) : std::nullopt;
+}
+
+std::optional<std::pair<std::int32_t, std::string>> InstanceScriptNames::ControlPanelPage(std::int32_t n)
+{
+    // The panel's pages built so far: a page the panel has not made yet has no number.
+    const auto* page = n >= 0 ? dynamic_cast<const DesignPage*>(instance_.Associations.GetDataSet(static_cast<std::size_t>(n)))
+                              : nullptr;
+    return page != nullptr ? std::optional(std::pair(page->number, page->typeName)) : std::nullopt;
 }
 
 }  // namespace korvalin::mapwin

@@ -2,6 +2,7 @@
 
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/descriptors/PageElement.h"
+#include "mapwin/scripts/ActionScriptMacro.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@ class PRSInfo;
 namespace korvalin::mapwin {
 
 class CCVSDataSet;
-class MacroScriptNames;
 class cCVSObjectList;
 
 /// What building a page asks besides the elements: where a macro's scripts find the names
@@ -49,5 +49,22 @@ std::unique_ptr<CCVSDataSet> MakeControlPanelPage(const std::string& typeName, c
 
 /// The values of a device or processing object by their parameter keys.
 ValueByKey ValuesOf(const CDEVInstanceBase& instance, ObjectRegistry& registry);
+
+/// @brief The names the numbers of a panel's scripts stand for, on the device or processing
+/// object whose panel it is: its parameter-preset stores in the instance's order, its
+/// control-panel pages from 0.
+class InstanceScriptNames final : public MacroScriptNames {
+public:
+    InstanceScriptNames(const CDEVInstanceBase& instance, ObjectRegistry& registry)
+        : instance_(instance), registry_(registry)
+    {
+    }
+    std::optional<std::string> PresetStoreName(std::int32_t n) override;
+    std::optional<std::pair<std::int32_t, std::string>> ControlPanelPage(std::int32_t n) override;
+
+private:
+    const CDEVInstanceBase& instance_;
+    ObjectRegistry& registry_;
+};
 
 }  // namespace korvalin::mapwin

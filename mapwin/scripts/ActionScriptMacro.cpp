@@ -47,8 +47,11 @@ std::string RewriteArgument(const ActionCommand& command, MacroScriptNames& name
     if (command.argument.empty())
         return {};
     if (command.Is("PPRESET")) {
+        // The number is the store's, as the macro writer numbers it ("PPRESET 0 %d"): a
+        // value's name would name no store, and the command would never recall anything.
         const std::size_t blank = command.argument.find(' ');
-        const std::optional<std::string> name = names.ValueName(LeadingNumber(command.argument.substr(0, blank)));
+        const std::optional<std::string> name =
+            names.PresetStoreName(LeadingNumber(command.argument.substr(0, blank)));
         if (!name)
             return {};
         return blank == std::string::npos ? *name : *name + command.argument.substr(blank);

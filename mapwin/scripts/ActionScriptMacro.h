@@ -52,8 +52,6 @@ void WriteZeroDword(ByteOrderArchive& ar);
 class MacroScriptNames {
 public:
     virtual ~MacroScriptNames() = default;
-    /// The name of the instance's managed value n.
-    virtual std::optional<std::string> ValueName(std::int32_t n) = 0;
     /// The name of the instance's parameter-preset store n.
     virtual std::optional<std::string> PresetStoreName(std::int32_t n) = 0;
     /// The number and type name of the instance's control-panel page n (from 0).

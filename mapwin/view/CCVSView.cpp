@@ -236,6 +236,7 @@ void CCVSView::OnInitialUpdate()
         return;
     container_ = &page_->Container();
     container_->BindView(this);
+    container_->design = &document_;
     // The starting mode: the most the user's levels allow of the page's stored mode.
     int mode = container_->mode;
     if (!MayMoveControls())

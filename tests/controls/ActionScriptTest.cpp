@@ -63,12 +63,8 @@ struct ScriptHost : mapwin::ActionScriptHost {
     std::vector<std::string> log;
 };
 
-/// The names of a placed macro: values, stores and control-panel pages by number.
+/// The names of a placed macro: stores and control-panel pages by number.
 struct PlacedMacroNames : mapwin::MacroScriptNames {
-    std::optional<std::string> ValueName(std::int32_t n) override
-    {
-        return n == 0 ? std::optional<std::string>("Gain") : std::nullopt;
-    }
     std::optional<std::string> PresetStoreName(std::int32_t n) override
     {
         return n == 1 ? std::optional<std::string>("Scenes") : std::nullopt;
@@ -340,7 +336,8 @@ TEST_F(ActionScriptTest, AMacroScriptComesBackInTheNameForm)
 {
     PlacedMacroNames names;
     const std::pair<const char*, const char*> cases[] = {
-        {"PPRESET 0 3", "PPRESET Gain 3"},
+        {"PPRESET 1 Flat", "PPRESET Scenes Flat"},
+        {"PPRESET 0 3", "PPRESET "},
         {"LINK 1", "LINK Scenes"},
         {"MAP 0", "MAP 4 Control Panel"},
         {"PPRESET 7 1;LINK 9;MAP 2", "PPRESET ;LINK ;MAP "},

@@ -126,6 +126,10 @@ TEST_F(WindowLinkButtonTest, ADescriptorsButtonOpensThePanelNamedByItsTextAndThe
 
     targets[0]->title = text;
     targets[0]->suffix = " : " + device->Path.GetText();
+    // A page the user deleted is never a link's target, however it is titled.
+    EXPECT_FALSE(made->OpenTarget());
+    EXPECT_EQ(made->associations.Items.size(), 1u) << "the title keeps waiting";
+    targets[0]->inUse = true;  // a panel's page, part of the design
     EXPECT_TRUE(made->OpenTarget());
     ASSERT_FALSE(windows.calls.empty());
     EXPECT_EQ(windows.calls.front(), "open " + text + " placed");

@@ -5,6 +5,7 @@
 #include "app/DesignerMapServices.h"
 #include "doc/KorvalinDoc.h"
 #include "host/ui/QtUiServices.h"
+#include "mapwin/ui/InPlaceEdit.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"
 #include "ui/DesignerUiLayer.h"
@@ -51,6 +52,7 @@ public:
     {
         if (started_)
             app_->ExitInstance();
+        mapwin::ui::RemoveInPlaceEdits();
         services_.SetMainWindow(nullptr);
     }
     DesignerOnScreen(const DesignerOnScreen&) = delete;
@@ -67,6 +69,8 @@ public:
         if (prepare)
             prepare(*app_);
         mapServices_.emplace(*app_, [] { return mapwin::ui::ActiveMapView(); });
+        // The controls' in-place edits open in the window of their view.
+        mapwin::ui::InstallInPlaceEdits();
         started_ = app_->InitInstance({"ui_tests"}, [this](CAPPMainFrame& frame) {
             auto* window = new ui::MainWindow(*app_, frame);
             shellWindows_.SetParent(window);

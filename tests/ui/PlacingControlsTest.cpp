@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "config/ProcessingObjectInstance.h"
 #include "controls/cCVSComboBox.h"
+#include "controls/cCVSFader.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSPushButton.h"
@@ -15,6 +16,7 @@
 #include "controls/cCVSSpinButton.h"
 #include "controls/cCVSSwitch.h"
 #include "controls/cCVSTextMeter.h"
+#include "controls/cCVSTextObject.h"
 #include "controls/cCVSWindowLinkButton.h"
 #include "doc/DocumentWindows.h"
 #include "doc/KorvalinDoc.h"
@@ -30,9 +32,12 @@
 #include "values/ValueKinds.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -236,6 +241,75 @@ TEST(PlacingControls, EveryControlOfThePagesNewControlMenuIsPlacedWhereClicked)
     platform::SetUi(nullptr);
 }
 
+TEST(PlacingControls, TheInPlaceEditsMenuCutsAndPastesItsText)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("placing_edit_menu");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
+        ASSERT_NE(map, nullptr);
+        map->resize(420, 300);
+        mapwin::CCVSView& view = map->Frame().ViewAt(0);
+        mapwin::cCVSObjectList& page = *view.Container();
+        page.snapToGrid = 0;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(map, &key);
+        QWidget* viewport = &map->HostAt(0).Viewport();
+        map->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(map->window()));
+
+        // A label placed with the page menu's New Text opens its edit box for typing.
+        test::WhenNextMenuShows([](QMenu& menu) { test::ChooseInMenu(menu, QStringLiteral("New Text")); });
+        RightClick(viewport, {380, 260});
+        QApplication::processEvents();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, {40, 40});
+        auto* label = dynamic_cast<controls::cCVSTextObject*>(page.ItemList().back());
+        ASSERT_NE(label, nullptr);
+        auto* box = viewport->findChild<QPlainTextEdit*>();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClicks(box, "Stage Left");
+        box->selectAll();
+
+        // A right click in the box shows the box's own menu, not the editor's: Cut takes the
+        // text out and the box stays open.
+        auto rightClick = [box] {
+            const QPoint at(10, 8);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(box->viewport(), &menu);
+        };
+        QStringList items;
+        test::WhenNextMenuShows([&items](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                items.push_back(action->text());
+            menu.grab().save(QString::fromStdString((Pictures() / "in-place-edit-menu.png").string()));
+            test::ChooseInMenu(menu, QStringLiteral("Cu&t"));
+        });
+        rightClick();
+        QApplication::processEvents();
+        EXPECT_EQ(items, (QStringList{"Cu&t", "&Copy", "&Paste"})) << items.join(u'|').toStdString();
+        EXPECT_EQ(box->toPlainText(), QString());
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Stage Left"));
+        ASSERT_EQ(viewport->findChild<QPlainTextEdit*>(), box) << "the menu does not end the edit";
+
+        // Paste puts it back; the focus leaving the box then gives the label its text.
+        test::WhenNextMenuShows([](QMenu& menu) { test::ChooseInMenu(menu, QStringLiteral("&Paste")); });
+        rightClick();
+        QApplication::processEvents();
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("Stage Left"));
+        Save(*map, "in-place-edit-pasted.png");
+        QFocusEvent away(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(box, &away);
+        QApplication::processEvents();
+        EXPECT_EQ(label->text, "Stage Left");
+        EXPECT_EQ(label->EditBox(), nullptr);
+    }
+    platform::SetUi(nullptr);
+}
+
 TEST(PlacingControls, MapWindowsOpenAtFullSizeWhenThePreferenceSaysSo)
 {
     QApplication qtApp(argc, argv);
@@ -383,19 +457,57 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             ASSERT_NE(graph, nullptr);
             EXPECT_TRUE(graph->IsBound());
 
-            // The link, pressed twice, keeps its association.
+            // The link, pressed in Operate mode, brings its target forward: the second panel's
+            // tab, in this same window. Pressed again it still has its target.
             QWidget* viewport = &window->HostAt(0).Viewport();
             auto* link = FindOn<controls::cCVSWindowLinkButton>(page);
             ASSERT_NE(link, nullptr);
+            ASSERT_EQ(page.mode, mapwin::kModeOperate);
+            auto* detail = dynamic_cast<mapwin::CCVSDataSet*>(objects[310]->Associations.GetDataSet(1));
+            ASSERT_NE(detail, nullptr);
+            EXPECT_EQ(link->associations.GetDataSet(0), detail) << "bound once the panel's pages were built";
+            const int windowsBefore = document.Windows()->ViewCount();
             for (int press = 1; press <= 2; ++press) {
                 SCOPED_TRACE(press);
                 window->Tabs().setCurrentIndex(0);
                 ClickHeld(viewport, CentreOf(*link, view));
                 QApplication::processEvents();
                 EXPECT_EQ(link->associations.Items.size(), 1u) << "the press kept the link";
+                EXPECT_EQ(window->Tabs().currentIndex(), 1) << "the target's tab is shown";
+                EXPECT_EQ(window->Frame().ViewAt(window->Tabs().currentIndex()).DataSet(), detail);
+                EXPECT_EQ(document.Windows()->ViewCount(), windowsBefore)
+                    << "brought forward, not opened twice";
             }
             Save(*window, "panel-eq-detail.png");
             window->Tabs().setCurrentIndex(0);
+
+            // Reset, pressed in Operate mode, brings every band's gain back to 0 dB: the
+            // faders show it.
+            auto* reset = FindOn<controls::cCVSScriptButton>(page);
+            ASSERT_NE(reset, nullptr);
+            // Each band's fader dragged down first.
+            std::vector<CCOMManagedContinuous*> gains;
+            for (diagram::CDiagramItem* item : page.ItemList()) {
+                auto* fader = dynamic_cast<controls::cCVSFader*>(item);
+                if (fader == nullptr)
+                    continue;
+                auto* gain = dynamic_cast<CCOMManagedContinuous*>(fader->BoundValue());
+                ASSERT_NE(gain, nullptr);
+                const QPoint centre = CentreOf(*fader, view);
+                QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+                QTest::mouseMove(viewport, centre + QPoint(0, 30));
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(0, 30));
+                EXPECT_LT(gain->law.GetValue(), -1.0) << "dragged down";
+                gains.push_back(gain);
+            }
+            ASSERT_EQ(gains.size(), 3u) << "a fader for each band";
+            EXPECT_EQ(gains[0], value(310, 2));
+            Save(*window, "panel-eq-bands-lowered.png");
+            ClickHeld(viewport, CentreOf(*reset, view));
+            QApplication::processEvents();
+            for (CCOMManagedContinuous* gain : gains)
+                EXPECT_NEAR(gain->law.GetValue(), 0.0, 1e-6);
+            Save(*window, "panel-eq-reset.png");
 
             // Five bands: the open panel is made again on the object's values under the option.
             const auto* bands = objects[310]->Descriptor->Options.at(0).get();
@@ -406,6 +518,12 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             EXPECT_TRUE(rebuilt->IsBound());
             EXPECT_EQ(page.View(), &view) << "the page is shown by its view again";
             Save(*window, "panel-eq-five-bands.png");
+            // The link made again with the page finds the open second panel.
+            auto* remade = FindOn<controls::cCVSWindowLinkButton>(page);
+            ASSERT_NE(remade, nullptr);
+            ClickHeld(viewport, CentreOf(*remade, view));
+            QApplication::processEvents();
+            EXPECT_EQ(window->Tabs().currentIndex(), 1) << "the remade link's target is shown";
         }
     }
     platform::SetUi(nullptr);

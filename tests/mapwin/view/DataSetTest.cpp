@@ -187,13 +187,20 @@ TEST_F(DataSetTest, AssociationsResolveToTheDesignsPages)
     DesignPage* third = doc->NewMapPage();
     third->title = "Foyer";
     third->suffix = " : //Net/U773/";
-    third->inUse = false;  // a page the title search may take
+    DesignPage* deleted = doc->NewMapPage();
+    deleted->title = "Foyer";
+    deleted->suffix = " : //Net/U774/";
+    deleted->inUse = false;  // deleted by the user: still in memory, never a link's target
     const PageDirectory pages(*doc);
 
     const std::vector<AssociationCase> cases = {
         {"bound and unchanged", [&](auto& a) { a.Add(first); }, [] {}, &first},
         {"bound by title and suffix", [&](auto& a) { a.AddByName("Foyer", " : //Net/U773/"); }, [] {}, third},
         {"a title no page has", [&](auto& a) { a.AddByName("Foyer", " : //Net/U999/"); }, [] {}, nullptr, true},
+        {"a title only a deleted page has", [&](auto& a) { a.AddByName("Foyer", " : //Net/U774/"); }, [] {}, nullptr,
+         true},
+        {"bound by title to an open page", [&](auto& a) { a.AddByName("Foyer", " : //Net/U773/"); },
+         [&] { third->windowOpen = true; }, third},
         {"renumbered: searched again and lost", [&](auto& a) { a.Add(*second); }, [&] { second->number = 40; },
          nullptr},
         {"read back unresolved: found by type and number", [&](auto& a) {
@@ -226,7 +233,6 @@ TEST_F(DataSetTest, AssociationsAreResolvedBeforeTheyAreStored)
     DesignPage* stage = doc->NewMapPage();
     stage->title = "Stage";
     stage->suffix = " : //Net/U773/";
-    stage->inUse = false;  // a page the title search may take
     DesignPage* foyer = doc->NewMapPage();
 
     const std::vector<AssociationCase> cases = {
