@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,10 +18,29 @@ namespace korvalin::tools {
 
 class DesignToolSession {
 public:
+    /// The session of a tool run as `<tool> <program folder> <output file>`, its new design
+    /// started; null after the usage line or the failure, with the tool's exit status in `status`.
+    static std::unique_ptr<DesignToolSession> Start(const char* tool, int argc, char** argv, int& status)
+    {
+        if (argc != 3) {
+            std::fprintf(stderr, "usage: %s <program folder> <output file>\n", argv[0]);
+            status = 2;
+            return nullptr;
+        }
+        auto session = std::make_unique<DesignToolSession>(tool, argv[1], argv[2]);
+        if (!session->StartDesign()) {
+            status = 1;
+            return nullptr;
+        }
+        status = 0;
+        return session;
+    }
+
     /// `tool` names the program in its failure lines.
     DesignToolSession(const char* tool, const std::filesystem::path& programFolder, const std::filesystem::path& output)
         : tool_(tool),
           programFolder_(programFolder),
+          output_(output),
           profile_(output.parent_path() / (".make-" + output.filename().string() + ".INI"))
     {
         platform::SetUi(&ui_);
@@ -40,20 +60,8 @@ public:
     DesignToolSession(const DesignToolSession&) = delete;
     DesignToolSession& operator=(const DesignToolSession&) = delete;
 
-    /// Reads the class library and opens a new design; false (with the reason written) when the
-    /// program folder holds no library.
-    bool StartDesign()
-    {
-        if (!app_->LoadClassLibrary()) {
-            Fail("cannot read the class library in " + programFolder_.string());
-            return false;
-        }
-        app_->CompleteClassLibrary();
-        app_->NewDocument();
-        return true;
-    }
-
     CAPPDesignerApp& App() { return *app_; }
+    const std::filesystem::path& Output() const { return output_; }
     /// The first message the designer gave, if any.
     std::optional<std::string> FirstMessage() const
     {
@@ -69,8 +77,22 @@ public:
     }
 
 private:
+    /// Reads the class library and opens a new design; false (with the reason written) when the
+    /// program folder holds no library.
+    bool StartDesign()
+    {
+        if (!app_->LoadClassLibrary()) {
+            Fail("cannot read the class library in " + programFolder_.string());
+            return false;
+        }
+        app_->CompleteClassLibrary();
+        app_->NewDocument();
+        return true;
+    }
+
     const char* tool_;
     std::filesystem::path programFolder_;
+    std::filesystem::path output_;
     std::filesystem::path profile_;
     platform::RecordingUiServices ui_;
     std::optional<CAPPDesignerApp> app_;

@@ -82,16 +82,12 @@ bool PlaceBound(mapwin::cCVSObjectList& container, std::int32_t type, CCOMManage
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <program folder> <output file>\n", argv[0]);
-        return 2;
-    }
-    const fs::path programFolder = argv[1];
-    const fs::path output = argv[2];
-    tools::DesignToolSession session("korvalin_make_example", programFolder, output);
-    if (!session.StartDesign())
-        return 1;
-    DesignerApp& app = session.App();
+    int status = 0;
+    const auto session = tools::DesignToolSession::Start("korvalin_make_example", argc, argv, status);
+    if (!session)
+        return status;
+    const fs::path& output = session->Output();
+    DesignerApp& app = session->App();
     CAPPKorvalinDoc& design = app.Document();
     CDEVInfo& network = app.Network();
     std::error_code ec;
@@ -100,11 +96,11 @@ int main(int argc, char** argv)
     // watched by a meter.
     CDEVDeviceInstance* rack = network.CreateDevice(k4760, CAES24Path("", "Stage Rack", ""));
     if (!rack || rack->Configurations.empty())
-        return session.Fail("the class library has no 4760");
+        return session->Fail("the class library has no 4760");
     CDEVConfigurationInstance* configuration = rack->Configurations.front().get();
     auto* layout = dynamic_cast<CCFGLayoutModel*>(configuration->Layout.get());
     if (!layout)
-        return session.Fail("the 4760's configuration has no layout");
+        return session->Fail("the 4760's configuration has no layout");
     // The device's first input and first output, as the layout's INPUT and OUTPUT place them.
     CCFGInputBlock* inputs = layout->AddInputBlock("In1", {"In1"}, {20, 50, 70, 70});
     CCFGOutputBlock* outputs = layout->AddOutputBlock("Out1", {"Out1"}, {560, 50, 610, 70});
@@ -120,7 +116,7 @@ int main(int argc, char** argv)
     for (Stage& stage : stages) {
         stage.object = network.AddProcessingObject(stage.classId, configuration, rack);
         if (!stage.object)
-            return session.Fail("the class library has no class " + std::to_string(stage.classId));
+            return session->Fail("the class library has no class " + std::to_string(stage.classId));
         stage.box = layout->AddObjectBox(*stage.object, stage.rect);
     }
     auto& [eq, gain, meter] = stages;
@@ -132,10 +128,10 @@ int main(int argc, char** argv)
     CCFGPin* gainOut = FindPin(*gain.box, CCFGPin::kOutput, "Output");
     CCFGPin* meterIn = FindPin(*meter.box, CCFGPin::kInput, "Input");
     if (!in1 || !out1 || !eqIn || !eqOut || !gainIn || !gainOut || !meterIn)
-        return session.Fail("a pin of the example's chain is missing");
+        return session->Fail("a pin of the example's chain is missing");
     for (auto [from, to] : {std::pair{in1, eqIn}, {eqOut, gainIn}, {gainOut, out1}, {gainOut, meterIn}})
         if (!layout->Connect(*from, *to))
-            return session.Fail("a wire of the example's chain was refused");
+            return session->Fail("a wire of the example's chain was refused");
 
     CDEVCompileRunDevice compiled(*rack, &network);
     CompileLines lines;
@@ -144,25 +140,25 @@ int main(int argc, char** argv)
         std::string text = "the Stage Rack did not compile:";
         for (const std::string& line : lines.lines)
             text += "\n  " + line;
-        return session.Fail(text);
+        return session->Fail(text);
     }
 
     // Map page 1 of the new design, in the window the design opens with.
     auto* page = design.pages.empty() ? nullptr : dynamic_cast<mapwin::CCVSDataSet*>(design.pages.front().get());
     CMapWindowRecord* record = page ? design.RecordOf(design.pages.front().get()) : nullptr;
     if (!page || !record)
-        return session.Fail("the new design has no map page 1");
+        return session->Fail("the new design has no map page 1");
     mapwin::cCVSObjectList& container = page->Container();
     CCOMManagedAES24Link* level = FirstContinuousValue(network, gain.object);
     CCOMManagedAES24Link* reading = FirstContinuousValue(network, meter.object);
     if (!level || !reading)
-        return session.Fail("the gain or the meter has no value to bind");
+        return session->Fail("the gain or the meter has no value to bind");
     if (!PlaceBound(container, mapwin::kMapFader, *level, {200, 40, 240, 240}) ||
         !PlaceBound(container, mapwin::kMapMeter, *reading, {270, 40, 294, 240}))
-        return session.Fail("the fader or the meter cannot be placed");
+        return session->Fail("the fader or the meter cannot be placed");
     mapwin::cCVSControl* block = mapwin::MakeDeviceBlock(CAES24Path(rack->Path));
     if (!block)
-        return session.Fail("no device block for the Stage Rack");
+        return session->Fail("no device block for the Stage Rack");
     gfx::Rect blockRect{30, 40, 40, 50};
     // Sized to its labels by a rough measure: the window draws them at their own width.
     if (const auto* sized = dynamic_cast<const mapwin::MapDeviceBlock*>(block))
@@ -183,10 +179,10 @@ int main(int argc, char** argv)
     // Written afresh: no ".bak" of an earlier build beside it.
     fs::remove(output, ec);
     if (!design.OnSaveDocument(output.string()))
-        return session.Fail("cannot write " + output.string());
+        return session->Fail("cannot write " + output.string());
     fs::path backup = output;
     fs::remove(backup.replace_extension(".bak"), ec);
-    if (const auto message = session.FirstMessage())
-        return session.Fail("the designer said: " + *message);
+    if (const auto message = session->FirstMessage())
+        return session->Fail("the designer said: " + *message);
     return 0;
 }

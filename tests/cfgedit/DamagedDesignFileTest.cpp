@@ -7,16 +7,14 @@
 #include "doc/KorvalinDoc.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
-#include "platform/Archive.h"
-#include "platform/File.h"
 #include "platform/RecordingUiServices.h"
+#include "tests/cfgedit/DesignFileRoundTrip.h"
 #include "values/LawTable.h"
 #include "values/ValueClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -46,28 +44,9 @@ protected:
     }
     void TearDown() override { platform::SetUi(nullptr); }
 
-    /// Reads the bytes as a whole design file, stores what was read, then closes the design;
-    /// false when the file was refused. `errors`: what the read reported.
     bool ReadStoreAndClose(const std::vector<std::uint8_t>& bytes, std::vector<std::string>* errors = nullptr)
     {
-        CAPPKorvalinDoc doc(&library);
-        bool read = false;
-        try {
-            platform::MemFile file(bytes);
-            platform::Archive in(file, platform::Archive::Mode::Load, 4096, &doc);
-            doc.ReadDesignFile(in);
-            read = true;
-            if (errors)
-                *errors = doc.errorsFound;
-            platform::MemFile copy;
-            platform::Archive out(copy, platform::Archive::Mode::Store, 4096, &doc);
-            doc.WriteDesignFile(out);
-            out.Close();
-        } catch (const std::exception&) {
-            // refused as the document refuses it on opening
-        }
-        doc.OnCloseDocument();
-        return read;
+        return test::ReadStoreAndClose(library, bytes, errors);
     }
 
     platform::RecordingUiServices ui;

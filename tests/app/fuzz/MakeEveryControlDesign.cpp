@@ -78,28 +78,24 @@ bool Bind(mapwin::cCVSControl& control, const std::vector<CCOMManagedAES24Link*>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <program folder> <output file>\n", argv[0]);
-        return 2;
-    }
-    const fs::path programFolder = argv[1];
-    const fs::path output = argv[2];
-    tools::DesignToolSession session("korvalin_make_every_control", programFolder, output);
-    if (!session.StartDesign())
-        return 1;
-    CAPPDesignerApp& app = session.App();
+    int status = 0;
+    const auto session = tools::DesignToolSession::Start("korvalin_make_every_control", argc, argv, status);
+    if (!session)
+        return status;
+    const fs::path& output = session->Output();
+    CAPPDesignerApp& app = session->App();
     CAPPKorvalinDoc& design = app.Document();
     CDEVInfo& network = app.Network();
     std::error_code ec;
 
     CDEVDeviceInstance* rack = network.CreateDevice(k4760, CAES24Path("", "Every Control", ""));
     if (!rack || rack->Configurations.empty())
-        return session.Fail("the class library has no 4760");
+        return session->Fail("the class library has no 4760");
     CDEVConfigurationInstance* configuration = rack->Configurations.front().get();
     CDEVProcessingObjectInstance* eq = network.AddProcessingObject(kParametricEqClass, configuration, rack);
     CDEVProcessingObjectInstance* gain = network.AddProcessingObject(kGainClass, configuration, rack);
     if (!eq || !gain)
-        return session.Fail("the class library has no parametric equaliser or gain");
+        return session->Fail("the class library has no parametric equaliser or gain");
     network.RecomputeValueHandles();
     std::vector<CCOMManagedAES24Link*> values = ValuesOf(network, gain);
     const std::vector<CCOMManagedAES24Link*> eqValues = ValuesOf(network, eq);
@@ -110,7 +106,7 @@ int main(int argc, char** argv)
 
     auto* page = design.pages.empty() ? nullptr : dynamic_cast<mapwin::CCVSDataSet*>(design.pages.front().get());
     if (!page)
-        return session.Fail("the new design has no map page 1");
+        return session->Fail("the new design has no map page 1");
     mapwin::cCVSObjectList& container = page->Container();
     int placed = 0;
     for (std::int32_t type = mapwin::kMapPlainControl; type <= mapwin::kMapPushButton; ++type) {
@@ -122,7 +118,7 @@ int main(int argc, char** argv)
             continue;  // a type whose control is not built
         if (!Bind(*control, values, eqBands)) {
             delete control;
-            return session.Fail("no value to bind a " + mapwin::MapObjectClassName(type) + " to");
+            return session->Fail("no value to bind a " + mapwin::MapObjectClassName(type) + " to");
         }
         const int column = placed % 6, row = placed / 6;
         control->SetRect({20 + column * 110, 20 + row * 110, 100 + column * 110, 100 + row * 110});
@@ -131,23 +127,23 @@ int main(int argc, char** argv)
     }
     const std::size_t count = container.ItemList().size();
     if (!design.OnSaveDocument(output.string()))
-        return session.Fail("cannot write " + output.string());
+        return session->Fail("cannot write " + output.string());
     fs::path backup = output;
     fs::remove(backup.replace_extension(".bak"), ec);
-    if (const auto message = session.FirstMessage())
-        return session.Fail("the designer said: " + *message);
+    if (const auto message = session->FirstMessage())
+        return session->Fail("the designer said: " + *message);
 
     // Opened again as the user opens it: every control comes back, nothing is reported.
     if (!app.OpenDocumentFile(output.string()))
-        return session.Fail("the written design does not open: " + session.FirstMessage().value_or(""));
-    if (const auto message = session.FirstMessage())
-        return session.Fail("opening it, the designer said: " + *message);
+        return session->Fail("the written design does not open: " + session->FirstMessage().value_or(""));
+    if (const auto message = session->FirstMessage())
+        return session->Fail("opening it, the designer said: " + *message);
     if (!app.Document().errorsFound.empty())
-        return session.Fail("opening it, the designer repaired: " + app.Document().errorsFound.front());
+        return session->Fail("opening it, the designer repaired: " + app.Document().errorsFound.front());
     auto* reopened =
         app.Document().pages.empty() ? nullptr : dynamic_cast<mapwin::CCVSDataSet*>(app.Document().pages.front().get());
     if (!reopened || reopened->Container().ItemList().size() != count)
-        return session.Fail("the controls did not all come back");
+        return session->Fail("the controls did not all come back");
     std::printf("korvalin_make_every_control: %d controls\n", placed);
     return 0;
 }

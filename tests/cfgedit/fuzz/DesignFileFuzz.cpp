@@ -11,12 +11,12 @@
 #include "network/NetworkClasses.h"
 #include "platform/File.h"
 #include "platform/RecordingUiServices.h"
+#include "tests/cfgedit/DesignFileRoundTrip.h"
 #include "values/LawTable.h"
 #include "values/ValueClasses.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <vector>
 
 namespace {
@@ -50,18 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!program.loaded)
         return 0;
     program.ui.Clear();
-    CAPPKorvalinDoc doc(&program.library);
-    try {
-        platform::MemFile file(std::vector<std::uint8_t>(data, data + size));
-        platform::Archive in(file, platform::Archive::Mode::Load, 4096, &doc);
-        doc.ReadDesignFile(in);
-        platform::MemFile copy;
-        platform::Archive out(copy, platform::Archive::Mode::Store, 4096, &doc);
-        doc.WriteDesignFile(out);
-        out.Close();
-    } catch (const std::exception&) {
-        // refused as the document refuses it on opening
-    }
-    doc.OnCloseDocument();
+    test::ReadStoreAndClose(program.library, std::vector<std::uint8_t>(data, data + size));
     return 0;
 }
