@@ -150,7 +150,9 @@ void CDiagramModel::BindView(uikit::ScrollView* view)
     currentPath = nullptr;
     extendAtTail = 1;
     UpdateExtent();
+    bindingView_ = true;
     OnModified(8);
+    bindingView_ = false;
     InvalidateAll();
 }
 

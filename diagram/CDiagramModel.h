@@ -202,6 +202,8 @@ public:
     gfx::Size pageSize{800, 1100};
 
 protected:
+    /// True while a view is being bound: the model is only being shown, nothing in it changed.
+    bool BindingView() const { return bindingView_; }
     void OnItemClick(CDiagramItem* item, unsigned flags, Point p, Point offset);
     void OnEmptyClick(unsigned flags, Point p, Point offset);
     void EndRubberBand(Point offset);
@@ -221,6 +223,7 @@ private:
     void DeleteWire(CDiagramWire* wire);
 
     uikit::ScrollView* view_ = nullptr;
+    bool bindingView_ = false;
     gfx::DeviceContext* feedback_ = nullptr;
     std::vector<CDiagramItem*> items_;
     std::vector<CDiagramWire*> wires_;

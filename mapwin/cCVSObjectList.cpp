@@ -439,9 +439,8 @@ void cCVSObjectList::SetScrollExtent(const gfx::Rect& extent)
 
 void cCVSObjectList::OnModified(int)
 {
-    if (GetCurrentDocument() == nullptr)
-        return;
-    if (View() != nullptr) {
+    // An edit on a page shown in a window changes the design; showing the page changes nothing.
+    if (View() != nullptr && !BindingView()) {
         modified = 1;
         if (MapWindowServices* s = GetMapWindowServices())
             s->SetDocumentModified();

@@ -270,14 +270,11 @@ TEST_F(PageTest, WiresJoiningTwoOutputsOrBranchingAcrossMapsAreRed)
 
 TEST_F(PageTest, AModifiedPageTellsTheDesign)
 {
-    struct Doc : platform::ArchiveDocument {
-        int GetFileVersion() const override { return 46; }
-    } doc;
-    SetCurrentDocument(&doc);
+    // Outside a file's reading or writing, as in the running program.
+    ASSERT_EQ(GetCurrentDocument(), nullptr);
     page->OnModified(0);
     EXPECT_EQ(page->modified, 1);
     EXPECT_EQ(services_.modified, 1);
-    SetCurrentDocument(nullptr);
 }
 
 }  // namespace

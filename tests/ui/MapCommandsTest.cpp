@@ -1,6 +1,7 @@
 // The main window's menus act on the active map window: Print from the File menu prints its
 // page, Copy and Paste from the Edit menu copy its control, and Print Setup gives its page the
 // chosen printer's size. A map window left off the command route would leave these greyed.
+#include "../mapwin/view/ui/MapDrag.h"
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "controls/cCVSContinuousControl.h"
@@ -11,12 +12,14 @@
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
+#include "uikit/ui/QtScrollViewHost.h"
 #include "DesignerOnScreen.h"
 #include "host/ui/QtUiServices.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -109,6 +112,20 @@ TEST(MapWindowMenu, TheMainMenusPrintCopyAndPasteOnTheActiveMapWindow)
             item->trigger();
         }
         EXPECT_EQ(objects.ItemList().size(), 2u) << "the pasted control joins the page";
+
+        // A control dragged to another place is an edit the design must not lose on closing.
+        app.Document().SetModifiedFlag(false);
+        for (diagram::CDiagramItem* item : objects.ItemList())
+            item->selected = 0;
+        diagram::CDiagramItem* pasted = objects.ItemList()[1];
+        const gfx::Rect was = pasted->ItemRect();
+        const QPoint grip{(was.left + was.right) / 2, (was.top + was.bottom) / 2};
+        QWidget* viewport = &map->HostAt(0).Viewport();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &key);  // the first key of a session closes the splash
+        test::DragSelection(viewport, grip, grip + QPoint(60, 40));
+        ASSERT_NE(pasted->ItemRect().left, was.left) << "the control did not move";
+        EXPECT_TRUE(app.Document().IsModified());
 
         // Print from the File menu to a PDF file: the print dialog is accepted as it stands.
         QPrinter& printer = mapwin::ui::ProgramPrinter();
