@@ -108,6 +108,11 @@ void CAPPMapWindowServices::SetDocumentModified()
         app_.Document().SetModifiedFlag(true);
 }
 
+CAPPKorvalinDoc* CAPPMapWindowServices::OpenDesign()
+{
+    return app_.HasDesign() ? &app_.Document() : nullptr;
+}
+
 std::optional<gfx::Size> CAPPMapWindowServices::PrintablePage() const { return app_.PageSize(); }
 
 void CAPPMapWindowServices::CheckPresetSpace()

@@ -33,6 +33,7 @@ public:
                         const std::function<void(uikit::MenuItem&)>& prepare) override;
     void SetPositionPanes(const std::string& position, const std::string& size) override;
     void SetDocumentModified() override;
+    CAPPKorvalinDoc* OpenDesign() override;
     std::optional<gfx::Size> PrintablePage() const override;
     void CheckPresetSpace() override;
     CDEVDeviceInstance* AddDevice(const BoxDescriptorRecord* type) override;

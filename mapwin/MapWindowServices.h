@@ -9,6 +9,7 @@
 
 namespace korvalin {
 class BoxDescriptorRecord;
+class CAPPKorvalinDoc;
 class CDEVDeviceInstance;
 }  // namespace korvalin
 namespace korvalin::uikit {
@@ -42,6 +43,8 @@ public:
     virtual void SetPositionPanes(const std::string& position, const std::string& size) = 0;
     /// Marks the open design modified.
     virtual void SetDocumentModified() = 0;
+    /// The open design (not owned), or null when none is open.
+    virtual CAPPKorvalinDoc* OpenDesign() { return nullptr; }
     /// The printable page of the chosen printer in hundredths of an inch, or null when the
     /// program has none: the map views frame their title block and background to it.
     virtual std::optional<gfx::Size> PrintablePage() const { return std::nullopt; }

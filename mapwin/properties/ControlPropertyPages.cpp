@@ -4,9 +4,9 @@
 #include "doc/SecurityDialogs.h"
 #include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
+#include "mapwin/MapWindowServices.h"
 #include "mapwin/ValueText.h"
 #include "mapwin/properties/PageSet.h"
-#include "model/CurrentDocument.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -45,7 +45,8 @@ std::optional<std::string> PickImage()
 {
     if (Picker())
         return Picker()();
-    auto* document = dynamic_cast<CAPPKorvalinDoc*>(GetCurrentDocument());
+    MapWindowServices* services = GetMapWindowServices();
+    CAPPKorvalinDoc* document = services != nullptr ? services->OpenDesign() : nullptr;
     if (document == nullptr)
         return std::nullopt;
     CGalleryDialog gallery(*document, nullptr);

@@ -10,7 +10,9 @@
 #include "controls/cCVSDiscreteControl.h"
 #include "controls/cCVSFader.h"
 #include "doc/KorvalinDoc.h"
+#include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
+#include "mapwin/properties/PageSet.h"
 #include "mapwin/properties/ControlPropertyPages.h"
 #include "mapwin/properties/cPRPPropSheet.h"
 #include "mapwin/ui/MapWindow.h"
@@ -95,6 +97,16 @@ void ToggleTransparentThen(QDialogButtonBox::StandardButton button, QWidget* und
     });
 }
 
+/// Turns the sheet to its "Operation" page, as a user clicking its tab.
+void ShowOperationPage(QDialog& sheet)
+{
+    auto* tabs = sheet.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Operation"))
+            tabs->setCurrentIndex(i);
+}
+
 TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesign)
 {
     QApplication qtApp(argc, argv);
@@ -149,6 +161,29 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
         EXPECT_EQ(control->transparent, 1);
         EXPECT_FALSE(document.IsModified());
 
+        // A button's Operation page picks its picture from the design's gallery.
+        auto* button = mapwin::MakeMapObject(mapwin::kMapSwitch);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->GetPropertyPageMask() & mapwin::kPageBistate, 0u);
+        button->SetRect({160, 40, 220, 80});
+        view.Container()->AddItem(button, {});
+        control->selected = 0;
+        view.Container()->SelectItem(button, 1, {});
+        bool galleryShown = false;
+        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+            ShowOperationPage(sheet);
+            auto* choose = test::Control<QPushButton>(sheet, mapwin::cPRPPropPageBistate::kImageButtonId);
+            ASSERT_NE(choose, nullptr);
+            test::WhenDialogShows("Gallery", [&](QDialog& gallery) {
+                galleryShown = true;
+                gallery.reject();
+            });
+            choose->click();
+            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+        EXPECT_TRUE(galleryShown) << "the picture button found no design to choose from";
+
         document.SetModifiedFlag(false);
         ASSERT_TRUE(app.OnFileClose());
     }
@@ -202,11 +237,7 @@ TEST(MapProperties, AFadersOperationPageShowsItsGainInDecibels)
         bool enabledCurrent = true;
         const auto picture = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "map-properties-gain.png";
         test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
-            auto* tabs = sheet.findChild<QTabWidget*>();
-            ASSERT_NE(tabs, nullptr);
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabText(i) == QStringLiteral("Operation"))
-                    tabs->setCurrentIndex(i);
+            ShowOperationPage(sheet);
             using Page = mapwin::cPRPPropPageContinuous;
             for (int id : {Page::kCurrentId, Page::kMaxId, Page::kMinId})
                 if (auto* box = test::Control<QLineEdit>(sheet, id))
