@@ -157,6 +157,12 @@ constexpr std::int32_t EqSlope(int n) { return 40 + (n - 1) * 4 + 2; }
 constexpr std::int32_t kSelectedBand = static_cast<std::int32_t>(0x80000062u);
 constexpr std::int32_t kSharedSelector = static_cast<std::int32_t>(0x80FFFFFFu);
 
+// Method codes of the band levels: the first three bands came before the master (4) and keep
+// their codes, the later ones follow it; the sharpness came with the response graph.
+constexpr std::int32_t BandLevel(int n) { return n < 4 ? n : n + 1; }
+constexpr std::int32_t kBandSharpness = 20;
+constexpr std::int32_t kSelectedLevel = static_cast<std::int32_t>(0x80000010u);
+
 void Equalisers(LibraryBuilder& b)
 {
     const char* group = "Equalisers";
@@ -203,7 +209,7 @@ void Equalisers(LibraryBuilder& b)
     auto graphBands = std::make_unique<MethodGroupRecord>();
     graphBands->TypeCode = static_cast<std::uint16_t>(800 + kEqGraphBands);
     graphBands->Law = kLinear;
-    for (const EqGraphValue& value : EqGraphValues())
+    for (const GraphValue& value : EqGraphValues())
         if (value.code != kSharedSelector)
             graphBands->Pairs.push_back({value.code, b.Text(value.name)});
     eq.MethodGroups.push_back(std::move(graphBands));
@@ -234,34 +240,72 @@ void Equalisers(LibraryBuilder& b)
     notch.Methods.push_back(ContinuousMethod(b, 2, "Depth", kDb, -40.0, 0.0, -20.0, kNotch));
     Inline(b, notch, kPrimBiquad, "Notch");
 
-    // Three band levels and a master; one switchable level stands for the band chosen on the
-    // control panel (a method group: the master, then the switchable with its three targets).
+    // Ten octave band levels and a master, and the sharpness every band shares. One switchable
+    // level stands for the band chosen on the control panel (a method group: the sharpness,
+    // then the switchable with its ten targets), and the panel's graph draws the response.
     ClassDescriptor& bands = b.AddClass(391, "Band Levels", group);
-    for (int i = 1; i <= 3; ++i)
-        bands.Methods.push_back(ContinuousMethod(b, i, "Level " + std::to_string(i), kDb, -10.0, 10.0, 0.0, kGain, 0.1));
+    for (int i = 1; i <= kBandLevelBands; ++i)
+        bands.Methods.push_back(
+            ContinuousMethod(b, BandLevel(i), "Level " + std::to_string(i), kDb, -10.0, 10.0, 0.0, kGain, 0.1));
     bands.Methods.push_back(ContinuousMethod(b, 4, "Master Level", kDb, -10.0, 10.0, 0.0, kGain, 0.1));
+    bands.Methods.push_back(ContinuousMethod(b, kBandSharpness, "Sharpness", kScalar, 0.5, 4.0, 1.0, kLinear, 0.01));
     auto levels = std::make_unique<MethodGroupRecord>();
-    levels->TypeCode = 864 + 3;
+    levels->TypeCode = 864 + kBandLevelBands;
     levels->Law = kGain;
-    levels->Pairs = {{4, b.Text("Master Level")},
-                     {static_cast<std::int32_t>(0x80000010u), b.Text("Selected Level")},
-                     {1, b.Text("Level 1")},
-                     {2, b.Text("Level 2")},
-                     {3, b.Text("Level 3")}};
+    for (const GraphValue& value : BandLevelGraphValues())
+        levels->Pairs.push_back({value.code, b.Text(value.name)});
     bands.MethodGroups.push_back(std::move(levels));
     Inline(b, bands, kPrimGain, "Gain");
 }
+
+// Method codes of a crossover's outputs (from 1). Each output has a high-pass (its lower side)
+// and a low-pass (its upper side) of its own, each switched on or off. An output's low-pass
+// keeps the code of the crossover frequency above it, so that stored designs keep their
+// splits; the rest came with the response graph.
+constexpr std::int32_t CrossoverHigh(int way) { return way; }
+constexpr std::int32_t CrossoverLevel(int way) { return 10 + way; }
+constexpr std::int32_t CrossoverLow(int way) { return 20 + way; }
+constexpr std::int32_t CrossoverLowOn(int way) { return 30 + way; }
+constexpr std::int32_t CrossoverHighOn(int way) { return 40 + way; }
+constexpr std::int32_t CrossoverDelay(int way) { return 50 + way; }
+// Below the highest output, an output's low-pass is the crossover frequency to the next.
+std::string CrossoverHighName(int way, int ways)
+{
+    return (way < ways ? "Crossover Frequency " : "High Frequency ") + std::to_string(way);
+}
+// Virtual codes of the values that stand for the selected handle (its frequency, its side on
+// or off), followed by those of the switchable values that stand for the selected output.
+constexpr std::int32_t kCrossoverSelected = static_cast<std::int32_t>(0x80000070u);
 
 void Crossovers(LibraryBuilder& b)
 {
     for (auto [id, ways] : {std::pair{320u, 2}, {321u, 3}}) {
         ClassDescriptor& x = b.AddClass(id, std::to_string(ways) + "-Way Crossover", "Crossovers");
-        for (int split = 1; split < ways; ++split)
-            x.Methods.push_back(ContinuousMethod(b, split, "Crossover Frequency " + std::to_string(split), kHz, 20.0,
-                                                 20000.0, split == 1 ? 500.0 : 3000.0, kFreq));
-        for (int way = 1; way <= ways; ++way)
-            x.Methods.push_back(ContinuousMethod(b, 10 + way, "Output Level " + std::to_string(way), kDb, -10.0, 10.0,
-                                                 0.0, kGain, 0.1));
+        const double splits[] = {500.0, 3000.0};
+        for (int way = 1; way <= ways; ++way) {
+            const std::string n = std::to_string(way);
+            // The lowest output's high-pass and the highest output's low-pass start off.
+            const double low = way == 1 ? 20.0 : splits[way - 2];
+            const double high = way == ways ? 20000.0 : splits[way - 1];
+            x.Methods.push_back(
+                ContinuousMethod(b, CrossoverHigh(way), CrossoverHighName(way, ways), kHz, 20.0, 20000.0, high, kFreq));
+            x.Methods.push_back(ContinuousMethod(b, CrossoverLevel(way), "Output Level " + n, kDb, -10.0, 10.0, 0.0,
+                                                 kGain, 0.1));
+            x.Methods.push_back(ContinuousMethod(b, CrossoverLow(way), "Low Frequency " + n, kHz, 20.0, 20000.0, low,
+                                                 kFreq));
+            x.Methods.push_back(DiscreteMethod(b, CrossoverLowOn(way), "Low Filter " + n, 2, way == 1 ? 0 : 1));
+            x.Methods.push_back(DiscreteMethod(b, CrossoverHighOn(way), "High Filter " + n, 2, way == ways ? 0 : 1));
+            x.Methods.push_back(ContinuousMethod(b, CrossoverDelay(way), "Delay " + n, kTime, 0.0, 0.01, 0.0, kLinear,
+                                                 0.00002));
+        }
+        // The graph's outputs as one group, made in the order the graph binds them.
+        auto graph = std::make_unique<MethodGroupRecord>();
+        graph->TypeCode = static_cast<std::uint16_t>(832 + ways);
+        graph->Law = kFreq;
+        for (const GraphValue& value : CrossoverGraphValues(ways))
+            if (value.code != kSharedSelector)
+                graph->Pairs.push_back({value.code, b.Text(value.name)});
+        x.MethodGroups.push_back(std::move(graph));
         for (std::uint32_t use : {0u, 1u})
             Bind(x, kVarChannels, use, ways);
         x.Ports.push_back(Port(b, "Input", false));
@@ -335,7 +379,7 @@ void Others(LibraryBuilder& b)
 }
 }  // namespace
 
-std::vector<EqGraphValue> EqGraphValues()
+std::vector<GraphValue> EqGraphValues()
 {
     struct Aspect {
         const char* name;
@@ -343,7 +387,7 @@ std::vector<EqGraphValue> EqGraphValues()
     };
     const Aspect aspects[] = {{"Frequency", EqFrequency}, {"Gain", EqGain},   {"Bandwidth", EqBandwidth},
                               {"Bypass", EqBypass},       {"Shape", EqShape}, {"Slope", EqSlope}};
-    std::vector<EqGraphValue> values{{kSharedSelector, "Selected Band"}};
+    std::vector<GraphValue> values{{kSharedSelector, "Selected Band"}};
     std::int32_t selected = kSelectedBand;
     for (const Aspect& aspect : aspects) {
         values.push_back({selected, std::string("Selected ") + aspect.name});
@@ -351,6 +395,37 @@ std::vector<EqGraphValue> EqGraphValues()
         for (int band = 1; band <= kEqGraphBands; ++band)
             values.push_back({aspect.code(band), std::string(aspect.name) + " " + std::to_string(band)});
     }
+    return values;
+}
+
+std::vector<GraphValue> CrossoverGraphValues(int ways)
+{
+    struct Aspect {
+        const char* name;
+        std::int32_t (*code)(int);
+    };
+    const Aspect aspects[] = {{"Low Frequency", CrossoverLow},   {"High Frequency", CrossoverHigh},
+                              {"Output Level", CrossoverLevel},  {"Delay", CrossoverDelay},
+                              {"Low Filter", CrossoverLowOn},    {"High Filter", CrossoverHighOn}};
+    std::vector<GraphValue> values{{kSharedSelector, "Selected Output"},
+                                   {kCrossoverSelected, "Selected Frequency"},
+                                   {kCrossoverSelected + 1, "Selected Filter"}};
+    std::int32_t selected = kCrossoverSelected + 2;
+    for (const Aspect& aspect : aspects) {
+        values.push_back({selected++, std::string("Selected ") + aspect.name});
+        for (int way = 1; way <= ways; ++way)
+            values.push_back({aspect.code(way), aspect.code == CrossoverHigh
+                                                    ? CrossoverHighName(way, ways)
+                                                    : std::string(aspect.name) + " " + std::to_string(way)});
+    }
+    return values;
+}
+
+std::vector<GraphValue> BandLevelGraphValues()
+{
+    std::vector<GraphValue> values{{kBandSharpness, "Sharpness"}, {kSelectedLevel, "Selected Level"}};
+    for (int band = 1; band <= kBandLevelBands; ++band)
+        values.push_back({BandLevel(band), "Level " + std::to_string(band)});
     return values;
 }
 

@@ -30,8 +30,11 @@ constexpr std::uint32_t kSwitchCode = 0;
 constexpr std::uint32_t kLedCode = 1;
 constexpr std::uint32_t kComboCode = 0x40;
 constexpr std::uint32_t kBitmapCode = 513;
-// A parametric-EQ graph is coded 0x320 plus its number of bands.
+// A parametric-EQ graph is coded 0x320 plus its number of bands, a crossover graph 0x340 plus
+// its number of outputs and a graphic-EQ graph 0x360 plus its number of bands.
 constexpr std::uint32_t kParametricEqGraphCode = 0x320;
+constexpr std::uint32_t kCrossoverGraphCode = 0x340;
+constexpr std::uint32_t kGraphicEqGraphCode = 0x360;
 
 ClassLibRect Box(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
@@ -95,6 +98,20 @@ std::unique_ptr<DialogBoxElement> Fader(LibraryBuilder& b, const std::string& pa
     return fader;
 }
 
+// A response graph over the values the list names, each by its method code and name.
+std::unique_ptr<DialogBoxGraphElement> Graph(LibraryBuilder& b, std::uint32_t code, const std::vector<GraphValue>& values,
+                                             ClassLibRect rect)
+{
+    auto graph = std::make_unique<DialogBoxGraphElement>();
+    graph->ControlCode = code;
+    graph->Rect = rect;
+    for (const GraphValue& value : values) {
+        graph->Parameters.push_back(static_cast<std::uint32_t>(value.code));
+        graph->Parameters.push_back(b.Text(value.name));
+    }
+    return graph;
+}
+
 // One band of the equaliser: gain fader, frequency rotary and bypass switch. Their keys number
 // the placement's bindings: 0 gain, 1 frequency, 2 bypass.
 void AddBandRegion(LibraryBuilder& b)
@@ -136,13 +153,7 @@ void AddEqualiserDialog(LibraryBuilder& b)
     dialog.Elements.push_back(Label(b, "Parametric EQ", Box(10, 1, 150, 18)));
 
     // The response graph of the equaliser's first bands, bound to every value it edits.
-    auto graph = std::make_unique<DialogBoxGraphElement>();
-    graph->ControlCode = kParametricEqGraphCode + kEqGraphBands;
-    graph->Rect = Box(10, 25, 310, 90);
-    for (const EqGraphValue& value : EqGraphValues()) {
-        graph->Parameters.push_back(static_cast<std::uint32_t>(value.code));
-        graph->Parameters.push_back(b.Text(value.name));
-    }
+    auto graph = Graph(b, kParametricEqGraphCode + kEqGraphBands, EqGraphValues(), Box(10, 25, 310, 90));
     graph->Style.EqCurveColour = 0x00FFFF;
     dialog.Elements.push_back(std::move(graph));
 
@@ -248,40 +259,58 @@ void AddDelayDialog(LibraryBuilder& b)
     delay.Elements.push_back(Label(b, "Bypass", Box(55, 55, 40, 18), kOnLight));
 }
 
-// The band levels' panel: a fader for each band and the master.
+// The band levels' panel: the response of the bands over a fader for each band and the master.
 void AddBandLevelsDialog(LibraryBuilder& b)
 {
     DialogBoxDescriptorRecord& levels = b.AddDialog(kBandLevelsClass, "Band Levels");
-    const std::pair<std::uint32_t, const char*> faders[] = {
-        {1, "Level 1"}, {2, "Level 2"}, {3, "Level 3"}, {4, "Master Level"}};
+    constexpr std::int32_t kPitch = 35;
+    constexpr std::int32_t kTop = 120;
+    levels.Elements.push_back(Graph(b, kGraphicEqGraphCode + kBandLevelBands, BandLevelGraphValues(),
+                                    Box(10, 10, kPitch * (kBandLevelBands + 1) - 5, 100)));
+    std::vector<GraphValue> faders;
+    for (const GraphValue& value : BandLevelGraphValues())
+        if (value.name.starts_with("Level "))
+            faders.push_back(value);
+    faders.push_back({4, "Master Level"});
     std::int32_t x = 10;
-    for (const auto& [key, name] : faders) {
-        levels.Elements.push_back(Fader(b, name, key, Box(x, 10, 30, 120)));
-        levels.Elements.push_back(Label(b, key == 4 ? "Master" : std::string("Band ") + std::to_string(key),
-                                        Box(x - 5, 150, 40, 18), kOnLight));
-        x += 45;
+    for (const GraphValue& fader : faders) {
+        levels.Elements.push_back(Fader(b, fader.name, static_cast<std::uint32_t>(fader.code), Box(x, kTop, 30, 120)));
+        const std::string label = fader.code == 4 ? std::string("Master") : fader.name.substr(6);
+        const bool master = fader.code == 4;
+        levels.Elements.push_back(Label(b, label, Box(x - (master ? 7 : 2), kTop + 140, master ? 44 : 34, 18), kOnLight));
+        x += kPitch;
     }
 }
 
-// A crossover's panel: each crossover frequency on a rotary and each output's level on a fader.
+// A crossover's panel: the outputs' response graph, whose handles drag the outputs' filter
+// frequencies, over each crossover frequency on a rotary and each output's level on a fader.
 void AddCrossoverDialogs(LibraryBuilder& b)
 {
+    constexpr std::int32_t kGraphHeight = 110;
     for (std::uint32_t id : kCrossoverClasses) {
         const int ways = id == kCrossoverClasses[0] ? 2 : 3;
         DialogBoxDescriptorRecord& panel = b.AddDialog(id, std::to_string(ways) + "-Way Crossover");
+        // The outputs' lines are drawn in light colours: the graph has a dark ground of its own.
+        auto graph = Graph(b, kCrossoverGraphCode + static_cast<std::uint32_t>(ways), CrossoverGraphValues(ways),
+                           Box(10, 10, 220, 100));
+        graph->Style.Transparent = 0;
+        graph->Style.FillColour = 0x303030;
+        panel.Elements.push_back(std::move(graph));
         for (int split = 1; split < ways; ++split) {
             const std::int32_t x = 10 + (split - 1) * 50;
             auto frequency = Continuous(b, "Crossover Frequency " + std::to_string(split),
-                                        static_cast<std::uint32_t>(split), kRotaryCode, Box(x, 10, 40, 40));
+                                        static_cast<std::uint32_t>(split), kRotaryCode, Box(x, kGraphHeight + 10, 40, 40));
             frequency->Style.RotaryDeadAngle = 60;
             panel.Elements.push_back(std::move(frequency));
-            panel.Elements.push_back(Label(b, "Split " + std::to_string(split), Box(x, 55, 40, 18), kOnLight));
+            panel.Elements.push_back(
+                Label(b, "Split " + std::to_string(split), Box(x, kGraphHeight + 55, 40, 18), kOnLight));
         }
         for (int way = 1; way <= ways; ++way) {
             const std::int32_t x = 10 + (way - 1) * 45;
             panel.Elements.push_back(Fader(b, "Output Level " + std::to_string(way),
-                                           static_cast<std::uint32_t>(10 + way), Box(x, 80, 30, 120)));
-            panel.Elements.push_back(Label(b, "Out " + std::to_string(way), Box(x - 5, 220, 40, 18), kOnLight));
+                                           static_cast<std::uint32_t>(10 + way), Box(x, kGraphHeight + 80, 30, 120)));
+            panel.Elements.push_back(
+                Label(b, "Out " + std::to_string(way), Box(x - 5, kGraphHeight + 220, 40, 18), kOnLight));
         }
     }
 }

@@ -47,8 +47,8 @@ inline constexpr int kEqGraphBands = 4;
 // and that its panel's Reset button recalls.
 inline constexpr const char* kEqFlatState = "Flat";
 
-/// A value of the parametric equaliser by its method code and name.
-struct EqGraphValue {
+/// A value a response graph binds, by its method code and name.
+struct GraphValue {
     std::int32_t code;
     std::string name;
 };
@@ -58,7 +58,20 @@ struct EqGraphValue {
 /// bypass, shape, slope) the switchable value that stands for the selected band, followed by
 /// that aspect of bands 1 to kEqGraphBands. The equaliser's method group makes the same values
 /// in the same order, less the selector, which the group makes last.
-std::vector<EqGraphValue> EqGraphValues();
+std::vector<GraphValue> EqGraphValues();
+/// The values a crossover's response graph binds, in the order it takes them: the group's
+/// shared selector as the graph's master, the selected handle's frequency and its filter on or
+/// off, then for each aspect (low and high frequency, output level, delay, low and high filter
+/// on) the switchable value that stands for the selected output, followed by that aspect of
+/// outputs 1 to `ways`. The crossover's method group makes the same values in the same order,
+/// less the selector.
+std::vector<GraphValue> CrossoverGraphValues(int ways);
+/// The octave bands of the band levels, as many as a graphic-EQ graph has.
+inline constexpr int kBandLevelBands = 10;
+/// The values the band levels' graphic-EQ graph binds, in its order, which is also the order
+/// of the class's method group: the sharpness, the switchable level that stands for the
+/// selected band, then the level of each band.
+std::vector<GraphValue> BandLevelGraphValues();
 
 void AddDefaultProcessorsAndPrimitives(LibraryBuilder& b);
 void AddDefaultDeviceTypes(LibraryBuilder& b);

@@ -272,6 +272,71 @@ TEST_F(DefaultLibraryTest, TheEqualisersGraphNamesEveryValueItsBandsTake)
     EXPECT_EQ(library.GetString(bands.ValueNames[1]), "5 Bands");
 }
 
+// The crossovers' and the band levels' panels carry the graph of their kind for as many bands
+// as the class has, naming the values the class's method group makes, in the group's order
+// (less the crossover's selector, which the group makes last); every value the graph draws
+// from is a method of the class of the kind the graph reads, and stored designs keep the codes
+// they had.
+TEST_F(DefaultLibraryTest, TheCrossoversAndBandLevelsGraphsNameTheValuesTheirGroupsMake)
+{
+    struct Case {
+        std::uint32_t classId;
+        std::uint32_t graphCode;
+        std::uint16_t groupType;
+        bool master;
+        std::size_t values;  // named by the graph
+    };
+    // A crossover: master, two plain values, then six rows of a switchable and one per output;
+    // the band levels: the sharpness, the switchable and ten bands.
+    const Case cases[] = {{320, 0x342, 832 + 2, true, 3 + 6 * 3},
+                          {321, 0x343, 832 + 3, true, 3 + 6 * 4},
+                          {391, 0x36A, 864 + 10, false, 2 + 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.classId);
+        const ClassDescriptor* cls = library.FindClass(c.classId);
+        ASSERT_NE(cls, nullptr);
+        const DialogBoxGraphElement* graph = nullptr;
+        for (const auto& element : library.GetClassDialog(c.classId, 0)->Elements)
+            if (element->RecordKind() == kDialogGraphElementKind)
+                graph = static_cast<const DialogBoxGraphElement*>(element.get());
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->ControlCode, c.graphCode);
+        ASSERT_EQ(graph->Parameters.size(), 2 * c.values);
+        ASSERT_EQ(cls->MethodGroups.size(), 1u);
+        const MethodGroupRecord& group = *cls->MethodGroups[0];
+        EXPECT_EQ(group.TypeCode, c.groupType);
+        const std::size_t first = c.master ? 1 : 0;
+        if (c.master) {
+            EXPECT_EQ(graph->Parameters[0], 0x80FFFFFFu) << "the selector the group makes is the master";
+        }
+        ASSERT_EQ(group.Pairs.size(), c.values - first);
+        for (std::size_t i = 0; i < group.Pairs.size(); ++i) {
+            EXPECT_EQ(static_cast<std::uint32_t>(group.Pairs[i].MethodCode), graph->Parameters[2 * (i + first)]) << i;
+            EXPECT_EQ(group.Pairs[i].NameId, graph->Parameters[2 * (i + first) + 1]) << i;
+            const std::int32_t code = group.Pairs[i].MethodCode;
+            if (static_cast<std::uint32_t>(code) & 0x80000000u)
+                continue;  // a value that stands for the selected band or handle
+            const MethodDescriptorRecord* method = cls->FindMethod(code);
+            ASSERT_NE(method, nullptr) << code;
+            EXPECT_EQ(library.GetString(method->NameId), library.GetString(group.Pairs[i].NameId));
+        }
+    }
+    // A crossover's outputs: frequencies and levels as reals, their filters switched on and off.
+    const ClassDescriptor* threeWay = library.FindClass(321);
+    for (std::int32_t code : {21, 22, 23, 1, 2, 3, 11, 12, 13, 51, 52, 53})
+        EXPECT_EQ(threeWay->FindMethod(code)->MethodKind, MethodDescriptorRecord::kContinuous) << code;
+    for (std::int32_t code : {31, 32, 33, 41, 42, 43})
+        EXPECT_EQ(static_cast<const DiscreteMethodDescriptorRecord*>(threeWay->FindMethod(code))->Count, 2u) << code;
+    // What stored designs hold keeps its codes: the splits, the levels, the first three bands
+    // and the master.
+    EXPECT_EQ(library.GetString(threeWay->FindMethod(2)->NameId), "Crossover Frequency 2");
+    EXPECT_EQ(library.GetString(threeWay->FindMethod(13)->NameId), "Output Level 3");
+    const ClassDescriptor* levels = library.FindClass(391);
+    EXPECT_EQ(library.GetString(levels->FindMethod(3)->NameId), "Level 3");
+    EXPECT_EQ(library.GetString(levels->FindMethod(4)->NameId), "Master Level");
+    EXPECT_EQ(library.GetString(levels->FindMethod(5)->NameId), "Level 4");
+}
+
 // The gain's and the meter's panels are where a map page gets a fader and a meter from: each
 // control must be of its kind and bound to the class's "Level", not to another method.
 TEST_F(DefaultLibraryTest, TheGainAndTheMeterHavePanelsOnTheirLevels)

@@ -151,18 +151,20 @@ TEST_F(NetworkValuesTest, TheShippedBandLevelsClassMakesASwitchableOverItsBands)
 {
     CDEVProcessingObjectInstance* bands = network->AddProcessingObject(kBandLevels, config, device);
     ASSERT_NE(bands, nullptr);
-    EXPECT_EQ(bands->ValueIds.size(), 5u);
+    // Ten bands, the master, the sharpness and the switchable.
+    EXPECT_EQ(bands->ValueIds.size(), 13u);
     auto* selected = dynamic_cast<CCOMSwitchableContinuous*>(network->FindManagedValue(bands, 0x80000010u));
     ASSERT_NE(selected, nullptr);
-    EXPECT_EQ(selected->holder.targets.GetCount(), 3);
-    CCOMManagedAES24Link* band3 = network->FindManagedValue(bands, 3);
-    EXPECT_EQ(selected->holder.target, band3);
+    EXPECT_EQ(selected->holder.targets.GetCount(), 10);
+    // The last band added is the one selected; band 10's level follows the master's code.
+    CCOMManagedAES24Link* band10 = network->FindManagedValue(bands, 11);
+    EXPECT_EQ(selected->holder.target, band10);
     EXPECT_EQ(selected->GetMethodName(), "Selected Level");
     // A move of the switchable reaches the selected band.
     selected->law.SetValue(4.0);
     PossessionNotice changed(kNoticeValueChanged);
     selected->Notify(changed, nullptr, true);
-    EXPECT_DOUBLE_EQ(dynamic_cast<CCOMManagedContinuous*>(band3)->law.GetValue(), 4.0);
+    EXPECT_DOUBLE_EQ(dynamic_cast<CCOMManagedContinuous*>(band10)->law.GetValue(), 4.0);
 }
 
 TEST_F(NetworkValuesTest, PresetStoresAreNumberedInRegistryOrderAndGiveADeviceOnlyItsValues)

@@ -8,10 +8,13 @@
 #include "app/MainFrame.h"
 #include "config/ProcessingObjectInstance.h"
 #include "controls/cCVSComboBox.h"
+#include "controls/cCVSCrossoverGraph.h"
 #include "controls/cCVSFader.h"
+#include "controls/cCVSGraphicEqGraph.h"
 #include "controls/cCVSLed.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSPushButton.h"
+#include "controls/cCVSRotary.h"
 #include "controls/cCVSScriptButton.h"
 #include "controls/cCVSSpinButton.h"
 #include "controls/cCVSSwitch.h"
@@ -141,6 +144,19 @@ Control* FindOn(mapwin::cCVSObjectList& page)
         if (auto* control = dynamic_cast<Control*>(item))
             return control;
     return nullptr;
+}
+
+/// A new design in the running designer with one device, "Stage", to place objects in; the
+/// session's first key, which only closes the splash, already pressed.
+CDEVDeviceInstance* NewDesignWithStage(DesignerApp& app)
+{
+    if (!app.OnFileNew())
+        return nullptr;
+    CDEVDeviceInstance* stage = app.Document().Network()->CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::activeWindow() ? QApplication::activeWindow() : qApp->topLevelWidgets()[0],
+                            &key);
+    return stage;
 }
 
 TEST(PlacingControls, EveryControlOfThePagesNewControlMenuIsPlacedWhereClicked)
@@ -349,14 +365,10 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
         testing::DesignerOnScreen designer(services);
         ASSERT_TRUE(designer.Start(profile.Path()));
         DesignerApp& app = designer.App();
-        ASSERT_TRUE(app.OnFileNew());
+        CDEVDeviceInstance* stage = NewDesignWithStage(app);
+        ASSERT_NE(stage, nullptr);
         CAPPKorvalinDoc& document = app.Document();
         CDEVInfo& network = *document.Network();
-        CDEVDeviceInstance* stage = network.CreateDevice(kProcessor, CAES24Path("", "Stage", ""));
-        ASSERT_NE(stage, nullptr);
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-        QApplication::sendEvent(QApplication::activeWindow() ? QApplication::activeWindow() : qApp->topLevelWidgets()[0],
-                                &key);
 
         std::map<std::uint32_t, CDEVProcessingObjectInstance*> objects;
         for (std::uint32_t cls : {300u, 310u, 320u, 321u, 330u, 340u, 391u}) {
@@ -525,6 +537,118 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             QApplication::processEvents();
             EXPECT_EQ(window->Tabs().currentIndex(), 1) << "the remade link's target is shown";
         }
+    }
+    platform::SetUi(nullptr);
+}
+
+// The response graphs of the shipped crossovers and band levels stand on their panels, bound to
+// the object's values: a crossover's corner dragged in Operate mode moves the output's filter
+// frequency (and the rotary on it), a value turned elsewhere moves the graph, and the band
+// levels' curve follows a band's fader.
+TEST(PlacingControls, TheShippedResponseGraphsFollowAndDragTheirObjectsValues)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("placing_graphs");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        DesignerApp& app = designer.App();
+        CDEVDeviceInstance* stage = NewDesignWithStage(app);
+        ASSERT_NE(stage, nullptr);
+        CAPPKorvalinDoc& document = app.Document();
+        CDEVInfo& network = *document.Network();
+        auto valueOf = [&](CDEVProcessingObjectInstance* object, std::uint32_t method) {
+            return dynamic_cast<CCOMManagedContinuous*>(network.FindManagedValue(object, method));
+        };
+
+        for (int ways : {2, 3}) {
+            SCOPED_TRACE(ways);
+            CDEVProcessingObjectInstance* crossover =
+                network.AddProcessingObject(ways == 2 ? 320 : 321, stage->Configurations[0].get(), stage);
+            ASSERT_NE(crossover, nullptr);
+            DesignPage* panel = document.OpenControlPanel(*crossover, 0);
+            ASSERT_NE(panel, nullptr);
+            mapwin::ui::MapWindow* window = mapwin::ui::FindMapWindowOf(*panel);
+            ASSERT_NE(window, nullptr);
+            mapwin::CCVSView& view = window->Frame().ViewAt(0);
+            mapwin::cCVSObjectList& page = *view.Container();
+            ASSERT_EQ(page.mode, mapwin::kModeOperate);
+            auto* graph = FindOn<controls::cCVSCrossoverGraph>(page);
+            ASSERT_NE(graph, nullptr);
+            ASSERT_TRUE(graph->IsBound());
+            ASSERT_EQ(graph->BandCount(), ways);
+            // Output 1's low-pass is the first crossover frequency, on the rotary below.
+            CCOMManagedContinuous* split = valueOf(crossover, 1);
+            ASSERT_NE(split, nullptr);
+            EXPECT_NEAR(graph->Bands()[0].upperFrequency, split->law.GetValue(), 1e-6);
+            EXPECT_TRUE(graph->Bands()[0].lowerOff) << "the lowest output's high-pass starts off";
+            EXPECT_TRUE(graph->Bands()[static_cast<std::size_t>(ways - 1)].upperOff);
+            auto* rotary = FindOn<controls::cCVSRotary>(page);
+            ASSERT_NE(rotary, nullptr);
+            EXPECT_EQ(rotary->GetBoundValue(), split);
+            Save(*window, ways == 2 ? "graph-2-way-crossover.png" : "graph-3-way-crossover.png");
+
+            // Output 1's upper corner dragged to the right raises the crossover frequency.
+            QWidget* viewport = &window->HostAt(0).Viewport();
+            const gfx::Point scroll = view.ScrollPosition();
+            const gfx::Point corner = graph->ShapeOf(0).upperCorner;
+            const QPoint at(corner.x - scroll.x, corner.y - scroll.y);
+            const double before = split->law.GetValue();
+            QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+            QTest::mouseMove(viewport, at + QPoint(25, 0));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(25, 0));
+            EXPECT_GT(split->law.GetValue(), before * 1.2) << "the corner carried the frequency up";
+            EXPECT_NEAR(graph->Bands()[0].upperFrequency, split->law.GetValue(), 1e-6);
+            Save(*window, ways == 2 ? "graph-2-way-crossover-dragged.png" : "graph-3-way-crossover-dragged.png");
+
+            // The last output's high-pass turned elsewhere moves its lower corner on the graph.
+            CCOMManagedContinuous* lastLow = valueOf(crossover, static_cast<std::uint32_t>(20 + ways));
+            ASSERT_NE(lastLow, nullptr);
+            lastLow->law.SetValue(5000.0);
+            PossessionNotice changed(kNoticeValueChanged);
+            lastLow->Notify(changed, nullptr, true);
+            EXPECT_NEAR(graph->Bands()[static_cast<std::size_t>(ways - 1)].lowerFrequency, 5000.0, 1e-6);
+        }
+
+        // The band levels: the graphic-EQ curve follows a band's fader.
+        CDEVProcessingObjectInstance* levels = network.AddProcessingObject(391, stage->Configurations[0].get(), stage);
+        ASSERT_NE(levels, nullptr);
+        DesignPage* panel = document.OpenControlPanel(*levels, 0);
+        ASSERT_NE(panel, nullptr);
+        mapwin::ui::MapWindow* window = mapwin::ui::FindMapWindowOf(*panel);
+        ASSERT_NE(window, nullptr);
+        mapwin::CCVSView& view = window->Frame().ViewAt(0);
+        mapwin::cCVSObjectList& page = *view.Container();
+        auto* graph = FindOn<controls::cCVSGraphicEqGraph>(page);
+        ASSERT_NE(graph, nullptr);
+        ASSERT_TRUE(graph->IsBound());
+        EXPECT_EQ(graph->BandCount(), 10);
+        const controls::GraphicEqResponse& response = graph->Response();
+        const double centre = response.Centres()[4];
+        ASSERT_TRUE(response.ResponseDb(centre).has_value()) << "the sharpness value gives a usable curve";
+        EXPECT_NEAR(*response.ResponseDb(centre), 0.0, 1e-9) << "every band at 0 dB";
+        Save(*window, "graph-band-levels.png");
+        controls::cCVSFader* fifth = nullptr;
+        for (diagram::CDiagramItem* item : page.ItemList())
+            if (auto* fader = dynamic_cast<controls::cCVSFader*>(item); fader && fader->BoundValue() == valueOf(levels, 6))
+                fifth = fader;
+        ASSERT_NE(fifth, nullptr) << "band 5 has its fader";
+        QWidget* viewport = &window->HostAt(0).Viewport();
+        // Taken by its thumb, which stands where 0 dB is on the fader's law.
+        const gfx::Rect thumb = fifth->Layout().thumb;
+        const gfx::Point scroll = view.ScrollPosition();
+        const QPoint from((thumb.left + thumb.right) / 2 - scroll.x, (thumb.top + thumb.bottom) / 2 - scroll.y);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, from + QPoint(0, 30));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, 30));
+        const double lowered = valueOf(levels, 6)->law.GetValue();
+        EXPECT_LT(lowered, -1.0) << "dragged down";
+        ASSERT_TRUE(response.ResponseDb(centre).has_value());
+        EXPECT_NEAR(*response.ResponseDb(centre), lowered, 0.5) << "the curve fell at the band's centre";
+        EXPECT_GT(*response.ResponseDb(response.Centres()[0]), lowered / 2) << "and little far from it";
+        Save(*window, "graph-band-levels-lowered.png");
     }
     platform::SetUi(nullptr);
 }
