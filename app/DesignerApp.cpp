@@ -727,18 +727,6 @@ void CAPPDesignerApp::NewDocument()
     document_->OnNewDocument();
 }
 
-bool CAPPDesignerApp::OpenDocument(const std::string& path, LoginPrompt* prompt)
-{
-    auto opened = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
-    if (!opened->OnOpenDocument(path, prompt, loginThrottle_)) {
-        opened.reset();
-        SetDesignRegistry(&document_->Registry());
-        return false;
-    }
-    ReplaceDocument(std::move(opened));
-    return true;
-}
-
 bool CAPPDesignerApp::OnFileNew()
 {
     bool ticking = mainFrame_ && mainFrame_->TickRunning();

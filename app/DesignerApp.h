@@ -154,9 +154,8 @@ public:
     /// The recent-file list ([Recent File List] File1 to File4), newest first.
     std::vector<std::string> RecentFiles() const;
 
-    /// Opens a design's document; kept for callers that open without the shell's questions.
+    /// A fresh, empty design's document, without the shell's questions.
     void NewDocument();
-    bool OpenDocument(const std::string& path, LoginPrompt* prompt);
 
     PRSInfo& Library() { return library_; }
     CAPPKorvalinDoc& Document() { return *document_; }

@@ -485,7 +485,11 @@ bool CNTWView::SendValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& 
     if (device.HasConfigurationClass())
         device.SelectConfigurationOnDevice();
     DeviceDataSources sources = network_->CollectDataSources(device);
-    if (!BuildParametersFile(*network_, device, sources) || !SendValuesToDevice(device, services->Transfer()))
+    if (!BuildParametersFile(*network_, device, sources) || !device.LoadData || !device.LoadData->parameterValues)
+        return false;
+    // Through the services, so the event-log poller rests while the device takes the file.
+    std::string resultText;
+    if (!services->SendParameterFile(device.BaseHandle, *device.LoadData->parameterValues, resultText))
         return false;
     if (FoundDeviceRecord* record = services->FindFoundDevice(entry.deviceId)) {
         record->parameterChecksum = static_cast<std::uint16_t>(device.ParameterChecksum);

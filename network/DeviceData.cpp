@@ -6,7 +6,6 @@
 #include "model/ObjectRegistry.h"
 #include "model/WireEncoding.h"
 #include "network/DeviceInstance.h"
-#include "network/FileTransfer.h"
 #include "network/NetworkInfo.h"
 #include "platform/UiServices.h"
 #include "platform/WireBytes.h"
@@ -788,14 +787,6 @@ int WordPacketValue(std::uint16_t value, std::uint16_t& word)
 {
     word = value;
     return 1;
-}
-
-bool SendValuesToDevice(CDEVDeviceInstance& device, CDEVFileTransfer& transfer)
-{
-    if (!device.LoadData || !device.LoadData->parameterValues)
-        return false;
-    return transfer.SendSystemFile(device.BaseHandle, *device.LoadData->parameterValues, CDEVDeviceData::kParameterFile,
-                                   false, true);
 }
 
 std::uint16_t ComputeFileCrc16(const std::uint8_t* bytes, std::size_t count)

@@ -184,11 +184,6 @@ int ConvertPacketValue(double value, int dataType, std::uint16_t& word, std::uin
 /// A 16-bit value passes as it is: 1.
 int WordPacketValue(std::uint16_t value, std::uint16_t& word);
 
-class CDEVFileTransfer;
-/// Sends the device's parameter values file, when it has one, as its system file 2 and waits
-/// for the end; false when there is no file or the transfer failed.
-bool SendValuesToDevice(CDEVDeviceInstance& device, CDEVFileTransfer& transfer);
-
 /// The CRC-16 of the bytes: reflected polynomial 0xA001, initial value 0, no final inversion.
 std::uint16_t ComputeFileCrc16(const std::uint8_t* bytes, std::size_t count);
 inline std::uint16_t ComputeFileCrc16(const ByteBlock& bytes) { return ComputeFileCrc16(bytes.data(), bytes.size()); }

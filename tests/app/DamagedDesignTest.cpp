@@ -58,7 +58,7 @@ TEST_F(DamagedDesignTest, AResponseGraphRefusedForItsBandsIsDestroyedSafely)
     for (const char* name : {"graph-null-cluster.kdf", "crossover-null-aspect.kdf"}) {
         SCOPED_TRACE(name);
         ui.Clear();
-        EXPECT_FALSE(app->OpenDocument(Reproducer(name), nullptr));
+        EXPECT_FALSE(app->OpenDocumentFile(Reproducer(name)));
         EXPECT_TRUE(Told("Unexpected file format."));
         ASSERT_EQ(app->Network().GetDevices().size(), 1u) << "the open design stays";
     }

@@ -92,12 +92,12 @@ TEST_F(DesignerAppTest, OpensASavedDesignAndKeepsTheOpenOneWhenAFileIsRefused)
 
     app.NewDocument();
     EXPECT_TRUE(app.Network().GetDevices().empty());
-    ASSERT_TRUE(app.OpenDocument(path, nullptr));
+    ASSERT_TRUE(app.OpenDocumentFile(path));
     EXPECT_EQ(app.Network().GetDevices().size(), 1u);
 
     const std::string zip = (folder_ / "other.kdf").string();
     std::ofstream(zip) << "PK\x03\x04 not a design";
-    EXPECT_FALSE(app.OpenDocument(zip, nullptr));
+    EXPECT_FALSE(app.OpenDocumentFile(zip));
     EXPECT_EQ(app.Network().GetDevices().size(), 1u);
     EXPECT_EQ(&app.DesignRegistry(), GetDesignRegistry());
 }

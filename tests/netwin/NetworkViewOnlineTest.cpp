@@ -164,6 +164,11 @@ TEST_F(NetworkViewOnlineTest, SelectingIdentifiesAndAFailedLoadStillNeedsLoading
 
 TEST_F(NetworkViewOnlineTest, GoingOnlineOffersToSynchroniseAMatchedDeviceWhoseParametersDiffer)
 {
+    struct RecordingPoller : CDEVLogPolling {
+        void SetActive(bool active) override { states.push_back(active); }
+        bool Tick() override { return false; }
+        std::vector<bool> states;
+    } poller;
     // The stage was loaded with this design, but holds other values than the design's (its
     // checksum is not the design's); the window opens offline.
     stage->NeedsLoad = 0;
@@ -180,11 +185,19 @@ TEST_F(NetworkViewOnlineTest, GoingOnlineOffersToSynchroniseAMatchedDeviceWhoseP
     // Going online with synchronisation on (the default) asks about the stage alone: the foyer
     // needs loading. The user sends the design's values.
     std::vector<std::string> asked;
+    std::vector<bool> pollingWhenAsked;
     dialogs.Queue([&](uikit::Dialog& d) {
         asked.push_back(d.Caption());
+        pollingWhenAsked = poller.states;
         d.UserClicks(CParamSyncDialog::kSend);
     });
+    services->SetLogPolling(&poller);
     form.OnGoOnline();
+    services->SetLogPolling(nullptr);
+    // The event-log poller rested while the values went out, and polls again afterwards.
+    const std::vector<bool> whileSending(poller.states.begin() + static_cast<std::ptrdiff_t>(pollingWhenAsked.size()),
+                                         poller.states.end());
+    EXPECT_EQ(whileSending, (std::vector<bool>{false, true}));
     ASSERT_TRUE(form.IsOnline());
     EXPECT_EQ(asked, std::vector<std::string>{"Parameter Synchronisation - Stage"});
     EXPECT_EQ(form.Items(CNTWView::kEverythingOk), (std::vector<std::string>{"Stage"}));

@@ -363,11 +363,14 @@ TEST_F(LoadDeviceTest, TheParameterFileSentAsSystemFileTwoGivesTheDeviceTheSameC
     MakeNetwork();
     CDEVDeviceInstance* device = DesignDevice("U1");
     ASSERT_EQ(loader->SetDeviceHandle(IdOf(devices->Device(0)), device->BaseHandle), 1);
-    EXPECT_FALSE(SendValuesToDevice(*device, *transfer));  // no file built yet
+    EXPECT_FALSE(device->LoadData && device->LoadData->parameterValues);  // no file built yet
     DeviceDataSources none;
     UpdateParameterChecksum(*network, *device, none);
     EXPECT_NE(device->ParameterChecksum, 0);
-    ASSERT_TRUE(SendValuesToDevice(*device, *transfer));
+    ASSERT_TRUE(device->LoadData && device->LoadData->parameterValues);
+    std::string text;
+    ASSERT_TRUE(transfer->SendSystemFile(device->BaseHandle, CDEVDeviceData::kParameterFile,
+                                         *device->LoadData->parameterValues, text));
     EXPECT_EQ(devices->Device(0).Settings().parameterChecksum, device->ParameterChecksum);
     EXPECT_EQ(*devices->Device(0).Files().SystemFile(2), *device->LoadData->parameterValues);
 }
