@@ -100,8 +100,8 @@ std::int32_t MacroBuilder::AddString(const std::string& text)
     if (added)
         strings_.push_back(text);
     const std::uint32_t id = base_ + at->second;
-    if (id >= kMaxStrings && overflow_.empty())
-        overflow_ = "The macro file would hold more than 65536 texts";
+    if (id >= kMaxStrings && refused_.empty())
+        refused_ = "The macro file would hold more than 65536 texts";
     return static_cast<std::int32_t>(id & 0xFFFF);
 }
 
@@ -128,15 +128,15 @@ std::int32_t MacroBuilder::AddObject(CDEVProcessingObjectInstance& object)
     const ClassDescriptor* cls = object.GetClass();
     if (!cls) {
         // The wires to it would name an object the file does not hold.
-        if (overflow_.empty())
-            overflow_ = "The processing object '" + object.GetPath().GetObjectName() +
+        if (refused_.empty())
+            refused_ = "The processing object '" + object.GetPath().GetObjectName() +
                         "' has no class in the class library";
         return kNoName;
     }
     const std::uint16_t base = baseIndexes_.back();
     const std::uint32_t next = base + cls->GetObjectCount16();
-    if (next > kMaxObjectSlots && overflow_.empty())
-        overflow_ = "The macro would hold more than " + std::to_string(kMaxObjectSlots) + " processing objects";
+    if (next > kMaxObjectSlots && refused_.empty())
+        refused_ = "The macro would hold more than " + std::to_string(kMaxObjectSlots) + " processing objects";
     baseIndexes_.push_back(static_cast<std::uint16_t>(next));
     objects_.push_back(&object);
     for (CCOMManagedAES24Link* value : network_.GetValues())
@@ -232,6 +232,16 @@ ValueEntry* MacroBuilder::FindValueEntry(const Identity& identity)
     entry->identity = value;
     entry->nameId = methodName.empty() ? 0 : AddString16(methodName);
     entry->reference = (static_cast<std::uint32_t>(baseIndexes_[at - objects_.begin()]) << 16) + value.methodCode;
+    entry->label = "'" + (methodName.empty() ? "method " + std::to_string(value.methodCode) : methodName) + "' of '" +
+                   (*at)->GetPath().GetObjectName() + "'";
+    // A band number in the upper half of a method code adds to the object's number, so a band
+    // of one object can take the key of a method of a later one. The key is what the library
+    // and the devices look values up by: a file in which two values answer to one key would
+    // set the wrong value, so the macro is refused instead.
+    for (const auto& other : valueEntries_)
+        if (other->reference == entry->reference && refused_.empty())
+            refused_ = "The values " + other->label + " and " + entry->label +
+                       " would share one reference in the macro file, so the macro cannot be compiled";
 
     // A value away from its class default goes into the macro as a stored setting.
     std::optional<MacroValueSetting> setting;
@@ -536,7 +546,7 @@ void MacroBuilder::ResetMacroState()
     optionRecords_.clear();
     base_ = writeCounter_;
     recordCount_ = 0;
-    overflow_.clear();
+    refused_.clear();
 }
 
 }  // namespace korvalin

@@ -33,6 +33,8 @@ struct ValueEntry {
     std::uint32_t reference = 0;
     std::uint16_t nameId = 0;
     bool used = false;
+    /// The value as the user knows it ("'Level' of 'Gain 1'"), for a refusal that names it.
+    std::string label;
 };
 
 /// @brief A value a macro object holds away from its class default, as the macro stores it.
@@ -174,7 +176,8 @@ private:
     std::uint16_t GeneratedName(const MacroDescriptor* cls, std::uint16_t innerNameId, std::uint16_t outerName) const;
     /// The refusal of an entry whose objects hold the macro itself, directly or through others.
     std::string CheckSelfContainment(const MacroEntry& entry) const;
-    /// The refusal of a table beyond what the file's 16-bit fields hold.
+    /// The refusal of a table beyond what the file's 16-bit fields hold, or of what was found
+    /// wrong while the tables were built.
     std::string CheckTableSizes() const;
 
     // The writer's blocks (MacroFileWriter.cpp).
@@ -229,8 +232,9 @@ private:
     std::vector<std::unique_ptr<LinkDescriptorRecord>> linkDescriptors_;
     std::vector<cLocalPreset*> presetStores_;
     std::vector<std::unique_ptr<ValueTableRecord>> valueTables_;
-    /// A table grew past what the file's fields hold; reported before anything is written.
-    std::string overflow_;
+    /// What was found wrong while the tables were built (a table past what the file's fields
+    /// hold, two values on one key); reported before anything of the macro is written.
+    std::string refused_;
 };
 
 }  // namespace korvalin

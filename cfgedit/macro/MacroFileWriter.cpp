@@ -70,8 +70,8 @@ std::string MacroBuilder::CheckSelfContainment(const MacroEntry& entry) const
 
 std::string MacroBuilder::CheckTableSizes() const
 {
-    if (!overflow_.empty())
-        return overflow_;
+    if (!refused_.empty())
+        return refused_;
     std::size_t stringBytes = 6;
     for (const std::string& text : strings_)
         stringBytes += 8 + PaddedSize(text);

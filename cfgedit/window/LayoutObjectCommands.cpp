@@ -275,7 +275,11 @@ void CCFGDeviceLayoutView::OnZOrder(ZOrder order)
     const int count = static_cast<int>(model_->ItemList().size());
     const int position = model_->IndexOfItem(item);
     const int target = std::clamp(ZOrderTarget(order, position, count), 1, count);
-    diagram::RecordZOrder(model_, position, ZOrderTarget(order, position, count));
+    // An element already at the head or the tail stays put; a step that undoes nothing would use
+    // up the user's next Undo, which then would not reach the last real edit.
+    if (target == position)
+        return;
+    diagram::RecordZOrder(model_, position, target);
     diagram::CommitUndo();
     model_->DetachItem(item);
     model_->InsertItemAt(target, item);

@@ -5,6 +5,7 @@
 #include "tests/classlib/ClassLibFixture.h"
 
 #include "cfgedit/macro/MacroBuilder.h"
+#include "cfgedit/macro/MacroCompile.h"
 #include "cfgedit/macro/MacroEntry.h"
 #include "classlib/MacroDescriptor.h"
 #include "config/ConfigurationParts.h"
@@ -413,6 +414,35 @@ TEST_F(MacroBuilderTest, TablesBeyondWhatTheFileHoldsAreRefusedWithAMessage)
         EXPECT_FALSE(fs::exists(path));
         EXPECT_TRUE(folder.Names().empty());
     }
+}
+
+TEST_F(MacroBuilderTest, TwoValuesOnOneReferenceRefuseTheMacroAndLeaveTheEarlierFile)
+{
+    Bind();
+    config()->Name = "Banded";
+    Box(kGain, {100, 40, 160, 80});
+    Box(kGain, {200, 40, 260, 80});
+    const fs::path path = folder.path / "Banded.KMC";
+    ASSERT_EQ(CompileMacroFile(*network, {{config(), nullptr}}, path.string()), "") << "plain objects share no key";
+    const std::vector<std::uint8_t> written = ReadAll(path);
+    ASSERT_FALSE(written.empty());
+
+    // A second band of the level, numbered in the upper half of its code: on the third object
+    // its key is the fourth object's level key.
+    ClassDescriptor* gain = library.FindClass(kGain);
+    ASSERT_NE(gain, nullptr);
+    std::unique_ptr<PRSRecord> copy = gain->FindMethod(1)->Clone();
+    auto* band = static_cast<MethodDescriptorRecord*>(copy.release());
+    band->MethodCode = 0x10001;
+    band->NameId = library.AddString("Level Band 2");
+    gain->Methods.emplace_back(band);
+    Box(kGain, {300, 40, 360, 80});
+    Box(kGain, {400, 40, 460, 80});
+    EXPECT_EQ(CompileMacroFile(*network, {{config(), nullptr}}, path.string()),
+              "The values 'Level Band 2' of 'P3' and 'Level' of 'P4' would share one reference in the macro file, "
+              "so the macro cannot be compiled");
+    EXPECT_EQ(ReadAll(path), written) << "the earlier file stays as it was";
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"Banded.KMC"});
 }
 
 TEST_F(MacroBuilderTest, AThroughWireIsReportedAndLeftOutAndTheFileIsStillWritten)

@@ -403,15 +403,22 @@ TEST_F(ConfigFrameTest, ZOrderRenameExportAndLocate)
     Open();
     CCFGObjectBox* first = Drop(kGainClass, {40, 40});
     CCFGObjectBox* last = Drop(kGainClass, {200, 40});
-    Select(last);
     UndoHistory::Instance().Clear();
-    view().RouteCommand(layout_cmd::kBringToFront);  // already last: still one undo step
-    EXPECT_TRUE(UndoHistory::Instance().CanUndo());
     Select(first);
     view().RouteCommand(layout_cmd::kBringToFront);
     EXPECT_EQ(layout().ItemList().back(), first);
+    // Commands that find the element already at the head or the tail move nothing and leave the
+    // next Undo for the real move above.
+    view().RouteCommand(layout_cmd::kBringForwardOne);
+    view().RouteCommand(layout_cmd::kBringToFront);
+    Select(last);
+    view().RouteCommand(layout_cmd::kSendBackOne);
+    view().RouteCommand(layout_cmd::kSendToBack);
+    EXPECT_EQ(layout().ItemList().front(), last);
     UndoHistory::Instance().Undo();
     EXPECT_EQ(layout().ItemList().front(), first);
+    EXPECT_EQ(layout().ItemList().back(), last);
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
 
     Services().askObjectName = [](const std::string& initial) {
         EXPECT_FALSE(initial.empty());
