@@ -7,6 +7,7 @@
 
 #include "config/ProcessingObjectInstance.h"
 #include "controls/cCVSLed.h"
+#include "controls/cCVSMetafileImage.h"
 #include "controls/cCVSPresetButton.h"
 #include "controls/cCVSSpinButton.h"
 #include "doc/KorvalinDoc.h"
@@ -15,6 +16,7 @@
 #include "model/PossessionNotice.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "uikit/CommonDialogs.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "values/ManagedValue.h"
 #include "values/ValueKinds.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace korvalin {
 namespace {
@@ -59,7 +62,17 @@ QImage Picture(QWidget& widget, const std::string& name)
 using test::CentreOf;
 using test::ClickHeld;
 
-TEST(OperatingPlacedControls, SpinLedAndPresetButtonPlacedByCommandWorkTheirValues)
+/// The file dialogs of a user who answers every file question with one path.
+struct AnsweringFileDialogs : uikit::CommonDialogs {
+    explicit AnsweringFileDialogs(std::string answer) : path(std::move(answer)) {}
+    std::optional<std::string> AskFile(const uikit::FileDialogRequest&) override { return path; }
+    std::optional<gfx::Colour> AskColour(gfx::Colour) override { return std::nullopt; }
+    std::optional<uikit::FontChoice> AskFont(const uikit::FontChoice&) override { return std::nullopt; }
+    std::optional<uikit::PrintChoice> AskPrint(const uikit::PrintRequest&) override { return std::nullopt; }
+    std::string path;
+};
+
+TEST(OperatingPlacedControls, SpinLedPresetButtonAndMetafileImagePlacedByCommandWork)
 {
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
@@ -157,6 +170,32 @@ TEST(OperatingPlacedControls, SpinLedAndPresetButtonPlacedByCommandWorkTheirValu
         ClickHeld(viewport, CentreOf(*recall, view));
         EXPECT_NEAR(level->law.GetValue(), -10.0, 0.01) << "the preset's level recalled";
         Picture(*map, "preset-recalled.png");
+
+        // The page exported as a Windows metafile comes back on it as a metafile image that
+        // draws the page's controls.
+        const std::filesystem::path wmf =
+            std::filesystem::temp_directory_path() / ("kv_ui_operating_" + std::to_string(::getpid()) + ".wmf");
+        AnsweringFileDialogs files(wmf.string());
+        uikit::CommonDialogs& previous = uikit::Common();
+        uikit::SetCommonDialogs(&files);
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kDesign));
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kExportMetafile));
+        ASSERT_TRUE(std::filesystem::exists(wmf));
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kImage));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(40, 120));
+        uikit::SetCommonDialogs(&previous);
+        std::filesystem::remove(wmf);
+        auto* image = dynamic_cast<controls::cCVSMetafileImage*>(page.ItemList().back());
+        ASSERT_NE(image, nullptr) << "placed as a metafile image";
+        image->SetRect({40, 120, 300, 200});
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kOperate));
+        const QImage shown = Picture(*viewport, "metafile-image.png");
+        int drawn = 0;
+        const gfx::Rect r = image->ItemRect();
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                drawn += shown.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+        EXPECT_GT(drawn, 100) << "the picture's controls are drawn in the image";
 
         document.SetModifiedFlag(false);
     }
