@@ -290,6 +290,8 @@ void CDiagramModel::AddItem(CDiagramItem* item, Point offset)
             s.bottom += gridY;
         item->SetRect(SnapRect(s, 1));
     }
+    // An item sized before it had a page has its ports where it stands only now.
+    UpdatePortPositions(item);
     items_.push_back(item);
     if (view_) {
         InvalidateClient(item->DisplayRect().Offset(-offset.x, -offset.y), false);

@@ -6,6 +6,8 @@
 #include "diagram/CDiagramWire.h"
 #include "model/Possession.h"
 
+#include <algorithm>
+
 namespace korvalin::mapwin {
 
 namespace {
@@ -21,8 +23,10 @@ gfx::Rect BesidePort(const cCVSObjectList& page, cCVSControl& connector, gfx::Po
 {
     gfx::Rect r = connector.ItemRect();
     const int width = r.Width(), height = r.Height();
-    const int left = IsLeftSide(portKind) ? at.x - width - kConnectorGap : at.x + kConnectorGap;
-    r = {left, at.y - kConnectorPortY, left + width, at.y - kConnectorPortY + height};
+    // Never past the page's top or left edge, where no scrolling reaches it.
+    const int left = std::max(IsLeftSide(portKind) ? at.x - width - kConnectorGap : at.x + kConnectorGap, 0);
+    const int top = std::max(at.y - kConnectorPortY, 0);
+    r = {left, top, left + width, top + height};
     if (page.snapToGrid) {
         gfx::Rect snapped = page.SnapRect(r, 1);
         if (snapped.Width() < width)

@@ -19,6 +19,7 @@
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "network/NetworkInfo.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
@@ -182,5 +183,138 @@ TEST(DeviceBlockWindow, MenuDoubleClickAndPortDragWorkOnTheBlocksDevice)
     platform::SetUi(nullptr);
 }
 
+/// The port of `block` of that kind, in its viewport's coordinates.
+QPoint PortOf(controls::cCVSDeviceBlock& block, int kind, const mapwin::CCVSView& view,
+              mapwin::cCVSPort** port = nullptr)
+{
+    for (const auto& p : block.ports)
+        if (auto* found = dynamic_cast<mapwin::cCVSPort*>(p.get()); found && found->kind == kind) {
+            if (port != nullptr)
+                *port = found;
+            return {found->x - view.ScrollPosition().x, found->y - view.ScrollPosition().y};
+        }
+    ADD_FAILURE() << "no port of kind " << kind;
+    return {};
+}
+
+/// The wire of `page` from `item`'s `port` to a port connector; the connector in `connector`.
+bool WiredToConnector(mapwin::cCVSObjectList& page, diagram::CDiagramItem* item, diagram::CDiagramPort* port,
+                      controls::cCVSPortConnector** connector)
+{
+    for (diagram::CDiagramWire* wire : page.WireList()) {
+        diagram::VertexList ends;
+        wire->CollectVerticesOfKind(ends, diagram::kVertexPortEnd);
+        if (ends.size() != 2)
+            continue;
+        auto* a = static_cast<diagram::CDiagramPortVertex*>(ends[0]);
+        auto* b = static_cast<diagram::CDiagramPortVertex*>(ends[1]);
+        if (b->item == item)
+            std::swap(a, b);
+        if (a->item == item && a->port == port && (*connector = dynamic_cast<controls::cCVSPortConnector*>(b->item)))
+            return b->port == (*connector)->ports.at(0).get();
+    }
+    return false;
+}
+
+TEST(DeviceBlockWindow, AWireLetGoOnABlocksPortInAnotherWindowLeavesAConnectorOnEachPage)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("devblock_wire");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        DesignerApp& app = designer.App();
+        mapwin::ui::MapWindow* left = designer.NewDesignWithMapWindow();
+        ASSERT_NE(left, nullptr);
+        ASSERT_TRUE(app.MainFrame()->RouteCommand(dcmd::kNewWindow));
+        mapwin::ui::MapWindow* right = mapwin::ui::FindMapWindowOf(*app.Document().nextViewPage);
+        ASSERT_TRUE(right != nullptr && right != left);
+        CAPPKorvalinDoc& document = app.Document();
+        CDEVInfo& network = *document.Network();
+        CDEVDeviceInstance* stage = network.CreateDevice(773, CAES24Path("", "Stage", ""));
+        CDEVDeviceInstance* foyer = network.CreateDevice(773, CAES24Path("", "Foyer", ""));
+        ASSERT_TRUE(stage && foyer);
+
+        // Side by side in the main window, a device block on each page.
+        QWidget* leftFrame = uikit::ui::OuterFrameOf(left);
+        QWidget* rightFrame = uikit::ui::OuterFrameOf(right);
+        leftFrame->setGeometry(0, 0, 380, 300);
+        rightFrame->setGeometry(400, 0, 380, 300);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(left, &key);
+        struct Side {
+            mapwin::ui::MapWindow* window;
+            CDEVDeviceInstance* device;
+            controls::cCVSDeviceBlock* block = nullptr;
+        } sides[] = {{left, stage}, {right, foyer}};
+        for (Side& side : sides) {
+            mapwin::cCVSObjectList& page = *side.window->Frame().ViewAt(0).Container();
+            page.snapToGrid = 0;  // the grid off: nothing but the placing puts the ports in place
+            side.block = dynamic_cast<controls::cCVSDeviceBlock*>(mapwin::MakeDeviceBlock(side.device->Path));
+            ASSERT_NE(side.block, nullptr);
+            side.block->SetRect({120, 80, 220, 130});
+            page.AddItem(side.block, {});
+        }
+        QApplication::processEvents();
+        const mapwin::CCVSView& fromView = left->Frame().ViewAt(0);
+        const mapwin::CCVSView& toView = right->Frame().ViewAt(0);
+        mapwin::cCVSObjectList& fromPage = *fromView.Container();
+        mapwin::cCVSObjectList& toPage = *toView.Container();
+        QWidget* fromViewport = &left->HostAt(0).Viewport();
+        QWidget* toViewport = &right->HostAt(0).Viewport();
+        leftFrame->window()->grab().save(QString::fromStdString((Pictures() / "wire-two-windows.png").string()));
+
+        // From the stage's control output, let go over the foyer's control input.
+        mapwin::cCVSPort* output = nullptr;
+        mapwin::cCVSPort* input = nullptr;
+        const QPoint press = PortOf(*sides[0].block, 5, fromView, &output);
+        const QPoint target = PortOf(*sides[1].block, 4, toView, &input);
+        const QPoint drop = fromViewport->mapFromGlobal(toViewport->mapToGlobal(target));
+        ASSERT_EQ(QApplication::widgetAt(fromViewport->mapToGlobal(drop)), toViewport) << "the drop is over the other page";
+        // Nothing selected: a press on a selected block's port would drag the block.
+        QTest::mouseClick(fromViewport, Qt::LeftButton, {}, QPoint(30, 250));
+        document.SetModifiedFlag(false);
+        QTest::mousePress(fromViewport, Qt::LeftButton, {}, press);
+        ASSERT_EQ(fromPage.mouseMode, diagram::kModeDrawWire) << "the press on the port begins a wire";
+        for (const QPoint at : {press + QPoint(10, 0), drop}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), fromViewport->mapToGlobal(QPointF(at)), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(fromViewport, &move);
+        }
+        QTest::mouseRelease(fromViewport, Qt::LeftButton, {}, drop);
+        QApplication::processEvents();
+
+        // This page: the wire ends on a connector for the foyer's input; that page: a connector
+        // for the stage's output stands wired beside the foyer's input.
+        controls::cCVSPortConnector* here = nullptr;
+        ASSERT_TRUE(WiredToConnector(fromPage, sides[0].block, output, &here)) << "the wire ends on a connector";
+        EXPECT_EQ(here->GetLabel(), foyer->Path.GetText() + "/" + input->name);
+        EXPECT_EQ(here->portKind, input->kind);
+        controls::cCVSPortConnector* there = nullptr;
+        ASSERT_TRUE(WiredToConnector(toPage, sides[1].block, input, &there)) << "the other page's connector is wired";
+        EXPECT_EQ(there->GetLabel(), stage->Path.GetText() + "/" + output->name);
+        EXPECT_EQ(there->portKind, output->kind);
+        EXPECT_LT(there->ItemRect().right, sides[1].block->ItemRect().left) << "left of the input it stands beside";
+        EXPECT_GE(there->ItemRect().left, 0) << "on the page, where the user can reach it";
+        EXPECT_EQ(fromPage.WireList().size(), 1u);
+        EXPECT_EQ(toPage.WireList().size(), 1u);
+        EXPECT_TRUE(document.IsModified());
+
+        // The design holds one cable from the stage's output to the foyer's input.
+        const std::vector<DesignCable> cables = document.CollectCables();
+        ASSERT_EQ(cables.size(), 1u);
+        EXPECT_NE(cables[0].from.find("Stage"), std::string::npos) << cables[0].from;
+        EXPECT_NE(cables[0].to.find("Foyer"), std::string::npos) << cables[0].to;
+        leftFrame->window()->grab().save(QString::fromStdString((Pictures() / "wire-across-windows.png").string()));
+
+        document.SetModifiedFlag(false);
+        ASSERT_TRUE(app.OnFileClose());
+    }
+    platform::SetUi(nullptr);
+}
+
 }  // namespace
 }  // namespace korvalin
+

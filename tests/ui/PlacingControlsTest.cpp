@@ -4,6 +4,7 @@
 // holds is a control no engineer can use.
 #include "ContextMenus.h"
 #include "DesignerOnScreen.h"
+#include "OperateClicks.h"
 
 #include "app/MainFrame.h"
 #include "config/ProcessingObjectInstance.h"
@@ -120,22 +121,8 @@ void RightClick(QWidget* viewport, QPoint at)
     QApplication::sendEvent(viewport, &up);
 }
 
-/// The centre of a control in the viewport's coordinates.
-QPoint CentreOf(mapwin::cCVSControl& control, const mapwin::CCVSView& view, int dy = 0)
-{
-    const gfx::Rect r = control.ItemRect();
-    const gfx::Point scroll = view.ScrollPosition();
-    return {(r.left + r.right) / 2 - scroll.x, (r.top + r.bottom) / 2 + dy - scroll.y};
-}
-
-/// A click on a control that holds the press until the release comes (a switch, a script or
-/// link button): the release is queued to come while the press waits for it.
-void ClickHeld(QWidget* viewport, QPoint at)
-{
-    QTimer::singleShot(30, viewport, [viewport, at] { QTest::mouseRelease(viewport, Qt::LeftButton, {}, at); });
-    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-    QApplication::processEvents();
-}
+using test::CentreOf;
+using test::ClickHeld;
 
 template <class Control>
 Control* FindOn(mapwin::cCVSObjectList& page)
