@@ -11,10 +11,12 @@
 #include "controls/cCVSComboBox.h"
 #include "controls/cCVSDropListBox.h"
 #include "controls/cCVSFader.h"
+#include "controls/cCVSLinkButton.h"
 #include "controls/cCVSSwitch.h"
 #include "doc/DocCommands.h"
 #include "doc/SecurityDialogs.h"
 #include "mapwin/linking/MapLinking.h"
+#include "mapwin/scripts/DocumentScriptHost.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
@@ -31,6 +33,7 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +94,7 @@ protected:
         MapDesignTest::SetUp();
         mapwin::RegisterMapObjectType(mapwin::kMapFader, [] { return new ClickedFader; });
         mapwin::RegisterMapObjectType(mapwin::kMapSwitch, [] { return new ClickedSwitch; });
+        mapwin::RegisterMapObjectType(mapwin::kMapLinkButton, [] { return new controls::cCVSLinkButton; });
         uikit::SetDialogHost(&dialogs);
     }
     void TearDown() override
@@ -301,6 +305,27 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
         EXPECT_TRUE(DeviceHoldsState(online, *first));
         EXPECT_EQ(second->intValue, secondBefore);
 
+        // The link's button, which the Link command put on the page, switches the link off and
+        // on again; it holds the press until the release comes.
+        mapwin::cCVSControl* linkButton = nullptr;
+        for (diagram::CDiagramItem* item : page.ItemList())
+            if (auto* control = dynamic_cast<mapwin::cCVSControl*>(item); control && control->GetKind() == mapwin::kMapLinkButton)
+                linkButton = control;
+        ASSERT_NE(linkButton, nullptr) << "the Link command gave the link no button";
+        auto* link = dynamic_cast<CLNKAssociation*>(first->GetLinkGroup());
+        ASSERT_NE(link, nullptr);
+        const bool linkedBefore = link->IsEnabled();
+        mapwin::DocumentScriptHost scripts(*doc);  // what the designer installs for an open design
+        mapwin::SetActionScriptHost(&scripts);
+        for (bool expected : {!linkedBefore, linkedBefore}) {
+            const QPoint at = Centre(*linkButton);
+            QTimer::singleShot(30, viewport, [viewport, at] { QTest::mouseRelease(viewport, Qt::LeftButton, {}, at); });
+            QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+            QApplication::processEvents();
+            EXPECT_EQ(link->IsEnabled(), expected);
+        }
+        mapwin::SetActionScriptHost(nullptr);
+
         // What the engineer sees in Operate mode.
         QImage shown = window->grab().toImage();
         const fs::path pictures = fs::path(KORVALIN_BINARY_DIR) / "pictures" / "mapview";
@@ -333,7 +358,8 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
         window->Tabs().setCurrentIndex(1);
         mapwin::CCVSView& view = window->Frame().ViewAt(1);
         mapwin::cCVSObjectList& page = *view.Container();
-        ASSERT_EQ(page.ItemList().size(), 3u);
+        ASSERT_EQ(page.ItemList().size(), 4u) << "the controls and the link's button";
+        EXPECT_EQ(dynamic_cast<mapwin::cCVSControl&>(*page.ItemList()[3]).GetKind(), mapwin::kMapLinkButton);
         auto* fader = dynamic_cast<ClickedFader*>(page.ItemList()[0]);
         auto* firstSwitch = dynamic_cast<ClickedSwitch*>(page.ItemList()[1]);
         auto* secondSwitch = dynamic_cast<ClickedSwitch*>(page.ItemList()[2]);
@@ -362,7 +388,7 @@ TEST_F(MapOperateTest, ControlsOperatedInAWindowReachTheDeviceAndComeBackFromThe
         EXPECT_EQ(page.mode, mapwin::kModeOperate);
         fader->selected = 1;
         QTest::keyClick(viewport, Qt::Key_Delete);
-        EXPECT_EQ(page.ItemList().size(), 3u);
+        EXPECT_EQ(page.ItemList().size(), 4u) << "nothing deleted";
         mapwin::ui::CloseMapWindows(*back);
     }
     back.reset();
