@@ -47,6 +47,25 @@ GroupLayout LayoutOf(std::uint16_t typeCode)
     }
 }
 
+SwitchTargetHolder* TargetsOf(CCOMManagedAES24Link* wrapper)
+{
+    if (auto* c = dynamic_cast<CCOMSwitchableContinuous*>(wrapper))
+        return &c->holder;
+    if (auto* d = dynamic_cast<CCOMSwitchableDiscrete*>(wrapper))
+        return &d->holder;
+    return nullptr;
+}
+
+bool HoldsTarget(const SwitchTargetHolder& holder, const Identity& identity)
+{
+    for (CListNode* node = holder.targets.GetHeadNode(); node; node = node->next) {
+        auto* target = dynamic_cast<Identity*>(static_cast<CObjectNode<platform::Object>*>(node)->payload);
+        if (target != nullptr && target->IsEqual(identity))
+            return true;
+    }
+    return false;
+}
+
 void AppendIdentity(std::vector<std::unique_ptr<Identity>>& ids, const CCOMManagedAES24Link* value)
 {
     if (value && std::none_of(ids.begin(), ids.end(), [&](const auto& id) { return id->IsEqual(*value); }))
@@ -248,18 +267,20 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
         CCOMManagedAES24Link* wrapper =
             CreateSwitchableValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object, fresh);
         AppendIdentity(ids, wrapper);
+        // A value kept from a design stored when the group had fewer members takes the members
+        // it lacks after the ones it has, so that the selector's numbers still meet their bands.
+        SwitchTargetHolder* targets = TargetsOf(wrapper);
+        const bool lacking = !fresh && targets != nullptr && targets->targets.GetCount() < members;
         for (int k = 0; k < members; ++k) {
             if (!takePair(pair))
                 return;
             CCOMManagedAES24Link* member =
                 CreateMemberValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object);
             AppendIdentity(ids, member);
-            if (!fresh)
+            if (targets == nullptr || member == nullptr || !(fresh || lacking))
                 continue;
-            if (auto* c = dynamic_cast<CCOMSwitchableContinuous*>(wrapper))
-                c->AddTarget(member->GetIdentity());
-            else if (auto* d = dynamic_cast<CCOMSwitchableDiscrete*>(wrapper))
-                d->AddTarget(member->GetIdentity());
+            if (fresh || !HoldsTarget(*targets, member->GetIdentity()))
+                targets->AddTarget(member->GetIdentity());
         }
     };
     for (int i = 0; i < layout.continuousGroups; ++i)

@@ -18,11 +18,6 @@ enum Law : std::uint16_t {
 };
 enum Type : std::int32_t { kDb = 128, kTime = 129, kHz = 130, kScalar = 131, kInteger = 133 };
 
-OptionCondition When(LibraryBuilder& b, const std::string& option, std::int16_t value)
-{
-    return OptionCondition{b.Text(option), value};
-}
-
 void Use(ClassImplementation& impl, LibraryBuilder& b, const std::string& name, std::uint16_t primitive,
          std::uint16_t index, OptionCondition condition = {})
 {
@@ -145,13 +140,17 @@ void Gains(LibraryBuilder& b)
 
 // Method codes of the parametric equaliser's bands (from 1). The first four aspects of a band
 // are numbered 4(n-1)+1 .. 4(n-1)+4; the graph's bandwidth, shape and slope came later and are
-// numbered above band 5's, so that stored designs keep their codes.
-constexpr std::int32_t EqFrequency(int n) { return (n - 1) * 4 + 1; }
-constexpr std::int32_t EqGain(int n) { return (n - 1) * 4 + 2; }
-constexpr std::int32_t EqBypass(int n) { return (n - 1) * 4 + 4; }
-constexpr std::int32_t EqBandwidth(int n) { return 20 + (n - 1) * 4 + 2; }
-constexpr std::int32_t EqShape(int n) { return 20 + (n - 1) * 4 + 3; }
-constexpr std::int32_t EqSlope(int n) { return 40 + (n - 1) * 4 + 2; }
+// numbered above band 5's, so that stored designs keep their codes. The sixth band came last
+// and has a block of its own above them all: its aspects in the same order, 61 to 67.
+constexpr int kEqOldBands = 5;
+constexpr std::int32_t kEqBand6 = 60;
+constexpr std::int32_t EqFrequency(int n) { return n <= kEqOldBands ? (n - 1) * 4 + 1 : kEqBand6 + 1; }
+constexpr std::int32_t EqGain(int n) { return n <= kEqOldBands ? (n - 1) * 4 + 2 : kEqBand6 + 2; }
+constexpr std::int32_t EqQ(int n) { return EqGain(n) + 1; }
+constexpr std::int32_t EqBypass(int n) { return n <= kEqOldBands ? (n - 1) * 4 + 4 : kEqBand6 + 4; }
+constexpr std::int32_t EqBandwidth(int n) { return n <= kEqOldBands ? 20 + (n - 1) * 4 + 2 : kEqBand6 + 5; }
+constexpr std::int32_t EqShape(int n) { return n <= kEqOldBands ? 20 + (n - 1) * 4 + 3 : kEqBand6 + 6; }
+constexpr std::int32_t EqSlope(int n) { return n <= kEqOldBands ? 40 + (n - 1) * 4 + 2 : kEqBand6 + 7; }
 // Virtual codes of the switchable values that stand for the selected band, and of the selector
 // the group's switchable values share (the network gives it this code).
 constexpr std::int32_t kSelectedBand = static_cast<std::int32_t>(0x80000062u);
@@ -167,20 +166,29 @@ void Equalisers(LibraryBuilder& b)
 {
     const char* group = "Equalisers";
     ClassDescriptor& eq = b.AddClass(310, "Parametric EQ", group);
-    eq.Options.push_back(Option(b, "Bands", {"3 Bands", "5 Bands"}, 0, 1));
+    // The sixth band's values came after designs were stored: those designs' equalisers are made
+    // again when read, keeping their values and gaining the new ones.
+    eq.HeaderValue = 2;
+    // The settings keep their stored numbers: a design stored with the fewer bands gets a flat
+    // fourth band, with the more a flat sixth, so that it sounds as it did.
+    eq.Options.push_back(Option(b, "Bands", {"4 Bands", "6 Bands"}, 0, 1));
     ClassImplementation& impl = b.AddImplementation(310, kProcessorType);
     eq.Ports.push_back(Port(b, "Input", false));
     eq.Ports.push_back(Port(b, "Output", true));
-    const double centres[] = {100.0, 400.0, 1000.0, 4000.0, 10000.0};
+    constexpr int kFewer = kEqBands[0];
+    constexpr int kMore = kEqBands[1];
+    const double centres[kMore] = {100.0, 400.0, 1000.0, 4000.0, 10000.0, 16000.0};
+    auto conditionOf = [&](int band) { return band > kFewer ? When(b, "Bands", 1) : OptionCondition{}; };
     // A band's gain follows the notch law: its position is the gain in dB from -19 to 19, which
     // the response graph reads, and the bottom of its travel cuts a notch.
-    for (int band = 1; band <= 5; ++band) {
-        OptionCondition when = band > 3 ? When(b, "Bands", 1) : OptionCondition{};
+    for (int band = 1; band <= kMore; ++band) {
+        const OptionCondition when = conditionOf(band);
         std::string n = std::to_string(band);
         std::unique_ptr<MethodDescriptorRecord> methods[] = {
-            ContinuousMethod(b, EqFrequency(band), "Frequency " + n, kHz, 20.0, 20000.0, centres[band - 1], kFreq),
+            ContinuousMethod(b, EqFrequency(band), "Frequency " + n, kHz, 20.0, 20000.0, centres[band - 1],
+                             kFreq),
             ContinuousMethod(b, EqGain(band), "Gain " + n, kDb, -19.0, 19.0, 0.0, kNotch, 0.1),
-            ContinuousMethod(b, EqGain(band) + 1, "Q " + n, kScalar, 0.1, 10.0, 1.0, kLog),
+            ContinuousMethod(b, EqQ(band), "Q " + n, kScalar, 0.1, 10.0, 1.0, kLog),
             DiscreteMethod(b, EqBypass(band), "Bypass " + n, 2, 0)};
         for (auto& method : methods) {
             method->Condition = when;
@@ -192,8 +200,8 @@ void Equalisers(LibraryBuilder& b)
     }
     // What the response graph edits besides frequency, gain and bypass: the bell's width in
     // octaves, the band's shape (bell, high shelf, low shelf) and a shelf's slope.
-    for (int band = 1; band <= 5; ++band) {
-        OptionCondition when = band > 3 ? When(b, "Bands", 1) : OptionCondition{};
+    for (int band = 1; band <= kMore; ++band) {
+        const OptionCondition when = conditionOf(band);
         std::string n = std::to_string(band);
         std::unique_ptr<MethodDescriptorRecord> methods[] = {
             ContinuousMethod(b, EqBandwidth(band), "Bandwidth " + n, kScalar, 0.1, 4.0, 1.0, kLog, 0.01),
@@ -204,20 +212,21 @@ void Equalisers(LibraryBuilder& b)
             eq.Methods.push_back(std::move(method));
         }
     }
-    // The graph's bands as one group: a switchable value per aspect standing for the selected
-    // band, with that aspect of each band as its targets, and the selector they share.
+    // Every band of the graphs as one group: a switchable value per aspect standing for the
+    // selected band, with that aspect of each band as its targets, and the selector they share.
+    // The graph of the fewer bands binds the first of them.
     auto graphBands = std::make_unique<MethodGroupRecord>();
-    graphBands->TypeCode = static_cast<std::uint16_t>(800 + kEqGraphBands);
+    graphBands->TypeCode = static_cast<std::uint16_t>(800 + kMore);
     graphBands->Law = kLinear;
-    for (const GraphValue& value : EqGraphValues())
+    for (const GraphValue& value : EqGraphValues(kMore))
         if (value.code != kSharedSelector)
             graphBands->Pairs.push_back({value.code, b.Text(value.name)});
     eq.MethodGroups.push_back(std::move(graphBands));
-    // The equaliser's own parameter presets: flat, every band's gain at 0 dB (at three bands
-    // the fourth and fifth are not there and are left out).
+    // The equaliser's own parameter presets: flat, every band's gain at 0 dB (with the fewer
+    // bands the fifth and sixth are not there and are left out).
     auto flat = std::make_unique<ValueTableRecord>();
     flat->NameId = b.Text(kEqFlatState);
-    for (int band = 1; band <= 5; ++band) {
+    for (int band = 1; band <= kMore; ++band) {
         flat->Keys.push_back(static_cast<std::uint32_t>(EqGain(band)));
         flat->Values.push_back(0.0f);
     }
@@ -225,8 +234,8 @@ void Equalisers(LibraryBuilder& b)
     presets->Tables.push_back(std::move(flat));
     eq.ValueTableSets.push_back(std::move(presets));
     ToClassPort(impl, b, 1, "Input", "Input");
-    ToClassPort(impl, b, 3, "Output", "Output", When(b, "Bands", 0));
-    ToClassPort(impl, b, 5, "Output", "Output", When(b, "Bands", 1));
+    ToClassPort(impl, b, kFewer, "Output", "Output", When(b, "Bands", 0));
+    ToClassPort(impl, b, kMore, "Output", "Output", When(b, "Bands", 1));
 
     for (auto [id, name] : {std::pair{311u, "High Pass Filter"}, {312u, "Low Pass Filter"}}) {
         ClassDescriptor& filter = b.AddClass(id, name, group);
@@ -379,7 +388,7 @@ void Others(LibraryBuilder& b)
 }
 }  // namespace
 
-std::vector<GraphValue> EqGraphValues()
+std::vector<GraphValue> EqGraphValues(int bands)
 {
     struct Aspect {
         const char* name;
@@ -392,7 +401,7 @@ std::vector<GraphValue> EqGraphValues()
     for (const Aspect& aspect : aspects) {
         values.push_back({selected, std::string("Selected ") + aspect.name});
         selected += 4;
-        for (int band = 1; band <= kEqGraphBands; ++band)
+        for (int band = 1; band <= bands; ++band)
             values.push_back({aspect.code(band), std::string(aspect.name) + " " + std::to_string(band)});
     }
     return values;

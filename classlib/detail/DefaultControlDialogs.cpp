@@ -152,10 +152,16 @@ void AddEqualiserDialog(LibraryBuilder& b)
     dialog.Elements.push_back(std::move(picture));
     dialog.Elements.push_back(Label(b, "Parametric EQ", Box(10, 1, 150, 18)));
 
-    // The response graph of the equaliser's first bands, bound to every value it edits.
-    auto graph = Graph(b, kParametricEqGraphCode + kEqGraphBands, EqGraphValues(), Box(10, 25, 310, 90));
-    graph->Style.EqCurveColour = 0x00FFFF;
-    dialog.Elements.push_back(std::move(graph));
+    // The response graph of the bands the equaliser processes under its "Bands" setting, bound
+    // to every value it edits: one graph for each setting, in the same place.
+    for (std::int16_t setting = 0; setting < 2; ++setting) {
+        const int bands = kEqBands[setting];
+        auto graph = Graph(b, kParametricEqGraphCode + static_cast<std::uint32_t>(bands),
+                           EqGraphValues(bands), Box(10, 25, 310, 90));
+        graph->Condition = When(b, "Bands", setting);
+        graph->Style.EqCurveColour = 0x00FFFF;
+        dialog.Elements.push_back(std::move(graph));
+    }
 
     auto scale = std::make_unique<DialogBoxScaleElement>();
     scale->Rect = Box(160, 160, 30, 120);

@@ -30,6 +30,11 @@ std::unique_ptr<MethodDescriptorRecord> DiscreteMethod(LibraryBuilder& b, std::i
     return m;
 }
 
+OptionCondition When(LibraryBuilder& b, const std::string& option, std::int16_t value)
+{
+    return OptionCondition{b.Text(option), value};
+}
+
 std::unique_ptr<OptionDescriptorRecord> Option(LibraryBuilder& b, const std::string& name,
                                                const std::vector<std::string>& values, std::uint16_t def,
                                                std::uint16_t flags)

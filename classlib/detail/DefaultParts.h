@@ -41,8 +41,9 @@ enum DefaultPrimitive : std::uint16_t {
 /// Variable numbers of the primitives' expressions, given by the classes' bindings.
 inline constexpr std::uint16_t kVarChannels = 1;
 
-/// The parametric equaliser's bands that its panel's response graph draws and drags.
-inline constexpr int kEqGraphBands = 4;
+/// The bands the parametric equaliser processes under each setting of its "Bands" option, as
+/// many as its panel's response graph draws and drags under that setting.
+inline constexpr int kEqBands[] = {4, 6};
 // The state of the parametric equaliser's own parameter presets that sets every band to 0 dB,
 // and that its panel's Reset button recalls.
 inline constexpr const char* kEqFlatState = "Flat";
@@ -56,9 +57,9 @@ struct GraphValue {
 /// The values the equaliser's response graph binds, in the order it takes them: the group's
 /// shared selector as the graph's master, then for each aspect (frequency, gain, bandwidth,
 /// bypass, shape, slope) the switchable value that stands for the selected band, followed by
-/// that aspect of bands 1 to kEqGraphBands. The equaliser's method group makes the same values
-/// in the same order, less the selector, which the group makes last.
-std::vector<GraphValue> EqGraphValues();
+/// that aspect of bands 1 to `bands`. The equaliser's method group makes the same values for
+/// all its bands in the same order, less the selector, which the group makes last.
+std::vector<GraphValue> EqGraphValues(int bands);
 /// The values a crossover's response graph binds, in the order it takes them: the group's
 /// shared selector as the graph's master, the selected handle's frequency and its filter on or
 /// off, then for each aspect (low and high frequency, output level, delay, low and high filter
@@ -89,6 +90,8 @@ std::unique_ptr<MethodDescriptorRecord> ContinuousMethod(LibraryBuilder& b, std:
 std::unique_ptr<MethodDescriptorRecord> DiscreteMethod(LibraryBuilder& b, std::int32_t code, const std::string& name,
                                                        std::uint16_t states, std::uint16_t def,
                                                        std::int32_t direction = kMethodInput);
+/// What applies only while the option `option` has the setting `value`.
+OptionCondition When(LibraryBuilder& b, const std::string& option, std::int16_t value);
 std::unique_ptr<OptionDescriptorRecord> Option(LibraryBuilder& b, const std::string& name,
                                                const std::vector<std::string>& values, std::uint16_t def,
                                                std::uint16_t flags);

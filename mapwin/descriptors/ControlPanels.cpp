@@ -56,7 +56,7 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
     const PRSInfo* library = doc.Network() != nullptr ? doc.Network()->GetLibrary() : nullptr;
     std::vector<DesignPage*> built;
     InstanceScriptNames names(owner, registry);
-    const PageBuildContext context{&names};
+    const PageBuildContext context{&names, &owner};
     for (const auto& descriptor : owner.Descriptor->Dialogs) {
         std::unique_ptr<CCVSDataSet> page =
             MakeControlPanelPage(path, *descriptor, library, ValuesOf(owner, registry), context);
@@ -97,7 +97,7 @@ void RefreshControlPanels(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner)
     const PRSInfo* library = doc.Network() != nullptr ? doc.Network()->GetLibrary() : nullptr;
     const ValueByKey values = ValuesOf(owner, doc.Registry());
     InstanceScriptNames names(owner, doc.Registry());
-    const PageBuildContext context{&names};
+    const PageBuildContext context{&names, &owner};
     const auto& dialogs = owner.Descriptor->Dialogs;
     std::vector<CCVSDataSet*> rebuilt;
     for (std::size_t i = 0; i < dialogs.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "mapwin/descriptors/PageElement.h"
 
+#include "classlib/OptionSettings.h"
 #include "classlib/PRSInfo.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/descriptors/ElementStyle.h"
@@ -157,7 +158,8 @@ std::optional<GraphType> GraphTypeOf(std::int32_t classId)
     return GraphType{type, Lookup(kGraphBands, classId, -1)};
 }
 
-PageElements ReadPageElements(const DialogBoxDescriptorRecord& descriptor, const PRSInfo* library)
+PageElements ReadPageElements(const DialogBoxDescriptorRecord& descriptor, const PRSInfo* library,
+                              const OptionSettings* options)
 {
     PageElements result;
     for (std::size_t i = 0; i < descriptor.Elements.size(); ++i) {
@@ -167,7 +169,8 @@ PageElements ReadPageElements(const DialogBoxDescriptorRecord& descriptor, const
             result.error = Damaged(descriptor, library, i, why);
             return result;
         }
-        result.elements.push_back(std::move(element));
+        if (options == nullptr || options->IsApplicable(*descriptor.Elements[i]))
+            result.elements.push_back(std::move(element));
     }
     return result;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace korvalin {
+class OptionSettings;
 class PRSInfo;
 }
 
@@ -44,8 +45,10 @@ struct PageElements {
 /// The descriptor's elements in element order, with texts looked up in `library` (null: texts
 /// stay empty). An element of a kind no page knows, a button of neither form or a graph whose
 /// parameters are not in pairs makes the descriptor damaged: no element is returned, and
-/// `error` names the descriptor and the element.
-PageElements ReadPageElements(const DialogBoxDescriptorRecord& descriptor, const PRSInfo* library);
+/// `error` names the descriptor and the element. With `options`, the elements tied to a setting
+/// those options do not have are left out (every element is still checked).
+PageElements ReadPageElements(const DialogBoxDescriptorRecord& descriptor, const PRSInfo* library,
+                              const OptionSettings* options = nullptr);
 
 /// The control type id an element of kind 0 or 1 becomes; the factory makes nothing of 6.
 std::int32_t ValueControlType(std::int32_t itemKind, std::int32_t code);

@@ -181,7 +181,7 @@ bool BuildFromDescriptor(cCVSObjectList& page, const std::vector<PageElement>& e
 bool BuildFromDialogDescriptor(CCVSDataSet& page, const DialogBoxDescriptorRecord& descriptor, const PRSInfo* library,
                                const ValueByKey& valueOf, const PageBuildContext& context)
 {
-    const PageElements read = ReadPageElements(descriptor, library);
+    const PageElements read = ReadPageElements(descriptor, library, context.options);
     if (!read.error.empty()) {
         platform::Ui().MessageBox(read.error);
         return false;

@@ -12,6 +12,7 @@
 namespace korvalin {
 class CDEVInstanceBase;
 class ObjectRegistry;
+class OptionSettings;
 class PRSInfo;
 }  // namespace korvalin
 
@@ -21,9 +22,12 @@ class CCVSDataSet;
 class cCVSObjectList;
 
 /// What building a page asks besides the elements: where a macro's scripts find the names
-/// their numbers stand for (null: the scripts are in the name form already).
+/// their numbers stand for (null: the scripts are in the name form already), and the options of
+/// the device or processing object whose panel it is, which leave out the elements tied to
+/// another setting (null: every element).
 struct PageBuildContext {
     MacroScriptNames* scriptNames = nullptr;
+    const OptionSettings* options = nullptr;
 };
 
 /// Fills `page` from the elements, each control taking its values from `cursor` in element

@@ -455,8 +455,8 @@ TEST_F(ChannelStrip, CompilesToTheSignalPathOfItsGainAndEqualiserWiredByHand)
     ConfigurationCompiler byHand;
     ASSERT_TRUE(byHand.Compile(device, config(), nullptr, NoQuestions)) << byHand.FailureText;
     const std::string expected = SignalPath(byHand);
-    // Analog in, gain, three bands in a chain, analog out.
-    ASSERT_EQ(expected, "10<pin, 12<22, 20<10, 22<20, 22<22, 22<22, ");
+    // Analog in, gain, four bands in a chain, analog out.
+    ASSERT_EQ(expected, "10<pin, 12<22, 20<10, 22<20, 22<22, 22<22, 22<22, ");
     // The boxes and wires go; the port blocks stay for the strip.
     for (CCFGObjectBox* box : {eq, gain})
         layout().SelectItem(box, 1, {});
@@ -474,9 +474,9 @@ TEST_F(ChannelStrip, CompilesToTheSignalPathOfItsGainAndEqualiserWiredByHand)
 
     // The equaliser's band option, shown at the macro's level, reaches the contained object.
     object->SetOptionValue(library.FindString("EQ Bands"), 1);
-    ConfigurationCompiler fiveBands;
-    ASSERT_TRUE(fiveBands.Compile(device, config(), nullptr, NoQuestions)) << fiveBands.FailureText;
-    EXPECT_EQ(SignalPath(fiveBands), "10<pin, 12<22, 20<10, 22<20, 22<22, 22<22, 22<22, 22<22, ");
+    ConfigurationCompiler sixBands;
+    ASSERT_TRUE(sixBands.Compile(device, config(), nullptr, NoQuestions)) << sixBands.FailureText;
+    EXPECT_EQ(SignalPath(sixBands), "10<pin, 12<22, 20<10, 22<20, 22<22, 22<22, 22<22, 22<22, 22<22, ");
 }
 
 }  // namespace

@@ -201,75 +201,118 @@ TEST_F(DefaultLibraryTest, TheEqualisersPanelUsesEveryElementKindAndARegion)
     EXPECT_EQ(label->Style.FontSize, 8);
 }
 
-// The panel's parametric-EQ graph takes, in order, a master value and then for each of its six
-// aspects a value standing for the selected band and that aspect of each of its four bands: 31
-// values, every one of which must name a value the equaliser has, or the graph stays inert.
-TEST_F(DefaultLibraryTest, TheEqualisersGraphNamesEveryValueItsBandsTake)
+// The panel carries a parametric-EQ graph for each setting of the equaliser's "Bands" option,
+// shown only under it, for the bands the equaliser processes then: four or six. Each takes, in
+// order, a master value and then for each of its six aspects a value standing for the selected
+// band and that aspect of each of its bands, every one of which must name a value the
+// equaliser has, or the graph stays inert. Stored designs keep their codes: bands 1 to 5 as
+// they were, the sixth in a block of its own that no other value of the class uses.
+TEST_F(DefaultLibraryTest, TheEqualisersGraphsNameEveryValueTheirBandsTake)
 {
     const ClassDescriptor* eq = library.FindClass(310);
-    const DialogBoxGraphElement* graph = nullptr;
-    for (const auto& element : library.GetClassDialog(310, 0)->Elements)
-        if (element->RecordKind() == kDialogGraphElementKind)
-            graph = static_cast<const DialogBoxGraphElement*>(element.get());
-    ASSERT_NE(graph, nullptr);
-    EXPECT_EQ(graph->ControlCode, 0x324u) << "a four-band parametric-EQ graph";
-    ASSERT_EQ(graph->Parameters.size(), 2u * 31u);
-    std::vector<std::uint32_t> keys;
-    for (std::size_t i = 0; i < graph->Parameters.size(); i += 2)
-        keys.push_back(graph->Parameters[i]);
-    EXPECT_EQ(keys[0], 0x80FFFFFFu) << "the selector the group makes is the master";
-    EXPECT_EQ(library.GetString(static_cast<std::uint16_t>(graph->Parameters[1])), "Selected Band");
+    ASSERT_NE(eq, nullptr);
+    const OptionDescriptorRecord& option = *eq->Options[0];
+    EXPECT_EQ(library.GetString(option.NameId), "Bands");
+    ASSERT_EQ(option.ValueNames.size(), 2u);
+    EXPECT_EQ(library.GetString(option.ValueNames[0]), "4 Bands");
+    EXPECT_EQ(library.GetString(option.ValueNames[1]), "6 Bands");
 
-    // The class's group makes the same values in the same order, then the selector.
+    // The class's group makes the values of the six-band graph in the same order, then the
+    // selector.
     ASSERT_EQ(eq->MethodGroups.size(), 1u);
     const MethodGroupRecord& group = *eq->MethodGroups[0];
-    EXPECT_EQ(group.TypeCode, 800 + 4);
-    ASSERT_EQ(group.Pairs.size(), 30u);
-    for (std::size_t i = 0; i < group.Pairs.size(); ++i) {
-        EXPECT_EQ(static_cast<std::uint32_t>(group.Pairs[i].MethodCode), keys[i + 1]) << i;
-        EXPECT_EQ(group.Pairs[i].NameId, graph->Parameters[2 * (i + 1) + 1]) << i;
-    }
+    EXPECT_EQ(group.TypeCode, 800 + 6);
+    EXPECT_TRUE(group.Condition.IsUnconditional()) << "the group's values exist under either setting";
+    ASSERT_EQ(group.Pairs.size(), 6u * 7u);
 
     struct Row {
         const char* aspect;
         int kind;
         std::uint16_t states;
-        std::int32_t firstCode;  // band 1's; the bands are 4 apart
+        std::int32_t firstCode;  // band 1's; bands 1 to 5 are 4 apart
+        std::int32_t sixthCode;
     };
-    const Row rows[] = {{"Frequency", MethodDescriptorRecord::kContinuous, 0, 1},
-                        {"Gain", MethodDescriptorRecord::kContinuous, 0, 2},
-                        {"Bandwidth", MethodDescriptorRecord::kContinuous, 0, 22},
-                        {"Bypass", MethodDescriptorRecord::kDiscrete, 2, 4},
-                        {"Shape", MethodDescriptorRecord::kDiscrete, 3, 23},
-                        {"Slope", MethodDescriptorRecord::kDiscrete, 4, 42}};
-    std::set<std::uint32_t> distinct(keys.begin(), keys.end());
-    EXPECT_EQ(distinct.size(), keys.size());
-    for (std::size_t r = 0; r < std::size(rows); ++r) {
-        SCOPED_TRACE(rows[r].aspect);
-        const std::uint32_t selected = keys[1 + r * 5];
-        EXPECT_NE(selected & 0x80000000u, 0u) << "a virtual value, sent to no device";
-        EXPECT_EQ(eq->FindMethod(static_cast<std::int32_t>(selected)), nullptr);
-        EXPECT_EQ(eq->FindMethod(static_cast<std::int32_t>(selected & 0x00FFFFFFu)), nullptr)
-            << "the selected band's value is bound to no method";
-        for (int band = 1; band <= 4; ++band) {
-            const std::int32_t code = rows[r].firstCode + (band - 1) * 4;
-            EXPECT_EQ(keys[1 + r * 5 + static_cast<std::size_t>(band)], static_cast<std::uint32_t>(code));
-            const MethodDescriptorRecord* method = eq->FindMethod(code);
-            ASSERT_NE(method, nullptr) << band;
-            EXPECT_EQ(library.GetString(method->NameId), std::string(rows[r].aspect) + " " + std::to_string(band));
-            EXPECT_EQ(method->MethodKind, rows[r].kind);
-            if (rows[r].kind == MethodDescriptorRecord::kDiscrete) {
-                EXPECT_EQ(static_cast<const DiscreteMethodDescriptorRecord*>(method)->Count, rows[r].states);
+    const Row rows[] = {{"Frequency", MethodDescriptorRecord::kContinuous, 0, 1, 61},
+                        {"Gain", MethodDescriptorRecord::kContinuous, 0, 2, 62},
+                        {"Bandwidth", MethodDescriptorRecord::kContinuous, 0, 22, 65},
+                        {"Bypass", MethodDescriptorRecord::kDiscrete, 2, 4, 64},
+                        {"Shape", MethodDescriptorRecord::kDiscrete, 3, 23, 66},
+                        {"Slope", MethodDescriptorRecord::kDiscrete, 4, 42, 67}};
+    std::vector<const DialogBoxGraphElement*> graphs;
+    for (const auto& element : library.GetClassDialog(310, 0)->Elements)
+        if (element->RecordKind() == kDialogGraphElementKind)
+            graphs.push_back(static_cast<const DialogBoxGraphElement*>(element.get()));
+    ASSERT_EQ(graphs.size(), 2u);
+    for (int setting = 0; setting < 2; ++setting) {
+        const int bands = setting == 0 ? 4 : 6;
+        SCOPED_TRACE(bands);
+        const DialogBoxGraphElement& graph = *graphs[static_cast<std::size_t>(setting)];
+        EXPECT_EQ(graph.Condition.option, option.NameId);
+        EXPECT_EQ(graph.Condition.value, setting) << "shown only under its setting";
+        EXPECT_EQ(graph.ControlCode, 0x320u + static_cast<std::uint32_t>(bands)) << "a parametric-EQ graph";
+        const std::size_t perAspect = 1 + static_cast<std::size_t>(bands);
+        ASSERT_EQ(graph.Parameters.size(), 2u * (1 + 6 * perAspect));
+        std::vector<std::uint32_t> keys;
+        for (std::size_t i = 0; i < graph.Parameters.size(); i += 2)
+            keys.push_back(graph.Parameters[i]);
+        EXPECT_EQ(keys[0], 0x80FFFFFFu) << "the selector the group makes is the master";
+        EXPECT_EQ(library.GetString(static_cast<std::uint16_t>(graph.Parameters[1])), "Selected Band");
+        const std::set<std::uint32_t> distinct(keys.begin(), keys.end());
+        EXPECT_EQ(distinct.size(), keys.size());
+
+        for (std::size_t r = 0; r < std::size(rows); ++r) {
+            SCOPED_TRACE(rows[r].aspect);
+            const std::size_t first = 1 + r * perAspect;
+            const std::uint32_t selected = keys[first];
+            EXPECT_NE(selected & 0x80000000u, 0u) << "a virtual value, sent to no device";
+            EXPECT_EQ(eq->FindMethod(static_cast<std::int32_t>(selected)), nullptr);
+            EXPECT_EQ(eq->FindMethod(static_cast<std::int32_t>(selected & 0x00FFFFFFu)), nullptr)
+                << "the selected band's value is bound to no method";
+            // The group holds the aspect's row with every band; the graph its first bands.
+            const std::size_t groupFirst = r * 7;
+            EXPECT_EQ(static_cast<std::uint32_t>(group.Pairs[groupFirst].MethodCode), selected);
+            for (int band = 1; band <= bands; ++band) {
+                const std::int32_t code = band <= 5 ? rows[r].firstCode + (band - 1) * 4 : rows[r].sixthCode;
+                const std::size_t at = first + static_cast<std::size_t>(band);
+                EXPECT_EQ(keys[at], static_cast<std::uint32_t>(code)) << band;
+                const MethodGroupRecord::Pair& pair =
+                    group.Pairs[groupFirst + static_cast<std::size_t>(band)];
+                EXPECT_EQ(pair.MethodCode, code) << band;
+                EXPECT_EQ(pair.NameId, graph.Parameters[2 * at + 1]) << band;
+                const MethodDescriptorRecord* method = eq->FindMethod(code);
+                ASSERT_NE(method, nullptr) << band;
+                EXPECT_EQ(library.GetString(method->NameId),
+                          std::string(rows[r].aspect) + " " + std::to_string(band));
+                EXPECT_EQ(method->MethodKind, rows[r].kind);
+                if (rows[r].kind == MethodDescriptorRecord::kDiscrete) {
+                    EXPECT_EQ(static_cast<const DiscreteMethodDescriptorRecord*>(method)->Count,
+                              rows[r].states);
+                }
+                // The fewer bands are processed under either setting, the others only under the
+                // more.
+                EXPECT_EQ(method->Condition.value, band <= 4 ? -1 : 1) << band;
             }
         }
     }
-    // What stored designs hold keeps its codes: the width as Q, and all five bands.
+    // No two methods of the class share a code, and none is a group's virtual value.
+    std::set<std::int32_t> codes;
+    for (const MethodDescriptorRecord* method : eq->GetMethods()) {
+        EXPECT_TRUE(codes.insert(method->MethodCode).second) << method->MethodCode;
+        EXPECT_EQ(method->MethodCode & 0x80000000, 0) << method->MethodCode;
+    }
+    for (const MethodGroupRecord::Pair& pair : group.Pairs)
+        if ((static_cast<std::uint32_t>(pair.MethodCode) & 0x80000000u) != 0) {
+            EXPECT_EQ(codes.count(pair.MethodCode & 0x00FFFFFF), 0u) << pair.MethodCode;
+        }
+    EXPECT_EQ(codes.size(), 6u * 7u);
+    // What stored designs hold keeps its codes: the width as Q, and all five first bands.
     EXPECT_EQ(library.GetString(eq->FindMethod(3)->NameId), "Q 1");
     EXPECT_EQ(library.GetString(eq->FindMethod(20)->NameId), "Bypass 5");
-    const OptionDescriptorRecord& bands = *eq->Options[0];
-    ASSERT_EQ(bands.ValueNames.size(), 2u);
-    EXPECT_EQ(library.GetString(bands.ValueNames[0]), "3 Bands");
-    EXPECT_EQ(library.GetString(bands.ValueNames[1]), "5 Bands");
+    EXPECT_EQ(library.GetString(eq->FindMethod(63)->NameId), "Q 6");
+    // "Flat" sets the gain of every band.
+    ASSERT_FALSE(eq->ValueTableSets.empty());
+    const ValueTableRecord& flat = *eq->ValueTableSets[0]->Tables[0];
+    EXPECT_EQ(flat.Keys, (std::vector<std::uint32_t>{2, 6, 10, 14, 18, 62}));
 }
 
 // The crossovers' and the band levels' panels carry the graph of their kind for as many bands

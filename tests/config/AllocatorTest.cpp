@@ -91,23 +91,23 @@ TEST_F(AllocatorTest, AChainIsPlacedAndItsUsageCountedByHand)
 {
     Chain({kEq, kGain});
     FrontEnd();
-    ASSERT_EQ(compiler.Primitives.size(), 4u);  // three biquads and a gain
+    ASSERT_EQ(compiler.Primitives.size(), 5u);  // four biquads and a gain
     ASSERT_TRUE(compiler.Allocate(NoQuestions));
-    // Strategy 2 puts the first three of four instances on processor 0 and fits at once.
-    for (std::size_t i = 0; i < 4; ++i)
+    // Strategy 2 puts the first three of five instances on processor 0 and fits at once.
+    for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(compiler.InstanceTable[i]->Processor, i < 3 ? 0 : 1) << i;
     const R& u = compiler.BestUsage;
     // Processor 0: 3 biquads (30), analog in and out (2 + 2), a transfer out and in (2 + 2).
-    // Processor 1: the gain (3), a transfer in and out (2 + 2).
+    // Processor 1: the fourth biquad (10), the gain (3), a transfer in and out (2 + 2).
     EXPECT_EQ(u.Entries[R::kCycles], 38);
-    EXPECT_EQ(u.Entries[R::kCycles + 1], 7);
-    EXPECT_EQ(u.Entries[R::kCycles + 2], 45);
+    EXPECT_EQ(u.Entries[R::kCycles + 1], 17);
+    EXPECT_EQ(u.Entries[R::kCycles + 2], 55);
     EXPECT_EQ(u.Entries[R::kYMemory], 12);
     EXPECT_EQ(u.Entries[R::kCoeffs], 15);
-    EXPECT_EQ(u.Entries[R::kCoeffs + 1], 1);
+    EXPECT_EQ(u.Entries[R::kCoeffs + 1], 6);
     EXPECT_EQ(u.Entries[R::kDmaCycles], 2);
     EXPECT_EQ(u.Entries[R::kDmaCycles + 1], 2);
-    EXPECT_EQ(compiler.UsagePercent, 2);  // 45 of 2048 cycles
+    EXPECT_EQ(compiler.UsagePercent, 2);  // 55 of 2048 cycles
 
     compiler.InsertInputPrimitives();
     compiler.InsertOutputPrimitives();

@@ -45,7 +45,7 @@ TEST_F(CompilerTest, ACompileMakesInputsOutputsAndTransfersExplicit)
         ++counts[p->PrimitiveId];
         EXPECT_TRUE(p->Processor == 0 || p->Processor == 1);
     }
-    EXPECT_EQ(counts[22], 3);
+    EXPECT_EQ(counts[22], 4);
     EXPECT_EQ(counts[20], 1);
     EXPECT_EQ(counts[10], 1);
     EXPECT_EQ(counts[12], 1);
@@ -60,7 +60,7 @@ TEST_F(CompilerTest, TheEqualiserGainAndMeterChainCompilesOnEveryDspDevice)
 {
     constexpr std::uint32_t kMeter = 340;
     for (auto [type, bands] : {std::pair{768u, 0}, {773u, 0}, {771u, 0}, {768u, 1}}) {
-        SCOPED_TRACE(std::to_string(type) + (bands ? " five bands" : " three bands"));
+        SCOPED_TRACE(std::to_string(type) + (bands ? " six bands" : " four bands"));
         CDEVDeviceInstance* dsp = network->CreateDevice(type, CAES24Path("Net", "Rack" + std::to_string(type + bands), ""));
         ASSERT_NE(dsp, nullptr);
         CDEVConfigurationInstance* configuration = dsp->Configurations[0].get();
@@ -80,7 +80,7 @@ TEST_F(CompilerTest, TheEqualiserGainAndMeterChainCompilesOnEveryDspDevice)
         std::map<std::int32_t, int> counts;
         for (auto& p : compiler.Primitives)
             ++counts[p->PrimitiveId];
-        EXPECT_EQ(counts[22], bands ? 5 : 3) << "one biquad per band";
+        EXPECT_EQ(counts[22], bands ? 6 : 4) << "one biquad per band";
         EXPECT_EQ(counts[20], 1) << "the gain";
         EXPECT_GE(counts[9], 1) << "the meter's detector";
         EXPECT_LE(compiler.UsagePercent, 100);

@@ -3,6 +3,7 @@
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
 #include "model/UndoHistory.h"
+#include "values/Switchable.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -286,7 +287,7 @@ TEST_F(NetworkTest, AnOptionThatRemovesMethodsReleasesTheirValues)
     std::vector<std::int32_t> kinds;
     config->CompiledImage = {1, 2, 3};
 
-    eq->SetOptionValueFor(*bands, 0);  // five bands to three: the seven values of bands 4 and 5 go
+    eq->SetOptionValueFor(*bands, 0);  // six bands to four: the seven values of bands 5 and 6 go
     EXPECT_EQ(eq->ValueIds.size(), all - 14);
     EXPECT_EQ(network->GetValues().size(), values - 14);
     EXPECT_EQ(registry.Find(id), nullptr);
@@ -302,6 +303,78 @@ TEST_F(NetworkTest, AnOptionThatRemovesMethodsReleasesTheirValues)
     ASSERT_NE(network->FindManagedValue(eq, band5Gain), nullptr);
     EXPECT_TRUE(eq->OwnsValue(*network->FindManagedValue(eq, band5Gain)));
     EXPECT_TRUE(network->FindManagedValue(eq, 2)->IsEqual(kept));
+}
+
+// An equaliser stored before its sixth band (its class's older header, its graph group's values
+// with four bands each) gains the sixth band's values when the design is read: the values it had
+// keep their identities and settings, the new band is flat, and each value standing for the
+// selected band takes the fifth and sixth bands after its four, so that the selector's numbers
+// still meet their bands.
+TEST_F(NetworkTest, AnEqualiserStoredWithFewerBandsGainsTheSixthWhenRead)
+{
+    CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath("U1"));
+    CDEVProcessingObjectInstance* eq =
+        network->AddProcessingObject(kEq, device->Configurations[0].get(), device);
+    ASSERT_NE(eq, nullptr);
+    eq->SetOptionValueFor(*library.FindClass(kEq)->Options[0], 1);
+    constexpr std::uint32_t kSelectedGain = 0x80000066u;
+    auto* selected = dynamic_cast<CCOMSwitchableContinuous*>(network->FindManagedValue(eq, kSelectedGain));
+    ASSERT_NE(selected, nullptr);
+    ASSERT_EQ(selected->holder.targets.GetCount(), 6);
+
+    // As stored then: no sixth band, and four targets for each selected-band value.
+    for (std::uint32_t code = 61; code <= 67; ++code) {
+        CCOMManagedAES24Link* value = network->FindManagedValue(eq, code);
+        ASSERT_NE(value, nullptr) << code;
+        const Identity id = value->GetIdentity();
+        std::erase_if(eq->ValueIds, [&](const auto& own) { return own->IsEqual(id); });
+        network->ReleaseValue(id, true);
+    }
+    std::vector<Identity> firstGains;
+    for (std::uint32_t code : {2u, 6u, 10u, 14u})
+        firstGains.push_back(network->FindManagedValue(eq, code)->GetIdentity());
+    for (const auto& own : eq->ValueIds) {
+        auto* found = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*own));
+        SwitchTargetHolder* holder = nullptr;
+        if (auto* c = dynamic_cast<CCOMSwitchableContinuous*>(found))
+            holder = &c->holder;
+        else if (auto* d = dynamic_cast<CCOMSwitchableDiscrete*>(found))
+            holder = &d->holder;
+        if (holder == nullptr)
+            continue;
+        while (holder->targets.GetCount() > 4)
+            holder->targets.RemoveTail(kListFree);
+    }
+    auto* band1 = dynamic_cast<CCOMManagedContinuous*>(network->FindManagedValue(eq, 2));
+    band1->law.SetValue(-4.0);
+    eq->ClassHeaderValue = 1;
+
+    // What reading a design runs once its objects are in.
+    bool remove = false;
+    CStringList report;
+    network->Validate(remove, report);
+    EXPECT_EQ(report.GetCount(), 0);
+    EXPECT_EQ(eq->ClassHeaderValue, library.FindClass(kEq)->HeaderValue);
+    for (std::size_t i = 0; i < firstGains.size(); ++i) {
+        const auto code = 4 * static_cast<std::uint32_t>(i) + 2;
+        EXPECT_TRUE(network->FindManagedValue(eq, code)->IsEqual(firstGains[i])) << i;
+    }
+    EXPECT_NEAR(band1->law.GetValue(), -4.0, 1e-6) << "kept as it was";
+    auto* gain6 = dynamic_cast<CCOMManagedContinuous*>(network->FindManagedValue(eq, 62));
+    ASSERT_NE(gain6, nullptr);
+    EXPECT_TRUE(eq->OwnsValue(*gain6));
+    EXPECT_NEAR(gain6->law.GetValue(), 0.0, 1e-6) << "the new band is flat";
+    selected = dynamic_cast<CCOMSwitchableContinuous*>(network->FindManagedValue(eq, kSelectedGain));
+    ASSERT_NE(selected, nullptr);
+    std::vector<Identity> targets;
+    for (CListNode* node = selected->holder.targets.GetHeadNode(); node; node = node->next)
+        targets.push_back(
+            *dynamic_cast<Identity*>(static_cast<CObjectNode<platform::Object>*>(node)->payload));
+    ASSERT_EQ(targets.size(), 6u);
+    for (std::size_t i = 0; i < firstGains.size(); ++i)
+        EXPECT_TRUE(targets[i].IsEqual(firstGains[i])) << i;
+    EXPECT_TRUE(targets[4].IsEqual(network->FindManagedValue(eq, 18)->GetIdentity()));
+    EXPECT_TRUE(targets[5].IsEqual(gain6->GetIdentity()));
 }
 
 TEST_F(NetworkTest, RenamedDevicesAndObjectsAreFoundAgainAfterLoading)

@@ -48,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -508,15 +509,16 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
                 EXPECT_NEAR(gain->law.GetValue(), 0.0, 1e-6);
             Save(*window, "panel-eq-reset.png");
 
-            // Five bands: the open panel is made again on the object's values under the option.
+            // Six bands: the open panel is made again on the object's values under the option.
             const auto* bands = objects[310]->Descriptor->Options.at(0).get();
             objects[310]->SetOptionValueFor(*bands, 1);
             QApplication::processEvents();
             auto* rebuilt = FindOn<controls::cCVSParametricEqGraph>(page);
             ASSERT_NE(rebuilt, nullptr);
             EXPECT_TRUE(rebuilt->IsBound());
+            EXPECT_EQ(rebuilt->BandCount(), 6);
             EXPECT_EQ(page.View(), &view) << "the page is shown by its view again";
-            Save(*window, "panel-eq-five-bands.png");
+            Save(*window, "panel-eq-six-bands.png");
             // The link made again with the page finds the open second panel.
             auto* remade = FindOn<controls::cCVSWindowLinkButton>(page);
             ASSERT_NE(remade, nullptr);
@@ -530,8 +532,8 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
 
 // The response graphs of the shipped crossovers and band levels stand on their panels, bound to
 // the object's values: a crossover's corner dragged in Operate mode moves the output's filter
-// frequency (and the rotary on it), a value turned elsewhere moves the graph, and the band
-// levels' curve follows a band's fader.
+// frequency (and the rotary on it), a value turned elsewhere moves the graph, the band levels'
+// curve follows a band's fader, and the equaliser's graph shows the bands its option gives.
 TEST(PlacingControls, TheShippedResponseGraphsFollowAndDragTheirObjectsValues)
 {
     QApplication qtApp(argc, argv);
@@ -636,6 +638,106 @@ TEST(PlacingControls, TheShippedResponseGraphsFollowAndDragTheirObjectsValues)
         EXPECT_NEAR(*response.ResponseDb(centre), lowered, 0.5) << "the curve fell at the band's centre";
         EXPECT_GT(*response.ResponseDb(response.Centres()[0]), lowered / 2) << "and little far from it";
         Save(*window, "graph-band-levels-lowered.png");
+
+        // The equaliser's panel shows a response graph of the bands the equaliser processes
+        // under its "Bands" option, four or six, each handle numbered and bound to its own band:
+        // switched in the running program, the open panel is made again with the other graph,
+        // and back again; the sixth band's handle dragged in Operate mode moves that band's
+        // frequency and gain.
+        {
+            CDEVProcessingObjectInstance* eq =
+                network.AddProcessingObject(310, stage->Configurations[0].get(), stage);
+            ASSERT_NE(eq, nullptr);
+            DesignPage* panel = document.OpenControlPanel(*eq, 0);
+            ASSERT_NE(panel, nullptr);
+            mapwin::ui::MapWindow* window = mapwin::ui::FindMapWindowOf(*panel);
+            ASSERT_NE(window, nullptr);
+            window->Tabs().setCurrentIndex(0);
+            mapwin::CCVSView& view = window->Frame().ViewAt(0);
+            mapwin::cCVSObjectList& page = *view.Container();
+            ASSERT_EQ(page.mode, mapwin::kModeOperate);
+            // Band n's gain: the first five bands 4 apart, the sixth in a block of its own.
+            auto gainCode = [](int band) {
+                return band <= 5 ? static_cast<std::uint32_t>(4 * band - 2) : 62u;
+            };
+
+            // The one graph on the page, its handles numbered 1 to `bands`, each on its own band.
+            auto graphWith = [&](int bands) -> controls::cCVSParametricEqGraph* {
+                std::vector<controls::cCVSParametricEqGraph*> graphs;
+                for (diagram::CDiagramItem* item : page.ItemList())
+                    if (auto* graph = dynamic_cast<controls::cCVSParametricEqGraph*>(item))
+                        graphs.push_back(graph);
+                EXPECT_EQ(graphs.size(), 1u) << "one graph, the one of the setting";
+                if (graphs.size() != 1)
+                    return nullptr;
+                controls::cCVSParametricEqGraph* graph = graphs.front();
+                EXPECT_TRUE(graph->IsBound());
+                EXPECT_EQ(graph->BandCount(), bands);
+                EXPECT_EQ(graph->GetDescriptorCode(), 800 + bands);
+                if (graph->BandCount() != bands)
+                    return nullptr;
+                for (int i = 0; i < bands; ++i) {
+                    SCOPED_TRACE(i + 1);
+                    const mapwin::CCluster& cluster = *graph->clusters[static_cast<std::size_t>(i)];
+                    EXPECT_EQ(cluster.number + 1, i + 1) << "the handle's label";
+                    CCOMManagedAES24Link* gain = network.FindManagedValue(eq, gainCode(i + 1));
+                    EXPECT_NE(gain, nullptr) << "the object has the band's gain";
+                    EXPECT_TRUE(gain != nullptr &&
+                                std::any_of(cluster.aspects.begin(), cluster.aspects.end(),
+                                            [&](const auto& aspect) { return aspect->value == gain; }))
+                        << "the handle is on its band's gain";
+                }
+                return graph;
+            };
+            const auto* bands = eq->Descriptor->Options.at(0).get();
+            ASSERT_NE(graphWith(4), nullptr) << "four bands to begin with";
+
+            for (int pass = 1; pass <= 2; ++pass) {
+                SCOPED_TRACE(pass);
+                eq->SetOptionValueFor(*bands, 1);
+                QApplication::processEvents();
+                controls::cCVSParametricEqGraph* graph = graphWith(6);
+                ASSERT_NE(graph, nullptr);
+                EXPECT_EQ(page.View(), &view) << "the page is shown by its view again";
+
+                // Every band raised or cut elsewhere (a flat band's handle hides on the 0 dB line),
+                // then the sixth band's handle dragged up and to the left: it is selected, shows its
+                // number, and its gain rises and its frequency falls.
+                for (int band = 1; band <= 6; ++band) {
+                    auto* other =
+                        dynamic_cast<CCOMManagedContinuous*>(network.FindManagedValue(eq, gainCode(band)));
+                    ASSERT_NE(other, nullptr) << band;
+                    other->law.SetValue(band % 2 == 0 ? 6.0 : -6.0);
+                    PossessionNotice changed(kNoticeValueChanged);
+                    other->Notify(changed, nullptr, true);
+                }
+                QApplication::processEvents();
+                auto* frequency = dynamic_cast<CCOMManagedContinuous*>(network.FindManagedValue(eq, 61));
+                auto* gain = dynamic_cast<CCOMManagedContinuous*>(network.FindManagedValue(eq, gainCode(6)));
+                ASSERT_TRUE(frequency && gain);
+                EXPECT_NEAR(graph->Bands()[5].gain, 6.0, 1e-6) << "the sixth handle follows the sixth band";
+                const double frequencyBefore = frequency->law.GetValue();
+                const double gainBefore = gain->law.GetValue();
+                QWidget* viewport = &window->HostAt(0).Viewport();
+                const gfx::Point scroll = view.ScrollPosition();
+                const gfx::Point handle = graph->Bands()[5].handle.Position();
+                const QPoint at(handle.x - scroll.x, handle.y - scroll.y);
+                QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+                QTest::mouseMove(viewport, at + QPoint(-20, -15));
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(-20, -15));
+                EXPECT_GT(gain->law.GetValue(), gainBefore + 1.0) << "the handle carried the gain up";
+                EXPECT_LT(frequency->law.GetValue(), frequencyBefore * 0.9) << "and the frequency down";
+                EXPECT_EQ(graph->SelectedBand(), 5);
+                if (pass == 1)
+                    Save(*window, "graph-eq-6-bands-dragged.png");
+
+                eq->SetOptionValueFor(*bands, 0);
+                QApplication::processEvents();
+                ASSERT_NE(graphWith(4), nullptr) << "back to four";
+                if (pass == 1)
+                    Save(*window, "graph-eq-4-bands.png");
+            }
+        }
     }
     platform::SetUi(nullptr);
 }

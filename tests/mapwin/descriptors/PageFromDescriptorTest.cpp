@@ -236,8 +236,17 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     const DialogBoxDescriptorRecord* descriptor = library.GetClassDialog(kEq, 0);
     ASSERT_NE(descriptor, nullptr);
 
-    std::unique_ptr<mapwin::CCVSDataSet> made =
-        mapwin::MakeControlPanelPage("//Stage/EQ", *descriptor, &library, mapwin::ValuesOf(*eq, *GetDesignRegistry()));
+    // Built for the object, the panel holds the elements of the object's settings: of the
+    // graphs for four and for six bands, the one for four. Built for no object, it holds both.
+    std::unique_ptr<mapwin::CCVSDataSet> every = mapwin::MakeControlPanelPage(
+        "//Stage/EQ", *descriptor, &library, mapwin::ValuesOf(*eq, *GetDesignRegistry()));
+    ASSERT_NE(every, nullptr);
+    int graphs = 0;
+    for (diagram::CDiagramItem* item : every->Container().ItemList())
+        graphs += item->GetKind() == mapwin::kMapParametricEqGraph ? 1 : 0;
+    EXPECT_EQ(graphs, 2);
+    std::unique_ptr<mapwin::CCVSDataSet> made = mapwin::MakeControlPanelPage(
+        "//Stage/EQ", *descriptor, &library, mapwin::ValuesOf(*eq, *GetDesignRegistry()), {nullptr, eq});
     ASSERT_NE(made, nullptr);
     mapwin::CCVSDataSet& panel = *made;
     EXPECT_TRUE(panel.IsControlPanel());
@@ -270,7 +279,7 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     EXPECT_EQ(panel.extentX, extent.right + extent.left);
     EXPECT_EQ(panel.extentY, extent.bottom + extent.top);
 
-    // The graph is live: bound to the equaliser's first four bands, it draws what their values
+    // The graph is live: bound to the equaliser's four bands, it draws what their values
     // say, and a band dragged in Operate mode changes them.
     controls::cCVSParametricEqGraph* graph = nullptr;
     for (diagram::CDiagramItem* item : page.ItemList())

@@ -52,7 +52,7 @@ protected:
         if (!eq || !descriptor)
             return nullptr;
         std::unique_ptr<mapwin::CCVSDataSet> panel = mapwin::MakeControlPanelPage(
-            eq->Path.GetText(), *descriptor, &library, mapwin::ValuesOf(*eq, doc.Registry()));
+            eq->Path.GetText(), *descriptor, &library, mapwin::ValuesOf(*eq, doc.Registry()), {nullptr, eq});
         if (!panel)
             return nullptr;
         panel->suffix = " : " + eq->Path.GetText();
