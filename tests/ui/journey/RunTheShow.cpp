@@ -511,6 +511,8 @@ void RunTheShow(Journey& journey)
         QTest::mouseClick(Control<QPushButton>(presetForm, CCOMPresetView::kRecall), Qt::LeftButton);
     }
     EXPECT_TRUE(WaitFor([&] { return std::abs(level->law.GetValue() - stored) < 0.05; }, 10000));
+    // The device takes the recalled value over the link, a moment after the designer shows it.
+    WaitFor([&] { return std::abs(OnDevice(app, *level) - stored) < 0.05; }, 10000);
     EXPECT_NEAR(OnDevice(app, *level), stored, 0.05);
 
     // ---- Step 7: the events of the devices in Chronik's list. Logging on, in the preferences.
