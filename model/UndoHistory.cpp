@@ -19,7 +19,7 @@ void UndoHistory::AddRecord(CDiagramUndoRecord* record)
 {
     if (!record)
         return;
-    if (replaying_ || !open_->AddTail(record))
+    if (replaying_ || unrecorded_ > 0 || !open_->AddTail(record))
         delete record;  // not kept, so it must not leak
 }
 

@@ -30,6 +30,19 @@ public:
     /// The program's history.
     static UndoHistory& Instance();
 
+    /// While one lives, what is edited is being made, not changed by the user (a new model's
+    /// first contents): its records are deleted at once, so none outlives what it points into.
+    class Unrecorded {
+    public:
+        explicit Unrecorded(UndoHistory& history = Instance()) : history_(history) { ++history_.unrecorded_; }
+        ~Unrecorded() { --history_.unrecorded_; }
+        Unrecorded(const Unrecorded&) = delete;
+        Unrecorded& operator=(const Unrecorded&) = delete;
+
+    private:
+        UndoHistory& history_;
+    };
+
     /// The history owns the record from now on; while replaying it is deleted at once.
     void AddRecord(CDiagramUndoRecord* record);
     /// Appends the open transaction (even an empty one), keeps the newest ten, opens a new one.
@@ -50,6 +63,7 @@ private:
     TDirectLinkedList<UndoTransaction, CRecordNode<UndoTransaction>> transactions_{kListFree};
     UndoTransaction* open_;
     bool replaying_ = false;
+    std::int32_t unrecorded_ = 0;
 };
 
 }  // namespace korvalin

@@ -7,7 +7,9 @@
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
+#include "model/UndoHistory.h"
 #include "network/DeviceData.h"
+#include "network/LayoutBuilding.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "values/ValueKinds.h"
@@ -73,9 +75,11 @@ CDEVDeviceInstance::CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Pa
     TypeDescriptorValue = type ? static_cast<std::int32_t>(type->HeaderValue) : 1;
     SizeEventFilter();
     ConfigurationClass = type ? type->GetConfiguration(0) : nullptr;
+    // The options come first: the first configuration's layout takes the connectors that apply
+    // under their defaults.
+    BuildOptionSettings();
     if (ConfigurationClass)
         AddConfiguration(kDefaultConfiguration);
-    BuildOptionSettings();
     RebuildResources();
     CurrentConfiguration = 0;
     AmxDataSet = std::make_unique<CCVSDataSet>(CCVSDataSet::kMapWindow, CCVSDataSet::kMapWindow,
@@ -190,8 +194,15 @@ CDEVConfigurationInstance* CDEVDeviceInstance::AddConfiguration(const std::strin
     if (Type)
         configuration->ConfigurationIndex = 0;
     Configurations.push_back(std::move(configuration));
+    CDEVConfigurationInstance* added = Configurations.back().get();
+    {
+        // The port blocks are where the new layout starts, not an edit: undoing the addition
+        // takes the whole configuration away.
+        const UndoHistory::Unrecorded unrecorded;
+        BuildLayout(*this, *added);
+    }
     SetNeedsCompile(true);
-    return Configurations.back().get();
+    return added;
 }
 
 bool CDEVDeviceInstance::DeleteConfiguration(std::size_t index)

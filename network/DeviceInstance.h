@@ -69,7 +69,7 @@ public:
 
     // Configurations.
     CDEVConfigurationInstance* GetCurrentConfiguration() const;
-    /// A new configuration with 1024 handles of the device; null when the device has none left.
+    /// A new configuration with 1024 handles and its port blocks; null when no handles are left.
     CDEVConfigurationInstance* AddConfiguration(const std::string& name);
     bool DeleteConfiguration(std::size_t index);
     bool RenameConfiguration(std::size_t index, const std::string& name);

@@ -152,6 +152,7 @@ std::vector<std::uint8_t> StoreModel(diagram::CDiagramModel& model)
 
 TEST_F(LayoutElements, ASmallLayoutRecordHasItsGoldenBytesAndReadsBack)
 {
+    StartEmpty();
     CCFGInputBlock* in = layout().AddInputBlock("In", {"In1"}, {20, 40, 80, 80});
     CCFGOutputBlock* out = layout().AddOutputBlock("Out", {"Out1"}, {200, 40, 260, 80});
     ASSERT_NE(layout().Connect(*static_cast<CCFGPin*>(in->ports[0].get()), *static_cast<CCFGPin*>(out->ports[0].get())),
@@ -177,6 +178,7 @@ TEST_F(LayoutElements, ASmallLayoutRecordHasItsGoldenBytesAndReadsBack)
 
 TEST_F(LayoutElements, StoredFormsBeforeTheirVersionsKeepTheDefaults)
 {
+    StartEmpty();
     auto* label = new CCFGLabel("Note", {0, 0, 40, 20});
     label->PanelIndex = 3;
     layout().AddItemAt0(label);

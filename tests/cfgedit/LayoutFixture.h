@@ -10,6 +10,7 @@
 #include "gfx/RecordingDeviceContext.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
+#include "tests/config/LayoutBuilder.h"
 #include "tests/network/NetworkFixture.h"
 #include "uikit/ScrollView.h"
 
@@ -47,6 +48,9 @@ protected:
         layout().BindView(&view);
         layout().SetFeedbackContext(&feedback);
     }
+    /// Takes away the port blocks a new configuration starts with, for a test that places blocks
+    /// of its own.
+    void StartEmpty() { LayoutBuilder(config()).StartEmpty(); }
     CCFGObjectBox* Box(std::uint32_t classId, gfx::Rect r)
     {
         CDEVProcessingObjectInstance* object = network->AddProcessingObject(classId, config(), device);

@@ -41,6 +41,7 @@ protected:
     /// The chain of DirectFeed on the layout, wires not drawn yet.
     void BuildChain()
     {
+        StartEmpty();
         Bind();
         eq = Box(kEq, {200, 40, 260, 80});
         gain = Box(kGain, {200, 160, 260, 200});

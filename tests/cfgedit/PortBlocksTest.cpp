@@ -15,10 +15,11 @@ namespace {
 class PortBlocks : public LayoutTest {
 protected:
     /// Kind, name, panel index and pin names of every port block, in layout order.
-    std::vector<std::string> Blocks()
+    std::vector<std::string> Blocks() { return Blocks(*config()); }
+    static std::vector<std::string> Blocks(const CDEVConfigurationInstance& configuration)
     {
         std::vector<std::string> blocks;
-        for (diagram::CDiagramItem* item : layout().ItemList()) {
+        for (diagram::CDiagramItem* item : dynamic_cast<CCFGLayoutModel&>(*configuration.Layout).ItemList()) {
             if (!IsPortBlock(item))
                 continue;
             auto* block = static_cast<CCFGPortBlock*>(item);
@@ -32,6 +33,11 @@ protected:
     }
     DevicePortDescriptorRecord* AddConnector(std::int32_t type, const std::string& name, int inputs, int outputs)
     {
+        return AddConnector(*device->GetType(), type, name, inputs, outputs);
+    }
+    DevicePortDescriptorRecord* AddConnector(BoxDescriptorRecord& box, std::int32_t type, const std::string& name,
+                                             int inputs, int outputs)
+    {
         auto port = std::make_unique<DevicePortDescriptorRecord>();
         port->NameId = library.AddString(name);
         port->PortType = type;
@@ -43,8 +49,8 @@ protected:
             port->InputNames.push_back(library.AddString(name + " in " + std::to_string(i)));
         for (int i = 1; i <= outputs; ++i)
             port->OutputNames.push_back(library.AddString(name + " out " + std::to_string(i)));
-        device->GetType()->DevicePorts.push_back(std::move(port));
-        return device->GetType()->DevicePorts.back().get();
+        box.DevicePorts.push_back(std::move(port));
+        return box.DevicePorts.back().get();
     }
 };
 
@@ -113,6 +119,36 @@ TEST_F(PortBlocks, AnOptionSetOnTheDeviceRebuildsEveryLayout)
         device->SetOptionValue(1, value);
         EXPECT_EQ(Blocks().size(), blocks) << value;
     }
+}
+
+TEST_F(PortBlocks, ANewDeviceAndAConfigurationAddedLaterStartWithTheConnectorsThatApply)
+{
+    // Two more connectors of the 4760II: one under the sample rate a new device starts with,
+    // one under the other rate.
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    ASSERT_NE(type, nullptr);
+    ASSERT_FALSE(type->Options.empty());
+    const OptionDescriptorRecord& rate = *type->Options.front();
+    const auto startingRate = static_cast<std::int16_t>(rate.InitialValue);
+    AddConnector(*type, 769, "Word Clock", 0, 1)->Condition = {rate.NameId, startingRate};
+    AddConnector(*type, 769, "Sync In", 1, 0)->Condition = {rate.NameId, static_cast<std::int16_t>(1 - startingRate)};
+
+    CDEVDeviceInstance* rack = network->CreateDevice(kProcessor, CAES24Path("Net", "Rack", ""));
+    ASSERT_NE(rack, nullptr);
+    ASSERT_EQ(rack->Configurations.size(), 1u);
+    std::vector<std::string> expected = {"4 Audio Channels #1:", "5 Audio Channels #1:", "5 Word Clock #3: Word Clock"};
+    for (int i = 0; i < 16; ++i) {
+        expected[0] += " " + ChannelPinName(i, false);
+        expected[1] += " " + ChannelPinName(i, true);
+    }
+    EXPECT_EQ(Blocks(*rack->Configurations[0]), expected) << "the first configuration";
+
+    CDEVConfigurationInstance* evening = rack->AddConfiguration("Evening");
+    ASSERT_NE(evening, nullptr);
+    EXPECT_EQ(Blocks(*evening), expected) << "a configuration added later";
+    // The blocks are where a layout starts, not an edit of it that Undo could take back.
+    EXPECT_EQ(UndoHistory::Instance().GetOpenRecordCount(), 0);
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
 }
 
 TEST(ChannelPins, TheCompilerAndTheLibraryNameChannelsAlike)

@@ -43,6 +43,7 @@ protected:
         device = network->CreateDevice(type, CAES24Path("Net", "U1", ""));
         CDEVConfigurationInstance* config = device->Configurations[0].get();
         LayoutBuilder layout(config);
+        layout.StartEmpty();
         CCFGObjectBox* previous = nullptr;
         for (std::uint32_t id : classes) {
             CCFGObjectBox* box = layout.AddBox(network->AddProcessingObject(id, config, device));

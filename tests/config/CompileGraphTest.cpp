@@ -37,6 +37,7 @@ protected:
     CDEVConfigurationInstance* Configure(std::uint32_t type)
     {
         device = network->CreateDevice(type, DevicePath("U1"));
+        layout().StartEmpty();
         return device->Configurations[0].get();
     }
     CCFGObjectBox* Add(std::uint32_t classId)
@@ -208,7 +209,6 @@ TEST_F(CompileGraphTest, AnalogInputsAreConditionedWhereTheDeviceAsksForIt)
 {
     Configure(kMain);
     device->HardwareWord = 0;
-    layout().Clear();
     CCFGObjectBox* gain = Add(kGain);
     layout().Wire(In("In1"), gain, "Input");
     layout().Wire(gain, "Output", Out("Out1"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -61,6 +63,15 @@ public:
         Wire(previous, "Output", AddPin(kOutputBlock, "Out1"));
     }
     void RemoveObject(const CDEVProcessingObjectInstance* object) { model.RemoveObject(object); }
+    /// Drops the port blocks a new configuration starts with (and fails when there were none),
+    /// for a test that places pins of its own: a second pin of one channel would feed it twice,
+    /// and the layout refuses a pin name that is taken.
+    void StartEmpty()
+    {
+        EXPECT_TRUE(std::any_of(model.ItemList().begin(), model.ItemList().end(), IsPortBlock))
+            << "a new configuration starts with its device's port blocks";
+        Clear();
+    }
     /// Drops every element and wire.
     void Clear()
     {

@@ -2,6 +2,8 @@
 // again until they are), a device keeps at least one configuration, the chosen index follows
 // a deletion, and adding, renaming and activating are undone as the user made them.
 #include "app/widgets/RenameDialog.h"
+#include "cfgedit/ConfigEditorClasses.h"
+#include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/dialogs/CCFGRenameDialog.h"
 #include "cfgedit/dialogs/ConfigurationsDialog.h"
 #include "model/UndoHistory.h"
@@ -24,13 +26,13 @@ protected:
         FreshDevice();
     }
     /// "Stage" with "Show" (current), "Rehearsal" and "Spare", and an empty history.
-    void FreshDevice()
+    void FreshDevice(std::uint32_t type = kSmall)
     {
         if (device)
             network->DeleteDevice(device);
         UndoHistory::Instance().Clear();
         ui.Clear();
-        device = network->CreateDevice(kSmall, CAES24Path("Net", "Stage", ""));
+        device = network->CreateDevice(type, CAES24Path("Net", "Stage", ""));
         device->RenameConfiguration(0, "Show");
         device->AddConfiguration("Rehearsal");
         device->AddConfiguration("Spare");
@@ -71,6 +73,20 @@ protected:
         const int result = dialog.DoModal();
         chosen = dialog.ChosenIndex();
         return result;
+    }
+    /// Each configuration's port blocks: kind, name and pin count, in layout order.
+    std::vector<std::vector<std::string>> PortBlocks() const
+    {
+        std::vector<std::vector<std::string>> all;
+        for (auto& c : device->Configurations) {
+            std::vector<std::string> blocks;
+            for (diagram::CDiagramItem* item : dynamic_cast<CCFGLayoutModel&>(*c->Layout).ItemList())
+                if (IsPortBlock(item))
+                    blocks.push_back(std::to_string(item->GetKind()) + " " + static_cast<CCFGPortBlock*>(item)->Name +
+                                     " " + std::to_string(item->ports.size()));
+            all.push_back(blocks);
+        }
+        return all;
     }
     std::vector<std::string> BoxTexts() const
     {
@@ -118,6 +134,35 @@ TEST_F(ConfigurationsDialogTest, NewAsksAgainUntilTheNameIsUniqueAndIsUndone)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Show", "Rehearsal", "Spare", "show"}));
     UndoHistory::Instance().Undo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Show", "Rehearsal", "Spare"}));
+}
+
+TEST_F(ConfigurationsDialogTest, ANewConfigurationStartsWithThePortBlocksAndItsUndoTakesBackOnlyIt)
+{
+    RegisterConfigurationEditorClasses();
+    FreshDevice(kProcessor);
+    const std::vector<std::string> blocks = {"4 Audio Channels 16", "5 Audio Channels 16"};
+    EXPECT_EQ(PortBlocks(), (std::vector<std::vector<std::string>>(3, blocks))) << "the 4760II's channels";
+
+    // A rename, then New: two steps.
+    Run([&](D& d) {
+        d.UserSelects(D::kList, 2);
+        Answer("Spare Rack");
+        d.UserClicks(D::kRename);
+        Answer("Matinee");
+        d.UserClicks(D::kNew);
+        d.UserClicks(D::kClose);
+    });
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Show", "Rehearsal", "Spare Rack", "Matinee"}));
+    EXPECT_EQ(PortBlocks(), (std::vector<std::vector<std::string>>(4, blocks)));
+    EXPECT_EQ(UndoHistory::Instance().GetCommittedCount(), 2) << "New is one step, its blocks no step of their own";
+
+    UndoHistory::Instance().Undo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Show", "Rehearsal", "Spare Rack"}));
+    EXPECT_EQ(PortBlocks(), (std::vector<std::vector<std::string>>(3, blocks)));
+    // The step before New is undone as it was, reading nothing of the configuration that went.
+    UndoHistory::Instance().Undo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Show", "Rehearsal", "Spare"}));
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
 }
 
 TEST_F(ConfigurationsDialogTest, RenameKeepsAnUnchangedNameRefusesATakenOneAndIsUndone)

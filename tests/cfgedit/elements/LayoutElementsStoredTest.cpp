@@ -45,6 +45,9 @@ protected:
 TEST_F(LayoutElementsStored, TextsAndPicturesComeBackFromTheDesignFileAsStored)
 {
     GalleryBitmap("stage.bmp", 64, 32);
+    const auto blocks = static_cast<std::size_t>(
+        std::count_if(layout().ItemList().begin(), layout().ItemList().end(), IsPortBlock));
+    EXPECT_EQ(blocks, 2u) << "the 4700's channels, in and out";
     auto* text = new CCFGTextObject;
     text->Text = "Main PA\r\nleft";
     text->textColour = gfx::Rgb(200, 0, 0);
@@ -67,7 +70,7 @@ TEST_F(LayoutElementsStored, TextsAndPicturesComeBackFromTheDesignFileAsStored)
     loadedRegistry.AddOwned(copy, &loadedGallery);
     ASSERT_NE(Load(bytes), nullptr);
     const auto items = Loaded().ItemList();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), blocks + 2) << "the port blocks come back as stored, beside the elements";
     CCFGTextObject* text2 = nullptr;
     CCFGBitmapImage* picture2 = nullptr;
     for (diagram::CDiagramItem* item : items) {
@@ -127,6 +130,7 @@ TEST_F(LayoutElementsStored, ANewTextSizesItselfOnceToItsFirstNonEmptyText)
 TEST_F(LayoutElementsStored, APictureThatGoesAwayTakesItsElementsWithItAndNoPictureDrawsNothing)
 {
     CCOMManagedBitmap* bitmap = GalleryBitmap("logo.bmp", 40, 20);
+    const std::vector<diagram::CDiagramItem*> blocks = layout().ItemList();
     auto* first = new CCFGBitmapImage("logo.bmp");
     auto* second = new CCFGBitmapImage("logo.bmp");
     second->SetRect({100, 100, 180, 140});
@@ -143,7 +147,7 @@ TEST_F(LayoutElementsStored, APictureThatGoesAwayTakesItsElementsWithItAndNoPict
     EXPECT_FALSE(dc.Calls().empty());
 
     registry.RemoveOwned(bitmap, &gallery);
-    EXPECT_TRUE(layout().ItemList().empty()) << "both elements left the layout";
+    EXPECT_EQ(layout().ItemList(), blocks) << "both elements left the layout, its port blocks stay";
 
     CCFGMetafileImage unbound("missing.wmf");
     gfx::RecordingDeviceContext nothing;

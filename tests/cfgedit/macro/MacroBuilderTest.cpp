@@ -447,6 +447,7 @@ TEST_F(MacroBuilderTest, TwoValuesOnOneReferenceRefuseTheMacroAndLeaveTheEarlier
 
 TEST_F(MacroBuilderTest, AThroughWireIsReportedAndLeftOutAndTheFileIsStillWritten)
 {
+    StartEmpty();
     Bind();
     CCFGInputBlock* in = layout().AddInputBlock("Inputs", {"In1"}, {20, 40, 80, 80});
     CCFGOutputBlock* out = layout().AddOutputBlock("Outputs", {"Out1"}, {400, 40, 460, 80});

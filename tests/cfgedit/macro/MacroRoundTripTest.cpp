@@ -87,6 +87,7 @@ protected:
 TEST_F(MacroRoundTrip, AWiredGroupBecomesAClassThatPlacesCompilesAndLoadsIntoADevice)
 {
     // The group: In1 -> gain -> Out1, its level moved away from the default.
+    StartEmpty();
     Bind();
     config()->Name = "GainMacro";
     CCFGObjectBox* gain = Box(kGain, {200, 40, 260, 80});

@@ -101,8 +101,8 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     uikit::SetDialogHost(&host);
     RegisterPageDescriptorClasses();  // the design opens control panels from descriptors
 
-    // 1. In a processor's configuration window: In1 -> first gain -> second gain -> Out1, the
-    // first gain's level moved.
+    // 1. In a processor's configuration window: In1 -> first gain -> second gain -> Out1 (the
+    // first pins of its channel blocks), the first gain's level moved.
     CDEVDeviceInstance* processor = doc->Network()->CreateDevice(kProcessor, CAES24Path("", "Rack", ""));
     ASSERT_NE(processor, nullptr);
     cfgwin::ui::ConfigWindow* config = Configure(*doc, *processor, {0, 0});
@@ -110,6 +110,7 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     cfgwin::CCFGDeviceLayoutView& view = config->Frame().LayoutView();
     CCFGLayoutModel& model = *view.Model();
     QWidget* canvas = &config->LayoutHost().Viewport();
+    ASSERT_EQ(model.ItemList().size(), 2u) << "the processor's channel blocks, in and out";
     // An input "In1" and an output "Out1", each by its command and a click where it goes.
     auto ports = [](QWidget* where, const std::function<void(bool output)>& command) {
         for (auto [output, name, at] : {std::tuple{false, "In1", QPoint(40, 120)}, std::tuple{true, "Out1", QPoint(440, 120)}}) {
@@ -118,7 +119,6 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
             QTest::mouseClick(where, Qt::LeftButton, {}, at);
         }
     };
-    ports(canvas, [&](bool output) { view.RouteCommand(output ? cfgwin::layout_cmd::kNewOutput : cfgwin::layout_cmd::kNewInput); });
     for (int x : {180, 300})
         DragClass(config->Frame().ObjectsPane().Tree(), &config->TreeHost().Viewport(), canvas, kGainClass, {x, 120});
     ASSERT_EQ(model.ItemList().size(), 4u);
@@ -234,9 +234,7 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     cfgwin::CCFGDeviceLayoutView& stageView = placing->Frame().LayoutView();
     CCFGLayoutModel& stageModel = *stageView.Model();
     QWidget* stageCanvas = &placing->LayoutHost().Viewport();
-    ports(stageCanvas, [&](bool output) {
-        stageView.RouteCommand(output ? cfgwin::layout_cmd::kNewOutput : cfgwin::layout_cmd::kNewInput);
-    });
+    ASSERT_EQ(stageModel.ItemList().size(), 2u) << "the stage's channel blocks";
     DragClass(placing->Frame().ObjectsPane().Tree(), &placing->TreeHost().Viewport(), stageCanvas, stripId, {200, 120});
     ASSERT_EQ(target->GetProcessingObjects().size(), 1u);
     ASSERT_EQ(stageModel.ItemList().size(), 3u);

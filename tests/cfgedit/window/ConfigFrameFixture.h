@@ -13,6 +13,7 @@
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkServices.h"
+#include "tests/config/LayoutBuilder.h"
 #include "tests/network/NetworkFixture.h"
 #include "uikit/Window.h"
 
@@ -35,6 +36,9 @@ protected:
         cfgwin::Services() = {};
         device = network->CreateDevice(kSmallProcessor, CAES24Path("Net", "U1", ""));
         ASSERT_NE(device, nullptr);
+        // The window's tests place their own pins (the INPUT and OUTPUT commands refuse a name
+        // that is taken): the port blocks the first configuration starts with go first.
+        LayoutBuilder(&configuration()).StartEmpty();
         network->SelectDevice(device);
         checks = std::make_unique<CDEVBackgroundCompile>(
             *network, [](CDEVConfigurationInstance& c, const ResourceCheckResult& r) { cfgwin::RedrawView(c, r); });

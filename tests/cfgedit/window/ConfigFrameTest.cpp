@@ -81,7 +81,9 @@ TEST_F(ConfigFrameTest, ChoosingAnotherConfigurationShowsItsLayoutAndMarksTheDev
     EXPECT_GE(link.offline, 1) << "the designer goes off-line";
     EXPECT_EQ(device->CurrentConfiguration, 1);
     EXPECT_EQ(view().Model(), device->Configurations[1]->Layout.get());
-    EXPECT_TRUE(view().Model()->ItemList().empty());
+    const auto& shown = view().Model()->ItemList();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), IsPortBlock), 2) << "its own channel blocks";
+    EXPECT_EQ(shown.size(), 2u) << "and nothing of the other configuration";
     EXPECT_EQ(dynamic_cast<CCFGLayoutModel&>(*device->Configurations[0]->Layout).View(), nullptr);
     EXPECT_EQ(frame->ControlPane().Title(), device->GetPath().GetText() + " - Evening");
     EXPECT_EQ(frame->ControlPane().SelectedConfiguration(), 1);

@@ -362,8 +362,8 @@ void NewDesignWithTwoDevices(Journey& journey, ModalUser& user)
     journey.Picture(1, "devices", map);
 }
 
-/// 2. The rack's configuration: EQ, gain and meter dragged from the class tree, an input and
-/// an output from the layout's menu, wired pin to pin, the gauge watched, compiled.
+/// 2. The rack's configuration: EQ, gain and meter dragged from the class tree, wired pin to
+/// pin from its channel blocks' In1 to their Out1, the gauge watched, compiled.
 void ConfigureTheRack(Journey& journey, ModalUser& user)
 {
     DesignerApp& app = journey.designer.App();
@@ -380,16 +380,7 @@ void ConfigureTheRack(Journey& journey, ModalUser& user)
     QWidget* canvas = &config.LayoutHost().Viewport();
     const CPercentGauge& gauge = config.Frame().ObjectsPane().Gauge();
 
-    // The input and the output, each from the menu of empty layout, named, placed with a click.
-    for (auto [item, name, at] : {std::tuple{QStringLiteral("INPUT"), "In1", QPoint(20, 200)},
-                                  std::tuple{QStringLiteral("OUTPUT"), "Out1", QPoint(640, 200)}}) {
-        user.Then(GiveName(QString::fromLatin1(name)));
-        test::WhenNextMenuShows([item](QMenu& menu) { test::ChooseInMenu(menu, item); });
-        QTest::mouseClick(canvas, Qt::RightButton, {}, at);
-        ASSERT_TRUE(Until([&] { return user.Done(); }));
-        QTest::mouseMove(canvas, at);
-        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
-    }
+    // The rack's channel blocks are there from the start, In1 and Out1 among their pins.
     for (auto [classId, at] : {std::pair{kEqClass, QPoint(160, 200)}, std::pair{kGainClass, QPoint(320, 200)},
                                std::pair{kMeterClass, QPoint(480, 320)}})
         test::DragClass(config.Frame().ObjectsPane().Tree(), &config.TreeHost().Viewport(), canvas, classId, at);
