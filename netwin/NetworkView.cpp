@@ -51,13 +51,12 @@ int ListIndex(int listId)
     return -1;
 }
 
-/// A wait cursor for the length of a scope.
-struct WaitCursor {
-    WaitCursor() { platform::Ui().BeginWaitCursor(); }
-    ~WaitCursor() { platform::Ui().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+/// A load counts when it ran to its end and, for a device with a configuration, the device
+/// confirmed the data it took.
+bool LoadedWell(const CDEVDeviceInstance& device, int loaded, int cancelled)
+{
+    return loaded && !cancelled && !(device.HasConfigurationClass() && device.DataCheckWord == 0);
+}
 
 }  // namespace
 
@@ -411,7 +410,7 @@ void CNTWView::OnGoOnline()
 
     Refresh(profile.GetInt("Preferences", "DoParamSync", 1) != 0);
     {
-        WaitCursor wait;
+        platform::WaitCursor wait;
         SubscribeMatched();
     }
     if (offerLoader &&
@@ -524,7 +523,7 @@ int CNTWView::LoadAndRecord(CDEVDeviceInstance& device, const std::array<std::ui
         return 0;
     int loaded = 0;
     {
-        WaitCursor wait;
+        platform::WaitCursor wait;
         loaded = services->Loader().LoadDevice(device, id, cancelled);
     }
     std::uint32_t counter = 0;
@@ -555,7 +554,7 @@ void CNTWView::FailedToLoad(CDEVDeviceInstance& device)
 
 void CNTWView::PostLoadKick()
 {
-    WaitCursor wait;
+    platform::WaitCursor wait;
     const std::uint32_t pc = network_->GetPcHandle();
     const std::vector<CDEVDeviceInstance*> matched = DevicesIn(NetworkDeviceEntry::kMatched);
     for (std::uint32_t type : {kMsgAfterLoadFirst, kMsgAfterLoadSecond})
@@ -585,7 +584,7 @@ void CNTWView::OnLoad()
     host_.Pause(500ms);
     int cancelled = 0;
     const int loaded = LoadAndRecord(device, entry.deviceId, cancelled);
-    if (!loaded || cancelled || (device.HasConfigurationClass() && device.DataCheckWord == 0)) {
+    if (!LoadedWell(device, loaded, cancelled)) {
         FailedToLoad(device);
     } else {
         services->SubscribeDevice(device);
@@ -623,7 +622,7 @@ void CNTWView::OnLoadAll()
         device->DataCheckWord = 0;
         int cancelled = 0;
         const int loaded = LoadAndRecord(*device, device->NetworkInformation.deviceId, cancelled);
-        if (!loaded || cancelled || (device->HasConfigurationClass() && device->DataCheckWord == 0))
+        if (!LoadedWell(*device, loaded, cancelled))
             FailedToLoad(*device);
         if (cancelled) {
             cancelledAll = true;
