@@ -21,6 +21,15 @@ std::vector<MenuItem> ZOrderItems()
             Item(kSendBackOne, "Send Back One"), Item(kBringForwardOne, "Bring Forward One")};
 }
 
+/// "Properties..." and the z-order commands: how an object's own menu begins.
+std::vector<MenuItem> PropertiesThenZOrder()
+{
+    std::vector<MenuItem> items{Item(kProperties, "Properties..."), MenuItem::Separator()};
+    for (MenuItem& item : ZOrderItems())
+        items.push_back(std::move(item));
+    return items;
+}
+
 /// The controls a user places on a page from the menu, one object command each.
 MenuItem NewControlItems()
 {
@@ -92,16 +101,12 @@ uikit::MenuItem MapPopupMenu(int menuId, int popupIndex)
     } else if (popupIndex == 0 && menuId == kMenuZOrder) {
         items = ZOrderItems();
     } else if (popupIndex == 0 && menuId == kMenuControl) {
-        items = {Item(kProperties, "Properties..."), MenuItem::Separator()};
-        for (MenuItem& item : ZOrderItems())
-            items.push_back(std::move(item));
+        items = PropertiesThenZOrder();
         items.push_back(MenuItem::Separator());
         items.push_back(Item(kCopySettings, "Copy Settings"));
         items.push_back(Item(kPasteSettings, "Paste Settings"));
     } else if (popupIndex == 0 && menuId == kMenuPresetButton) {
-        items = {Item(kProperties, "Properties..."), MenuItem::Separator()};
-        for (MenuItem& item : ZOrderItems())
-            items.push_back(std::move(item));
+        items = PropertiesThenZOrder();
         items.push_back(MenuItem::Separator());
         items.push_back(Item(kCapture, "Capture"));
     } else if (popupIndex == 0 && menuId == kMenuParamPresetBar) {
