@@ -86,12 +86,6 @@ constexpr const char* kLogSection = "Chronik";
 constexpr int kDefaultLogFrequency = 100;
 }  // namespace
 
-std::unique_ptr<CDEVLogPolling> DesignerEventLog::MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design)
-{
-    (void)services, (void)design;
-    return nullptr;
-}
-
 /// The application as the network's online side sees it: the session's link, the document's
 /// modified flag and views, the search and the designer's own going offline.
 class DesignerNetworkHost : public CDEVSessionHost {

@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "classlib/PRSInfo.h"
 #include "doc/KorvalinDoc.h"
+#include "network/EventLogHook.h"
 #include "online/CommsSession.h"
 #include "online/CommsSessionHost.h"
 #include "online/FoundDeviceRecord.h"
@@ -24,32 +25,6 @@ class CDEVInfo;
 class CDEVNetworkServices;
 class CDEVLogPolling;
 class DesignerNetworkHost;
-
-/// @brief What the event-log poller asks of the open design besides its network: the title
-/// its events are filed under and the names of its global presets (empty for none).
-struct LogPollingDesign {
-    std::function<std::string()> title;
-    std::function<std::string(std::int32_t position)> presetName;
-};
-
-/// @brief The event-log client as the application object drives it: created and given the
-/// event vocabulary at start-up, given the library's device types, shown on request, released
-/// at exit. The default does nothing (no viewer).
-class DesignerEventLog {
-public:
-    virtual ~DesignerEventLog() = default;
-    virtual void Create() {}
-    virtual void LoadClasses() {}
-    virtual void BuildDefinedMasks(const std::vector<BoxDescriptorRecord*>& deviceTypes) { (void)deviceTypes; }
-    virtual void SetVisible() {}
-    virtual void Release() {}
-    /// How often the devices' event logs are collected: 0 ("Hardly ever") to 100 ("All the time").
-    virtual void SetPollFrequency(int frequency) { (void)frequency; }
-    /// The user switched logging on or off.
-    virtual void SetLoggingEnabled(bool enabled) { (void)enabled; }
-    /// The poller of the devices' event files for a design's network (null: no event log).
-    virtual std::unique_ptr<CDEVLogPolling> MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design);
-};
 
 /// @brief A part of the shell built over the application object (the pages' windows, for
 /// one): it adds its commands to the application's table when attached, and hears when the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DesignerApp.h"
+#include "network/EventLogHook.h"
 #include "chronik/ChronikAutomation.h"
 
 #include <cstdint>
