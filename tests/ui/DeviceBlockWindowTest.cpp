@@ -5,6 +5,7 @@
 // the engineer wiring the wrong box.
 #include "ContextMenus.h"
 #include "DesignerOnScreen.h"
+#include "TestPictures.h"
 
 #include "../mapwin/view/ui/MapDrag.h"
 #include "cfgedit/ui/ConfigWindow.h"
@@ -44,11 +45,7 @@ char* argv[] = {arg0, nullptr};
 
 const std::filesystem::path& Pictures()
 {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "deviceblock";
-        std::filesystem::create_directories(p);
-        return p;
-    }();
+    static const std::filesystem::path folder = test::PictureFolder("deviceblock");
     return folder;
 }
 

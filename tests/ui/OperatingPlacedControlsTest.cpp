@@ -4,6 +4,7 @@
 // nothing leaves the engineer guessing at the desk.
 #include "DesignerOnScreen.h"
 #include "OperateClicks.h"
+#include "TestPictures.h"
 
 #include "config/ProcessingObjectInstance.h"
 #include "controls/cCVSLed.h"
@@ -41,22 +42,10 @@ char* argv[] = {arg0, nullptr};
 constexpr std::uint32_t kProcessor = 773;  // the 4760II
 constexpr uikit::CommandId kPlaceSpin = 32866, kPlaceLed = 32835, kPlacePresetButton = 32844;
 
-const std::filesystem::path& Pictures()
-{
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::path(KORVALIN_PICTURE_DIR) / "operating";
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
-}
-
 QImage Picture(QWidget& widget, const std::string& name)
 {
-    QApplication::processEvents();
-    QImage image = widget.grab().toImage();
-    image.save(QString::fromStdString((Pictures() / name).string()));
-    return image;
+    static const std::filesystem::path folder = test::PictureFolder("operating");
+    return test::SavePicture(widget, folder / name);
 }
 
 using test::CentreOf;

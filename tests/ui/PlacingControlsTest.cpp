@@ -5,6 +5,7 @@
 #include "ContextMenus.h"
 #include "DesignerOnScreen.h"
 #include "OperateClicks.h"
+#include "TestPictures.h"
 
 #include "app/MainFrame.h"
 #include "config/ProcessingObjectInstance.h"
@@ -65,18 +66,13 @@ constexpr std::uint32_t kProcessor = 773;  // the 4760II
 
 const std::filesystem::path& Pictures()
 {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::path(KORVALIN_PICTURE_DIR) / "placing";
-        std::filesystem::create_directories(p);
-        return p;
-    }();
+    static const std::filesystem::path folder = test::PictureFolder("placing");
     return folder;
 }
 
 void Save(QWidget& widget, const std::string& name)
 {
-    QApplication::processEvents();
-    widget.grab().save(QString::fromStdString((Pictures() / name).string()));
+    test::SavePicture(widget, Pictures() / name);
 }
 
 /// Once the page's menu shows, opens its "New Control" submenu with the keyboard and chooses
