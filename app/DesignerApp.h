@@ -3,7 +3,7 @@
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
 #include "classlib/PRSInfo.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "network/EventLogHook.h"
 #include "online/CommsSession.h"
 #include "online/CommsSessionHost.h"

@@ -2,7 +2,7 @@
 
 #include "app/DesignerApp.h"
 #include "config/InstanceBase.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/descriptors/ControlPanels.h"
 #include "mapwin/properties/cPRPPropSheet.h"
 #include "mapwin/view/MapMenus.h"

@@ -8,7 +8,7 @@
 
 #include "classlib/ClassLibClasses.h"
 #include "controls/ControlClasses.h"
-#include "doc/DocClasses.h"
+#include "document/DocClasses.h"
 #include "images/ManagedImages.h"
 #include "mapwin/MapWinClasses.h"
 #include "mapwin/properties/ControlPropertyPages.h"

@@ -5,8 +5,8 @@
 
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
-#include "doc/DocCommands.h"
-#include "doc/DocumentWindows.h"
+#include "document/DocCommands.h"
+#include "document/DocumentWindows.h"
 #include "mapwin/properties/ObjectPages.h"
 #include "netwin/NetworkView.h"
 #include "classlib/NameCounter.h"

@@ -17,7 +17,7 @@
 #include "controls/cCVSPresetCombo.h"
 #include "controls/cCVSPresetList.h"
 #include "controls/cCVSWindowLinkButton.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "uikit/MenuTable.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSPortConnector.h"

@@ -1,6 +1,6 @@
 #include "controls/cCVSPresetButton.h"
 
-#include "doc/DocumentWindows.h"
+#include "document/DocumentWindows.h"
 #include "mapwin/ControlPages.h"
 #include "mapwin/scripts/ActionScript.h"
 #include "model/CurrentDocument.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/cCVSScriptButton.h"
-#include "doc/MapWindowRecord.h"
+#include "document/MapWindowRecord.h"
 
 #include <memory>
 #include <string>

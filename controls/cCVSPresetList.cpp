@@ -1,7 +1,7 @@
 #include "controls/cCVSPresetList.h"
 
 #include "controls/cCVSDropListBox.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "model/RegisteredObjectBlock.h"
 
 #include <algorithm>

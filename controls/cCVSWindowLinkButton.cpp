@@ -3,7 +3,7 @@
 #include "classlib/PRSInfo.h"
 #include "config/ProcessingObjectInstance.h"
 #include "controls/ValueControls.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/ControlPages.h"
 #include "mapwin/DialogBoxElement.h"
 #include "mapwin/cCVSObjectList.h"

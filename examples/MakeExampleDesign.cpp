@@ -11,7 +11,7 @@
 #include "classlib/CAES24Path.h"
 #include "config/CompileRun.h"
 #include "config/ConfigurationInstance.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "examples/DesignToolSession.h"
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/MapObjectFactory.h"

@@ -1,7 +1,7 @@
 #include "images/GalleryDialog.h"
 
 #include "app/widgets/RenameDialog.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "images/DeleteBitmapDialog.h"
 #include "images/ManagedImages.h"
 #include "model/ObjectRegistry.h"

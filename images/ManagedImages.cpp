@@ -2,7 +2,7 @@
 
 #include "classlib/PRSInfo.h"
 #include "classlib/ResourceDescriptorRecord.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "gfx/DeviceContext.h"
 #include "model/CStringList.h"
 #include "model/ObjectRegistry.h"

@@ -4,7 +4,7 @@
 // link's enabled state, each device's configuration) that the designer and the devices recall.
 
 #include "classlib/CAES24Path.h"
-#include "doc/DocumentWindows.h"
+#include "document/DocumentWindows.h"
 #include "model/Possessor.h"
 #include "values/NetworkObject.h"
 #include "values/Stores.h"

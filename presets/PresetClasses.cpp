@@ -1,6 +1,6 @@
 #include "presets/PresetClasses.h"
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "platform/RuntimeClass.h"
 #include "presets/GlobalPreset.h"
 

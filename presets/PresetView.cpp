@@ -1,7 +1,7 @@
 #include "presets/PresetView.h"
 
 #include "app/widgets/RenameDialog.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "platform/UiServices.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doc/MapWindowRecord.h"
+#include "document/MapWindowRecord.h"
 #include "gfx/LogFont.h"
 #include "model/Possessor.h"
 #include "uikit/ScrollView.h"

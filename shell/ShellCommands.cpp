@@ -1,7 +1,7 @@
 #include "shell/ShellCommands.h"
 
-#include "doc/KorvalinDoc.h"
-#include "doc/SecurityDialogs.h"
+#include "document/KorvalinDoc.h"
+#include "document/SecurityDialogs.h"
 #include "network/NetworkInfo.h"
 #include "shell/Preferences.h"
 #include "shell/TitleBlockPage.h"

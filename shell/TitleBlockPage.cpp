@@ -1,6 +1,6 @@
 #include "shell/TitleBlockPage.h"
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "gfx/DeviceContext.h"
 #include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doc/ui/QtDocDialogs.h"
+#include "document/ui/QtDocDialogs.h"
 #include "host/ui/ProgramUiLayer.h"
 #include "panel/designer/ui/GlyphCombo.h"
 

@@ -4,7 +4,7 @@
 #include "app/DesignerPaths.h"
 #include "cfgedit/dialogs/CompileDevices.h"
 #include "chronik/ui/ChronikDBus.h"
-#include "doc/SecurityDialogs.h"
+#include "document/SecurityDialogs.h"
 #include "eventlog/LogViewerClient.h"
 #include "platform/ProgramPath.h"
 #include "platform/TerminationSignals.h"

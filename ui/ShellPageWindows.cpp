@@ -3,7 +3,7 @@
 #include "cfgedit/ports/ui/ControlPortWindow.h"
 #include "cfgedit/ui/ConfigWindow.h"
 #include "cfgedit/ui/MacroWindow.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "images/ui/ImageWindows.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"

@@ -1,7 +1,7 @@
 #include "cfgedit/elements/CCFGPictureElement.h"
 
 #include "diagram/CDiagramModel.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
 #include "model/ObjectRegistry.h"

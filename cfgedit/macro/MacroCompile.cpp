@@ -5,7 +5,7 @@
 #include "cfgedit/macro/MacroEntry.h"
 #include "config/ConfigurationInstance.h"
 #include "config/ConfigurationParts.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/view/CCVSDataSet.h"
 #include "network/DeviceInstance.h"
 #include "mapwin/descriptors/PageToDescriptor.h"

@@ -1,6 +1,6 @@
 #include "cfgedit/macrowin/cMCRMacroFrame.h"
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/view/cCVSDevicelessView.h"
 #include "network/DeviceInstance.h"
 

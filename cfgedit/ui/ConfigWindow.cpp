@@ -6,7 +6,7 @@
 #include "cfgedit/window/ConfigWindowRules.h"
 #include "cfgedit/window/ConfigWindowServices.h"
 #include "cfgedit/window/ControlPanelOpener.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "gfx/ui/QtDeviceContext.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/view/CCVSView.h"

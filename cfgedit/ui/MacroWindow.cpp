@@ -4,7 +4,7 @@
 #include "cfgedit/ui/ObjectsPane.h"
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 #include "cfgedit/window/ConfigWindowRules.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "gfx/ui/QtDeviceContext.h"
 #include "mapwin/view/cCVSDevicelessView.h"
 #include "uikit/ui/QtMdiArea.h"

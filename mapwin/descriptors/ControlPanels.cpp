@@ -2,8 +2,8 @@
 
 #include "classlib/PRSDescriptor.h"
 #include "config/ProcessingObjectInstance.h"
-#include "doc/DocumentWindows.h"
-#include "doc/KorvalinDoc.h"
+#include "document/DocumentWindows.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/descriptors/PageFromDescriptor.h"
 #include "mapwin/linking/MapLinking.h"
 #include "mapwin/view/CCVSDataSet.h"

@@ -1,6 +1,6 @@
 #include "mapwin/descriptors/PageDescriptorClasses.h"
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/descriptors/ControlPanels.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/descriptors/Morph.h"

@@ -1,7 +1,7 @@
 #include "mapwin/linking/MapLinking.h"
 
-#include "doc/KorvalinDoc.h"
-#include "doc/SecurityDialogs.h"
+#include "document/KorvalinDoc.h"
+#include "document/SecurityDialogs.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/cCVSObjectList.h"

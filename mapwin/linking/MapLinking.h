@@ -1,7 +1,7 @@
 #pragma once
 
 #include "classlib/CAES24Path.h"
-#include "doc/MapWindowRecord.h"
+#include "document/MapWindowRecord.h"
 #include "model/Identity.h"
 #include "network/NetworkDeviceEntry.h"
 

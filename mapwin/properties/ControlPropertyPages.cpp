@@ -1,7 +1,7 @@
 #include "mapwin/properties/ControlPropertyPages.h"
 
-#include "doc/KorvalinDoc.h"
-#include "doc/SecurityDialogs.h"
+#include "document/KorvalinDoc.h"
+#include "document/SecurityDialogs.h"
 #include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
 #include "mapwin/MapWindowServices.h"

@@ -1,7 +1,7 @@
 #include "mapwin/scripts/ActionScript.h"
 
-#include "doc/DocumentWindows.h"
-#include "doc/MapWindowRecord.h"
+#include "document/DocumentWindows.h"
+#include "document/MapWindowRecord.h"
 #include "mapwin/cCVSScriptInfo.h"
 #include "model/ObjectRegistry.h"
 #include "platform/UiServices.h"

@@ -1,6 +1,6 @@
 #include "mapwin/scripts/DocumentScriptHost.h"
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 
 namespace korvalin::mapwin {
 

@@ -2,7 +2,7 @@
 
 #include "diagram/ui/QtTrackSource.h"
 #include "gfx/ui/QtGfx.h"
-#include "doc/MapWindowRecord.h"
+#include "document/MapWindowRecord.h"
 #include "mapwin/ui/MapPrinting.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doc/MapWindowRecord.h"
+#include "document/MapWindowRecord.h"
 
 #include <string>
 

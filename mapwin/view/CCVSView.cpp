@@ -3,7 +3,7 @@
 #include "diagram/CDiagramModel.h"
 #include "app/widgets/RenameDialog.h"
 #include "diagram/DiagramConstants.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "gfx/DrawingTools.h"
 #include "gfx/Metafile.h"
 #include "gfx/WmfRecorder.h"

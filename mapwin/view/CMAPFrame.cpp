@@ -1,7 +1,7 @@
 #include "mapwin/view/CMAPFrame.h"
 
 #include "app/widgets/RenameDialog.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "platform/UiServices.h"
 

@@ -2,7 +2,7 @@
 
 #include "config/ConfigurationInstance.h"
 #include "config/ProcessingObjectInstance.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "platform/UiServices.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 
 #include <memory>
 #include <vector>

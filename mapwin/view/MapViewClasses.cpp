@@ -1,7 +1,7 @@
 #include "mapwin/view/MapViewClasses.h"
 
 #include "config/DataSetMaker.h"
-#include "doc/PageMakers.h"
+#include "document/PageMakers.h"
 #include "mapwin/view/CCVSDataSet.h"
 #include "mapwin/view/MapPagesBlock.h"
 

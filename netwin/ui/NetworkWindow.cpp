@@ -1,6 +1,6 @@
 #include "netwin/ui/NetworkWindow.h"
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "netwin/NetworkView.h"
 #include "shell/KitList.h"
 #include "uikit/View.h"

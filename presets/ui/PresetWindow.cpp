@@ -1,6 +1,6 @@
 #include "presets/ui/PresetWindow.h"
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "presets/PresetView.h"
 #include "uikit/ui/QtDialogHost.h"
 #include "uikit/ui/WindowPerDocument.h"

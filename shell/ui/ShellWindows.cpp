@@ -1,6 +1,6 @@
 #include "shell/ui/ShellWindows.h"
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "gfx/ui/QtDeviceContext.h"
 #include "shell/KitList.h"
 #include "shell/Preferences.h"

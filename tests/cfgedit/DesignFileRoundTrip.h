@@ -3,7 +3,7 @@
 // What opening a damaged design file must survive: the whole file read, what was read stored
 // again, and the design closed, as File > Open, Save and Close do.
 
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 

@@ -4,7 +4,7 @@
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "config/ConfigurationCompiler.h"
 #include "config/ConfigurationInstance.h"
-#include "tests/doc/DesignFixture.h"
+#include "tests/document/DesignFixture.h"
 #include "values/DesignRegistryScope.h"
 
 #include <optional>

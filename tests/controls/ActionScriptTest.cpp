@@ -3,7 +3,7 @@
 // off, or a digest naming the wrong target all make a show's buttons do the wrong thing.
 #include "ControlFixture.h"
 
-#include "doc/DocumentWindows.h"
+#include "document/DocumentWindows.h"
 #include "mapwin/cCVSScriptInfo.h"
 #include "mapwin/scripts/ActionScript.h"
 #include "mapwin/scripts/ActionScriptMacro.h"

@@ -11,7 +11,7 @@
 #include "controls/cCVSPresetButton.h"
 #include "controls/cCVSScriptButton.h"
 #include "controls/cCVSSpinButton.h"
-#include "doc/DocClasses.h"
+#include "document/DocClasses.h"
 #include "model/ArchiveText.h"
 
 #include <functional>

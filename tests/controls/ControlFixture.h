@@ -8,7 +8,7 @@
 
 #include "controls/cCVSContinuousControl.h"
 #include "controls/cCVSDiscreteControl.h"
-#include "doc/DocumentWindows.h"
+#include "document/DocumentWindows.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/DialogBoxElement.h"
 #include "mapwin/MapMacroBuilder.h"

@@ -5,7 +5,7 @@
 #include "ControlFixture.h"
 
 #include "diagram/CDiagramWire.h"
-#include "doc/SecurityDialogs.h"
+#include "document/SecurityDialogs.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/cCVSWire.h"
 #include "mapwin/linking/CLinkControlsDialog.h"

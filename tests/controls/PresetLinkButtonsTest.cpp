@@ -5,8 +5,8 @@
 
 #include "controls/cCVSLinkButton.h"
 #include "controls/cCVSPresetButton.h"
-#include "doc/DocClasses.h"
-#include "doc/DocumentWindows.h"
+#include "document/DocClasses.h"
+#include "document/DocumentWindows.h"
 #include "mapwin/ControlPages.h"
 #include "values/LawTable.h"
 #include "values/Links.h"

@@ -7,7 +7,7 @@
 #include "mapwin/ControlPages.h"
 #include "mapwin/DialogBoxElement.h"
 #include "model/CurrentDocument.h"
-#include "tests/doc/FakeWindows.h"
+#include "tests/document/FakeWindows.h"
 
 namespace korvalin::test {
 namespace {

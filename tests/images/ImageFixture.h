@@ -2,8 +2,8 @@
 
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/NameCounter.h"
-#include "doc/DocClasses.h"
-#include "doc/KorvalinDoc.h"
+#include "document/DocClasses.h"
+#include "document/KorvalinDoc.h"
 #include "gfx/DibImage.h"
 #include "images/ManagedImages.h"
 #include "model/ModelClasses.h"

@@ -3,7 +3,7 @@
 // A design of processors whose global presets are made through the document, as the presets
 // window makes them.
 
-#include "tests/doc/DesignFixture.h"
+#include "tests/document/DesignFixture.h"
 
 #include "presets/GlobalPreset.h"
 #include "presets/PresetClasses.h"

@@ -4,10 +4,10 @@
 #include "tests/presets/PresetFixture.h"
 #include "OnlineRoadSupport.h"
 
-#include "doc/DocCommands.h"
+#include "document/DocCommands.h"
 #include "mapwin/scripts/DocumentScriptHost.h"
 #include "network/NetworkDeviceEntry.h"
-#include "tests/doc/FakeWindows.h"
+#include "tests/document/FakeWindows.h"
 #include "values/ValueKinds.h"
 
 namespace korvalin::test {

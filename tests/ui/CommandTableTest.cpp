@@ -15,7 +15,7 @@
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 #include "cfgedit/window/CCFGFrame.h"
 #include "diagram/CDiagramModel.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/view/CCVSDataSet.h"

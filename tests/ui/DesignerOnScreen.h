@@ -3,7 +3,7 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "app/DesignerMapServices.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "host/ui/QtUiServices.h"
 #include "mapwin/ui/InPlaceEdit.h"
 #include "mapwin/ui/MapWindow.h"

@@ -13,7 +13,7 @@
 #include "classlib/PortDescriptorRecord.h"
 #include "controls/cCVSDeviceBlock.h"
 #include "controls/cCVSPortConnector.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/cCVSWire.h"
 #include "mapwin/descriptors/ControlPanels.h"

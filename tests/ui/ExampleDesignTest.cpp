@@ -17,7 +17,7 @@
 #include "gfx/ui/QtGfx.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSMeter.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/view/CCVSDataSet.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "network/DeviceInstance.h"

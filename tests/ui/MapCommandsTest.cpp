@@ -5,7 +5,7 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "controls/cCVSContinuousControl.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/cCVSObjectList.h"

@@ -9,7 +9,7 @@
 #include "app/DesignerCommands.h"
 #include "controls/cCVSDiscreteControl.h"
 #include "controls/cCVSFader.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/properties/PageSet.h"

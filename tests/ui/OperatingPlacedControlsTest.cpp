@@ -11,7 +11,7 @@
 #include "controls/cCVSMetafileImage.h"
 #include "controls/cCVSPresetButton.h"
 #include "controls/cCVSSpinButton.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "model/PossessionNotice.h"

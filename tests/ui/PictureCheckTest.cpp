@@ -8,7 +8,7 @@
 #include "chronik/CChronikView.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ui/ChronikMainWindow.h"
-#include "doc/SecurityDialogs.h"
+#include "document/SecurityDialogs.h"
 #include "loader/app/CTestApp.h"
 #include "loader/ui/LoaderWindow.h"
 #include "tests/chronik/ChronikFixture.h"

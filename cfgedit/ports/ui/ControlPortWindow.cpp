@@ -1,7 +1,7 @@
 #include "cfgedit/ports/ui/ControlPortWindow.h"
 
 #include "cfgedit/ports/ControlPortFrame.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "uikit/ui/QtMdiArea.h"

@@ -1,8 +1,8 @@
 #include "panel/designer/ui/PageDesignerWindow.h"
 
 #include "cfgedit/ports/ControlPortFrame.h"
-#include "doc/DocumentWindows.h"
-#include "doc/KorvalinDoc.h"
+#include "document/DocumentWindows.h"
+#include "document/KorvalinDoc.h"
 #include "gfx/DibImage.h"
 #include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"

@@ -5,8 +5,8 @@
 // file with a message or gives a design that saves and closes; never a crash, a read out of
 // bounds, a leak, a hang or an allocation the file's size cannot explain.
 #include "app/DesignerApp.h"
-#include "doc/KorvalinDoc.h"
-#include "doc/User.h"
+#include "document/KorvalinDoc.h"
+#include "document/User.h"
 #include "model/UndoHistory.h"
 #include "platform/RecordingUiServices.h"
 

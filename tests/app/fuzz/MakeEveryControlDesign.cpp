@@ -7,7 +7,7 @@
 // usage: korvalin_make_every_control <program folder> <output file>
 #include "classlib/CAES24Path.h"
 #include "config/ConfigurationInstance.h"
-#include "doc/KorvalinDoc.h"
+#include "document/KorvalinDoc.h"
 #include "examples/DesignToolSession.h"
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/MapObjectFactory.h"

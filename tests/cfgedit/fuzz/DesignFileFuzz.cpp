@@ -5,8 +5,8 @@
 // explain.
 #include "cfgedit/ConfigEditorClasses.h"
 #include "classlib/LoadClassLibrary.h"
-#include "doc/DocClasses.h"
-#include "doc/KorvalinDoc.h"
+#include "document/DocClasses.h"
+#include "document/KorvalinDoc.h"
 #include "model/ModelClasses.h"
 #include "network/NetworkClasses.h"
 #include "platform/File.h"

@@ -12,7 +12,7 @@
 #include "controls/cCVSScriptButton.h"
 #include "controls/cCVSSpinButton.h"
 #include "controls/cCVSSwitch.h"
-#include "doc/DocumentWindows.h"
+#include "document/DocumentWindows.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/cCVSScriptInfo.h"
 #include "uikit/DialogHost.h"

@@ -1,6 +1,6 @@
 // The control panel of a processing object: opened once as control-panel pages tied to the
 // object, shown again while it exists, closed when the object or its device goes.
-#include "../../doc/FakeWindows.h"
+#include "../../document/FakeWindows.h"
 #include "../view/MapViewFixture.h"
 
 #include "controls/ControlClasses.h"
@@ -9,7 +9,7 @@
 #include "app/widgets/RenameDialog.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
-#include "doc/MapWindowRecord.h"
+#include "document/MapWindowRecord.h"
 #include "uikit/DialogHost.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "uikit/Window.h"

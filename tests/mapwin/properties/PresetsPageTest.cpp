@@ -2,7 +2,7 @@
 // nothing to act on would leave a preset combo with a list the operator did not build.
 #include "SheetFixture.h"
 
-#include "doc/SecurityDialogs.h"
+#include "document/SecurityDialogs.h"
 
 namespace korvalin::mapwin::test {
 namespace {

@@ -3,7 +3,7 @@
 // background image that went away would cost a show its control panels.
 #include "MapViewFixture.h"
 
-#include "doc/PageDirectory.h"
+#include "document/PageDirectory.h"
 #include "model/Possession.h"
 
 #include <functional>

@@ -4,10 +4,10 @@
 // controls on both value control bases.
 
 #include "../../controls/ControlFixture.h"
-#include "../../doc/DesignFixture.h"
+#include "../../document/DesignFixture.h"
 
 #include "mapwin/view/CCVSDataSet.h"
-#include "doc/PageMakers.h"
+#include "document/PageMakers.h"
 #include "mapwin/view/MapViewClasses.h"
 
 namespace korvalin::test {

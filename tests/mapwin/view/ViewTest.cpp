@@ -3,14 +3,14 @@
 // control or device that went away would break a show's control surface.
 #include "MapViewFixture.h"
 #include "../../images/TextMetafile.h"
-#include "../../doc/FakeWindows.h"
+#include "../../document/FakeWindows.h"
 
 #include "app/widgets/RenameDialog.h"
 #include "config/ConfigurationInstance.h"
 #include "controls/cCVSDeviceBlock.h"
 #include "config/ProcessingObjectInstance.h"
 #include "diagram/CDiagramWire.h"
-#include "doc/SecurityDialogs.h"
+#include "document/SecurityDialogs.h"
 #include "gfx/DibImage.h"
 #include "gfx/Metafile.h"
 #include "images/ManagedImages.h"

@@ -7,7 +7,7 @@
 #include "controls/ControlClasses.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSParametricEqGraph.h"
-#include "doc/DocCommands.h"
+#include "document/DocCommands.h"
 #include "mapwin/descriptors/PageFromDescriptor.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"

@@ -5,7 +5,7 @@
 #include "StageOnline.h"
 
 #include "controls/cCVSParametricEqGraph.h"
-#include "doc/DocCommands.h"
+#include "document/DocCommands.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"

@@ -10,7 +10,7 @@
 #include "controls/cCVSEditControl.h"
 #include "controls/cCVSTextMeter.h"
 #include "controls/cCVSTextObject.h"
-#include "doc/DocCommands.h"
+#include "document/DocCommands.h"
 #include "mapwin/ui/InPlaceEdit.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CCVSView.h"

@@ -1,0 +1,431 @@
+// The design document's pages, map windows, devices, presets and file properties.
+#include "document/KorvalinDoc.h"
+#include "document/PageMakers.h"
+#include "document/SecurityDialogs.h"
+
+#include "classlib/NameCounter.h"
+#include "classlib/PRSInfo.h"
+#include "model/ClassId.h"
+#include "network/DeviceData.h"
+#include "network/NetworkInfo.h"
+#include "platform/Text.h"
+#include "platform/UiServices.h"
+#include "uikit/PropertySheet.h"
+#include "values/Links.h"
+#include "values/PresetStores.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace korvalin {
+
+namespace {
+constexpr const char* kMapWindowType = "Map Window";
+constexpr std::size_t kRecommendedDevices = 120;
+constexpr std::int64_t kPresetSpace = 0xFC00;
+constexpr std::int64_t kPresetSpaceStart = 20;
+constexpr std::size_t kLinksWorthChecking = 100;
+constexpr int kMostAssociations = 100;
+
+/// The registered parameter-preset stores (class id 5), in registry order.
+std::vector<Possession*> ParameterPresetStores(ObjectRegistry& registry)
+{
+    struct {
+        std::vector<Possession*> items;
+        void AddTail(Possession* p) { items.push_back(p); }
+    } stores;
+    registry.CollectByClassId(kClassIdLocalPresetStore, stores);
+    return std::move(stores.items);
+}
+
+}  // namespace
+
+void CAPPKorvalinDoc::AddMapPage(DesignPage* page)
+{
+    std::int32_t highest = 0;
+    for (const auto& listed : pages)
+        highest = std::max(highest, listed->number);
+    page->number = highest + 1;
+    page->windowOpen = true;
+    const bool listed = std::any_of(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == page; });
+    if (!listed)
+        pages.emplace_back(page);
+    if (pages.size() > 1)
+        SetModifiedFlag();
+}
+
+DesignPage* CAPPKorvalinDoc::NewMapPage()
+{
+    DesignPage* page = MakeDesignPage(*this, kMapWindowType).release();
+    AddMapPage(page);
+    return page;
+}
+
+DesignPage* CAPPKorvalinDoc::FindPage(const std::string& typeName, std::int32_t number) const
+{
+    for (const auto& page : pages)
+        if (page->number == number && page->typeName == typeName)
+            return page.get();
+    return nullptr;
+}
+
+DesignPage* CAPPKorvalinDoc::FindPageByTitle(const std::string& title, const std::string& suffix, bool skipInUse) const
+{
+    const std::string wanted = title + suffix;
+    for (const auto& page : pages) {
+        if (skipInUse && page->inUse)
+            continue;
+        if (page->GetTitle(true) == wanted)
+            return page.get();
+    }
+    return nullptr;
+}
+
+int CAPPKorvalinDoc::CollectPages(const std::string& typeName, std::vector<DesignPage*>& list) const
+{
+    list.clear();
+    for (const auto& page : pages)
+        if (page->typeName == typeName)
+            list.push_back(page.get());
+    return static_cast<int>(list.size());
+}
+
+std::vector<DesignCable> CAPPKorvalinDoc::CollectCables() const
+{
+    std::vector<DesignCable> cables;
+    for (const auto& page : pages)
+        if (page->typeName == kMapWindowType)
+            page->CollectCables(cables);
+    return cables;
+}
+
+CMapWindowRecord* CAPPKorvalinDoc::RecordOf(const DesignPage* page) const
+{
+    for (const auto& record : records)
+        if (record->HasPage(page))
+            return record.get();
+    return nullptr;
+}
+
+void CAPPKorvalinDoc::OpenPageWindow(const std::string& typeName, std::int32_t number)
+{
+    DesignPage* page = FindPage(typeName, number);
+    if (!page || page->frameKind != 0)
+        return;
+    nextFrameRecord = RecordOf(page);
+    // A page in use comes with its record; one out of use (or that no record lists) is the
+    // next view's.
+    const bool ownView = !page->inUse || !nextFrameRecord;
+    if (ownView)
+        nextViewPage = page;
+    nextPlacement = true;
+    nextPlacementRect = {page->x, page->y, page->x + page->width, page->y + page->height};
+    if (windows_)
+        windows_->OpenMapFrame(nextFrameRecord, ownView ? page : nullptr, &nextPlacementRect);
+    SetModifiedFlag();
+    nextPlacement = false;
+}
+
+void CAPPKorvalinDoc::ShowPage(DesignPage* page)
+{
+    // A smaller level needs more rights: the page is hidden from users below its view level.
+    if (!page || page->viewLevel < currentUserLevel)
+        return;
+    if (!page->windowOpen)
+        OpenPageWindow(page->typeName, page->number);
+    if (windows_ && windows_->HasViewOf(*page))
+        windows_->ShowViewOf(*page);
+}
+
+void CAPPKorvalinDoc::ShowPageByName(const std::string& typeName, std::int32_t number)
+{
+    if (DesignPage* page = FindPage(typeName, number))
+        ShowPage(page);
+}
+
+void CAPPKorvalinDoc::RemoveDataSet(DesignPage* page)
+{
+    page->windowOpen = false;
+    if (page->inUse)
+        return;
+    if (nextViewPage == page)
+        nextViewPage = nullptr;
+    for (const auto& record : records)
+        record->RemovePage(page);
+    std::erase_if(pages, [&](const auto& p) { return p.get() == page; });
+}
+
+bool CAPPKorvalinDoc::ReopenMapWindows()
+{
+    for (const auto& record : records)
+        if (record->open) {
+            nextFrameRecord = record.get();
+            if (windows_)
+                windows_->OpenMapFrame(record.get(), nullptr, nullptr);
+        }
+    UpdateAllViews(nullptr);
+    return true;
+}
+
+void CAPPKorvalinDoc::OpenStartWindows()
+{
+    auto user = std::find_if(users.begin(), users.end(), [&](const auto& u) { return u->Name == currentUserName; });
+    std::vector<DesignPage*> maps;
+    CollectPages(kMapWindowType, maps);
+    DesignPage* start = nullptr;
+    if (user != users.end())
+        for (DesignPage* page : maps)
+            if (page->GetTitle(false) == (*user)->StartMap) {
+                start = page;
+                break;
+            }
+    if (!start) {
+        ReopenMapWindows();
+        return;
+    }
+    for (DesignPage* page : maps)
+        page->windowOpen = false;
+    // Shown as any page is: the user's level still decides.
+    ShowPage(start);
+}
+
+void CAPPKorvalinDoc::CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) const
+{
+    list.clear();
+    for (const auto& page : pages)
+        if (page->typeName == kMapWindowType && page->windowOpen)
+            list.push_back(std::make_unique<CCOMDataSetStatus>(*page));
+}
+
+void CAPPKorvalinDoc::RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list)
+{
+    viewListFlag = false;
+    for (;;) {
+        auto open = std::find_if(pages.begin(), pages.end(), [](const auto& p) { return p->windowOpen; });
+        if (open == pages.end())
+            break;
+        DesignPage* page = open->get();
+        if (windows_ && windows_->HasViewOf(*page)) {
+            // The frame's closing may delete the page (RemoveDataSet): look it up again.
+            windows_->CloseFrameOf(*page);
+            if (std::none_of(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == page; }))
+                continue;
+        }
+        // A frame that went without telling, or no frame at all: closed all the same.
+        if (page->windowOpen)
+            RemoveDataSet(page);
+    }
+    viewListFlag = true;
+    std::vector<DesignPage*> activate;
+    for (const auto& status : list) {
+        if (status->kind == 1 || status->kind == 2) {
+            // Control panels come back when their owner's panels are built (map windows).
+            continue;
+        }
+        if (status->kind != DesignPage::kKindMapWindow)
+            continue;
+        DesignPage* page = FindPage(status->name, status->number);
+        if (page && !page->windowOpen) {
+            status->ApplyTo(*page);
+            OpenPageWindow(page->typeName, page->number);
+        }
+        if (status->activate && page)
+            activate.push_back(page);
+    }
+    platform::Ui().PumpPendingMessages();
+    if (windows_)
+        for (DesignPage* page : activate)
+            if (windows_->HasViewOf(*page))
+                windows_->SelectTabOf(*page);
+}
+
+CDEVDeviceInstance* CAPPKorvalinDoc::AddDevice()
+{
+    if (!network_)
+        return nullptr;
+    if (network_->GetDevices().size() >= kRecommendedDevices &&
+        platform::Ui().MessageBox(Format("You are about to exceed the recommended network limit of %d devices.\n\n"
+                                         "Do you wish to continue?",
+                                         static_cast<int>(kRecommendedDevices)),
+                                  platform::kMbYesNo | platform::kMbIconWarning) != platform::MessageBoxResult::Yes)
+        return nullptr;
+    std::vector<const BoxDescriptorRecord*> types;
+    if (library_)
+        for (const BoxDescriptorRecord* type : library_->GetBoxes())
+            if (type->Id != 0)
+                types.push_back(type);
+    const BoxDescriptorRecord* initial =
+        std::find(types.begin(), types.end(), preselectedType) != types.end() ? preselectedType : nullptr;
+    preselectedType = nullptr;
+    const BoxDescriptorRecord* chosen = nullptr;
+    std::string name;
+    if (!windows_ || !windows_->AskNewDevice(types, initial, chosen, name) || !chosen)
+        return nullptr;
+    NameCounter& counter = DeviceNameCounter();
+    if (name.empty())
+        name = counter.Next();
+    else if (name == counter.Peek())
+        counter.Next();
+    CDEVDeviceInstance* device = network_->CreateDevice(chosen->Id, CAES24Path("", name, ""));
+    if (device)
+        SetModifiedFlag();
+    return device;
+}
+
+void CAPPKorvalinDoc::OnPresetRecalledOnDevice(std::uint16_t group, std::uint16_t index)
+{
+    if (group == 0) {
+        // The devices did it already: nothing goes back to them.
+        if (index < presets.size())
+            presets[index]->RecallFromDevice();
+        return;
+    }
+    const std::vector<Possession*> stores = ParameterPresetStores(designRegistry_);
+    const std::size_t position = group - 1u;
+    auto* store = position < stores.size() ? dynamic_cast<cLocalPresetStore*>(stores[position]) : nullptr;
+    // A state the store does not have is refused: the device's data is older than the design.
+    if (!store || index >= store->GetStates().size())
+        return;
+    store->current = index;
+    store->RecallState(index);
+    PossessionNotice changed(kNoticeValueChanged);
+    store->NotifyHolders(changed, nullptr, true, true);
+}
+
+void CAPPKorvalinDoc::CheckPresetSpace()
+{
+    if (!network_)
+        return;
+    const std::vector<Possession*> stores = ParameterPresetStores(designRegistry_);
+    for (CDEVDeviceInstance* device : network_->GetDevices()) {
+        std::int64_t total = kPresetSpaceStart;
+        for (const auto& preset : presets)
+            total += preset->DataSizeFor(*device);
+        for (Possession* store : stores)
+            if (auto* user = dynamic_cast<PresetSpaceUser*>(store))
+                total += user->DataSizeFor(*device);
+        if (total > kPresetSpace)
+            platform::Ui().MessageBox(Format("Device \"%s\" is out of preset space", device->GetPath().GetText().c_str()),
+                                      platform::kMbOk | platform::kMbIconWarning);
+    }
+}
+
+void CAPPKorvalinDoc::CheckAssociationLimits()
+{
+    if (!network_ || links.size() < kLinksWorthChecking)
+        return;
+    for (CDEVDeviceInstance* device : network_->GetDevices())
+        for (const auto& configuration : device->Configurations) {
+            int count = 0;
+            for (CLNKAssociation* link : links)
+                count += link->IsInAddressRange(configuration->HandleBase, configuration->HandleCount,
+                                                device->GetNetworkAddress());
+            if (count > kMostAssociations)
+                platform::Ui().MessageBox(Format("Maximum associations exceeded in configuration \"%s\" of device \"%s\"",
+                                                 configuration->Name.c_str(), device->GetPath().GetText().c_str()),
+                                          platform::kMbOk | platform::kMbIconWarning);
+        }
+}
+
+DesignPreset* CAPPKorvalinDoc::FindPreset(const std::string& name) const
+{
+    for (const auto& preset : presets)
+        if (preset->name == name)
+            return preset.get();
+    return nullptr;
+}
+
+void CAPPKorvalinDoc::AnswerPresetIndexes()
+{
+    network_->SetPresetIndexSource([this](const std::string& name) {
+        for (std::size_t i = 0; i < presets.size(); ++i)
+            if (presets[i]->name == name)
+                return static_cast<int>(i);
+        return -1;
+    });
+    network_->SetMacroDeviceSource([this] { return macroDevice_; });
+    // A device's load and its parameter checksum take the links, the global presets' blocks (in
+    // list order: a device recalls a preset by its place) and the parameter-preset stores,
+    // each with what lies in the device's handles.
+    network_->SetDataSources([this](CDEVDeviceInstance& device) {
+        DeviceDataSources sources;
+        sources.links = links;
+        for (const auto& preset : presets)
+            sources.designPresets.push_back(preset->DeviceBlockFor(device));
+        sources.localStores = CollectLocalStoreImages(NumberParameterPresetStores(designRegistry_), device);
+        return sources;
+    });
+}
+
+void CAPPKorvalinDoc::DiscardPresetImages()
+{
+    for (const auto& preset : presets)
+        preset->DiscardImage();
+}
+
+void CAPPKorvalinDoc::RefreshMapWindowCombo()
+{
+    if (!windows_)
+        return;
+    std::vector<DesignPage*> maps;
+    CollectPages(kMapWindowType, maps);
+    std::vector<std::string> titles;
+    for (DesignPage* page : maps)
+        titles.push_back(page->GetTitle(false));
+    const int selected = windows_->ComboSelection(DocumentWindows::Combo::MapWindows);
+    windows_->SetComboItems(DocumentWindows::Combo::MapWindows, titles);
+    windows_->SelectComboItem(DocumentWindows::Combo::MapWindows, selected);
+}
+
+void CAPPKorvalinDoc::RefreshPresetCombo()
+{
+    if (!windows_)
+        return;
+    std::vector<std::string> names;
+    for (const auto& preset : presets)
+        names.push_back(preset->name);
+    const int selected = windows_->ComboSelection(DocumentWindows::Combo::Presets);
+    windows_->SetComboItems(DocumentWindows::Combo::Presets, names);
+    windows_->SelectComboItem(DocumentWindows::Combo::Presets, selected);
+}
+
+void CAPPKorvalinDoc::FillSecurityPage(cPRPPropPageSecurity& security) const
+{
+    security.SetLoggedInLevel(currentUserLevel);
+    security.SetSecurityEnabled(securityEnabled);
+    for (const auto& user : users)
+        security.AddUser(*user);
+    std::vector<DesignPage*> maps;
+    CollectPages(kMapWindowType, maps);
+    std::vector<std::string> titles;
+    for (DesignPage* page : maps)
+        titles.push_back(page->GetTitle(false));
+    security.SetMapTitles(std::move(titles));
+}
+
+void CAPPKorvalinDoc::TakeSecurityPage(const cPRPPropPageSecurity& security)
+{
+    users.clear();
+    for (const auto& user : security.Users())
+        users.push_back(std::make_unique<cSECUser>(*user));
+    securityEnabled = security.SecurityEnabled();
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
+void CAPPKorvalinDoc::OnFileProperties()
+{
+    if (FilePropertiesSheet()) {
+        FilePropertiesSheet()(*this);
+        return;
+    }
+    uikit::PropertySheet sheet("File Properties");
+    cPRPPropPageSecurity security;
+    FillSecurityPage(security);
+    sheet.AddPage(security);
+    if (sheet.DoModal() != uikit::kIdOk)
+        return;
+    TakeSecurityPage(security);
+}
+
+}  // namespace korvalin
