@@ -1,6 +1,6 @@
 #include "app/FrameBackgrounds.h"
 
-#include "app/widgets/DrawBitmap.h"
+#include "widgets/DrawBitmap.h"
 #include "uikit/ResourceBitmaps.h"
 #include "uikit/Resources.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/SplashWindow.h"
-#include "app/widgets/CAPPToolBar.h"
-#include "app/widgets/CMappedBitmapButton.h"
+#include "app/CAPPToolBar.h"
+#include "widgets/CMappedBitmapButton.h"
 #include "platform/UiServices.h"
 #include "uikit/Frame.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/DesignerMapServices.h"
 #include "app/ShellPages.h"
-#include "app/widgets/CStringPair.h"
+#include "widgets/CStringPair.h"
 #include "cfgedit/ConfigEditorClasses.h"
 #include "cfgedit/elements/LayoutElementClasses.h"
 

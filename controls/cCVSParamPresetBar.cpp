@@ -1,6 +1,6 @@
 #include "controls/cCVSParamPresetBar.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "controls/cCVSDropListBox.h"
 #include "controls/cCVSScriptButton.h"
 #include "mapwin/MapMacroBuilder.h"

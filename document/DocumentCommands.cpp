@@ -4,7 +4,7 @@
 #include "document/KorvalinDoc.h"
 #include "document/SecurityDialogs.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"

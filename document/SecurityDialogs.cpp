@@ -1,6 +1,6 @@
 #include "document/SecurityDialogs.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "platform/UiServices.h"
 #include "uikit/DataExchange.h"
 

@@ -1,6 +1,6 @@
 #include "images/GalleryDialog.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "document/KorvalinDoc.h"
 #include "images/DeleteBitmapDialog.h"
 #include "images/ManagedImages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/CColourSwatch.h"
+#include "widgets/CColourSwatch.h"
 #include "images/CPictureStatic.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/Dialog.h"

@@ -1,6 +1,6 @@
 #include "netwin/NetworkView.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/PRSInfo.h"
 #include "config/CompileRun.h"

@@ -1,6 +1,6 @@
 #include "presets/PresetView.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "document/KorvalinDoc.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"

@@ -2,7 +2,7 @@
 
 // The presets window's form and the "Devices to include" dialog, as window-free dialog logic.
 
-#include "app/widgets/CheckListBox.h"
+#include "widgets/CheckListBox.h"
 #include "uikit/Dialog.h"
 
 #include <cstdint>

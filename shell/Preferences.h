@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/CheckListBox.h"
+#include "widgets/CheckListBox.h"
 #include "network/EventFilterBits.h"
 #include "shell/Trackbar.h"
 #include "uikit/PropertySheet.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/CProgressStatic.h"
+#include "widgets/CProgressStatic.h"
 #include "cfgedit/dialogs/CErrorReportDialog.h"
 #include "cfgedit/dialogs/CompileAnimation.h"
 #include "config/CompileRun.h"

@@ -1,6 +1,6 @@
 #include "cfgedit/dialogs/ConfigurationsDialog.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "platform/UiServices.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/widgets/CCFGClassTreeCtrl.h"
-#include "app/widgets/CPercentGauge.h"
+#include "widgets/CCFGClassTreeCtrl.h"
+#include "widgets/CPercentGauge.h"
 #include "uikit/View.h"
 
 #include <optional>

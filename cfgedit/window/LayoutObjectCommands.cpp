@@ -2,7 +2,7 @@
 // create, change or remove elements and the processing objects behind them.
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/window/CCFGDeviceControlView.h"

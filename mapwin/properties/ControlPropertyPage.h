@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/CColourSwatch.h"
+#include "widgets/CColourSwatch.h"
 #include "mapwin/PageField.h"
 #include "mapwin/ValueText.h"
 #include "uikit/PropertySheet.h"

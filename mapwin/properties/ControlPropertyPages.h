@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/CheckListBox.h"
+#include "widgets/CheckListBox.h"
 #include "mapwin/ControlPages.h"
 #include "mapwin/properties/ControlPropertyPage.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/widgets/CheckListBox.h"
-#include "app/widgets/HoverTipListBox.h"
+#include "widgets/CheckListBox.h"
+#include "widgets/HoverTipListBox.h"
 #include "shell/Preferences.h"
 #include "uikit/PropertySheet.h"
 

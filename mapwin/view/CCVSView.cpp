@@ -1,7 +1,7 @@
 #include "mapwin/view/CCVSView.h"
 
 #include "diagram/CDiagramModel.h"
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "diagram/DiagramConstants.h"
 #include "document/KorvalinDoc.h"
 #include "gfx/DrawingTools.h"

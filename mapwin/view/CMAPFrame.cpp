@@ -1,6 +1,6 @@
 #include "mapwin/view/CMAPFrame.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "document/KorvalinDoc.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "platform/UiServices.h"

@@ -1,6 +1,6 @@
 #include "panel/designer/cSorbetView.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "network/DeviceInstance.h"
 #include "panel/designer/ControlAssignment.h"
 #include "panel/designer/PageEditing.h"

@@ -5,7 +5,7 @@
 #include "config/ConfigurationParts.h"
 #include "classlib/ClassDescriptor.h"
 #include "classlib/OptionDescriptorRecord.h"
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "document/DocCommands.h"
 #include "document/ErrorsFoundDialog.h"
 #include "document/SecurityDialogs.h"

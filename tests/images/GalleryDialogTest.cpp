@@ -1,6 +1,6 @@
 #include "ImageFixture.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "images/DeleteBitmapDialog.h"
 #include "images/GalleryDialog.h"
 #include "model/ObjectRegistry.h"

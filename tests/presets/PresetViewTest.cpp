@@ -2,7 +2,7 @@
 // New..., Store, Recall, Delete and "Devices to include" on the design's presets.
 #include "tests/presets/PresetFixture.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "presets/PresetView.h"
 #include "uikit/DialogHost.h"
 

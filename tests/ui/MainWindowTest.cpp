@@ -2,7 +2,7 @@
 // shipped library with its client area as the background of the design's windows, and the Qt
 // UI services run posted work on the GUI thread.
 #include "app/DesignerApp.h"
-#include "app/widgets/CAPPToolBar.h"
+#include "app/CAPPToolBar.h"
 #include "app/FrameBackgrounds.h"
 #include "gfx/ui/QtGfx.h"
 #include "host/ui/IdlePump.h"

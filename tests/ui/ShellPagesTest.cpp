@@ -5,7 +5,7 @@
 // Delete act on the active map window.
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "document/KorvalinDoc.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"

@@ -1,7 +1,7 @@
 // The configurations dialog without a window: names stay unique within the device (asking
 // again until they are), a device keeps at least one configuration, the chosen index follows
 // a deletion, and adding, renaming and activating are undone as the user made them.
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "cfgedit/ConfigEditorClasses.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/dialogs/CCFGRenameDialog.h"

@@ -3,7 +3,7 @@
 // The user's mouse on a configuration layout shown through its real widgets: classes dragged
 // from the class tree, wires drawn from pin to pin.
 
-#include "app/widgets/CCFGClassTreeCtrl.h"
+#include "widgets/CCFGClassTreeCtrl.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 

@@ -6,7 +6,7 @@
 #include "controls/ControlClasses.h"
 #include "mapwin/descriptors/PageDescriptorClasses.h"
 #include "classlib/BoxDescriptorRecord.h"
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "mapwin/view/CCVSView.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "document/MapWindowRecord.h"

@@ -5,7 +5,7 @@
 #include "../../images/TextMetafile.h"
 #include "../../document/FakeWindows.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "config/ConfigurationInstance.h"
 #include "controls/cCVSDeviceBlock.h"
 #include "config/ProcessingObjectInstance.h"

@@ -6,7 +6,7 @@
 #include "panel/designer/PanelItemDialogs.h"
 #include "panel/designer/SimulationData.h"
 #include "panel/designer/cSorbetView.h"
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/RecordingUiServices.h"
 #include "uikit/DialogHost.h"

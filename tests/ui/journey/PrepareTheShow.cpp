@@ -8,7 +8,7 @@
 #include "tests/cfgedit/ui/LayoutMouse.h"
 #include "tests/mapwin/view/ui/MapDrag.h"
 
-#include "app/widgets/CAPPToolBar.h"
+#include "app/CAPPToolBar.h"
 #include "cfgedit/layout/CCFGLabel.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"

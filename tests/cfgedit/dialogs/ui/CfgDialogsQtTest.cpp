@@ -6,7 +6,7 @@
 #include "NetworkFixture.h"
 #include "OnlineRoadSupport.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "cfgedit/dialogs/CCFGRenameDialog.h"
 #include "cfgedit/dialogs/CDEVCompileDialog.h"
 #include "cfgedit/dialogs/CErrorReportDialog.h"

@@ -3,7 +3,7 @@
 // and an operated fader changes the equaliser's value.
 #include "../../view/MapViewFixture.h"
 
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 #include "controls/ControlClasses.h"
 #include "controls/cCVSFader.h"
 #include "controls/cCVSParametricEqGraph.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/CProgressStatic.h"
+#include "widgets/CProgressStatic.h"
 
 #include <algorithm>
 

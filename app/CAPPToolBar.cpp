@@ -1,6 +1,6 @@
-#include "app/widgets/CAPPToolBar.h"
+#include "app/CAPPToolBar.h"
 
-#include "app/widgets/DrawBitmap.h"
+#include "widgets/DrawBitmap.h"
 #include "platform/UiServices.h"
 #include "uikit/Resources.h"
 

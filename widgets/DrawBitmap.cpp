@@ -1,4 +1,4 @@
-#include "app/widgets/DrawBitmap.h"
+#include "widgets/DrawBitmap.h"
 
 namespace korvalin {
 

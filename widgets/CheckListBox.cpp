@@ -1,4 +1,4 @@
-#include "app/widgets/CheckListBox.h"
+#include "widgets/CheckListBox.h"
 
 #include <algorithm>
 

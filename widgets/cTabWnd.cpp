@@ -1,4 +1,4 @@
-#include "app/widgets/cTabWnd.h"
+#include "widgets/cTabWnd.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/widgets/CCFGClassTreeCtrl.h"
+#include "widgets/CCFGClassTreeCtrl.h"
 
 #include "classlib/ClassDescriptor.h"
 #include "classlib/PRSInfo.h"

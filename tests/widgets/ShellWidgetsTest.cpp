@@ -1,7 +1,7 @@
 // The three-state check list of the event-filter pages and the tab window of map and
 // control-port frames, driven by synthetic clicks without a window.
-#include "app/widgets/CheckListBox.h"
-#include "app/widgets/cTabWnd.h"
+#include "widgets/CheckListBox.h"
+#include "widgets/cTabWnd.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "uikit/Document.h"
 

@@ -1,7 +1,7 @@
 // Guards the owner-drawn button bar: hot tracking and prompts from synthetic mouse moves, a
 // click that sends its command only when released inside the button, disabled buttons that
 // draw their third row and ignore the mouse, and states taken from the command-update route.
-#include "app/widgets/CAPPToolBar.h"
+#include "app/CAPPToolBar.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/RecordingUiServices.h"
 #include "uikit/Frame.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/RenameDialog.h"
+#include "widgets/RenameDialog.h"
 
 #include "platform/UiServices.h"
 #include "uikit/DataExchange.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/CStringPair.h"
+#include "widgets/CStringPair.h"
 
 #include "model/ArchiveText.h"
 

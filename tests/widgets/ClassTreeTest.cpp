@@ -1,7 +1,7 @@
 // Guards the class tree: filled from the class library under the groups' names with unknown
 // classes skipped and everything sorted; a class dragged (or placed after a double click) onto
 // the layout view is dropped there at the layout's point, and nowhere else; Esc cancels.
-#include "app/widgets/CCFGClassTreeCtrl.h"
+#include "widgets/CCFGClassTreeCtrl.h"
 #include "classlib/ClassDescriptor.h"
 #include "classlib/PRSInfo.h"
 #include "gfx/RecordingDeviceContext.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/CColourSwatch.h"
+#include "widgets/CColourSwatch.h"
 
 namespace korvalin {
 

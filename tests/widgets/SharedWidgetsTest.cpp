@@ -3,14 +3,14 @@
 // that lines tiles up with multiples of their size, colour-mapped bitmap buttons, the hover tip
 // of a cut-off list item, the rename dialog's refusal of an empty name, and the string pair's
 // stored form.
-#include "app/widgets/CColourSwatch.h"
-#include "app/widgets/CMappedBitmapButton.h"
-#include "app/widgets/CPercentGauge.h"
-#include "app/widgets/CProgressStatic.h"
-#include "app/widgets/CStringPair.h"
-#include "app/widgets/DrawBitmap.h"
-#include "app/widgets/HoverTipListBox.h"
-#include "app/widgets/RenameDialog.h"
+#include "widgets/CColourSwatch.h"
+#include "widgets/CMappedBitmapButton.h"
+#include "widgets/CPercentGauge.h"
+#include "widgets/CProgressStatic.h"
+#include "widgets/CStringPair.h"
+#include "widgets/DrawBitmap.h"
+#include "widgets/HoverTipListBox.h"
+#include "widgets/RenameDialog.h"
 #include "gfx/DibImage.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/Archive.h"

@@ -1,6 +1,6 @@
-#include "app/widgets/CPercentGauge.h"
+#include "widgets/CPercentGauge.h"
 
-#include "app/widgets/DrawBitmap.h"
+#include "widgets/DrawBitmap.h"
 #include "uikit/ResourceBitmaps.h"
 
 namespace korvalin {

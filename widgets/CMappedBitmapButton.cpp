@@ -1,4 +1,4 @@
-#include "app/widgets/CMappedBitmapButton.h"
+#include "widgets/CMappedBitmapButton.h"
 
 #include "uikit/ResourceBitmaps.h"
 

@@ -1,4 +1,4 @@
-#include "app/widgets/HoverTipListBox.h"
+#include "widgets/HoverTipListBox.h"
 
 namespace korvalin {
 
