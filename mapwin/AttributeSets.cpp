@@ -1,12 +1,12 @@
 // The attribute sets' four jobs for their own fields: design file, descriptor element,
 // property pages (by the counting rule of PageField) and, for the border, drawing.
 #include "gfx/DeviceContext.h"
+#include "mapwin/AttributeFields.h"
 #include "mapwin/cCVSBorderAttributes.h"
 #include "mapwin/cCVSImageAttributes.h"
 #include "mapwin/cCVSNumericAttributes.h"
 #include "mapwin/cCVSValueAttributes.h"
 #include "model/ArchiveText.h"
-#include "model/CurrentDocument.h"
 
 #include <array>
 
@@ -35,22 +35,28 @@ std::int32_t EdgeStyleOfListIndex(int index)
 
 // ------------------------------------------------------------------------------ border
 
+namespace {
+
+template <class Set, class Element, class Copy>
+void BorderDescriptor(Set& s, Element& e, Copy copy)
+{
+    copy(s.sides, e.edgeSides);
+    copy(s.edgeStyle, e.edgeStyle);
+    copy(s.transparent, e.transparent);
+    copy(s.colour, e.backgroundColour);
+    copy(s.borderSetting, e.borderSetting);
+}
+
+}  // namespace
+
 void cCVSBorderAttributes::ApplyDescriptor(const DialogBoxElement& e)
 {
-    sides = e.edgeSides;
-    edgeStyle = e.edgeStyle;
-    transparent = e.transparent;
-    colour = e.backgroundColour;
-    borderSetting = e.borderSetting;
+    BorderDescriptor(*this, e, kFromDescriptor);
 }
 
 DialogBoxElement& cCVSBorderAttributes::FillDescriptor(DialogBoxElement& e) const
 {
-    e.edgeSides = sides;
-    e.edgeStyle = edgeStyle;
-    e.transparent = transparent;
-    e.backgroundColour = colour;
-    e.borderSetting = borderSetting;
+    BorderDescriptor(*this, e, kToDescriptor);
     return e;
 }
 
@@ -85,13 +91,7 @@ void cCVSBorderAttributes::StoreFromPage(const ControlPages& pages)
 
 void cCVSBorderAttributes::Serialize(platform::Archive& ar)
 {
-    if (ar.IsStoring())
-        ar << sides << transparent << edgeStyle << borderSetting << static_cast<std::int32_t>(colour);
-    else {
-        std::int32_t c = 0;
-        ar >> sides >> transparent >> edgeStyle >> borderSetting >> c;
-        colour = static_cast<gfx::Colour>(c);
-    }
+    SerializeFields(ar, sides, transparent, edgeStyle, borderSetting, colour);
 }
 
 void cCVSBorderAttributes::DrawBackground(gfx::DeviceContext& dc, const gfx::Rect& r) const
@@ -116,84 +116,100 @@ cCVSContinuousAttributes::cCVSContinuousAttributes(const cCVSContinuousAttribute
 {
 }
 
+namespace {
+
+template <class Set, class Element, class Copy>
+void ContinuousDescriptor(Set& s, Element& e, Copy copy)
+{
+    copy(s.marks, e.marks);
+    copy(s.firstMajor, e.firstMajor);
+    copy(s.minorsPerMajor, e.minorsPerMajor);
+}
+
+template <class Page, class Set, class Copy>
+void ContinuousPage(Page& p, Set& s, Copy copy)
+{
+    copy(p.marks, s.marks);
+    copy(p.firstMajor, s.firstMajor);
+    copy(p.minorsPerMajor, s.minorsPerMajor);
+    copy(p.lowerLimit, s.lowerLimit);
+    copy(p.upperLimit, s.upperLimit);
+}
+
+}  // namespace
+
 void cCVSContinuousAttributes::ApplyDescriptor(const DialogBoxElement& e)
 {
-    marks = e.marks;
-    firstMajor = e.firstMajor;
-    minorsPerMajor = e.minorsPerMajor;
+    ContinuousDescriptor(*this, e, kFromDescriptor);
 }
 
 DialogBoxElement& cCVSContinuousAttributes::FillDescriptor(DialogBoxElement& e) const
 {
-    e.marks = marks;
-    e.firstMajor = firstMajor;
-    e.minorsPerMajor = minorsPerMajor;
+    ContinuousDescriptor(*this, e, kToDescriptor);
     return e;
 }
 
 void cCVSContinuousAttributes::LoadIntoPage(ControlPages& pages) const
 {
-    ContinuousOperationPage& p = pages.continuous;
-    p.marks.Load(marks);
-    p.firstMajor.Load(firstMajor);
-    p.minorsPerMajor.Load(minorsPerMajor);
-    p.lowerLimit.Load(lowerLimit);
-    p.upperLimit.Load(upperLimit);
+    ContinuousPage(pages.continuous, *this, kLoadPage);
 }
 
 void cCVSContinuousAttributes::StoreFromPage(const ControlPages& pages)
 {
-    const ContinuousOperationPage& p = pages.continuous;
-    p.marks.Store(marks);
-    p.firstMajor.Store(firstMajor);
-    p.minorsPerMajor.Store(minorsPerMajor);
-    p.lowerLimit.Store(lowerLimit);
-    p.upperLimit.Store(upperLimit);
+    ContinuousPage(pages.continuous, *this, kStorePage);
     if (marks == 0)
         marks = 1;
 }
 
 void cCVSContinuousAttributes::Serialize(platform::Archive& ar)
 {
-    if (ar.IsStoring())
-        ar << marks << firstMajor << minorsPerMajor;
-    else
-        ar >> marks >> firstMajor >> minorsPerMajor;
+    SerializeFields(ar, marks, firstMajor, minorsPerMajor);
 }
 
 // ---------------------------------------------------------------------------- discrete
 
+namespace {
+
+template <class Set, class Element, class Copy>
+void DiscreteDescriptor(Set& s, Element& e, Copy copy)
+{
+    copy(s.currentState, e.currentState);
+    copy(s.marks, e.stateCount);
+}
+
+template <class Page, class Set, class Copy>
+void DiscretePage(Page& p, Set& s, Copy copy)
+{
+    copy(p.current, s.currentState);
+    copy(p.marks, s.marks);
+}
+
+}  // namespace
+
 void cCVSDiscreteAttributes::ApplyDescriptor(const DialogBoxElement& e)
 {
-    currentState = e.currentState;
-    marks = e.stateCount;
+    DiscreteDescriptor(*this, e, kFromDescriptor);
 }
 
 DialogBoxElement& cCVSDiscreteAttributes::FillDescriptor(DialogBoxElement& e) const
 {
-    e.currentState = currentState;
-    e.stateCount = marks;
+    DiscreteDescriptor(*this, e, kToDescriptor);
     return e;
 }
 
 void cCVSDiscreteAttributes::LoadIntoPage(ControlPages& pages) const
 {
-    pages.discrete.current.Load(currentState);
-    pages.discrete.marks.Load(marks);
+    DiscretePage(pages.discrete, *this, kLoadPage);
 }
 
 void cCVSDiscreteAttributes::StoreFromPage(const ControlPages& pages)
 {
-    pages.discrete.current.Store(currentState);
-    pages.discrete.marks.Store(marks);
+    DiscretePage(pages.discrete, *this, kStorePage);
 }
 
 void cCVSDiscreteAttributes::Serialize(platform::Archive& ar)
 {
-    if (ar.IsStoring())
-        ar << currentState << marks;
-    else
-        ar >> currentState >> marks;
+    SerializeFields(ar, currentState, marks);
 }
 
 // ------------------------------------------------------------------------------- image
@@ -249,75 +265,75 @@ void cCVSImageAttributes::StoreFromPage(const ControlPages& pages)
 
 void cCVSImageAttributes::Serialize(platform::Archive& ar)
 {
-    if (ar.IsStoring()) {
-        ar << style << columns << rows;
-        return;
-    }
-    if (DesignFileVersion(ar) < kFirstVersionWithImageGrid) {
+    if (ar.IsLoading() && DesignFileVersion(ar) < kFirstVersionWithImageGrid) {
         std::int32_t tile = 0;
         ar >> tile;
         style = tile != 0 ? kImageTile : kImageStretch;
         return;
     }
-    ar >> style >> columns >> rows;
+    SerializeFields(ar, style, columns, rows);
 }
 
 // ----------------------------------------------------------------------------- numeric
 
 cCVSNumericAttributes::cCVSNumericAttributes() { FormatValueWithUnits(); }
 
+namespace {
+
+template <class Set, class Element, class Copy>
+void NumericDescriptor(Set& s, Element& e, Copy copy)
+{
+    copy(s.sign, e.sign);
+    copy(s.domain, e.domain);
+    copy(s.units, e.units);
+    copy(s.engineering, e.engineering);
+    copy(s.decimalPlaces, e.decimalPlaces);
+}
+
+template <class Page, class Set, class Copy>
+void NumericPageFields(Page& p, Set& s, Copy copy)
+{
+    copy(p.units, s.units);
+    copy(p.decimalPlaces, s.decimalPlaces);
+    copy(p.domain, s.domain);
+    copy(p.sign, s.sign);
+}
+
+}  // namespace
+
 void cCVSNumericAttributes::ApplyDescriptor(const DialogBoxElement& e)
 {
-    sign = e.sign;
-    domain = e.domain;
-    units = e.units;
-    engineering = e.engineering;
-    decimalPlaces = e.decimalPlaces;
+    NumericDescriptor(*this, e, kFromDescriptor);
 }
 
 DialogBoxElement& cCVSNumericAttributes::FillDescriptor(DialogBoxElement& e) const
 {
-    e.sign = sign;
-    e.domain = domain;
-    e.units = units;
-    e.engineering = engineering;
-    e.decimalPlaces = decimalPlaces;
+    NumericDescriptor(*this, e, kToDescriptor);
     return e;
 }
 
 void cCVSNumericAttributes::LoadIntoPage(ControlPages& pages) const
 {
-    NumericPage& p = pages.numeric;
-    p.units.Load(static_cast<std::int16_t>(units));
-    p.decimalPlaces.Load(decimalPlaces);
-    p.domain.Load(static_cast<std::int16_t>(domain));
-    p.sign.Load(sign);
+    NumericPageFields(pages.numeric, *this, kLoadPage);
 }
 
 void cCVSNumericAttributes::StoreFromPage(const ControlPages& pages)
 {
-    const NumericPage& p = pages.numeric;
-    p.units.Store(units);
-    p.decimalPlaces.Store(decimalPlaces);
-    p.domain.Store(domain);
-    p.sign.Store(sign);
+    NumericPageFields(pages.numeric, *this, kStorePage);
 }
 
 void cCVSNumericAttributes::Serialize(platform::Archive& ar)
 {
     SerializeCountedString(ar, layout);
     SerializeCountedString(ar, text);
-    if (ar.IsStoring()) {
-        ar << static_cast<std::int16_t>(domain) << decimalPlaces << decimalPoint << static_cast<std::int16_t>(units)
-           << escape << sign << engineering;
-        return;
+    // Domain and units are kept wider than the file's 16 bits.
+    std::int16_t domain16 = static_cast<std::int16_t>(domain), units16 = static_cast<std::int16_t>(units);
+    SerializeFields(ar, domain16, decimalPlaces, decimalPoint, units16, escape);
+    if (ar.IsLoading()) {
+        domain = domain16;
+        units = units16;
     }
-    std::int16_t domain16 = 0, units16 = 0;
-    ar >> domain16 >> decimalPlaces >> decimalPoint >> units16 >> escape;
-    domain = domain16;
-    units = units16;
-    if (DesignFileVersion(ar) >= kFirstVersionWithNumericFlags)
-        ar >> sign >> engineering;
+    SerializeFieldsSince(ar, kFirstVersionWithNumericFlags, sign, engineering);
 }
 
 ValueTextFormat cCVSNumericAttributes::Format() const

@@ -1,6 +1,7 @@
 // The rotary attribute set: the knob's angle maths, the drag that sticks at the arc's ends,
 // and the drawing of the knob and its engraved ticks.
 #include "gfx/DeviceContext.h"
+#include "mapwin/AttributeFields.h"
 #include "mapwin/cCVSRotaryAttributes.h"
 
 #include <algorithm>
@@ -21,41 +22,50 @@ cCVSRotaryAttributes& cCVSRotaryAttributes::operator=(const cCVSRotaryAttributes
     return *this;
 }
 
+namespace {
+
+template <class Set, class Element, class Copy>
+void RotaryDescriptor(Set& s, Element& e, Copy copy)
+{
+    copy(s.showScale, e.showScale);
+    copy(s.deadAngle, e.deadAngle);
+    copy(s.transparent, e.rotaryTransparent);
+}
+
+template <class Page, class Set, class Copy>
+void RotaryPageFields(Page& p, Set& s, Copy copy)
+{
+    copy(p.showScale, s.showScale);
+    copy(p.transparent, s.transparent);
+    copy(p.deadAngle, s.deadAngle);
+}
+
+}  // namespace
+
 void cCVSRotaryAttributes::ApplyDescriptor(const DialogBoxElement& e)
 {
-    showScale = e.showScale;
-    deadAngle = e.deadAngle;
-    transparent = e.rotaryTransparent;
+    RotaryDescriptor(*this, e, kFromDescriptor);
 }
 
 DialogBoxElement& cCVSRotaryAttributes::FillDescriptor(DialogBoxElement& e) const
 {
-    e.showScale = showScale;
-    e.deadAngle = deadAngle;
-    e.rotaryTransparent = transparent;
+    RotaryDescriptor(*this, e, kToDescriptor);
     return e;
 }
 
 void cCVSRotaryAttributes::LoadIntoPage(ControlPages& pages) const
 {
-    pages.rotary.showScale.Load(showScale);
-    pages.rotary.transparent.Load(transparent);
-    pages.rotary.deadAngle.Load(deadAngle);
+    RotaryPageFields(pages.rotary, *this, kLoadPage);
 }
 
 void cCVSRotaryAttributes::StoreFromPage(const ControlPages& pages)
 {
-    pages.rotary.showScale.Store(showScale);
-    pages.rotary.transparent.Store(transparent);
-    pages.rotary.deadAngle.Store(deadAngle);
+    RotaryPageFields(pages.rotary, *this, kStorePage);
 }
 
 void cCVSRotaryAttributes::Serialize(platform::Archive& ar)
 {
-    if (ar.IsStoring())
-        ar << showScale << deadAngle << transparent;
-    else
-        ar >> showScale >> deadAngle >> transparent;
+    SerializeFields(ar, showScale, deadAngle, transparent);
 }
 
 // ------------------------------------------------------------------------------ angles

@@ -4,6 +4,7 @@
 #include "classlib/PRSInfo.h"
 #include "gfx/DeviceContext.h"
 #include "images/ManagedImages.h"
+#include "mapwin/AttributeFields.h"
 #include "mapwin/cCVSStateAttributes.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
@@ -126,19 +127,48 @@ gfx::Colour cCVSStateAttributes::LampColour() const
     return forcedOff != 0 || IsOff() ? offColour : onColour;
 }
 
+namespace {
+
+/// What the set and its descriptor hold alike; the forced-off code and the picture are not.
+template <class Set, class Element, class Copy>
+void StateDescriptor(Set& s, Element& e, Copy copy)
+{
+    copy(s.offState, e.offState);
+    copy(s.onState, e.onState);
+    copy(s.visibleWhenOff, e.visibleWhenOff);
+    copy(s.visibleWhenOn, e.visibleWhenOn);
+    copy(s.shape, e.shape);
+    copy(s.currentState, e.currentState);
+    copy(s.offColour, e.offColour);
+    copy(s.onColour, e.onColour);
+    copy(s.invisible, e.invisible);
+    copy(s.momentary, e.momentary);
+    copy(s.invert, e.invert);
+}
+
+template <class Page, class Set, class Copy>
+void MonostatePageFields(Page& p, Set& s, Copy copy)
+{
+    copy(p.shape, s.shape);
+    copy(p.invisible, s.invisible);
+}
+
+/// The two-state page's fields but its picture.
+template <class Page, class Set, class Copy>
+void BistatePageFields(Page& p, Set& s, Copy copy)
+{
+    MonostatePageFields(p, s, copy);
+    copy(p.offColour, s.offColour);
+    copy(p.onColour, s.onColour);
+    copy(p.momentary, s.momentary);
+    copy(p.invert, s.invert);
+}
+
+}  // namespace
+
 void cCVSStateAttributes::ApplyDescriptor(const DialogBoxElement& e)
 {
-    offState = e.offState;
-    onState = e.onState;
-    visibleWhenOff = e.visibleWhenOff;
-    visibleWhenOn = e.visibleWhenOn;
-    shape = e.shape;
-    currentState = e.currentState;
-    offColour = e.offColour;
-    onColour = e.onColour;
-    invisible = e.invisible;
-    momentary = e.momentary;
-    invert = e.invert;
+    StateDescriptor(*this, e, kFromDescriptor);
     forcedOff = e.forcedOffCode == 1 ? 1 : 0;
     if (e.imageResourceId == 0 || GetRegistry() == nullptr)
         return;
@@ -159,17 +189,7 @@ void cCVSStateAttributes::ApplyDescriptor(const DialogBoxElement& e)
 
 DialogBoxElement& cCVSStateAttributes::FillDescriptor(DialogBoxElement& e) const
 {
-    e.invisible = invisible;
-    e.momentary = momentary;
-    e.invert = invert;
-    e.shape = shape;
-    e.currentState = currentState;
-    e.offColour = offColour;
-    e.onColour = onColour;
-    e.offState = offState;
-    e.onState = onState;
-    e.visibleWhenOff = visibleWhenOff;
-    e.visibleWhenOn = visibleWhenOn;
+    StateDescriptor(*this, e, kToDescriptor);
     e.imageColumns = imageColumns;
     e.imageRows = imageRows;
     return e;
@@ -178,17 +198,11 @@ DialogBoxElement& cCVSStateAttributes::FillDescriptor(DialogBoxElement& e) const
 void cCVSStateAttributes::LoadIntoPage(ControlPages& pages, bool momentaryPage) const
 {
     if (momentaryPage) {
-        pages.monostate.shape.Load(shape);
-        pages.monostate.invisible.Load(invisible);
+        MonostatePageFields(pages.monostate, *this, kLoadPage);
         return;
     }
     BistatePage& p = pages.bistate;
-    p.shape.Load(shape);
-    p.offColour.Load(offColour);
-    p.onColour.Load(onColour);
-    p.invisible.Load(invisible);
-    p.momentary.Load(momentary);
-    p.invert.Load(invert);
+    BistatePageFields(p, *this, kLoadPage);
     p.useBitmap.Load(image_ != nullptr ? 1 : 0);
     if (image_ != nullptr)
         p.imageName.Load(image_->GetName());
@@ -197,17 +211,11 @@ void cCVSStateAttributes::LoadIntoPage(ControlPages& pages, bool momentaryPage) 
 void cCVSStateAttributes::StoreFromPage(const ControlPages& pages, bool momentaryPage)
 {
     if (momentaryPage) {
-        pages.monostate.shape.Store(shape);
-        pages.monostate.invisible.Store(invisible);
+        MonostatePageFields(pages.monostate, *this, kStorePage);
         return;
     }
     const BistatePage& p = pages.bistate;
-    p.shape.Store(shape);
-    p.offColour.Store(offColour);
-    p.onColour.Store(onColour);
-    p.invisible.Store(invisible);
-    p.momentary.Store(momentary);
-    p.invert.Store(invert);
+    BistatePageFields(p, *this, kStorePage);
 
     std::string name = image_ != nullptr ? image_->GetName() : std::string();
     std::int32_t use = image_ != nullptr ? 1 : 0;
@@ -229,34 +237,21 @@ void cCVSStateAttributes::StoreFromPage(const ControlPages& pages, bool momentar
 
 void cCVSStateAttributes::Serialize(platform::Archive& ar)
 {
+    SerializeFields(ar, shape, currentState, offColour, onColour, forcedOff);
+    SerializeFieldsSince(ar, kFirstVersionWithInvisible, invisible);
+    SerializeFieldsSince(ar, kFirstVersionWithStateTests, offState, onState, visibleWhenOff, visibleWhenOn);
+    SerializeFieldsSince(ar, kFirstVersionWithImage, imageColumns, imageRows);
     if (ar.IsStoring()) {
-        ar << shape << currentState << static_cast<std::int32_t>(offColour) << static_cast<std::int32_t>(onColour)
-           << forcedOff << invisible << offState << onState << visibleWhenOff << visibleWhenOn << imageColumns
-           << imageRows;
         Identity identity = image_ != nullptr ? image_->GetIdentity() : Identity();
         identity.Serialize(ar);
-        ar << momentary << invert;
-        return;
-    }
-    const int version = DesignFileVersion(ar);
-    std::int32_t off = 0, on = 0;
-    ar >> shape >> currentState >> off >> on >> forcedOff;
-    offColour = static_cast<gfx::Colour>(off);
-    onColour = static_cast<gfx::Colour>(on);
-    if (version >= kFirstVersionWithInvisible)
-        ar >> invisible;
-    if (version >= kFirstVersionWithStateTests)
-        ar >> offState >> onState >> visibleWhenOff >> visibleWhenOn;
-    if (version >= kFirstVersionWithImage) {
-        ar >> imageColumns >> imageRows;
+    } else if (DesignFileVersion(ar) >= kFirstVersionWithImage) {
         Identity identity;
         identity.Serialize(ar);
         SetImage(nullptr);
         if ((identity.HasName() || identity.HasNumber()) && GetRegistry() != nullptr)
             image_ = LookUpImage(*GetRegistry(), identity, this);
     }
-    if (version >= kFirstVersionWithMomentary)
-        ar >> momentary >> invert;
+    SerializeFieldsSince(ar, kFirstVersionWithMomentary, momentary, invert);
 }
 
 void cCVSStateAttributes::DrawImage(const gfx::Rect& r, gfx::DeviceContext& dc) const

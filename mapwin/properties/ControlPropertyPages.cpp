@@ -21,13 +21,6 @@ namespace {
 
 constexpr int kShort = std::numeric_limits<std::int16_t>::max();
 
-void AddAll(uikit::Dialog& d, int id, std::initializer_list<const char*> entries)
-{
-    d.ResetContent(id);
-    for (const char* e : entries)
-        d.AddString(id, e);
-}
-
 ImagePicker& Picker()
 {
     static ImagePicker picker;
@@ -78,19 +71,13 @@ DialogTemplate cPRPPropPageGeneral::Layout()
 
 cPRPPropPageGeneral::cPRPPropPageGeneral(GeneralPage& f) : ControlPropertyPage(Layout(), "General")
 {
-    BindList(kEdgeStyleId, f.edgeStyle);
+    BindList(kEdgeStyleId, f.edgeStyle, {"None", "Bump", "Etched", "Raised", "Sunken"});
     BindCheck(kTopId, f.top);
     BindCheck(kBottomId, f.bottom);
     BindCheck(kLeftId, f.left);
     BindCheck(kRightId, f.right);
     BindCheck(kTransparentId, f.transparent);
     BindColour(kSwatchId, kColourButtonId, f.colour);
-}
-
-bool cPRPPropPageGeneral::OnInitDialog()
-{
-    AddAll(*this, kEdgeStyleId, {"None", "Bump", "Etched", "Raised", "Sunken"});
-    return ControlPropertyPage::OnInitDialog();
 }
 
 // -------------------------------------------------------------------------- Local Preset
@@ -208,7 +195,8 @@ DialogTemplate cPRPPropPageBistate::Layout()
 
 cPRPPropPageBistate::cPRPPropPageBistate(BistatePage& f) : ControlPropertyPage(Layout(), "Operation"), fields_(f)
 {
-    BindList(kShapeId, f.shape);
+    BindList(kShapeId, f.shape,
+             {"Rectangle", "Diamond", "Circle", "Up Arrow", "Down Arrow", "Left Arrow", "Right Arrow", "Line"});
     BindColour(kOnSwatchId, kOnButtonId, f.onColour);
     BindColour(kOffSwatchId, kOffButtonId, f.offColour);
     BindCheck(kInvisibleId, f.invisible);
@@ -220,8 +208,6 @@ cPRPPropPageBistate::cPRPPropPageBistate(BistatePage& f) : ControlPropertyPage(L
 
 bool cPRPPropPageBistate::OnInitDialog()
 {
-    AddAll(*this, kShapeId,
-           {"Rectangle", "Diamond", "Circle", "Up Arrow", "Down Arrow", "Left Arrow", "Right Arrow", "Line"});
     ControlPropertyPage::OnInitDialog();
     SetItemText(kImageNameId, ImageNameText(fields_.imageName));
     // "Invert" only means something for a momentary button: this overrides the count rule.
@@ -269,14 +255,8 @@ DialogTemplate cPRPPropPageMonostate::Layout()
 
 cPRPPropPageMonostate::cPRPPropPageMonostate(MonostatePage& f) : ControlPropertyPage(Layout(), "Operation")
 {
-    BindList(kShapeId, f.shape);
+    BindList(kShapeId, f.shape, {"Rectangle", "Diamond", "Circle", "Up Arrow", "Down Arrow", "Left Arrow", "Right Arrow"});
     BindCheck(kInvisibleId, f.invisible);
-}
-
-bool cPRPPropPageMonostate::OnInitDialog()
-{
-    AddAll(*this, kShapeId, {"Rectangle", "Diamond", "Circle", "Up Arrow", "Down Arrow", "Left Arrow", "Right Arrow"});
-    return ControlPropertyPage::OnInitDialog();
 }
 
 // --------------------------------------------------------------------------------- Combo
@@ -348,18 +328,10 @@ DialogTemplate cPRPPropPageNumericDisplay::Layout()
 
 cPRPPropPageNumericDisplay::cPRPPropPageNumericDisplay(NumericPage& f) : ControlPropertyPage(Layout(), "Numeric")
 {
-    BindList(kDomainId, f.domain);
-    BindList(kUnitsId, f.units);
-    BindList(kDecimalPlacesId, f.decimalPlaces);
+    BindList(kDomainId, f.domain, {"Time", "Distance", "Frequency", "Gain", "Scalar", "Delay"});
+    BindList(kUnitsId, f.units, {"Seconds", "Inches", "Feet", "Metres", "Hertz", "Decibels", "Scalar"});
+    BindList(kDecimalPlacesId, f.decimalPlaces, {"0", "1", "2", "3", "4", "5"});
     BindCheck(kSignId, f.sign);
-}
-
-bool cPRPPropPageNumericDisplay::OnInitDialog()
-{
-    AddAll(*this, kDomainId, {"Time", "Distance", "Frequency", "Gain", "Scalar", "Delay"});
-    AddAll(*this, kUnitsId, {"Seconds", "Inches", "Feet", "Metres", "Hertz", "Decibels", "Scalar"});
-    AddAll(*this, kDecimalPlacesId, {"0", "1", "2", "3", "4", "5"});
-    return ControlPropertyPage::OnInitDialog();
 }
 
 // ------------------------------------------------------------- Target Window and Preset

@@ -20,9 +20,6 @@ public:
     static constexpr int kTransparentId = 1085, kSwatchId = 1104, kColourButtonId = 1105;
     explicit cPRPPropPageGeneral(GeneralPage& fields);
     static uikit::DialogTemplate Layout();
-
-protected:
-    bool OnInitDialog() override;
 };
 
 /// @brief "Local Preset" (268): whether a local preset is secure.
@@ -89,9 +86,6 @@ public:
     static constexpr int kShapeId = 1080, kInvisibleId = 1201;
     explicit cPRPPropPageMonostate(MonostatePage& fields);
     static uikit::DialogTemplate Layout();
-
-protected:
-    bool OnInitDialog() override;
 };
 
 /// The message of a combo box left with fewer than two active states.
@@ -126,9 +120,6 @@ public:
     static constexpr int kDomainId = 1186, kUnitsId = 1028, kDecimalPlacesId = 1185, kSignId = 1200;
     explicit cPRPPropPageNumericDisplay(NumericPage& fields);
     static uikit::DialogTemplate Layout();
-
-protected:
-    bool OnInitDialog() override;
 };
 
 /// @brief One choice among a list the design gives: the "Target Window" page (186) of map
