@@ -1,44 +1,39 @@
+// The application's life: the command line, start-up and shut-down, the idle pass, the
+// application's own commands and the class library. The design's file commands are in
+// DesignerAppFiles.cpp, the link and the online side in DesignerAppOnline.cpp.
 #include "app/DesignerApp.h"
 
-#include "network/NetworkServices.h"
-
 #include "app/AboutDialog.h"
-#include "cfgedit/window/CCFGFrame.h"
-#include "cfgedit/window/ConfigWindowServices.h"
+#include "app/detail/RecentFiles.h"
+#include "app/DesignerCommands.h"
+#include "app/DesignerNetworkHost.h"
+#include "app/ProfileServices.h"
+#include "app/ProgramClasses.h"
+#include "app/WelcomeDialog.h"
 #include "cfgedit/dialogs/CCFGRenameDialog.h"
 #include "cfgedit/dialogs/CompileDevices.h"
 #include "cfgedit/dialogs/ConfigurationsDialog.h"
 #include "cfgedit/elements/CCFGPictureElement.h"
 #include "cfgedit/macro/MacroCompile.h"
 #include "cfgedit/macrowin/MacroWindowServices.h"
-#include "app/DesignerCommands.h"
-#include "app/ProfileServices.h"
-#include "app/ProgramClasses.h"
-#include "app/WelcomeDialog.h"
+#include "cfgedit/window/CCFGFrame.h"
+#include "cfgedit/window/ConfigWindowServices.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDialogs.h"
-#include "classlib/NameCounter.h"
 #include "controls/cCVSRotary.h"
 #include "diagram/CDiagramModel.h"
-#include "netwin/GoingOnline.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
-#include "network/SimulatedDesignNetwork.h"
-#include "online/CommsEndpoint.h"
-#include "online/DeviceMessageTypes.h"
 #include "platform/ProgramPath.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "uikit/CommandIds.h"
-#include "uikit/CommonDialogs.h"
 #include "uikit/ResourceBitmaps.h"
 #include "uikit/Resources.h"
+#include "values/NetworkObject.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 #include <utility>
 
@@ -46,17 +41,14 @@ namespace korvalin {
 
 namespace fs = std::filesystem;
 
+using detail::kRecentCount;
+using detail::kRecentSection;
+
 namespace {
-constexpr const char* kRecentSection = "Recent File List";
-constexpr int kRecentCount = 4;
+
 // The shared bitmaps start-up loads for the windows that use them.
 const std::vector<std::uint32_t> kSharedBitmaps = {216, 217, 237, 238, 269, 8129, 221, 262};
 
-// A design's title as the frame shows it: the file name.
-std::string TitleOf(const std::string& path)
-{
-    return fs::path(path).filename().string();
-}
 }  // namespace
 
 DesignerCommandLine DesignerCommandLine::Parse(const std::vector<std::string>& args)
@@ -79,57 +71,6 @@ DesignerCommandLine DesignerCommandLine::Parse(const std::vector<std::string>& a
     }
     return line;
 }
-
-namespace {
-// The event log's keys; devices are visited on every tick until the user chooses otherwise.
-constexpr const char* kLogSection = "Chronik";
-constexpr int kDefaultLogFrequency = 100;
-}  // namespace
-
-/// The application as the network's online side sees it: the session's link, the document's
-/// modified flag and views, the search and the designer's own going offline.
-class DesignerNetworkHost : public CDEVSessionHost {
-public:
-    explicit DesignerNetworkHost(CAPPDesignerApp& app) : CDEVSessionHost(app.Comms()), app_(app) {}
-    void StopComms() override { app_.StopComms(); }
-    void RunGoingOnlineDialog() override
-    {
-        GoingOnlineDialog::Link link;
-        link.isOnline = [this] { return IsOnline(); };
-        link.start = [this] { return app_.StartComms(); };
-        link.broadcastSearch = [this] {
-            if (app_.Services())
-                app_.Services()->BroadcastSearch();
-        };
-        link.foundCount = [this] { return app_.FoundDevices().size(); };
-        GoingOnlineDialog dialog(std::move(link), app_.Profile());
-        dialog.DoModal();
-    }
-    void UpdateAllViews() override { app_.Document().UpdateAllViews(nullptr); }
-    void SetModified() override { app_.Document().SetModifiedFlag(true); }
-    void SetNetworkAlert() override
-    {
-        if (app_.MainFrame())
-            app_.MainFrame()->SetNetworkAlert();
-        // The network window moves the device to "Needs loading:" once the change that caused
-        // the alert is complete: the refresh is posted, never run in the middle of it, and a
-        // change that marks many devices posts one.
-        if (refreshPosted_)
-            return;
-        refreshPosted_ = true;
-        platform::Ui().PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock())
-                return;
-            refreshPosted_ = false;
-            UpdateAllViews();
-        });
-    }
-
-private:
-    CAPPDesignerApp& app_;
-    bool refreshPosted_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
 
 CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     : profile_(std::move(profilePath)), programDirectory_(platform::ExecutableDirectory())
@@ -491,85 +432,6 @@ void CAPPDesignerApp::OnIdle()
     }
 }
 
-void CAPPDesignerApp::MakeOnlineSide()
-{
-    DropOnlineSide();
-    CDEVInfo* network = document_ ? document_->Network() : nullptr;
-    if (!network)
-        return;
-    networkHost_ = std::make_unique<DesignerNetworkHost>(*this);
-    services_ = std::make_unique<CDEVNetworkServices>(*network, *networkHost_, &profile_);
-    networkHost_->Attach(services_.get());
-    foundDevices_ = &services_->FoundDevices();
-    // A design change that makes a live device's load stale takes the designer offline.
-    SetDeviceLink(&services_->DeviceLink());
-    services_->onDeviceFound = [this](const FoundDeviceRecord&) { Changed(); };
-    services_->onPresetRecalled = [this](std::uint16_t group, std::uint16_t index) {
-        document_->OnPresetRecalledOnDevice(group, index);
-    };
-    services_->onCompileStarting = [this] {
-        document_->SetModifiedFlag(true);
-        document_->DiscardPresetImages();
-    };
-    background_ = std::make_unique<CDEVBackgroundCompile>(
-        *network, [this](CDEVConfigurationInstance& configuration, const ResourceCheckResult& result) {
-            cfgwin::RedrawView(configuration, result);
-            document_->UpdateAllViews(nullptr);
-        });
-    MakeLogPoller();
-}
-
-void CAPPDesignerApp::SetEventLog(DesignerEventLog* log)
-{
-    eventLog_ = log ? log : &noEventLog_;
-    MakeLogPoller();
-}
-
-void CAPPDesignerApp::ApplyLoggingPreferences()
-{
-    eventLog_->SetPollFrequency(profile_.GetInt(kLogSection, "Frequency", kDefaultLogFrequency));
-    eventLog_->SetLoggingEnabled(profile_.GetInt(kLogSection, "Enabled", 0) == 1);
-}
-
-void CAPPDesignerApp::MakeLogPoller()
-{
-    if (logPoller_)
-        logPoller_->Stop();
-    if (services_)
-        services_->SetLogPolling(nullptr);
-    logPoller_.reset();
-    if (!services_)
-        return;
-    LogPollingDesign design;
-    design.title = [this] { return document_->Title(); };
-    design.presetName = [this](std::int32_t position) {
-        const auto& presets = document_->presets;
-        return position >= 0 && static_cast<std::size_t>(position) < presets.size()
-                   ? presets[static_cast<std::size_t>(position)]->name
-                   : std::string();
-    };
-    logPoller_ = eventLog_->MakeLogPoller(*services_, std::move(design));
-    eventLog_->SetPollFrequency(profile_.GetInt(kLogSection, "Frequency", kDefaultLogFrequency));
-    services_->SetLogPolling(logPoller_.get());
-    if (logPoller_ && IsOnline())
-        logPoller_->Start();
-}
-
-void CAPPDesignerApp::DropOnlineSide()
-{
-    if (logPoller_)
-        logPoller_->Stop();
-    background_.reset();
-    foundDevices_ = &noFoundDevices_;
-    if (services_ && GetDeviceLink() == &services_->DeviceLink())
-        SetDeviceLink(nullptr);
-    if (networkHost_)
-        networkHost_->Attach(nullptr);
-    services_.reset();
-    logPoller_.reset();
-    networkHost_.reset();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The class library
 
@@ -641,338 +503,6 @@ void CAPPDesignerApp::ReloadChangedLibrary()
         }
         libraryChanged_ = false;
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The design
-
-std::string CAPPDesignerApp::Caption() const
-{
-    std::string caption = "Korvalin Designer";
-    if (designOpen_)
-        caption += " - " + designTitle_ + (document_->IsModified() ? "*" : "");
-    return caption;
-}
-
-void CAPPDesignerApp::RefreshCaption()
-{
-    if (mainFrame_)
-        mainFrame_->SetCaption(Caption());
-    Changed();
-}
-
-void CAPPDesignerApp::CloseDesign()
-{
-    // The link stops while the design's network still exists, so its stop reaches the
-    // network before the network goes; the online side goes with it.
-    StopComms();
-    for (const auto& part : parts_)
-        part->DocumentClosing(*document_);
-    DropOnlineSide();
-    document_->OnCloseDocument();
-    designOpen_ = false;
-}
-
-void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
-{
-    // Closing a design stops the link first; the old design goes before the new one is used.
-    StopComms();
-    if (document_)
-        for (const auto& part : parts_)
-            part->DocumentClosing(*document_);
-    DropOnlineSide();
-    // What was copied is registered in the design that goes: it goes with it, so a paste
-    // never brings a control or box of a closed design into the next one.
-    diagram::CDiagramClipboard::Instance().Clear();
-    document_.reset();
-    document_ = std::move(document);
-    SetDesignRegistry(&document_->Registry());
-    document_->saved = [this](const std::string& path) { DesignSaved(path); };
-    MakeOnlineSide();
-    for (const auto& part : parts_)
-        part->DocumentTaken(*document_);
-}
-
-void CAPPDesignerApp::ShowDesign(std::string path, std::string title)
-{
-    designOpen_ = true;
-    designPath_ = std::move(path);
-    designTitle_ = std::move(title);
-    document_->title = designTitle_;
-    RefreshCaption();
-}
-
-bool CAPPDesignerApp::SaveModified()
-{
-    if (!designOpen_ || !document_->IsModified())
-        return true;
-    auto answer = platform::Ui().MessageBox("Save changes to " + designTitle_ + "?",
-                                            platform::kMbYesNoCancel | platform::kMbIconWarning);
-    if (answer == platform::MessageBoxResult::Cancel)
-        return false;
-    if (answer == platform::MessageBoxResult::Yes)
-        return OnFileSave();
-    return true;
-}
-
-void CAPPDesignerApp::NewDocument()
-{
-    ReplaceDocument(std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_)));
-    document_->OnNewDocument();
-}
-
-bool CAPPDesignerApp::OnFileNew()
-{
-    bool ticking = mainFrame_ && mainFrame_->TickRunning();
-    if (mainFrame_)
-        mainFrame_->EnableTick(false);
-    if (!SaveModified()) {
-        if (mainFrame_)
-            mainFrame_->EnableTick(ticking);
-        return false;
-    }
-    CloseDesign();
-    ResetDesignState();
-    NewDocument();
-    document_->SetModifiedFlag(false);
-    ShowDesign({}, kNewFileTitle);
-    if (mainFrame_)
-        mainFrame_->EnableTick(true);
-    return true;
-}
-
-bool CAPPDesignerApp::OnFileOpen()
-{
-    std::error_code ec;
-    std::string folder = designFilesDirectory_;
-    if (folder.empty() || !fs::is_directory(folder, ec)) {
-        platform::Ui().MessageBox(uikit::ProgramResources().StringOr(
-            157, "\"System file directory not found, using working directory\""));
-        folder = fs::current_path(ec).string();
-    }
-    uikit::FileDialogRequest request;
-    request.open = true;
-    request.filter = kDesignFilter;
-    request.defaultExtension = "kdf";
-    request.initialPath = folder;
-    std::optional<std::string> path = uikit::Common().AskFile(request);
-    if (!path)
-        return false;
-    return OpenDocumentFile(*path);
-}
-
-bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
-{
-    bool ticking = mainFrame_ && mainFrame_->TickRunning();
-    if (mainFrame_)
-        mainFrame_->EnableTick(false);
-    bool opened = false;
-    if (SaveModified()) {
-        // The file is read into a fresh document; the open design is closed only once the
-        // file was read and the login passed, so a refused file loses nothing.
-        // The names read raise the automatic names from nothing, so the next device is named
-        // after the file's; a refused file leaves the open design's counters as they were.
-        const NameCounter devices = DeviceNameCounter(), objects = ProcessingObjectNameCounter();
-        // A library changed on disk is read again before the file, so that the design read
-        // binds to the classes it will be used with.
-        ReloadChangedLibrary();
-        library_.ResetNameCounters();
-        auto fresh = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
-        if (fresh->OnOpenDocument(path, loginPrompt_, loginThrottle_)) {
-            CloseDesign();
-            ReplaceDocument(std::move(fresh));
-            document_->SetModifiedFlag(false);
-            ShowDesign(path, TitleOf(path));
-            // The user's start map, or else the map windows open when the design was saved.
-            document_->OpenStartWindows();
-            AddRecentFile(path);
-            opened = true;
-        } else {
-            DeviceNameCounter() = devices;
-            ProcessingObjectNameCounter() = objects;
-            SetDesignRegistry(&document_->Registry());
-        }
-    }
-    if (mainFrame_)
-        mainFrame_->EnableTick(opened || (ticking && designOpen_));
-    return opened;
-}
-
-bool CAPPDesignerApp::OnFileSave()
-{
-    return designOpen_ && document_->OnFileSave();
-}
-
-bool CAPPDesignerApp::OnFileSaveAs()
-{
-    return designOpen_ && document_->OnFileSaveAs();
-}
-
-void CAPPDesignerApp::DesignSaved(const std::string& path)
-{
-    ShowDesign(path, TitleOf(path));
-    AddRecentFile(path);
-}
-
-bool CAPPDesignerApp::OnFileClose()
-{
-    if (!designOpen_)
-        return true;
-    if (!SaveModified())
-        return false;
-    if (mainFrame_)
-        mainFrame_->EnableTick(false);
-    CloseDesign();
-    ReplaceDocument(std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_)));
-    ResetDesignState();
-    designPath_.clear();
-    designTitle_.clear();
-    RefreshCaption();
-    return true;
-}
-
-std::vector<std::string> CAPPDesignerApp::RecentFiles() const
-{
-    std::vector<std::string> files;
-    for (int i = 1; i <= kRecentCount; ++i) {
-        std::string file = profile_.GetString(kRecentSection, "File" + std::to_string(i), "");
-        if (!file.empty())
-            files.push_back(file);
-    }
-    return files;
-}
-
-void CAPPDesignerApp::AddRecentFile(const std::string& path)
-{
-    std::error_code ec;
-    std::string full = fs::absolute(path, ec).lexically_normal().string();
-    if (ec)
-        full = path;
-    std::vector<std::string> files = RecentFiles();
-    files.erase(std::remove(files.begin(), files.end(), full), files.end());
-    files.insert(files.begin(), full);
-    for (int i = 1; i <= kRecentCount; ++i) {
-        std::size_t at = static_cast<std::size_t>(i - 1);
-        profile_.WriteString(kRecentSection, "File" + std::to_string(i), at < files.size() ? files[at] : "");
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The link
-
-std::optional<std::uint32_t> CAPPDesignerApp::PcHandle()
-{
-    // The design's network takes handle 0 for the PC; the profile's address 1 to 254 moves
-    // it to the top of the handle space.
-    if (!document_ || !document_->Network())
-        return std::nullopt;
-    Network().ApplyPcAddress(profile_.GetInt("Communications", "Address", 0));
-    return Network().GetPcHandle();
-}
-
-std::vector<std::string> CAPPDesignerApp::CommsEnvironment()
-{
-    if (!document_ || !document_->Network())
-        return {};
-    std::string entry = SimulatedDesignNetwork(LogDirectory()).EnvironmentFor(Network(), programDirectory_);
-    return entry.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(entry)};
-}
-
-bool CAPPDesignerApp::StartComms()
-{
-    bool online = session_->StartComms();
-    LinkChanged();
-    return online;
-}
-
-void CAPPDesignerApp::StopComms()
-{
-    session_->StopComms();
-    LinkChanged();
-}
-
-void CAPPDesignerApp::LinkChanged()
-{
-    // Whoever started or stopped the link, the design's views follow (the network window
-    // offers no load while offline).
-    if (document_)
-        document_->UpdateAllViews(nullptr);
-    Changed();
-}
-
-bool CAPPDesignerApp::SearchNetwork()
-{
-    if (!IsOnline() || !services_ || !services_->SearchOnce())
-        return false;
-    Changed();
-    return true;
-}
-
-
-std::string CAPPDesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
-{
-    std::int32_t type = DeviceTypeOfAnnouncedCode(device.typeCode);
-    if (const BoxDescriptorRecord* box = type > 0 ? library_.FindBox(static_cast<std::uint32_t>(type)) : nullptr)
-        return box->GetName();
-    return std::to_string(device.typeCode);
-}
-
-void CAPPDesignerApp::OnCommsStarted()
-{
-    if (services_) {
-        services_->ClearFoundDevices();
-        services_->Network().OnCommsStarted();
-    }
-    // Every device is prepared: the round of their event files begins.
-    if (logPoller_)
-        logPoller_->Start();
-}
-
-void CAPPDesignerApp::OnCommsStopped()
-{
-    // Also reached when the link fails: the link is still up here, so the views learn of the
-    // change once it is down. Outputs read nothing while offline.
-    if (logPoller_)
-        logPoller_->Stop();
-    if (services_) {
-        services_->ClearFoundDevices();
-        services_->Network().ResetOutputValues();
-        services_->Network().OnCommsStopped();
-    }
-    PostChanged();
-}
-
-void CAPPDesignerApp::PostChanged()
-{
-    std::weak_ptr<CAPPDesignerApp*> alive = alive_;
-    platform::Ui().PostToUiThread([alive] {
-        if (auto app = alive.lock())
-            (*app)->LinkChanged();
-    });
-}
-
-void CAPPDesignerApp::OnDeviceMessagesPosted()
-{
-    if (networkHost_) {
-        networkHost_->DrainIncoming();
-        return;
-    }
-    // No design network: only the network's request to let go of the link means anything.
-    session_->DrainDeviceMessages(
-        [this](const DeviceMessage& message) {
-            if (message.Type() == kMsgStopLink && message.Destination() == kStopAddress) {
-                StopComms();
-                return false;
-            }
-            return true;
-        },
-        false);
-}
-
-void CAPPDesignerApp::Changed()
-{
-    if (changed_)
-        changed_();
 }
 
 }  // namespace korvalin

@@ -1,12 +1,14 @@
-// The network's values beyond the plain ones: method groups with their switchable values and
-// shared selector, the snapshots and recalls of presets, output values, and the repair of
-// designs read from older files (upgrade tables and rebuilt value sets).
+// The network's values: the plain one each method gives (made, reused, found, released and
+// rebuilt), method groups with their switchable values and shared selector, the snapshots and
+// recalls of presets, output values, and the repair of designs read from older files (upgrade
+// tables and rebuilt value sets).
 #include "network/NetworkInfo.h"
 
 #include "classlib/BoxDescriptorRecord.h"
 #include "classlib/ClassDescriptor.h"
 #include "classlib/MethodGroupRecord.h"
 #include "model/ObjectRegistry.h"
+#include "network/NetworkServices.h"
 #include "network/PatchTables.h"
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
@@ -95,6 +97,196 @@ auto LoadPatch(std::uint32_t id, Parse parse) -> decltype(parse(std::vector<std:
 }
 
 }  // namespace
+
+void CDEVInfo::AssignUniqueIdentity(Identity& identity)
+{
+    ObjectRegistry& registry = Registry();
+    do {
+        const std::uint32_t number = registry.MakeRandomNumber();
+        identity.SetNameAndNumber(number, std::to_string(number));
+    } while (registry.Find(identity));
+}
+
+CCOMManagedAES24Link* CDEVInfo::CreateManagedValue(const MethodDescriptorRecord& method, bool deviceFlag,
+                                                   CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object)
+{
+    Identity identity;
+    AssignUniqueIdentity(identity);
+    CCOMManagedAES24Link* value = nullptr;
+    if (method.MethodKind == MethodDescriptorRecord::kDiscrete)
+        value = new CCOMManagedDiscrete(identity);
+    else
+        value = new CCOMManagedContinuous(identity);
+    value->SetDevice(deviceFlag ? device : nullptr);
+    value->SetProcessingObject(deviceFlag ? nullptr : object);
+    value->methodCode = static_cast<std::uint32_t>(method.MethodCode);
+    value->methodNameId = method.NameId;
+    value->BindToMethod(method);
+    if (!deviceFlag)
+        value->LoadDefaultValue();
+    if (method.Direction == kMethodOutput)
+        value->outputOnly = 1;
+    return AddOrReuse(value);
+}
+
+CCOMManagedAES24Link* CDEVInfo::AddOrReuse(CCOMManagedAES24Link* value)
+{
+    for (CCOMManagedAES24Link* pending : pending_)
+        if (pending->methodCode == value->methodCode) {
+            delete value;
+            return pending;
+        }
+    if (value->outputOnly) {
+        auto& outputs = value->GetClassId() == kClassIdManagedDiscrete ? discreteOutputs_ : continuousOutputs_;
+        if (std::none_of(outputs.begin(), outputs.end(), [&](const Identity& id) { return id.IsEqual(*value); }))
+            outputs.push_back(value->GetIdentity());
+    }
+    Registry().AddOwned(value, this);
+    pending_.push_back(value);
+    values_.push_back(value);
+    return value;
+}
+
+void CDEVInfo::CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>& methods, bool deviceFlag,
+                                      CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
+                                      std::vector<std::unique_ptr<Identity>>& ids)
+{
+    for (MethodDescriptorRecord* method : methods) {
+        CCOMManagedAES24Link* value = CreateManagedValue(*method, deviceFlag, device, object);
+        if (value && std::none_of(ids.begin(), ids.end(), [&](const auto& id) { return id->IsEqual(*value); }))
+            ids.push_back(std::make_unique<Identity>(value->GetIdentity()));
+    }
+}
+
+void CDEVInfo::ResolvePending()
+{
+    for (CCOMManagedAES24Link* value : pending_)
+        value->ResolveParameterAddress();
+}
+
+void CDEVInfo::ReleaseValue(const Identity& id, bool notify)
+{
+    ObjectRegistry& registry = Registry();
+    auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id));
+    if (!value)
+        return;
+    auto dropFrom = [&](std::vector<Identity>& outputs) {
+        std::erase_if(outputs, [&](const Identity& o) { return o.IsEqual(*value); });
+    };
+    dropFrom(continuousOutputs_);
+    dropFrom(discreteOutputs_);
+    std::erase(values_, value);
+    std::erase(pending_, value);
+    if (services_)
+        services_->ForgetValue(*value);
+    if (notify) {
+        PossessionPointerNotice notice(kNoticeValueRemoving, value);
+        NotifyNetwork(notice);
+    }
+    registry.RemoveOwned(value, this);
+}
+
+CCOMManagedAES24Link* CDEVInfo::FindManagedValue(const Possession* object, std::uint32_t methodCode)
+{
+    for (CCOMManagedAES24Link* value : values_) {
+        if (value->methodCode != methodCode)
+            continue;
+        if ((value->GetProcessingObject() && AsPossession(value->GetProcessingObject()) == object) ||
+            (!value->GetProcessingObject() && value->GetDevice() && AsPossession(value->GetDevice()) == object))
+            return value;
+    }
+    return nullptr;
+}
+
+CCOMManagedAES24Link* CDEVInfo::FindValueByHandle(std::int32_t address, std::uint32_t methodCode)
+{
+    for (CCOMManagedAES24Link* value : values_)
+        if (value->parameterAddress == address && value->methodCode == methodCode)
+            return value;
+    return nullptr;
+}
+
+void CDEVInfo::RebuildDeviceValues(CDEVInstanceBase& instance)
+{
+    ObjectRegistry& registry = Registry();
+    std::vector<std::unique_ptr<Identity>> old = std::move(instance.ValueIds);
+    instance.ValueIds.clear();
+    for (const auto& id : old)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+            pending_.push_back(value);
+    if (instance.IsDevice()) {
+        auto& device = static_cast<CDEVDeviceInstance&>(instance);
+        if (device.Type)
+            CreateValuesForMethodGroup(*device.Type, true, &device, nullptr, instance.ValueIds);
+    } else {
+        auto& object = static_cast<CDEVProcessingObjectInstance&>(instance);
+        if (object.GetClass())
+            CreateValuesForMethodGroup(*object.GetClass(), false, nullptr, &object, instance.ValueIds);
+    }
+    std::vector<CCOMManagedAES24Link*> stale;
+    for (CCOMManagedAES24Link* value : pending_)
+        if (!instance.OwnsValue(*value))
+            stale.push_back(value);
+    pending_.clear();
+    for (CCOMManagedAES24Link* value : stale)
+        ReleaseValue(value->GetIdentity(), true);
+    instance.ApplyOptionSettings();
+}
+
+void CDEVInfo::CreateMethodValues(CDEVInstanceBase& instance,
+                                  const std::vector<MethodDescriptorRecord*>& methods)
+{
+    // Only the instance's own values may be handed back for a method code: another
+    // instance's pending values wait for their own placing.
+    std::vector<CCOMManagedAES24Link*> waiting = std::exchange(pending_, {});
+    if (instance.IsDevice()) {
+        auto& device = static_cast<CDEVDeviceInstance&>(instance);
+        CreateValuesForMethods(methods, true, &device, nullptr, instance.ValueIds);
+        // As when the device was made: a programmed device's values get their addresses when
+        // its handles are numbered.
+        if (!device.Type || !(device.Type->DescriptorFlags & 1))
+            ResolvePending();
+    } else {
+        CreateValuesForMethods(methods, false, nullptr, &static_cast<CDEVProcessingObjectInstance&>(instance),
+                               instance.ValueIds);
+        ResolvePending();
+    }
+    pending_ = std::move(waiting);
+}
+
+void CDEVInfo::RecomputeValueHandles()
+{
+    for (CCOMManagedAES24Link* value : values_)
+        value->ResolveParameterAddress();
+}
+
+void CDEVInfo::CollectOutputValues()
+{
+    for (CCOMManagedAES24Link* value : values_) {
+        if (!value->outputOnly)
+            continue;
+        auto& outputs = value->GetClassId() == kClassIdManagedDiscrete ? discreteOutputs_ : continuousOutputs_;
+        if (std::none_of(outputs.begin(), outputs.end(), [&](const Identity& id) { return id.IsEqual(*value); }))
+            outputs.push_back(value->GetIdentity());
+    }
+}
+
+CDEVProcessingObjectInstance* CDEVInfo::FindObjectOfValue(const CCOMManagedAES24Link& value) const
+{
+    for (CDEVDeviceInstance* device : devices_)
+        for (CDEVProcessingObjectInstance* object : device->GetObjectList())
+            if (object->OwnsValue(value))
+                return object;
+    return nullptr;
+}
+
+CDEVDeviceInstance* CDEVInfo::FindOwnerOfValue(const CCOMManagedAES24Link& value) const
+{
+    for (CDEVDeviceInstance* device : devices_)
+        if (device->OwnsValue(value))
+            return device;
+    return nullptr;
+}
 
 void CDEVInfo::SetResourceFolder(const std::string& folder)
 {

@@ -1,0 +1,185 @@
+// Loading from the network window: one device or all that need it, the outcome recorded on each
+// device, and the software loader.
+#include "netwin/NetworkView.h"
+
+#include "netwin/SoftwareLoaderDialog.h"
+#include "network/DeviceData.h"
+#include "network/DeviceInstance.h"
+#include "network/LoadDevice.h"
+#include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
+#include "platform/UiServices.h"
+
+#include <algorithm>
+
+namespace korvalin {
+
+using namespace uikit;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// A load counts when it ran to its end and, for a device with a configuration, the device
+/// confirmed the data it took.
+bool LoadedWell(const CDEVDeviceInstance& device, int loaded, int cancelled)
+{
+    return loaded && !cancelled && !(device.HasConfigurationClass() && device.DataCheckWord == 0);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ loading
+
+int CNTWView::LoadAndRecord(CDEVDeviceInstance& device, const std::array<std::uint8_t, 8>& id, int& cancelled)
+{
+    CDEVNetworkServices* services = host_.Services();
+    if (!services)
+        return 0;
+    int loaded = 0;
+    {
+        platform::WaitCursor wait;
+        loaded = services->Loader().LoadDevice(device, id, cancelled);
+    }
+    std::uint32_t counter = 0;
+    if (loaded) {
+        counter = static_cast<std::uint32_t>(device.LoadCounter) + 1;
+        if (counter > 0x7FFF)
+            counter = 1;
+        device.SetNeedsLoad(false);
+    }
+    host_.SetModified();
+    if (FoundDeviceRecord* record = services->FindFoundDevice(id)) {
+        record->loadCounter = counter;
+        record->configurationIndex = loaded ? static_cast<std::uint16_t>(device.CurrentConfiguration) : 0;
+        record->dataCheckWord = loaded ? static_cast<std::uint16_t>(device.DataCheckWord) : 0;
+        record->parameterChecksum = loaded ? static_cast<std::uint16_t>(device.ParameterChecksum) : 0;
+        device.LoadCounter = static_cast<std::int32_t>(counter);
+    }
+    Refresh();
+    return loaded;
+}
+
+void CNTWView::FailedToLoad(CDEVDeviceInstance& device)
+{
+    platform::Ui().MessageBox("Device Failed to Load.", platform::kMbOk | platform::kMbIconWarning);
+    device.DataCheckWord = 1;
+    Refresh();
+}
+
+void CNTWView::PostLoadKick()
+{
+    platform::WaitCursor wait;
+    const std::uint32_t pc = network_->GetPcHandle();
+    const std::vector<CDEVDeviceInstance*> matched = DevicesIn(NetworkDeviceEntry::kMatched);
+    for (std::uint32_t type : {kMsgAfterLoadFirst, kMsgAfterLoadSecond})
+        for (CDEVDeviceInstance* device : matched) {
+            host_.Send(type, pc, device->BaseHandle, {});
+            host_.Pause(50ms);
+        }
+}
+
+void CNTWView::OnLoad()
+{
+    CDEVNetworkServices* services = host_.Services();
+    if (loading_ || !selected_ || !selectedEntry_.device || !services)
+        return;
+    loading_ = true;
+    const NetworkDeviceEntry entry = selectedEntry_;
+    CDEVDeviceInstance& device = *entry.device;
+    device.DataCheckWord = 0;
+    const bool flagged = device.TestTypeFlag10Option();
+    device.HardwareWord = static_cast<std::uint16_t>(entry.hardwareWord);
+    if (flagged != device.TestTypeFlag10Option()) {
+        device.SetNeedsCompile(true);
+        CompileErrorRecord error;
+        CompileOutOfDateDevices(*network_, &error, services->onCompileStarting);
+    }
+    services->UnsubscribeAll();
+    host_.Pause(500ms);
+    int cancelled = 0;
+    const int loaded = LoadAndRecord(device, entry.deviceId, cancelled);
+    if (!LoadedWell(device, loaded, cancelled)) {
+        FailedToLoad(device);
+    } else {
+        services->SubscribeDevice(device);
+        device.SelectConfigurationOnDevice();
+    }
+    Refresh();
+    host_.Pause(1000ms);
+    PostLoadKick();
+    if (!cancelled)
+        SubscribeMatched();
+    loading_ = false;
+}
+
+void CNTWView::OnLoadAll()
+{
+    CDEVNetworkServices* services = host_.Services();
+    if (loading_ || !services)
+        return;
+    loading_ = true;
+    const bool reload = selected_ && selectedEntry_.state == NetworkDeviceEntry::kMatched;
+    const std::vector<CDEVDeviceInstance*> devices =
+        DevicesIn(reload ? NetworkDeviceEntry::kMatched : NetworkDeviceEntry::kNeedsLoad);
+    if (devices.empty()) {
+        // Nothing happens otherwise, and the user would not know why.
+        platform::Ui().MessageBox("There is no device to load: no device of the design was found on the network "
+                                  "needing a load.\nThe report below says what differs.",
+                                  platform::kMbOk | platform::kMbIconInformation);
+        loading_ = false;
+        return;
+    }
+    services->UnsubscribeAll();
+    host_.Pause(500ms);
+    bool cancelledAll = false;
+    for (CDEVDeviceInstance* device : devices) {
+        device->DataCheckWord = 0;
+        int cancelled = 0;
+        const int loaded = LoadAndRecord(*device, device->NetworkInformation.deviceId, cancelled);
+        if (!LoadedWell(*device, loaded, cancelled))
+            FailedToLoad(*device);
+        if (cancelled) {
+            cancelledAll = true;
+            break;
+        }
+    }
+    if (!cancelledAll) {
+        for (CDEVDeviceInstance* device : devices)
+            device->SelectConfigurationOnDevice();
+        host_.Pause(1000ms);
+        PostLoadKick();
+        SubscribeMatched();
+    }
+    loading_ = false;
+}
+
+bool CNTWView::CanLoadSoftware() const
+{
+    return host_.IsOnline();
+}
+
+void CNTWView::OnLoadSoftware()
+{
+    CDEVNetworkServices* services = host_.Services();
+    if (!services || !CanLoadSoftware())
+        return;
+    services->EnableLogPolling(false);
+    services->UnsubscribeAll();
+    host_.Pause(500ms);
+    if (network_) {
+        services->SetSearching(true);
+        SoftwareLoaderDialog dialog(*network_, host_);
+        dialog.DoModal();
+        services->SetSearching(false);
+    }
+    // The poller is let go on in either case: its pause would outlast the link otherwise.
+    services->EnableLogPolling(true);
+    // "Reboot All" and a reboot after a load leave the network.
+    if (!host_.IsOnline()) {
+        OnUpdate();
+        return;
+    }
+    services->ResubscribeAll();
+}
+
+}  // namespace korvalin
