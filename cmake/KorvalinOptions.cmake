@@ -24,6 +24,18 @@ if(KORVALIN_SANITIZE)
   # Undefined behaviour is fatal: a sanitizer report fails the test that caused it.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # The sanitized build is the test build: its reports need functions, files and lines, which
+  # -g1 keeps, not the descriptions of every local variable and type, which made up most of the
+  # objects the compiler wrote and the linker read. Debug in a build without the sanitizers.
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+endif()
+
+# lld links the many test programs and shared libraries several times faster than the default
+# linker (Debian package lld); without it the default linker is used.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KORVALIN_HAVE_LLD)
+if(KORVALIN_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 if(KORVALIN_FUZZ)
@@ -47,10 +59,22 @@ else()
   set(KORVALIN_LIBRARY_KIND STATIC)
 endif()
 
+# The standard headers the libraries' sources include most, compiled once and reused by every
+# library (compiled with the same flags: position-independent when the libraries are shared).
+file(WRITE ${PROJECT_BINARY_DIR}/korvalin_library_pch.cpp "// Compiles the libraries' precompiled headers.\n")
+add_library(korvalin_library_pch OBJECT ${PROJECT_BINARY_DIR}/korvalin_library_pch.cpp)
+if(KORVALIN_LIBRARY_KIND STREQUAL "SHARED")
+  set_target_properties(korvalin_library_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()
+target_precompile_headers(korvalin_library_pch PRIVATE
+  <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <optional> <span> <string> <string_view> <utility> <vector>)
+
 # Each subsystem folder is one library named korvalin_<folder>.
 function(korvalin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(korvalin_${name} ${KORVALIN_LIBRARY_KIND} ${ARG_SOURCES})
+  target_precompile_headers(korvalin_${name} REUSE_FROM korvalin_library_pch)
   target_include_directories(korvalin_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(korvalin_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libsqlite3-dev sqlite3
   dbus-daemon dbus-session-bus-common
-  srecord
+  srecord lld
 )
 if [[ "${KORVALIN_FUZZ:-OFF}" == "ON" ]]; then
   packages+=(clang)
