@@ -6,10 +6,6 @@
 
 #include <memory>
 
-namespace korvalin::mapwin {
-class cCVSControl;
-}
-
 namespace korvalin::mapwin::detail {
 
 /// The one object being placed, program-wide: it survives switching between views.
