@@ -60,6 +60,16 @@ public:
     }
 };
 
+class Possession;
+
+// Lists of possessions are declared in headers that see Possession only by name (its holders
+// stand below it), and a compiler may instantiate a node's virtual members there; deleting an
+// incomplete type would skip its destructor. These two are defined where Possession is complete.
+template <>
+void TPointerNode<Possession>::DeletePayload(int mode);
+template <>
+void CObjectNode<Possession>::DeletePayload(int mode);
+
 /// @brief Node of a holder: mode 1 deletes the Possessor through its own destructor. A template
 /// so that lists of holders can be declared before Possessor is complete.
 template <class T = Possessor>

@@ -9,6 +9,23 @@
 
 namespace korvalin {
 
+template <>
+void TPointerNode<Possession>::DeletePayload(int mode)
+{
+    if (mode != kListFree || !payload)
+        return;
+    Possession* doomed = payload;
+    payload = nullptr;
+    delete doomed;
+}
+
+template <>
+void CObjectNode<Possession>::DeletePayload(int mode)
+{
+    static_assert(std::has_virtual_destructor_v<Possession>, "object nodes hold polymorphic objects");
+    TPointerNode<Possession>::DeletePayload(mode);
+}
+
 Possession::Possession() = default;
 
 Possession::Possession(std::string name) : Identity(std::move(name)) {}

@@ -238,7 +238,7 @@ void MainWindow::FillWindowMenu(QMenu& menu)
         QAction* entry = menu.addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
         entry->setCheckable(true);
         entry->setChecked(sub == clientArea_->currentSubWindow());
-        connect(entry, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(sub)] {
+        connect(entry, &QAction::triggered, this, [window = QPointer<QMdiSubWindow>(sub)] {
             if (window)
                 uikit::ui::BringToFront(window->widget());
         });

@@ -5,8 +5,11 @@
 #include "mapwin/ValueText.h"
 #include "uikit/PropertySheet.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,8 +61,16 @@ protected:
     template <class T>
     void BindInt(int id, PageField<T>& field, int min, int max)
     {
+        static_assert(std::is_integral_v<T>, "number boxes bind integer fields");
+        // A typed number beyond what the field can hold is kept at the field's nearest end:
+        // converting it as it stands would be undefined, and leaving the page checks the text
+        // against min..max anyway.
         AddBinding(id, Kind::Int, [&field] { return Shown{field.count, static_cast<double>(field.value)}; },
-                   [&field](double v) { field.Set(static_cast<T>(v)); }, min, max);
+                   [&field](double v) {
+                       constexpr double lowest = static_cast<double>(std::numeric_limits<T>::lowest());
+                       constexpr double highest = static_cast<double>(std::numeric_limits<T>::max());
+                       field.Set(static_cast<T>(std::isnan(v) ? 0.0 : std::clamp(v, lowest, highest)));
+                   }, min, max);
     }
     /// A real number box; with a form (of count 1), shown and read in that form and its unit.
     void BindReal(int id, PageField<double>& field, const PageField<ValueForm>* form = nullptr);
