@@ -9,16 +9,16 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "BoxDescriptor";
+constexpr const char* kBoxModule = "BoxDescriptor";
 enum Kind : std::uint16_t {
     kInstanceDescriptor = 6,
     kDevicePort = 8,
     kConfiguration = 9,
     kImplementationEntry = 12,
     kNamedValue = 15,
-    kSecondName = 27,
-    kExtraValue = 28,
-    kSkipped = 31,
+    kBoxSecondName = 27,
+    kBoxExtraValue = 28,
+    kBoxSkipped = 31,
     kKeyedOption = 42,
 };
 }  // namespace
@@ -66,13 +66,13 @@ void BoxDescriptorRecord::ReadRecord(ClassLibReader& in)
         NamedValues.push_back(std::move(value));
         break;
     }
-    case kSecondName:
+    case kBoxSecondName:
         SecondNameId = in.ReadStringId();
         break;
-    case kExtraValue:
+    case kBoxExtraValue:
         ExtraValue = in.ReadU32();
         break;
-    case kSkipped:
+    case kBoxSkipped:
         break;
     case kKeyedOption: {
         auto option = std::make_unique<OptionDescriptorRecord>();
@@ -81,7 +81,7 @@ void BoxDescriptorRecord::ReadRecord(ClassLibReader& in)
         break;
     }
     default:
-        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kBoxModule);
     }
 }
 
@@ -99,7 +99,7 @@ void BoxDescriptorRecord::ReadImplementation(ClassLibReader& in)
         }
         default:
             if (!ReadConditionMarker(record.Kind(), in))
-                KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+                KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kBoxModule);
         }
     }
 }
@@ -113,9 +113,9 @@ void BoxDescriptorRecord::Write(ClassLibWriter& out) const
     int count = WriteCommonRecords(out);
     auto record = [&](std::uint16_t kind, auto&& body) { count += out.Record(kind, body); };
     if (SecondNameId != 0)
-        record(kSecondName, [&] { out.WriteU16(SecondNameId); });
+        record(kBoxSecondName, [&] { out.WriteU16(SecondNameId); });
     if (ExtraValue != 0xFFFFFF)
-        record(kExtraValue, [&] { out.WriteU32(ExtraValue); });
+        record(kBoxExtraValue, [&] { out.WriteU32(ExtraValue); });
     for (const auto& option : KeyedOptions)
         record(kKeyedOption, [&] { option->Write(out); });
     for (const auto& value : NamedValues)

@@ -10,17 +10,17 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "_ClassDescriptor";
-enum Kind : std::uint16_t {
-    kPort = 8,
-    kSkipped = 26,
-    kExtraValue = 28,
-    kGroup = 29,
+constexpr const char* kDescriptorModule = "_ClassDescriptor";
+enum DescriptorRecordKind : std::uint16_t {
+    kDescriptorPort = 8,
+    kDescriptorSkipped = 26,
+    kDescriptorExtraValue = 28,
+    kDescriptorGroup = 29,
     kLinkDescriptor = 33,
     kValueTableSet = 35,
     kOptionName = 43,
     kParameterBinding = 47,
-    kRangedPort = 48,
+    kDescriptorRangedPort = 48,
 };
 }  // namespace
 
@@ -43,16 +43,16 @@ void ClassDescriptor::ReadRecord(ClassLibReader& in)
     if (ReadCommonRecord(kind, in))
         return;
     switch (kind) {
-    case kPort:
-    case kRangedPort: {
+    case kDescriptorPort:
+    case kDescriptorRangedPort: {
         std::unique_ptr<PortDescriptorRecord> port =
-            kind == kPort ? std::make_unique<PortDescriptorRecord>(in.CurrentCondition())
+            kind == kDescriptorPort ? std::make_unique<PortDescriptorRecord>(in.CurrentCondition())
                           : std::make_unique<RangedPortDescriptorRecord>(in.CurrentCondition());
         port->Read(in);
         Ports.push_back(std::move(port));
         break;
     }
-    case kSkipped:
+    case kDescriptorSkipped:
         break;
     case kLinkDescriptor: {
         auto link = std::make_unique<LinkDescriptorRecord>(in.CurrentCondition());
@@ -66,10 +66,10 @@ void ClassDescriptor::ReadRecord(ClassLibReader& in)
         ValueTableSets.push_back(std::move(tables));
         break;
     }
-    case kExtraValue:
+    case kDescriptorExtraValue:
         ExtraValue = in.ReadU32();
         break;
-    case kGroup:
+    case kDescriptorGroup:
         GroupId = in.ReadStringId();
         break;
     case kOptionName:
@@ -82,7 +82,7 @@ void ClassDescriptor::ReadRecord(ClassLibReader& in)
         break;
     }
     default:
-        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kDescriptorModule);
     }
 }
 
@@ -94,13 +94,13 @@ void ClassDescriptor::Write(ClassLibWriter& out) const
     out.BeginCount();
     int count = WriteCommonRecords(out);
     if (ExtraValue != 0xFFFFFF) {
-        out.BeginRecord(kExtraValue);
+        out.BeginRecord(kDescriptorExtraValue);
         out.WriteU32(ExtraValue);
         out.EndRecord();
         ++count;
     }
     if (GroupId != 0) {
-        out.BeginRecord(kGroup);
+        out.BeginRecord(kDescriptorGroup);
         out.WriteU16(GroupId);
         out.EndRecord();
         ++count;

@@ -12,8 +12,8 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "PRSClassImplementationDescriptor";
-enum Kind : std::uint16_t { kConnection = 17, kUse = 24, kRangedConnection = 49 };
+constexpr const char* kImplementationModule = "PRSClassImplementationDescriptor";
+enum ImplementationRecordKind : std::uint16_t { kConnection = 17, kUse = 24, kRangedConnection = 49 };
 
 bool Applies(const OptionSettings* instance, const PRSRecord& record)
 {
@@ -46,7 +46,7 @@ void ClassImplementation::Read(ClassLibReader& in)
         }
         default:
             if (!ReadConditionMarker(record.Kind(), in))
-                KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+                KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kImplementationModule);
         }
     }
     // An implementation never leaves a condition open behind it.

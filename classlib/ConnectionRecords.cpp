@@ -11,7 +11,7 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "PRSConnectionDescriptor";
+constexpr const char* kConnectionModule = "PRSConnectionDescriptor";
 enum ConnectionType : std::uint16_t {
     kToMacroPort = 3,
     kToObjectPort = 4,
@@ -20,7 +20,7 @@ enum ConnectionType : std::uint16_t {
     kRangedToClassPort = 7,
     kRangedToElement = 8,
 };
-constexpr std::uint16_t kConnectionKind = 17;
+constexpr std::uint16_t kConnectionRecordKind = 17;
 }  // namespace
 
 ImplementationConnectionRecord::ImplementationConnectionRecord(const PortFeedRecord& feed, std::uint32_t key,
@@ -89,7 +89,7 @@ void ImplementationConnectionRecord::Read(ClassLibReader& in)
 {
     std::uint16_t type = in.ReadU16();
     if (type != kElementToClassPort && type != kElementToElement)
-        KORVALIN_PRS_THROW(kPrsGeneralError, kModule);
+        KORVALIN_PRS_THROW(kPrsGeneralError, kConnectionModule);
     Compensate = in.ReadU16();
     ReadEnds(in, type == kElementToElement);
 }
@@ -112,7 +112,7 @@ void RangedConnectionRecord::Read(ClassLibReader& in)
 {
     std::uint16_t type = in.ReadU16();
     if (type != kRangedToClassPort && type != kRangedToElement)
-        KORVALIN_PRS_THROW(kPrsGeneralError, kModule);
+        KORVALIN_PRS_THROW(kPrsGeneralError, kConnectionModule);
     Compensate = in.ReadU16();
     FirstIndex.Read(in);
     LastIndex.Read(in);
@@ -138,7 +138,7 @@ void ConnectionDescriptorRecord::Read(ClassLibReader& in)
 {
     std::uint16_t type = in.ReadU16();
     if (type != kToMacroPort && type != kToObjectPort)
-        KORVALIN_PRS_THROW(kPrsGeneralError, kModule);
+        KORVALIN_PRS_THROW(kPrsGeneralError, kConnectionModule);
     FromObject = in.ReadStringId();
     FromPort = in.ReadStringId();
     if (type == kToObjectPort) {
@@ -154,7 +154,7 @@ void ConnectionDescriptorRecord::Read(ClassLibReader& in)
 void ConnectionDescriptorRecord::Write(ClassLibWriter& out) const
 {
     WriteConditionStart(out);
-    out.BeginRecord(kConnectionKind);
+    out.BeginRecord(kConnectionRecordKind);
     out.WriteU16(ToObjectPort ? kToObjectPort : kToMacroPort);
     out.WriteU16(FromObject);
     out.WriteU16(FromPort);
@@ -174,7 +174,7 @@ void InstanceConnectionRecord::Read(ClassLibReader& in)
     FromObject = in.ReadU16();
     FromPort = in.ReadU16();
     if (type != kToObjectPort)
-        KORVALIN_PRS_THROW(kPrsGeneralError, kModule);
+        KORVALIN_PRS_THROW(kPrsGeneralError, kConnectionModule);
     ToObject = in.ReadU16();
     ToPort = in.ReadU16();
     Loaded = 1;

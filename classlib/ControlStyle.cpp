@@ -12,7 +12,7 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "ParserClasses";
+constexpr const char* kStyleModule = "ParserClasses";
 
 using Field = std::variant<std::int32_t ControlStyle::*, std::int16_t ControlStyle::*, double ControlStyle::*,
                            std::string ControlStyle::*>;
@@ -171,7 +171,7 @@ PropertyToken PropertyToken::Read(ClassLibReader& in)
     switch (token.Id >> 24) {
     case kStyleEnd:
         if (token.Id != 0)
-            KORVALIN_PRS_THROW(kPrsIllegalStyle, kModule);
+            KORVALIN_PRS_THROW(kPrsIllegalStyle, kStyleModule);
         token.TokenKind = Kind::End;
         break;
     case kStyleBoolean: {
@@ -199,7 +199,7 @@ PropertyToken PropertyToken::Read(ClassLibReader& in)
         token.Integer = in.ReadStringId();
         break;
     default:
-        KORVALIN_PRS_THROW(kPrsIllegalStyle, kModule);
+        KORVALIN_PRS_THROW(kPrsIllegalStyle, kStyleModule);
     }
     return token;
 }

@@ -7,7 +7,7 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "DialogBoxDescriptor";
+constexpr const char* kDialogBoxModule = "DialogBoxDescriptor";
 
 template <class Element>
 std::unique_ptr<DialogBoxElement> CloneAs(const Element& element, const OptionCondition& current)
@@ -27,7 +27,7 @@ void ReadEntries(ClassLibReader& in, ReadEntry read)
     for (std::int16_t i = 0; i < count; ++i) {
         SubRecord entry(in);
         if (entry.Kind() != kDialogEntryKind)
-            KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+            KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kDialogBoxModule);
         read(i);
     }
 }
@@ -334,7 +334,7 @@ void DialogBoxRegion::Read(ClassLibReader& in, const DialogReadContext& context)
         std::unique_ptr<DialogBoxElement> element =
             AcceptedInRegion(record.Kind()) ? DialogBoxElement::Make(record.Kind(), in.CurrentCondition()) : nullptr;
         if (!element)
-            KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+            KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kDialogBoxModule);
         element->ReadBody(in, context);
         Elements.push_back(std::move(element));
     }
@@ -442,7 +442,7 @@ void DialogBoxDescriptorRecord::ReadRecord(ClassLibReader& in, const PRSInfo* li
     }
     std::unique_ptr<DialogBoxElement> element = DialogBoxElement::Make(kind, in.CurrentCondition());
     if (!element)
-        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kDialogBoxModule);
     element->ReadBody(in, context);
     Elements.push_back(std::move(element));
 }

@@ -11,7 +11,7 @@
 namespace korvalin {
 
 namespace {
-constexpr std::uint16_t kConnectionKind = 17;
+constexpr std::uint16_t kInstanceConnectionKind = 17;
 
 bool SameObject(std::uint32_t a, std::uint32_t b)
 {
@@ -89,7 +89,7 @@ void InstanceDescriptorRecord::Read(ClassLibReader& in)
             auto instance = std::make_unique<ContainedInstanceRecord>();
             instance->Read(in);
             Instances.push_back(std::move(instance));
-        } else if (record.Kind() == kConnectionKind) {
+        } else if (record.Kind() == kInstanceConnectionKind) {
             auto connection = std::make_unique<InstanceConnectionRecord>();
             connection->Read(in);
             Connections.push_back(std::move(connection));
@@ -105,7 +105,7 @@ void InstanceDescriptorRecord::Write(ClassLibWriter& out) const
     for (const auto& i : Instances)
         i->Write(out);
     for (const auto& c : Connections) {
-        out.BeginRecord(kConnectionKind);
+        out.BeginRecord(kInstanceConnectionKind);
         c->Write(out);
         out.EndRecord();
     }

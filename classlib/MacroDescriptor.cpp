@@ -11,18 +11,18 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "PRSMacroDescriptor";
+constexpr const char* kMacroModule = "PRSMacroDescriptor";
 enum Kind : std::uint16_t {
     kContained = 7,
     kPort = 8,
     kStoredValue = 11,
     kConnection = 17,
-    kOption = 21,
+    kMacroOption = 21,
     kOptionExport = 25,
-    kSecondName = 27,
-    kExtraValue = 28,
-    kGroup = 29,
-    kConditionalName = 40,
+    kMacroSecondName = 27,
+    kMacroExtraValue = 28,
+    kMacroGroup = 29,
+    kMacroConditionalName = 40,
 };
 constexpr std::uint32_t kOwnOptionCode = 0xFFFF;
 }  // namespace
@@ -74,7 +74,7 @@ void MacroDescriptor::ReadRecord(ClassLibReader& in)
     case kConnection:
         ReadAppend<ConnectionDescriptorRecord>(Connections, in, in.CurrentCondition());
         break;
-    case kOption:
+    case kMacroOption:
         ReadAppend<OptionDescriptorRecord>(Options, in);
         break;
     case kOptionExport: {
@@ -87,13 +87,13 @@ void MacroDescriptor::ReadRecord(ClassLibReader& in)
         OptionExports.push_back(e);
         break;
     }
-    case kSecondName:
+    case kMacroSecondName:
         SecondNameId = in.ReadStringId();
         break;
-    case kExtraValue:
+    case kMacroExtraValue:
         ExtraValue = in.ReadU32();
         break;
-    case kGroup:
+    case kMacroGroup:
         GroupId = in.ReadStringId();
         break;
     case kLinkDescriptorKind:
@@ -102,11 +102,11 @@ void MacroDescriptor::ReadRecord(ClassLibReader& in)
     case kValueTableSetKind:
         ReadAppend<ValueTableSet>(ValueTableSets, in, in.CurrentCondition());
         break;
-    case kConditionalName:
+    case kMacroConditionalName:
         ReadAppend<StringIdRecord>(ConditionalNames, in, in.CurrentCondition());
         break;
     default:
-        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kMacroModule);
     }
 }
 
@@ -128,13 +128,13 @@ void MacroDescriptor::Write(ClassLibWriter& out) const
     int count = 0;
     auto simple = [&](std::uint16_t kind, auto&& body) { count += out.Record(kind, body); };
     if (SecondNameId != 0)
-        simple(kSecondName, [&] { out.WriteU16(SecondNameId); });
+        simple(kMacroSecondName, [&] { out.WriteU16(SecondNameId); });
     if (ExtraValue != 0xFFFFFF)
-        simple(kExtraValue, [&] { out.WriteU32(ExtraValue); });
+        simple(kMacroExtraValue, [&] { out.WriteU32(ExtraValue); });
     if (GroupId != 0)
-        simple(kGroup, [&] { out.WriteU16(GroupId); });
+        simple(kMacroGroup, [&] { out.WriteU16(GroupId); });
     for (const auto& option : Options)
-        simple(kOption, [&] { option->Write(out); });
+        simple(kMacroOption, [&] { option->Write(out); });
     for (const ContainedInstanceRecord& object : ContainedInstances) {
         object.Write(out);
         ++count;
@@ -157,7 +157,7 @@ void MacroDescriptor::Write(ClassLibWriter& out) const
     }
     for (const auto& name : ConditionalNames) {
         ConditionScope condition(*name, out);
-        simple(kConditionalName, [&] { name->Write(out); });
+        simple(kMacroConditionalName, [&] { name->Write(out); });
         count += condition.MarkerCount();
     }
     for (const auto& link : LinkDescriptors) {

@@ -10,7 +10,7 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "MethodDescriptor";
+constexpr const char* kMethodModule = "MethodDescriptor";
 
 std::int32_t Truncate(double v)
 {
@@ -28,7 +28,7 @@ std::unique_ptr<MethodDescriptorRecord> MethodDescriptorRecord::ReadMethod(Class
     plain.NameId = in.ReadStringId();
     plain.Direction = in.ReadI16();
     if (in.ReadU16() != 1)
-        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kMethodModule);
     SubRecord description(in);
     std::unique_ptr<MethodDescriptorRecord> method;
     if (description.Kind() == kContinuous)
@@ -36,7 +36,7 @@ std::unique_ptr<MethodDescriptorRecord> MethodDescriptorRecord::ReadMethod(Class
     else if (description.Kind() == kDiscrete)
         method = std::make_unique<DiscreteMethodDescriptorRecord>(in.CurrentCondition());
     else
-        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kMethodModule);
     method->MethodCode = plain.MethodCode;
     method->NameId = plain.NameId;
     method->Direction = plain.Direction;
@@ -64,7 +64,7 @@ void ContinuousMethodDescriptorRecord::Read(ClassLibReader& in)
     Default = in.ReadDoubleLE();
     Law = in.ReadU16();
     if (Law >= 9)
-        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+        KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kMethodModule);
     Step = in.ReadDoubleLE();
     if (DataType == kWireSeconds) {
         Minimum /= 1000.0, Maximum /= 1000.0, Default /= 1000.0, Step /= 1000.0;

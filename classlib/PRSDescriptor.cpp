@@ -9,9 +9,9 @@ namespace korvalin {
 namespace {
 enum Kind : std::uint16_t {
     kMethod = 11,
-    kOption = 21,
+    kPrsOption = 21,
     kFlags = 39,
-    kConditionalName = 40,
+    kPrsConditionalName = 40,
 };
 
 template <class List>
@@ -141,7 +141,7 @@ bool PRSDescriptor::ReadCommonRecord(std::uint16_t kind, ClassLibReader& in)
         MethodGroups.push_back(std::move(group));
         return true;
     }
-    case kOption: {
+    case kPrsOption: {
         auto option = std::make_unique<OptionDescriptorRecord>();
         option->Read(in);
         Options.push_back(std::move(option));
@@ -150,7 +150,7 @@ bool PRSDescriptor::ReadCommonRecord(std::uint16_t kind, ClassLibReader& in)
     case kFlags:
         DescriptorFlags = in.ReadU16();
         return true;
-    case kConditionalName: {
+    case kPrsConditionalName: {
         auto name = std::make_unique<StringIdRecord>(in.CurrentCondition());
         name->Read(in);
         ConditionalNames.push_back(std::move(name));
@@ -168,7 +168,7 @@ int PRSDescriptor::WriteCommonRecords(ClassLibWriter& out) const
     out.WriteU16(DescriptorFlags);
     out.EndRecord();
     for (const auto& option : Options) {
-        out.BeginRecord(kOption);
+        out.BeginRecord(kPrsOption);
         option->Write(out);
         out.EndRecord();
         ++count;
@@ -189,7 +189,7 @@ int PRSDescriptor::WriteCommonRecords(ClassLibWriter& out) const
     }
     for (const auto& n : ConditionalNames) {
         n->WriteConditionStart(out);
-        out.BeginRecord(kConditionalName);
+        out.BeginRecord(kPrsConditionalName);
         n->Write(out);
         out.EndRecord();
         PRSRecord::WriteConditionEnd(out);

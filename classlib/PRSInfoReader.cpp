@@ -15,7 +15,7 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "PRSInfo";
+constexpr const char* kInfoModule = "PRSInfo";
 constexpr std::uint16_t kStringSelector = 1;
 
 // The block table's tags, compared in this order; ReadBlock dispatches on the position.
@@ -64,9 +64,9 @@ void PRSInfo::ReadBlock(const std::string& tag, ClassLibReader& in)
             break;
         }
     } catch (const std::bad_alloc&) {
-        KORVALIN_PRS_THROW(kPrsOutOfMemory, kModule);
+        KORVALIN_PRS_THROW(kPrsOutOfMemory, kInfoModule);
     }
-    KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+    KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kInfoModule);
 }
 
 void PRSInfo::ReadGeneralInfoBlock(ClassLibReader& in)
@@ -75,7 +75,7 @@ void PRSInfo::ReadGeneralInfoBlock(ClassLibReader& in)
     record->Read(in);
     for (const auto& known : GeneralInfoList)
         if (known->IsSameFile(*record))
-            KORVALIN_PRS_THROW(kPrsFileReadTwice, kModule);
+            KORVALIN_PRS_THROW(kPrsFileReadTwice, kInfoModule);
     GeneralInfoList.push_back(std::move(record));
 }
 
@@ -121,7 +121,7 @@ void PRSInfo::ReadClassImplementationBlock(ClassLibReader& in)
     implementation->Read(in);
     ClassDescriptor* cls = FindClass(classId);
     if (!cls)
-        KORVALIN_PRS_THROW(kPrsImplementationWithoutClass, kModule);
+        KORVALIN_PRS_THROW(kPrsImplementationWithoutClass, kInfoModule);
     cls->Implementations.push_back(std::move(implementation));
 }
 
@@ -129,7 +129,7 @@ void PRSInfo::ReadBoxImplementationBlock(ClassLibReader& in)
 {
     BoxDescriptorRecord* box = FindBox(in.ReadU32());
     if (!box)
-        KORVALIN_PRS_THROW(kPrsImplementationWithoutClass, kModule);
+        KORVALIN_PRS_THROW(kPrsImplementationWithoutClass, kInfoModule);
     box->ReadImplementation(in);
 }
 
@@ -233,7 +233,7 @@ bool PRSInfo::ReadFile(ByteOrderArchive& archive)
                 // The first tag may be any part of the expected one, but not nothing at all:
                 // four NUL bytes do not identify a class-library file.
                 if (tag.empty() || ExpectedFirstTag.find(tag) == std::string::npos)
-                    KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+                    KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kInfoModule);
                 tag = "GENR";
             }
             if (tag == "END")

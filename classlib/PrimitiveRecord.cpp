@@ -8,15 +8,15 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "PRSPrimitive";
-enum Kind : std::uint16_t {
-    kPort = 8,
+constexpr const char* kPrimitiveModule = "PRSPrimitive";
+enum PrimitiveRecordKind : std::uint16_t {
+    kPrimitivePort = 8,
     kTableValue = 13,
     kResource = 16,
     kValueBlock = 45,
     kComputedWord = 46,
     kSubExpression = 47,
-    kRangedPort = 48,
+    kPrimitiveRangedPort = 48,
 };
 }  // namespace
 
@@ -66,10 +66,10 @@ void PrimitiveRecord::Read(ClassLibReader& in)
     for (std::int16_t i = 0; i < count; ++i) {
         SubRecord record(in);
         switch (record.Kind()) {
-        case kPort:
-        case kRangedPort: {
+        case kPrimitivePort:
+        case kPrimitiveRangedPort: {
             std::unique_ptr<PortDescriptorRecord> port =
-                record.Kind() == kPort ? std::make_unique<PortDescriptorRecord>(in.CurrentCondition())
+                record.Kind() == kPrimitivePort ? std::make_unique<PortDescriptorRecord>(in.CurrentCondition())
                                        : std::make_unique<RangedPortDescriptorRecord>(in.CurrentCondition());
             port->Read(in);
             Ports.push_back(std::move(port));
@@ -101,7 +101,7 @@ void PrimitiveRecord::Read(ClassLibReader& in)
             break;
         }
         default:
-            KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+            KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kPrimitiveModule);
         }
     }
 }

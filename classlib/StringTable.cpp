@@ -8,7 +8,7 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kModule = "StringTable";
+constexpr const char* kStringTableModule = "StringTable";
 constexpr std::uint16_t kTableKind = 5;
 constexpr std::uint16_t kEntryKind = 4;
 }  // namespace
@@ -41,7 +41,7 @@ void StringTable::Add(std::uint16_t number, const std::string& text)
     if (number > highestNumber_)
         highestNumber_ = number;
     if (number < slots_.size() && slots_[number])
-        KORVALIN_PRS_THROW(kPrsDuplicateString, kModule);
+        KORVALIN_PRS_THROW(kPrsDuplicateString, kStringTableModule);
     std::int32_t hash = StringTableHash(text.c_str());
     Trim();
     if (auto it = byText_.find(text); it != byText_.end()) {
@@ -132,7 +132,7 @@ void StringTable::ReadStdBlock(ClassLibReader& in, std::uint16_t selector)
     for (std::int16_t t = 0; t < tables; ++t) {
         SubRecord table(in);
         if (table.Kind() != kTableKind)
-            KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+            KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kStringTableModule);
         std::uint16_t tableSelector = in.ReadU16();
         in.ReadU16();  // written 0, not interpreted
         if (tableSelector != 0 && tableSelector != selector)
@@ -141,7 +141,7 @@ void StringTable::ReadStdBlock(ClassLibReader& in, std::uint16_t selector)
         for (std::int16_t e = 0; e < entries; ++e) {
             SubRecord entry(in);
             if (entry.Kind() != kEntryKind)
-                KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kModule);
+                KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kStringTableModule);
             auto number = static_cast<std::uint16_t>(in.ReadU16() + fileBase_);
             std::string text = in.ReadCountedString();
             Add(number, text);

@@ -70,11 +70,28 @@ target_precompile_headers(korvalin_library_pch PRIVATE
   <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstring> <filesystem> <fstream>
   <functional> <map> <memory> <optional> <span> <string> <string_view> <utility> <vector>)
 
+# A unity build compiles a library's sources in batches, one translation unit per batch, so
+# the headers they share are read once per batch instead of once per file. The test script
+# builds that way; a plain build compiles every file alone, which keeps each file's own
+# includes honest.
+option(KORVALIN_UNITY_BUILD "Compile each library's sources in batches" OFF)
+
 # Each subsystem folder is one library named korvalin_<folder>.
 function(korvalin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(korvalin_${name} ${KORVALIN_LIBRARY_KIND} ${ARG_SOURCES})
   target_precompile_headers(korvalin_${name} REUSE_FROM korvalin_library_pch)
+  set_target_properties(korvalin_${name} PROPERTIES UNITY_BUILD ${KORVALIN_UNITY_BUILD})
+  if(KORVALIN_UNITY_BUILD)
+    # A file that opens a namespace for its whole length would open it for the files after it
+    # in a batch as well, where its names can make theirs ambiguous: such files compile alone.
+    foreach(source IN LISTS ARG_SOURCES)
+      file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${source} directives REGEX "^using namespace")
+      if(directives)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(korvalin_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(korvalin_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()

@@ -11,12 +11,12 @@
 namespace korvalin::comms {
 
 namespace {
-constexpr std::uint8_t kStart = 0xF0;
-constexpr std::uint8_t kEnd = 0xF7;
+constexpr std::uint8_t kFrameStart = 0xF0;
+constexpr std::uint8_t kFrameEnd = 0xF7;
 constexpr std::uint8_t kSearch = 0x06;
 constexpr std::uint8_t kAsk = 0x01;
 constexpr std::uint8_t kAskSerial = 0x40;
-constexpr std::uint8_t kErase = 0x18;
+constexpr std::uint8_t kEraseCode = 0x18;
 constexpr std::uint8_t kAck = 0x19;
 constexpr std::uint8_t kRecord = 0x1A;
 constexpr std::uint8_t kProgramming = 0x1B;
@@ -126,7 +126,7 @@ void LoaderResponder::Reply(const std::vector<std::uint8_t>& frame, const Send& 
 
 void LoaderResponder::Acknowledge(std::uint8_t code, const Send& send) const
 {
-    Reply({kStart, kAck, code, kEnd}, send);
+    Reply({kFrameStart, kAck, code, kFrameEnd}, send);
 }
 
 void LoaderResponder::OnLoaderFrame(std::span<const std::uint8_t> payload, const Send& send)
@@ -137,23 +137,23 @@ void LoaderResponder::OnLoaderFrame(std::span<const std::uint8_t> payload, const
     auto frame = payload.subspan(4);
     if (count < frame.size())
         frame = frame.first(count);
-    if (frame.size() < 3 || frame.front() != kStart || frame.back() != kEnd)
+    if (frame.size() < 3 || frame.front() != kFrameStart || frame.back() != kFrameEnd)
         return;
 
     switch (frame[1]) {
     case kSearch:
         if (frame.size() == 4 && frame[2] == kAsk)
-            Reply({kStart, kSearch, 2, static_cast<std::uint8_t>(unitType_ / 100), static_cast<std::uint8_t>(unitType_ % 100),
-                   0, kEnd},
+            Reply({kFrameStart, kSearch, 2, static_cast<std::uint8_t>(unitType_ / 100), static_cast<std::uint8_t>(unitType_ % 100),
+                   0, kFrameEnd},
                   send);
         else if (frame.size() == 4 && frame[2] == kAskSerial)
-            Reply({kStart, kSearch, 0x41, serial_[2], serial_[3], serial_[4], serial_[5], serial_[6], serial_[7], kEnd}, send);
+            Reply({kFrameStart, kSearch, 0x41, serial_[2], serial_[3], serial_[4], serial_[5], serial_[6], serial_[7], kFrameEnd}, send);
         return;
     case kProgramming:
         packets_ = 0;
         Acknowledge(behaviour_.programmingCode, send);
         return;
-    case kErase:
+    case kEraseCode:
         if (frame.size() == 4 && behaviour_.eraseCode == 0)
             EraseSector(frame[2]);
         Acknowledge(frame.size() == 4 ? behaviour_.eraseCode : kCodeIncomplete, send);

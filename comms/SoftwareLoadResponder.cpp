@@ -11,9 +11,9 @@ namespace korvalin::comms {
 namespace {
 constexpr std::uint32_t kAckRequested = 0x80000000u;
 constexpr std::uint32_t kReboot = 0xFFFFFFFFu;
-constexpr std::uint8_t kStart = 0xF0;
-constexpr std::uint8_t kEnd = 0xF7;
-constexpr std::uint8_t kErase = 0x18;
+constexpr std::uint8_t kPacketStart = 0xF0;
+constexpr std::uint8_t kPacketEnd = 0xF7;
+constexpr std::uint8_t kPacketErase = 0x18;
 constexpr std::uint8_t kData = 0x1A;
 
 bool SumMatches(std::span<const std::uint8_t> message)
@@ -98,9 +98,9 @@ void SoftwareLoadResponder::OnData(std::span<const std::uint8_t> message, const 
     if (number == expected_) {
         ++expected_;
         for (std::span<const std::uint8_t> packet : records) {
-            if (packet.size() < 3 || packet.front() != kStart || packet.back() != kEnd)
+            if (packet.size() < 3 || packet.front() != kPacketStart || packet.back() != kPacketEnd)
                 continue;
-            if (packet[1] == kErase && packet.size() == 4)
+            if (packet[1] == kPacketErase && packet.size() == 4)
                 flash_.EraseSector(packet[2]);
             else if (packet[1] == kData)
                 flash_.ProgramRecord(packet.subspan(2, packet.size() - 3));

@@ -13,13 +13,12 @@
 namespace korvalin::controls {
 namespace {
 
-constexpr mapwin::AspectSpec kAspects[] = {{1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 0},
+constexpr mapwin::AspectSpec kCrossoverAspects[] = {{1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 0},
                                            {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 1, 0}};
 constexpr std::uint8_t kFormatVersion = 7;
 constexpr std::uint8_t kFirstVersionWithHandleColours = 6;
 constexpr double kCrossedHeight = 0.6;
 constexpr double kJunctionOffset = 0.4;
-constexpr gfx::Colour kWhite = 0xFFFFFF;
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -33,7 +32,7 @@ void DrawHandle(gfx::DeviceContext& dc, gfx::Rect box, bool selected, gfx::Colou
 
 }  // namespace
 
-cCVSCrossoverGraph::cCVSCrossoverGraph() : cCVSGraphControl(kAspectCount, kAspects, true)
+cCVSCrossoverGraph::cCVSCrossoverGraph() : cCVSGraphControl(kAspectCount, kCrossoverAspects, true)
 {
     SetRect({0, 0, 200, 100});
 }
@@ -59,7 +58,7 @@ void cCVSCrossoverGraph::Serialize(platform::Archive& ar)
         SerializeColour(ar, selectedColour);
         SerializeColour(ar, unselectedColour);
     } else {
-        selectedColour = unselectedColour = kWhite;
+        selectedColour = unselectedColour = gfx::kWhite;
     }
     if (ar.IsLoading())
         for (std::size_t i = 0; i < bands_.size(); ++i)
@@ -540,7 +539,7 @@ void cCVSCrossoverGraph::Draw(gfx::DeviceContext& dc, diagram::Point offset)
         const CrossoverJunction junction = JunctionOf(j);
         if (!junction.shown)
             continue;
-        dc.SelectPen(gfx::Pen::Styled(gfx::PenStyle::Dot, kWhite));
+        dc.SelectPen(gfx::Pen::Styled(gfx::PenStyle::Dot, gfx::kWhite));
         dc.MoveTo(junction.guideStart);
         dc.LineTo(junction.guideEnd);
         const gfx::Point c = junction.point;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::int32_t kAudioPorts = 769;
 constexpr std::int32_t kControlPorts = 773;
-constexpr int kPortHandle = 8;
+constexpr int kBlockPortHandle = 8;
 constexpr int kPortLabelHeight = 10;
 constexpr int kLabelPoints = 70;  // tenths of a point
 constexpr int kSmallestWidth = 40;
@@ -98,7 +98,7 @@ gfx::Size DeviceBlockSize(const mapwin::TextMeasure& measure, const std::vector<
             widestOutput = std::max(widestOutput, width);
         }
     }
-    const int width = std::max({kPortHandle + widestInput + widestOutput + 1, measure(className, blockFont).cx,
+    const int width = std::max({kBlockPortHandle + widestInput + widestOutput + 1, measure(className, blockFont).cx,
                                 measure(path, blockFont).cx});
     return {width, (std::max(inputs, outputs) + 1) * spacing};
 }
@@ -335,7 +335,7 @@ void cCVSDeviceBlock::Draw(gfx::DeviceContext& dc, diagram::Point offset)
     portLabels.verticalAlignment = mapwin::kAlignCentre;
     for (std::size_t i = 0; i < ports.size() && i < ports_.size(); ++i) {
         const int y = r.top + ports[i]->yOffset;
-        const gfx::Rect band{r.left + kPortHandle / 2, y - kPortLabelHeight / 2, r.right - kPortHandle / 2,
+        const gfx::Rect band{r.left + kBlockPortHandle / 2, y - kPortLabelHeight / 2, r.right - kBlockPortHandle / 2,
                              y + kPortLabelHeight / 2};
         portLabels.horizontalAlignment = IsInput(ports_[i].kind) ? mapwin::kAlignNear : mapwin::kAlignFar;
         portLabels.DrawText(dc, ports_[i].label, band);
@@ -353,7 +353,7 @@ void cCVSDeviceBlock::GetDisplayRect(gfx::Rect& r)
     if (selected)
         cCVSControl::GetDisplayRect(r);
     else
-        r = ItemRect().Inflate(kPortHandle, kPortHandle);
+        r = ItemRect().Inflate(kBlockPortHandle, kBlockPortHandle);
     const int line = view->Host()->MeasureText("Xg", font).cy;
     r.top = std::min(r.top, ItemRect().top - 2 * line);
 }

@@ -14,7 +14,7 @@ namespace korvalin::controls {
 namespace {
 constexpr gfx::Colour kListBackground = 0xFFFFFF;
 constexpr gfx::Colour kWhiteTextBackground = 0x808080;
-constexpr gfx::Colour kHighlight = 0x800000;  // dark blue, 0x00BBGGRR
+constexpr gfx::Colour kChosenGround = 0x800000;  // dark blue, 0x00BBGGRR
 /// Controls wider than this carry the scroll-down button, 20 pixels of their right.
 constexpr int kButtonWidth = 20;
 constexpr int kTextInset = 3;
@@ -123,7 +123,7 @@ void cCVSDropListBox::OnPaint(gfx::DeviceContext& dc)
         gfx::Rect line{1, i * contents_.itemHeight, size_.cx - 1, (i + 1) * contents_.itemHeight};
         const bool chosen = i == contents_.selected;
         // White text on the white list would vanish: it gets a grey ground.
-        const gfx::Colour ground = chosen ? kHighlight
+        const gfx::Colour ground = chosen ? kChosenGround
                                    : contents_.textColour == kListBackground ? kWhiteTextBackground
                                                                              : kListBackground;
         dc.FillSolidRect(line, ground);

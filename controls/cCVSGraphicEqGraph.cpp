@@ -8,11 +8,11 @@
 
 namespace korvalin::controls {
 namespace {
-constexpr mapwin::AspectSpec kAspects[] = {{1, 0, 0}, {0, 0, 0}};
+constexpr mapwin::AspectSpec kGraphicEqAspects[] = {{1, 0, 0}, {0, 0, 0}};
 constexpr double kPixelLimit = 32000.0;
 }  // namespace
 
-cCVSGraphicEqGraph::cCVSGraphicEqGraph() : cCVSGraphControl(2, kAspects, false)
+cCVSGraphicEqGraph::cCVSGraphicEqGraph() : cCVSGraphControl(2, kGraphicEqAspects, false)
 {
     operateDisabled = 1;
     SetRect({0, 0, 200, 100});

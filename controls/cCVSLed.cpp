@@ -8,7 +8,7 @@ namespace korvalin::controls {
 
 namespace {
 
-constexpr gfx::Colour kHighlight = 0xFFFFFF;
+constexpr gfx::Colour kLedHighlight = 0xFFFFFF;
 
 /// Selects a pen and a brush of one colour and puts the old ones back when done.
 class SolidTools {
@@ -85,7 +85,7 @@ void cCVSLed::DrawLamp(gfx::DeviceContext& dc, const gfx::Rect& r, gfx::Colour c
     case mapwin::kShapeRectangle: {
         dc.FillSolidRect(r, d);
         dc.FillSolidRect(inner, c);
-        const gfx::Pen white = gfx::Pen::Solid(kHighlight);
+        const gfx::Pen white = gfx::Pen::Solid(kLedHighlight);
         const gfx::Pen old = dc.SelectPen(white);
         dc.MoveTo({inner.left, inner.top + inner.Height() / 5});
         dc.LineTo({inner.left, inner.top});
@@ -103,7 +103,7 @@ void cCVSLed::DrawLamp(gfx::DeviceContext& dc, const gfx::Rect& r, gfx::Colour c
             dc.Polygon(mapwin::DiamondPoints(inner));
         }
         const int middle = inner.left + (inner.Width() + 1) / 2;
-        Line(dc, gfx::Pen::Solid(kHighlight), {middle, inner.top + h / 8}, {middle - w / 8, inner.top + h / 4});
+        Line(dc, gfx::Pen::Solid(kLedHighlight), {middle, inner.top + h / 8}, {middle - w / 8, inner.top + h / 4});
         break;
     }
     case mapwin::kShapeCircle: {
@@ -117,7 +117,7 @@ void cCVSLed::DrawLamp(gfx::DeviceContext& dc, const gfx::Rect& r, gfx::Colour c
         }
         const gfx::Rect glint = r.Inflate(-w / 8, -h / 8);
         const int gw = glint.Width(), gh = glint.Height();
-        const gfx::Pen old = dc.SelectPen(gfx::Pen::Solid(kHighlight));
+        const gfx::Pen old = dc.SelectPen(gfx::Pen::Solid(kLedHighlight));
         dc.Arc(glint, {glint.left + gw / 4, glint.top}, {glint.left, glint.top + gh / 4});
         dc.SelectPen(old);
         break;

@@ -21,14 +21,13 @@
 namespace korvalin::controls {
 namespace {
 
-constexpr mapwin::AspectSpec kAspects[] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+constexpr mapwin::AspectSpec kParametricAspects[] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
 constexpr std::int32_t kNotchLaw = 7;
 constexpr double kNotchThreshold = -19.9;  // bells below it are drawn as notches
 constexpr double kNotchDepth = -76.0;
 constexpr double kNotchLawFloor = -19.2;
 constexpr double kNotchLawShelfFloor = -19.0;
 constexpr double kFlatWithin = 0.01;  // dB
-constexpr gfx::Colour kWhite = 0xFFFFFF;
 // The filter maths' own Q limits: the bandwidth axis never runs past them, whatever range a
 // damaged value reports (a Q of 0 is an infinite bandwidth).
 constexpr double kLowestQ = 0.1;
@@ -67,7 +66,7 @@ void CDiagramHandle::Draw(gfx::DeviceContext& dc, int zeroDbY) const
 
 // ------------------------------------------------------------------------------ graph
 
-cCVSParametricEqGraph::cCVSParametricEqGraph() : cCVSGraphControl(6, kAspects, true)
+cCVSParametricEqGraph::cCVSParametricEqGraph() : cCVSGraphControl(6, kParametricAspects, true)
 {
     SetRect({0, 0, 200, 100});
     ComputeScales();
@@ -415,7 +414,7 @@ void cCVSParametricEqGraph::Draw(gfx::DeviceContext& dc, diagram::Point offset)
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", readoutValue_);
         gfx::Rect box{readout_.x + 10, readout_.y - 10, readout_.x + 60, readout_.y + 10};
-        dc.SetTextColour(kWhite);
+        dc.SetTextColour(gfx::kWhite);
         dc.DrawText(text, box, gfx::kDtLeft);
         dc.SetTextColour(0);
     }
@@ -461,7 +460,7 @@ void cCVSParametricEqGraph::Draw(gfx::DeviceContext& dc, diagram::Point offset)
         char text[16];
         std::snprintf(text, sizeof text, "%d", number);
         gfx::Rect box{c.x - 10, c.y + 2, c.x + 40, c.y + 22};
-        dc.SetTextColour(kWhite);
+        dc.SetTextColour(gfx::kWhite);
         dc.DrawText(text, box, gfx::kDtLeft);
     }
     dc.RestoreState();

@@ -8,7 +8,7 @@
 namespace korvalin::controls {
 
 namespace {
-constexpr int kPortHandle = 8;
+constexpr int kConnectorPortHandle = 8;
 constexpr int kPortStartY = 10;
 
 bool IsInputKind(int kind) { return kind == 1 || kind == 4; }
@@ -26,7 +26,7 @@ cCVSPortConnector::cCVSPortConnector(int kind, std::string portLabel, gfx::Size 
     portKind = kind;
     label = std::move(portLabel);
     MakePort();
-    SetRect({0, 0, labelSize.cx + kPortHandle, labelSize.cy});
+    SetRect({0, 0, labelSize.cx + kConnectorPortHandle, labelSize.cy});
 }
 
 cCVSPortConnector* cCVSPortConnector::ForPort(int kind, const std::string& portLabel,
@@ -34,7 +34,7 @@ cCVSPortConnector* cCVSPortConnector::ForPort(int kind, const std::string& portL
 {
     auto* connector = new cCVSPortConnector(kind, portLabel, {});
     const gfx::Size size = measure ? measure(portLabel, connector->font) : gfx::Size{};
-    connector->SetRect({0, 0, size.cx + kPortHandle, size.cy});
+    connector->SetRect({0, 0, size.cx + kConnectorPortHandle, size.cy});
     return connector;
 }
 

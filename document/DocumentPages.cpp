@@ -20,7 +20,7 @@
 namespace korvalin {
 
 namespace {
-constexpr const char* kMapWindowType = "Map Window";
+constexpr const char* kMapPageType = "Map Window";
 constexpr std::size_t kRecommendedDevices = 120;
 constexpr std::int64_t kPresetSpace = 0xFC00;
 constexpr std::int64_t kPresetSpaceStart = 20;
@@ -56,7 +56,7 @@ void CAPPKorvalinDoc::AddMapPage(DesignPage* page)
 
 DesignPage* CAPPKorvalinDoc::NewMapPage()
 {
-    DesignPage* page = MakeDesignPage(*this, kMapWindowType).release();
+    DesignPage* page = MakeDesignPage(*this, kMapPageType).release();
     AddMapPage(page);
     return page;
 }
@@ -94,7 +94,7 @@ std::vector<DesignCable> CAPPKorvalinDoc::CollectCables() const
 {
     std::vector<DesignCable> cables;
     for (const auto& page : pages)
-        if (page->typeName == kMapWindowType)
+        if (page->typeName == kMapPageType)
             page->CollectCables(cables);
     return cables;
 }
@@ -171,7 +171,7 @@ void CAPPKorvalinDoc::OpenStartWindows()
 {
     auto user = std::find_if(users.begin(), users.end(), [&](const auto& u) { return u->Name == currentUserName; });
     std::vector<DesignPage*> maps;
-    CollectPages(kMapWindowType, maps);
+    CollectPages(kMapPageType, maps);
     DesignPage* start = nullptr;
     if (user != users.end())
         for (DesignPage* page : maps)
@@ -193,7 +193,7 @@ void CAPPKorvalinDoc::CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSe
 {
     list.clear();
     for (const auto& page : pages)
-        if (page->typeName == kMapWindowType && page->windowOpen)
+        if (page->typeName == kMapPageType && page->windowOpen)
             list.push_back(std::make_unique<CCOMDataSetStatus>(*page));
 }
 
@@ -368,7 +368,7 @@ void CAPPKorvalinDoc::RefreshMapWindowCombo()
     if (!windows_)
         return;
     std::vector<DesignPage*> maps;
-    CollectPages(kMapWindowType, maps);
+    CollectPages(kMapPageType, maps);
     std::vector<std::string> titles;
     for (DesignPage* page : maps)
         titles.push_back(page->GetTitle(false));
@@ -396,7 +396,7 @@ void CAPPKorvalinDoc::FillSecurityPage(cPRPPropPageSecurity& security) const
     for (const auto& user : users)
         security.AddUser(*user);
     std::vector<DesignPage*> maps;
-    CollectPages(kMapWindowType, maps);
+    CollectPages(kMapPageType, maps);
     std::vector<std::string> titles;
     for (DesignPage* page : maps)
         titles.push_back(page->GetTitle(false));

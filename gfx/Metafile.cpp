@@ -18,8 +18,8 @@ namespace {
 using wire::GetLe16;
 using wire::GetLe32;
 
-constexpr std::uint32_t kEmrHeader = 1;
-constexpr std::uint32_t kEmrEof = 14;
+constexpr std::uint32_t kHeaderRecord = 1;
+constexpr std::uint32_t kEofRecord = 14;
 constexpr std::size_t kEmfHeaderMin = 88;
 constexpr std::size_t kWmfHeaderSize = 18;
 
@@ -75,7 +75,7 @@ Metafile Metafile::FromFileBytes(std::span<const std::uint8_t> file)
 void Metafile::WalkEnhanced()
 {
     const std::uint8_t* p = bytes_.data();
-    if (bytes_.size() < kEmfHeaderMin || GetLe32(p) != kEmrHeader)
+    if (bytes_.size() < kEmfHeaderMin || GetLe32(p) != kHeaderRecord)
         throw MetafileFormatError("enhanced metafile header missing");
     const std::uint32_t headerSize = GetLe32(p + 4);
     const std::uint32_t total = GetLe32(p + 48);
@@ -99,7 +99,7 @@ void Metafile::WalkEnhanced()
         if (size < 8 || size % 4 != 0 || size > bytes_.size() - at)
             throw MetafileFormatError("enhanced metafile record size runs past the end");
         at += size;
-        if (type == kEmrEof)
+        if (type == kEofRecord)
             break;
     }
 }

@@ -10,8 +10,8 @@
 namespace korvalin {
 
 namespace {
-constexpr std::uint8_t kStart = 0xF0;
-constexpr std::uint8_t kEnd = 0xF7;
+constexpr std::uint8_t kPacketStart = 0xF0;
+constexpr std::uint8_t kPacketEnd = 0xF7;
 constexpr std::uint8_t kSearchRequest[] = {0xF0, 0x06, 0x01, 0xF7};
 constexpr std::uint8_t kSerialRequest[] = {0xF0, 0x06, 0x40, 0xF7};
 constexpr std::uint8_t kProgrammingRequest[] = {0xF0, 0x1B, 0xF7};
@@ -74,9 +74,9 @@ int Download::NextPacket()
     int result = ReadSRecord(file_, packet_ + 2, length);
     if (result != kSRecordGood)
         return result;
-    packet_[0] = kStart;
+    packet_[0] = kPacketStart;
     packet_[1] = kRecordPacket;
-    packet_[2 + length] = kEnd;
+    packet_[2 + length] = kPacketEnd;
     packetLength_ = static_cast<std::size_t>(length) + 3;
     recordType_ = static_cast<char>(packet_[3]);
     return kSRecordGood;
@@ -157,7 +157,7 @@ int Download::Run()
     for (int s = 0; s <= kLastErasable && !refused; ++s) {
         if (!sectors[static_cast<std::size_t>(s)] || s < kFirstErasable)
             continue;
-        const std::uint8_t erase[] = {kStart, kEraseRequest, static_cast<std::uint8_t>(s), kEnd};
+        const std::uint8_t erase[] = {kPacketStart, kEraseRequest, static_cast<std::uint8_t>(s), kPacketEnd};
         got = Exchange(erase, sizeof erase, kEraseReplyCapacity);
         if (got != 4) {
             host_.Status("Error in returned message");

@@ -7,8 +7,8 @@
 namespace korvalin {
 
 namespace {
-constexpr std::uint8_t kStart = 0xF0;
-constexpr std::uint8_t kEnd = 0xF7;
+constexpr std::uint8_t kSectorFrameStart = 0xF0;
+constexpr std::uint8_t kSectorFrameEnd = 0xF7;
 constexpr std::uint8_t kErase = 0x18;
 constexpr std::uint8_t kData = 0x1A;
 /// The sectors the designer's loader knows: the boot sectors and the erasable ones.
@@ -124,7 +124,7 @@ bool FirmwareLoaderCore::EraseNextSector()
     for (; nextSector_ < kSectors; ++nextSector_) {
         if (!sectors_[static_cast<std::size_t>(nextSector_)])
             continue;
-        const std::uint8_t packet[] = {kStart, kErase, static_cast<std::uint8_t>(nextSector_), kEnd};
+        const std::uint8_t packet[] = {kSectorFrameStart, kErase, static_cast<std::uint8_t>(nextSector_), kSectorFrameEnd};
         ++nextSector_;
         if (send_)
             send_(kErasePacket, packet, 0);
@@ -148,9 +148,9 @@ bool FirmwareLoaderCore::SendNextRecord()
         state_ = State::Finished;
         return false;
     }
-    packet[0] = kStart;
+    packet[0] = kSectorFrameStart;
     packet[1] = kData;
-    packet[2 + length] = kEnd;
+    packet[2 + length] = kSectorFrameEnd;
     const char type = static_cast<char>(packet[3]);
     if (type == '8' || type == '9') {
         completed_ = true;

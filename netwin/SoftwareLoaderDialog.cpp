@@ -5,6 +5,7 @@
 #include "loader/FirmwareLoaderCore.h"
 #include "netwin/GoingOnline.h"
 #include "netwin/NetworkView.h"
+#include "netwin/detail/NetworkAddresses.h"
 #include "network/DeviceInstance.h"
 #include "network/DeviceWait.h"
 #include "network/NetworkInfo.h"
@@ -22,8 +23,9 @@ namespace korvalin {
 using namespace uikit;
 using namespace std::chrono_literals;
 
+using detail::kEveryDevice;
+
 namespace {
-constexpr std::uint32_t kEveryDevice = 0xFFFFFFFFu;
 /// The square of a ticked item's check mark, in pixels: the list's item height.
 constexpr int kCheckSquare = 16;
 /// How long closing the dialog waits for a stopped load's worker; its own waits are shorter.

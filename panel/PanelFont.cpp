@@ -124,7 +124,7 @@ struct Decoded {
     std::array<std::uint8_t, PanelFont::kGlyphCount> widths{};
 };
 
-constexpr Decoded Decode()
+constexpr Decoded DecodeFont()
 {
     Decoded d;
     for (int g = 0; g < PanelFont::kGlyphCount; ++g) {
@@ -148,7 +148,7 @@ constexpr Decoded Decode()
     return d;
 }
 
-constexpr Decoded kFont = Decode();
+constexpr Decoded kFont = DecodeFont();
 
 }  // namespace
 

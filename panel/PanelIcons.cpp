@@ -61,7 +61,7 @@ constexpr std::string_view kPictures[PanelIcons::kCount][PanelIcons::kHeight] = 
 
 using IconBytes = std::array<std::array<std::uint8_t, PanelIcons::kBytesPerIcon>, PanelIcons::kCount>;
 
-constexpr IconBytes Decode()
+constexpr IconBytes DecodeIcons()
 {
     IconBytes out{};
     for (int icon = 0; icon < PanelIcons::kCount; ++icon) {
@@ -77,7 +77,7 @@ constexpr IconBytes Decode()
     return out;
 }
 
-constexpr IconBytes kIcons = Decode();
+constexpr IconBytes kIcons = DecodeIcons();
 
 }  // namespace
 
