@@ -3,6 +3,18 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# GoogleTest and the standard headers, compiled once for every test program without Qt (those
+# with Qt are compiled with Qt's own flags, which a header compiled without them cannot serve).
+file(WRITE ${PROJECT_BINARY_DIR}/korvalin_test_pch.cpp "// Compiles the tests' precompiled header.\n")
+add_library(korvalin_test_pch OBJECT ${PROJECT_BINARY_DIR}/korvalin_test_pch.cpp)
+target_link_libraries(korvalin_test_pch PRIVATE GTest::gtest)
+target_compile_definitions(korvalin_test_pch PRIVATE KORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                     KORVALIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+target_precompile_headers(korvalin_test_pch PRIVATE
+  <gtest/gtest.h> <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstring> <filesystem>
+  <fstream> <functional> <map> <memory> <optional> <set> <span> <sstream> <string> <string_view>
+  <thread> <utility> <vector>)
+
 # korvalin_test(<name> SOURCES ... DEPENDS ... [ENVIRONMENT ...])
 # One GoogleTest executable per subsystem; every TEST becomes a CTest entry.
 function(korvalin_test name)
@@ -11,6 +23,15 @@ function(korvalin_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              KORVALIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(with_qt FALSE)
+  foreach(dependency IN LISTS ARG_DEPENDS)
+    if(dependency MATCHES "^Qt6::|_ui$")
+      set(with_qt TRUE)
+    endif()
+  endforeach()
+  if(NOT with_qt)
+    target_precompile_headers(${name} REUSE_FROM korvalin_test_pch)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   dbus-daemon dbus-session-bus-common
   srecord lld
+  clang-16 libclang-rt-16-dev
 )
 if [[ "${KORVALIN_FUZZ:-OFF}" == "ON" ]]; then
   packages+=(clang)

@@ -17,8 +17,12 @@ if grep -rIl --include='*.h' --include='*.cpp' -E '^#include <Q' "$root" \
   exit 1
 fi
 
+# The sanitized build is compiled by clang: it writes instrumented code in about half the time
+# GCC takes, and its UndefinedBehaviorSanitizer also checks conversions from floating point.
+# Each library compiles in batches (see KORVALIN_UNITY_BUILD).
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DKORVALIN_SANITIZE=ON -DKORVALIN_BUILD_BENCH=ON
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_BUILD_TYPE=Debug -DKORVALIN_SANITIZE=ON -DKORVALIN_BUILD_BENCH=ON -DKORVALIN_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
