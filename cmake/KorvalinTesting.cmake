@@ -29,7 +29,9 @@ function(korvalin_test name)
       set(with_qt TRUE)
     endif()
   endforeach()
-  if(NOT with_qt)
+  # GCC spends its time writing the instrumented code, not reading headers: the shared header
+  # gains it little, so only clang builds use it.
+  if(NOT with_qt AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_precompile_headers(${name} REUSE_FROM korvalin_test_pch)
   endif()
   gtest_discover_tests(${name}
