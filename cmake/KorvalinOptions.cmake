@@ -17,7 +17,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   # insert) about copies it has itself proven impossible; GCC 13 no longer does. Only optimised
   # builds see these, and the sanitized builds check the same code at run time.
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds>
-                      $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overread>)
+                      $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overread> $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
 endif()
 
 if(KORVALIN_SANITIZE)
