@@ -66,9 +66,10 @@ add_library(korvalin_library_pch OBJECT ${PROJECT_BINARY_DIR}/korvalin_library_p
 if(KORVALIN_LIBRARY_KIND STREQUAL "SHARED")
   set_target_properties(korvalin_library_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endif()
-target_precompile_headers(korvalin_library_pch PRIVATE
+set(KORVALIN_PRECOMPILED_STANDARD_HEADERS
   <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstring> <filesystem> <fstream>
   <functional> <map> <memory> <optional> <span> <string> <string_view> <utility> <vector>)
+target_precompile_headers(korvalin_library_pch PRIVATE ${KORVALIN_PRECOMPILED_STANDARD_HEADERS})
 
 # A unity build compiles a library's sources in batches, one translation unit per batch, so
 # the headers they share are read once per batch instead of once per file. The test script

@@ -8,12 +8,7 @@ include(GoogleTest)
 file(WRITE ${PROJECT_BINARY_DIR}/korvalin_test_pch.cpp "// Compiles the tests' precompiled header.\n")
 add_library(korvalin_test_pch OBJECT ${PROJECT_BINARY_DIR}/korvalin_test_pch.cpp)
 target_link_libraries(korvalin_test_pch PRIVATE GTest::gtest)
-target_compile_definitions(korvalin_test_pch PRIVATE KORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                                     KORVALIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-target_precompile_headers(korvalin_test_pch PRIVATE
-  <gtest/gtest.h> <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstring> <filesystem>
-  <fstream> <functional> <map> <memory> <optional> <set> <span> <sstream> <string> <string_view>
-  <thread> <utility> <vector>)
+target_precompile_headers(korvalin_test_pch PRIVATE <gtest/gtest.h> ${KORVALIN_PRECOMPILED_STANDARD_HEADERS})
 
 # korvalin_test(<name> SOURCES ... DEPENDS ... [ENVIRONMENT ...])
 # One GoogleTest executable per subsystem; every TEST becomes a CTest entry.
