@@ -296,12 +296,14 @@ void Crossovers(LibraryBuilder& b)
             // The lowest output's high-pass and the highest output's low-pass start off.
             const double low = way == 1 ? 20.0 : splits[way - 2];
             const double high = way == ways ? 20000.0 : splits[way - 1];
+            // The log law spreads 20 Hz to 20 kHz over whatever travel a control gives it: the
+            // graph puts that travel across its plot.
             x.Methods.push_back(
-                ContinuousMethod(b, CrossoverHigh(way), CrossoverHighName(way, ways), kHz, 20.0, 20000.0, high, kFreq));
+                ContinuousMethod(b, CrossoverHigh(way), CrossoverHighName(way, ways), kHz, 20.0, 20000.0, high, kLog));
             x.Methods.push_back(ContinuousMethod(b, CrossoverLevel(way), "Output Level " + n, kDb, -10.0, 10.0, 0.0,
                                                  kGain, 0.1));
             x.Methods.push_back(ContinuousMethod(b, CrossoverLow(way), "Low Frequency " + n, kHz, 20.0, 20000.0, low,
-                                                 kFreq));
+                                                 kLog));
             x.Methods.push_back(DiscreteMethod(b, CrossoverLowOn(way), "Low Filter " + n, 2, way == 1 ? 0 : 1));
             x.Methods.push_back(DiscreteMethod(b, CrossoverHighOn(way), "High Filter " + n, 2, way == ways ? 0 : 1));
             x.Methods.push_back(ContinuousMethod(b, CrossoverDelay(way), "Delay " + n, kTime, 0.0, 0.01, 0.0, kLinear,
@@ -310,7 +312,7 @@ void Crossovers(LibraryBuilder& b)
         // The graph's outputs as one group, made in the order the graph binds them.
         auto graph = std::make_unique<MethodGroupRecord>();
         graph->TypeCode = static_cast<std::uint16_t>(832 + ways);
-        graph->Law = kFreq;
+        graph->Law = kLog;
         for (const GraphValue& value : CrossoverGraphValues(ways))
             if (value.code != kSharedSelector)
                 graph->Pairs.push_back({value.code, b.Text(value.name)});
