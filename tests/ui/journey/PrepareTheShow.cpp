@@ -318,9 +318,10 @@ constexpr std::uint32_t kEqClass = 310;
 constexpr std::uint32_t kGainClass = 300;
 constexpr std::uint32_t kMeterClass = 340;
 constexpr uikit::CommandId kNewDeviceButton = 32774;
-/// The page designer's face: the first and fifth keys, the Page and Simulate tools, and the simulator's End.
+/// The page designer's face: the first key's field in the LCD, the fifth key below the LCD, the
+/// Page and Simulate tools, and the simulator's End.
 constexpr QPoint kFirstKey{60, 150};
-constexpr QPoint kFifthKey{150, 240};
+constexpr QPoint kFifthKey{176, 281};
 constexpr QPoint kPageTool{410, 90};
 constexpr QPoint kSimulateButton{410, 300};
 constexpr QPoint kEndButton{400, 240};
@@ -574,7 +575,7 @@ void DesignThePanelPages(Journey& journey, ModalUser& user)
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(QString::fromStdString(shown->Name), kPanelPageName);
 
-    // The fader picked up on the map page and dropped on the fifth key.
+    // The fader picked up on the map page and dropped on the fifth key itself.
     auto* fader = dynamic_cast<mapwin::ManagedValueRef*>(ItemOfKind(view, mapwin::kMapFader));
     ASSERT_NE(fader, nullptr);
     const QPoint at = Centre(dynamic_cast<mapwin::cCVSControl&>(*fader).ItemRect(), view.ScrollPosition());
