@@ -222,16 +222,25 @@ void Equalisers(LibraryBuilder& b)
         if (value.code != kSharedSelector)
             graphBands->Pairs.push_back({value.code, b.Text(value.name)});
     eq.MethodGroups.push_back(std::move(graphBands));
-    // The equaliser's own parameter presets: flat, every band's gain at 0 dB (with the fewer
-    // bands the fifth and sixth are not there and are left out).
+    // The equaliser's own parameter presets: flat, every band's gain at 0 dB, and speech (with
+    // the fewer bands the fifth and sixth are not there and are left out).
     auto flat = std::make_unique<ValueTableRecord>();
     flat->NameId = b.Text(kEqFlatState);
     for (int band = 1; band <= kMore; ++band) {
         flat->Keys.push_back(static_cast<std::uint32_t>(EqGain(band)));
         flat->Values.push_back(0.0f);
     }
+    // Speech: the rumble below the voice cut, its presence lifted.
+    auto speech = std::make_unique<ValueTableRecord>();
+    speech->NameId = b.Text(kEqSpeechState);
+    const float speechGains[kMore] = {-6.0f, 0.0f, 2.0f, 3.0f, 0.0f, 0.0f};
+    for (int band = 1; band <= kMore; ++band) {
+        speech->Keys.push_back(static_cast<std::uint32_t>(EqGain(band)));
+        speech->Values.push_back(speechGains[band - 1]);
+    }
     auto presets = std::make_unique<ValueTableSet>();
     presets->Tables.push_back(std::move(flat));
+    presets->Tables.push_back(std::move(speech));
     eq.ValueTableSets.push_back(std::move(presets));
     ToClassPort(impl, b, 1, "Input", "Input");
     ToClassPort(impl, b, kFewer, "Output", "Output", When(b, "Bands", 0));
