@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -67,7 +68,13 @@ void Journey::Picture(int step, const char* name, QWidget& widget) const
     std::filesystem::create_directories(pictures);
     char file[96];
     std::snprintf(file, sizeof file, "journey-%02d-%s.png", step, name);
+    // The window the step shows: its sub-window inside the main window, else its own window.
     QWidget* window = widget.window();
+    for (QWidget* w = &widget; w != nullptr; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w) != nullptr) {
+            window = w;
+            break;
+        }
     QApplication::processEvents();
     EXPECT_TRUE(window->grab().save(QString::fromStdString((pictures / file).string()))) << file;
 }
