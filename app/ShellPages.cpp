@@ -209,8 +209,10 @@ public:
         };
         // Configure... opens the window of the device the design has selected.
         app.OnCommand(dcmd::kConfigure, [&app] {
-            if (g_windows && app.HasDesign())
+            if (g_windows && app.HasDesign()) {
+                g_windows->SetConfigurationWindowsFullSize(app.ConfigsFullSize());
                 g_windows->OpenConfigurationWindow(app.Document());
+            }
         });
         app.OnCommandUpdate(dcmd::kConfigure, [&app](uikit::CommandUi& ui) {
             ui.Enable(g_windows && app.HasDesign() && app.Document().Network() &&

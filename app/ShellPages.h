@@ -53,6 +53,7 @@ public:
     virtual void OpenMapWindow(CAPPKorvalinDoc&, CMapWindowRecord&, const RecordRect*) {}
     /// The user's choice whether map windows open at full size.
     virtual void SetMapWindowsFullSize(bool) {}
+    virtual void SetConfigurationWindowsFullSize(bool) {}
     /// Whether an open map window has a tab for `page`.
     virtual bool HasMapViewOf(const DesignPage&) { return false; }
     /// Brings the map window of `page` to the front with the page's tab selected.

@@ -266,9 +266,12 @@ void CDiagramRectItem::GetDisplayRect(Rect& r)
 void CDiagramRectItem::Draw(gfx::DeviceContext& dc, Point offset)
 {
     UpdateTrackerStyle();
-    if (tracker.style == 0)
-        return;
     CDiagramTracker t = tracker;
+    // Paper shows the item, never the handles the user edits it with.
+    if (dc.IsPrinting())
+        t.style = baseStyle;
+    if (t.style == 0)
+        return;
     t.rect = tracker.rect.Offset(-offset.x, -offset.y);
     Point oldOrigin = dc.SetBrushOrigin({-offset.x, -offset.y});
     gfx::Pen oldPen = dc.SelectPen(gfx::Pen::Solid(gfx::kBlack, 0));

@@ -260,10 +260,24 @@ void CAPPKorvalinDoc::RecallPreset(std::size_t index)
     if (missed.empty())
         return;
     std::string names;
-    for (const CDEVDeviceInstance* device : missed)
+    bool waitsForLoad = false;
+    for (CDEVDeviceInstance* device : missed) {
         names += "\n" + device->Path.GetText();
-    platform::Ui().MessageBox("Preset \"" + preset.name + "\" was not recalled on these devices:" + names,
-                              platform::kMbIconWarning);
+        device->MissedPreset = preset.name;
+        // A device on the network that did not take the preset keeps values the design no
+        // longer holds: its reports would write them over the recalled ones.
+        if (device->NetworkInformation.present) {
+            services->UnsubscribeDevice(*device);
+            waitsForLoad = waitsForLoad || device->NeedsLoad != 0;
+        }
+    }
+    // The network window lists them with what differs from the design.
+    services->RaiseNetworkAlert();
+    UpdateAllViews(nullptr);
+    std::string text = "Preset \"" + preset.name + "\" was not recalled on these devices:" + names;
+    if (waitsForLoad)
+        text += "\n\nDevices that need loading take the preset once loaded: press Load All in the Network View.";
+    platform::Ui().MessageBox(text, platform::kMbIconWarning);
 }
 
 void CAPPKorvalinDoc::OnStorePreset()

@@ -83,6 +83,19 @@ void CNTWView::WriteOptionsReport()
             {"\r\nThe following devices were found on the network,", "but not in the design:-"});
     section(NetworkDeviceEntry::kNotOnNetwork,
             {"\r\nThe following devices were found in the design,", "but not on the network:-"});
+    // A recall the device did not take leaves its values other than the design's.
+    bool missedHeading = false;
+    for (const NetworkDeviceEntry& e : entries_) {
+        if (!e.device || e.device->MissedPreset.empty())
+            continue;
+        if (!missedHeading) {
+            reportView_->AddLine("\r\nThe following devices did not take the preset last recalled,", 3);
+            reportView_->AddLine("and hold other values than the design:-", 3);
+        }
+        missedHeading = true;
+        reportView_->AddLine(NameAndType(e) + "    Preset : " + e.device->MissedPreset, 4);
+    }
+    written = written || missedHeading;
     if (std::any_of(entries_.begin(), entries_.end(),
                     [](const NetworkDeviceEntry& e) { return e.state == NetworkDeviceEntry::kNeedsLoad; }))
         reportView_->AddLine("\r\nSome devices need loading.", 3);

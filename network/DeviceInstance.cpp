@@ -117,6 +117,8 @@ void CDEVDeviceInstance::SetNeedsCompile(bool needs)
     } else {
         NeedsCompile = 0;
         NeedsLoad = 0;
+        // Loaded, the device holds the design's values and presets again.
+        MissedPreset.clear();
     }
 }
 

@@ -146,6 +146,8 @@ public:
     std::int32_t PreviousLive = 0;
     /// What the network reported about the device (not stored in the design file).
     CDEVNetworkInformation NetworkInformation;
+    /// The global preset the device did not take when it was recalled; empty once loaded.
+    std::string MissedPreset;
     /// The remote-panel pages of a panel type, in order.
     std::vector<std::unique_ptr<CDEVPage>> Pages;
     /// The map page through which a control system drives the device.

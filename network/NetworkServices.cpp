@@ -97,6 +97,9 @@ void CDEVNetworkServices::Link::GoOffline()
 {
     if (!services_.IsOnline())
         return;
+    // A change that made the devices' loaded state stale ends the link: the user is told, so
+    // that the devices out of reach are no surprise.
+    platform::Ui().MessageBox("Going offline\n", platform::kMbOk);
     services_.host_.StopComms();
     services_.network_.ResetOutputValues();
 }

@@ -217,9 +217,9 @@ uikit::CommandTarget* MainWindow::ActiveChildTarget()
 void MainWindow::AddWindowCommands()
 {
     auto anyWindow = [this](uikit::CommandUi& ui) { ui.Enable(!clientArea_->subWindowList().isEmpty()); };
-    frame_.OnCommand(uikit::cmd::kWindowCascade, [this] { clientArea_->cascadeSubWindows(); });
+    frame_.OnCommand(uikit::cmd::kWindowCascade, [this] { clientArea_->CascadeWindows(); });
     frame_.OnCommandUpdate(uikit::cmd::kWindowCascade, anyWindow);
-    frame_.OnCommand(uikit::cmd::kWindowTileHorz, [this] { clientArea_->tileSubWindows(); });
+    frame_.OnCommand(uikit::cmd::kWindowTileHorz, [this] { clientArea_->TileWindows(); });
     frame_.OnCommandUpdate(uikit::cmd::kWindowTileHorz, anyWindow);
 }
 
@@ -398,8 +398,7 @@ bool MainWindow::OpenWithDesktop(const std::string& pathOrUrl)
 
 void MainWindow::RemoveMenuItem(uikit::CommandId id)
 {
-    if (QAction* action = commands_->ActionFor(id))
-        action->setVisible(false);
+    commands_->Hide(id);
 }
 
 bool MainWindow::MakeActiveChildFullSize()

@@ -101,6 +101,11 @@ void ShellPageWindows::SetMapWindowsFullSize(bool full)
     mapwin::ui::SetMapWindowsOpenFullSize(full);
 }
 
+void ShellPageWindows::SetConfigurationWindowsFullSize(bool full)
+{
+    cfgwin::ui::SetConfigurationWindowsOpenFullSize(full);
+}
+
 bool ShellPageWindows::HasMapViewOf(const DesignPage& page)
 {
     return mapwin::ui::FindMapWindowOf(page) != nullptr;

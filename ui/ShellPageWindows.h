@@ -36,6 +36,7 @@ public:
     void ClosePresetsWindow(CAPPKorvalinDoc& document) override;
     void OpenMapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, const RecordRect* placement) override;
     void SetMapWindowsFullSize(bool full) override;
+    void SetConfigurationWindowsFullSize(bool full) override;
     bool HasMapViewOf(const DesignPage& page) override;
     void ShowMapViewOf(const DesignPage& page) override;
     void SelectMapTabOf(const DesignPage& page) override;

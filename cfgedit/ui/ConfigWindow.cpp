@@ -49,6 +49,13 @@ std::vector<OpenWindow>& Windows()
 
 QWidget* OuterFrame(QWidget* window) { return uikit::ui::OuterFrameOf(window); }
 
+/// The user's "Open configuration windows at full size." preference.
+bool& OpenFullSize()
+{
+    static bool full = false;
+    return full;
+}
+
 /// The window activated last.
 QPointer<ConfigWindow>& LastActive()
 {
@@ -212,6 +219,8 @@ void ConfigWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void SetConfigurationWindowsOpenFullSize(bool full) { OpenFullSize() = full; }
+
 ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry, CAPPKorvalinDoc* document)
 {
     // The window of the selected device comes to the front rather than a second one opening.
@@ -227,9 +236,8 @@ ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry,
     if (document != nullptr)
         window->OpenPanelsOf(*document);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QWidget* outer = uikit::ui::AddChildWindow(parent, window);
-    outer->resize(kDefaultWidth, kDefaultHeight);
-    outer->show();
+    uikit::ui::ShowChildWindow(uikit::ui::AddChildWindow(parent, window), QSize(kDefaultWidth, kDefaultHeight),
+                               OpenFullSize());
     Windows().push_back({window, &registry});
     return window;
 }

@@ -82,6 +82,8 @@ private:
 /// new one opens (a sub-window of `parent` when that is a QMdiArea). Null without a design
 /// network. With `document`, the layout's double clicks open control panels through it.
 ConfigWindow* OpenConfigurationWindow(QWidget* parent, ObjectRegistry& registry, CAPPKorvalinDoc* document = nullptr);
+/// The user's "Open configuration windows at full size." preference for the windows opened next.
+void SetConfigurationWindowsOpenFullSize(bool full);
 /// The frame of the configuration window the user works in (the active window), or null: the
 /// main window's commands go to it and its active view first.
 CCFGFrame* ActiveConfigFrame();

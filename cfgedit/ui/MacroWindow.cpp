@@ -195,9 +195,7 @@ MacroWindow* OpenMacroWindow(QWidget* parent, CAPPKorvalinDoc& document)
         return OpenWindow();
     auto* window = new MacroWindow(document);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QWidget* outer = uikit::ui::AddChildWindow(parent, window);
-    outer->resize(kDefaultWidth, kDefaultHeight);
-    outer->show();
+    uikit::ui::ShowChildWindow(uikit::ui::AddChildWindow(parent, window), QSize(kDefaultWidth, kDefaultHeight));
     OpenWindow() = window;
     return window;
 }

@@ -222,16 +222,25 @@ void Equalisers(LibraryBuilder& b)
         if (value.code != kSharedSelector)
             graphBands->Pairs.push_back({value.code, b.Text(value.name)});
     eq.MethodGroups.push_back(std::move(graphBands));
-    // The equaliser's own parameter presets: flat, every band's gain at 0 dB (with the fewer
-    // bands the fifth and sixth are not there and are left out).
+    // The equaliser's own parameter presets: flat, every band's gain at 0 dB, and speech (with
+    // the fewer bands the fifth and sixth are not there and are left out).
     auto flat = std::make_unique<ValueTableRecord>();
     flat->NameId = b.Text(kEqFlatState);
     for (int band = 1; band <= kMore; ++band) {
         flat->Keys.push_back(static_cast<std::uint32_t>(EqGain(band)));
         flat->Values.push_back(0.0f);
     }
+    // Speech: the rumble below the voice cut, its presence lifted.
+    auto speech = std::make_unique<ValueTableRecord>();
+    speech->NameId = b.Text(kEqSpeechState);
+    const float speechGains[kMore] = {-6.0f, 0.0f, 2.0f, 3.0f, 0.0f, 0.0f};
+    for (int band = 1; band <= kMore; ++band) {
+        speech->Keys.push_back(static_cast<std::uint32_t>(EqGain(band)));
+        speech->Values.push_back(speechGains[band - 1]);
+    }
     auto presets = std::make_unique<ValueTableSet>();
     presets->Tables.push_back(std::move(flat));
+    presets->Tables.push_back(std::move(speech));
     eq.ValueTableSets.push_back(std::move(presets));
     ToClassPort(impl, b, 1, "Input", "Input");
     ToClassPort(impl, b, kFewer, "Output", "Output", When(b, "Bands", 0));
@@ -296,12 +305,14 @@ void Crossovers(LibraryBuilder& b)
             // The lowest output's high-pass and the highest output's low-pass start off.
             const double low = way == 1 ? 20.0 : splits[way - 2];
             const double high = way == ways ? 20000.0 : splits[way - 1];
+            // The log law spreads 20 Hz to 20 kHz over whatever travel a control gives it: the
+            // graph puts that travel across its plot.
             x.Methods.push_back(
-                ContinuousMethod(b, CrossoverHigh(way), CrossoverHighName(way, ways), kHz, 20.0, 20000.0, high, kFreq));
+                ContinuousMethod(b, CrossoverHigh(way), CrossoverHighName(way, ways), kHz, 20.0, 20000.0, high, kLog));
             x.Methods.push_back(ContinuousMethod(b, CrossoverLevel(way), "Output Level " + n, kDb, -10.0, 10.0, 0.0,
                                                  kGain, 0.1));
             x.Methods.push_back(ContinuousMethod(b, CrossoverLow(way), "Low Frequency " + n, kHz, 20.0, 20000.0, low,
-                                                 kFreq));
+                                                 kLog));
             x.Methods.push_back(DiscreteMethod(b, CrossoverLowOn(way), "Low Filter " + n, 2, way == 1 ? 0 : 1));
             x.Methods.push_back(DiscreteMethod(b, CrossoverHighOn(way), "High Filter " + n, 2, way == ways ? 0 : 1));
             x.Methods.push_back(ContinuousMethod(b, CrossoverDelay(way), "Delay " + n, kTime, 0.0, 0.01, 0.0, kLinear,
@@ -310,7 +321,7 @@ void Crossovers(LibraryBuilder& b)
         // The graph's outputs as one group, made in the order the graph binds them.
         auto graph = std::make_unique<MethodGroupRecord>();
         graph->TypeCode = static_cast<std::uint16_t>(832 + ways);
-        graph->Law = kFreq;
+        graph->Law = kLog;
         for (const GraphValue& value : CrossoverGraphValues(ways))
             if (value.code != kSharedSelector)
                 graph->Pairs.push_back({value.code, b.Text(value.name)});

@@ -189,8 +189,10 @@ void AddEqualiserDialog(LibraryBuilder& b)
     auto presets = std::make_unique<DialogBoxScriptElement>();
     presets->Mode = 1;
     presets->Rect = Box(100, kBottomRow, 90, 20);
-    presets->EntryTexts = {b.Text("Flat"), b.Text("Speech")};
-    presets->EntryScripts = {b.Text("Preset Flat"), b.Text("Preset Speech")};
+    // The equaliser's own parameter presets, as the Reset button recalls the first.
+    presets->EntryTexts = {b.Text(kEqFlatState), b.Text(kEqSpeechState)};
+    presets->EntryScripts = {b.Text("PPRESET 0 " + std::string(kEqFlatState)),
+                             b.Text("PPRESET 0 " + std::string(kEqSpeechState))};
     dialog.Elements.push_back(std::move(presets));
     // A button's face shows no text: what the two buttons do is written under them.
     dialog.Elements.push_back(Label(b, "Reset", Box(10, kBottomRow + 22, 80, 18)));

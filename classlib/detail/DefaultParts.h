@@ -47,6 +47,7 @@ inline constexpr int kEqBands[] = {4, 6};
 // The state of the parametric equaliser's own parameter presets that sets every band to 0 dB,
 // and that its panel's Reset button recalls.
 inline constexpr const char* kEqFlatState = "Flat";
+inline constexpr const char* kEqSpeechState = "Speech";
 
 /// A value a response graph binds, by its method code and name.
 struct GraphValue {

@@ -34,6 +34,9 @@ constexpr int kBottomRowTop = 210;
 constexpr int kLcdRight = 306;
 constexpr int kKeyImageWidth = 60;
 constexpr int kKeyImageHeight = 26;
+constexpr int kKeyImageLefts[3] = {62, 146, 230};
+constexpr int kTopKeyImageTop = 60;
+constexpr int kBottomKeyImageTop = 268;
 constexpr int kEncoderImageSize = 60;
 constexpr int kPageNameLimit = 20;
 
@@ -345,6 +348,21 @@ int cSorbetView::ElementAt(gfx::Point p) const
     return kElementNone;
 }
 
+int cSorbetView::KeyForDropAt(gfx::Point p) const
+{
+    const int element = ElementAt(p);
+    if (IsKeyElement(element))
+        return element;
+    // The user aims at the key a control is meant for as often as at its field in the LCD.
+    for (int key = 0; key < 6; ++key) {
+        const int x = kKeyImageLefts[key % 3];
+        const int y = key < 3 ? kTopKeyImageTop : kBottomKeyImageTop;
+        if (Inside({x, y, x + kKeyImageWidth, y + kKeyImageHeight}, p))
+            return key;
+    }
+    return kElementNone;
+}
+
 void cSorbetView::InvalidateElement(int element)
 {
     gfx::Rect r;
@@ -393,7 +411,7 @@ bool cSorbetView::CanDropControl(gfx::Point screen, mapwin::cCVSControl& control
 {
     if (!page_ || simulating_ || !Host() || !IsControlAssignable(control))
         return false;
-    const int element = ElementAt(ToView(Host()->ScreenToClient(screen)));
+    const int element = KeyForDropAt(ToView(Host()->ScreenToClient(screen)));
     return IsKeyElement(element) && GetElementKind(*page_, element) == kKeyNone;
 }
 
@@ -401,7 +419,7 @@ bool cSorbetView::DropControl(gfx::Point screen, mapwin::cCVSControl& control)
 {
     if (!CanDropControl(screen, control))
         return false;
-    const int element = ElementAt(ToView(Host()->ScreenToClient(screen)));
+    const int element = KeyForDropAt(ToView(Host()->ScreenToClient(screen)));
     AssignControl(*page_, element, control);
     SelectElement(selected_);
     InvalidateElement(element);
@@ -666,8 +684,8 @@ void cSorbetView::DrawKeyImages(gfx::DeviceContext& dc) const
 {
     dc.SelectPen(gfx::Pen::Solid(gfx::kBlack));
     dc.SelectBrush(gfx::Brush::Solid(gfx::Rgb(0x60, 0x60, 0x60)));
-    for (int y : {60, 268})
-        for (int x : {62, 146, 230})
+    for (int y : {kTopKeyImageTop, kBottomKeyImageTop})
+        for (int x : kKeyImageLefts)
             dc.RoundRect({x, y, x + kKeyImageWidth, y + kKeyImageHeight}, {8, 8});
     dc.SelectBrush(gfx::Brush::Solid(gfx::Rgb(0x40, 0x40, 0x40)));
     dc.Ellipse({318, 164, 318 + kEncoderImageSize, 164 + kEncoderImageSize});

@@ -117,6 +117,9 @@ public:
     void SelectElement(int element);
     /// The element under a view point; kElementNone when none.
     int ElementAt(gfx::Point p) const;
+    /// The key element a control dropped at the view point goes to: the key's field in the LCD
+    /// or the key itself below or above it; kElementNone elsewhere.
+    int KeyForDropAt(gfx::Point p) const;
 
     /// Whether a map control dragged to a screen point may be dropped there: a suitable control
     /// over a key without an action.

@@ -315,6 +315,31 @@ TEST_F(DefaultLibraryTest, TheEqualisersGraphsNameEveryValueTheirBandsTake)
     EXPECT_EQ(flat.Keys, (std::vector<std::uint32_t>{2, 6, 10, 14, 18, 62}));
 }
 
+// The equaliser panel's drop-down recalls states the equaliser itself has: a script naming a
+// preset no design holds would do nothing when chosen.
+TEST_F(DefaultLibraryTest, TheEqualiserPanelsDropDownRecallsTheEqualisersOwnStates)
+{
+    const ClassDescriptor* eq = library.FindClass(310);
+    ASSERT_NE(eq, nullptr);
+    ASSERT_FALSE(eq->ValueTableSets.empty());
+    std::set<std::string> states;
+    for (const auto& table : eq->ValueTableSets[0]->Tables)
+        states.insert(library.GetString(table->NameId));
+    const DialogBoxScriptElement* list = nullptr;
+    for (const auto& element : library.GetClassDialog(310, 0)->Elements)
+        if (element->RecordKind() == kDialogScriptElementKind)
+            if (auto* script = static_cast<const DialogBoxScriptElement*>(element.get()); script->Mode == 1)
+                list = script;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->EntryScripts.size(), list->EntryTexts.size());
+    ASSERT_FALSE(list->EntryScripts.empty());
+    for (std::size_t i = 0; i < list->EntryScripts.size(); ++i) {
+        const std::string name = library.GetString(list->EntryTexts[i]);
+        EXPECT_EQ(library.GetString(list->EntryScripts[i]), "PPRESET 0 " + name);
+        EXPECT_EQ(states.count(name), 1u) << name;
+    }
+}
+
 // The crossovers' and the band levels' panels carry the graph of their kind for as many bands
 // as the class has, naming the values the class's method group makes, in the group's order
 // (less the crossover's selector, which the group makes last); every value the graph draws

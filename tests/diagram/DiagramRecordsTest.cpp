@@ -220,6 +220,19 @@ TEST_F(DiagramRecords, PortPositionsAreOneBased)
     EXPECT_EQ(box->IndexOfPort(&foreign), 0);
 }
 
+TEST_F(DiagramRecords, ASelectedItemShowsItsHandlesOnScreenOnlyNeverOnPaper)
+{
+    CDiagramRectItem* box = AddBox({10, 20, 50, 40});
+    box->selected = 1;
+    gfx::RecordingDeviceContext screen;
+    box->Draw(screen, {});
+    EXPECT_FALSE(screen.Calls().empty()) << "the selection shows on screen";
+    gfx::RecordingDeviceContext paper;
+    paper.SetPrinting(true);
+    box->Draw(paper, {});
+    EXPECT_TRUE(paper.Calls().empty()) << "nothing of the selection on paper";
+}
+
 TEST(DiagramGradient, BarUsesAtMostAHundredBandsAndNothingForNoHeight)
 {
     gfx::RecordingDeviceContext dc;

@@ -123,7 +123,44 @@ TEST_F(PresetRecallOnlineTest, ARecallReachesEveryIncludedDeviceAndNamesTheOnesM
     ui.Clear();
     doc->RecallPreset(0);
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text, "Preset \"Show\" was not recalled on these devices:\n" + Device(1).Path.GetText());
+    EXPECT_EQ(ui.Boxes()[0].text, "Preset \"Show\" was not recalled on these devices:\n" + Device(1).Path.GetText() +
+                                      "\n\nDevices that need loading take the preset once loaded: press Load All in the "
+                                      "Network View.");
+}
+
+TEST_F(PresetRecallOnlineTest, ARecallOnDevicesAStoreLeftNeedingALoadKeepsTheDesignsValuesAndNamesThem)
+{
+    CDEVNetworkServices& services = online->services;
+    CCOMManagedContinuous& level = Level(Device(0));
+    level.law.SetValue(0.0);
+    ASSERT_TRUE(services.SendValue(level));
+    level.law.SetValue(-6.0);
+    AddPreset(*doc, "Show").Store();
+    // The network window sorts the devices again: the stored preset is not in their data yet.
+    RefreshDeviceLists(*doc->Network(), services.FoundDevices(), true, true);
+    ASSERT_EQ(Device(0).Live, 0);
+    ASSERT_EQ(Device(0).NeedsLoad, 1);
+    // The designer hears the rack's values, as it does after a load; the level is moved away.
+    services.SubscribeDevice(Device(0));
+    level.law.SetValue(0.0);
+
+    std::vector<std::uint32_t> unsubscribed;
+    online->host.watch = [&](const DeviceMessage& message) {
+        if (message.Type() == kMsgUnsubscribe)
+            unsubscribed.push_back(message.Destination());
+    };
+    doc->RecallPreset(0);
+    online->host.watch = nullptr;
+    EXPECT_EQ(level.law.GetValue(), -6.0);
+    // What the rack still holds would come back over the recalled values: it reports no more
+    // until it is loaded.
+    EXPECT_NE(std::find(unsubscribed.begin(), unsubscribed.end(), Device(0).BaseHandle), unsubscribed.end());
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    const std::string& text = ui.Boxes()[0].text;
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NE(text.find("\n" + Device(i).Path.GetText()), std::string::npos) << text;
+    EXPECT_NE(text.find("Load All"), std::string::npos) << text;
+    EXPECT_EQ(Device(0).MissedPreset, "Show");
 }
 
 TEST_F(PresetRecallOnlineTest, APresetRecalledFromAControlReachesTheDevicesAndNamesTheOnesMissing)

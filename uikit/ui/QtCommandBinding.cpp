@@ -116,7 +116,14 @@ void QtCommandBinding::UpdateAction(QAction& action, CommandId id)
     action.setCheckable(ui.Check() != 0 || action.isCheckable());
     action.setChecked(ui.Check() == 1);
     action.setText(ui.Text() ? MenuLabel(*ui.Text()) : texts_[&action]);
-    action.setVisible(!ui.Text() || !ui.Text()->empty());
+    action.setVisible(hidden_.count(id) == 0 && (!ui.Text() || !ui.Text()->empty()));
+}
+
+void QtCommandBinding::Hide(CommandId id)
+{
+    hidden_.insert(id);
+    if (QAction* action = ActionFor(id))
+        action->setVisible(false);
 }
 
 void QtCommandBinding::UpdateAll()

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <map>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -39,6 +40,8 @@ public:
     /// The command-update pass over every bound action.
     void UpdateAll();
     QAction* ActionFor(CommandId id) const;
+    /// Takes the command's item out of its menu for good: no update pass shows it again.
+    void Hide(CommandId id);
 
 private:
     void UpdateAction(QAction& action, CommandId id);
@@ -46,6 +49,7 @@ private:
     CommandTarget& target_;
     std::map<QAction*, CommandId> ids_;
     std::map<QAction*, QString> texts_;
+    std::set<CommandId> hidden_;
 };
 
 }  // namespace korvalin::uikit::ui

@@ -25,6 +25,12 @@ public:
     QMdiSubWindow* AddFrame(Frame& frame, const std::vector<QWidget*>& panes,
                             Qt::Orientation orientation = Qt::Horizontal, bool fixed = true);
     Frame* FrameOf(QMdiSubWindow* window) const;
+    /// Window > Tile: the windows side by side in rows, each in its share of the client area
+    /// (a window that cannot shrink keeps its size); the main window keeps its own.
+    void TileWindows();
+    /// Window > Cascade: the windows one below the other, each as large as the client area
+    /// leaves it and never smaller than its controls need.
+    void CascadeWindows();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,6 +46,10 @@ private:
 /// sub-window becomes or stops being the active one), else a window of its own. Returns the
 /// window's frame.
 QWidget* AddChildWindow(QWidget* parent, QWidget* window);
+/// Shows a child window (as AddChildWindow returned it) with room for `content` inside its
+/// frame, or over the whole client area when `fullSize`; a sub-window stays inside the client
+/// area, however large the content asks to be.
+void ShowChildWindow(QWidget* outer, QSize content, bool fullSize = false);
 /// Brings a child window to the front: restored when minimised, raised, and made the active
 /// sub-window of its MDI area.
 void BringToFront(QWidget* window);

@@ -179,8 +179,7 @@ ControlPortWindow* OpenControlPortWindow(QWidget* parent, CAPPKorvalinDoc& docum
         for (QAction* action : window->actions())
             if (action->shortcut() == QKeySequence(QKeySequence::Paste))
                 action->setShortcut({});
-    outer->resize(window->size());
-    outer->show();
+    uikit::ui::ShowChildWindow(outer, window->size());
     Windows().push_back({window, &document});
     return window;
 }

@@ -242,9 +242,7 @@ PageDesignerWindow* OpenButtonSetupWindow(QWidget* parent, CAPPKorvalinDoc& docu
     window->setAttribute(Qt::WA_DeleteOnClose);
     const int tabBar = window->findChild<QTabWidget*>()->tabBar()->sizeHint().height();
     window->resize(kDefaultWidth, kDefaultHeight + tabBar);
-    QWidget* outer = uikit::ui::AddChildWindow(parent, window);
-    outer->resize(window->size());
-    outer->show();
+    uikit::ui::ShowChildWindow(uikit::ui::AddChildWindow(parent, window), window->size());
     Windows().push_back({window, &document});
     return window;
 }

@@ -326,6 +326,34 @@ TEST_F(ConfigFrameTest, DeleteAsksForBoxesAndForgetsTheUndoHistory)
     EXPECT_EQ(ui.Boxes().size(), asked);
 }
 
+TEST_F(ConfigFrameTest, DeletingAProcessingObjectWhileOnlineTellsTheUserTheDesignerGoesOffline)
+{
+    struct OnlineHost : CDEVNetworkHost {
+        bool IsOnline() const override { return online; }
+        bool Send(const DeviceMessage&) override { return true; }
+        void StopComms() override { online = false; }
+        bool online = false;
+    } host;
+    CDEVNetworkServices services(*network, host);
+    SetDeviceLink(&services.DeviceLink());
+    Open();
+    Select(Drop(kGainClass, {40, 40}));
+    // Online after the layout was made (and loaded).
+    host.online = true;
+    ui.Clear();
+    ui.QueueAnswer(platform::MessageBoxResult::Yes);
+    view().RouteCommand(layout_cmd::kDelete);
+    EXPECT_TRUE(layout().ItemList().empty());
+    // The device's loaded program is stale: the link stops, and never without a word.
+    EXPECT_FALSE(host.online);
+    std::vector<std::string> texts;
+    for (const auto& box : ui.Boxes())
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Deleting a processing object cannot be undone. Continue anyway?",
+                                               "Going offline\n"}));
+    SetDeviceLink(nullptr);
+}
+
 TEST_F(ConfigFrameTest, ADoubleClickOpensTheControlPanelOfABoxOrOfTheDeviceAtABlocksPage)
 {
     struct Panels : ControlPanelOpener {

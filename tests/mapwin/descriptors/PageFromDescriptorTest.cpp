@@ -4,6 +4,7 @@
 // damaged descriptor is refused with a message.
 #include "DescriptorFixture.h"
 
+#include "controls/cCVSCrossoverGraph.h"
 #include "controls/cCVSDropDownList.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSScriptButton.h"
@@ -317,6 +318,40 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     EXPECT_NEAR(reals[5]->law.GetValue(), 2000.0, 2000.0 * 0.02) << "band 2's frequency";
     EXPECT_NEAR(gain.law.GetValue(), 6.0, 0.6) << "within a pixel of the 70 the plot gives 38 dB";
     EXPECT_NEAR(reals[1]->law.GetValue(), 100.0, 1e-6) << "band 1 stays";
+}
+
+TEST_F(PageFromDescriptorTest, TheShippedCrossoverPanelsSpanTheirPlotWithTheFrequencyRange)
+{
+    for (std::uint32_t classId : {320u, 321u}) {
+        SCOPED_TRACE(classId);
+        CDEVProcessingObjectInstance* crossover =
+            network->AddProcessingObject(classId, device->Configurations[0].get(), device);
+        ASSERT_NE(crossover, nullptr);
+        const DialogBoxDescriptorRecord* descriptor = library.GetClassDialog(classId, 0);
+        ASSERT_NE(descriptor, nullptr);
+        std::unique_ptr<mapwin::CCVSDataSet> made =
+            mapwin::MakeControlPanelPage("//Stage/X", *descriptor, &library,
+                                         mapwin::ValuesOf(*crossover, *GetDesignRegistry()), {nullptr, crossover});
+        ASSERT_NE(made, nullptr);
+        controls::cCVSCrossoverGraph* graph = nullptr;
+        for (diagram::CDiagramItem* item : made->Container().ItemList())
+            if (auto* found = dynamic_cast<controls::cCVSCrossoverGraph*>(item))
+                graph = found;
+        ASSERT_NE(graph, nullptr);
+        graph->Validate();
+        ASSERT_TRUE(graph->IsBound());
+        graph->RefreshClusters();
+        // The range's ends at the plot's edges, wherever the panel put the graph.
+        const gfx::Rect plot = graph->Plot();
+        EXPECT_NEAR(graph->XOfFrequency(graph->lowerLimit), plot.left, 1);
+        EXPECT_NEAR(graph->XOfFrequency(graph->upperLimit), plot.right, 1);
+        // Every corner stands inside the plot.
+        for (int band = 0; band < static_cast<int>(graph->Bands().size()); ++band) {
+            const auto shape = graph->ShapeOf(band);
+            EXPECT_GE(shape.lowerCorner.x, plot.left) << band;
+            EXPECT_LE(shape.upperCorner.x, plot.right) << band;
+        }
+    }
 }
 
 }  // namespace

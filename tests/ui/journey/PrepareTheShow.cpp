@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -67,7 +68,13 @@ void Journey::Picture(int step, const char* name, QWidget& widget) const
     std::filesystem::create_directories(pictures);
     char file[96];
     std::snprintf(file, sizeof file, "journey-%02d-%s.png", step, name);
+    // The window the step shows: its sub-window inside the main window, else its own window.
     QWidget* window = widget.window();
+    for (QWidget* w = &widget; w != nullptr; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w) != nullptr) {
+            window = w;
+            break;
+        }
     QApplication::processEvents();
     EXPECT_TRUE(window->grab().save(QString::fromStdString((pictures / file).string()))) << file;
 }
@@ -318,9 +325,10 @@ constexpr std::uint32_t kEqClass = 310;
 constexpr std::uint32_t kGainClass = 300;
 constexpr std::uint32_t kMeterClass = 340;
 constexpr uikit::CommandId kNewDeviceButton = 32774;
-/// The page designer's face: the first and fifth keys, the Page and Simulate tools, and the simulator's End.
+/// The page designer's face: the first key's field in the LCD, the fifth key below the LCD, the
+/// Page and Simulate tools, and the simulator's End.
 constexpr QPoint kFirstKey{60, 150};
-constexpr QPoint kFifthKey{150, 240};
+constexpr QPoint kFifthKey{176, 281};
 constexpr QPoint kPageTool{410, 90};
 constexpr QPoint kSimulateButton{410, 300};
 constexpr QPoint kEndButton{400, 240};
@@ -574,7 +582,7 @@ void DesignThePanelPages(Journey& journey, ModalUser& user)
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(QString::fromStdString(shown->Name), kPanelPageName);
 
-    // The fader picked up on the map page and dropped on the fifth key.
+    // The fader picked up on the map page and dropped on the fifth key itself.
     auto* fader = dynamic_cast<mapwin::ManagedValueRef*>(ItemOfKind(view, mapwin::kMapFader));
     ASSERT_NE(fader, nullptr);
     const QPoint at = Centre(dynamic_cast<mapwin::cCVSControl&>(*fader).ItemRect(), view.ScrollPosition());

@@ -236,6 +236,11 @@ TEST_F(QtHosts, MenusRouteCommandsAndTakeTheirStates)
     EXPECT_EQ(binding.ActionFor(cmd::kFileSave)->text(), QStringLiteral("&Save now"));
     newAction->trigger();
     EXPECT_EQ(news, 1);
+    // An item taken out of its menu stays out whatever the update passes say.
+    binding.Hide(cmd::kFilePrint);
+    binding.UpdateAll();
+    EXPECT_FALSE(binding.ActionFor(cmd::kFilePrint)->isVisible());
+    EXPECT_TRUE(binding.ActionFor(cmd::kFileNew)->isVisible());
 
     // A command's prompt shows in the main window's status bar while its item is under the mouse.
     SetCommandPrompt(cmd::kFilePrint, "Prints the page");
@@ -294,6 +299,63 @@ TEST_F(QtHosts, MdiChildFramesAndSplitterPanesSteerTheRoute)
     EXPECT_EQ(mainFrame.Children().size(), 1u);
     delete second;
     EXPECT_TRUE(mainFrame.Children().empty());
+}
+
+TEST_F(QtHosts, ChildWindowsOpenTileAndCascadeInsideTheClientArea)
+{
+    CommandTarget application;
+    MdiMainFrame mainFrame(&application);
+    QMainWindow main;
+    auto* area = new ui::QtMdiArea(mainFrame);
+    main.setCentralWidget(area);
+    main.resize(800, 500);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QSize mainSize = main.size();
+    const QRect client = area->viewport()->rect();
+    auto inside = [&](const QMdiSubWindow* sub) { return client.contains(sub->geometry()); };
+
+    // A control panel: fixed at its pages' size. Two windows whose controls need 220 x 160.
+    auto* panel = new QWidget;
+    panel->setFixedSize(520, 330);
+    QWidget* panelFrame = ui::AddChildWindow(area, panel);
+    ui::ShowChildWindow(panelFrame, panel->size());
+    auto* panelSub = qobject_cast<QMdiSubWindow*>(panelFrame);
+    ASSERT_NE(panelSub, nullptr);
+    EXPECT_EQ(panel->size(), QSize(520, 330)) << "the frame comes round the content";
+    EXPECT_TRUE(inside(panelSub));
+    std::vector<QMdiSubWindow*> resizable;
+    for (int i = 0; i < 2; ++i) {
+        auto* content = new QWidget;
+        content->setMinimumSize(220, 160);
+        QWidget* outer = ui::AddChildWindow(area, content);
+        // Asked for more than the client area, from a place near its far corner.
+        outer->move(client.width() - 50, client.height() - 50);
+        ui::ShowChildWindow(outer, QSize(2000, 2000));
+        resizable.push_back(qobject_cast<QMdiSubWindow*>(outer));
+        EXPECT_TRUE(inside(resizable.back())) << i;
+    }
+    auto* full = new QWidget;
+    QWidget* fullFrame = ui::AddChildWindow(area, full);
+    ui::ShowChildWindow(fullFrame, QSize(100, 100), true);
+    EXPECT_EQ(fullFrame->geometry(), client) << "full size: the whole client area";
+
+    for (const char* arrangement : {"tile", "cascade"}) {
+        SCOPED_TRACE(arrangement);
+        if (std::string(arrangement) == "tile")
+            area->TileWindows();
+        else
+            area->CascadeWindows();
+        QApplication::processEvents();
+        EXPECT_EQ(main.size(), mainSize) << "the main window keeps its size";
+        EXPECT_EQ(panel->size(), QSize(520, 330));
+        EXPECT_TRUE(inside(panelSub));
+        for (QMdiSubWindow* sub : resizable) {
+            EXPECT_TRUE(inside(sub));
+            EXPECT_GE(sub->widget()->width(), 220);
+            EXPECT_GE(sub->widget()->height(), 160);
+        }
+    }
 }
 
 TEST_F(QtHosts, ScrollBarsFollowAndMoveTheScrollView)
