@@ -2,6 +2,7 @@
 
 #include "controls/ValueControls.h"
 #include "controls/cCVSDiscreteControl.h"
+#include "diagram/CDiagramModel.h"
 #include "mapwin/DialogBoxElement.h"
 #include "model/ByteOrderArchive.h"
 #include "model/ClassId.h"
@@ -42,8 +43,14 @@ void cCVSContinuousControl::Draw(gfx::DeviceContext& dc, diagram::Point offset)
 void cCVSContinuousControl::AttachView(uikit::ScrollView* v)
 {
     cCVSControl::AttachView(v);
-    if (Bind() == 0)
-        return;  // the control has left its page
+    // A failed bind takes a control off its page; one not on it yet (a new control, bound to
+    // nothing) stays, hatched until it is bound.
+    const bool onPage = owner != nullptr && owner->IndexOfItem(this) != 0;
+    if (Bind() == 0) {
+        if (!onPage)
+            visible = 0;
+        return;
+    }
     CCOMManagedContinuous* value = Value();
     if (value == nullptr) {
         visible = 0;  // bound to something that is not a continuous value: shown hatched

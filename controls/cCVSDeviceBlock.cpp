@@ -145,6 +145,11 @@ cCVSDeviceBlock::cCVSDeviceBlock(const CAES24Path& devicePath) : cCVSDeviceBlock
 
 cCVSDeviceBlock::~cCVSDeviceBlock() { ReleaseDevice(); }
 
+std::optional<std::uint32_t> cCVSDeviceBlock::DeviceHandle() const
+{
+    return device_ ? std::optional<std::uint32_t>(device_->BaseHandle) : std::nullopt;
+}
+
 void cCVSDeviceBlock::ReleaseDevice()
 {
     if (device_ != nullptr && GetRegistry() != nullptr && !ObjectRegistry::IsShuttingDown())

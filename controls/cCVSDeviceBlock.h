@@ -110,6 +110,7 @@ public:
 
     bool HasDevice() const override { return device_ != nullptr; }
     const CAES24Path* DevicePath() const override { return &path; }
+    std::optional<std::uint32_t> DeviceHandle() const override;
     CDEVDeviceInstance* Device() const { return device_; }
     /// The device's type, or the one remembered by a copy that has no device yet.
     const BoxDescriptorRecord* DeviceType() const;

@@ -62,6 +62,8 @@ void cCVSEditControl::LoadAttributes(mapwin::ControlPages& pages) const
 
 void cCVSEditControl::BeginEdit(gfx::Point scrollOffset)
 {
+    if (Value() == nullptr)
+        return;  // bound to nothing: there is no value to type
     const gfx::Rect r = ItemRect().Inflate(-1, -1).Offset(-scrollOffset.x, -scrollOffset.y).Inflate(-1, -1);
     OpenInPlaceEdit(*this, view, text, r, kEditStyleSingleLine, textColour,
                     [this](const std::string& typed) { EndEdit(typed); });

@@ -56,11 +56,17 @@ void cCVSControl::Draw(gfx::DeviceContext& dc, diagram::Point offset)
     const gfx::Rect r = ItemRect();
     if (visible == 0) {
         dc.SaveState();
-        auto hatch = uikit::ProgramBitmaps().Get(kHatchBitmap);
-        dc.SelectBrush(hatch ? gfx::Brush::Pattern(hatch) : gfx::Brush::Hatched(gfx::HatchStyle::DiagCross, gfx::kBlack));
         dc.SelectPen(gfx::Pen::Solid(gfx::kBlack));
-        dc.SetRasterOp(gfx::RasterOp::MaskPen);
-        dc.SetBackgroundColour(gfx::kWhite);
+        if (auto hatch = uikit::ProgramBitmaps().Get(kHatchBitmap)) {
+            // Black lines over the face, its white gaps leaving the face as it is.
+            dc.SelectBrush(gfx::Brush::Pattern(hatch));
+            dc.SetRasterOp(gfx::RasterOp::MaskPen);
+            dc.SetBackgroundColour(gfx::kWhite);
+        } else {
+            // The same look from a drawn hatch: its gaps are simply not painted.
+            dc.SelectBrush(gfx::Brush::Hatched(gfx::HatchStyle::DiagCross, gfx::kBlack));
+            dc.SetBackgroundMode(gfx::BackgroundMode::Transparent);
+        }
         dc.Rectangle(r);
         dc.RestoreState();
     }

@@ -7,7 +7,9 @@
 #include "mapwin/cCVSControl.h"
 #include "model/Identity.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvalin {
@@ -29,6 +31,8 @@ public:
     virtual bool HasDevice() const = 0;
     /// The path of the device shown, or null without one.
     virtual const CAES24Path* DevicePath() const { return nullptr; }
+    /// The network handle of the device shown, none without one.
+    virtual std::optional<std::uint32_t> DeviceHandle() const { return std::nullopt; }
     /// The rectangle the block needs at `r`'s top-left for its labels (`measure` measuring
     /// them), its port rows spaced for a page grid of `gridStep`.
     virtual gfx::Rect LayoutPorts(const TextMeasure& measure, const gfx::Rect& r, int gridStep) const

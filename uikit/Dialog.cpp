@@ -20,6 +20,13 @@ Dialog::Dialog(DialogTemplate layout) : template_(std::move(layout)), caption_(t
 
 Dialog::~Dialog() = default;
 
+void Dialog::MarkNumberBox(int id)
+{
+    for (ControlTemplate& c : template_.controls)
+        if (c.id == id && c.kind == ControlKind::Edit)
+            c.style |= kStyleNumber;
+}
+
 const ControlTemplate* Dialog::FindTemplate(int id) const
 {
     for (const ControlTemplate& c : template_.controls)

@@ -154,6 +154,8 @@ protected:
     virtual void OnControlChanged(int) {}
     /// A list box's item was double-clicked.
     virtual void OnDoubleClicked(int) {}
+    /// Makes edit `id` a number box (before the window is built).
+    void MarkNumberBox(int id);
 
 private:
     ControlState& Mutable(int id);

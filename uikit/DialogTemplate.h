@@ -33,6 +33,8 @@ enum ControlStyle : unsigned {
     kStyleGroup = 0x10,
     /// A list box in which the user selects several items (Ctrl and Shift extend the selection).
     kStyleMultiSelect = 0x20,
+    /// A number box: the logic may rewrite it while the user types, and the caret stays put.
+    kStyleNumber = 0x40,
 };
 
 /// Modal results: the framework's button ids.

@@ -4,6 +4,7 @@
 #include "gfx/GfxTypes.h"
 #include "uikit/MenuTable.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,14 @@ public:
     virtual CommandId TrackPopupMenu(const MenuItem& menu, gfx::Point screen) = 0;
     /// The window's scroll sizes or position changed (scroll views).
     virtual void ScrollStateChanged() {}
+    /// Opens a one-line edit of `text` over the client rectangle `r`, all of it selected; when
+    /// the user ends it (Enter or a click elsewhere) `done` gets the text, or none after Escape.
+    /// A host without one opens nothing and `done` is never called.
+    virtual void EditTextInPlace(const gfx::Rect& r, const std::string& text,
+                                 std::function<void(std::optional<std::string>)> done)
+    {
+        (void)r, (void)text, (void)done;
+    }
     /// Width and height of one line of text in `font` as this window's screen draws it (for
     /// logic that sizes things outside painting).
     virtual gfx::Size MeasureText(std::string_view text, const gfx::LogFont& font) const = 0;

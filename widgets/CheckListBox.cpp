@@ -168,8 +168,17 @@ void CheckListBox::StartRename(int index)
         return;
     renaming_ = index;
     gfx::Rect item = ItemRect(index);
+    const gfx::Rect place{textOffset_, item.top, ClientRect().right, item.bottom};
+    const std::string& shown = items_[static_cast<std::size_t>(index)];
     if (showEditor_)
-        showEditor_(index, {textOffset_, item.top, ClientRect().right, item.bottom}, items_[static_cast<std::size_t>(index)]);
+        showEditor_(index, place, shown);
+    else if (Host())
+        Host()->EditTextInPlace(place, shown, [this](std::optional<std::string> typed) {
+            if (typed)
+                CommitRename(*typed);
+            else
+                CancelRename();
+        });
 }
 
 void CheckListBox::CommitRename(const std::string& text)

@@ -44,7 +44,8 @@ public:
     int TextOffset() const { return textOffset_; }
     /// The item being renamed, or -1.
     int RenamingItem() const { return renaming_; }
-    /// Shows the in-place edit over an item's text: index, rectangle and text (the host's).
+    /// Shows the in-place edit over an item's text: index, rectangle and text. Without one the
+    /// window's host opens its own edit.
     void SetRenameEditor(std::function<void(int, gfx::Rect, const std::string&)> show) { showEditor_ = std::move(show); }
     /// The in-place edit committed its text: the item and the owner's text take it.
     void CommitRename(const std::string& text);

@@ -71,7 +71,8 @@ private:
     std::string old_;
 };
 
-/// Undoing an activation makes the configuration current before it current again.
+/// Undoing an activation makes the configuration current before it current again, and every
+/// window showing the device goes back with it.
 class ConfigurationActivated : public CDiagramUndoRecord {
 public:
     ConfigurationActivated(CDEVDeviceInstance& device, const CDEVConfigurationInstance* before)
@@ -82,7 +83,7 @@ public:
     void Undo() override
     {
         if (const CDEVConfigurationInstance* c = StillThere(device_, before_))
-            device_.SelectConfigurationByName(c->Name);
+            device_.ChooseConfiguration(IndexOf(device_, c));
     }
 
 private:

@@ -121,7 +121,8 @@ void cCCPView::SelectConfiguration(int index)
     if (deviceGone_ || index < 0 || index >= static_cast<int>(device_.Configurations.size()))
         return;
     CDEVDeviceInstance::GoOffline();
-    device_.SelectConfigurationByName(device_.Configurations[static_cast<std::size_t>(index)]->Name);
+    // Every window showing the device follows the choice, this one included.
+    device_.ChooseConfiguration(static_cast<std::size_t>(index));
     AttachItems();
     Changed();
 }

@@ -42,6 +42,8 @@ void ControlPropertyPage::AddBinding(int id, Kind kind, std::function<Shown()> s
     b.record = std::move(record);
     b.min = min;
     b.max = max;
+    if (kind == Kind::Int || kind == Kind::Real)
+        MarkNumberBox(id);
 }
 
 void ControlPropertyPage::BindCheck(int id, PageField<std::int32_t>& field)

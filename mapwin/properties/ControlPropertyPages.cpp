@@ -122,6 +122,7 @@ cPRPPropPageContinuous::cPRPPropPageContinuous(ContinuousOperationPage& f)
     BindInt(kMinorsId, f.minorsPerMajor, -kShort - 1, kShort);
     BindReal(kMaxId, f.upperLimit, &f.valueForm);
     BindReal(kMinId, f.lowerLimit, &f.valueForm);
+    MarkNumberBox(kCurrentId);  // only shown, yet a number like the others
 }
 
 bool cPRPPropPageContinuous::OnInitDialog()

@@ -7,6 +7,7 @@
 #include "uikit/ui/QtWindowHost.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -48,10 +49,13 @@ public:
             ShowContextMenu(area ? area->viewport()->mapToGlobal(at) : editor_->mapToGlobal(at));
         });
         editor_->installEventFilter(this);
+        // A press anywhere else ends the edit even where the press takes no focus away.
+        qApp->installEventFilter(this);
         editor_->show();
     }
     ~QtInPlaceEditBox() override
     {
+        qApp->removeEventFilter(this);
         if (editor_) {
             editor_->removeEventFilter(this);
             editor_->hide();
@@ -108,6 +112,11 @@ protected:
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::MouseButtonPress && IsOutside(watched)) {
+            // The press goes on to whatever it landed on.
+            OnPressOutside();
+            return false;
+        }
         if (watched != editor_)
             return false;
         // Each report may end the edit and delete this box: nothing of it is touched after.
@@ -127,6 +136,17 @@ protected:
     }
 
 private:
+    /// A widget that is neither the editor nor inside it, while the box's own menu is closed.
+    bool IsOutside(QObject* watched) const
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !editor_ || menuOpen_)
+            return false;
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (w == editor_)
+                return false;
+        return true;
+    }
     /// Runs `act` on the one-line or the multi-line editor, whichever the box has.
     template <class Act>
     void WithEditor(Act act)

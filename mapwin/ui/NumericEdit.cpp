@@ -1,6 +1,7 @@
 #include "mapwin/ui/NumericEdit.h"
 
 #include "mapwin/ValueText.h"
+#include "uikit/ui/QtDialogHost.h"
 
 namespace korvalin::mapwin::ui {
 
@@ -29,5 +30,13 @@ std::int32_t NumericEdit::GetInt() const { return NumericEditIntOfText(text().to
 void NumericEdit::SetReal(double value) { ReplaceKeepingSelection(QString::fromStdString(NumericEditTextOfReal(value))); }
 
 double NumericEdit::GetReal() const { return NumericEditRealOfText(text().toStdString()); }
+
+void InstallNumberBoxes()
+{
+    uikit::ui::SetNumberBoxes({[](QWidget& surface) -> QLineEdit* { return new NumericEdit(&surface); },
+                               [](QLineEdit& box, const QString& text) {
+                                   static_cast<NumericEdit&>(box).ReplaceKeepingSelection(text);
+                               }});
+}
 
 }  // namespace korvalin::mapwin::ui

@@ -17,9 +17,11 @@ public:
     /// A special value shows its word ("AUTO"), any other "%.6f".
     void SetReal(double value);
     double GetReal() const;
-
-private:
+    /// Replaces the text as the page formats it, keeping the selection and caret.
     void ReplaceKeepingSelection(const QString& text);
 };
+
+/// Makes every number box of the dialogs (the property pages' number fields) a NumericEdit.
+void InstallNumberBoxes();
 
 }  // namespace korvalin::mapwin::ui

@@ -11,6 +11,8 @@
 #include "mapwin/linking/MapLinking.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/view/detail/MapViewState.h"
+#include "platform/Text.h"
+#include "platform/UiServices.h"
 #include "values/ManagedValue.h"
 
 #include <algorithm>
@@ -300,7 +302,23 @@ void CCVSView::OnMouseMove(unsigned flags, gfx::Point p)
             return;
         }
     }
+    ShowHandleAt(p + ScrollPosition());
     container_->OnMouseMove(flags, p, ScrollPosition());
+}
+
+void CCVSView::ShowHandleAt(gfx::Point doc)
+{
+    diagram::CDiagramItem* item = container_->HitTestItem(doc);
+    std::string text;
+    if (item) {
+        // Over anything but a device's block the line keeps what another window last put there.
+        const auto* block = dynamic_cast<const MapDeviceBlock*>(item);
+        const std::optional<std::uint32_t> handle = block ? block->DeviceHandle() : std::nullopt;
+        if (!handle)
+            return;
+        text = korvalin::Format("Handle = 0x%08X", static_cast<unsigned>(*handle));
+    }
+    platform::Ui().SetStatusText(text);
 }
 
 bool CCVSView::OnKeyDown(int key, unsigned modifiers)

@@ -207,6 +207,8 @@ public:
 
 private:
     void AddCommands();
+    /// The status line over a device's block names the device's network handle.
+    void ShowHandleAt(gfx::Point doc);
     void DrawBackground(gfx::DeviceContext& dc, const gfx::Rect& clip) const;
     void ApplyMode(int mode);
     void FollowPrintablePage();

@@ -19,8 +19,9 @@ using namespace mapwin;
 /// The reference word the value's maximum goes in.
 constexpr int kReferenceMaximum = 5;
 
-/// A map control as the page's rules see it: its kind, its value, a preset bar's store, and a
-/// combo box's enabled options as the key's option list.
+/// A map control as the page's rules see it: its kind, its value, a preset bar's store, a
+/// combo box's enabled options as the key's option list, and the control's own say on how the
+/// panel shows the value (a fader or edit box may ask for another display format).
 class MapPanelControl : public CDEVPanelControl {
 public:
     explicit MapPanelControl(cCVSControl& control) : control_(control) {}
@@ -36,6 +37,10 @@ public:
     }
     void FillPanelFormat(std::array<std::int32_t, 8>& reference, std::vector<std::uint8_t>& options) const override
     {
+        CDEVParameterRef entry;
+        std::copy(reference.begin(), reference.end(), std::begin(entry.words));
+        control_.AdjustPanelEntry(entry, nullptr);
+        std::copy(std::begin(entry.words), std::end(entry.words), reference.begin());
         const auto* combo = dynamic_cast<const controls::cCVSComboBox*>(&control_);
         if (!combo)
             return;

@@ -121,6 +121,8 @@ cSorbetView::~cSorbetView()
 {
     if (simulating_)
         simulator_.Stop();
+    if (!deviceGone_)
+        SetPage(nullptr);
 }
 
 void cSorbetView::AddCommands()
@@ -157,8 +159,8 @@ void cSorbetView::OnInitialUpdate()
 void cSorbetView::ForgetDevice()
 {
     OnEndSimulation();
+    SetPage(nullptr);
     deviceGone_ = true;
-    page_ = nullptr;
     pageName_.clear();
     pageNames_.clear();
     deleteEnabled_ = false;
@@ -193,12 +195,9 @@ void cSorbetView::ShowPage(const std::string& name)
     if (deviceGone_ || (page_ && name == pageName_))
         return;
     pageName_ = name;
-    page_ = nullptr;
-    for (const auto& page : device_.Pages)
-        if (page->Name == name) {
-            page_ = page.get();
-            break;
-        }
+    const auto found = std::find_if(device_.Pages.begin(), device_.Pages.end(),
+                                    [&](const auto& page) { return page->Name == name; });
+    SetPage(found != device_.Pages.end() ? found->get() : nullptr);
     // A key whose global preset was deleted would recall another one: it shows unassigned.
     if (page_ && services_.globalPresetNames && UnassignLostPresets(*page_, services_.globalPresetNames()))
         Changed();
@@ -207,6 +206,15 @@ void cSorbetView::ShowPage(const std::string& name)
     InvalidateAll();
     deleteEnabled_ = page_ && !device_.Pages.empty() && page_ != device_.Pages.front().get();
     NotifyPageControls();
+}
+
+void cSorbetView::SetPage(CDEVPage* page)
+{
+    if (page_ && page_->View == this)
+        page_->View = nullptr;
+    page_ = page;
+    if (page_)
+        page_->View = this;
 }
 
 void cSorbetView::NotifyPageControls()
@@ -289,8 +297,9 @@ void cSorbetView::OnDeletePage()
                                   platform::kMbOkCancel) != platform::MessageBoxResult::Ok)
         return;
     auto& pages = device_.Pages;
-    pages.erase(std::find_if(pages.begin(), pages.end(), [this](const auto& page) { return page.get() == page_; }));
-    page_ = nullptr;
+    const auto deleted = std::find_if(pages.begin(), pages.end(), [this](const auto& page) { return page.get() == page_; });
+    SetPage(nullptr);
+    pages.erase(deleted);
     pageName_.clear();
     for (const auto& page : pages)
         ClearKeysTargeting(*page, name);

@@ -2,6 +2,7 @@
 
 #include "gfx/Bitmap.h"
 #include "mapwin/view/CCVSView.h"
+#include "network/DevicePage.h"
 #include "panel/PanelSimulator.h"
 #include "panel/designer/PageItemEditing.h"
 #include "uikit/ScrollView.h"
@@ -63,7 +64,7 @@ struct PanelDivider {
 /// at twice its size, the page selector (shown by the host's own combo box and three buttons),
 /// the tool buttons that open the item dialogs, the dividers that size the keys, title and
 /// value, and the simulator run on the compiled pages.
-class cSorbetView : public uikit::ScrollView, public mapwin::MapControlDropTarget {
+class cSorbetView : public uikit::ScrollView, public mapwin::MapControlDropTarget, public CDEVPageView {
 public:
     static constexpr const char* kTabTitle = "4730 Button Setup";
     // Commands.
@@ -130,6 +131,9 @@ public:
     bool CanDropMapControls(const std::vector<mapwin::cCVSControl*>& controls, gfx::Point screen) override;
     void DropMapControls(const std::vector<mapwin::cCVSControl*>& controls, gfx::Point screen) override;
 
+    /// A key of the shown page lost what it acted on: the face shows it unassigned.
+    void InvalidatePage() override { InvalidateAll(); }
+
     CDEVDeviceInstance& Device() const { return device_; }
     /// The device is leaving the design: the view stops simulating, lets go of its pages and
     /// from then on shows the empty face and reaches nothing of the device.
@@ -170,6 +174,8 @@ private:
     int ToolAt(gfx::Point p) const;
     int DividerAt(gfx::Point p) const;
     gfx::Point ToView(gfx::Point client) const;
+    /// Shows `page` (or none), the page telling this view when it changes under it.
+    void SetPage(CDEVPage* page);
 
     CDEVDeviceInstance& device_;
     PageDesignerServices services_;

@@ -20,13 +20,16 @@
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "network/NetworkInfo.h"
+#include "platform/Text.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -112,6 +115,24 @@ TEST(DeviceBlockWindow, MenuDoubleClickAndPortDragWorkOnTheBlocksDevice)
         QWidget* viewport = &map->HostAt(0).Viewport();
         QApplication::processEvents();
         viewport->grab().save(QString::fromStdString((Pictures() / "device-block.png").string()));
+
+        // Over the block the status line names its device's network handle; over nothing it is cleared.
+        QStatusBar* statusBar = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<QMainWindow*>(top))
+                statusBar = main->statusBar();
+        ASSERT_NE(statusBar, nullptr);
+        const auto moveTo = [viewport](QPoint at) {
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        };
+        moveTo({170, 130});
+        EXPECT_EQ(statusBar->currentMessage().toStdString(),
+                  korvalin::Format("Handle = 0x%08X", static_cast<unsigned>(stage->BaseHandle)));
+        moveTo({20, 20});
+        EXPECT_FALSE(statusBar->currentMessage().startsWith(QStringLiteral("Handle")))
+            << statusBar->currentMessage().toStdString();
 
         // Its menu acts on its device: a 4760II becomes a 4760.
         std::vector<std::pair<QString, bool>> offered;

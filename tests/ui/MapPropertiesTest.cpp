@@ -262,6 +262,26 @@ TEST(MapProperties, AFadersOperationPageShowsItsGainInDecibels)
         gain->law.GetLimitRange(lowest, highest);
         EXPECT_EQ(highest, 6.0);
 
+        // The number of marks is held to 2..2000 as it is typed: the box the page rewrites
+        // keeps the caret where the user typed.
+        QString marksText;
+        int marksCaret = -1;
+        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+            ShowOperationPage(sheet);
+            auto* marks = test::Control<QLineEdit>(sheet, mapwin::cPRPPropPageContinuous::kMarksId);
+            ASSERT_NE(marks, nullptr);
+            marks->setFocus();
+            marks->setText(QStringLiteral("500"));
+            marks->setCursorPosition(0);
+            QTest::keyClick(marks, Qt::Key_9);
+            marksText = marks->text();
+            marksCaret = marks->cursorPosition();
+            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+        EXPECT_EQ(marksText, QStringLiteral("2000"));
+        EXPECT_EQ(marksCaret, 1) << "the caret jumped when the page rewrote the box";
+
         app.Document().SetModifiedFlag(false);
         ASSERT_TRUE(app.OnFileClose());
     }

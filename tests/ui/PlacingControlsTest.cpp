@@ -40,9 +40,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -167,16 +169,17 @@ TEST(PlacingControls, EveryControlOfThePagesNewControlMenuIsPlacedWhereClicked)
         struct Case {
             const char* item;
             std::int32_t type;
+            bool valueControl = false;  // bound to nothing yet: shown hatched
         };
-        const Case cases[] = {{"Fader", mapwin::kMapFader},
-                              {"Rotary", mapwin::kMapRotary},
-                              {"Button", mapwin::kMapSwitch},
-                              {"Spin Button", mapwin::kMapSpinButton},
-                              {"Edit Control", mapwin::kMapEditControl},
-                              {"Combo Box", mapwin::kMapComboBox},
-                              {"Meter", mapwin::kMapMeter},
-                              {"Text Meter", mapwin::kMapTextMeter},
-                              {"LED", mapwin::kMapLed},
+        const Case cases[] = {{"Fader", mapwin::kMapFader, true},
+                              {"Rotary", mapwin::kMapRotary, true},
+                              {"Button", mapwin::kMapSwitch, true},
+                              {"Spin Button", mapwin::kMapSpinButton, true},
+                              {"Edit Control", mapwin::kMapEditControl, true},
+                              {"Combo Box", mapwin::kMapComboBox, true},
+                              {"Meter", mapwin::kMapMeter, true},
+                              {"Text Meter", mapwin::kMapTextMeter, true},
+                              {"LED", mapwin::kMapLed, true},
                               {"Parametric Equaliser", mapwin::kMapParametricEqGraph},
                               {"Crossover", mapwin::kMapCrossoverGraph},
                               {"Preset Combo", mapwin::kMapPresetCombo}};
@@ -193,6 +196,8 @@ TEST(PlacingControls, EveryControlOfThePagesNewControlMenuIsPlacedWhereClicked)
             auto* placed = dynamic_cast<mapwin::cCVSControl*>(page.ItemList().back());
             ASSERT_NE(placed, nullptr);
             EXPECT_EQ(placed->GetKind(), c.type);
+            if (c.valueControl)
+                EXPECT_EQ(placed->visible, 0) << "a control bound to nothing draws as if bound";
             const gfx::Rect r = placed->ItemRect();
             EXPECT_NEAR(r.left, x, 12);
             EXPECT_NEAR(r.top, y, 12);
@@ -306,6 +311,28 @@ TEST(PlacingControls, TheInPlaceEditsMenuCutsAndPastesItsText)
         QApplication::processEvents();
         EXPECT_EQ(label->text, "Stage Left");
         EXPECT_EQ(label->EditBox(), nullptr);
+
+        // A press outside the box ends its edit just as well, on what takes no focus too (the
+        // main window's status bar).
+        test::WhenNextMenuShows([](QMenu& menu) { test::ChooseInMenu(menu, QStringLiteral("New Text")); });
+        RightClick(viewport, {380, 260});
+        QApplication::processEvents();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, {40, 150});
+        auto* second = dynamic_cast<controls::cCVSTextObject*>(page.ItemList().back());
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(second, label);
+        auto* lines = viewport->findChild<QPlainTextEdit*>();
+        ASSERT_NE(lines, nullptr);
+        QTest::keyClicks(lines, "Stage Right");
+        QStatusBar* statusBar = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<QMainWindow*>(top))
+                statusBar = main->statusBar();
+        ASSERT_NE(statusBar, nullptr);
+        QTest::mouseClick(statusBar, Qt::LeftButton, {}, {5, 5});
+        QApplication::processEvents();
+        EXPECT_EQ(second->text, "Stage Right");
+        EXPECT_EQ(second->EditBox(), nullptr) << "the box stays open after a click outside";
     }
     platform::SetUi(nullptr);
 }

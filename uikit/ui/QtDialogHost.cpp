@@ -98,6 +98,15 @@ void ApplyItemLooks(QListWidget& list, const std::vector<ItemLook>& looks)
 }
 
 /// @brief The widgets of one dialog (or property page) bound to its window-free logic.
+NumberBoxes& InstalledNumberBoxes()
+{
+    static NumberBoxes boxes;
+    return boxes;
+}
+
+/// The property that marks a number box made by the installed maker.
+constexpr const char* kNumberBox = "numberBox";
+
 class DialogBinding : public DialogObserver {
 public:
     DialogBinding(Dialog& dialog, QWidget& surface) : dialog_(dialog), surface_(surface)
@@ -136,9 +145,15 @@ public:
         w->setProperty(kHiddenByLogic, !s.visible);
         QString text = QString::fromStdString(s.text);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            if (edit->text() != text)
-                edit->setText(text);
-            edit->setMaxLength(s.limit > 0 ? s.limit : 32767);
+            if (edit->text() != text) {
+                if (edit->property(kNumberBox).toBool())
+                    InstalledNumberBoxes().write(*edit, text);
+                else
+                    edit->setText(text);
+            }
+            // Setting it writes the text again, caret at the end: only when it changes.
+            if (const int limit = s.limit > 0 ? s.limit : 32767; edit->maxLength() != limit)
+                edit->setMaxLength(limit);
         } else if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) {
             if (multi->toPlainText() != text)
                 multi->setPlainText(text);
@@ -244,7 +259,14 @@ private:
                 });
                 w = multi;
             } else {
-                auto* edit = new QLineEdit(&surface_);
+                const NumberBoxes& numbers = InstalledNumberBoxes();
+                QLineEdit* edit = nullptr;
+                if ((c.style & kStyleNumber) && numbers.make && numbers.write) {
+                    edit = numbers.make(surface_);
+                    edit->setProperty(kNumberBox, true);
+                } else {
+                    edit = new QLineEdit(&surface_);
+                }
                 edit->setReadOnly(c.style & kStyleReadOnly);
                 if (c.style & kStylePassword)
                     edit->setEchoMode(QLineEdit::Password);
@@ -395,6 +417,8 @@ private:
 };
 
 }  // namespace
+
+void SetNumberBoxes(NumberBoxes boxes) { InstalledNumberBoxes() = std::move(boxes); }
 
 std::unique_ptr<DialogObserver> BindForm(Dialog& form, QWidget& surface)
 {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace korvalin::uikit::ui {
@@ -47,6 +49,15 @@ private:
     struct Modeless;
     std::vector<std::unique_ptr<Modeless>> modeless_;
 };
+
+/// @brief How the number boxes (edits of style kStyleNumber) of every dialog are made and
+/// written, so that a box the logic rewrites while the user types keeps the caret. Without
+/// them a number box is a plain edit.
+struct NumberBoxes {
+    std::function<QLineEdit*(QWidget& surface)> make;
+    std::function<void(QLineEdit& box, const QString& text)> write;
+};
+void SetNumberBoxes(NumberBoxes boxes);
 
 /// Builds a form's controls on `surface` (a pane of a window rather than a dialog of its own)
 /// and keeps them bound to the form's logic while the returned object lives; then the form

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,48 @@ gfx::Point PointOf(const QMouseEvent* e)
     QPoint p = e->position().toPoint();
     return {p.x(), p.y()};
 }
+
+/// @brief The one-line edit a hosted window opens over itself. It ends once: Enter or the focus
+/// going elsewhere hands over the text, Escape none; the widget goes after the event that
+/// ended it, which may still be running in it.
+class InPlaceLineEdit : public QLineEdit {
+public:
+    InPlaceLineEdit(QWidget* parent, std::function<void(std::optional<std::string>)> done)
+        : QLineEdit(parent), done_(std::move(done))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // Taken here, so that Enter and Escape never reach a dialog's buttons.
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            return End(text().toStdString());
+        if (e->key() == Qt::Key_Escape)
+            return End(std::nullopt);
+        QLineEdit::keyPressEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QLineEdit::focusOutEvent(e);
+        if (e->reason() != Qt::PopupFocusReason)
+            End(text().toStdString());
+    }
+
+private:
+    void End(std::optional<std::string> text)
+    {
+        if (!done_)
+            return;
+        auto done = std::move(done_);
+        done_ = nullptr;
+        hide();
+        deleteLater();
+        done(std::move(text));
+    }
+
+    std::function<void(std::optional<std::string>)> done_;
+};
 }  // namespace
 
 unsigned MouseFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
@@ -182,6 +225,17 @@ std::optional<gfx::Point> QtWindowHost::CursorOverWindow() const
     if (QApplication::widgetAt(global) != this)
         return std::nullopt;
     return ScreenToClient({global.x(), global.y()});
+}
+
+void QtWindowHost::EditTextInPlace(const gfx::Rect& r, const std::string& text,
+                                   std::function<void(std::optional<std::string>)> done)
+{
+    auto* edit = new InPlaceLineEdit(this, std::move(done));
+    edit->setGeometry(gfx::ToQRect(r));
+    edit->setText(QString::fromStdString(text));
+    edit->selectAll();
+    edit->show();
+    edit->setFocus(Qt::OtherFocusReason);
 }
 
 void QtWindowHost::ShowPopup(Window& popup, const gfx::Rect& screen)

@@ -39,6 +39,8 @@ public:
     void HidePopup(Window& popup) override;
     CommandId TrackPopupMenu(const MenuItem& menu, gfx::Point screen) override;
     void ScrollStateChanged() override { emit scrollStateChanged(); }
+    void EditTextInPlace(const gfx::Rect& r, const std::string& text,
+                         std::function<void(std::optional<std::string>)> done) override;
     gfx::Size MeasureText(std::string_view text, const gfx::LogFont& font) const override;
 
     QSize sizeHint() const override;

@@ -2,7 +2,9 @@
 // window onto a port block becomes an assignment, and the window shows the blocks.
 #include "../../../mapwin/view/MapViewFixture.h"
 
+#include "cfgedit/dialogs/ConfigurationsDialog.h"
 #include "cfgedit/ports/ControlPortFrame.h"
+#include "cfgedit/ports/DeviceWatch.h"
 #include "cfgedit/ports/ui/ControlPortWindow.h"
 #include "controls/cCVSParamPresetBar.h"
 #include "diagram/CDiagramModel.h"
@@ -204,6 +206,46 @@ TEST_F(ControlPortWindowTest, DeletingAConfigurationLeavesTheWindowOnWhatIsLeft)
         doc.reset();
         SetDesignRegistry(nullptr);
     }
+}
+
+TEST_F(ControlPortWindowTest, AConfigurationChosenHereOrAnActivationUndoneIsHeardByTheDevicesOtherWindows)
+{
+    OpenDesign();
+    CDEVDeviceInstance* device = doc->Network()->GetDevices().front();
+    device->Configurations[0]->Name = "First";
+    ASSERT_NE(device->AddConfiguration("Second"), nullptr);
+    UndoHistory::Instance().Clear();
+    uikit::ScriptedDialogHost dialogs;
+    uikit::SetDialogHost(&dialogs);
+    ports::ui::ControlPortWindow window(*doc, *device);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Another window of the device, as every device window hears it.
+    ports::DeviceWatch other(*device);
+    int heard = 0;
+    other.configurationsChanged = [&] { ++heard; };
+
+    window.ConfigurationList().setCurrentIndex(1);
+    EXPECT_EQ(device->CurrentConfiguration, 1);
+    EXPECT_EQ(heard, 1);
+
+    // "Activate" on "First" from the configurations dialog, then undone: back on "Second".
+    dialogs.Queue([](uikit::Dialog& d) {
+        d.UserSelects(ConfigurationsDialog::kList, 0);
+        d.UserClicks(ConfigurationsDialog::kActivate);
+    });
+    EditDeviceConfigurations(*device);
+    device->ChooseConfiguration(0);  // as the configuration window takes the dialog's answer
+    ASSERT_EQ(window.ConfigurationList().currentIndex(), 0);
+    heard = 0;
+    UndoHistory::Instance().Undo();
+    EXPECT_EQ(device->CurrentConfiguration, 1);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(window.ConfigurationList().currentIndex(), 1) << "the window shows the configuration undone to";
+    EXPECT_EQ(static_cast<const CCVSDataSet*>(window.Frame().LowerView().DataSet()),
+              device->Configurations[1]->ContactClosureMap.get());
+    uikit::SetDialogHost(nullptr);
+    UndoHistory::Instance().Clear();
 }
 
 TEST_F(ControlPortWindowTest, TheTitleFollowsTheDevicesName)

@@ -11,12 +11,15 @@
 #include "mapwin/properties/PageSet.h"
 #include "mapwin/properties/cPRPPropSheet.h"
 #include "uikit/ui/QtDialogHost.h"
+#include "widgets/CheckListBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,19 @@ struct TestButton : cCVSControl, cCVSButtonAttributes {
     {
         cCVSControl::StoreAttributes(pages);
         cCVSButtonAttributes::StoreFromPage(pages, false);
+    }
+};
+
+/// A combo box's states: which are offered and their texts, on the "Combo" page.
+struct TestCombo : cCVSControl {
+    std::vector<std::uint8_t> flags{1, 1, 1};
+    std::vector<std::string> texts{"Low", "Mid", "High"};
+    std::uint32_t GetPropertyPageMask() const override { return kPageCombo; }
+    void LoadAttributes(ControlPages& pages) const override { pages.combo.SetStates(flags, texts); }
+    void StoreAttributes(const ControlPages& pages) override
+    {
+        pages.combo.active.Store(flags);
+        pages.combo.texts.Store(texts);
     }
 };
 
@@ -94,6 +110,48 @@ TEST(PropertySheetQtTest, TheSheetOpensOnASelectedControlAndOkStoresTheChange)
     EXPECT_EQ(buttons.size(), 2u);
     EXPECT_EQ(button->invisible, 1);
     EXPECT_EQ(button->sides, 0xF);
+
+    SetMapWindowServices(nullptr);
+    uikit::SetDialogHost(nullptr);
+}
+
+TEST(PropertySheetQtTest, AComboStateClickedAgainIsRenamedInPlace)
+{
+    QApplication qt{argc, argv};
+    uikit::ui::QtDialogHost host;
+    uikit::SetDialogHost(&host);
+    SheetServices services;
+    SetMapWindowServices(&services);
+    RegisterControlPropertyPages();
+
+    cCVSObjectList page;
+    auto* combo = new TestCombo;
+    combo->SetRect({10, 10, 90, 30});
+    page.AddItemAt0(combo);
+    combo->selected = 1;
+
+    const std::filesystem::path pictures = KORVALIN_BINARY_DIR "/pictures/mapwin";
+    std::filesystem::create_directories(pictures);
+    QString shown;
+    test::WhenDialogShows(kObjectPropertiesCaption, [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QWidget*>(QString::number(CPRPPropPageCombo::kStatesId));
+        ASSERT_NE(list, nullptr);
+        const QPoint onMid(60, CheckListBox::kDefaultItemHeight * 3 / 2);
+        QTest::mouseClick(list, Qt::LeftButton, {}, onMid);  // selects "Mid"
+        QTest::mouseClick(list, Qt::LeftButton, {}, onMid);  // and opens its edit
+        auto* edit = list->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr) << "no edit opens over the state";
+        shown = edit->text();
+        QTest::keyClicks(edit, QStringLiteral("Middle"));
+        dialog.grab().save(QString::fromStdString((pictures / "ObjectPropertiesComboRename.png").string()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(dialog.isVisible()) << "Enter ends the edit, not the sheet";
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    page.ShowSelectionProperties();
+
+    EXPECT_EQ(shown, QStringLiteral("Mid"));
+    EXPECT_EQ(combo->texts, (std::vector<std::string>{"Low", "Middle", "High"}));
 
     SetMapWindowServices(nullptr);
     uikit::SetDialogHost(nullptr);
