@@ -10,6 +10,14 @@ add_library(korvalin_test_pch OBJECT ${PROJECT_BINARY_DIR}/korvalin_test_pch.cpp
 target_link_libraries(korvalin_test_pch PRIVATE GTest::gtest)
 target_precompile_headers(korvalin_test_pch PRIVATE <gtest/gtest.h> ${KORVALIN_PRECOMPILED_STANDARD_HEADERS})
 
+# Every test sees the machine scripts/setup.sh makes, whatever else this one holds: text is
+# measured with the fonts the setup installs and no other (tests/fonts/fonts.conf.in), and no
+# Qt style or platform theme a user chose elsewhere (QT_STYLE_OVERRIDE, QT_QPA_PLATFORMTHEME)
+# changes how the windows are laid out.
+set(KORVALIN_TEST_FONTS_DIR ${PROJECT_BINARY_DIR}/test-fonts)
+configure_file(${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf.in ${KORVALIN_TEST_FONTS_DIR}/fonts.conf @ONLY)
+set(KORVALIN_TEST_MACHINE "FONTCONFIG_FILE=${KORVALIN_TEST_FONTS_DIR}/fonts.conf" "QT_STYLE_OVERRIDE=" "QT_QPA_PLATFORMTHEME=")
+
 # korvalin_test(<name> SOURCES ... DEPENDS ... [ENVIRONMENT ...])
 # One GoogleTest executable per subsystem; every TEST becomes a CTest entry.
 function(korvalin_test name)
@@ -29,9 +37,10 @@ function(korvalin_test name)
   if(NOT with_qt AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_precompile_headers(${name} REUSE_FROM korvalin_test_pch)
   endif()
+  set(environment ${KORVALIN_TEST_MACHINE} ${ARG_ENVIRONMENT})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # korvalin_fuzz_target(<name> SOURCE <file defining LLVMFuzzerTestOneInput> DEPENDS ... CORPUS <dir>...)

@@ -18,14 +18,24 @@ constexpr int kConnectorPortY = 10;
 
 bool IsLeftSide(int portKind) { return portKind == 1 || portKind == 4; }
 
-/// The connector's rectangle beside a port at `at` of that kind, snapped when the page snaps.
-gfx::Rect BesidePort(const cCVSObjectList& page, cCVSControl& connector, gfx::Point at, int portKind)
+/// The connector's rectangle beside a port at `at` of that kind (on `block`, when the port is a
+/// block's), snapped when the page snaps.
+gfx::Rect BesidePort(const cCVSObjectList& page, cCVSControl& connector, gfx::Point at, int portKind,
+                     diagram::CDiagramItem* block = nullptr)
 {
     gfx::Rect r = connector.ItemRect();
     const int width = r.Width(), height = r.Height();
+    const int wantedLeft = IsLeftSide(portKind) ? at.x - width - kConnectorGap : at.x + kConnectorGap;
     // Never past the page's top or left edge, where no scrolling reaches it.
-    const int left = std::max(IsLeftSide(portKind) ? at.x - width - kConnectorGap : at.x + kConnectorGap, 0);
-    const int top = std::max(at.y - kConnectorPortY, 0);
+    const int left = std::max(wantedLeft, 0);
+    int top = std::max(at.y - kConnectorPortY, 0);
+    // Held on the page, a connector wider than the room left of the block would cover the
+    // block's left side: it stands below the block instead, still left of the port.
+    if (left != wantedLeft && block != nullptr) {
+        const gfx::Rect blockRect = block->ItemRect();
+        if (left + width + kConnectorGap > blockRect.left)
+            top = std::max(top, blockRect.bottom + kConnectorGap);
+    }
     r = {left, top, left + width, top + height};
     if (page.snapToGrid) {
         gfx::Rect snapped = page.SnapRect(r, 1);
@@ -52,8 +62,8 @@ bool cCVSObjectList::PlacePortConnector(cCVSControl* connector, cCVSPort& port, 
     // Only a page in Design takes new objects.
     if (mode != kModeDesign)
         return false;
-    AddAt(*this, connector, BesidePort(*this, *connector, port.Position(), port.kind), offset);
     diagram::CDiagramItem* block = FindPortOwner(&port);
+    AddAt(*this, connector, BesidePort(*this, *connector, port.Position(), port.kind, block), offset);
     if (block == nullptr || connector->ports.empty())
         return true;
     auto* wire = dynamic_cast<cCVSWire*>(CreateWire());

@@ -4,6 +4,8 @@
 #include "platform/Profile.h"
 #include "uikit/CommonDialogs.h"
 
+#include <utility>
+
 namespace korvalin {
 
 using namespace loader_ids;
@@ -78,9 +80,27 @@ bool cLoader::OnInitDialog()
 {
     ShowItem(kStatusList, false);
     SetItemText(kSummary, "Details");
-    session_->Open();
+    if (WaitForDevices(&LoaderSession::Open)) {
+        OnOK();
+        return true;
+    }
     RebuildDeviceList();
     return true;
+}
+
+bool cLoader::WaitForDevices(void (LoaderSession::*ask)())
+{
+    // The connection takes the devices' replies inside this call, so nothing that could end it
+    // may run meanwhile: the buttons are disabled, and Esc or the close box is kept for after.
+    waiting_ = true;
+    closeAsked_ = false;
+    for (int id : {kBrowse, kTransfer, kRefresh, kSummary, kDone})
+        EnableItem(id, false);
+    ((*session_).*ask)();
+    for (int id : {kBrowse, kTransfer, kRefresh, kSummary, kDone})
+        EnableItem(id, true);
+    waiting_ = false;
+    return std::exchange(closeAsked_, false);
 }
 
 void cLoader::RebuildDeviceList()
@@ -111,7 +131,10 @@ void cLoader::SelectDevices(const std::vector<std::uint16_t>& devices)
 
 void cLoader::OnRefresh()
 {
-    session_->Refresh();
+    if (WaitForDevices(&LoaderSession::Refresh)) {
+        OnOK();
+        return;
+    }
     RebuildDeviceList();
     ShowDeviceList(true);
 }
@@ -206,6 +229,10 @@ void cLoader::ShowProgress()
 
 void cLoader::OnOK()
 {
+    if (waiting_) {
+        closeAsked_ = true;
+        return;
+    }
     if (!session_->Transferring()) {
         session_->Close();
         EndDialog(uikit::kIdOk);

@@ -68,9 +68,15 @@ private:
     /// The device list, or the status lines of the last transfer, in the one list place.
     void ShowDeviceList(bool show);
     void SetTransferring(bool on);
+    /// Asks the devices for their IDs (`ask`: opening or Refresh) with the buttons disabled;
+    /// true when the user asked to close meanwhile.
+    bool WaitForDevices(void (LoaderSession::*ask)());
 
     std::unique_ptr<HostedSession> session_;
     bool details_ = false;
+    /// The devices are being asked for: the connection is in use inside that call.
+    bool waiting_ = false;
+    bool closeAsked_ = false;
 };
 
 /// @brief "Preferences": the port of the next connection and whether a device's memory is

@@ -7,6 +7,7 @@
 #include "loader/serial/LoaderBoxes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvalin {
 
@@ -208,15 +209,25 @@ void cTestRun::OnControlChanged(int id)
 
 void cTestRun::OnNewUnit()
 {
-    if (!hub_.Connection())
+    if (!hub_.Connection() || identifying_)
         return;
     ShowDeviceInfo(nullptr);
     if (!registered_) {
         hub_.RegisterTestRun(true, this);
         registered_ = true;
     }
+    // The connection takes the devices' replies inside these calls: the buttons wait, and a
+    // close asked for meanwhile comes once the devices are named.
+    identifying_ = true;
+    for (int id : {kNewUnit, kStartTest, kClose})
+        EnableItem(id, false);
     hub_.RequestIds();
     hub_.Connection()->NameDevices();
+    for (int id : {kNewUnit, kStartTest, kClose})
+        EnableItem(id, true);
+    identifying_ = false;
+    if (std::exchange(closeAsked_, false))
+        OnCancel();
 }
 
 void cTestRun::OnBoxRecord(const BoxRecord& record)
@@ -248,6 +259,12 @@ void cTestRun::OnStartTest()
 {
     if (!tests_ || Running())
         return;
+    // Only New Unit names the devices and has their answers come here: without it every
+    // message would go unanswered.
+    if (hub_.Connection() && !registered_) {
+        TitledMessageBox(kNewUnitFirst, "Test error");
+        return;
+    }
     tests_->ResetAll();
     StartTimer(kFirstStepMs);
 }
@@ -336,6 +353,10 @@ void cTestRun::Unregister()
 
 void cTestRun::OnCancel()
 {
+    if (identifying_) {
+        closeAsked_ = true;
+        return;
+    }
     StopTimer();
     Unregister();
     EndDialog(uikit::kIdCancel);

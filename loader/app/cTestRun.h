@@ -95,6 +95,9 @@ public:
     std::uint16_t Prompt(const std::string& commandLine, cParamList& params) override;
     void Beep() override { platform::Ui().Beep(); }
 
+    /// Start Test pressed before New Unit.
+    static constexpr const char* kNewUnitFirst =
+        "Press New Unit first: it finds the unit under test\nand gives the devices their handles.";
     /// The current test and the line that ran last are green, an undeclared parameter red.
     static constexpr gfx::Colour kCurrentGreen = gfx::Rgb(50, 150, 50);
     static constexpr gfx::Colour kUnknownRed = gfx::Rgb(255, 0, 0);
@@ -121,6 +124,9 @@ private:
     std::unique_ptr<cTestList> tests_;
     std::string messageFile_;
     bool registered_ = false;
+    /// New Unit is asking for the devices and naming them: the connection is in use inside it.
+    bool identifying_ = false;
+    bool closeAsked_ = false;
     platform::UiServices::TimerId timer_ = 0;
 };
 

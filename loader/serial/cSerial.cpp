@@ -195,24 +195,34 @@ std::uint16_t cSerial::NumberFromName(const BoxRecord& record)
     return static_cast<std::uint16_t>(number);
 }
 
+std::vector<BoxRecord> cSerial::FoundNow() const
+{
+    // Each assignment waits for its acknowledge, taking the replies that come meanwhile: a late
+    // ID reply then joins the found list, which a walk over the list itself would not survive.
+    std::vector<BoxRecord> records;
+    for (const auto& record : found_)
+        records.push_back(*record);
+    return records;
+}
+
 void cSerial::NameDevices()
 {
-    for (const auto& record : found_) {
-        std::uint16_t number = NumberFromName(*record);
+    for (const BoxRecord& record : FoundNow()) {
+        std::uint16_t number = NumberFromName(record);
         if (number == 0) {
             TitledMessageBox("Device is supposed to be named\nU* where * is the device handle\nAuto allocating a handle",
                              "Test error");
             number = firstAuto_++;
         }
-        AssignHandle(*record, number);
+        AssignHandle(record, number);
     }
 }
 
 void cSerial::NumberDevices()
 {
     std::uint16_t number = 1;
-    for (const auto& record : found_)
-        AssignHandle(*record, number++);
+    for (const BoxRecord& record : FoundNow())
+        AssignHandle(record, number++);
 }
 
 bool cSerial::AssignHandle(const BoxRecord& record, std::uint16_t deviceNumber)

@@ -129,6 +129,8 @@ public:
 private:
     void PostToUi(std::function<void(cSerial&)> work);
     std::uint16_t NumberFromName(const BoxRecord& record);
+    /// Copies of the found records, in their order.
+    std::vector<BoxRecord> FoundNow() const;
 
     cSerialHost& host_;
     platform::Profile* programProfile_;

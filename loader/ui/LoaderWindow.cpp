@@ -8,7 +8,8 @@ LoaderWindow::LoaderWindow(CTestApp& app) : app_(app), commands_(app.MainFrame()
 {
     setCentralWidget(new QWidget(this));
     commands_.BuildMenuBar(*menuBar(), CMainFrame::Menu());
-    commands_.ApplyAccelerators(CMainFrame::Accelerators(), *this);
+    // The File menu names Ctrl+D, but the program's keys are its table's alone.
+    commands_.ApplyAccelerators(CMainFrame::Accelerators(), *this, uikit::ui::QtCommandBinding::MenuTextKeys::ShownOnly);
     setWindowTitle(QString::fromStdString(app.MainFrame().Title()));
     resize(420, 240);
     app_.onExit = [this] { close(); };

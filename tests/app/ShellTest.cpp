@@ -495,8 +495,11 @@ TEST_F(ShellTest, ScriptsActOnTheDesignTheApplicationHoldsNeverOnAClosedOne)
     ASSERT_TRUE(Start());
     mapwin::ActionScriptHost* host = mapwin::GetActionScriptHost();
     ASSERT_NE(host, nullptr);
-    const ObjectRegistry* closed = &app->Document().Registry();
-    EXPECT_EQ(host->Registry(), closed);
+    EXPECT_EQ(host->Registry(), &app->Document().Registry());
+    // The design about to close is known by its user level; a new design's address may be
+    // the closed one's, so the address alone cannot tell them apart.
+    app->Document().currentUserLevel = 2;
+    EXPECT_EQ(host->UserLevel(), 2);
 
     // Close, then New: the host follows each document the application takes.
     app->Document().SetModifiedFlag(false);
@@ -506,7 +509,7 @@ TEST_F(ShellTest, ScriptsActOnTheDesignTheApplicationHoldsNeverOnAClosedOne)
     ASSERT_TRUE(app->OnFileNew());
     host = mapwin::GetActionScriptHost();
     ASSERT_NE(host, nullptr);
-    EXPECT_NE(host->Registry(), closed);
+    EXPECT_NE(host->UserLevel(), 2) << "not the closed design";
     EXPECT_EQ(host->Registry(), &app->Document().Registry()) << "scripts act on the new design";
     app->Document().currentUserLevel = 3;
     EXPECT_EQ(host->UserLevel(), 3);

@@ -510,5 +510,44 @@ TEST_F(DeviceBlockTest, PortConnectorForADraggedPortIsSizedToItsLabel)
     EXPECT_EQ(connector->ports[0]->xOffset, 7 * 12 + 8);
 }
 
+TEST_F(DeviceBlockTest, AConnectorPlacedBesideAnInputStaysOnThePageAndOffItsBlock)
+{
+    // Labels of 7 pixels a character: the connector's width is its label's.
+    const mapwin::TextMeasure measure = [](std::string_view text, const gfx::LogFont&) {
+        return gfx::Size{7 * static_cast<int>(text.size()), 12};
+    };
+    cCVSDeviceBlock* block = PlaceBlock("Stage");
+    page->mode = mapwin::kModeDesign;
+    page->snapToGrid = 0;
+    auto* input = dynamic_cast<mapwin::cCVSPort*>(block->ports[0].get());
+    ASSERT_TRUE(input != nullptr && input->kind == 4);
+    const struct {
+        int blockLeft;
+        bool roomOnTheLeft;
+    } cases[] = {{300, true}, {20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blockLeft);
+        block->SetRect({c.blockLeft, 40, c.blockLeft + 100, 100});
+        const gfx::Rect b = block->ItemRect();
+        auto* connector = controls::cCVSPortConnector::ForPort(5, "Foyer/Control Out", measure);
+        const int width = connector->ItemRect().Width();
+        ASSERT_TRUE(page->PlacePortConnector(connector, *input, {}));
+        const gfx::Rect r = connector->ItemRect();
+        EXPECT_EQ(r.Width(), width);
+        EXPECT_GE(r.left, 0) << "on the page";
+        EXPECT_FALSE(r.right > b.left && r.left < b.right && r.bottom > b.top && r.top < b.bottom)
+            << "clear of the block it stands beside";
+        if (c.roomOnTheLeft) {
+            EXPECT_EQ(r.right, input->Position().x - 20);
+            EXPECT_EQ(r.top, input->Position().y - 10);
+        } else {
+            EXPECT_EQ(r.left, 0);
+            EXPECT_EQ(r.top, b.bottom + 20) << "below the block";
+        }
+        ASSERT_FALSE(page->WireList().empty());
+        EXPECT_EQ(page->WireList().back()->paths.size(), 1u) << "still wired to the input";
+    }
+}
+
 }  // namespace
 }  // namespace korvalin::test

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ namespace korvalin::testing {
 /// Pumping UI services that also pick out the boxes of one title.
 class PumpingUi : public platform::PumpingUiServices {
 public:
+    /// Runs at every pump, after the posted work: a test's hand inside a connection's wait.
+    std::function<void()> onPump;
+    void PumpPendingMessages() override
+    {
+        PumpingUiServices::PumpPendingMessages();
+        if (onPump)
+            onPump();
+    }
+
     /// The boxes shown with this title.
     std::vector<std::string> TextsTitled(const std::string& title) const
     {
@@ -121,7 +131,8 @@ private:
 };
 
 /// Runs the tests from the first as the test-run dialog's timer does: a step every 10 ms (or
-/// after the wait a step asks for), received values offered while a parameter is pending.
+/// after the wait a step asks for), received values offered while a parameter is pending; a
+/// receive waits for the answer itself (-1 when none comes within minutes).
 /// Returns the list step result that ended the run.
 inline int RunTests(cTestList& tests, cParamList& params, cSerial& serial)
 {
@@ -132,6 +143,18 @@ inline int RunTests(cTestList& tests, cParamList& params, cSerial& serial)
         int result = tests.Step();
         if (result == cTestList::kTerminated || result == cTestList::kAllDone || result == cTestList::kError)
             return result;
+        if (result == cTestList::kWait && params.AnyPending()) {
+            // A receive: the device's answer is waited for, however long a loaded machine takes
+            // to pass it on, rather than the engine's steps counting out its time-out meanwhile.
+            // The answer may already wait in the queue, having come before the receive began.
+            const auto answered = [&] {
+                params.UpdateFromValue();
+                return !params.AnyPending();
+            };
+            if (!serial.PumpUntil(cSerial::Clock::now() + std::chrono::minutes(2), answered))
+                return -1;
+            continue;
+        }
         int wait = result == cTestList::kWait ? std::max<int>(10, tests.GetCurrentWait()) : 10;
         serial.PumpUntil(cSerial::Clock::now() + std::chrono::milliseconds(wait), [] { return false; });
     }

@@ -56,6 +56,8 @@ protected:
     {
         params.SetDataList(&road.hub.Values());
         road.hub.RegisterTestRun(true, &run);
+        // Every acknowledge is waited for, however slowly a loaded machine passes it on.
+        road.hub.serialWaits.assignTicks = 200;
         serial = road.hub.OpenConnection();
         ASSERT_NE(serial, nullptr);
         messages = Fixture("Messages.txt");
@@ -69,6 +71,9 @@ protected:
         ASSERT_TRUE(file.Open(road.folder.Write("unit.test", text).c_str()));
         road.hub.SetHandles(file.ReadFirstHandle(), file.ReadTestUnitHandle());
         road.hub.RequestIds();
+        // Both devices, however slowly their answers come, before they are named.
+        ASSERT_TRUE(serial->PumpUntil(cSerial::Clock::now() + std::chrono::minutes(2),
+                                      [&] { return serial->FoundDevices().size() >= 2; }));
         serial->NameDevices();
         tests.SetMessageFile(messages);
         ASSERT_EQ(tests.Load(file), 1);

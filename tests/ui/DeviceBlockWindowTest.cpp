@@ -314,8 +314,17 @@ TEST(DeviceBlockWindow, AWireLetGoOnABlocksPortInAnotherWindowLeavesAConnectorOn
         ASSERT_TRUE(WiredToConnector(toPage, sides[1].block, input, &there)) << "the other page's connector is wired";
         EXPECT_EQ(there->GetLabel(), stage->Path.GetText() + "/" + output->name);
         EXPECT_EQ(there->portKind, output->kind);
-        EXPECT_LT(there->ItemRect().right, sides[1].block->ItemRect().left) << "left of the input it stands beside";
-        EXPECT_GE(there->ItemRect().left, 0) << "on the page, where the user can reach it";
+        // Left of the input it stands beside when its label leaves room there, else below the
+        // block: never over it, and on the page, where the user can reach it.
+        const gfx::Rect placed = there->ItemRect(), block = sides[1].block->ItemRect();
+        EXPECT_GE(placed.left, 0);
+        EXPECT_FALSE(placed.right > block.left && placed.left < block.right && placed.bottom > block.top &&
+                     placed.top < block.bottom)
+            << "clear of the block";
+        if (input->Position().x - 20 - placed.Width() >= 0)
+            EXPECT_LT(placed.right, block.left) << "left of the input";
+        else
+            EXPECT_GT(placed.top, block.bottom) << "below the block";
         EXPECT_EQ(fromPage.WireList().size(), 1u);
         EXPECT_EQ(toPage.WireList().size(), 1u);
         EXPECT_TRUE(document.IsModified());

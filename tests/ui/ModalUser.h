@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -84,16 +85,31 @@ inline ModalUser::Step Box(QString start, QMessageBox::StandardButton button = Q
     };
 }
 
-/// The file dialog answered with `path`: the file selected and the dialog accepted, as the
-/// user's double click on it in the dialog's list does.
+/// The file dialog answered with `path`, as a user types it into the dialog's file-name box and
+/// presses Open (or Save). The dialog reads the typed path at once; a file chosen in its list
+/// would count only once the dialog has read the folder, which it does in the background.
 inline ModalUser::Step ChooseFile(std::filesystem::path path)
 {
     return [path](QWidget& w) {
         auto* dialog = qobject_cast<QFileDialog*>(&w);
         if (!dialog)
             return false;
-        dialog->selectFile(QString::fromStdString(path.string()));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        EXPECT_TRUE(name && buttons) << "the dialog's file-name box and buttons";
+        if (!name || !buttons)
+            return false;
+        const QString typed = QString::fromStdString(path.string());
+        if (name->text() != typed) {
+            name->setText(typed);
+            emit name->textEdited(typed);
+        }
+        QPushButton* press = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                                             : QDialogButtonBox::Save);
+        // The button follows what was typed; until it is enabled the step waits, as a user would.
+        if (!press || !press->isEnabled())
+            return false;
+        press->click();
         return true;
     };
 }

@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace korvalin::uikit::ui {
 
 namespace {
@@ -75,8 +77,22 @@ void QtCommandBinding::BuildMenuBar(QMenuBar& bar, const MenuBar& table)
     }
 }
 
-void QtCommandBinding::ApplyAccelerators(const AcceleratorTable& table, QWidget& window)
+void QtCommandBinding::ApplyAccelerators(const AcceleratorTable& table, QWidget& window, MenuTextKeys menuKeys)
 {
+    if (menuKeys == MenuTextKeys::ShownOnly) {
+        for (const auto& [action, id] : ids_) {
+            const QKeySequence named = action->shortcut();
+            const auto& entries = table.Entries();
+            if (named.isEmpty() || std::any_of(entries.begin(), entries.end(), [&](const Accelerator& a) {
+                    return a.id == id && KeySequenceOf(a) == named;
+                }))
+                continue;
+            // The menu shows the text after a tab where it shows a key.
+            texts_[action] += QLatin1Char('\t') + named.toString(QKeySequence::NativeText);
+            action->setShortcut(QKeySequence());
+            action->setText(texts_[action]);
+        }
+    }
     for (const Accelerator& a : table.Entries()) {
         QKeySequence keys = KeySequenceOf(a);
         QAction* action = ActionFor(a.id);

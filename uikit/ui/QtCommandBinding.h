@@ -34,9 +34,12 @@ public:
 
     /// Fills the menu bar from the table.
     void BuildMenuBar(QMenuBar& bar, const MenuBar& table);
+    /// Whether a key that a menu text names (after a tab) works without the table giving it.
+    enum class MenuTextKeys { Work, ShownOnly };
     /// Gives the commands their keys: a menu item shows its key, and a key without a menu item
-    /// still works through an action added to `window`.
-    void ApplyAccelerators(const AcceleratorTable& table, QWidget& window);
+    /// still works through an action added to `window`. With `ShownOnly`, a key that only a
+    /// menu text names stays in the text and does nothing.
+    void ApplyAccelerators(const AcceleratorTable& table, QWidget& window, MenuTextKeys menuKeys = MenuTextKeys::Work);
     /// The command-update pass over every bound action.
     void UpdateAll();
     QAction* ActionFor(CommandId id) const;

@@ -304,6 +304,43 @@ TEST_F(LoaderDialog, AnAbortedTransferReportsNoSuccessAndTransferStartsCleanlyAg
     ExpectLoaded("second.bin");
 }
 
+TEST_F(LoaderDialog, DoneAndEscWaitUntilRefreshHasTheDevicesAnswers)
+{
+    Start();
+    cLoader dialog(road->hub, road->LoaderIni());
+    // As the first device answers Refresh, the user presses Done, then Esc.
+    struct CloseOnAnswer : uikit::DialogObserver {
+        uikit::Dialog* dialog = nullptr;
+        bool pressed = false;
+        bool doneEnabled = true;
+        bool endedAtOnce = true;
+        void ControlChanged(int id) override
+        {
+            if (id != loader_ids::kDeviceList || pressed)
+                return;
+            pressed = true;
+            doneEnabled = dialog->IsItemEnabled(loader_ids::kDone);
+            dialog->UserClicks(loader_ids::kDone);
+            dialog->UserCancels();
+            endedAtOnce = dialog->IsEnded();
+        }
+        void CaptionChanged() override {}
+        void FocusControl(int) override {}
+        void Ended(int) override {}
+    } closer;
+    closer.dialog = &dialog;
+    windows.dialogs.Queue([&](uikit::Dialog& d) {
+        d.SetObserver(&closer);
+        d.UserClicks(loader_ids::kRefresh);
+        d.SetObserver(nullptr);
+    });
+    EXPECT_EQ(dialog.DoModal(), uikit::kIdOk);
+    ASSERT_TRUE(closer.pressed) << "a device answered Refresh";
+    EXPECT_FALSE(closer.doneEnabled) << "Done waits for the answers";
+    EXPECT_FALSE(closer.endedAtOnce) << "the connection is not ended while it waits";
+    EXPECT_EQ(road->hub.Connection(), nullptr) << "Esc closed the dialog once the answers were in";
+}
+
 TEST_F(LoaderDialog, PreferencesKeepThePortAndTheClearMemoryChoice)
 {
     Start();

@@ -5,6 +5,8 @@
 #include "loader/app/cTestRun.h"
 #include "loader/script/cTestFile.h"
 #include "loader/script/cTestList.h"
+#include "loader/serial/LoaderMessage.h"
+#include "online/CommsEndpoint.h"
 #include "tests/loader/LoaderRoadSupport.h"
 #include "uikit/CommandIds.h"
 #include "uikit/CommonDialogs.h"
@@ -116,6 +118,64 @@ TEST_F(TestRunDialog, ScriptWithAnOperatorPromptPassesThenFails)
     EXPECT_EQ(road.installed.ui.BeepCount(), 2) << "each prompt sounds as it opens";
     road.installed.ui.PumpPendingMessages();  // the posted end of the connection
     EXPECT_EQ(app.MainFrame().Hub().Connection(), nullptr);
+}
+
+TEST_F(TestRunDialog, StartTestBeforeNewUnitSaysWhatToPress)
+{
+    dialogs.Queue([&](uikit::Dialog& d) {
+        auto& run = dynamic_cast<cTestRun&>(d);
+        d.UserClicks(testrun_ids::kStartTest);
+        EXPECT_FALSE(run.Running()) << "nothing runs on devices nobody named";
+        EXPECT_EQ(road.installed.ui.TextsTitled("Test error"), std::vector<std::string>{cTestRun::kNewUnitFirst});
+        d.UserClicks(testrun_ids::kNewUnit);
+        RunUntilBox(run, "Test results", 1);
+        RunUntilBox(run, "Test results", 2);
+        d.UserClicks(testrun_ids::kClose);
+    });
+    for (int run = 0; run < 2; ++run)
+        dialogs.Queue([](uikit::Dialog& d) { d.UserClicks(32700); });  // "Fine"
+    common.files.push_back(Fixture("UnitSelfTest.test"));
+    app.MainFrame().RouteCommand(uikit::cmd::kFileOpen);
+    road.installed.ui.PumpPendingMessages();
+    EXPECT_EQ(road.installed.ui.TextsTitled("Test results"),
+              (std::vector<std::string>{"Test completed successfully", "Test completed successfully"}))
+        << "the example network answers every run alike";
+    EXPECT_TRUE(road.installed.ui.TextsTitled("Test failed").empty());
+}
+
+TEST_F(TestRunDialog, NewUnitNamesEveryDeviceWhileLateIdRepliesArriveAndCloseWaitsForIt)
+{
+    // Three devices; while New Unit names them, each answers an ID request once more, and the
+    // operator presses Esc.
+    road.folder.Write("network.txt", kNetwork + "[device]\ntype = 4760\nname = U2\nid = 4B56000000000002\n");
+    cTestRun* naming = nullptr;
+    bool asked = false, closedAtOnce = true;
+    road.installed.ui.onPump = [&] {
+        cSerial* serial = app.MainFrame().Hub().Connection();
+        // The ID request's own wait holds the wait cursor; the naming does not.
+        if (!naming || asked || !serial || road.installed.ui.WaitCursorDepth() != 0)
+            return;
+        asked = true;
+        const loader::DeviceMessage again(cSerial::kEveryDevice, cSerial::kLoaderHandle, cSerial::kTypeIdRequest, nullptr, 0);
+        EXPECT_TRUE(CommsEndpoint::Route(CommsEndpoint::kLinkId, again));
+        EXPECT_FALSE(naming->IsItemEnabled(testrun_ids::kStartTest));
+        naming->UserCancels();
+        closedAtOnce = naming->IsEnded();
+    };
+    dialogs.Queue([&](uikit::Dialog& d) {
+        naming = &dynamic_cast<cTestRun&>(d);
+        d.UserClicks(testrun_ids::kNewUnit);
+        naming = nullptr;
+        EXPECT_TRUE(d.IsEnded()) << "closed once the devices were named";
+    });
+    common.files.push_back(Fixture("UnitSelfTest.test"));
+    app.MainFrame().RouteCommand(uikit::cmd::kFileOpen);
+    road.installed.ui.PumpPendingMessages();
+    road.installed.ui.onPump = nullptr;
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(closedAtOnce) << "the dialog waits for New Unit before it closes";
+    for (const auto& box : road.installed.ui.Boxes())
+        EXPECT_NE(box.text, "Device is not responding.") << "every device acknowledged its handle";
 }
 
 TEST_F(TestRunDialog, ScriptWithoutTitleOrHandlesIsReportedAndStillOpens)

@@ -107,7 +107,9 @@ TEST_F(LoaderWindowTest, DownloadCodeLoadsTwoDevicesThroughTheWindows)
     EXPECT_EQ(window.windowTitle().toStdString(), "Korvalin program loader");
     QAction* download = window.Commands().ActionFor(loader_cmd::kDownloadCode);
     ASSERT_NE(download, nullptr);
-    EXPECT_EQ(download->text().toStdString().substr(0, 15), "Download code..");
+    EXPECT_EQ(download->text().toStdString(), "Download code..\tCtrl+D") << "the menu names the key";
+    for (QAction* action : window.findChildren<QAction*>())
+        EXPECT_NE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D)) << "but no key opens the dialog";
 
     std::vector<std::string> devices, percents;
     bool done = false;
