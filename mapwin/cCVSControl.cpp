@@ -4,7 +4,6 @@
 #include "mapwin/MapMacroBuilder.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/cCVSObjectList.h"
-#include "mapwin/cCVSScriptInfo.h"
 #include "model/ByteOrderArchive.h"
 #include "model/Possession.h"
 #include "model/UndoHistory.h"
@@ -190,21 +189,6 @@ std::string SizeText(const gfx::Rect& r)
     char text[32];
     std::snprintf(text, sizeof text, "%3dx%3d", r.Width(), r.Height());
     return text;
-}
-
-const platform::RuntimeClass& cCVSScriptInfo::Class()
-{
-    static const platform::RuntimeClass c = platform::MakeRuntimeClass<cCVSScriptInfo>("cCVSScriptInfo", 1);
-    return c;
-}
-
-void cCVSScriptInfo::Serialize(platform::Archive& ar)
-{
-    target.Serialize(ar);
-    if (ar.IsStoring())
-        ar << kind << argument;
-    else
-        ar >> kind >> argument;
 }
 
 }  // namespace korvalin::mapwin
