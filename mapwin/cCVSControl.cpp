@@ -8,11 +8,13 @@
 #include "model/Possession.h"
 #include "model/UndoHistory.h"
 #include "uikit/MenuTable.h"
+#include "uikit/PropertySheet.h"
 #include "uikit/ResourceBitmaps.h"
 #include "uikit/ScrollView.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace korvalin::mapwin {
 namespace {
@@ -42,7 +44,32 @@ cCVSControl::cCVSControl(cCVSControl& source)
 {
 }
 
-cCVSControl::~cCVSControl() = default;
+cCVSControl::~cCVSControl() { ControlWatch::Destroyed(this); }
+
+namespace {
+/// The innermost watch; each links to the one it runs within. The user-interface thread only.
+ControlWatch* innermostWatch = nullptr;
+}  // namespace
+
+ControlWatch::ControlWatch(std::vector<cCVSControl*> controls)
+    : controls_(std::move(controls)), outer_(std::exchange(innermostWatch, this))
+{
+}
+
+ControlWatch::~ControlWatch() { innermostWatch = outer_; }
+
+void ControlWatch::Destroyed(const cCVSControl* control)
+{
+    bool watched = false;
+    for (ControlWatch* watch = innermostWatch; watch; watch = watch->outer_)
+        if (std::erase(watch->controls_, control) > 0)
+            watch->lost_ = watched = true;
+    // The sheet showing it closes at once: its pages may read what went with the control (a
+    // device block's device) when the user presses OK.
+    if (watched)
+        if (uikit::PropertySheet* sheet = uikit::PropertySheet::Running())
+            sheet->Close();
+}
 
 void cCVSControl::Serialize(platform::Archive& ar)
 {
@@ -114,7 +141,11 @@ bool cCVSControl::ShowProperties()
         return false;
     ControlPages pages;
     LoadAttributes(pages);
-    if (!s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages)) {
+    ControlWatch watch({this});
+    const bool ok = s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages);
+    if (watch.Lost())
+        return false;  // the control went while the sheet was open: nothing is left to store into
+    if (!ok) {
         PropertiesCancelled();
         return false;
     }
