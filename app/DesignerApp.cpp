@@ -22,6 +22,7 @@
 #include "classlib/MacroDialogs.h"
 #include "controls/cCVSRotary.h"
 #include "diagram/CDiagramModel.h"
+#include "model/UndoHistory.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "platform/ProgramPath.h"
@@ -115,6 +116,7 @@ CAPPDesignerApp::~CAPPDesignerApp()
     // The design's objects refer to the library's classes: they go first, and what was copied
     // of them with them.
     diagram::CDiagramClipboard::Instance().Clear();
+    UndoHistory::Instance().Clear();
     document_.reset();
     // The parts go after the design whose windows they were.
     parts_.clear();

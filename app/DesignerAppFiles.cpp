@@ -5,6 +5,7 @@
 #include "app/detail/RecentFiles.h"
 #include "classlib/NameCounter.h"
 #include "diagram/CDiagramModel.h"
+#include "model/UndoHistory.h"
 #include "platform/UiServices.h"
 #include "values/NetworkObject.h"
 #include "uikit/CommonDialogs.h"
@@ -55,6 +56,9 @@ void CAPPDesignerApp::CloseDesign()
     for (const auto& part : parts_)
         part->DocumentClosing(*document_);
     DropOnlineSide();
+    // The records point into the design's objects: none may be undone, or even deleted,
+    // once they are gone.
+    UndoHistory::Instance().Clear();
     document_->OnCloseDocument();
     designOpen_ = false;
 }
@@ -70,6 +74,7 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
     // What was copied is registered in the design that goes: it goes with it, so a paste
     // never brings a control or box of a closed design into the next one.
     diagram::CDiagramClipboard::Instance().Clear();
+    UndoHistory::Instance().Clear();
     document_.reset();
     document_ = std::move(document);
     SetDesignRegistry(&document_->Registry());

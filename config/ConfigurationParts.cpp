@@ -138,11 +138,11 @@ const platform::RuntimeClass& cCVSScriptInfo::Class()
 
 void cCVSScriptInfo::Serialize(platform::Archive& ar)
 {
-    Target.Serialize(ar);
+    target.Serialize(ar);
     if (ar.IsStoring())
-        ar << Kind << Argument;
+        ar << kind << argument;
     else
-        ar >> Kind >> Argument;
+        ar >> kind >> argument;
 }
 
 /// The item's part as a holder: it hears of the held objects going away and of the bound
@@ -215,8 +215,8 @@ void cCCPPortItem::HoldScriptTargets()
     if (!registry)
         return;
     for (const auto& info : ScriptInfos)
-        if (Possession* target = registry->Find(info->Target); target && !holder_->Holds(target))
-            registry->Lookup(info->Target, holder_.get());
+        if (Possession* target = registry->Find(info->target); target && !holder_->Holds(target))
+            registry->Lookup(info->target, holder_.get());
 }
 
 void cCCPPortItem::TakeScriptInfos(std::vector<std::unique_ptr<cCVSScriptInfo>>& infos)
@@ -284,11 +284,7 @@ void cCCPPortItem::CopyFrom(const cCCPPortItem& other)
 {
     ScriptInfos.clear();
     for (const auto& info : other.ScriptInfos) {
-        auto copy = std::make_unique<cCVSScriptInfo>();
-        copy->Target = info->Target;
-        copy->Kind = info->Kind;
-        copy->Argument = info->Argument;
-        ScriptInfos.push_back(std::move(copy));
+        ScriptInfos.push_back(std::make_unique<cCVSScriptInfo>(*info));
     }
     PortKind = other.PortKind;
     Type = other.Type;

@@ -7,6 +7,7 @@
 // the map objects and layout elements themselves belong to the editors, so a record that holds
 // any is refused with a clear message rather than misread.
 
+#include "config/cCVSScriptInfo.h"
 #include "model/Identity.h"
 #include "platform/Archive.h"
 #include "platform/RuntimeClass.h"
@@ -81,19 +82,6 @@ public:
     std::int32_t Reserved2 = 0;
     std::int32_t ShowTitleBlock = 1;
     std::int32_t Shown = 0;
-};
-
-/// @brief One command of an action script digested for the control ports: kind (0 none,
-/// 1 PPRESET, 2 PRESET, 3 LINK, 4 more than one), its target and its number argument.
-class cCVSScriptInfo : public platform::Object {
-public:
-    static const platform::RuntimeClass& Class();
-    const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
-    void Serialize(platform::Archive& ar) override;
-
-    Identity Target;
-    std::int32_t Kind = 0;
-    std::int32_t Argument = 0;
 };
 
 /// What a control-port assignment makes its port do. Codes 10 and 11 are never made.

@@ -435,8 +435,14 @@ bool cCVSDeviceBlock::ShowProperties()
     const std::vector<std::uint16_t> optionsBefore = mapwin::OptionValues(device);
     mapwin::ControlPages pages;
     LoadAttributes(pages);
-    if (!mapwin::RunObjectPropertySheet(mapwin::kObjectPropertiesCaption, GetPropertyPageMask(), pages,
-                                        {&devicePage, &optionsPage, &filterPage})) {
+    mapwin::ControlWatch watch({this});
+    const bool ok = mapwin::RunObjectPropertySheet(mapwin::kObjectPropertiesCaption, GetPropertyPageMask(), pages,
+                                                   {&devicePage, &optionsPage, &filterPage});
+    // Deleting the device while its sheet is open takes the block with it (and closing the
+    // design takes both): what the sheet holds belongs to neither any more.
+    if (watch.Lost())
+        return false;
+    if (!ok) {
         PropertiesCancelled();
         device.EventFilter.CancelEdit();
         return false;

@@ -92,7 +92,7 @@ bool cCVSDropDownList::SelectEntry(int index)
     return true;
 }
 
-bool cCVSDropDownList::GetScriptInfo(int index, mapwin::cCVSScriptInfo& info) const
+bool cCVSDropDownList::GetScriptInfo(int index, cCVSScriptInfo& info) const
 {
     if (index < 0 || index >= static_cast<int>(scripts.size()))
         return false;

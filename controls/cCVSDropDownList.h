@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace korvalin::mapwin {
+namespace korvalin {
 class cCVSScriptInfo;
 }
 
@@ -51,7 +51,7 @@ public:
     /// entry becomes current either way.
     virtual bool SelectEntry(int index);
     /// Digests the entry's script into `info`; false when the entry has no script.
-    bool GetScriptInfo(int index, mapwin::cCVSScriptInfo& info) const;
+    bool GetScriptInfo(int index, cCVSScriptInfo& info) const;
 
     std::int32_t currentEntry = 0;
     std::vector<std::string> names;

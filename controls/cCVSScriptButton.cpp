@@ -3,7 +3,7 @@
 #include "controls/ValueControls.h"
 #include "gfx/DeviceContext.h"
 #include "mapwin/MapMacroBuilder.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 #include "mapwin/scripts/ActionScript.h"
 #include "mapwin/scripts/ActionScriptMacro.h"
 #include "model/ArchiveText.h"
@@ -134,7 +134,7 @@ void cCVSScriptButton::RunScript(int state)
     mapwin::RunActionScript(scripts[state]);
 }
 
-bool cCVSScriptButton::GetScriptInfo(int which, mapwin::cCVSScriptInfo& info)
+bool cCVSScriptButton::GetScriptInfo(int which, cCVSScriptInfo& info)
 {
     if (which != 0 && (which != 1 || IsOneState()))
         return false;

@@ -9,10 +9,8 @@
 
 namespace korvalin {
 struct RecordLength16;
-}
-namespace korvalin::mapwin {
 class cCVSScriptInfo;
-}
+}  // namespace korvalin
 
 namespace korvalin::controls {
 
@@ -77,7 +75,7 @@ public:
     virtual void RunScript(int state);
     /// Digests script 0 (`which` 0) or a toggling button's script 1 into `info`; false for any
     /// other script.
-    bool GetScriptInfo(int which, mapwin::cCVSScriptInfo& info);
+    bool GetScriptInfo(int which, cCVSScriptInfo& info);
 
     bool IsOneState() const { return forcedOff != 0; }
     int State() const { return currentState; }

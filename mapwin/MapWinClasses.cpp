@@ -1,7 +1,6 @@
 #include "mapwin/MapWinClasses.h"
 
 #include "mapwin/AspectClusterSet.h"
-#include "mapwin/cCVSScriptInfo.h"
 #include "model/Possession.h"
 
 namespace korvalin {
@@ -9,7 +8,6 @@ namespace korvalin {
 void RegisterMapWindowClasses()
 {
     platform::ClassRegistry& classes = platform::ClassRegistry::Instance();
-    classes.Register(mapwin::cCVSScriptInfo::Class());
     classes.Register(mapwin::CAspect::Class());
     classes.Register(mapwin::CCluster::Class());
 }

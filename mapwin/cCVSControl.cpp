@@ -4,16 +4,17 @@
 #include "mapwin/MapMacroBuilder.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/cCVSObjectList.h"
-#include "mapwin/cCVSScriptInfo.h"
 #include "model/ByteOrderArchive.h"
 #include "model/Possession.h"
 #include "model/UndoHistory.h"
 #include "uikit/MenuTable.h"
+#include "uikit/PropertySheet.h"
 #include "uikit/ResourceBitmaps.h"
 #include "uikit/ScrollView.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace korvalin::mapwin {
 namespace {
@@ -43,7 +44,32 @@ cCVSControl::cCVSControl(cCVSControl& source)
 {
 }
 
-cCVSControl::~cCVSControl() = default;
+cCVSControl::~cCVSControl() { ControlWatch::Destroyed(this); }
+
+namespace {
+/// The innermost watch; each links to the one it runs within. The user-interface thread only.
+ControlWatch* innermostWatch = nullptr;
+}  // namespace
+
+ControlWatch::ControlWatch(std::vector<cCVSControl*> controls)
+    : controls_(std::move(controls)), outer_(std::exchange(innermostWatch, this))
+{
+}
+
+ControlWatch::~ControlWatch() { innermostWatch = outer_; }
+
+void ControlWatch::Destroyed(const cCVSControl* control)
+{
+    bool watched = false;
+    for (ControlWatch* watch = innermostWatch; watch; watch = watch->outer_)
+        if (std::erase(watch->controls_, control) > 0)
+            watch->lost_ = watched = true;
+    // The sheet showing it closes at once: its pages may read what went with the control (a
+    // device block's device) when the user presses OK.
+    if (watched)
+        if (uikit::PropertySheet* sheet = uikit::PropertySheet::Running())
+            sheet->Close();
+}
 
 void cCVSControl::Serialize(platform::Archive& ar)
 {
@@ -121,7 +147,11 @@ bool cCVSControl::ShowProperties()
         return false;
     ControlPages pages;
     LoadAttributes(pages);
-    if (!s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages)) {
+    ControlWatch watch({this});
+    const bool ok = s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages);
+    if (watch.Lost())
+        return false;  // the control went while the sheet was open: nothing is left to store into
+    if (!ok) {
         PropertiesCancelled();
         return false;
     }
@@ -196,21 +226,6 @@ std::string SizeText(const gfx::Rect& r)
     char text[32];
     std::snprintf(text, sizeof text, "%3dx%3d", r.Width(), r.Height());
     return text;
-}
-
-const platform::RuntimeClass& cCVSScriptInfo::Class()
-{
-    static const platform::RuntimeClass c = platform::MakeRuntimeClass<cCVSScriptInfo>("cCVSScriptInfo", 1);
-    return c;
-}
-
-void cCVSScriptInfo::Serialize(platform::Archive& ar)
-{
-    target.Serialize(ar);
-    if (ar.IsStoring())
-        ar << kind << argument;
-    else
-        ar >> kind >> argument;
 }
 
 }  // namespace korvalin::mapwin

@@ -135,6 +135,33 @@ public:
     std::int32_t warningMark = 0;
 };
 
+/// @brief Watches controls through their property sheet's modal loop. The loop runs the
+/// program's timers, and what they do may destroy a watched control (its device deleted, its
+/// design closed): the running sheet is then closed as by Cancel, and the destroyed control is
+/// crossed off, so the code after the loop can tell and neither stores into it nor reads it.
+/// Watches nest.
+class ControlWatch {
+public:
+    explicit ControlWatch(std::vector<cCVSControl*> controls);
+    ~ControlWatch();
+    ControlWatch(const ControlWatch&) = delete;
+    ControlWatch& operator=(const ControlWatch&) = delete;
+
+    /// A watched control was destroyed.
+    bool Lost() const { return lost_; }
+    /// The watched controls not destroyed, in the order given.
+    const std::vector<cCVSControl*>& Alive() const { return controls_; }
+
+private:
+    friend class cCVSControl;
+    /// Crosses the control off every watch (the control's destructor).
+    static void Destroyed(const cCVSControl* control);
+
+    std::vector<cCVSControl*> controls_;
+    bool lost_ = false;
+    ControlWatch* outer_;
+};
+
 /// The status bar's texts of a rectangle: position "%3d,%3d" and size "%3dx%3d".
 std::string PositionText(const gfx::Rect& r);
 std::string SizeText(const gfx::Rect& r);

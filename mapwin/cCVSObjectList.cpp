@@ -395,7 +395,16 @@ bool cCVSObjectList::ShowSelectionProperties()
     ControlPages pages;
     for (cCVSControl* control : chosen)
         control->LoadAttributes(pages);
+    ControlWatch watch(chosen);
     const bool ok = s->RunPropertySheet("Object Properties", mask, pages);
+    // The sheet showed what the controls had in common: with one of them gone (its device
+    // deleted, or the page with the design) it is stored into none. The page itself may be
+    // gone, so nothing of it is touched.
+    if (watch.Lost()) {
+        for (cCVSControl* control : watch.Alive())
+            control->PropertiesCancelled();
+        return false;
+    }
     for (cCVSControl* control : chosen) {
         if (ok)
             control->StoreAttributes(pages);

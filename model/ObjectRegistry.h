@@ -106,6 +106,8 @@ public:
     void ReferenceSerialize(Possession*& reference, platform::Archive& archive);
     void AddPendingReference(const Identity& identity, Possessor* holder, Possession** target);
     std::int32_t GetPendingCount() const { return pending_.GetCount(); }
+    /// Drops the pending references of a holder being destroyed before they are resolved.
+    void ForgetPending(const Possessor* holder);
     /// Resolves the pending references and validates every object; true when errors were
     /// found (and repaired), described in `report`.
     bool ValidateAfterLoad(CStringList& report);

@@ -32,6 +32,21 @@ void ObjectRegistry::AddPendingReference(const Identity& identity, Possessor* ho
         delete record;
 }
 
+void ObjectRegistry::ForgetPending(const Possessor* holder)
+{
+    // A reader that drops what it half read (a device of a type the library lacks, with its
+    // objects) deletes holders whose references are still queued.
+    CListNode* node = pending_.GetHeadNode();
+    while (node) {
+        CListNode* next = node->next;
+        if (static_cast<CRecordNode<PendingReference>*>(node)->payload->holder == holder) {
+            pending_.SetCurrentNode(node);
+            pending_.RemoveCurrent(kListFree);
+        }
+        node = next;
+    }
+}
+
 void ObjectRegistry::ResolvePending()
 {
     for (CListNode* node = pending_.GetHeadNode(); node; node = node->next) {

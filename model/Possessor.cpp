@@ -15,6 +15,7 @@ Possessor::~Possessor()
     }
     // A holder queued for deletion but deleted by its owner must not be deleted again.
     registry_->ForgetQueued(this);
+    registry_->ForgetPending(this);
     if (!ObjectRegistry::IsShuttingDown()) {
         ReleaseAllThroughRegistry();
         registry_->DeleteQueuedHolders();

@@ -109,13 +109,13 @@ void ApplyPortItem(CDEVInfo& network, const cCCPPortItem& item, PortRecord& r, s
     case kPortPresetSequence: {
         std::vector<std::int32_t> entries;
         for (const auto& info : item.ScriptInfos) {
-            if (info->Kind == kScriptPresetState) {
-                cLocalPresetStore* store = FindPresetStore(registry, info->Target);
-                const bool has = store && info->Argument >= 0 &&
-                                 static_cast<std::size_t>(info->Argument) < store->GetStates().size();
-                entries.push_back(has ? store->MakeStateKey(info->Argument) : -1);
-            } else if (info->Kind == kScriptDesignPreset) {
-                entries.push_back(network.GetPresetIndex(info->Target.GetName()));
+            if (info->kind == kScriptPresetState) {
+                cLocalPresetStore* store = FindPresetStore(registry, info->target);
+                const bool has = store && info->argument >= 0 &&
+                                 static_cast<std::size_t>(info->argument) < store->GetStates().size();
+                entries.push_back(has ? store->MakeStateKey(info->argument) : -1);
+            } else if (info->kind == kScriptDesignPreset) {
+                entries.push_back(network.GetPresetIndex(info->target.GetName()));
             }
         }
         if (entries.empty())

@@ -20,7 +20,11 @@ ClassRegistry& ClassRegistry::Instance()
 
 void ClassRegistry::Register(const RuntimeClass& c)
 {
-    classes_[c.name] = &c;
+    auto [entry, added] = classes_.try_emplace(c.name, &c);
+    if (!added && entry->second != &c) {
+        clashes_.push_back(c.name);
+        entry->second = &c;
+    }
 }
 
 const RuntimeClass* ClassRegistry::Find(const std::string& name) const

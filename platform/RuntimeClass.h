@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvalin::platform {
 
@@ -37,11 +38,17 @@ public:
 class ClassRegistry {
 public:
     static ClassRegistry& Instance();
+    /// Registering the same class again changes nothing. A second class under a name taken
+    /// replaces the first and is listed in Clashes(): a file names one class for a name, and
+    /// a reader expecting the other would refuse every file holding one.
     void Register(const RuntimeClass& c);
     const RuntimeClass* Find(const std::string& name) const;
+    /// The names under which two different classes were registered, in the order it happened.
+    const std::vector<std::string>& Clashes() const { return clashes_; }
 
 private:
     std::map<std::string, const RuntimeClass*, std::less<>> classes_;
+    std::vector<std::string> clashes_;
 };
 
 /// Builds the record of a concrete class T that has a default constructor.

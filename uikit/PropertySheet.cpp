@@ -2,6 +2,8 @@
 
 #include "uikit/DialogHost.h"
 
+#include <utility>
+
 namespace korvalin::uikit {
 
 void PropertySheet::Open()
@@ -31,6 +33,8 @@ bool PropertySheet::SetActivePage(int index)
 
 bool PropertySheet::PressOk()
 {
+    if (ended_)
+        return true;  // closed from outside: OK applies nothing any more
     if (active_ >= 0 && !pages_[static_cast<std::size_t>(active_)]->OnKillActive())
         return false;
     for (PropertyPage* page : pages_)
@@ -47,9 +51,27 @@ void PropertySheet::PressCancel()
     result_ = kIdCancel;
 }
 
+void PropertySheet::Close()
+{
+    if (ended_)
+        return;
+    PressCancel();
+    if (closer_)
+        closer_();
+}
+
+namespace {
+PropertySheet* runningSheet = nullptr;  // the user-interface thread's innermost modal sheet
+}  // namespace
+
+PropertySheet* PropertySheet::Running() { return runningSheet; }
+
 int PropertySheet::DoModal()
 {
-    return Dialogs().RunSheet(*this);
+    outer_ = std::exchange(runningSheet, this);
+    const int result = Dialogs().RunSheet(*this);
+    runningSheet = outer_;
+    return result;
 }
 
 }  // namespace korvalin::uikit

@@ -2,6 +2,7 @@
 
 #include "uikit/Dialog.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,20 @@ public:
     bool IsEnded() const { return ended_; }
     int Result() const { return result_; }
 
+    /// Ends the sheet as Cancel does, from outside its window: what it shows went away while
+    /// it was open. The window closes (through the closer its host set) and nothing is applied.
+    void Close();
+    /// How the host closes the sheet's window while it runs; empty when it has none.
+    void SetCloser(std::function<void()> closer) { closer_ = std::move(closer); }
+
     /// Runs the sheet modally through the installed dialog host.
     int DoModal();
+    /// The innermost sheet running modally, or null.
+    static PropertySheet* Running();
 
 private:
+    std::function<void()> closer_;
+    PropertySheet* outer_ = nullptr;
     std::string title_;
     std::vector<PropertyPage*> pages_;
     int active_ = -1;

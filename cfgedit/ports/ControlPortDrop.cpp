@@ -12,7 +12,7 @@
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSObjectList.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 #include "mapwin/cCVSStateAttributes.h"
 #include "model/ObjectRegistry.h"
 #include "network/DeviceInstance.h"
@@ -119,15 +119,6 @@ Identity BindingOf(mapwin::cCVSControl& control)
     if (auto* ref = dynamic_cast<mapwin::ManagedValueRef*>(&control))
         return static_cast<const Identity&>(*ref);
     return {};
-}
-
-std::unique_ptr<cCVSScriptInfo> StoredInfo(const mapwin::cCVSScriptInfo& digest)
-{
-    auto info = std::make_unique<cCVSScriptInfo>();
-    info->Target = digest.target;
-    info->Kind = digest.kind;
-    info->Argument = digest.argument;
-    return info;
 }
 
 ObjectRegistry* RegistryOf(const CDEVDeviceInstance& device)
@@ -263,9 +254,9 @@ bool cCCPView::DropControl(cCCPPortBlock& block, int start, mapwin::cCVSControl&
         auto* button = dynamic_cast<controls::cCVSScriptButton*>(&control);
         if (!button)
             return true;
-        std::vector<mapwin::cCVSScriptInfo> digests;
+        std::vector<cCVSScriptInfo> digests;
         for (int which = 0;; ++which) {
-            mapwin::cCVSScriptInfo info;
+            cCVSScriptInfo info;
             if (!button->GetScriptInfo(which, info))
                 break;
             digests.push_back(info);
@@ -279,10 +270,10 @@ bool cCCPView::DropControl(cCCPPortBlock& block, int start, mapwin::cCVSControl&
         cLocalPresetStore* store = bar ? bar->Store() : nullptr;
         if (!store)
             return true;
-        std::vector<mapwin::cCVSScriptInfo> digests;
+        std::vector<cCVSScriptInfo> digests;
         for (std::size_t state = 0; state < store->GetStates().size(); ++state) {
-            mapwin::cCVSScriptInfo& info = digests.emplace_back();
-            info.kind = mapwin::cCVSScriptInfo::kParamPreset;
+            cCVSScriptInfo& info = digests.emplace_back();
+            info.kind = cCVSScriptInfo::kParamPreset;
             info.target = store->GetIdentity();
             info.argument = static_cast<std::int32_t>(state);
         }
@@ -295,9 +286,9 @@ bool cCCPView::DropControl(cCCPPortBlock& block, int start, mapwin::cCVSControl&
         const auto* list = dynamic_cast<controls::cCVSDropDownList*>(&control);
         if (!list)
             return true;
-        std::vector<mapwin::cCVSScriptInfo> digests;
+        std::vector<cCVSScriptInfo> digests;
         for (int entry = 0; entry < static_cast<int>(list->names.size()); ++entry) {
-            mapwin::cCVSScriptInfo info;
+            cCVSScriptInfo info;
             if (list->GetScriptInfo(entry, info))
                 digests.push_back(info);
         }
@@ -309,10 +300,10 @@ bool cCCPView::DropControl(cCCPPortBlock& block, int start, mapwin::cCVSControl&
     }
 }
 
-void cCCPView::PlaceScriptCommands(cCCPPortBlock& block, int start, std::vector<mapwin::cCVSScriptInfo>& digests,
+void cCCPView::PlaceScriptCommands(cCCPPortBlock& block, int start, std::vector<cCVSScriptInfo>& digests,
                                    bool askFirst)
 {
-    if (std::any_of(digests.begin(), digests.end(), [](const auto& d) { return d.kind == mapwin::cCVSScriptInfo::kSeveral; })) {
+    if (std::any_of(digests.begin(), digests.end(), [](const auto& d) { return d.kind == cCVSScriptInfo::kSeveral; })) {
         platform::Ui().MessageBox("This control cannot be resolved for a control port");
         return;
     }
@@ -335,14 +326,14 @@ void cCCPView::PlaceScriptCommands(cCCPPortBlock& block, int start, std::vector<
         item->Active = true;
         item->DeadState = answer == RealisationDialog::kWithDeadState;
         std::vector<std::unique_ptr<cCVSScriptInfo>> infos;
-        for (const mapwin::cCVSScriptInfo& digest : digests)
-            infos.push_back(StoredInfo(digest));
+        for (const cCVSScriptInfo& digest : digests)
+            infos.push_back(std::make_unique<cCVSScriptInfo>(digest));
         item->TakeScriptInfos(infos);
         return;
     }
     ObjectRegistry* registry = RegistryOf(device_);
-    for (const mapwin::cCVSScriptInfo& digest : digests) {
-        if (digest.kind == mapwin::cCVSScriptInfo::kParamPreset) {
+    for (const cCVSScriptInfo& digest : digests) {
+        if (digest.kind == cCVSScriptInfo::kParamPreset) {
             auto* store = registry ? dynamic_cast<cLocalPresetStore*>(registry->Find(digest.target)) : nullptr;
             if (!store)
                 continue;
@@ -354,7 +345,7 @@ void cCCPView::PlaceScriptCommands(cCCPPortBlock& block, int start, std::vector<
             const auto& states = store->GetStates();
             if (digest.argument >= 0 && digest.argument < static_cast<int>(states.size()))
                 item->Name = states[static_cast<std::size_t>(digest.argument)]->name;
-        } else if (digest.kind == mapwin::cCVSScriptInfo::kPreset) {
+        } else if (digest.kind == cCVSScriptInfo::kPreset) {
             cCCPPortItem* item = Place(block, from, cCCPPortItem::kInput, PortPreset, Identity());
             if (!item)
                 return;

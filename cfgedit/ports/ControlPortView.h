@@ -24,8 +24,8 @@ class CDEVDeviceInstance;
 namespace mapwin {
 class cCVSControl;
 class cCVSObjectList;
-class cCVSScriptInfo;
 }  // namespace mapwin
+class cCVSScriptInfo;
 }  // namespace korvalin
 
 namespace korvalin::ports {
@@ -176,7 +176,7 @@ private:
     cCCPPortItem* Place(cCCPPortBlock& block, int& start, std::int32_t kind, std::int32_t type, const Identity& value);
     /// Places the control's assignments; false when the rest of the drop is to be dropped.
     bool DropControl(cCCPPortBlock& block, int start, mapwin::cCVSControl& control);
-    void PlaceScriptCommands(cCCPPortBlock& block, int start, std::vector<mapwin::cCVSScriptInfo>& digests,
+    void PlaceScriptCommands(cCCPPortBlock& block, int start, std::vector<cCVSScriptInfo>& digests,
                              bool askFirst);
     /// Keeps the current configuration's assignments as they are, for the edit about to be
     /// made; `Commit` makes the edit one step of the program's undo history when it changed

@@ -9,7 +9,7 @@
 #include "images/ManagedImages.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/cCVSObjectList.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 #include "mapwin/scripts/ActionScript.h"
 #include "mapwin/scripts/ActionScriptMacro.h"
 #include "mapwin/view/CCVSDataSet.h"

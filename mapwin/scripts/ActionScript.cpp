@@ -2,7 +2,7 @@
 
 #include "document/DocumentWindows.h"
 #include "document/MapWindowRecord.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 #include "model/ObjectRegistry.h"
 #include "platform/UiServices.h"
 #include "values/Links.h"

@@ -11,11 +11,10 @@ class CCOMDataSetStatus;
 class DesignPreset;
 class ObjectRegistry;
 class Possession;
+class cCVSScriptInfo;
 }  // namespace korvalin
 
 namespace korvalin::mapwin {
-
-class cCVSScriptInfo;
 
 /// @brief One command of an action script: the keyword (the text up to the first blank) and
 /// the argument (the rest, without surrounding white space).

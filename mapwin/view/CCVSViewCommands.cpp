@@ -224,11 +224,20 @@ void CCVSView::AddCommands()
         if (!container_ || !MayDesign())
             return;
         bool stored = false;
+        // While the sheet is open the program's timers run: what they do may delete a shown
+        // control with its device, or close the design with the page and this view. Then the
+        // sheet's values go nowhere and nothing here is touched again.
         if (cCVSControl* object = SelectedObject()) {
+            ControlWatch watch({object});
             stored = object->ShowProperties();
+            if (watch.Lost())
+                return;
             container_->InvalidateItem(object, ScrollPosition());
         } else if (container_->CountSelected() > 1) {
+            ControlWatch watch(SelectedControls());
             stored = container_->ShowSelectionProperties();
+            if (watch.Lost())
+                return;
             InvalidateAll();
         } else {
             return;

@@ -64,4 +64,23 @@ TEST_F(DamagedDesignTest, AResponseGraphRefusedForItsBandsIsDestroyedSafely)
     }
 }
 
+TEST_F(DamagedDesignTest, ADeviceOfATypeTheLibraryLacksIsDroppedWithAMessageNamingTheType)
+{
+    // Its processing objects are read, queued for the links and presets they name, and deleted
+    // with the device before the queue is resolved.
+    for (const char* name : {"unknown-device-type.kdf", "unknown-device-type-fuzzed.kdf"}) {
+        SCOPED_TRACE(name);
+        ui.Clear();
+        app->OpenDocumentFile(Reproducer(name));
+        EXPECT_TRUE(Told("which the class library does not have"));
+    }
+    ui.Clear();
+    ASSERT_TRUE(app->OpenDocumentFile(Reproducer("unknown-device-type.kdf")));
+    EXPECT_TRUE(Told("of type 9999"));
+    for (const CDEVDeviceInstance* device : app->Network().GetDevices())
+        EXPECT_NE(device->TypeId, 9999u) << device->Path.GetText();
+    EXPECT_FALSE(app->Document().pages.empty()) << "the rest of the design is kept";
+    EXPECT_TRUE(app->Document().OnSaveDocument((folder / "kept.kdf").string()));
+}
+
 }  // namespace

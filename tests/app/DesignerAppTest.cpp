@@ -4,12 +4,16 @@
 #include "app/DesignerApp.h"
 #include "classlib/CAES24Path.h"
 #include "classlib/ValuePacket.h"
+#include "config/ConfigurationInstance.h"
+#include "config/ConfigurationParts.h"
+#include "config/ProcessingObjectInstance.h"
 #include "model/Identity.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessage.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/RecordingUiServices.h"
 #include "platform/RuntimeClass.h"
+#include "network/DeviceInstance.h"
 #include "network/NetworkDeviceEntry.h"
 #include "network/NetworkInfo.h"
 #include "network/SimulatedDesignNetwork.h"
@@ -246,6 +250,105 @@ TEST_F(DesignerAppTest, StartUpRegistersEverySubsystemsClasses)
         EXPECT_EQ(registry.Find(c->name), c) << c->name;
     }
     EXPECT_EQ(registry.Find(Identity::Class().name), &Identity::Class()) << "the object model's classes";
+}
+
+TEST_F(DesignerAppTest, EveryStoredNameNamesOneClass)
+{
+    // A design file names a class by its stored name: two classes under one name would make
+    // the reader that expects one refuse every file holding the other.
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    const std::vector<std::string>& clashes = platform::ClassRegistry::Instance().Clashes();
+    std::string names;
+    for (const std::string& name : clashes)
+        names += name + " ";
+    EXPECT_TRUE(clashes.empty()) << "registered twice: " << names;
+}
+
+/// The stored fields of a control-port assignment and of its script commands, as text.
+std::string Describe(const cCCPPortItem& item)
+{
+    std::string text = std::to_string(item.PortKind) + " type " + std::to_string(item.Type) + " at " +
+                       std::to_string(item.Bank) + "." + std::to_string(item.Port) + " arg " +
+                       std::to_string(item.Argument) + " reserved " + std::to_string(item.Reserved) + " '" +
+                       item.Name + "' value '" + item.Value.GetName() + "' " + std::to_string(item.Value.GetNumber());
+    for (const auto& info : item.ScriptInfos)
+        text += " [" + std::to_string(info->kind) + " " + std::to_string(info->argument) + " '" +
+                info->target.GetName() + "' " + std::to_string(info->target.GetNumber()) + "]";
+    return text;
+}
+
+TEST_F(DesignerAppTest, ADesignWithEveryControlPortAssignmentOpensAgainUnchanged)
+{
+    DesignerApp app((folder_ / "Korvalin.INI").string());
+    app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+    ASSERT_TRUE(app.LoadClassLibrary());
+    app.CompleteClassLibrary();
+    app.NewDocument();
+    CDEVDeviceInstance* device = app.Network().CreateDevice(773, CAES24Path("Net", "Ports", ""));
+    ASSERT_NE(device, nullptr);
+    CDEVConfigurationInstance* configuration = device->Configurations.front().get();
+    CDEVProcessingObjectInstance* gain = app.Network().AddProcessingObject(300, configuration, device);
+    ASSERT_NE(gain, nullptr);
+    ASSERT_FALSE(gain->ValueIds.empty());
+    const Identity value = *gain->ValueIds.front();
+
+    int inputs = 0, outputs = 0;
+    auto add = [&](std::int32_t type, std::int32_t argument, const std::string& name) -> cCCPPortItem& {
+        const bool output = type == PortLed || type == PortLedInverted;
+        auto item = std::make_unique<cCCPPortItem>(output ? cCCPPortItem::kOutput : cCCPPortItem::kInput);
+        int& slot = output ? outputs : inputs;
+        item->Type = type;
+        item->Bank = slot / cCCPPortItem::kPortsPerBank;
+        item->Port = slot % cCCPPortItem::kPortsPerBank;
+        ++slot;
+        item->Argument = argument;
+        item->Name = name;
+        if (type != PortPreset && type != PortParameterPreset && type != PortCommandSeries)
+            item->Value = value;
+        item->Configuration = configuration;
+        configuration->PortItems.push_back(std::move(item));
+        return *configuration->PortItems.back();
+    };
+    for (std::int32_t type : {PortDirect, PortToggle, PortAnalog, PortStepUp, PortStepDown, PortLed, PortOptionButton,
+                              PortPreset, PortOptionAnalog, PortParameterPreset, PortLedInverted, PortInvertedDirect})
+        add(type, type == PortLed || type == PortLedInverted ? 1 : -1, type == PortPreset ? "Scene 1" : "");
+    // A command series of each kind of script command, and one of them all.
+    struct Command {
+        std::int32_t kind;
+        std::int32_t argument;
+        const char* target;
+    };
+    const Command commands[] = {{cCVSScriptInfo::kNone, 0, ""},
+                                {cCVSScriptInfo::kParamPreset, 2, "Store 1"},
+                                {cCVSScriptInfo::kPreset, 0, "Scene 1"},
+                                {cCVSScriptInfo::kLink, 0, "Link 1"},
+                                {cCVSScriptInfo::kSeveral, 0, ""}};
+    std::vector<std::unique_ptr<cCVSScriptInfo>> all;
+    for (const Command& command : commands) {
+        auto info = std::make_unique<cCVSScriptInfo>();
+        info->kind = command.kind;
+        info->argument = command.argument;
+        info->target = Identity(command.target);
+        all.push_back(std::make_unique<cCVSScriptInfo>(*info));
+        std::vector<std::unique_ptr<cCVSScriptInfo>> one;
+        one.push_back(std::move(info));
+        add(PortCommandSeries, -1, "").TakeScriptInfos(one);
+    }
+    add(PortCommandSeries, -1, "").TakeScriptInfos(all);
+    std::vector<std::string> before;
+    for (const auto& item : configuration->PortItems)
+        before.push_back(Describe(*item));
+
+    const std::string path = (folder_ / "ports.kdf").string();
+    ASSERT_TRUE(app.Document().OnSaveDocument(path));
+    app.NewDocument();
+    ASSERT_TRUE(app.OpenDocumentFile(path)) << (ui_.Boxes().empty() ? "" : ui_.Boxes().front().text);
+    EXPECT_TRUE(ui_.Boxes().empty()) << ui_.Boxes().front().text;
+    ASSERT_EQ(app.Network().GetDevices().size(), 1u);
+    std::vector<std::string> after;
+    for (const auto& item : app.Network().GetDevices().front()->Configurations.front()->PortItems)
+        after.push_back(Describe(*item));
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

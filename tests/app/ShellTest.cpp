@@ -27,11 +27,13 @@
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/scripts/ActionScript.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/LoadDevice.h"
 #include "network/NetworkServices.h"
 #include "values/ManagedValue.h"
+#include "widgets/RenameDialog.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/RecordingUiServices.h"
 #include "platform/Text.h"
@@ -1030,6 +1032,42 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     EXPECT_NE(std::find(windows.calls.begin(), windows.calls.end(), "close configurations, network held"),
               windows.calls.end());
     EXPECT_TRUE(frame.MapCombo().items.empty()) << "the closed design's map windows leave the combo box";
+}
+
+TEST_F(ShellTest, ClosingADesignTakesItsEditsOutOfTheUndoHistory)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    CAPPMainFrame& frame = *app->MainFrame();
+    auto undoEnabled = [&] {
+        uikit::CommandUi undo(uikit::cmd::kEditUndo);
+        frame.RouteUpdate(undo);
+        return undo.Enabled();
+    };
+    // Configure... > "..." > New, a name, OK, Close: an edit Undo can take back.
+    CDEVDeviceInstance* device = app->Document().Network()->CreateDevice(773, CAES24Path("Net", "Stage", ""));
+    ASSERT_NE(device, nullptr);
+    dialogs.Queue([&](uikit::Dialog& d) {
+        dialogs.Queue([](uikit::Dialog& name) {
+            name.UserTypes(RenameDialog::kEditId, "Matinee");
+            name.UserClicks(uikit::kIdOk);
+        });
+        d.UserClicks(ConfigurationsDialog::kNew);
+        d.UserClicks(uikit::kIdCancel);
+    });
+    cfgwin::Services().configurationsDialog(*device, 0, [] {});
+    ASSERT_EQ(device->Configurations.size(), 2u);
+    EXPECT_TRUE(undoEnabled());
+
+    // File > Close, File > New: nothing of the closed design is left to undo.
+    app->Document().SetModifiedFlag(false);
+    ASSERT_TRUE(frame.RouteCommand(uikit::cmd::kFileClose));
+    EXPECT_FALSE(undoEnabled());
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+    ASSERT_TRUE(frame.RouteCommand(uikit::cmd::kFileNew));
+    EXPECT_FALSE(undoEnabled());
+    EXPECT_TRUE(frame.RouteCommand(uikit::cmd::kEditUndo)) << "Ctrl+Z reaches the history, which has nothing";
+    EXPECT_TRUE(app->Network().GetDevices().empty());
 }
 
 TEST_F(ShellTest, MacroCompileWritesTheDesignsMacrosThroughTheBuilder)

@@ -4,7 +4,7 @@
 #include "ControlFixture.h"
 
 #include "document/DocumentWindows.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 #include "mapwin/scripts/ActionScript.h"
 #include "mapwin/scripts/ActionScriptMacro.h"
 #include "model/ByteOrderArchive.h"
@@ -22,7 +22,7 @@ namespace {
 /// A global preset that writes its recalls into the host's log.
 struct LoggedPreset : DesignPreset {
     LoggedPreset(std::string presetName, std::vector<std::string>& log) : log(log) { name = std::move(presetName); }
-    const platform::RuntimeClass& GetRuntimeClass() const override { return mapwin::cCVSScriptInfo::Class(); }
+    const platform::RuntimeClass& GetRuntimeClass() const override { return cCVSScriptInfo::Class(); }
     void Serialize(platform::Archive&) override {}
     void DeviceAdded(CDEVDeviceInstance&) override {}
     void Store() override {}
@@ -264,25 +264,25 @@ TEST_F(ActionScriptTest, TheDigestNamesTheOneTargetOfAScript)
         std::string target;
         std::int32_t argument;
     } cases[] = {
-        {"PRESET A", mapwin::cCVSScriptInfo::kPreset, "A", 0},
-        {"PRESET A;PRESET B", mapwin::cCVSScriptInfo::kSeveral, "", 0},
-        {"DELAY 1;PPRESET Scenes Night", mapwin::cCVSScriptInfo::kParamPreset, "Scenes", 1},
-        {"PPRESET Scenes Dusk", mapwin::cCVSScriptInfo::kParamPreset, "Scenes", 2},
-        {"LINK Ass0", mapwin::cCVSScriptInfo::kLink, "Ass0", 0},
-        {"LINK Ass0;PPRESET Scenes Day", mapwin::cCVSScriptInfo::kSeveral, "", 0},
-        {"MAP 1 Map Window;LINK Nowhere;PRESET Nobody", mapwin::cCVSScriptInfo::kNone, "", 0},
+        {"PRESET A", cCVSScriptInfo::kPreset, "A", 0},
+        {"PRESET A;PRESET B", cCVSScriptInfo::kSeveral, "", 0},
+        {"DELAY 1;PPRESET Scenes Night", cCVSScriptInfo::kParamPreset, "Scenes", 1},
+        {"PPRESET Scenes Dusk", cCVSScriptInfo::kParamPreset, "Scenes", 2},
+        {"LINK Ass0", cCVSScriptInfo::kLink, "Ass0", 0},
+        {"LINK Ass0;PPRESET Scenes Day", cCVSScriptInfo::kSeveral, "", 0},
+        {"MAP 1 Map Window;LINK Nowhere;PRESET Nobody", cCVSScriptInfo::kNone, "", 0},
     };
     for (const auto& c : cases) {
-        mapwin::cCVSScriptInfo info;
+        cCVSScriptInfo info;
         mapwin::ParseActionScriptInfo(info, c.script, scripts);
         EXPECT_EQ(info.kind, c.kind) << c.script;
         EXPECT_EQ(info.target.GetName(), c.target) << c.script;
         EXPECT_EQ(info.argument, c.argument) << c.script;
     }
-    mapwin::cCVSScriptInfo preset;
+    cCVSScriptInfo preset;
     mapwin::ParseActionScriptInfo(preset, "PRESET A", scripts);
     EXPECT_TRUE(preset.target.IsNameOnly());
-    mapwin::cCVSScriptInfo linked;
+    cCVSScriptInfo linked;
     mapwin::ParseActionScriptInfo(linked, "LINK Ass0", scripts);
     EXPECT_TRUE(linked.target.IsEqual(link->GetIdentity()));
 }

@@ -5,7 +5,7 @@
 #include "controls/ControlClasses.h"
 #include "controls/cCVSDropDownList.h"
 #include "controls/cCVSDropListBox.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 
 #include <memory>
 
@@ -129,7 +129,7 @@ TEST_F(DropDownListTest, StoredFormDigestsRegistrationAndMacroRecord)
     EXPECT_EQ(back.scripts, list->scripts);
     EXPECT_EQ(back.textColour, 0x00FF00u);
 
-    mapwin::cCVSScriptInfo info;
+    cCVSScriptInfo info;
     EXPECT_TRUE(list->GetScriptInfo(1, info));
     EXPECT_FALSE(list->GetScriptInfo(3, info));
 

@@ -6,7 +6,7 @@
 
 #include "mapwin/DialogBoxElement.h"
 #include "mapwin/MapMacroBuilder.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 #include "model/ByteOrderArchive.h"
 #include "model/LinkGroup.h"
 #include "platform/File.h"
@@ -207,8 +207,8 @@ TEST_F(PageRecordTest, AReferenceByDecimalNameBecomesANumber)
 
 TEST_F(PageRecordTest, AScriptDigestKeepsItsFields)
 {
-    mapwin::cCVSScriptInfo info;
-    info.kind = mapwin::cCVSScriptInfo::kSeveral;
+    cCVSScriptInfo info;
+    info.kind = cCVSScriptInfo::kSeveral;
     info.argument = -3;
     info.target.SetNumber(77, true);
     platform::MemFile file;
@@ -217,7 +217,7 @@ TEST_F(PageRecordTest, AScriptDigestKeepsItsFields)
         info.Serialize(out);
     }
     file.SeekToBegin();
-    mapwin::cCVSScriptInfo back;
+    cCVSScriptInfo back;
     platform::Archive in(file, platform::Archive::Mode::Load);
     back.Serialize(in);
     EXPECT_EQ(back.kind, 4);

@@ -5,7 +5,7 @@
 #include "controls/ControlClasses.h"
 #include "controls/cCVSScriptButton.h"
 #include "diagram/CDiagramItem.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 #include "mapwin/scripts/ActionScript.h"
 
 namespace korvalin::test {
@@ -184,7 +184,7 @@ TEST_F(ScriptButtonTest, RegisteredAtItsSizeWithItsPagesDigestsAndMacroRecord)
     EXPECT_EQ(one.bistate.shape.count, 0);
 
     // Script 1 of a one-state button is no script.
-    mapwin::cCVSScriptInfo info;
+    cCVSScriptInfo info;
     EXPECT_TRUE(button->GetScriptInfo(0, info));
     EXPECT_FALSE(button->GetScriptInfo(1, info));
     button->forcedOff = 0;

@@ -210,9 +210,9 @@ cCCPPortItem& AddPortItem(CDEVConfigurationInstance& configuration, std::int32_t
 void AddScriptInfo(cCCPPortItem& item, std::int32_t kind, const std::string& target, std::int32_t argument)
 {
     auto info = std::make_unique<cCVSScriptInfo>();
-    info->Kind = kind;
-    info->Target.SetNameAndNumber(0x5EED, target);
-    info->Argument = argument;
+    info->kind = kind;
+    info->target.SetNameAndNumber(0x5EED, target);
+    info->argument = argument;
     item.ScriptInfos.push_back(std::move(info));
 }
 

@@ -119,8 +119,8 @@ TEST_F(NetworkTest, ConfigurationKeepsMacroDataPortItemsAndLayoutGrid)
     input->Port = 3;
     input->DeadState = true;
     auto info = std::make_unique<cCVSScriptInfo>();
-    info->Kind = 2;
-    info->Target = Identity("Scene 1");
+    info->kind = 2;
+    info->target = Identity("Scene 1");
     input->ScriptInfos.push_back(std::move(info));
     config->PortItems.push_back(std::move(input));
     auto output = std::make_unique<cCCPPortItem>(cCCPPortItem::kOutput);
@@ -147,8 +147,8 @@ TEST_F(NetworkTest, ConfigurationKeepsMacroDataPortItemsAndLayoutGrid)
     EXPECT_FALSE(in.DeadState);  // the dead state is never stored
     EXPECT_TRUE(in.Active);      // its value is in the design
     ASSERT_EQ(in.ScriptInfos.size(), 1u);
-    EXPECT_EQ(in.ScriptInfos[0]->Kind, 2);
-    EXPECT_EQ(in.ScriptInfos[0]->Target.GetName(), "Scene 1");
+    EXPECT_EQ(in.ScriptInfos[0]->kind, 2);
+    EXPECT_EQ(in.ScriptInfos[0]->target.GetName(), "Scene 1");
     const cCCPPortItem& out = *read->PortItems[1];
     EXPECT_EQ(out.PortKind, cCCPPortItem::kOutput);
     EXPECT_EQ(out.Name, "Lamp");

@@ -117,8 +117,8 @@ TEST_F(PortItemTest, AnItemWithoutEditorLeavesItsConfigurationWithItsValueOrScri
     cCCPPortItem& series = Add(PortCommandSeries, Identity());
     std::vector<std::unique_ptr<cCVSScriptInfo>> infos;
     infos.push_back(std::make_unique<cCVSScriptInfo>());
-    infos.back()->Kind = 2;
-    infos.back()->Target = *other->ValueIds.front();
+    infos.back()->kind = 2;
+    infos.back()->target = *other->ValueIds.front();
     series.Bind(&registry);
     series.TakeScriptInfos(infos);
     EXPECT_TRUE(infos.empty());

@@ -7,6 +7,7 @@
 #include "ModalUser.h"
 
 #include "app/DesignerCommands.h"
+#include "classlib/CAES24Path.h"
 #include "controls/cCVSDiscreteControl.h"
 #include "controls/cCVSFader.h"
 #include "document/KorvalinDoc.h"
@@ -19,6 +20,8 @@
 #include "mapwin/view/CCVSDataSet.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
 #include "uikit/CommandIds.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "model/WireEncoding.h"
@@ -190,6 +193,75 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
     platform::SetUi(nullptr);
 }
 
+// The program's timers run while a sheet is open, and what they do can take the sheet's object
+// away: a device deleted takes its block, a design closed takes every control. The sheet then
+// closes as by Cancel, OK can store nothing, and the designer goes on.
+TEST(MapProperties, ASheetWhoseObjectGoesWhileItIsOpenClosesWithoutStoring)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("mapprops-gone");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        DesignerApp& app = designer.App();
+        mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
+        ASSERT_NE(map, nullptr);
+        CAPPKorvalinDoc& document = app.Document();
+        mapwin::CCVSView& view = map->Frame().ViewAt(0);
+        mapwin::cCVSObjectList& page = *view.Container();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(map, &key);
+
+        // The device block's sheet, its device deleted while it is open.
+        CDEVInfo& network = *document.Network();
+        CDEVDeviceInstance* stage = network.CreateDevice(773, CAES24Path("", "Stage", ""));
+        ASSERT_NE(stage, nullptr);
+        mapwin::cCVSControl* block = mapwin::MakeDeviceBlock(stage->Path);
+        ASSERT_NE(block, nullptr);
+        block->SetRect({40, 40, 140, 90});
+        page.AddItem(block, {});
+        page.SelectItem(block, 1, {});
+        bool closedWithItsDevice = false;
+        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+            network.DeleteDevice(stage);
+            closedWithItsDevice = !sheet.isVisible();
+            // A click that would still reach OK stores nothing and checks no name.
+            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+        EXPECT_TRUE(closedWithItsDevice);
+        EXPECT_TRUE(page.ItemList().empty()) << "the block went with its device";
+        EXPECT_TRUE(network.GetDevices().empty());
+
+        // Two controls' sheet, the design closed under it.
+        auto* first = new SheetSwitch;
+        first->SetRect({40, 40, 120, 90});
+        page.AddItem(first, {});
+        auto* second = new SheetSwitch;
+        second->SetRect({160, 40, 240, 90});
+        page.AddItem(second, {});
+        page.SelectItem(first, 1, {});
+        page.SelectItem(second, 1, {});
+        ASSERT_EQ(page.CountSelected(), 2);
+        bool closedWithTheDesign = false;
+        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+            test::Control<QCheckBox>(sheet, mapwin::cPRPPropPageGeneral::kTransparentId)->click();
+            document.SetModifiedFlag(false);
+            ASSERT_TRUE(app.OnFileClose());
+            closedWithTheDesign = !sheet.isVisible();
+            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        // The view goes with the design while its command runs: the command is routed as the
+        // map window's menu routes it, and nothing of the view is used afterwards.
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+        EXPECT_TRUE(closedWithTheDesign);
+        EXPECT_FALSE(app.HasDesign());
+        EXPECT_FALSE(app.Document().IsModified());
+    }
+    platform::SetUi(nullptr);
+}
 
 // The example design's fader on the rack's gain: its sheet's "Operation" page shows the gain's
 // present value and its limits as the gain writes itself, in decibels, and a limit typed in

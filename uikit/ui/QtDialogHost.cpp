@@ -541,7 +541,10 @@ int QtDialogHost::RunSheet(PropertySheet& sheet)
         sheet.PressCancel();
         window.reject();
     });
+    // Closed from outside when what it shows goes while it runs (a timer of the program's).
+    sheet.SetCloser([&window] { window.reject(); });
     window.exec();
+    sheet.SetCloser({});
     if (!sheet.IsEnded())
         sheet.PressCancel();
     return sheet.Result();

@@ -14,7 +14,7 @@
 #include "controls/cCVSSwitch.h"
 #include "document/DocumentWindows.h"
 #include "gfx/RecordingDeviceContext.h"
-#include "mapwin/cCVSScriptInfo.h"
+#include "config/cCVSScriptInfo.h"
 #include "uikit/DialogHost.h"
 
 namespace korvalin::test {
@@ -50,7 +50,7 @@ TEST(PortBlocksTest, BlocksAndPortsStandWhereTheGroupsPutThem)
 /// A design preset the scripts can name.
 struct NamedPreset : DesignPreset {
     explicit NamedPreset(std::string presetName) { name = std::move(presetName); }
-    const platform::RuntimeClass& GetRuntimeClass() const override { return mapwin::cCVSScriptInfo::Class(); }
+    const platform::RuntimeClass& GetRuntimeClass() const override { return cCVSScriptInfo::Class(); }
     void Serialize(platform::Archive&) override {}
     void DeviceAdded(CDEVDeviceInstance&) override {}
     void Store() override {}
@@ -241,7 +241,7 @@ TEST_F(ControlPortViewTest, ScriptCommandsBecomePresetsOrOneCommandSeries)
     EXPECT_TRUE(series.DeadState);
     EXPECT_TRUE(series.Active);
     ASSERT_EQ(series.ScriptInfos.size(), 2u);
-    EXPECT_EQ(series.ScriptInfos[1]->Target.GetName(), "Night");
+    EXPECT_EQ(series.ScriptInfos[1]->target.GetName(), "Night");
 
     ports->DropControls({several}, PortCentre(0, 4));
     ASSERT_EQ(ui.Boxes().size(), 1u);
@@ -268,7 +268,7 @@ TEST_F(ControlPortViewTest, PresetButtonsAndParameterPresetBarsBecomeRecallsOfTh
     const auto& items = device->GetCurrentConfiguration()->PortItems;
     EXPECT_TRUE(items[1]->IsBoundTo(bar->Store()->GetIdentity()));
     ASSERT_EQ(items[3]->ScriptInfos.size(), 2u);
-    EXPECT_EQ(items[3]->ScriptInfos[1]->Argument, 1);
+    EXPECT_EQ(items[3]->ScriptInfos[1]->argument, 1);
 }
 
 TEST_F(ControlPortViewTest, AnAssignmentMovesOnlyToAFreePortOfItsKindAndDeleteRemovesIt)

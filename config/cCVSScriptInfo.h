@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
-namespace korvalin::mapwin {
+namespace korvalin {
 
-/// @brief The digest of one action-script command, as the control-port editor reads it:
-/// kind 0 none, 1 PPRESET, 2 PRESET, 3 LINK, 4 more than one command.
+/// @brief The digest of one action-script command: kind 0 none, 1 PPRESET, 2 PRESET, 3 LINK,
+/// 4 more than one command, with the command's target and number argument. The map controls
+/// make it from their scripts; a control-port assignment that steps through a command series
+/// keeps one per command and stores them in the design file. One class for both, as a design
+/// file names one class for the stored name.
 class cCVSScriptInfo : public platform::Object {
 public:
     enum Kind : std::int32_t { kNone = 0, kParamPreset = 1, kPreset = 2, kLink = 3, kSeveral = 4 };
@@ -24,4 +27,4 @@ public:
     Identity target;
 };
 
-}  // namespace korvalin::mapwin
+}  // namespace korvalin
