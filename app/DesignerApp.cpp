@@ -22,6 +22,7 @@
 #include "classlib/MacroDialogs.h"
 #include "controls/cCVSRotary.h"
 #include "diagram/CDiagramModel.h"
+#include "model/UndoHistory.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "platform/ProgramPath.h"
@@ -128,6 +129,11 @@ CAPPDesignerApp::~CAPPDesignerApp()
     cfgwin::Services().askObjectName = nullptr;
     cfgwin::Services().newImageElement = nullptr;
     macrowin::MacroServices().buildMacros = nullptr;
+    // The program-wide state of a session ends with it: a designer started next in the same
+    // process begins with the Add Wires tool, no history to undo and no event-log request.
+    diagram::DiagramToolMode() = diagram::kToolAddWires;
+    UndoHistory::Instance().Clear();
+    EventViewerRequested() = false;
 }
 
 void CAPPDesignerApp::InstallConfigWindowDialogs()

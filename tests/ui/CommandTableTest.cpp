@@ -26,6 +26,7 @@
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapMenus.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "netwin/NetworkView.h"
 #include "netwin/ui/NetworkWindow.h"
@@ -722,6 +723,35 @@ TEST_F(CommandTable, TheMapBarListAndGoToFollowTheMapWindows)
         ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
     }
     EXPECT_EQ(offered, before);
+}
+
+}  // namespace
+}  // namespace korvalin
+namespace korvalin {
+namespace {
+
+TEST_F(CommandTable, TheNextDesignerInTheProcessStartsAsTheFirstDid)
+{
+    // What a session leaves in the program-wide state: the wiring tool chosen, an event-log
+    // request not yet taken, an edit in the undo history.
+    Map();
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Object"), QStringLiteral("Edit Wires")));
+    ASSERT_EQ(diagram::DiagramToolMode(), diagram::kToolEditWires);
+    EventViewerRequested() = true;
+    UndoHistory::Instance().Commit();
+    TearDown();
+    main_ = nullptr;
+
+    // The next designer of this process sees none of it.
+    platform::SetUi(&services_);
+    designer_.emplace(services_);
+    ASSERT_TRUE(designer_->Start(profile_.Path()));
+    EXPECT_EQ(diagram::DiagramToolMode(), diagram::kToolAddWires);
+    EXPECT_FALSE(EventViewerRequested());
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+    EXPECT_EQ(mapwin::ui::ActiveMapFrame(), nullptr);
+    EXPECT_EQ(cfgwin::ui::ActiveConfigFrame(), nullptr);
+    EXPECT_TRUE(diagram::CDiagramClipboard::Instance().items.empty());
 }
 
 }  // namespace
