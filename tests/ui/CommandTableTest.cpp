@@ -673,6 +673,12 @@ TEST_F(CommandTable, TheMapBarListAndGoToFollowTheMapWindows)
     ASSERT_NE(added, nullptr);
     const QString title = added->windowTitle();
     ASSERT_EQ(listed(), QStringList(before) << title);
+    // The map bar over the new window, to look at: its list and Delete Map.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Map Toolbar")));
+    maps->setCurrentIndex(static_cast<int>(before.size()));
+    const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "example";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(main_->grab().save(QString::fromStdString((folder / "map-bar-with-a-new-window.png").string())));
     emit maps->activated(0);
     QApplication::processEvents();
     ASSERT_NE(Client().currentSubWindow()->widget(), added);
