@@ -302,6 +302,9 @@ std::vector<WindowKind> Kinds()
         notOnLayout.erase(id);
     std::set<CommandId> notOnPorts = PageCommandsElsewhere();
     notOnPorts.erase(kPaste);  // its own menu's Paste
+    std::set<CommandId> notOnKitList = PageCommandsElsewhere();
+    for (CommandId id : {kCopy, kPrint, kPreview})  // the report's
+        notOnKitList.erase(id);
     const std::set<CommandId> notOnMap{32812, 32813, 32787, kNextPane, kPrevPane};
     return {
         {"map window", {}, {},
@@ -321,8 +324,8 @@ std::vector<WindowKind> Kinds()
         {"control-port window", QStringLiteral("Design"), QStringLiteral("Control Ports..."),
          [](QMdiArea& area) -> QWidget* { return ChildWindow<ports::ui::ControlPortWindow>(area); }, {kPaste},
          notOnPorts, {}, kMapWindowEdit},
-        {"kit list", QStringLiteral("View"), QStringLiteral("Kit List"), HostingWindow<cKITListView>, {},
-         PageCommandsElsewhere(), {}, kMapWindowEdit},
+        {"kit list", QStringLiteral("View"), QStringLiteral("Kit List"), HostingWindow<cKITListView>,
+         {kCopy, kPrint, kPreview}, notOnKitList, {}, kMapWindowEdit},
         // A processing object's control panel: a map window of its own pages, in Operate.
         {"control panel", {}, {}, ControlPanelWindow, MapOwn(), notOnMap,
          [](DesignerApp& app) {

@@ -93,6 +93,9 @@ inline ModalUser::Step ChooseFile(std::filesystem::path path)
         if (!dialog)
             return false;
         dialog->selectFile(QString::fromStdString(path.string()));
+        // Typed into its file-name box too: selectFile leaves the box as it is while it has the focus.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QString::fromStdString(path.string()));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         return true;
     };
