@@ -130,6 +130,11 @@ CAPPDesignerApp::~CAPPDesignerApp()
     cfgwin::Services().askObjectName = nullptr;
     cfgwin::Services().newImageElement = nullptr;
     macrowin::MacroServices().buildMacros = nullptr;
+    // The program-wide state of a session ends with it: a designer started next in the same
+    // process begins with the Add Wires tool, no history to undo and no event-log request.
+    diagram::DiagramToolMode() = diagram::kToolAddWires;
+    UndoHistory::Instance().Clear();
+    EventViewerRequested() = false;
 }
 
 void CAPPDesignerApp::InstallConfigWindowDialogs()

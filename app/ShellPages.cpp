@@ -195,9 +195,9 @@ public:
     {
         // The preference pages, gallery, kit list, design properties, network window and map
         // windows open through their own entry points.
+        // Properties... (Alt+Enter) is a map page's or a layout's: with neither active it is disabled.
         for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kImageGallery, dcmd::kKitList, dcmd::kFileProperties,
-                                    dcmd::kProperties, dcmd::kNetworkView, dcmd::kNewWindow, dcmd::kGoTo,
-                                    dcmd::kMacroCreationView}) {
+                                    dcmd::kNetworkView, dcmd::kNewWindow, dcmd::kGoTo, dcmd::kMacroCreationView}) {
             app.OnCommand(id, [&app, id] { Run(app, id); });
             app.OnCommandUpdate(id, [&app, id](uikit::CommandUi& ui) { ui.Enable(IsAvailable(app, id)); });
         }
@@ -309,7 +309,7 @@ void SetWindows(ShellPageWindows* windows)
 bool IsShellPageCommand(uikit::CommandId id)
 {
     return id == dcmd::kPreferences || id == dcmd::kImageGallery || id == dcmd::kKitList ||
-           id == dcmd::kFileProperties || id == dcmd::kProperties || IsDocumentWindowCommand(id);
+           id == dcmd::kFileProperties || IsDocumentWindowCommand(id);
 }
 
 bool IsAvailable(CAPPDesignerApp& app, uikit::CommandId id)

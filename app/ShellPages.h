@@ -102,7 +102,7 @@ public:
 void SetWindows(ShellPageWindows* windows);
 
 /// The commands routed here: Preferences (32914), Image Gallery (32839), Kit List (32913),
-/// System Design File (32915), the Design menu's Properties (32819), Network View (32818),
+/// System Design File (32915), Network View (32818),
 /// New Window (32778), Go To (32781) and Macro Creation View (32867).
 bool IsShellPageCommand(uikit::CommandId id);
 /// Whether the command has a window to open (its menu item and button are enabled).

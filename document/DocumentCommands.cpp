@@ -153,17 +153,17 @@ void CAPPKorvalinDoc::OnDeleteMapWindow()
             return;
     }
     page->inUse = false;
-    // The tab goes while its window's record still exists: a window left without tabs closes
-    // and lets go of the record before the record may go below.
     CMapWindowRecord* record = RecordOf(page);
-    windows_->RemoveTabOf(*page);
-    if (record) {
+    if (record)
         record->RemovePage(page);
-        if (record->IsEmpty()) {
-            if (nextFrameRecord == record)
-                nextFrameRecord = nullptr;
-            std::erase_if(records, [&](const auto& r) { return r.get() == record; });
-        }
+    // The tab goes while its window's record still exists: a window left without tabs closes
+    // and lets go of the record before the record may go below. Its view closing takes the
+    // page, now out of use, out of the design (RemoveDataSet).
+    windows_->RemoveTabOf(*page);
+    if (record && record->IsEmpty()) {
+        if (nextFrameRecord == record)
+            nextFrameRecord = nullptr;
+        std::erase_if(records, [&](const auto& r) { return r.get() == record; });
     }
     SetModifiedFlag();
     windows_->ClearUndoHistory();

@@ -18,6 +18,7 @@
 #include "panel/designer/ui/PageDesignerWindow.h"
 #include "presets/PresetView.h"
 #include "presets/ui/PresetWindow.h"
+#include "shell/KitList.h"
 #include "ui/MainFrameBars.h"
 #include "uikit/CommandIds.h"
 #include "uikit/Resources.h"
@@ -210,7 +211,11 @@ uikit::CommandTarget* MainWindow::ActiveChildTarget()
         return childRoute_->Follow(&network->View(), document);
     if (auto* presets = dynamic_cast<CCOMPresetFrame*>(window))
         return childRoute_->Follow(&presets->View(), document);
-    // The kit list and any other window of the design: the design's commands.
+    // The kit list prints and copies its report.
+    for (auto* host : window->findChildren<uikit::ui::QtWindowHost*>())
+        if (auto* kitList = dynamic_cast<cKITListView*>(&host->Hosted()))
+            return childRoute_->Follow(kitList, document);
+    // Any other window of the design: the design's commands.
     return childRoute_->Follow(nullptr, document);
 }
 

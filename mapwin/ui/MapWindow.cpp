@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleOptionTab>
@@ -349,13 +351,22 @@ int MapViewCount(const CAPPKorvalinDoc& document)
 
 MapWindow* ActiveMapWindow(const CAPPKorvalinDoc& document)
 {
+    MapWindow* window = nullptr;
     if (MapWindow* last = LastActive(); last && &last->Document() == &document)
-        return last;
+        window = last;
     const std::vector<QPointer<MapWindow>>& windows = Windows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    for (auto it = windows.rbegin(); it != windows.rend() && !window; ++it)
         if (&(*it)->Document() == &document)
-            return *it;
-    return nullptr;
+            window = *it;
+    // Inside a main window, only while it is the window the user works in: a map window hidden
+    // behind the network window is not the one the menus speak of.
+    auto* sub = window ? qobject_cast<QMdiSubWindow*>(OuterFrame(window)) : nullptr;
+    if (sub && sub->mdiArea()) {
+        QMdiSubWindow* current = sub->mdiArea()->currentSubWindow();
+        auto* active = current ? dynamic_cast<MapWindow*>(current->widget()) : nullptr;
+        return active && &active->Document() == &document ? active : nullptr;
+    }
+    return window;
 }
 
 DesignPage* ActiveMapPage(const CAPPKorvalinDoc& document)

@@ -76,7 +76,9 @@ CCVSView* ActiveMapView();
 CMAPFrame* ActiveMapFrame();
 /// How many map views the design's open windows hold.
 int MapViewCount(const CAPPKorvalinDoc& document);
-/// The design's map window activated last (or else opened last) that is still open, or null.
+/// The design's map window the user works in: inside a main window its active child window when
+/// that is one of the design's map windows; as windows of their own, the one activated last (or
+/// else opened last) that is still open. Null when there is none.
 MapWindow* ActiveMapWindow(const CAPPKorvalinDoc& document);
 /// The page of the active map window's current tab, or null.
 DesignPage* ActiveMapPage(const CAPPKorvalinDoc& document);

@@ -59,7 +59,14 @@ const CCVSView*& PanesOwner()
 CCVSView::~CCVSView()
 {
     CancelPlacing();
+    CCVSDataSet* page = page_;
     ForgetPage();
+    // The design forgets a closed window's page when the user deleted it, and the map bar's
+    // list follows; the macro window keeps its pages whatever its views do.
+    if (page && page->typeName != CCOMDataSet::kMacroWindowType) {
+        document_.RemoveDataSet(page);
+        document_.RefreshMapWindowCombo();
+    }
     // A closed window's selection must not linger in the status bar.
     if (PanesOwner() == this)
         OnKillFocus();
@@ -143,6 +150,8 @@ void CCVSView::OnInitialUpdate()
     gfx::Rect extent;
     container_->GetExtent(extent);
     SetScrollSizes({std::max(extent.right, 1), std::max(extent.bottom, 1)});
+    // A page newly shown (a new window's among them) is offered by the map bar's list.
+    document_.RefreshMapWindowCombo();
 }
 
 // ------------------------------------------------------------------------------ rights

@@ -5,6 +5,7 @@
 #include "shell/KitList.h"
 #include "shell/Preferences.h"
 #include "shell/ShellCommands.h"
+#include "uikit/CommandIds.h"
 #include "uikit/ui/ProgramPrinter.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
@@ -63,6 +64,10 @@ public:
         addAction(print);
         addAction(preview);
         setContextMenuPolicy(Qt::ActionsContextMenu);
+        // The main window's Print and Print Preview reach the view (Copy is its own) while this
+        // window is the active one.
+        view_.OnCommand(uikit::cmd::kFilePrint, [this] { PrintKitList(this, view_); });
+        view_.OnCommand(uikit::cmd::kFilePrintPreview, [this] { PreviewKitList(this, view_); });
         view_.OnInitialUpdate();
     }
     // The host lets go of the view before the view goes.

@@ -962,15 +962,18 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     CAPPMainFrame& frame = *app->MainFrame();
     EXPECT_EQ(app->Document().designFilesDirectory, app->DesignFilesDirectory());
     windows.calls.clear();
-    for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kProperties, dcmd::kFileProperties, dcmd::kImageGallery,
-                                dcmd::kKitList}) {
+    for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kFileProperties, dcmd::kImageGallery, dcmd::kKitList}) {
         uikit::CommandUi ui(id);
         frame.RouteUpdate(ui);
         EXPECT_TRUE(ui.Enabled()) << id;
         EXPECT_TRUE(frame.RouteCommand(id)) << id;
     }
-    EXPECT_EQ(windows.calls, (std::vector<std::string>{"preferences", "properties", "properties", "gallery",
-                                                       "kit list New file"}));
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"preferences", "properties", "gallery", "kit list New file"}));
+    // Properties... belongs to a map page or a layout: with neither, nothing takes it.
+    uikit::CommandUi properties(dcmd::kProperties);
+    frame.RouteUpdate(properties);
+    EXPECT_FALSE(properties.Enabled());
+    EXPECT_FALSE(frame.RouteCommand(dcmd::kProperties));
     EXPECT_EQ(app->ResponseSpeed(), 1200) << "the preferences are read again after OK";
     EXPECT_EQ(cfgwin::Services().responseSpeedMs, 1200) << "the configuration windows' check waits as long";
 

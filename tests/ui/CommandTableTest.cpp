@@ -1,8 +1,8 @@
 // Every command of the designer's menus, bars, keys and context menus, walked with the example
 // design open and each kind of design window active inside the main window: each reaches a
-// handler on the route (the active window, its view, the design, the application), or it is one
-// that window leaves disabled, and the commands that belong to a window reach that window's own
-// route. The commands a user needs most, placing every control on a page and the layout
+// handler on the route (the active window, its view, the design, the application) and is enabled
+// there, or it is one that window leaves disabled; the commands that belong to a window reach that
+// window's own route, and the menus a window carries itself offer only what it takes. The commands a user needs most, placing every control on a page and the layout
 // commands of a configuration, are run through their menus; Make Full Size and the map bar's
 // list act on the windows inside the main window.
 #include "DesignerOnScreen.h"
@@ -10,32 +10,41 @@
 #include "app/DesignerCommands.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
+#include "cfgedit/ports/ui/ControlPortWindow.h"
 #include "cfgedit/ui/ConfigWindow.h"
 #include "cfgedit/ui/MacroWindow.h"
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 #include "cfgedit/window/CCFGFrame.h"
 #include "diagram/CDiagramModel.h"
 #include "document/KorvalinDoc.h"
+#include "document/SecurityDialogs.h"
 #include "mapwin/MapObjectTypes.h"
+#include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSObjectList.h"
+#include "mapwin/linking/MapLinking.h"
 #include "mapwin/view/CCVSDataSet.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapMenus.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
+#include "netwin/NetworkView.h"
 #include "netwin/ui/NetworkWindow.h"
 #include "panel/designer/ui/PageDesignerWindow.h"
 #include "network/NetworkInfo.h"
 #include "presets/ui/PresetWindow.h"
+#include "shell/KitList.h"
 #include "ui/MainFrameBars.h"
 #include "uikit/CommandIds.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -179,7 +188,27 @@ struct WindowKind {
     std::set<CommandId> disabled;
     /// What the design needs before the window can open (none: nothing).
     std::function<void(DesignerApp&)> prepare;
+    /// Commands that reach a handler here and stay disabled while the window is active: the
+    /// map-window commands of the design over any other window. Every other command reached is
+    /// enabled.
+    std::set<CommandId> greyed = {};
+    /// Commands reached here whose state follows what the window holds (its selection, the
+    /// clipboard), not which window is active.
+    std::set<CommandId> varies = {};
 };
+
+/// Commands whose state follows the design or the program, whatever window is active: the
+/// network-status button (the link), Undo (the history), the recent files after the first (the
+/// list) and Button Setup... (a remote panel selected).
+const std::set<CommandId> kFollowTheDesign = {dcmd::kNetworkStatus, uikit::cmd::kFileMruFirst + 1, uikit::cmd::kFileMruFirst + 2,
+                                              uikit::cmd::kFileMruFirst + 3, uikit::cmd::kEditUndo, dcmd::kButtonSetup};
+
+/// Rename... and Delete act on the active map window's page: over any other window, disabled.
+const std::set<CommandId> kMapWindowEdit = {dcmd::kRenameMap, dcmd::kDeleteMap};
+
+/// A layout's Properties..., Cut, Copy and Paste follow its selection and the clipboard.
+const std::set<CommandId> kLayoutSelection = {dcmd::kProperties, uikit::cmd::kEditCut, uikit::cmd::kEditCopy,
+                                              uikit::cmd::kEditPaste};
 
 constexpr CommandId kCut = uikit::cmd::kEditCut, kCopy = uikit::cmd::kEditCopy, kPaste = uikit::cmd::kEditPaste;
 constexpr CommandId kPrint = uikit::cmd::kFilePrint, kPreview = uikit::cmd::kFilePrintPreview;
@@ -222,8 +251,46 @@ std::set<CommandId> PageCommandsElsewhere()
     ids.erase(32774);  // Device...: the design adds the device without placing it
     ids.insert({kCut, kCopy, kPaste, kPrint, kPreview, 32814, 32815, 32816, 32812, 32813, 32787, 32800, 32801, 32802,
                 32803, dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile, dcmd::kExportMap,
-                kNextPane, kPrevPane});
+                kNextPane, kPrevPane, dcmd::kProperties});
     return ids;
+}
+
+/// A child window whose hosted window is a `V`.
+template <class V> QWidget* HostingWindow(QMdiArea& area)
+{
+    for (QMdiSubWindow* sub : area.subWindowList())
+        for (auto* host : sub->widget()->findChildren<uikit::ui::QtWindowHost*>())
+            if (dynamic_cast<V*>(&host->Hosted()))
+                return sub->widget();
+    return nullptr;
+}
+
+/// The map window of a control panel.
+QWidget* ControlPanelWindow(QMdiArea& area)
+{
+    for (QMdiSubWindow* sub : area.subWindowList())
+        if (auto* map = dynamic_cast<mapwin::ui::MapWindow*>(sub->widget()); map && map->Frame().IsControlPanel())
+            return map;
+    return nullptr;
+}
+
+/// Every action of the menus a child window carries itself.
+std::vector<QAction*> OwnMenuActions(QWidget& window)
+{
+    std::vector<QAction*> actions;
+    std::function<void(QMenu&)> walk = [&](QMenu& menu) {
+        emit menu.aboutToShow();
+        for (QAction* action : menu.actions())
+            if (action->menu())
+                walk(*action->menu());
+            else if (!action->isSeparator())
+                actions.push_back(action);
+    };
+    for (QMenuBar* bar : window.findChildren<QMenuBar*>())
+        for (QAction* top : bar->actions())
+            if (top->menu())
+                walk(*top->menu());
+    return actions;
 }
 
 std::vector<WindowKind> Kinds()
@@ -233,21 +300,41 @@ std::vector<WindowKind> Kinds()
     // New Text and New Image are the layout's too; Device... the design's.
     for (CommandId id : {32777u, 32773u, 32774u})
         notOnLayout.erase(id);
+    std::set<CommandId> notOnPorts = PageCommandsElsewhere();
+    notOnPorts.erase(kPaste);  // its own menu's Paste
+    std::set<CommandId> notOnKitList = PageCommandsElsewhere();
+    for (CommandId id : {kCopy, kPrint, kPreview})  // the report's
+        notOnKitList.erase(id);
+    const std::set<CommandId> notOnMap{32812, 32813, 32787, kNextPane, kPrevPane};
     return {
         {"map window", {}, {},
-         [](QMdiArea& area) -> QWidget* { return ChildWindow<mapwin::ui::MapWindow>(area); }, MapOwn(),
-         {32812, 32813, 32787, kNextPane, kPrevPane}, {}},
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<mapwin::ui::MapWindow>(area); }, MapOwn(), notOnMap, {}},
         {"configuration window", QStringLiteral("Design"), QStringLiteral("Configure..."),
          [](QMdiArea& area) -> QWidget* { return ChildWindow<cfgwin::ui::ConfigWindow>(area); }, LayoutOwn(),
-         notOnLayout, {}},
+         notOnLayout, {}, kMapWindowEdit, kLayoutSelection},
         {"macro creation window", QStringLiteral("View"), QStringLiteral("Macro Creation View"),
          [](QMdiArea& area) -> QWidget* { return ChildWindow<cfgwin::ui::MacroWindow>(area); }, LayoutOwn(),
-         notOnLayout, {}},
+         notOnLayout, {}, kMapWindowEdit, kLayoutSelection},
         {"network window", QStringLiteral("View"), QStringLiteral("Network View"),
-         [](QMdiArea& area) -> QWidget* { return ChildWindow<CNETFrame>(area); }, {}, PageCommandsElsewhere(), {}},
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<CNETFrame>(area); }, {CNTWView::kLoadSoftware},
+         PageCommandsElsewhere(), {}, kMapWindowEdit},
         {"presets window", QStringLiteral("View"), QStringLiteral("Preset View"),
          [](QMdiArea& area) -> QWidget* { return ChildWindow<CCOMPresetFrame>(area); }, {}, PageCommandsElsewhere(),
-         {}},
+         {}, kMapWindowEdit},
+        {"control-port window", QStringLiteral("Design"), QStringLiteral("Control Ports..."),
+         [](QMdiArea& area) -> QWidget* { return ChildWindow<ports::ui::ControlPortWindow>(area); }, {kPaste},
+         notOnPorts, {}, kMapWindowEdit},
+        {"kit list", QStringLiteral("View"), QStringLiteral("Kit List"), HostingWindow<cKITListView>,
+         {kCopy, kPrint, kPreview}, notOnKitList, {}, kMapWindowEdit},
+        // A processing object's control panel: a map window of its own pages, in Operate.
+        {"control panel", {}, {}, ControlPanelWindow, MapOwn(), notOnMap,
+         [](DesignerApp& app) {
+             CDEVDeviceInstance& rack = *app.Document().Network()->GetDevices().front();
+             CDEVProcessingObjectInstance* crossover =
+                 app.Document().Network()->AddProcessingObject(320, rack.Configurations[0].get(), &rack);
+             ASSERT_NE(crossover, nullptr);
+             ASSERT_NE(app.Document().OpenControlPanel(*crossover, 0), nullptr);
+         }},
         // Last: its remote panel, added to the design and selected, is no other window's.
         {"button setup window", QStringLiteral("Design"), QStringLiteral("Button Setup..."),
          [](QMdiArea& area) -> QWidget* { return ChildWindow<paneldesigner::ui::PageDesignerWindow>(area); }, {},
@@ -257,7 +344,8 @@ std::vector<WindowKind> Kinds()
              CDEVDeviceInstance* panel = network.CreateDevice(772, CAES24Path("Net", "Lobby", ""));
              ASSERT_NE(panel, nullptr);
              ASSERT_TRUE(network.SelectDevice(panel));
-         }},
+         },
+         kMapWindowEdit},
     };
 }
 
@@ -339,6 +427,20 @@ TEST_F(CommandTable, EveryCommandReachesTheActiveWindowOrIsDisabledThere)
             frame.RouteUpdate(ui);
             EXPECT_FALSE(ui.Enabled()) << id << " is disabled";
         }
+        // Reached: enabled, unless the window's kind leaves it disabled while it is active.
+        for (CommandId id : commands) {
+            if (unreached.count(id) || kFollowTheDesign.count(id) || kind.varies.count(id))
+                continue;
+            uikit::CommandUi ui(id);
+            frame.RouteUpdate(ui);
+            const bool greyed = kind.greyed.count(id) != 0;
+            EXPECT_EQ(ui.Enabled(), !greyed) << id << (greyed ? " is disabled here" : " is enabled here");
+        }
+        // The menus the window carries itself offer what it takes; the software loader only online.
+        for (QAction* action : OwnMenuActions(*window)) {
+            const bool online = QString(action->text()).remove(QLatin1Char('&')) == QStringLiteral("Load Software...");
+            EXPECT_EQ(action->isEnabled(), !online) << action->text().toStdString();
+        }
         // The window's own commands reach its own route, not a window behind it.
         uikit::CommandTarget* own = main_->ActiveChildTarget();
         ASSERT_NE(own, nullptr);
@@ -367,6 +469,17 @@ TEST_F(CommandTable, EveryContextMenuCommandReachesItsView)
                      mapwin::view_cmd::kMenuParamPresetBar, mapwin::kMenuDeviceBlock})
         Commands(mapwin::MapPopupMenu(menu, 0), ids);
     EXPECT_EQ(Text(Unreached(route, ids)), "") << "the map's context menus";
+    // What each control of the page adds to its menu as it opens, with the page's link item.
+    std::set<CommandId> added;
+    for (diagram::CDiagramItem* item : view.DataSet()->Container().ItemList())
+        if (auto* control = dynamic_cast<mapwin::cCVSControl*>(item)) {
+            uikit::MenuItem menu = mapwin::MapPopupMenu(control->GetContextMenuId(), 0);
+            control->PrepareContextMenu(menu);
+            mapwin::AddLinkMenuItem(view.DataSet()->Container(), menu.items);
+            Commands(menu, added);
+        }
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(Text(Unreached(route, added)), "") << "the items the controls add";
 
     // The layout's context menu goes to the layout view of the active configuration window.
     App().Document().Network()->SelectDevice(&Rack());
@@ -537,6 +650,117 @@ TEST_F(CommandTable, MakeFullSizeAndTheMapBarBringTheWindowsForward)
     ASSERT_NE(entry, nullptr) << "the Window menu names the configuration window";
     entry->trigger();
     EXPECT_EQ(Client().currentSubWindow(), configurationFrame);
+}
+
+}  // namespace
+}  // namespace korvalin
+namespace korvalin {
+namespace {
+
+TEST_F(CommandTable, TheMapBarListAndGoToFollowTheMapWindows)
+{
+    QComboBox* maps = main_->Bars().Combo(CAPPMainFrame::kMapCombo);
+    ASSERT_NE(maps, nullptr);
+    auto listed = [maps] {
+        QStringList titles;
+        for (int i = 0; i < maps->count(); ++i)
+            titles << maps->itemText(i);
+        return titles;
+    };
+    const QStringList before = listed();
+    ASSERT_FALSE(before.isEmpty());
+
+    // A new window is offered at once, and choosing it from the list brings it forward.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("New Window")));
+    auto* added = dynamic_cast<mapwin::ui::MapWindow*>(Client().currentSubWindow()->widget());
+    ASSERT_NE(added, nullptr);
+    const QString title = added->windowTitle();
+    ASSERT_EQ(listed(), QStringList(before) << title);
+    // The map bar over the new window, to look at: its list and Delete Map.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Map Toolbar")));
+    maps->setCurrentIndex(static_cast<int>(before.size()));
+    const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "example";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(main_->grab().save(QString::fromStdString((folder / "map-bar-with-a-new-window.png").string())));
+    emit maps->activated(0);
+    QApplication::processEvents();
+    ASSERT_NE(Client().currentSubWindow()->widget(), added);
+    emit maps->activated(static_cast<int>(before.size()));
+    QApplication::processEvents();
+    EXPECT_EQ(Client().currentSubWindow()->widget(), added);
+
+    // Over another window Delete is not offered and deletes nothing behind it.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    EXPECT_FALSE(MenuAction(*main_, QStringLiteral("Design"), QStringLiteral("Delete"))->isEnabled());
+    EXPECT_FALSE(MenuAction(*main_, QStringLiteral("Design"), QStringLiteral("Rename..."))->isEnabled());
+    auto mapWindows = [this] {
+        const QList<QMdiSubWindow*> windows = Client().subWindowList();
+        return std::count_if(windows.begin(), windows.end(),
+                             [](QMdiSubWindow* sub) { return dynamic_cast<mapwin::ui::MapWindow*>(sub->widget()); });
+    };
+    ASSERT_EQ(mapWindows(), 2);
+    {
+        ModalUser nobody;  // a question would be a fault: closed and reported
+        App().MainFrame()->RouteCommand(dcmd::kDeleteMap);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(mapWindows(), 2) << "the map window behind stays";
+
+    // Deleted, the window leaves the list and Go To.
+    uikit::ui::BringToFront(added);
+    QApplication::processEvents();
+    {
+        ModalUser user;
+        user.Then(Box(QStringLiteral("You are about to delete a map window - this cannot be undone")));
+        ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Delete")));
+        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(ChildWindow<mapwin::ui::MapWindow>(Client()), &Map());
+    EXPECT_EQ(listed(), before);
+    QStringList offered;
+    {
+        ModalUser user;
+        user.Then([&offered](QWidget& w) {
+            if (!Control<QListWidget>(w, PickListDialog::kListId))
+                return false;
+            offered = ListTexts(w, PickListDialog::kListId);
+            qobject_cast<QDialog*>(&w)->reject();
+            return true;
+        });
+        ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Go To...")));
+        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+    }
+    EXPECT_EQ(offered, before);
+}
+
+}  // namespace
+}  // namespace korvalin
+namespace korvalin {
+namespace {
+
+TEST_F(CommandTable, TheNextDesignerInTheProcessStartsAsTheFirstDid)
+{
+    // What a session leaves in the program-wide state: the wiring tool chosen, an event-log
+    // request not yet taken, an edit in the undo history.
+    Map();
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Object"), QStringLiteral("Edit Wires")));
+    ASSERT_EQ(diagram::DiagramToolMode(), diagram::kToolEditWires);
+    EventViewerRequested() = true;
+    UndoHistory::Instance().Commit();
+    TearDown();
+    main_ = nullptr;
+
+    // The next designer of this process sees none of it.
+    platform::SetUi(&services_);
+    designer_.emplace(services_);
+    ASSERT_TRUE(designer_->Start(profile_.Path()));
+    EXPECT_EQ(diagram::DiagramToolMode(), diagram::kToolAddWires);
+    EXPECT_FALSE(EventViewerRequested());
+    EXPECT_FALSE(UndoHistory::Instance().CanUndo());
+    EXPECT_EQ(mapwin::ui::ActiveMapFrame(), nullptr);
+    EXPECT_EQ(cfgwin::ui::ActiveConfigFrame(), nullptr);
+    EXPECT_TRUE(diagram::CDiagramClipboard::Instance().items.empty());
 }
 
 }  // namespace

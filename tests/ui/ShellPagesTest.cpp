@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -74,7 +75,7 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
             }
         });
         closer.start(20);
-        for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kProperties, dcmd::kFileProperties, dcmd::kImageGallery}) {
+        for (uikit::CommandId id : {dcmd::kPreferences, dcmd::kFileProperties, dcmd::kImageGallery}) {
             SCOPED_TRACE(id);
             EXPECT_TRUE(Enabled(frame, id));
             const std::size_t before = shown.size();
@@ -82,9 +83,9 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
             EXPECT_EQ(shown.size(), before + 1) << "the command's window opened";
         }
         closer.stop();
-        ASSERT_EQ(shown.size(), 4u);
+        ASSERT_EQ(shown.size(), 3u);
         EXPECT_EQ(shown[1], QStringLiteral("File Properties"));
-        EXPECT_EQ(shown[2], QStringLiteral("File Properties"));
+        EXPECT_FALSE(Enabled(frame, dcmd::kProperties)) << "Properties... is a map page's or a layout's";
         for (const QString& title : shown)
             std::cout << "shown: " << title.toStdString() << "\n";
 
@@ -321,16 +322,20 @@ TEST(MapWindowMenu, RenameAndDeleteActOnTheActiveMapWindow)
         DesignPage* tab = document.Windows()->ActiveMapPage();
         ASSERT_NE(tab, second);
         boxes.clear();
+        // A deleted page leaves the design as its window closes: neither listed nor offered.
+        const auto listed = [&document](const DesignPage* page) {
+            return std::any_of(document.pages.begin(), document.pages.end(), [&](const auto& p) { return p.get() == page; });
+        };
         ASSERT_TRUE(frame.RouteCommand(dcmd::kDeleteMap));
         EXPECT_EQ(boxes, std::vector<std::string>{"You are about to delete a map window - this cannot be undone\n"});
-        EXPECT_FALSE(tab->inUse);
+        EXPECT_FALSE(listed(tab));
         ASSERT_FALSE(secondWindow.isNull());
         EXPECT_EQ(secondWindow->Tabs().count(), 1);
         EXPECT_EQ(document.Windows()->ActiveMapPage(), second);
 
         const std::size_t records = document.records.size();
         ASSERT_TRUE(frame.RouteCommand(dcmd::kDeleteMap));
-        EXPECT_FALSE(second->inUse);
+        EXPECT_FALSE(listed(second));
         EXPECT_TRUE(secondWindow.isNull()) << "the window went with its last tab";
         EXPECT_EQ(document.records.size(), records - 1) << "and its record with it";
         EXPECT_EQ(document.Windows()->ActiveMapPage(), first) << "the other window is the active one now";
