@@ -1,6 +1,7 @@
 #include "chronik/CChronikDoc.h"
 
 #include "chronik/BackupFiles.h"
+#include "chronik/CChronikViewRS.h"
 #include "chronik/ChronikBusy.h"
 #include "chronik/ChronikClock.h"
 #include "chronik/ChronikTexts.h"
@@ -56,13 +57,7 @@ CChronikDoc::~CChronikDoc()
 bool CChronikDoc::OnNewDocument()
 {
     LoadPreferences();
-    bool backedUp = false;
-    try {
-        backedUp = BackupDatabase();
-    } catch (const std::exception&) {
-        // The backup reports its own failures; what escapes it changed nothing.
-        platform::Ui().MessageBox(texts::kBackupFailed, platform::kMbOk | platform::kMbIconWarning);
-    }
+    const bool backedUp = BackupDatabase();
     dayOpened_ = clock_.LocalTime(clock_.Now()).tm_mday;
 
     std::optional<int> openError;
@@ -142,6 +137,9 @@ void CChronikDoc::OpenRecordsets()
     OpenTable(kdfs_, database_);
     if (kdfs_->GetRecordCount() == 0)
         Box(texts::kNoKdfs);
+    // The list also reads Types, which no recordset edits: a file without it would open here
+    // and fail only when the list is shown.
+    CChronikViewRS::CheckTables(database_);
 }
 
 void CChronikDoc::CloseDatabase()
@@ -155,9 +153,15 @@ void CChronikDoc::CloseDatabase()
     database_.Close();
 }
 
-void CChronikDoc::OpenDatabase(const std::string& path)
+void CChronikDoc::Abandon()
 {
-    std::string previous;
+    CloseDatabase();
+    unusable_ = true;
+}
+
+void CChronikDoc::OpenDatabase(const std::string& path, const std::string& fallback)
+{
+    std::string previous = fallback;
     if (database_.IsOpen()) {
         previous = database_.GetName();
         CloseDatabase();

@@ -63,9 +63,13 @@ public:
     /// opened. Empty reference tables are reported but do not fail.
     void OpenRecordsets();
     /// Switches to another database file, keeping the current one when the new one fails.
-    void OpenDatabase(const std::string& path);
+    /// With no database open, `fallback` is the file to go back to.
+    void OpenDatabase(const std::string& path, const std::string& fallback = {});
     /// Closes the recordsets and the database.
     void CloseDatabase();
+    /// Closes a database that can no longer be read and leaves the document unusable: opening
+    /// another database is the way out.
+    void Abandon();
 
     // Events.
     bool MarkEventDeleted(std::int32_t logId);

@@ -44,7 +44,13 @@ bool CChronikDoc::CopyFile(const std::string& source, const std::string& destina
 
 bool CChronikDoc::BackupDatabase()
 {
-    return RunBackup() == BackupOutcome::Made;
+    try {
+        return RunBackup() == BackupOutcome::Made;
+    } catch (const std::exception&) {
+        // The backup reports its own failures; what escapes it changed nothing.
+        platform::Ui().MessageBox(texts::kBackupFailed, platform::kMbOk | platform::kMbIconWarning);
+        return false;
+    }
 }
 
 namespace {

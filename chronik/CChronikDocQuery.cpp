@@ -29,10 +29,9 @@ std::int32_t CChronikDoc::GetNumClasses()
 
 std::string CChronikDoc::GetClassName(std::int32_t classIndex)
 {
-    // -1 is "no class", as for every method that selects a class.
-    if (classIndex == -1 || unusable_ || IsEmptyTable(classes_.get()))
+    if (unusable_ || IsEmptyTable(classes_.get()))
         return {};
-    // Any other negative index names the first class.
+    // A name is of one class: every negative index, -1 too, names the first.
     const std::int64_t target = classIndex < 0 ? 0 : classIndex;
     std::int64_t i = 0;
     for (classes_->MoveFirst(); !classes_->IsEOF(); classes_->MoveNext(), ++i)

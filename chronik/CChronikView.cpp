@@ -5,13 +5,19 @@
 #include "chronik/CChronikViewRS.h"
 #include "chronik/ChronikBusy.h"
 #include "chronik/ChronikClock.h"
+#include "chronik/ChronikTexts.h"
+#include "chronik/DatabaseError.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <numeric>
 #include <set>
+#include <string_view>
+#include <tuple>
+#include <unordered_set>
 
 namespace korvalin {
 
@@ -77,6 +83,46 @@ void CChronikView::Changed()
         changed_();
 }
 
+template <class Work>
+bool CChronikView::Guarded(Work&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        Recover(e);
+        return false;
+    }
+}
+
+void CChronikView::Recover(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const DatabaseError*>(&failure);
+    if (error && error->Number() == DatabaseError::kDiskFull)
+        platform::Ui().MessageBox(chronik_texts::kDiskFull, platform::kMbOk | platform::kMbIconWarning);
+    else
+        platform::Ui().MessageBox(std::string(chronik_texts::kDatabaseFailed) + "\n" + failure.what(),
+                                  platform::kMbOk | platform::kMbIconWarning);
+    // The failed change was undone; what is stored is shown again.
+    try {
+        if (query_)
+            query_->Close();
+        doc_.OpenRecordsets();
+        ReopenQuery();
+        RefreshBoxes();
+        FillRows();
+        return;
+    } catch (const std::exception&) {
+        // Not even readable any more: the list empties and waits for another database.
+    }
+    if (query_)
+        query_->Close();
+    doc_.Abandon();
+    unusable_ = true;
+    rows_.clear();
+    Changed();
+}
+
 std::string CChronikView::TimeText(double timeDate, std::int32_t milliseconds)
 {
     if (timeDate == 0.0) {
@@ -103,25 +149,22 @@ std::array<std::string, CChronikView::kColumnCount> CChronikView::ColumnTexts(co
     return {Upper(r.m_TypeName), r.m_SubtypeName, r.m_Details, r.m_Device, TimeText(r.m_TimeDate, r.m_Milliseconds)};
 }
 
-EventRow CChronikView::MakeRow(const CChronikViewRS& r) const
+CChronikView::ListedEvent CChronikView::MakeListed(const CChronikViewRS& r)
 {
-    EventRow row;
-    row.data = {r.m_LogId, r.m_Read ? 1 : 0, r.m_Deleted ? 1 : 0};
-    row.iconIndex = r.m_IconIndex;
-    row.texts = ColumnTexts(r);
-    return row;
+    ListedEvent e;
+    e.row.data = {r.m_LogId, r.m_Read ? 1 : 0, r.m_Deleted ? 1 : 0};
+    e.row.iconIndex = r.m_IconIndex;
+    e.row.texts = ColumnTexts(r);
+    e.className = r.m_ClassName;
+    e.kdfLabel = KdfLabel(r);
+    e.typePriority = r.m_TypePriority;
+    e.subtypePriority = r.m_SubtypePriority;
+    e.timeDate = r.m_TimeDate;
+    e.milliseconds = r.m_Milliseconds;
+    e.order = r.m_Order;
+    return e;
 }
 
-// The boxes merge entries that differ only in letter case, so the test ignores case as well:
-// otherwise the events of the other spelling could never be chosen.
-bool CChronikView::PassesBoxes(const CChronikViewRS& r) const
-{
-    auto passes = [&](Box box, const std::string& value) {
-        const FilterBox& b = boxes_[box];
-        return b.selection == 0 || EqualNoCase(value, b.SelectedText());
-    };
-    return passes(kClassBox, r.m_ClassName) && passes(kDeviceBox, r.m_Device) && passes(kKdfBox, KdfLabel(r));
-}
 
 void CChronikView::ReopenQuery()
 {
@@ -136,54 +179,94 @@ void CChronikView::ReopenQuery()
 
 bool CChronikView::OnInitialUpdate()
 {
-    unusable_ = doc_.IsUnusable() || !doc_.GetDatabase().IsOpen();
-    if (!unusable_ && !query_) {
-        query_ = std::make_unique<CChronikViewRS>(doc_.GetDatabase());
-        query_->SetUndeletedOnly(true);
-        query_->Open();
-    }
     initialised_ = true;
-    if (unusable_) {
-        Changed();
-        return false;
+    unusable_ = doc_.IsUnusable() || !doc_.GetDatabase().IsOpen();
+    if (!unusable_) {
+        Guarded([this] {
+            if (!query_) {
+                query_ = std::make_unique<CChronikViewRS>(doc_.GetDatabase());
+                query_->SetUndeletedOnly(true);
+                query_->Open();
+            }
+            RefreshBoxes();
+            FillRows();
+        });
     }
-    RefreshFilterLists();
-    FillList();
-    return true;
+    if (unusable_)
+        Changed();
+    return !unusable_;
 }
 
 void CChronikView::FillList()
 {
-    if (Refused())
-        return;
+    if (!Refused())
+        Guarded([this] { FillRows(); });
+}
+
+void CChronikView::FillRows()
+{
     Wait wait;
-    std::vector<EventRow> rows;
+    read_.clear();
+    order_.clear();
     if (!unusable_ && query_) {
-        query_->Requery();
+        // Cleared first: an event that arrives while the list fills leaves Update enabled.
         doc_.ClearNewEvents();
-        if (query_->GetRecordCount() > 0) {
-            rows.reserve(static_cast<std::size_t>(query_->GetRecordCount()));
-            int sincePump = 0;
-            for (query_->MoveLast(); !query_->IsBOF(); query_->MovePrev()) {
-                if (query_->IsRecordGone() || (query_->m_Deleted && !showDeleted_) || !PassesBoxes(*query_))
-                    continue;
-                rows.push_back(MakeRow(*query_));
-                // Pumping now and then keeps the program answering while a long list fills.
-                if (++sincePump == kRowsPerPump) {
-                    sincePump = 0;
-                    PumpChronikMessages();
-                }
+        int sincePump = 0;
+        query_->ReadAll([&] {
+            if (query_->m_Deleted && !showDeleted_)
+                return;
+            order_.push_back(static_cast<std::uint32_t>(read_.size()));
+            read_.push_back(MakeListed(*query_));
+            // Pumping now and then keeps the program answering while a long list fills.
+            if (++sincePump == kRowsPerPump) {
+                sincePump = 0;
+                PumpChronikMessages();
             }
-        }
+        });
     }
-    rows_ = std::move(rows);
+    ApplyBoxes();
+}
+
+void CChronikView::ApplyBoxes()
+{
+    // The entry chosen in each box; none where it is its "all" entry.
+    std::array<std::optional<std::string>, kBoxCount> chosen;
+    for (int b = 0; b < kBoxCount; ++b)
+        if (boxes_[b].selection != 0)
+            chosen[b] = boxes_[b].SelectedText();
+    // The boxes merge entries that differ only in letter case, so the test ignores case as
+    // well: otherwise the events of the other spelling could never be chosen.
+    auto passes = [&](Box box, const std::string& value) { return !chosen[box] || EqualNoCase(value, *chosen[box]); };
+    // Into the rows' own memory: a new block of this size would cost more than the copying.
+    rows_.clear();
+    rows_.reserve(read_.size());
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+        const ListedEvent& e = read_[*it];
+        if ((e.row.data.deleted && !showDeleted_) || !passes(kClassBox, e.className) ||
+            !passes(kDeviceBox, e.row.texts[kDevice]) || !passes(kKdfBox, e.kdfLabel))
+            continue;
+        rows_.push_back(e.row);
+    }
     Changed();
+}
+
+void CChronikView::Refilter()
+{
+    // The records read are the stored ones until an event arrives.
+    if (doc_.HasNewEvents())
+        FillRows();
+    else
+        ApplyBoxes();
 }
 
 void CChronikView::RefreshFilterLists()
 {
-    if (Refused())
-        return;
+    if (!Refused())
+        Guarded([this] { RefreshBoxes(); });
+}
+
+void CChronikView::RefreshBoxes()
+{
     Wait wait;
     std::array<std::string, kBoxCount> remembered;
     for (int b = 0; b < kBoxCount; ++b)
@@ -214,7 +297,7 @@ void CChronikView::RefreshFilterLists()
             refill = true;
     }
     if (refill)
-        FillList();
+        Refilter();
     Changed();
 }
 
@@ -223,8 +306,8 @@ void CChronikView::SelectFilter(Box box, int index)
     if (index < 0 || index >= static_cast<int>(boxes_[box].items.size()))
         return;
     boxes_[box].selection = index;
-    if (!unusable_)
-        FillList();
+    if (!unusable_ && !Refused())
+        Guarded([this] { Refilter(); });
 }
 
 void CChronikView::OnColumnClick(int column)
@@ -241,7 +324,13 @@ void CChronikView::OnColumnClick(int column)
     else
         query_->SetSort({{ColumnKey(column), !direction_[column]}, time});
     Wait wait;
-    FillList();
+    Guarded([this] {
+        if (doc_.HasNewEvents()) {
+            FillRows();
+            return;
+        }
+        SortRead();
+    });
 }
 
 bool CChronikView::CanUpdateList() const
@@ -253,41 +342,134 @@ void CChronikView::OnUpdateList()
 {
     if (Refused() || unusable_ || !query_)
         return;
+    Guarded([this] { MergeNewEvents(); });
+}
+
+namespace {
+
+/// Each record's place in the order of one key, equal records sharing it: the records are
+/// large and scattered in memory, so the sort itself compares these small numbers only.
+template <class Less>
+std::vector<std::int64_t> Ranks(std::size_t count, Less less)
+{
+    std::vector<std::uint32_t> byKey(count);
+    std::iota(byKey.begin(), byKey.end(), 0u);
+    std::sort(byKey.begin(), byKey.end(), less);
+    std::vector<std::int64_t> rank(count);
+    std::int64_t r = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0 && less(byKey[k - 1], byKey[k]))
+            ++r;
+        rank[byKey[k]] = r;
+    }
+    return rank;
+}
+
+/// Ranks of texts, compared byte by byte as the database compares them; the texts are copied
+/// side by side first, so that comparing them stays within one block of memory.
+template <class Text>
+std::vector<std::int64_t> TextRanks(std::size_t count, Text text)
+{
+    std::vector<std::size_t> ends(count);
+    std::string arena;
+    for (std::size_t i = 0; i < count; ++i) {
+        arena += text(i);
+        ends[i] = arena.size();
+    }
+    std::vector<std::string_view> views(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        views[i] = std::string_view(arena).substr(begin, ends[i] - begin);
+    }
+    return Ranks(count, [&](std::uint32_t a, std::uint32_t b) { return views[a] < views[b]; });
+}
+
+}  // namespace
+
+void CChronikView::SortRead()
+{
+    // The query's own order: its sort terms, then the order of storing (LogId).
+    const std::size_t n = read_.size();
+    std::vector<std::vector<std::int64_t>> keys;
+    for (const ViewSortTerm& term : query_->GetSort()) {
+        std::vector<std::int64_t> rank;
+        switch (term.key) {
+        case ViewSortKey::Time: {
+            struct When {
+                double timeDate;
+                std::int16_t milliseconds, order;
+            };
+            std::vector<When> when(n);
+            for (std::size_t i = 0; i < n; ++i)
+                when[i] = {read_[i].timeDate, read_[i].milliseconds, read_[i].order};
+            rank = Ranks(n, [&](std::uint32_t a, std::uint32_t b) {
+                const When& x = when[a];
+                const When& y = when[b];
+                return std::tie(x.timeDate, x.milliseconds, x.order) < std::tie(y.timeDate, y.milliseconds, y.order);
+            });
+            break;
+        }
+        case ViewSortKey::TypePriority:
+        case ViewSortKey::SubtypePriority:
+            rank.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                rank[i] = term.key == ViewSortKey::TypePriority ? read_[i].typePriority : read_[i].subtypePriority;
+            break;
+        case ViewSortKey::Device:
+        case ViewSortKey::Details: {
+            const std::size_t column = term.key == ViewSortKey::Device ? kDevice : kInfo;
+            rank = TextRanks(n, [&](std::size_t i) -> const std::string& { return read_[i].row.texts[column]; });
+            break;
+        }
+        }
+        if (term.descending)
+            for (std::int64_t& r : rank)
+                r = -r;
+        keys.push_back(std::move(rank));
+    }
+    std::vector<std::int32_t> logIds(n);
+    for (std::size_t i = 0; i < n; ++i)
+        logIds[i] = read_[i].row.data.logId;
+
+    std::iota(order_.begin(), order_.end(), 0u);
+    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        for (const auto& key : keys)
+            if (key[a] != key[b])
+                return key[a] < key[b];
+        return logIds[a] < logIds[b];
+    });
+    std::vector<std::int32_t> sortedIds;
+    sortedIds.reserve(n);
+    for (std::uint32_t i : order_)
+        sortedIds.push_back(logIds[i]);
+    query_->SetOrder(std::move(sortedIds));
+    ApplyBoxes();
+}
+
+void CChronikView::MergeNewEvents()
+{
+    std::unordered_set<std::int32_t> selected;
     for (EventRow& row : rows_) {
         if (!row.data.read) {
             row.data.read = 1;
             doc_.MarkEventRead(row.data.logId);
         }
+        if (row.selected)
+            selected.insert(row.data.logId);
     }
-    query_->Requery();
-    if (query_->GetRecordCount() == 0) {
-        doc_.ClearNewEvents();
-        Changed();
-        return;
-    }
-    std::size_t cursor = 0;
-    int sincePump = 0;
-    for (query_->MoveLast(); !query_->IsBOF(); query_->MovePrev()) {
-        if (query_->IsRecordGone() || !PassesBoxes(*query_))
-            continue;
-        if (cursor >= rows_.size() || rows_[cursor].data.logId != query_->m_LogId)
-            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(std::min(cursor, rows_.size())),
-                         MakeRow(*query_));
-        ++cursor;
-        if (++sincePump == kRowsPerPump) {
-            sincePump = 0;
-            PumpChronikMessages();
+    // The list read again keeps its selection.
+    FillRows();
+    int last = -1;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (selected.count(rows_[i].data.logId)) {
+            rows_[i].selected = true;
+            last = static_cast<int>(i);
         }
     }
     Changed();
-    for (int i = static_cast<int>(rows_.size()) - 1; i >= 0; --i) {
-        if (rows_[static_cast<std::size_t>(i)].selected) {
-            if (scrollTo_)
-                scrollTo_(i);
-            break;
-        }
-    }
-    RefreshFilterLists();
+    if (last >= 0 && scrollTo_)
+        scrollTo_(last);
+    RefreshBoxes();
     doc_.ClearNewEvents();
 }
 
@@ -309,8 +491,10 @@ void CChronikView::SetShowDeleted(bool show)
     if (unusable_ || !query_)
         return;
     query_->SetUndeletedOnly(!show);
-    FillList();
-    RefreshFilterLists();
+    Guarded([this] {
+        FillRows();
+        RefreshBoxes();
+    });
 }
 
 bool CChronikView::CanDelete() const
@@ -325,22 +509,31 @@ void CChronikView::OnDelete()
     if (Refused() || unusable_ || !query_)
         return;
     Wait wait;
-    std::vector<EventRow> kept;
-    kept.reserve(rows_.size());
-    for (EventRow& row : rows_) {
-        if (row.selected) {
-            doc_.MarkEventDeleted(row.data.logId);
-            row.data.deleted = 1;
-            if (!showDeleted_)
-                continue;
+    Guarded([this] {
+        // A failure part way fills the list again from what is stored.
+        std::unordered_set<std::int32_t> deleted;
+        std::vector<EventRow> kept;
+        kept.reserve(rows_.size());
+        for (EventRow& row : rows_) {
+            if (row.selected) {
+                doc_.MarkEventDeleted(row.data.logId);
+                deleted.insert(row.data.logId);
+                row.data.deleted = 1;
+                if (!showDeleted_)
+                    continue;
+            }
+            kept.push_back(std::move(row));
         }
-        kept.push_back(std::move(row));
-    }
-    rows_ = std::move(kept);
-    if (rows_.empty())
-        query_->Requery();
-    Changed();
-    RefreshFilterLists();
+        rows_ = std::move(kept);
+        // The records read follow, for the next filter or sort.
+        for (ListedEvent& e : read_)
+            if (deleted.count(e.row.data.logId))
+                e.row.data.deleted = 1;
+        if (rows_.empty())
+            query_->Requery();
+        Changed();
+        RefreshBoxes();
+    });
 }
 
 bool CChronikView::CanSelectAll() const
@@ -373,6 +566,13 @@ std::optional<EventDetails> CChronikView::GetDetails()
 {
     if (Refused() || unusable_ || !query_)
         return std::nullopt;
+    std::optional<EventDetails> details;
+    Guarded([&] { details = ReadDetails(); });
+    return details;
+}
+
+std::optional<EventDetails> CChronikView::ReadDetails()
+{
     auto first = std::find_if(rows_.begin(), rows_.end(), [](const EventRow& r) { return r.selected; });
     if (first == rows_.end() || !query_->FindFirst(first->data.logId) || query_->IsRecordGone())
         return std::nullopt;
@@ -402,7 +602,7 @@ void CChronikView::SetNotes(std::int32_t logId, const std::string& notes)
 {
     if (unusable_)
         return;
-    doc_.SetEventNotes(logId, notes);
+    Guarded([&] { doc_.SetEventNotes(logId, notes); });
 }
 
 void CChronikView::OnClearOutDeleted()
@@ -410,9 +610,11 @@ void CChronikView::OnClearOutDeleted()
     if (Refused() || unusable_ || !query_)
         return;
     Wait wait;
-    doc_.PurgeDeleted();
-    FillList();
-    RefreshFilterLists();
+    Guarded([this] {
+        doc_.PurgeDeleted();
+        FillRows();
+        RefreshBoxes();
+    });
 }
 
 void CChronikView::SelectAllEntries()
@@ -429,23 +631,32 @@ bool CChronikView::OnOpenDatabase(const std::string& path)
     // The query's statements belong to the open database and must go before it closes.
     if (query_)
         query_->Close();
-    const std::string before = doc_.GetDatabase().GetName();
     doc_.OpenDatabase(path);
+    const bool switched = !doc_.IsUnusable() && doc_.GetDatabase().IsOpen() && doc_.GetDatabase().GetName() == path;
+    if (!ShowReopened([&] {
+            if (switched)
+                doc_.PurgeUnusedKDFs();
+        }, switched))
+        return false;
+    return switched;
+}
+
+bool CChronikView::ShowReopened(const std::function<void()>& firstSteps, bool selectAll)
+{
     unusable_ = doc_.IsUnusable() || !doc_.GetDatabase().IsOpen();
-    const bool switched = !unusable_ && doc_.GetDatabase().GetName() == path;
     if (unusable_) {
         rows_.clear();
         Changed();
         return false;
     }
-    if (switched)
-        doc_.PurgeUnusedKDFs();
-    ReopenQuery();
-    if (switched)
-        SelectAllEntries();
-    RefreshFilterLists();
-    FillList();
-    return switched;
+    return Guarded([&] {
+        firstSteps();
+        ReopenQuery();
+        if (selectAll)
+            SelectAllEntries();
+        RefreshBoxes();
+        FillRows();
+    });
 }
 
 void CChronikView::OnTimer()
@@ -458,22 +669,21 @@ void CChronikView::OnTimer()
     doc_.SetDayOpened(today);
     if (query_)
         query_->Close();
-    doc_.CloseDatabase();
+    // The database shown stays open until the default one has opened; only the default file
+    // itself must be let go, so that the backup can have it to itself.
+    const std::string shown = doc_.GetDatabase().GetName();
+    const std::string& defaultPath = doc_.GetDefaultDatabasePath();
+    if (shown == defaultPath)
+        doc_.CloseDatabase();
     const bool backedUp = doc_.BackupDatabase();
-    doc_.OpenDatabase(doc_.GetDefaultDatabasePath());
-    unusable_ = doc_.IsUnusable() || !doc_.GetDatabase().IsOpen();
-    if (unusable_) {
-        rows_.clear();
-        Changed();
-        return;
-    }
-    ReopenQuery();
-    if (backedUp)
-        doc_.DeleteAllEvents();
-    query_->Requery();
-    SelectAllEntries();
-    RefreshFilterLists();
-    FillList();
+    doc_.OpenDatabase(defaultPath, shown);
+    const bool onDefault = doc_.GetDatabase().GetName() == defaultPath;
+    ShowReopened([&] {
+        // The events the backup saved leave the default database; a file kept because the
+        // default failed to open keeps its own.
+        if (backedUp && onDefault)
+            doc_.DeleteAllEvents();
+    }, true);
 }
 
 }  // namespace korvalin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,7 +53,9 @@ struct EventDetails {
 ///
 /// The window shows `Rows()` and `Boxes()` and is told to redraw through the change callback.
 /// Every command returns at once while the program is busy pumping messages, and leaves the
-/// database alone while the document is unusable.
+/// database alone while the document is unusable. No failure of the database escapes a
+/// command: it is told in a message box and the list then shows what is stored (or, when
+/// nothing can be read, empties and leaves the document unusable).
 class CChronikView {
 public:
     enum Column { kType, kEvent, kInfo, kDevice, kTime, kColumnCount };
@@ -123,11 +126,43 @@ public:
     static std::string KdfLabel(const std::string& kdfName, std::int32_t kdfId);
 
 private:
+    /// One record of the query as the list read it: its row, and what the boxes and the sort
+    /// look at. Sorting and filtering these needs no new read of the database.
+    struct ListedEvent {
+        EventRow row;
+        std::string className;
+        std::string kdfLabel;
+        std::int32_t typePriority = 0;
+        std::int32_t subtypePriority = 0;
+        double timeDate = 0.0;
+        std::int16_t milliseconds = 0;
+        std::int16_t order = 0;
+    };
+
     bool Refused() const;
+    /// Runs a command's work. A failure of the database (a full disk, a damaged table) is told
+    /// to the operator and the list then shows the database as it is stored; false when the
+    /// work failed.
+    template <class Work>
+    bool Guarded(Work&& work);
+    void Recover(const std::exception& failure);
+    // The throwing bodies of FillList and RefreshFilterLists.
+    void FillRows();
+    void RefreshBoxes();
+    void MergeNewEvents();
+    std::optional<EventDetails> ReadDetails();
+    /// After the document opened a database: runs `firstSteps` on it and shows it; false when
+    /// nothing can be shown.
+    bool ShowReopened(const std::function<void()>& firstSteps, bool selectAll);
     /// The all-events (true) or undeleted-events mode.
     void SetShowDeleted(bool show);
-    bool PassesBoxes(const CChronikViewRS& record) const;
-    EventRow MakeRow(const CChronikViewRS& record) const;
+    static ListedEvent MakeListed(const CChronikViewRS& record);
+    /// The rows: the records read that pass the boxes, newest first.
+    void ApplyBoxes();
+    /// The boxes changed: the rows again, reading the database only when events arrived.
+    void Refilter();
+    /// Sorts the records read by the query's sort and puts the query in that order.
+    void SortRead();
     /// Opens the query on the document's database again, creating it when there is none.
     void ReopenQuery();
     void SelectAllEntries();
@@ -137,6 +172,10 @@ private:
     const ChronikClock& clock_;
     std::unique_ptr<CChronikViewRS> query_;
     std::vector<EventRow> rows_;
+    /// Every record of the query as last read, and their positions in the query's order (the
+    /// records stay where they were read; a sort moves only their positions).
+    std::vector<ListedEvent> read_;
+    std::vector<std::uint32_t> order_;
     std::array<FilterBox, kBoxCount> boxes_;
     bool showDeleted_ = false;
     std::array<bool, kColumnCount> direction_{};

@@ -84,6 +84,11 @@ std::string CChronikViewRS::WhereClause() const
 
 std::string CChronikViewRS::QueryText() const
 {
+    return QueryText(R"("Events"."LogId")");
+}
+
+std::string CChronikViewRS::QueryText(const std::string& columns) const
+{
     std::string order;
     for (const auto& term : sort_) {
         order += SortColumns(term);
@@ -91,7 +96,7 @@ std::string CChronikViewRS::QueryText() const
     }
     // Rows equal in every key keep the order in which they were stored.
     order += R"("Events"."LogId")";
-    return R"(SELECT "Events"."LogId")" + WhereClause() + " ORDER BY " + order;
+    return "SELECT " + columns + WhereClause() + " ORDER BY " + order;
 }
 
 std::vector<CChronikViewRS::Labels> CChronikViewRS::DistinctLabels() const
@@ -115,7 +120,7 @@ std::vector<std::string> CChronikViewRS::QueryPlan() const
     return lines;
 }
 
-void CChronikViewRS::Open()
+std::string CChronikViewRS::ColumnList()
 {
     FieldExchange names(FieldExchange::Op::Names);
     DoFieldExchange(names);
@@ -125,9 +130,25 @@ void CChronikViewRS::Open()
             list += ", ";
         list += c.name;
     }
+    return list;
+}
+
+std::string CChronikViewRS::RowQueryText()
+{
+    return "SELECT " + ColumnList() + kTables + kJoin + R"( AND "Events"."LogId" = ?1)";
+}
+
+void CChronikViewRS::CheckTables(ChronikDatabase& database)
+{
+    // Preparing is enough: the engine resolves every table and column of the join.
+    CChronikViewRS probe(database);
+    Statement check(database.Handle(), probe.RowQueryText());
+}
+
+void CChronikViewRS::Open()
+{
     auto sql = std::make_unique<Statements>();
-    sql->row = std::make_unique<Statement>(database_.Handle(),
-                                           "SELECT " + list + kTables + kJoin + R"( AND "Events"."LogId" = ?1)");
+    sql->row = std::make_unique<Statement>(database_.Handle(), RowQueryText());
     sql_ = std::move(sql);
     open_ = true;
     Requery();
@@ -149,6 +170,27 @@ void CChronikViewRS::Requery()
     Statement st(database_.Handle(), QueryText());
     while (st.Step())
         keys_.push_back(static_cast<std::int32_t>(st.Int(0)));
+    MoveFirst();
+}
+
+void CChronikViewRS::ReadAll(const std::function<void()>& record)
+{
+    if (!open_)
+        throw DatabaseError(DatabaseError::kGeneral, "query not open");
+    keys_.clear();
+    Statement st(database_.Handle(), QueryText(ColumnList()));
+    while (st.Step()) {
+        FieldExchange read(FieldExchange::Op::Read, &st);
+        DoFieldExchange(read);
+        keys_.push_back(m_LogId);
+        record();
+    }
+    MoveFirst();
+}
+
+void CChronikViewRS::SetOrder(std::vector<std::int32_t> keys)
+{
+    keys_ = std::move(keys);
     MoveFirst();
 }
 

@@ -3,6 +3,7 @@
 #include "chronik/FieldExchange.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,12 +42,22 @@ public:
     void SetSort(std::vector<ViewSortTerm> sort) { sort_ = std::move(sort); }
     const std::vector<ViewSortTerm>& GetSort() const { return sort_; }
 
+    /// Throws DatabaseError when the database lacks a table or column that the list reads: a
+    /// file that opens and has the five edited tables may still not be listable.
+    static void CheckTables(ChronikDatabase& database);
+
     /// Runs the query with the filter and sort as they stand and moves to the first record.
     void Open();
     void Close();
     bool IsOpen() const { return open_; }
     /// Runs the query again with the filter and sort as they stand now.
     void Requery();
+    /// Requery, reading every record on the way in one pass (far cheaper than moving to each):
+    /// `record` is called with the members holding each record in the set's order.
+    void ReadAll(const std::function<void()>& record);
+    /// Puts the set in this order of LogIds without running the query: the list sorted the
+    /// records it had read itself, by the same sort as the query's.
+    void SetOrder(std::vector<std::int32_t> keys);
 
     void MoveFirst();
     void MoveLast();
@@ -110,6 +121,11 @@ public:
 
 private:
     void DoFieldExchange(FieldExchange& fx);
+    /// The columns of the members, for a SELECT.
+    std::string ColumnList();
+    /// The statement that reads one event's row of the join by LogId.
+    std::string RowQueryText();
+    std::string QueryText(const std::string& columns) const;
     void ReadCurrent();
     std::string WhereClause() const;
 

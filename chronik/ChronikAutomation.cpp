@@ -53,7 +53,7 @@ void ChronikAutomation::AddEvent(std::int32_t subtypeId, double time, std::int32
 void ChronikAutomation::SetVisible(bool show)
 {
     if (showWindow_)
-        showWindow_(show);
+        Guarded([&] { showWindow_(show); });
 }
 
 std::int32_t ChronikAutomation::GetNumClasses()

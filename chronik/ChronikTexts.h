@@ -25,6 +25,9 @@ inline constexpr const char* kBackupFailed =
 /// Shown when the disk is full while the document changes the database; the change is undone
 /// and the database stays as it was.
 inline constexpr const char* kDiskFull = "Not enough space on disk\nThe Event Log database could not be changed.";
+/// Shown, with the engine's own words below it, when a command fails on the database for
+/// another reason (a damaged table); the list then shows what is stored.
+inline constexpr const char* kDatabaseFailed = "The Event Log database could not be read or changed.";
 
 // The backup notice.
 inline constexpr const char* kNoticeCaption = "Event Log Backup ";

@@ -4,6 +4,7 @@
 #include "eventlog/NetworkLogPolling.h"
 #include "network/EventFilterBits.h"
 #include "platform/Profile.h"
+#include "platform/UiServices.h"
 
 #include <algorithm>
 
@@ -23,11 +24,16 @@ CLogViewerClient::CLogViewerClient(ChronikAutomationClient::Factory factory, con
     });
     automation_.SetOnCreateFailed([this] {
         // A viewer that cannot be had is said once: the designer goes on without one, and a
-        // message at every later attempt would only get in the user's way.
+        // message at every later attempt would only get in the user's way. It is said once the
+        // work in hand is done: at the start, a box would hold up the design named on the
+        // command line until the user answered it.
         enabled_ = false;
         if (!told_) {
             told_ = true;
-            Tell(kCannotStart);
+            platform::Ui().PostToUiThread([tell = tell_] {
+                if (tell)
+                    tell(kCannotStart);
+            });
         }
     });
 }

@@ -115,7 +115,10 @@ void CommsClient::Deliver(const CommsMessage& message)
         return;
     if (IsStopMessage(message))
         stopping_ = true;
-    if (!events_[kToProcessRead]->Wait(options_.frameWait))
+    const auto waitStart = std::chrono::steady_clock::now();
+    const bool taken = events_[kToProcessRead]->Wait(options_.frameWait);
+    peerWaitNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - waitStart).count();
+    if (!taken)
         return;
     events_[kToProcessRead]->Reset();
     platform::WritePipeFully(child_.InputFd(), frame.bytes.data(), frame.size, options_.frameWait);

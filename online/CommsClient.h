@@ -73,6 +73,9 @@ public:
     platform::Event& Ready() { return *ready_; }
     /// Resets the ready event and waits up to `timeout` for the process to set it again.
     bool ResetAndWaitReady(std::chrono::milliseconds timeout);
+    /// How long frames have waited, all told, for the process to take the frame before them:
+    /// the pace of the process and its devices, none of this program's own work.
+    std::chrono::nanoseconds PeerWait() const { return std::chrono::nanoseconds(peerWaitNs_.load()); }
 
 private:
     enum EventIndex { kToProcessToRead, kToProcessRead, kFromProcessToRead, kFromProcessRead, kRunning, kEventCount };
@@ -91,6 +94,7 @@ private:
     std::thread reader_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<std::int64_t> peerWaitNs_{0};
     bool readerStarted_ = false;
     StartOutcome outcome_ = StartOutcome::CouldNotStart;
     std::string startError_;

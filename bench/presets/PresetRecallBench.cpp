@@ -2,7 +2,8 @@
 // process: the design's values put back, every device sent its values, and the last device's
 // answer to a value set after them (the link keeps order, so that answer means every device
 // has taken the preset). Printed: the time of a recall and the share of it spent waiting on
-// the link and the devices. Aim: our own code under 10 % of the recall.
+// the devices (the comms process taking each frame, and the fence's answer); the link's own
+// work (framing, the writes) counts as ours. Aim: our own code under 10 % of the recall.
 #include "BenchDesign.h"
 #include "OnlineBenchLoad.h"
 #include "TimedSessionHost.h"
@@ -143,14 +144,19 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
     Clock::duration total{}, fenceWait{}, local{};
     design.networkHost->inLink = {};
     design.networkHost->messages = 0;
+    const CommsClient& link = *design.session->Client();
+    std::chrono::nanoseconds peerWait{};
     long missed = 0;
     int i = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const auto peerWaitAtStart = link.PeerWait();
         design.preset->Recall(true);
         const auto recalled = Clock::now();
         missed += static_cast<long>(design.preset->SendToDevices(*design.services).size());
         const auto sent = Clock::now();
+        // The fence's own wait is in fenceWait.
+        peerWait += link.PeerWait() - peerWaitAtStart;
         if (!design.Fence(-20.0 - (i++ % 10))) {
             state.SkipWithError("the devices did not answer");
             return;
@@ -163,15 +169,18 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
     using ms = std::chrono::duration<double, std::milli>;
     const double n = static_cast<double>(state.iterations());
     const double totalMs = ms(total).count() / n;
-    const double waitMs = (ms(design.networkHost->inLink).count() + ms(fenceWait).count()) / n;
+    const double peerMs = ms(peerWait).count() / n;
+    const double linkMs = ms(design.networkHost->inLink).count() / n;
+    const double waitMs = peerMs + ms(fenceWait).count() / n;
     const double waitShare = totalMs > 0 ? waitMs / totalMs : 0;
     state.counters["recall_ms"] = totalMs;
     state.counters["waiting_share"] = waitShare;
     std::printf("recall of a preset of %zu values over %d devices (at least %zu values each): %.1f ms, of which "
-                "%.1f ms putting the design's values back; %ld messages; waiting on the link and the devices "
-                "%.1f ms (%.0f %%), our own code %.0f %% (aim: under 10 %%); devices missed: %ld\n",
+                "%.1f ms putting the design's values back; %ld messages, %.1f ms in the link of which %.1f ms "
+                "waiting for the devices to take them; waiting on the devices %.1f ms (%.0f %%), our own code "
+                "%.0f %% (aim: under 10 %%); devices missed: %ld\n",
                 design.preset->stores.size(), kDevices, design.fewest, totalMs, ms(local).count() / n,
-                design.networkHost->messages / static_cast<long>(n), waitMs, waitShare * 100,
+                design.networkHost->messages / static_cast<long>(n), linkMs, peerMs, waitMs, waitShare * 100,
                 (1 - waitShare) * 100, missed);
 }
 

@@ -6,10 +6,12 @@
 #include "chronik/ChronikExport.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ChronikStartup.h"
+#include "chronik/ChronikTexts.h"
 #include "chronik/ui/ChronikDBus.h"
 #include "chronik/ui/ChronikDialogs.h"
 #include "chronik/ui/ChronikPrinting.h"
 #include "platform/ProgramPath.h"
+#include "platform/UiServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -408,7 +410,13 @@ bool ChronikMainWindow::ExportTo(const QString& path)
 {
     if (!list_.Query())
         return false;
-    const std::string text = ChronikExport::ExportText(list_.Rows(), *list_.Query());
+    std::string text;
+    try {
+        text = ChronikExport::ExportText(list_.Rows(), *list_.Query());
+    } catch (const std::exception& e) {
+        TellDatabaseFailed(e);
+        return false;
+    }
     QString error;
     if (!WriteExportFile(path, text, &error)) {
         QMessageBox::critical(this, QStringLiteral("Chronik"), QStringLiteral("Could not open file"));
@@ -436,7 +444,19 @@ void ChronikMainWindow::OnExport()
 
 int ChronikMainWindow::PrintTo(QPrinter& printer)
 {
-    return PrintEventList(printer, list_.Rows(), list_.Query(), !list_.IsUnusable() && !IsChronikBusy());
+    try {
+        return PrintEventList(printer, list_.Rows(), list_.Query(), !list_.IsUnusable() && !IsChronikBusy());
+    } catch (const std::exception& e) {
+        TellDatabaseFailed(e);
+        return 0;
+    }
+}
+
+void ChronikMainWindow::TellDatabaseFailed(const std::exception& failure)
+{
+    // The rows are there; the records behind them could not be read.
+    platform::Ui().MessageBox(std::string(chronik_texts::kDatabaseFailed) + "\n" + failure.what(),
+                              platform::kMbOk | platform::kMbIconWarning);
 }
 
 QPrinter& ChronikMainWindow::Printer()

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <exception>
 #include <memory>
 
 class QAction;
@@ -69,6 +70,8 @@ signals:
     void DesignerGone();
 
 private:
+    /// Tells the user that the records of the list could not be read.
+    static void TellDatabaseFailed(const std::exception& failure);
     void CreateMenus();
     void CreateFilterBar();
     void SyncFromList();

@@ -22,6 +22,7 @@
 #include "config/ConfigurationInstance.h"
 #include "config/ProcessingObjectInstance.h"
 #include "document/ErrorsFoundDialog.h"
+#include "eventlog/LogViewerClient.h"
 #include "document/User.h"
 #include "images/GalleryDialog.h"
 #include "mapwin/MapObjectTypes.h"
@@ -395,6 +396,34 @@ TEST_F(ShellTest, ACommandLineFileIsOpenedAndAnUnknownOptionIsTold)
     ASSERT_TRUE(Start({"Korvalin", "--print"}));
     EXPECT_TRUE(HasBox("--print"));
     EXPECT_FALSE(app->HasDesign());
+}
+
+TEST_F(ShellTest, AMissingEventLogViewerIsToldOnceTheCommandLineDesignIsOpen)
+{
+    WriteProfile("[Startup]\nAction=NewFile\n");
+    ASSERT_TRUE(Start());
+    const std::string path = (folder / "given.kdf").string();
+    files.files.push_back(path);
+    ASSERT_TRUE(app->OnFileSaveAs());
+    app.reset();
+
+    // No viewer can be had, as when the bus offers no event-log service.
+    std::unique_ptr<CLogViewerClient> client;
+    std::unique_ptr<ViewerEventLog> eventLog;
+    std::vector<bool> designOpenWhenTold;
+    beforeStart = [&](CAPPDesignerApp& starting) {
+        client = std::make_unique<CLogViewerClient>(
+            []() -> std::unique_ptr<IChronikAutomation> { throw ChronikConnectionError("no event-log service"); },
+            starting.Profile(),
+            [&starting, &designOpenWhenTold](const std::string&) { designOpenWhenTold.push_back(starting.HasDesign()); });
+        eventLog = std::make_unique<ViewerEventLog>(*client);
+        starting.SetEventLog(eventLog.get());
+    };
+    ASSERT_TRUE(Start({"Korvalin", path}));
+    EXPECT_EQ(app->DesignPath(), path);
+    ui.RunPosted();
+    EXPECT_EQ(designOpenWhenTold, std::vector<bool>{true});
+    app->SetEventLog(nullptr);
 }
 
 TEST_F(ShellTest, NewSaveCloseAndOpenWithLogin)

@@ -111,6 +111,39 @@ TEST_F(CChronikViewTest, SortsByColumnEachWithItsOwnDirection)
     EXPECT_EQ(list->Rows().front().texts[CChronikView::kInfo], "d0") << list->Query()->QueryText();
 }
 
+TEST_F(CChronikViewTest, SortedListKeepsTheDatabasesOwnOrder)
+{
+    // Ties in every key, letter case, and events of one second told apart by their
+    // milliseconds and order of arrival.
+    Open(ManyEvents(40) + R"(; INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Milliseconds",
+                                  "Order", "Details") VALUES
+        (10, 7, 'Zed', 45000.5, 5, 1, 'B'), (20, 7, 'zed', 45000.5, 5, 0, 'a'), (11, 0, 'Zed', 45000.5, 0, 0, 'b'),
+        (11, 0, 'Amp', 45000.5, 0, 0, ''))");
+    list->OnInitialUpdate();
+    const int clicks[] = {CChronikView::kDevice, CChronikView::kDevice, CChronikView::kInfo, CChronikView::kInfo,
+                          CChronikView::kType,   CChronikView::kEvent,  CChronikView::kEvent, CChronikView::kTime,
+                          CChronikView::kTime,   CChronikView::kType};
+    for (int column : clicks) {
+        list->OnColumnClick(column);
+        SCOPED_TRACE(list->Query()->QueryText());
+        // The database's order for the same sort, shown from the last record; the list's query
+        // (which export and printing walk) holds that order too.
+        CChronikViewRS fresh(doc->GetDatabase());
+        fresh.SetUndeletedOnly(true);
+        fresh.SetSort(list->Query()->GetSort());
+        fresh.Open();
+        std::vector<std::int32_t> expected, queried, listed;
+        for (fresh.MoveLast(); !fresh.IsBOF(); fresh.MovePrev())
+            expected.push_back(fresh.m_LogId);
+        for (list->Query()->MoveLast(); !list->Query()->IsBOF(); list->Query()->MovePrev())
+            queried.push_back(list->Query()->m_LogId);
+        for (const EventRow& row : list->Rows())
+            listed.push_back(row.data.logId);
+        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(queried, expected);
+    }
+}
+
 TEST_F(CChronikViewTest, UpdateMergesNewEventsKeepingTheFilter)
 {
     Open(ManyEvents(6));

@@ -41,8 +41,10 @@ TEST_F(ChronikAutomationTest, ClassesSubtypesAndModels)
     EXPECT_EQ(a.GetClassName(0), "Audio");
     EXPECT_EQ(a.GetClassName(1), "Network");
     EXPECT_EQ(a.GetClassName(2), "");
-    EXPECT_EQ(a.GetClassName(-1), "");       // -1 is no class, as in every class selection
-    EXPECT_EQ(a.GetClassName(-5), "Audio");  // other negatives name the first class
+    // A name belongs to one class: -1 (all classes when selecting) and every other negative
+    // index name the first.
+    EXPECT_EQ(a.GetClassName(-1), "Audio");
+    EXPECT_EQ(a.GetClassName(-5), "Audio");
 
     struct Case {
         std::int32_t classIndex, model, count;

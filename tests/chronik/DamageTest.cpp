@@ -2,6 +2,7 @@
 // opening, and the document is left either usable with its database as it was, or unusable
 // with the message of a corrupt database; never half open.
 #include "ChronikFixture.h"
+#include "FillableDisk.h"
 
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikSettings.h"
@@ -15,109 +16,6 @@ using namespace korvalin::testing;
 namespace texts = korvalin::chronik_texts;
 
 namespace {
-
-// ---- A disk that fills up on demand: the engine's default file layer, with writes refused
-// as SQLITE_FULL while `full` is set.
-
-std::atomic<bool> g_diskFull{false};
-
-struct FullFile {
-    sqlite3_file base;
-    sqlite3_file* real;
-};
-
-sqlite3_file* Real(sqlite3_file* f)
-{
-    return reinterpret_cast<FullFile*>(f)->real;
-}
-
-int FullClose(sqlite3_file* f)
-{
-    return Real(f)->pMethods ? Real(f)->pMethods->xClose(Real(f)) : SQLITE_OK;
-}
-int FullRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
-{
-    return Real(f)->pMethods->xRead(Real(f), b, n, o);
-}
-int FullWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o)
-{
-    return g_diskFull ? SQLITE_FULL : Real(f)->pMethods->xWrite(Real(f), b, n, o);
-}
-int FullTruncate(sqlite3_file* f, sqlite3_int64 s)
-{
-    return Real(f)->pMethods->xTruncate(Real(f), s);
-}
-int FullSync(sqlite3_file* f, int flags)
-{
-    return Real(f)->pMethods->xSync(Real(f), flags);
-}
-int FullFileSize(sqlite3_file* f, sqlite3_int64* s)
-{
-    return Real(f)->pMethods->xFileSize(Real(f), s);
-}
-int FullLock(sqlite3_file* f, int l)
-{
-    return Real(f)->pMethods->xLock(Real(f), l);
-}
-int FullUnlock(sqlite3_file* f, int l)
-{
-    return Real(f)->pMethods->xUnlock(Real(f), l);
-}
-int FullCheckReserved(sqlite3_file* f, int* r)
-{
-    return Real(f)->pMethods->xCheckReservedLock(Real(f), r);
-}
-int FullFileControl(sqlite3_file* f, int op, void* a)
-{
-    return Real(f)->pMethods->xFileControl(Real(f), op, a);
-}
-int FullSectorSize(sqlite3_file* f)
-{
-    return Real(f)->pMethods->xSectorSize(Real(f));
-}
-int FullDevice(sqlite3_file* f)
-{
-    return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
-}
-
-const sqlite3_io_methods kFullMethods = {
-    1, FullClose, FullRead, FullWrite, FullTruncate, FullSync, FullFileSize, FullLock, FullUnlock,
-    FullCheckReserved, FullFileControl, FullSectorSize, FullDevice, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr};
-
-sqlite3_vfs g_fullVfs;
-sqlite3_vfs* g_realVfs = nullptr;
-
-int FullOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
-{
-    auto* file = reinterpret_cast<FullFile*>(f);
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    file->real->pMethods = nullptr;
-    const int rc = g_realVfs->xOpen(g_realVfs, name, file->real, flags, outFlags);
-    file->base.pMethods = file->real->pMethods ? &kFullMethods : nullptr;
-    return rc;
-}
-
-/// Makes the wrapped file layer the engine's default while it lives.
-class FillableDisk {
-public:
-    FillableDisk()
-    {
-        g_realVfs = sqlite3_vfs_find(nullptr);
-        g_fullVfs = *g_realVfs;
-        g_fullVfs.iVersion = 1;
-        g_fullVfs.zName = "kv-fillable";
-        g_fullVfs.szOsFile = static_cast<int>(sizeof(FullFile)) + g_realVfs->szOsFile;
-        g_fullVfs.xOpen = FullOpen;
-        sqlite3_vfs_register(&g_fullVfs, 1);
-    }
-    ~FillableDisk()
-    {
-        g_diskFull = false;
-        sqlite3_vfs_unregister(&g_fullVfs);
-        sqlite3_vfs_register(g_realVfs, 1);
-    }
-};
 
 constexpr std::time_t kDay = 86400;
 

@@ -3,6 +3,7 @@
 #include "chronik/ChronikAutomation.h"
 #include "eventlog/LogViewerClient.h"
 #include "platform/Profile.h"
+#include "platform/RecordingUiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -116,9 +117,15 @@ protected:
               },
               profile, [this](const std::string& text) { told.push_back(text); })
     {
+        platform::SetUi(&ui);
     }
-    ~ViewerFixture() override { std::filesystem::remove(path); }
+    ~ViewerFixture() override
+    {
+        platform::SetUi(nullptr);
+        std::filesystem::remove(path);
+    }
 
+    platform::RecordingUiServices ui;
     std::filesystem::path path;
     platform::Profile profile;
     ViewerWorld world;

@@ -108,6 +108,9 @@ TEST_F(LogViewerClientTest, WithoutAViewerTheDesignerGoesOnAndIsToldOnce)
     EXPECT_FALSE(client.AddEventForDesign("Show.kvd", 1, 3, 0, 0, "A", "B"));
     EXPECT_FALSE(client.SetVisible(true));  // tries to create again, quietly
     EXPECT_FALSE(client.BuildDefinedMasks({}));
+    // Said after the work in hand, never in the middle of it.
+    EXPECT_TRUE(told.empty());
+    ui.RunPosted();
     EXPECT_EQ(told, std::vector<std::string>{"Cannot start event log client"});
     EXPECT_TRUE(world.calls.empty());
 
@@ -119,6 +122,7 @@ TEST_F(LogViewerClientTest, WithoutAViewerTheDesignerGoesOnAndIsToldOnce)
     EXPECT_FALSE(client.AddEventForDesign("Show.kvd", 1, 3, 0, 0, "A", "B"));
     EXPECT_FALSE(client.IsCreated());
     EXPECT_FALSE(client.IsEnabled());
+    ui.RunPosted();
     EXPECT_EQ(told.size(), 1u);
 }
 

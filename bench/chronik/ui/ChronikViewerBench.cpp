@@ -1,7 +1,7 @@
 // The viewer as the designer and the operator meet it. Run under a session bus of its own:
 //   dbus-run-session -- build/rel/bin/bench_chronik_viewer
 // Aims: 2,000 AddEvent calls a second or more through the bus; 100,000 events listed in
-// under one second.
+// under one second; a sort by a column or a change of filter box over them in under 100 ms.
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikAutomation.h"
 #include "chronik/ChronikClock.h"
@@ -23,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -161,7 +163,8 @@ void BM_ShowHundredThousandEvents(benchmark::State& state)
 }
 BENCHMARK(BM_ShowHundredThousandEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Filling alone, as a sort or a filter change does: requery and rows, without the boxes.
+// Filling afresh from the database, as Update and a change of mode do: requery and rows,
+// without the boxes. (A sort or a filter change sorts or filters the records already read.)
 void BM_FillListOfHundredThousand(benchmark::State& state)
 {
     constexpr int kEvents = 100'000;
@@ -177,6 +180,50 @@ void BM_FillListOfHundredThousand(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(list.Rows().size());
 }
 BENCHMARK(BM_FillListOfHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+/// The viewer's window showing 100,000 events, for the operator's commands on them.
+struct ShownHundredThousand {
+    static constexpr int kEvents = 100'000;
+    Scratch scratch{"shown", kEvents};
+    MemoryChronikSettings settings;
+    SystemChronikClock clock;
+    CChronikDoc doc{settings, clock, scratch.path};
+    CChronikView list{doc, clock};
+    std::unique_ptr<ui::ChronikMainWindow> window;
+    ShownHundredThousand()
+    {
+        doc.OnNewDocument();
+        window = std::make_unique<ui::ChronikMainWindow>(doc, list, settings, false);
+        window->InitialUpdate();
+    }
+};
+
+// A click on a column's heading, the window's list following: each column in turn, twice
+// over so that each direction is timed.
+void BM_SortHundredThousandByColumn(benchmark::State& state)
+{
+    ShownHundredThousand shown;
+    const int columns[] = {CChronikView::kDevice, CChronikView::kInfo, CChronikView::kType, CChronikView::kEvent,
+                           CChronikView::kTime};
+    std::size_t click = 0;
+    for (auto _ : state)
+        shown.list.OnColumnClick(columns[click++ % std::size(columns)]);
+    state.counters["rows"] = static_cast<double>(shown.list.Rows().size());
+}
+BENCHMARK(BM_SortHundredThousandByColumn)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A choice in the device box, then back to all devices.
+void BM_FilterHundredThousandByDevice(benchmark::State& state)
+{
+    ShownHundredThousand shown;
+    int entry = 0;
+    for (auto _ : state) {
+        entry = entry == 0 ? 1 : 0;
+        shown.list.SelectFilter(CChronikView::kDeviceBox, entry);
+    }
+    state.counters["rows"] = static_cast<double>(shown.list.Rows().size());
+}
+BENCHMARK(BM_FilterHundredThousandByDevice)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -236,6 +236,28 @@ TEST_F(ChronikDBusTest, AViewerWhoseDatabaseIsInUseFailsTheClientAtOnce)
     EXPECT_EQ(client.GetNumClasses(), 2);
 }
 
+TEST_F(ChronikDBusTest, AViewerWhoseDatabaseCannotBeListedFailsTheClientAtOnce)
+{
+    // A file that passes the checks of the five edited tables but lacks the one the list reads.
+    CreateDatabase(kKdfs);
+    Exec(dbPath, R"(DROP TABLE "Types")");
+    PrepareActivation();
+    ui::DesignerPresence designer;
+
+    // The viewer ends by itself, before taking the name, instead of storing events and then
+    // dying on the client's SetVisible.
+    std::string error;
+    try {
+        ui::ChronikDBusClient client;
+        client.AddKDF("show.kdf", 7);
+        client.SetVisible(true);
+        ADD_FAILURE() << "a viewer was had on a database that cannot be listed";
+    } catch (const ChronikConnectionError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("exited with status 1"), std::string::npos) << error;
+}
+
 TEST_F(ChronikDBusTest, ASecondViewerBringsTheFirstToTheFrontAndEnds)
 {
     CreateDatabase(kKdfs);

@@ -1,10 +1,12 @@
 // Guards the viewer's main frame offscreen: the list shown from the window-free list with its
 // filter boxes, printing to a PDF file page by page, and the export file.
 #include "ChronikFixture.h"
+#include "FillableDisk.h"
 
 #include "chronik/CChronikDoc.h"
 #include "chronik/CChronikView.h"
 #include "chronik/ChronikSettings.h"
+#include "chronik/ChronikTexts.h"
 #include "chronik/ui/ChronikMainWindow.h"
 
 #include <QAbstractButton>
@@ -21,11 +23,63 @@
 #include <QTableView>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 using namespace korvalin;
 using namespace korvalin::testing;
+namespace texts = korvalin::chronik_texts;
+
+namespace {
+
+/// Chooses the file in the open-file dialog that the next command shows.
+void ChooseInNextFileDialog(const std::string& path)
+{
+    QTimer::singleShot(0, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+/// Answers the next question box with its button.
+void AnswerNextBox(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, [button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->button(button)->click();
+    });
+}
+
+/// The viewer as an ordinary start shows it: the document created on a database, its list
+/// in the main frame.
+struct ShownViewer {
+    explicit ShownViewer(const std::string& path) : doc(settings, clock, path), list(doc, clock)
+    {
+        doc.OnNewDocument();
+        window = std::make_unique<ui::ChronikMainWindow>(doc, list, settings, false);
+        window->InitialUpdate();
+    }
+    int RowCount() const { return window->View()->model()->rowCount(); }
+
+    MemoryChronikSettings settings;
+    FakeClock clock;
+    CChronikDoc doc;
+    CChronikView list;
+    std::unique_ptr<ui::ChronikMainWindow> window;
+};
+
+constexpr const char* kTwoEvents =
+    R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Details", "Deleted")
+       VALUES (10, 0, 'Amp', 45000, 'one', 0), (11, 0, 'Desk', 45001, 'two', 0), (11, 0, 'Desk', 45002, 'gone', 1))";
+
+}  // namespace
 
 TEST_F(ChronikFixture, WindowShowsPrintsToPdfAndExports)
 {
@@ -135,6 +189,115 @@ TEST_F(ChronikFixture, DetailsStoreNotesOnlyOnOk)
     edit(true);
     window.Action(QStringLiteral("details"))->trigger();
     EXPECT_EQ(doc.GetEventNotes(details->logId), "typed");
+}
+
+TEST_F(ChronikFixture, ADatabaseWithoutItsTypesTableNeverEndsTheViewer)
+{
+    // The file passes the checks of the five tables the document edits, but the list also
+    // reads Types.
+    const std::string broken = (folder / "Broken.sqlite").string();
+    CreateDatabase(kTwoEvents, broken);
+    Exec(broken, R"(DROP TABLE "Types")");
+    CreateDatabase(kTwoEvents);
+
+    // Opened from the File menu: its message, and the database shown before stays.
+    ShownViewer shown(dbPath);
+    ASSERT_EQ(shown.RowCount(), 2);
+    ui.Clear();
+    ChooseInNextFileDialog(broken);
+    shown.window->Action(QStringLiteral("open"))->trigger();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kOtherInvalid});
+    EXPECT_FALSE(shown.list.IsUnusable());
+    EXPECT_EQ(shown.doc.GetDatabase().GetName(), dbPath);
+    EXPECT_EQ(shown.RowCount(), 2);
+
+    // As the default database: its message at the start, and an empty list.
+    ui.Clear();
+    ShownViewer atStart(broken);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kDefaultInvalid});
+    EXPECT_TRUE(atStart.list.IsUnusable());
+    EXPECT_EQ(atStart.RowCount(), 0);
+}
+
+TEST_F(ChronikFixture, FullDiskDuringACommandIsToldAndTheListShowsWhatIsStored)
+{
+    FillableDisk disk;
+    CreateDatabase(kTwoEvents);
+    ShownViewer shown(dbPath);
+    ui::ChronikMainWindow& window = *shown.window;
+    ASSERT_EQ(shown.RowCount(), 2);
+
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"delete", [&] { window.Action(QStringLiteral("delete"))->trigger(); }},
+        {"notes",
+         [&] {
+             QTimer::singleShot(0, [] {
+                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                 ASSERT_NE(dialog, nullptr);
+                 dialog->findChild<QPlainTextEdit*>(QStringLiteral("notes"))->setPlainText(QStringLiteral("typed"));
+                 dialog->accept();
+             });
+             window.Action(QStringLiteral("details"))->trigger();
+         }},
+        {"clear out",
+         [&] {
+             AnswerNextBox(QMessageBox::Yes);
+             window.Action(QStringLiteral("clearOut"))->trigger();
+         }},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        window.View()->selectRow(0);
+        ui.Clear();
+        g_diskFull = true;
+        c.run();
+        g_diskFull = false;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kDiskFull});
+        EXPECT_FALSE(shown.list.IsUnusable());
+        ASSERT_EQ(shown.RowCount(), 2);
+        EXPECT_EQ(shown.doc.GetEventNotes(shown.list.Rows()[0].data.logId), "");
+    }
+    // With room again, the same commands work on the same database.
+    window.View()->selectRow(0);
+    window.Action(QStringLiteral("delete"))->trigger();
+    EXPECT_EQ(shown.RowCount(), 1);
+}
+
+TEST_F(ChronikFixture, DayChangeKeepsTheShownDatabaseUntilTheDefaultOpens)
+{
+    const std::string other = (folder / "Other.sqlite").string();
+    CreateDatabase(R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Details")
+                      VALUES (10, 0, 'Amp', 45000, 'other'))",
+                   other);
+    CreateDatabase(kTwoEvents);
+    ShownViewer shown(dbPath);
+    CChronikDoc& doc = shown.doc;
+    ChooseInNextFileDialog(other);
+    shown.window->Action(QStringLiteral("open"))->trigger();
+    ASSERT_EQ(doc.GetDatabase().GetName(), other);
+
+    // The default file cannot be listed by the time the day changes.
+    Exec(dbPath, R"(DROP TABLE "Types")");
+    ui.Clear();
+    shown.clock.now += 86400;
+    shown.list.OnTimer();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kOtherInvalid});
+    EXPECT_FALSE(shown.list.IsUnusable());
+    EXPECT_EQ(doc.GetDatabase().GetName(), other);
+    ASSERT_EQ(shown.RowCount(), 1);
+    EXPECT_EQ(shown.window->View()->model()->index(0, 2).data().toString(), QStringLiteral("other"));
+
+    // A sound default is opened at the next day change, as always.
+    Exec(dbPath, R"(CREATE TABLE "Types" ("TypeId" INTEGER PRIMARY KEY, "Name" VARCHAR(50), "Priority" INTEGER, "IconIndex" INTEGER);
+                    INSERT INTO "Types" VALUES (1, 'Fault', 1, 0), (2, 'Info', 2, 1))");
+    shown.clock.now += 86400;
+    shown.list.OnTimer();
+    EXPECT_EQ(doc.GetDatabase().GetName(), dbPath);
+    EXPECT_EQ(shown.RowCount(), 2);
 }
 
 int main(int argc, char** argv)
