@@ -192,13 +192,12 @@ void CDEVNetworkServices::BroadcastPresetRecall(std::uint16_t group, std::uint16
     Route(kBroadcastHandle, kMsgPresetRecall, payload);
 }
 
-bool CDEVNetworkServices::ReadDeviceValues(const CDEVDeviceInstance& device)
+bool CDEVNetworkServices::ReadDeviceValues(const CDEVDeviceInstance& device, std::string& resultText)
 {
     platform::WaitCursor wait;
     PollingPaused paused(*this);
     std::vector<std::uint8_t> file;
-    std::string text;
-    if (!ReadDeviceFile(device.BaseHandle, kParameterValuesFile, file, text))
+    if (!ReadDeviceFile(device.BaseHandle, kParameterValuesFile, file, resultText))
         return false;
     ApplyDeviceValueBlock(file);
     return true;

@@ -192,13 +192,13 @@ public:
     void BroadcastPresetRecall(std::uint16_t group, std::uint16_t index);
     /// Broadcasts the recall of the design preset at `position` of the design's list.
     void SendPresetRecall(std::uint16_t position) { BroadcastPresetRecall(0, position); }
-    /// Reads the device's parameter values (its system file 2) and applies them to the design;
-    /// false when the read failed (nothing is applied).
     /// The status bar's network button blinks.
     void RaiseNetworkAlert() { host_.SetNetworkAlert(); }
     /// Every view of the design shows it afresh (a device's state changed).
     void UpdateAllViews() { host_.UpdateAllViews(); }
-    bool ReadDeviceValues(const CDEVDeviceInstance& device);
+    /// Reads the device's parameter values (its system file 2) and applies them to the design;
+    /// false when the read failed (nothing is applied), `resultText` saying why.
+    bool ReadDeviceValues(const CDEVDeviceInstance& device, std::string& resultText);
     /// Applies the values of a "DF" block; returns how many items found a value.
     int ApplyDeviceValueBlock(std::span<const std::uint8_t> block);
     /// Writes a parameter block as the device's system file 2, with log polling paused.

@@ -548,7 +548,9 @@ TEST_F(NetworkServicesTest, ADfBlockAppliesWhatTheDesignHasAndStopsWhereItEnds)
     }
     // A device read that no device answers fails and applies nothing.
     services->Transfer().Waits() = {std::chrono::milliseconds(20), 2};
-    EXPECT_FALSE(services->ReadDeviceValues(*device));
+    std::string why;
+    EXPECT_FALSE(services->ReadDeviceValues(*device, why));
+    EXPECT_EQ(why, "Ftp Failed:Timed out");
     EXPECT_EQ(ui.WaitCursorDepth(), 0);
 }
 
