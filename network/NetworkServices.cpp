@@ -157,14 +157,6 @@ bool CDEVNetworkServices::SearchDevices()
     return IsOnline();
 }
 
-bool CDEVNetworkServices::SearchOnce()
-{
-    if (!IsOnline())
-        return false;
-    Search([this] { BroadcastSearch(); });
-    return true;
-}
-
 bool CDEVNetworkServices::BroadcastSearch()
 {
     if (!IsOnline())

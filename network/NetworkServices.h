@@ -180,10 +180,6 @@ public:
     /// The device search: empties the found devices, runs the "Going Online..." dialog with
     /// the searching flag set, then sends the clock. True when the designer is online after it.
     bool SearchDevices();
-    /// The search without the dialog (the application's menu): empties the found devices and
-    /// broadcasts the search with the searching flag set, then sends the clock. The answers
-    /// arrive afterwards. False while offline (nothing is sent).
-    bool SearchOnce();
     /// Broadcasts the search message (the dialog's step); false while offline.
     bool BroadcastSearch();
     /// Sends the date-and-time message (type 100) with the local time now.
