@@ -180,15 +180,9 @@ public:
     bool StartComms();
     void StopComms();
     bool IsOnline() const { return session_->IsOnline(); }
-    /// Broadcasts a device search; the devices' announcements arrive as found devices.
-    /// Returns false while offline.
-    bool SearchNetwork();
     /// The devices the network services found; none while no design has its network.
     /// (Inline: the window library reads it without linking the application.)
     const std::vector<FoundDeviceRecord>& FoundDevices() const { return *foundDevices_; }
-    /// The name the class library gives a found device's type; its type code as a number
-    /// when the library has no such type.
-    std::string DeviceTypeName(const FoundDeviceRecord& device) const;
     /// Called on the user-interface thread after the found devices, the link or the design changed.
     void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 

@@ -141,23 +141,6 @@ void CAPPDesignerApp::LinkChanged()
     Changed();
 }
 
-bool CAPPDesignerApp::SearchNetwork()
-{
-    if (!IsOnline() || !services_ || !services_->SearchOnce())
-        return false;
-    Changed();
-    return true;
-}
-
-
-std::string CAPPDesignerApp::DeviceTypeName(const FoundDeviceRecord& device) const
-{
-    std::int32_t type = DeviceTypeOfAnnouncedCode(device.typeCode);
-    if (const BoxDescriptorRecord* box = type > 0 ? library_.FindBox(static_cast<std::uint32_t>(type)) : nullptr)
-        return box->GetName();
-    return std::to_string(device.typeCode);
-}
-
 void CAPPDesignerApp::OnCommsStarted()
 {
     if (services_) {

@@ -68,7 +68,6 @@ public:
         if (g_windows)
             g_windows->RemoveMapTabOf(page);
     }
-    void PageFrameMoved(DesignPage&) override {}
     void ClearUndoHistory() override { UndoHistory::Instance().Clear(); }
     DesignPage* ActiveMapPage() override
     {

@@ -57,8 +57,41 @@ void DeviceEventLog::SetClock(double oleDate)
     }
 }
 
+bool DeviceEventLog::SetFilter(std::span<const std::uint8_t> section)
+{
+    constexpr std::size_t kChunksAt = 10;
+    constexpr std::size_t kChunkBytes = 34;
+    constexpr std::size_t kChunkBits = 32;
+    if (section.size() < kChunksAt + 2 || section[0] != 'F' || section[1] != 'I')
+        return false;
+    const std::size_t chunks = section[kChunksAt] | std::size_t{section[kChunksAt + 1]} << 8;
+    const auto body = section.subspan(kChunksAt + 2);
+    if (body.size() < chunks * kChunkBytes)
+        return false;
+    std::vector<std::uint8_t> bits;
+    bits.reserve(chunks * kChunkBits);
+    for (std::size_t k = 0; k < chunks; ++k) {
+        const auto chunk = body.subspan(k * kChunkBytes, kChunkBytes);
+        if (chunk[0] != 0x21 || chunk[1] != 0x04)
+            return false;
+        bits.insert(bits.end(), chunk.begin() + 2, chunk.end());
+    }
+    filter_ = std::move(bits);
+    return true;
+}
+
+bool DeviceEventLog::Logs(std::uint32_t subtype) const
+{
+    if (!filter_)
+        return true;
+    const std::size_t byte = subtype / 8;
+    return byte < filter_->size() && ((*filter_)[byte] >> (subtype % 8) & 1) != 0;
+}
+
 bool DeviceEventLog::Raise(std::uint32_t subtype, std::span<const std::uint8_t> parameters)
 {
+    if (!Logs(subtype))
+        return false;
     if (parameters.size() > kMaxParameters || !Fits(kRecordHeader + parameters.size())) {
         ++lost_;
         return false;

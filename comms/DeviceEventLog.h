@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace korvalin::comms {
 /// A full log (more bytes than `capacity`, network key `eventcapacity`) keeps the records it
 /// has and loses new ones, so a read always finds whole records; reading the file and closing
 /// it with the alternate close (type 53) takes the records it held out of the log.
+///
+/// The event filter the device was loaded with (its "FI" section) says which subtypes it logs:
+/// bit n set, subtype n is logged. A device never loaded with a filter logs every subtype.
 class DeviceEventLog {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -39,8 +43,17 @@ public:
 
     /// The PC's clock: the device's time reference from now on.
     void SetClock(double oleDate);
-    /// Logs an event now; false when it was lost (a full log, too many parameters).
+    /// Logs an event now; false when it was not logged (its subtype filtered out) or lost (a
+    /// full log, too many parameters).
     bool Raise(std::uint32_t subtype, std::span<const std::uint8_t> parameters);
+    /// Takes the filter of a load's "FI" section: "FI", its length, a zero word, the chunk count
+    /// (little-endian), then per chunk 0x21 0x04 and 32 bytes of 256 bits. False, and the filter
+    /// kept, when the section is not whole.
+    bool SetFilter(std::span<const std::uint8_t> section);
+    /// Forgets the filter: every subtype is logged again (the device's memory was cleared).
+    void ClearFilter() { filter_.reset(); }
+    /// Whether an event of this subtype is logged now.
+    bool Logs(std::uint32_t subtype) const;
     /// The file a read finds now, and how many records it holds.
     std::vector<std::uint8_t> File(std::size_t& records) const;
     /// A read of the file was closed with the alternate close: its first `records` are gone.
@@ -64,6 +77,8 @@ private:
     std::vector<std::vector<std::uint8_t>> records_;
     std::size_t bytes_ = kHeaderBytes;
     std::uint32_t lost_ = 0;
+    /// The filter's bits, bit n of the whole array for subtype n; none before a load brings one.
+    std::optional<std::vector<std::uint8_t>> filter_;
 };
 
 }  // namespace korvalin::comms

@@ -144,6 +144,7 @@ void DeviceFiles::Receive(const DeviceMessage& message, const ReplyFn& reply)
     switch (message.Type()) {
     case kErase:
         files_.clear();
+        events_.ClearFilter();
         isOpen_ = false;
         Send(reply, kEraseReply, Words({kOk}));
         break;
@@ -273,6 +274,10 @@ void DeviceFiles::OnClose(std::span<const std::uint8_t> p, const ReplyFn& reply,
                 settings_.parameterChecksum = wire::Crc16Arc(open_.data.data(), open_.data.size());
             systemFiles_[open_.systemFile] = std::move(open_.data);
         } else {
+            // The device logs by the filter it was loaded with; one that is not whole leaves
+            // the filter it had.
+            if (open_.name == kEventFilterFile)
+                events_.SetFilter(open_.data);
             files_[open_.name] = std::move(open_.data);
         }
     } else if (alternate && open_.systemFile == DeviceEventLog::kFile) {

@@ -47,6 +47,8 @@ public:
 
     /// The parameter values file, which a device keeps and announces the checksum of.
     static constexpr std::uint16_t kParameterFile = 2;
+    /// The section that says which events the device logs.
+    static constexpr const char* kEventFilterFile = "*EventFilter*";
 
     explicit DeviceFiles(DeviceSettings& settings);
 

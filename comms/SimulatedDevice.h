@@ -78,7 +78,8 @@ public:
     /// The events a device logs as the real ones do (their subtypes are the viewer's).
     enum class Happening { Restarted, Clip, Fault };
     /// Logs what happened to the device: a restart ("Power On"), an input clip on `channel`
-    /// (1 based) or a failed fan `channel`; false when the log had no room.
+    /// (1 based) or a failed fan `channel`; false when the device does not log it (its filter)
+    /// or the log had no room.
     bool Raise(Happening happening, std::uint8_t channel = 1);
 
 protected:

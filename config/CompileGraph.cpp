@@ -83,18 +83,6 @@ bool CompileQuestions::Confirm(const std::string& text)
     return platform::Ui().MessageBox(text, platform::kMbYesNo) == platform::MessageBoxResult::Yes;
 }
 
-int WarningSuppression::Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details)
-{
-    if (IsWarningSuppressed(profile_, titleId, textId))
-        return kAnswerOk;
-    return inner_.Ask(titleId, textId, details);
-}
-
-bool WarningSuppression::SetSuppressed(std::int32_t textId, bool suppressed)
-{
-    return profile_.WriteInt("Warnings", CompileWarningKey(textId), suppressed ? 1 : 0);
-}
-
 bool IsOutputClass(std::int32_t kind)
 {
     return kind == kTerminalOutput || kind == kTerminalAnalogOutPin || kind == kTerminalChannelOutPin ||

@@ -85,22 +85,6 @@ std::string CompileWarningKey(std::int32_t textId);
 /// the profile section "Warnings"); errors are never suppressed.
 bool IsWarningSuppressed(const platform::Profile& profile, std::int32_t titleId, std::int32_t textId);
 
-/// @brief Answers warnings the user chose never to see again (a non-zero value under the
-/// warning's key in the profile section "Warnings") with Ok at once; asks `inner` otherwise.
-/// Errors are always asked.
-class WarningSuppression : public CompileQuestions {
-public:
-    WarningSuppression(platform::Profile& profile, CompileQuestions& inner) : profile_(profile), inner_(inner) {}
-    int Ask(std::int32_t titleId, std::int32_t textId, const std::vector<std::string>& details) override;
-    bool Confirm(const std::string& text) override { return inner_.Confirm(text); }
-    /// What the check box "Don't show me this warning again" writes, at once.
-    bool SetSuppressed(std::int32_t textId, bool suppressed);
-
-private:
-    platform::Profile& profile_;
-    CompileQuestions& inner_;
-};
-
 /// Terminal kinds.
 enum TerminalKind : std::int32_t {
     kTerminalInput = 0,

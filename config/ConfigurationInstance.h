@@ -51,7 +51,8 @@ public:
     const std::vector<CDEVProcessingObjectInstance*>& GetProcessingObjects() const { return Objects; }
     /// Numbers the objects' handle blocks from HandleBase. False, numbering nothing, when they
     /// need more handles than the configuration has: they would overlap the next
-    /// configuration's handles.
+    /// configuration's handles. Only tests call it: the program numbers as objects are added
+    /// (below).
     bool AssignHandles();
     /// Numbers the handle blocks after `added` joined: its values are resolved to its handle
     /// whatever it is, and of the others only those whose handle moves, since the rest resolved

@@ -41,8 +41,6 @@ public:
     virtual void CloseFrameOf(DesignPage& page) = 0;
     /// Removes the active view's page from its tab window.
     virtual void RemoveTabOf(DesignPage& page) = 0;
-    /// The view showing `page` saves its frame's placement into the page.
-    virtual void PageFrameMoved(DesignPage& page) = 0;
     /// Empties the undo history of the design's edits.
     virtual void ClearUndoHistory() = 0;
     /// The page of the main frame's active view when that is a map view, else null.

@@ -344,6 +344,9 @@ void CAPPKorvalinDoc::OnCloseDocument()
     for (const auto& record : records)
         for (CMapWindowRecord::Entry& entry : record->pages)
             entry.page = nullptr;
+    for (const auto& record : panelRecords)
+        for (CMapWindowRecord::Entry& entry : record->pages)
+            entry.page = nullptr;
     nextViewPage = nullptr;
     {
         ObjectRegistry* previous = GetDesignRegistry();

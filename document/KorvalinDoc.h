@@ -249,6 +249,9 @@ public:
     std::string currentUserName;
     std::string currentPresetName;
     std::vector<std::unique_ptr<CMapWindowRecord>> records;
+    /// The records of the control panels' windows: not the design's map windows, so never
+    /// stored, and gone with the design.
+    std::vector<std::unique_ptr<CMapWindowRecord>> panelRecords;
     std::vector<std::pair<std::string, std::string>> titleFields;
     std::int32_t drawFrame = 0;
     std::int32_t showTitleBlocks = 0;

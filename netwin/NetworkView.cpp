@@ -193,6 +193,14 @@ void CNTWView::Refresh(bool doSync, bool markLive)
         entries_ = std::move(lists.entries);
         loadAll = lists.loadAllEnabled;
     }
+    ShowEntries(loadAll);
+    if (doSync)
+        SynchroniseParameters();
+    WriteOptionsReport();
+}
+
+void CNTWView::ShowEntries(bool loadAll)
+{
     EnableItem(kLoadAll, loadAll);
     for (auto& rows : rows_)
         rows.clear();
@@ -204,9 +212,6 @@ void CNTWView::Refresh(bool doSync, bool markLive)
         for (std::size_t row : rows_[list])
             AddString(kLists[list], ListText(entries_[row]));
     }
-    if (doSync)
-        SynchroniseParameters();
-    WriteOptionsReport();
 }
 
 void CNTWView::OnControlChanged(int id)

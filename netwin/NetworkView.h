@@ -133,9 +133,14 @@ private:
     void PostLoadKick();
     void SubscribeMatched();
     bool RenameOnNetwork(const std::array<std::uint8_t, 8>& id, const std::string& name);
+    /// Shows the entries in their lists; "Load All" is offered when `loadAll`.
+    void ShowEntries(bool loadAll);
+    /// Asks about each newly live device whose values differ from the design's; a device
+    /// whose values could not be sent or read is reported and listed as needing loading.
     void SynchroniseParameters();
-    bool SendValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& entry);
-    void ReceiveValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& entry);
+    /// True when the device took the values; else `resultText` says why not.
+    bool SendValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& entry, std::string& resultText);
+    bool ReceiveValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& entry, std::string& resultText);
     std::vector<CDEVDeviceInstance*> DevicesIn(std::int32_t state) const;
     std::string TypeName(std::int32_t type) const;
     std::string NameAndType(const NetworkDeviceEntry& entry) const;

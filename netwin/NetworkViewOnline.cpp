@@ -186,6 +186,7 @@ void CNTWView::SubscribeMatched()
 void CNTWView::SynchroniseParameters()
 {
     enum class All { None, Send, Receive } all = All::None;
+    std::vector<CDEVDeviceInstance*> failed;
     for (const NetworkDeviceEntry& entry : std::vector<NetworkDeviceEntry>(entries_)) {
         CDEVDeviceInstance* device = entry.device;
         if (entry.state != NetworkDeviceEntry::kMatched || !device || device->PreviousLive)
@@ -205,15 +206,38 @@ void CNTWView::SynchroniseParameters()
                 choice = CParamSyncDialog::kReceive;
             }
         }
+        std::string resultText;
+        bool synchronised = true;
         if (choice == CParamSyncDialog::kSend)
-            SendValues(*device, entry);
+            synchronised = SendValues(*device, entry, resultText);
         else if (choice == CParamSyncDialog::kReceive)
-            ReceiveValues(*device, entry);
+            synchronised = ReceiveValues(*device, entry, resultText);
+        if (synchronised)
+            continue;
+        platform::Ui().MessageBox(Format(choice == CParamSyncDialog::kSend
+                                             ? "The values could not be sent to the device '%s'.\r\n%s\r\n"
+                                             : "The values could not be read from the device '%s'.\r\n%s\r\n",
+                                         entry.path.GetText().c_str(), resultText.c_str()) +
+                                      "It is listed under \"Needs loading:\": loading it gives it the design's values.",
+                                  platform::kMbOk | platform::kMbIconWarning);
+        failed.push_back(device);
     }
+    if (failed.empty())
+        return;
+    // Design and device still disagree: the device is neither live nor subscribed, and waits
+    // among those that need loading (the next going online asks about it again).
+    for (NetworkDeviceEntry& entry : entries_)
+        if (entry.state == NetworkDeviceEntry::kMatched && std::ranges::count(failed, entry.device)) {
+            entry.state = NetworkDeviceEntry::kNeedsLoad;
+            entry.device->Live = 0;
+            entry.device->SetNeedsLoad(true);
+        }
+    ShowEntries(host_.IsOnline());
 }
 
-bool CNTWView::SendValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& entry)
+bool CNTWView::SendValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& entry, std::string& resultText)
 {
+    resultText = "Ftp Failed:Unknown reason";
     CDEVNetworkServices* services = host_.Services();
     if (!services)
         return false;
@@ -223,7 +247,6 @@ bool CNTWView::SendValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& 
     if (!BuildParametersFile(*network_, device, sources) || !device.LoadData || !device.LoadData->parameterValues)
         return false;
     // Through the services, so the event-log poller rests while the device takes the file.
-    std::string resultText;
     if (!services->SendParameterFile(device.BaseHandle, *device.LoadData->parameterValues, resultText))
         return false;
     if (FoundDeviceRecord* record = services->FindFoundDevice(entry.deviceId)) {
@@ -234,12 +257,12 @@ bool CNTWView::SendValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& 
     return true;
 }
 
-void CNTWView::ReceiveValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& entry)
+bool CNTWView::ReceiveValues(CDEVDeviceInstance& device, const NetworkDeviceEntry& entry, std::string& resultText)
 {
+    resultText = "Ftp Failed:Unknown reason";
     CDEVNetworkServices* services = host_.Services();
-    if (!services)
-        return;
-    services->ReadDeviceValues(device);
+    if (!services || !services->ReadDeviceValues(device, resultText))
+        return false;
     const auto index = static_cast<std::size_t>(entry.networkConfigurationIndex);
     if (index < device.Configurations.size() && !device.Configurations[index]->Name.empty()) {
         // The device takes the network's configuration and every window showing it follows.
@@ -248,6 +271,7 @@ void CNTWView::ReceiveValues(CDEVDeviceInstance& device, const NetworkDeviceEntr
         suppressNotices_ = false;
     }
     device.ParameterChecksum = static_cast<std::int32_t>(entry.networkChecksum);
+    return true;
 }
 
 }  // namespace korvalin

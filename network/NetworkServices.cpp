@@ -160,14 +160,6 @@ bool CDEVNetworkServices::SearchDevices()
     return IsOnline();
 }
 
-bool CDEVNetworkServices::SearchOnce()
-{
-    if (!IsOnline())
-        return false;
-    Search([this] { BroadcastSearch(); });
-    return true;
-}
-
 bool CDEVNetworkServices::BroadcastSearch()
 {
     if (!IsOnline())
@@ -195,13 +187,12 @@ void CDEVNetworkServices::BroadcastPresetRecall(std::uint16_t group, std::uint16
     Route(kBroadcastHandle, kMsgPresetRecall, payload);
 }
 
-bool CDEVNetworkServices::ReadDeviceValues(const CDEVDeviceInstance& device)
+bool CDEVNetworkServices::ReadDeviceValues(const CDEVDeviceInstance& device, std::string& resultText)
 {
     platform::WaitCursor wait;
     PollingPaused paused(*this);
     std::vector<std::uint8_t> file;
-    std::string text;
-    if (!ReadDeviceFile(device.BaseHandle, kParameterValuesFile, file, text))
+    if (!ReadDeviceFile(device.BaseHandle, kParameterValuesFile, file, resultText))
         return false;
     ApplyDeviceValueBlock(file);
     return true;

@@ -180,10 +180,6 @@ public:
     /// The device search: empties the found devices, runs the "Going Online..." dialog with
     /// the searching flag set, then sends the clock. True when the designer is online after it.
     bool SearchDevices();
-    /// The search without the dialog (the application's menu): empties the found devices and
-    /// broadcasts the search with the searching flag set, then sends the clock. The answers
-    /// arrive afterwards. False while offline (nothing is sent).
-    bool SearchOnce();
     /// Broadcasts the search message (the dialog's step); false while offline.
     bool BroadcastSearch();
     /// Sends the date-and-time message (type 100) with the local time now.
@@ -192,13 +188,13 @@ public:
     void BroadcastPresetRecall(std::uint16_t group, std::uint16_t index);
     /// Broadcasts the recall of the design preset at `position` of the design's list.
     void SendPresetRecall(std::uint16_t position) { BroadcastPresetRecall(0, position); }
-    /// Reads the device's parameter values (its system file 2) and applies them to the design;
-    /// false when the read failed (nothing is applied).
     /// The status bar's network button blinks.
     void RaiseNetworkAlert() { host_.SetNetworkAlert(); }
     /// Every view of the design shows it afresh (a device's state changed).
     void UpdateAllViews() { host_.UpdateAllViews(); }
-    bool ReadDeviceValues(const CDEVDeviceInstance& device);
+    /// Reads the device's parameter values (its system file 2) and applies them to the design;
+    /// false when the read failed (nothing is applied), `resultText` saying why.
+    bool ReadDeviceValues(const CDEVDeviceInstance& device, std::string& resultText);
     /// Applies the values of a "DF" block; returns how many items found a value.
     int ApplyDeviceValueBlock(std::span<const std::uint8_t> block);
     /// Writes a parameter block as the device's system file 2, with log polling paused.
@@ -356,7 +352,8 @@ public:
     CDEVBackgroundCompile(const CDEVBackgroundCompile&) = delete;
     CDEVBackgroundCompile& operator=(const CDEVBackgroundCompile&) = delete;
 
-    /// Starts the check of a configuration of a device of the network.
+    /// Starts the check of a configuration of a device of the network. Only tests call it so
+    /// far: no configuration queues its resource check yet.
     void StartBackgroundCompile(CDEVDeviceInstance& device, CDEVConfigurationInstance& configuration);
     /// Hands a waiting result to its configuration; false when none waited or its device or
     /// configuration is gone. A finished check asks for it through the event loop (the idle

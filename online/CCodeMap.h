@@ -5,7 +5,7 @@
 namespace korvalin {
 
 /// @brief A constant table of (code, value) pairs with a default value; it neither owns nor
-/// copies its pairs.
+/// copies its pairs. Only tests use it so far.
 class CCodeMap {
 public:
     struct Pair {

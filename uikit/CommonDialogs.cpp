@@ -64,11 +64,6 @@ std::optional<FontChoice> ScriptedCommonDialogs::AskFont(const FontChoice&)
     return Next(fonts);
 }
 
-std::optional<PrintChoice> ScriptedCommonDialogs::AskPrint(const PrintRequest&)
-{
-    return Next(prints);
-}
-
 CommonDialogs& Common()
 {
     static ScriptedCommonDialogs none;

@@ -36,18 +36,7 @@ struct FontChoice {
     gfx::Colour colour = gfx::kBlack;
 };
 
-/// The page range offered by the print dialog and what the user chose.
-struct PrintRequest {
-    int minPage = 1;
-    int maxPage = 1;
-};
-struct PrintChoice {
-    int fromPage = 1;
-    int toPage = 1;
-    int copies = 1;
-};
-
-/// @brief The common file, colour, font and print dialogs behind one interface, so the Parts'
+/// @brief The common file, colour and font dialogs behind one interface, so the Parts'
 /// commands that ask for a file or a colour are testable: the Qt program installs its dialogs,
 /// tests queue answers. Each returns none when the user cancels.
 class CommonDialogs {
@@ -56,7 +45,6 @@ public:
     virtual std::optional<std::string> AskFile(const FileDialogRequest& request) = 0;
     virtual std::optional<gfx::Colour> AskColour(gfx::Colour initial) = 0;
     virtual std::optional<FontChoice> AskFont(const FontChoice& initial) = 0;
-    virtual std::optional<PrintChoice> AskPrint(const PrintRequest& request) = 0;
 };
 
 /// The installed common dialogs; until a program installs its own every dialog is cancelled.
@@ -70,13 +58,11 @@ public:
     std::deque<std::optional<std::string>> files;
     std::deque<std::optional<gfx::Colour>> colours;
     std::deque<std::optional<FontChoice>> fonts;
-    std::deque<std::optional<PrintChoice>> prints;
     std::vector<FileDialogRequest> fileRequests;
 
     std::optional<std::string> AskFile(const FileDialogRequest& request) override;
     std::optional<gfx::Colour> AskColour(gfx::Colour initial) override;
     std::optional<FontChoice> AskFont(const FontChoice& initial) override;
-    std::optional<PrintChoice> AskPrint(const PrintRequest& request) override;
 };
 
 }  // namespace korvalin::uikit

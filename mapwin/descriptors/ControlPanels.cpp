@@ -20,14 +20,6 @@
 namespace korvalin::mapwin {
 
 namespace {
-// The records of the open control-panel windows. A control panel's window is not one of the
-// design's map windows, which the design file stores; its record lives as long as the program.
-std::vector<std::unique_ptr<CMapWindowRecord>>& PanelRecords()
-{
-    static std::vector<std::unique_ptr<CMapWindowRecord>> records;
-    return records;
-}
-
 bool IsDesignPage(const CAPPKorvalinDoc& doc, const DesignPage* page)
 {
     return page != nullptr &&
@@ -83,7 +75,7 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
     // An index past the pages built shows the first.
     record->currentPage = panelIndex < built.size() ? static_cast<std::int32_t>(panelIndex) : 0;
     DesignPage* shown = built[static_cast<std::size_t>(record->currentPage)];
-    CMapWindowRecord* kept = PanelRecords().emplace_back(std::move(record)).get();
+    CMapWindowRecord* kept = doc.panelRecords.emplace_back(std::move(record)).get();
     if (DocumentWindows* windows = doc.Windows())
         windows->OpenMapFrame(kept, nullptr, nullptr);
     return shown;

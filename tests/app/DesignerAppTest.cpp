@@ -16,13 +16,13 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkDeviceEntry.h"
 #include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
 #include "network/SimulatedDesignNetwork.h"
 #include "values/NetworkObject.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
@@ -48,6 +48,9 @@ protected:
         platform::SetUi(nullptr);
         std::filesystem::remove_all(folder_);
     }
+
+    /// The search going online broadcasts; false while offline.
+    static bool Search(DesignerApp& app) { return app.Services() && app.Services()->BroadcastSearch(); }
 
     // Runs posted work until `done` or the time is up.
     template <class Done>
@@ -122,21 +125,15 @@ TEST_F(DesignerAppTest, FindsTheSimulatedDevices)
 {
     DesignerApp app((folder_ / "Korvalin.INI").string());
     app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
-    EXPECT_FALSE(app.SearchNetwork()) << "offline: nothing to search";
+    EXPECT_FALSE(Search(app)) << "offline: nothing to search";
     ASSERT_TRUE(app.StartComms()) << (ui_.Boxes().empty() ? "" : ui_.Boxes().front().text);
-    ASSERT_TRUE(app.SearchNetwork());
+    ASSERT_TRUE(Search(app));
     ASSERT_TRUE(PumpUntil([&] { return app.FoundDevices().size() >= 4; }));
-    ASSERT_TRUE(app.SearchNetwork());
+    ASSERT_TRUE(Search(app));
     ASSERT_TRUE(PumpUntil([&] { return app.FoundDevices().size() >= 4; }));
     std::this_thread::sleep_for(100ms);
     ui_.RunPosted();
     EXPECT_EQ(app.FoundDevices().size(), 4u) << "each device is kept once";
-    app.LoadClassLibrary();
-    // Every simulated device is of a type the shipped library has, shown by its name.
-    std::set<std::string> types;
-    for (const FoundDeviceRecord& device : app.FoundDevices())
-        types.insert(app.DeviceTypeName(device));
-    EXPECT_EQ(types, (std::set<std::string>{"4760", "4730", "4760II"}));
     app.StopComms();
     EXPECT_FALSE(app.IsOnline());
     EXPECT_TRUE(app.FoundDevices().empty());
@@ -155,7 +152,7 @@ TEST_F(DesignerAppTest, WithNoNetworkNamedTheDesignsOwnDevicesAreFoundUnloaded)
     EXPECT_EQ(SimulatedDesignNetwork::Describe(KORVALIN_PROGRAM_DIR, app.Network()),
               "Simulated network: the devices of this design");
     ASSERT_TRUE(app.StartComms()) << (ui_.Boxes().empty() ? "" : ui_.Boxes().front().text);
-    ASSERT_TRUE(app.SearchNetwork());
+    ASSERT_TRUE(Search(app));
     ASSERT_TRUE(PumpUntil([&] { return app.FoundDevices().size() >= 2; }));
     std::this_thread::sleep_for(200ms);
     ui_.RunPosted();
@@ -177,7 +174,7 @@ TEST_F(DesignerAppTest, WithNoNetworkNamedTheDesignsOwnDevicesAreFoundUnloaded)
     ::setenv("KORVALIN_COMMS_NETWORK", mine.c_str(), 1);
     EXPECT_EQ(SimulatedDesignNetwork::Describe(KORVALIN_PROGRAM_DIR, app.Network()), "Simulated network: mine.txt");
     ASSERT_TRUE(app.StartComms());
-    ASSERT_TRUE(app.SearchNetwork());
+    ASSERT_TRUE(Search(app));
     ASSERT_TRUE(PumpUntil([&] { return !app.FoundDevices().empty(); }));
     EXPECT_EQ(app.FoundDevices()[0].NameText(), "Lobby");
     app.StopComms();
@@ -202,7 +199,7 @@ TEST_F(DesignerAppTest, AFailedLinkLeavesTheDesignerOfflineAndTellsTheViews)
     EXPECT_FALSE(onlineAtLastChange) << "the views must see the designer offline";
     ASSERT_FALSE(ui_.Boxes().empty());
     EXPECT_EQ(ui_.Boxes().back().text, "The link to the devices was lost. The designer is now offline.");
-    EXPECT_FALSE(app.SearchNetwork());
+    EXPECT_FALSE(Search(app));
 }
 
 TEST_F(DesignerAppTest, AnswersTwiceWithinOneSearchKeepTheFirstRecord)
@@ -216,7 +213,7 @@ TEST_F(DesignerAppTest, AnswersTwiceWithinOneSearchKeepTheFirstRecord)
     DesignerApp app((folder_ / "Korvalin.INI").string());
     app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
     ASSERT_TRUE(app.StartComms()) << (ui_.Boxes().empty() ? "" : ui_.Boxes().front().text);
-    ASSERT_TRUE(app.SearchNetwork());
+    ASSERT_TRUE(Search(app));
     ASSERT_TRUE(PumpUntil([&] { return app.FoundDevices().size() >= 2; }));
     std::this_thread::sleep_for(200ms);  // the second answer has time to arrive
     ui_.RunPosted();

@@ -4,7 +4,6 @@
 #include "network/DeviceInstance.h"
 #include "tests/network/NetworkFixture.h"
 
-#include "platform/Profile.h"
 
 #include <bit>
 #include <cstdio>
@@ -278,22 +277,9 @@ TEST_F(CompileGraphTest, PinNamesAndKinds)
     EXPECT_FALSE(Run(NoQuestions));
 }
 
-TEST_F(CompileGraphTest, SuppressedWarningsAreNotAskedButErrorsAlwaysAre)
+TEST_F(CompileGraphTest, AWarningsProfileKeyIsItsTextWithUnderscores)
 {
     EXPECT_EQ(CompileWarningKey(kMsgSomeOutputsUnwired), "A_processing_object_has_some_outputs_unwired");
-    const std::string path = KORVALIN_BINARY_DIR "/config_tests_warnings.ini";
-    std::remove(path.c_str());
-    platform::Profile profile(path);
-    WarningSuppression filter(profile, questions);
-    ASSERT_TRUE(filter.SetSuppressed(kMsgSomeInputsUnwired, true));
-    EXPECT_EQ(filter.Ask(kMsgCompilationWarning, kMsgSomeInputsUnwired, {}), kAnswerOk);
-    EXPECT_TRUE(questions.asked.empty());
-    questions.answer = kAnswerCancel;
-    EXPECT_EQ(filter.Ask(kMsgCompilationError, kMsgSomeInputsUnwired, {}), kAnswerCancel);
-    ASSERT_TRUE(filter.SetSuppressed(kMsgSomeInputsUnwired, false));
-    EXPECT_EQ(filter.Ask(kMsgCompilationWarning, kMsgSomeInputsUnwired, {}), kAnswerCancel);
-    EXPECT_EQ(questions.asked.size(), 2u);
-    std::remove(path.c_str());
 }
 
 }  // namespace

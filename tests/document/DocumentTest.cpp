@@ -455,7 +455,7 @@ TEST_F(DocumentTest, WindowStatesAreCapturedAndRestored)
     record.AddPage(first);
     record.AddPage(third);
     windows.calls.clear();
-    auto tell = [&](DesignPage& page) { windows.PageFrameMoved(page); };
+    auto tell = [&](DesignPage& page) { windows.calls.push_back("moved " + page.GetTitle(false)); };
     record.NotifyPagesMoved(true, tell);
     record.NotifyPagesMoved(false, tell);
     EXPECT_EQ(windows.calls, (std::vector<std::string>{"moved Map Window 1", "moved Map Window 3"}));

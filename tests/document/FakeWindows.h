@@ -55,7 +55,6 @@ struct FakeWindows : DocumentWindows {
             doc->RemoveDataSet(&page);
     }
     void RemoveTabOf(DesignPage& page) override { calls.push_back("untab " + page.GetTitle(false)); }
-    void PageFrameMoved(DesignPage& page) override { calls.push_back("moved " + page.GetTitle(false)); }
     void ClearUndoHistory() override { calls.push_back("undo cleared"); }
     DesignPage* ActiveMapPage() override { return active; }
     int ViewCount() override { return views; }

@@ -13,6 +13,8 @@
 #include "shell/KitList.h"
 #include "uikit/DialogHost.h"
 
+#include <fstream>
+
 namespace korvalin::test {
 namespace {
 
@@ -114,6 +116,21 @@ protected:
         return *view;
     }
 
+    /// The stage was loaded with this design, but holds other values than the design's (its
+    /// checksum is not the design's); the window opens offline.
+    CNTWView& OfflineWithTheStagesValuesDiffering()
+    {
+        stage->NeedsLoad = 0;
+        stage->DataCheckWord = 0x1234;
+        stage->LoadCounter = 3;
+        session->StopComms();
+        view = std::make_unique<CNTWView>(registry, *host);
+        view->SetReportView(&report);
+        view->Initialise();
+        view->OnInitialUpdate();
+        return *view;
+    }
+
     SimulatedNetworkFile file{kDescription};
     OnlineLinkHost linkHost{file.Folder()};
     uikit::ScriptedDialogHost dialogs;
@@ -169,17 +186,7 @@ TEST_F(NetworkViewOnlineTest, GoingOnlineOffersToSynchroniseAMatchedDeviceWhoseP
         bool Tick() override { return false; }
         std::vector<bool> states;
     } poller;
-    // The stage was loaded with this design, but holds other values than the design's (its
-    // checksum is not the design's); the window opens offline.
-    stage->NeedsLoad = 0;
-    stage->DataCheckWord = 0x1234;
-    stage->LoadCounter = 3;
-    session->StopComms();
-    view = std::make_unique<CNTWView>(registry, *host);
-    view->SetReportView(&report);
-    view->Initialise();
-    view->OnInitialUpdate();
-    CNTWView& form = *view;
+    CNTWView& form = OfflineWithTheStagesValuesDiffering();
     ASSERT_FALSE(form.IsOnline());
 
     // Going online with synchronisation on (the default) asks about the stage alone: the foyer
@@ -210,6 +217,63 @@ TEST_F(NetworkViewOnlineTest, GoingOnlineOffersToSynchroniseAMatchedDeviceWhoseP
     EXPECT_EQ(services->FindFoundDevice(SimulatedId(1))->parameterChecksum,
               static_cast<std::uint16_t>(stage->ParameterChecksum));
 }
+
+/// A synchronisation the stage fails: the user's choice, the reply the stage loses (the answer
+/// to the file's opening; 0 none) or the fault it is described with, and what the box says.
+struct FailedSync {
+    int choice;
+    std::uint32_t lostReply;
+    const char* fault;
+    const char* told;
+    const char* why;
+};
+
+class ParameterSyncFailureTest : public NetworkViewOnlineTest, public testing::WithParamInterface<FailedSync> {};
+
+TEST_P(ParameterSyncFailureTest, AFailedSendOrReadIsReportedAndTheDeviceNeedsLoading)
+{
+    const FailedSync& failure = GetParam();
+    CNTWView& form = OfflineWithTheStagesValuesDiffering();
+    // Going online starts the network anew, with the stage's fault.
+    std::string description = kDescription;
+    description.insert(description.find("[device]", 1), failure.fault);
+    std::ofstream(file.Folder() + "/network.txt") << description;
+    // Asked about the stage, the user chooses; the stage may stop answering its files.
+    dialogs.Queue([&](uikit::Dialog& d) {
+        if (failure.lostReply)
+            EXPECT_TRUE(Simulate(comms::kSimLoseReplies, 1, Words({failure.lostReply, 100})));
+        d.UserClicks(failure.choice);
+    });
+    form.OnGoOnline();
+    ASSERT_TRUE(form.IsOnline());
+
+    std::vector<std::string> boxes;
+    for (const auto& box : ui.Boxes())
+        boxes.push_back(box.text);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), std::string(failure.told) + " the device 'Stage'.\r\n" + failure.why +
+                                "\r\nIt is listed under \"Needs loading:\": loading it gives it the design's values.");
+    // Not "Everything OK:": the stage waits with the foyer for a load, unsubscribed.
+    EXPECT_TRUE(form.Items(CNTWView::kEverythingOk).empty());
+    EXPECT_EQ(form.Items(CNTWView::kNeedsLoading), (std::vector<std::string>{"Stage", "Foyer"}));
+    EXPECT_TRUE(form.IsItemEnabled(CNTWView::kLoadAll));
+    EXPECT_EQ(report.Texts().back(), "\r\nSome devices need loading.");
+    EXPECT_EQ(stage->Live, 0);
+    EXPECT_NE(stage->ParameterChecksum, 0x4321) << "the design does not take the device's checksum";
+    // It stays there when the window shows the network again.
+    form.Refresh();
+    EXPECT_EQ(form.Items(CNTWView::kNeedsLoading), (std::vector<std::string>{"Stage", "Foyer"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SendOrReceive, ParameterSyncFailureTest,
+                         testing::Values(FailedSync{CParamSyncDialog::kSend, 36, "", "The values could not be sent to",
+                                                    "Ftp Failed:Timed out"},
+                                         FailedSync{CParamSyncDialog::kReceive, 47, "", "The values could not be read from",
+                                                    "Ftp Failed:Timed out"},
+                                         FailedSync{CParamSyncDialog::kSend, 0, "ftpbusy = 1\n",
+                                                    "The values could not be sent to", "Ftp Failed:File is open"},
+                                         FailedSync{CParamSyncDialog::kReceive, 0, "ftpbusy = 1\n",
+                                                    "The values could not be read from", "Ftp Failed:File is open"}));
 
 TEST_F(NetworkViewOnlineTest, ARemotePanelMarkedForCompilingDoesNotKeepTheDesignOffline)
 {

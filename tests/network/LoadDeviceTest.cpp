@@ -2,6 +2,7 @@
 // the devices keep (byte for byte and by CRC), the acknowledgements, and every way a load can
 // fail without leaving the device marked as loaded.
 
+#include "comms/DeviceEventLog.h"
 #include "config/CompileGraph.h"
 #include "network/DeviceData.h"
 #include "network/LoadDevice.h"
@@ -141,6 +142,78 @@ TEST_F(LoadDeviceTest, ACompiledDesignLoadsIntoTwoDevicesWhoseFilesMatchByteForB
             EXPECT_EQ(simulated.Files().FileCrc(name), ComputeFileCrc16(bytes)) << name;
         DiscardDeviceData(*designed);
     }
+}
+
+TEST_F(LoadDeviceTest, ADeviceLogsOnlyTheEventsItsLoadedFilterTicks)
+{
+    MakeNetwork();
+    // U1 logs its loads and input clips; U2, as a new design leaves it, logs nothing. The
+    // filters run past the first chunk of 256 subtypes.
+    CDEVDeviceInstance* ticked = DesignDevice("U1");
+    CDEVDeviceInstance* fresh = DesignDevice("U2");
+    for (CDEVDeviceInstance* device : {ticked, fresh})
+        device->EventFilter.Resize(403, false, true);
+    ticked->EventFilter.SetBit(200, true);
+    ticked->EventFilter.SetBit(300, true);
+    comms::SimulatedDevice& one = devices->Device(0);
+    comms::SimulatedDevice& two = devices->Device(1);
+    // Never loaded with a filter, a device logs what happens to it.
+    EXPECT_TRUE(one.Raise(comms::SimulatedDevice::Happening::Fault, 1));
+    ASSERT_EQ(Load(*ticked, one), 1);
+    ASSERT_EQ(Load(*fresh, two), 1);
+
+    using Happening = comms::SimulatedDevice::Happening;
+    const std::size_t afterLoad = one.Files().Events().RecordCount();
+    EXPECT_EQ(afterLoad, 2u) << "the fault before the load, and the load";
+    EXPECT_TRUE(one.Raise(Happening::Clip, 3));
+    EXPECT_FALSE(one.Raise(Happening::Fault, 2));
+    EXPECT_FALSE(one.Raise(Happening::Restarted));
+    EXPECT_EQ(one.Files().Events().RecordCount(), afterLoad + 1);
+    for (Happening happening : {Happening::Clip, Happening::Fault, Happening::Restarted})
+        EXPECT_FALSE(two.Raise(happening, 1));
+    EXPECT_EQ(two.Files().Events().RecordCount(), 0u) << "not even its load";
+    EXPECT_EQ(two.Files().Events().Lost(), 0u) << "filtered out is not lost";
+
+    // Ticked afresh and loaded again, the device logs by its new filter.
+    ticked->EventFilter.SetBit(300, false);
+    ticked->EventFilter.SetBit(402, true);
+    ticked->NeedsLoad = 1;
+    ASSERT_EQ(Load(*ticked, one), 1);
+    EXPECT_FALSE(one.Raise(Happening::Clip, 3));
+    EXPECT_TRUE(one.Raise(Happening::Fault, 2));
+}
+
+TEST(DeviceEventFilterTest, AFilterSectionThatIsNotWholeLeavesTheFilterThere)
+{
+    const std::uint32_t capacity = 4096;
+    comms::DeviceEventLog log(capacity);
+    // "FI", its length, a zero word, one chunk (little-endian) of subtypes 0..255: 10 logged.
+    std::vector<std::uint8_t> section = {'F', 'I', 0, 0, 0, 40, 0, 0, 0, 0, 1, 0, 0x21, 0x04};
+    section.resize(section.size() + 32);
+    section[12 + 2 + 1] = 0x04;
+    ASSERT_TRUE(log.SetFilter(section));
+    EXPECT_TRUE(log.Logs(10));
+    EXPECT_FALSE(log.Logs(11));
+    EXPECT_FALSE(log.Logs(300)) << "beyond the filter";
+    auto damaged = [&](auto change) {
+        std::vector<std::uint8_t> bad = section;
+        change(bad);
+        return bad;
+    };
+    const std::vector<std::vector<std::uint8_t>> broken = {
+        damaged([](auto& b) { b.pop_back(); }),                      // a chunk cut short
+        damaged([](auto& b) { b[10] = 2; }),                         // more chunks than there are
+        damaged([](auto& b) { b[12] = 0x20; }),                      // not a chunk
+        damaged([](auto& b) { b[0] = 'D'; }),                        // not a filter
+        std::vector<std::uint8_t>{'F', 'I', 0, 0},                   // no count
+    };
+    for (const auto& bad : broken) {
+        EXPECT_FALSE(log.SetFilter(bad));
+        EXPECT_TRUE(log.Logs(10));
+        EXPECT_FALSE(log.Logs(11));
+    }
+    log.ClearFilter();
+    EXPECT_TRUE(log.Logs(11));
 }
 
 TEST_F(LoadDeviceTest, ALoadNumbersThePresetStoresAndStartsItsProgressAfresh)

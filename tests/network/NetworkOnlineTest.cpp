@@ -350,7 +350,8 @@ TEST_F(NetworkOnlineTest, TheDevicesValuesReadBackAsItsParameterFile)
     RecordingPoller poller;
     services->SetDeviceFiles(&files);
     services->SetLogPolling(&poller);
-    ASSERT_TRUE(services->ReadDeviceValues(*stage));
+    std::string why;
+    ASSERT_TRUE(services->ReadDeviceValues(*stage, why));
     EXPECT_DOUBLE_EQ(level->law.GetValue(), -12.0);
     EXPECT_EQ(mute->intValue, 1);
     EXPECT_EQ(files.reads, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{{stage->BaseHandle, 2}}));
@@ -359,7 +360,7 @@ TEST_F(NetworkOnlineTest, TheDevicesValuesReadBackAsItsParameterFile)
     // A failed read applies nothing and still resumes polling.
     files.fail = true;
     level->law.SetValue(0.0);
-    EXPECT_FALSE(services->ReadDeviceValues(*stage));
+    EXPECT_FALSE(services->ReadDeviceValues(*stage, why));
     EXPECT_DOUBLE_EQ(level->law.GetValue(), 0.0);
     EXPECT_EQ(poller.states.back(), true);
     EXPECT_EQ(ui.WaitCursorDepth(), 0);

@@ -11,6 +11,7 @@
 #include "values/ValueKinds.h"
 
 #include <cstring>
+#include <functional>
 
 namespace korvalin::test {
 namespace {
@@ -37,6 +38,8 @@ public:
     {
         ++dialogs;
         online = true;
+        if (searchStep)
+            searchStep();
     }
     void SetModified() override { ++modified; }
     void UpdateAllViews() override { ++viewUpdates; }
@@ -56,6 +59,8 @@ public:
     /// When set, whether it was searching as each message went.
     const CDEVNetworkServices* watched = nullptr;
     std::vector<bool> searchingAtSend;
+    /// What the dialog does while it runs (its search steps).
+    std::function<void()> searchStep;
     int stops = 0;
     int dialogs = 0;
     int modified = 0;
@@ -476,22 +481,19 @@ TEST_F(NetworkServicesTest, AnUnaskedOutputReportIsKeptTwoSecondsFromItsFirstRep
     EXPECT_TRUE(services->ExplicitSubscriptions().empty());
 }
 
-TEST_F(NetworkServicesTest, TheSearchWithoutTheDialogBroadcastsWhileSearchingThenSendsTheClock)
+TEST_F(NetworkServicesTest, TheSearchBroadcastsWhileSearchingThenSendsTheClock)
 {
     host.online = false;
-    EXPECT_FALSE(services->SearchOnce());
-    EXPECT_TRUE(host.sent.empty());
-
-    host.online = true;
     host.watched = services.get();
-    EXPECT_TRUE(services->SearchOnce());
+    host.searchStep = [this] { EXPECT_TRUE(services->BroadcastSearch()); };
+    EXPECT_TRUE(services->SearchDevices());
     ASSERT_EQ(host.sent.size(), 2u);
     EXPECT_EQ(host.sent[0].Type(), kMsgSearch);
     EXPECT_EQ(host.sent[0].Destination(), 0xFFFFFFFFu);
     EXPECT_EQ(host.sent[1].Type(), kMsgClock);
     EXPECT_EQ(host.searchingAtSend, (std::vector<bool>{true, false}));
     EXPECT_FALSE(services->IsSearching());
-    EXPECT_EQ(host.dialogs, 0);
+    EXPECT_EQ(host.dialogs, 1);
 }
 
 TEST_F(NetworkServicesTest, TheNetworkChangedMessageStopsTheLinkAndAsks)
@@ -548,7 +550,9 @@ TEST_F(NetworkServicesTest, ADfBlockAppliesWhatTheDesignHasAndStopsWhereItEnds)
     }
     // A device read that no device answers fails and applies nothing.
     services->Transfer().Waits() = {std::chrono::milliseconds(20), 2};
-    EXPECT_FALSE(services->ReadDeviceValues(*device));
+    std::string why;
+    EXPECT_FALSE(services->ReadDeviceValues(*device, why));
+    EXPECT_EQ(why, "Ftp Failed:Timed out");
     EXPECT_EQ(ui.WaitCursorDepth(), 0);
 }
 

@@ -57,7 +57,6 @@ struct AnsweringFileDialogs : uikit::CommonDialogs {
     std::optional<std::string> AskFile(const uikit::FileDialogRequest&) override { return path; }
     std::optional<gfx::Colour> AskColour(gfx::Colour) override { return std::nullopt; }
     std::optional<uikit::FontChoice> AskFont(const uikit::FontChoice&) override { return std::nullopt; }
-    std::optional<uikit::PrintChoice> AskPrint(const uikit::PrintRequest&) override { return std::nullopt; }
     std::string path;
 };
 

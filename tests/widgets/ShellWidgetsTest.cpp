@@ -1,9 +1,7 @@
-// The three-state check list of the event-filter pages and the tab window of map and
-// control-port frames, driven by synthetic clicks without a window.
+// The three-state check list of the event-filter pages, driven by synthetic clicks without a
+// window.
 #include "widgets/CheckListBox.h"
-#include "widgets/cTabWnd.h"
 #include "gfx/RecordingDeviceContext.h"
-#include "uikit/Document.h"
 
 #include <gtest/gtest.h>
 
@@ -93,116 +91,4 @@ TEST(CheckListBox, MixedItemsDrawAGreySquareAndItemsWithoutAStateNone)
     c.list.OnPaint(dc);
     EXPECT_EQ(dc.CallsNamed("Rectangle").size(), 3u) << "mixed outlines twice, ticked once, the third none";
     EXPECT_EQ(dc.CallsNamed("LineTo").size(), 4u);
-}
-
-namespace {
-
-struct Pages : TabPageHost {
-    std::vector<uikit::Window*> shown;
-    std::vector<uikit::Window*> destroyed;
-    int frameClosed = 0;
-    void ShowPage(uikit::Window& page, bool show) override
-    {
-        std::erase(shown, &page);
-        if (show)
-            shown.push_back(&page);
-    }
-    void MovePage(uikit::Window&, const gfx::Rect&) override {}
-    void DestroyPage(uikit::Window& page) override { destroyed.push_back(&page); }
-    void DestroyParentFrame() override { ++frameClosed; }
-};
-
-struct Tabs {
-    uikit::Document document;
-    uikit::Frame frame;
-    Pages pages;
-    cTabWnd tabs;
-    uikit::RecordingWindowHost host{tabs, {400, 300}};
-    Tabs() { tabs.Create("", &frame, &pages); }
-    void Add(const std::string& title, gfx::Colour colour)
-    {
-        cTabWnd::CreateContext context{&document};
-        ASSERT_EQ(tabs.AddView(title, [] { return std::make_unique<uikit::View>(); }, &context, colour), 1);
-    }
-};
-
-}  // namespace
-
-TEST(TabWindow, TheBarShowsFromTheSecondPageAndRemovingKeepsTabsWithTheirPages)
-{
-    Tabs t;
-    t.Add("Map 1", 0x0000FF);
-    EXPECT_EQ(t.tabs.BarHeight(), 0);
-    EXPECT_EQ(t.tabs.PageRect(), (gfx::Rect{0, 0, 400, 300}));
-    t.Add("Map 2", 0x00FF00);
-    EXPECT_EQ(t.tabs.BarHeight(), 27);
-    EXPECT_EQ(t.tabs.CurrentTab(), 1) << "the page added is shown";
-    EXPECT_EQ(t.frame.ActiveView(), t.tabs.GetPage(1));
-    t.Add("Map 3", 0xFF0000);
-    uikit::Window* first = t.tabs.GetPage(0);
-    uikit::Window* last = t.tabs.GetPage(2);
-
-    t.tabs.RemovePage(*t.tabs.GetPage(1));
-    EXPECT_EQ(t.tabs.PageCount(), 2);
-    EXPECT_EQ(t.tabs.TabText(1), "Map 3");
-    EXPECT_EQ(t.tabs.TabColour(1), 0xFF0000u);
-    EXPECT_EQ(t.tabs.GetPage(1), last);
-    EXPECT_EQ(t.tabs.CurrentTab(), 0);
-    EXPECT_EQ(t.pages.shown, (std::vector<uikit::Window*>{first}));
-    t.tabs.RemovePage(*last);
-    EXPECT_EQ(t.tabs.BarHeight(), 0);
-    EXPECT_EQ(t.pages.frameClosed, 0);
-    t.tabs.RemovePage(*first);
-    EXPECT_EQ(t.pages.frameClosed, 1) << "the last page closes the frame";
-
-    // Look-ups beyond the pages.
-    uikit::View stranger;
-    EXPECT_EQ(t.tabs.GetPageIndex(stranger), -1);
-    EXPECT_EQ(t.tabs.GetPage(5), nullptr);
-}
-
-TEST(TabWindow, ColoursTitlesAndClicks)
-{
-    Tabs t;
-    t.Add("A", 0x000000);
-    t.Add("Second", 0x00FF00);
-    t.tabs.SetTabColour(-1, gfx::kWhite);
-    EXPECT_EQ(t.tabs.TabColour(1), cTabWnd::kDefaultColour);
-    t.tabs.SetTabColour(7, 0x123456);  // no such tab
-    EXPECT_EQ(t.tabs.TabColour(7), 0u);
-    t.tabs.SetTabText(9, "x");
-    t.tabs.SetTabText(0, "First");
-
-    // A black tab writes its title in white.
-    gfx::RecordingDeviceContext dc;
-    t.tabs.OnPaint(dc);
-    auto colours = dc.CallsNamed("SetTextColour");
-    ASSERT_FALSE(colours.empty());
-    EXPECT_NE(colours.front().find("0xFFFFFF"), std::string::npos) << colours.front();
-
-    // Clicking the other tab shows its page; the current tab or beyond the last changes nothing.
-    t.tabs.OnLButtonDown(0, {8, 10});
-    EXPECT_EQ(t.tabs.CurrentTab(), 0);
-    t.tabs.OnLButtonDown(0, {8, 10});
-    t.tabs.OnLButtonDown(0, {390, 10});
-    EXPECT_EQ(t.tabs.CurrentTab(), 0);
-
-    gfx::Size page{100, 50};
-    t.tabs.AdjustFrameSize(page);
-    EXPECT_EQ(page.cx, 100);
-    EXPECT_EQ(page.cy, 77);
-    EXPECT_EQ(cTabWnd::GetTabBarSize().cy, 32);
-}
-
-TEST(TabWindow, AViewWithoutContextTakesTheFirstPagesDesign)
-{
-    Tabs t;
-    EXPECT_EQ(t.tabs.AddView("none", [] { return std::make_unique<uikit::View>(); }, nullptr, 0), 0)
-        << "no context and no page";
-    t.Add("Map 1", 0);
-    ASSERT_EQ(t.tabs.AddView("Map 2", [] { return std::make_unique<uikit::View>(); }, nullptr, 0), 1);
-    EXPECT_EQ(static_cast<uikit::View*>(t.tabs.GetPage(1))->GetDocument(), &t.document);
-    EXPECT_EQ(t.tabs.AddView("bad", []() -> std::unique_ptr<uikit::View> { throw std::runtime_error("x"); }, nullptr,
-                             0),
-              0);
 }

@@ -6,8 +6,6 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStringList>
 
 namespace korvalin::uikit::ui {
@@ -61,22 +59,6 @@ std::optional<FontChoice> QtCommonDialogs::AskFont(const FontChoice& initial)
     choice.font.italic = font.italic() ? 1 : 0;
     choice.font.underline = font.underline() ? 1 : 0;
     choice.font.strikeOut = font.strikeOut() ? 1 : 0;
-    return choice;
-}
-
-std::optional<PrintChoice> QtCommonDialogs::AskPrint(const PrintRequest& request)
-{
-    QPrinter printer;
-    QPrintDialog dialog(&printer, parent_);
-    dialog.setMinMax(request.minPage, request.maxPage);
-    dialog.setFromTo(request.minPage, request.maxPage);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    PrintChoice choice;
-    bool range = dialog.printRange() == QAbstractPrintDialog::PageRange;
-    choice.fromPage = range ? dialog.fromPage() : request.minPage;
-    choice.toPage = range ? dialog.toPage() : request.maxPage;
-    choice.copies = printer.copyCount();
     return choice;
 }
 

@@ -16,7 +16,6 @@ public:
     std::optional<std::string> AskFile(const FileDialogRequest& request) override;
     std::optional<gfx::Colour> AskColour(gfx::Colour initial) override;
     std::optional<FontChoice> AskFont(const FontChoice& initial) override;
-    std::optional<PrintChoice> AskPrint(const PrintRequest& request) override;
 
 private:
     QWidget* parent_;

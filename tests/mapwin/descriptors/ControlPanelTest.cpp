@@ -148,6 +148,9 @@ TEST_F(ControlPanelTest, RenamingAPanelTurnsItIntoAMapWindowThatTheDesignSaves)
     auto* shown = dynamic_cast<mapwin::CCVSDataSet*>(doc->OpenControlPanel(*eq, 0));
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(panels.opened, nullptr);
+    // The window's record is the design's, not the program's: it goes with the design.
+    ASSERT_EQ(doc->panelRecords.size(), 1u);
+    EXPECT_EQ(doc->panelRecords.front().get(), panels.opened);
     const std::size_t records = doc->records.size();
     const std::string titled = shown->GetTitle(true);
     auto frame = std::make_unique<mapwin::CMAPFrame>(*doc, *panels.opened);

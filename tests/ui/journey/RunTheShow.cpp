@@ -290,8 +290,9 @@ void RunTheShow(Journey& journey)
     CDEVDeviceInstance* panel = DeviceNamed(app, kPanelName);
     ASSERT_TRUE(rack && panel) << "the design holds the rack and the panel";
 
-    // ---- Step 6: the rack logs its input clips: ticked on the design's "Chronik Filters" page,
-    // which lists the events Chronik knows for the design's devices.
+    // ---- Step 6: the devices log only the events ticked on the design's "Chronik Filters" page,
+    // which lists the events Chronik knows for the design's devices: here their loads, their
+    // restarts and input clips, each the first event of its class.
     {
         ModalUser user;
         user.Then([](QWidget& w) {
@@ -303,23 +304,32 @@ void RunTheShow(Journey& journey)
             const QStringList classes = ListTexts(*page, 1238);
             EXPECT_TRUE(classes.contains(QStringLiteral("Audio")) && classes.contains(QStringLiteral("Network")))
                 << classes.join(QStringLiteral(", ")).toStdString();
-            // "Audio" chosen with a click; its first event, the clip, ticked on its square.
-            if (auto* list = Control<QListWidget>(*page, 1238); list && classes.contains(QStringLiteral("Audio"))) {
-                QListWidgetItem* audio = list->item(static_cast<int>(classes.indexOf(QStringLiteral("Audio"))));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(audio).center());
+            auto* list = Control<QListWidget>(*page, 1238);
+            auto* events = page->findChild<QWidget*>(QStringLiteral("1239"));
+            if (!list || !events) {
+                ADD_FAILURE() << "no class or event list";
+                return false;
             }
-            if (auto* events = page->findChild<QWidget*>(QStringLiteral("1239")))
-                QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(4, 4));
-            else
-                ADD_FAILURE() << "no event list";
+            // Each class chosen with a click; its first event ticked on its square.
+            for (const QString name : {QStringLiteral("Power"), QStringLiteral("Configuration"), QStringLiteral("Audio")}) {
+                EXPECT_TRUE(classes.contains(name)) << name.toStdString();
+                if (QListWidgetItem* item = list->item(static_cast<int>(classes.indexOf(name)))) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+                    QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(4, 4));
+                }
+            }
             return ClickOk(w);
         });
         ChooseFromMenu(menus, QStringLiteral("File"), QStringLiteral("System Design File..."));
         EXPECT_TRUE(user.Done());
     }
-    // A filter's bit is the event's subtype: the input clip is 300, the output clip 301.
-    EXPECT_TRUE(rack->EventFilter.IsDefined(300) && rack->EventFilter.GetBit(300)) << "the rack logs its input clips";
+    // A filter's bit is the event's subtype: power on 100, configuration loaded 200, the input
+    // clip 300; the output clip (301) and a fan failure (402) stay unticked.
+    for (const std::uint32_t subtype : {100u, 200u, 300u})
+        EXPECT_TRUE(rack->EventFilter.IsDefined(subtype) && rack->EventFilter.GetBit(subtype)) << subtype;
+    EXPECT_TRUE(panel->EventFilter.GetBit(100)) << "the panel logs its restarts";
     EXPECT_FALSE(rack->EventFilter.GetBit(301));
+    EXPECT_FALSE(rack->EventFilter.GetBit(402));
 
     // Online. The network window from the View menu, Go Online... there.
     ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Network View"));
@@ -548,11 +558,15 @@ void RunTheShow(Journey& journey)
     const std::string rackClips = R"("Device" = ')" + rackPath + R"(' AND "Details" IN ('Input 3, 1 times', 'Input 4, 1 times'))";
     const std::string rackLoads = R"("Device" = ')" + rackPath + R"(' AND "Details" LIKE 'Configuration %')";
     const std::string panelRestarts = R"("Device" = ')" + panelPath + R"(' AND "Details" = 'Running on primary supply')";
+    const std::string rackFans = R"("Device" = ')" + rackPath + R"(' AND "Details" LIKE 'Fan %')";
     const long long clipsBefore = EventsInChronik(database, scratch, rackClips);
     const long long loadsBefore = EventsInChronik(database, scratch, rackLoads);
     const long long restartsBefore = EventsInChronik(database, scratch, panelRestarts);
+    const long long fansBefore = EventsInChronik(database, scratch, rackFans);
     ASSERT_GE(clipsBefore, 0) << "the database beside the program: " << database;
-    // A clip on two channels of the rack, and the panel restarted; the rack logged its load.
+    // A fan of the rack fails, which nobody ticked; then a clip on two channels of the rack, and
+    // the panel restarted; the rack logged its load.
+    EXPECT_TRUE(RaiseEvent(kRackName, QStringLiteral("fault"), 1));
     EXPECT_TRUE(RaiseEvent(kRackName, QStringLiteral("clip"), 3));
     EXPECT_TRUE(RaiseEvent(kRackName, QStringLiteral("clip"), 4));
     EXPECT_TRUE(RaiseEvent(kPanelName, QStringLiteral("restart"), 1));
@@ -563,6 +577,8 @@ void RunTheShow(Journey& journey)
     EXPECT_TRUE(WaitFor([&] { return EventsInChronik(database, scratch, panelRestarts) == restartsBefore + 1; }, 30000))
         << "the panel's restart";
     EXPECT_GE(EventsInChronik(database, scratch, rackLoads), loadsBefore + 1) << "the rack's load";
+    // Read with the clips that came after it, the fault would be in the list by now.
+    EXPECT_EQ(EventsInChronik(database, scratch, rackFans), fansBefore) << "the unticked fan failure";
     const std::string clips = "(" + rackClips + ") OR (" + panelRestarts + ") OR (" + rackLoads + ")";
 
     // What the viewer lists: the same events, in a viewer over the copy of its database (the
