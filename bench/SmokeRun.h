@@ -24,7 +24,8 @@ T SmokeSize(T full, T small)
 }
 
 inline benchmark::IterationCount SmokeIterations(benchmark::IterationCount n) { return IsSmokeRun() ? 1 : n; }
-inline double SmokeMinTime(double seconds) { return IsSmokeRun() ? 0.0 : seconds; }
+/// A registration's time must be above zero: the least time any one iteration exceeds.
+inline double SmokeMinTime(double seconds) { return IsSmokeRun() ? 1e-9 : seconds; }
 
 }  // namespace korvalin::bench
 
