@@ -3,6 +3,7 @@
 #include "classlib/PRSDescriptor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvalin {
 
@@ -101,8 +102,16 @@ std::string OptionSettings::GetDisplayClassName(const PRSDescriptor& descriptor)
 
 int OptionSettings::ApplyOptionSettings()
 {
-    for (const auto& setting : Settings)
-        OnOptionChanged(setting->Id, setting->Value, setting->Value);
+    struct Applying {
+        bool& flag;
+        bool was = std::exchange(flag, true);
+        ~Applying() { flag = was; }
+    };
+    {
+        Applying applying{applyingAll_};
+        for (const auto& setting : Settings)
+            OnOptionChanged(setting->Id, setting->Value, setting->Value);
+    }
     return OnOptionsApplied();
 }
 

@@ -93,6 +93,12 @@ protected:
         (void)optionId, (void)newValue, (void)oldValue;
     }
     virtual int OnOptionsApplied() { return 0; }
+    /// Whether OnOptionChanged is being called for every setting by ApplyOptionSettings: what
+    /// OnOptionsApplied rebuilds right after need not be rebuilt at each setting.
+    bool IsApplyingAllOptions() const { return applyingAll_; }
+
+private:
+    bool applyingAll_ = false;
 };
 
 }  // namespace korvalin

@@ -257,8 +257,12 @@ void CDEVProcessingObjectInstance::OnOptionChanged(std::uint16_t optionId, std::
         return;
     network->InvalidateConfigurationOf(this);
     ApplyOptionToValues(*network, *this, *Class_, optionId, newValue, oldValue);
-    ReleasePresetStores();
-    CreatePresetStores();
+    // Applying all the settings ends with OnOptionsApplied, which makes the stores again from
+    // the final options: stores made for each setting on the way would be thrown away.
+    if (!IsApplyingAllOptions()) {
+        ReleasePresetStores();
+        CreatePresetStores();
+    }
     ResizeCoefficients();
     // Open control panels show the controls of the values the object has under its new options.
     RefreshMapWindows();

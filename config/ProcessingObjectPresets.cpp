@@ -40,10 +40,7 @@ void CDEVProcessingObjectInstance::CreatePresetStores()
     for (const auto& set : Class_->ValueTableSets) {
         if (!IsApplicable(*set))
             continue;
-        Identity name;
-        do
-            name = Identity("Local:" + std::to_string(static_cast<std::int32_t>(registry->MakeRandomNumber())));
-        while (registry->Find(name));
+        const Identity name = cLocalPresetStore::MakeUniqueIdentity(*registry);
         auto* store = new cLocalPresetStore(name);
         registry->Register(store, &Holder);
         std::vector<const ValueTableRecord*> tables;

@@ -89,9 +89,7 @@ void cCVSParamPresetBar::AttachView(uikit::ScrollView* v)
         store_ = dynamic_cast<cLocalPresetStore*>(pendingStore_);
     if (store_ == nullptr && registry != nullptr) {
         if (storeResolved == 0) {
-            do
-                storeIdentity = Identity(Format("Local:%d", static_cast<std::int32_t>(registry->MakeRandomNumber())));
-            while (registry->Find(storeIdentity) != nullptr);
+            storeIdentity = cLocalPresetStore::MakeUniqueIdentity(*registry);
             isCreator = 1;
             if (ValueNetwork* network = ValueNetwork::Find(registry))
                 network->MarkDevicesForLoad();

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -42,6 +43,41 @@ constexpr std::uint32_t kArchiveBuffer = 1u << 16;
 {
     throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, what);
 }
+
+/// The file a design is read from, telling the user how far the reading has got: a show's
+/// design takes seconds to read. The percentage goes to the status bar each time it changes
+/// (as the class library's reader shows its own), and waiting window messages are handled.
+class ReadProgressFile : public platform::File {
+public:
+    ReadProgressFile(platform::File& file, std::string name) : file_(file), name_(std::move(name)), length_(file.GetLength()) {}
+
+    std::size_t Read(void* buffer, std::size_t n) override
+    {
+        const std::size_t got = file_.Read(buffer, n);
+        if (length_ > 0) {
+            const auto percent = static_cast<int>(std::min<std::uint64_t>(file_.GetPosition() * 100 / length_, 100));
+            if (percent != shown_) {
+                shown_ = percent;
+                char text[64 + 260];
+                std::snprintf(text, sizeof text, "Reading '%.260s' %3d %% done", name_.c_str(), percent);
+                platform::Ui().SetStatusText(text);
+                platform::Ui().PumpPendingMessages();
+            }
+        }
+        return got;
+    }
+    void Write(const void* buffer, std::size_t n) override { file_.Write(buffer, n); }
+    std::uint64_t Seek(std::int64_t offset, SeekFrom from) override { return file_.Seek(offset, from); }
+    std::uint64_t GetPosition() const override { return file_.GetPosition(); }
+    std::uint64_t GetLength() const override { return length_; }
+    const std::string& GetPath() const override { return file_.GetPath(); }
+
+private:
+    platform::File& file_;
+    std::string name_;
+    std::uint64_t length_;
+    int shown_ = -1;
+};
 
 /// Waits until what was written under the name (a file's bytes, a folder's entries) is on the
 /// disk, not only in the system's cache.
@@ -632,7 +668,8 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
 bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* prompt, LoginThrottle* throttle)
 {
     try {
-        platform::DiskFile file(path, platform::DiskFile::Mode::Read);
+        platform::DiskFile disk(path, platform::DiskFile::Mode::Read);
+        ReadProgressFile file(disk, std::filesystem::path(path).filename().string());
         platform::Archive archive(file, platform::Archive::Mode::Load, kArchiveBuffer, this);
         ReadDesignFile(archive);
     } catch (const platform::ArchiveException&) {

@@ -2,6 +2,8 @@
 
 #include "model/ArchiveText.h"
 
+#include <utility>
+
 namespace korvalin {
 
 Identity::Identity(std::string name) : name_(std::move(name)), flags_(kNameValid) {}
@@ -45,21 +47,30 @@ void Identity::SetName(const std::string& name, bool force)
 {
     if (HasName() && !force)
         return;
+    std::string old = std::exchange(name_, name);
+    const bool wasNameOnly = IsNameOnly();
     flags_ = kNameValid;
-    name_ = name;
+    if (wasNameOnly && old != name_)
+        OnNameChanged(old);
 }
 
 void Identity::SetNameAndNumber(std::uint32_t number, const std::string& name)
 {
+    std::string old = std::exchange(name_, name);
+    const bool wasNameOnly = IsNameOnly();
     flags_ = kNumberValid | kNameValid;
     number_ = number;
-    name_ = name;
+    if (wasNameOnly && old != name_)
+        OnNameChanged(old);
 }
 
 void Identity::ClearName()
 {
-    name_.clear();
+    std::string old = std::exchange(name_, {});
+    const bool wasNameOnly = IsNameOnly();
     flags_ = 0;
+    if (wasNameOnly && !old.empty())
+        OnNameChanged(old);
 }
 
 }  // namespace korvalin

@@ -56,6 +56,11 @@ public:
     bool HasName() const { return flags_ & kNameValid; }
     bool IsNameOnly() const { return flags_ == kNameValid; }
 
+protected:
+    /// Called when the name of an identity that was name-only changed (the registry finds such
+    /// objects by their name), with the name it had.
+    virtual void OnNameChanged(const std::string& oldName) { (void)oldName; }
+
 private:
     // The name first: the three words after it leave four bytes of padding at the end, where
     // a derived class places its first small member (every managed value is an Identity).

@@ -64,9 +64,10 @@ Possession* ObjectRegistry::Find(const Identity& identity)
         return nullptr;
     }
     if (identity.IsNameOnly())
-        for (CListNode* node = nameOnly_.GetHeadNode(); node; node = node->next)
-            if (PayloadOf(node)->IsEqual(identity))
-                return PayloadOf(node);
+        if (auto it = nameIndex_.find(identity.GetName()); it != nameIndex_.end())
+            for (CListNode* node : it->second)
+                if (PayloadOf(node)->IsEqual(identity))
+                    return PayloadOf(node);
     return nullptr;
 }
 
@@ -107,6 +108,7 @@ void ObjectRegistry::Index(Possession* object)
         }
     } else if (object->IsNameOnly()) {
         nameOnly_.AddTail(object);
+        nameIndex_[object->GetName()].push_back(nameOnly_.GetTailNode());
         listed_.insert(object);
     } else {
         unnamed_.AddTail(object);
@@ -127,11 +129,49 @@ void ObjectRegistry::Unindex(Possession* object, int mode)
         }
     } else if (object->IsNameOnly()) {
         listed_.erase(object);
-        RemoveFromList(nameOnly_, object, mode);
+        UnindexNameOnly(object, mode);
     } else {
         listed_.erase(object);
         RemoveFromList(unnamed_, object, mode);
     }
+}
+
+void ObjectRegistry::UnindexNameOnly(Possession* object, int mode)
+{
+    if (auto it = nameIndex_.find(object->GetName()); it != nameIndex_.end()) {
+        std::vector<CListNode*>& nodes = it->second;
+        for (auto node = nodes.begin(); node != nodes.end(); ++node)
+            if (PayloadOf(*node) == object) {
+                CListNode* found = *node;
+                nodes.erase(node);
+                if (nodes.empty())
+                    nameIndex_.erase(it);
+                nameOnly_.SetCurrentNode(found);
+                nameOnly_.RemoveCurrent(mode);
+                return;
+            }
+    }
+    // Renamed since it was registered: its name no longer leads to it.
+    for (auto& [name, nodes] : nameIndex_)
+        std::erase_if(nodes, [object](const CListNode* node) { return PayloadOf(node) == object; });
+    std::erase_if(nameIndex_, [](const auto& entry) { return entry.second.empty(); });
+    RemoveFromList(nameOnly_, object, mode);
+}
+
+void ObjectRegistry::Rename(Possession* object, const std::string& oldName)
+{
+    auto it = nameIndex_.find(oldName);
+    if (it == nameIndex_.end())
+        return;
+    std::vector<CListNode*>& nodes = it->second;
+    const auto node = std::find_if(nodes.begin(), nodes.end(), [object](const CListNode* n) { return PayloadOf(n) == object; });
+    if (node == nodes.end())
+        return;
+    CListNode* found = *node;
+    nodes.erase(node);
+    if (nodes.empty())
+        nameIndex_.erase(it);
+    nameIndex_[object->GetName()].push_back(found);
 }
 
 void ObjectRegistry::RegisterNew(Possession* object)
@@ -429,6 +469,7 @@ void ObjectRegistry::DeleteAll()
     listed_.clear();
     clashes_.RemoveAll(kListFree);
     unnamed_.RemoveAll(kListFree);
+    nameIndex_.clear();
     nameOnly_.RemoveAll(kListFree);
     shuttingDown_ = false;
 }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -22,7 +24,8 @@ class Possessor;
 /// deletes an object when its last holder lets go and no owner keeps it, resolves references
 /// read from a design file, validates after loading and tears the model down on close.
 ///
-/// Numbered objects are found by their number in a hash table, name-only objects by a walk.
+/// Numbered objects are found by their number in a hash table, name-only objects by their
+/// name in another (their list keeps the order of registration).
 /// Beside the two indexes the registry keeps the objects that no look-up can reach but that are
 /// registered all the same (identities with neither name nor number, and objects whose number
 /// was taken by an object of another kind), so that they are released, shut down and deleted
@@ -54,6 +57,8 @@ public:
     void ReleaseAllHeldBy(Possessor* holder);
     void RemoveOwned(Possession* object, PossessionOwner* owner);
     void RemoveAllOwnedBy(PossessionOwner* owner);
+    /// A registered name-only object renamed: it is found by its new name from now on.
+    void Rename(Possession* object, const std::string& oldName);
     /// Takes an object out without notices and without deleting it: one whose reading failed,
     /// about to be deleted by its reader.
     void Unregister(Possession* object);
@@ -166,6 +171,8 @@ private:
     void TakeReference(Possession* object, Possessor* holder);
     void Index(Possession* object);
     void Unindex(Possession* object, int mode);
+    /// Takes a name-only object off its list and out of the name table.
+    void UnindexNameOnly(Possession* object, int mode);
     /// Notices 1 and 3, then unregisters and deletes the object.
     void RemoveAndDelete(Possession* object, bool clearOwner);
     std::vector<Collected> Snapshot(bool numbered, bool nameOnly, bool unreachable) const;
@@ -184,6 +191,10 @@ private:
     TDirectLinkedList<PendingReference, CRecordNode<PendingReference>> pending_;
     NumberIndex numbered_;
     PossessionList nameOnly_;
+    /// The nodes of nameOnly_ by name, each name's in the list's order: designs of older files
+    /// hold thousands of name-only objects, and every look-up, release and check of one would
+    /// otherwise walk them all.
+    std::unordered_map<std::string, std::vector<CListNode*>> nameIndex_;
     /// Numbered objects whose number an object of another kind holds in the index.
     PossessionList clashes_;
     /// Objects with neither name nor number.

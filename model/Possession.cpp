@@ -259,4 +259,10 @@ bool Possession::OnNotify(PossessionNotice& notice)
     }
 }
 
+void Possession::OnNameChanged(const std::string& oldName)
+{
+    if (registry_ && !unregistered_)
+        registry_->Rename(this, oldName);
+}
+
 }  // namespace korvalin

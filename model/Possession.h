@@ -87,6 +87,8 @@ protected:
         if (!owner_)
             owner_ = owner;
     }
+    /// A registered object renamed is found by its new name.
+    void OnNameChanged(const std::string& oldName) override;
 
 private:
     friend class ObjectRegistry;

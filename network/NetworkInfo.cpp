@@ -140,6 +140,17 @@ void CDEVInfo::BroadcastPresetRecall(std::uint16_t group, std::uint16_t index)
 bool CDEVInfo::Validate(bool& remove, CStringList& report)
 {
     remove = false;
+    // The repairs change owners and codes under the index: until they are done values are
+    // found by a walk of the list, then the index is rebuilt.
+    repairing_ = true;
+    struct Repaired {
+        CDEVInfo& network;
+        ~Repaired()
+        {
+            network.repairing_ = false;
+            network.valueIndex_.MarkStale();
+        }
+    } repaired{*this};
     UpgradeOldValues();
     CollectOutputValues();
     // Objects that no configuration holds any more are taken out of the design.
@@ -255,8 +266,11 @@ void CDEVInfo::ResolveLoadedOwners()
 void CDEVInfo::Serialize(platform::Archive& ar)
 {
     const int version = DesignFileVersion(ar);
-    if (!ar.IsStoring())
+    if (!ar.IsStoring()) {
         loadedVersion_ = version;
+        // Values come in without their owners, which are bound when all is read.
+        valueIndex_.MarkStale();
+    }
     if (ar.IsStoring()) {
         SerializeFreeList(ar);
         ar << static_cast<std::uint32_t>(values_.size());
@@ -342,6 +356,7 @@ void CDEVInfo::Serialize(platform::Archive& ar)
     }
     bulk.reset();
     ResolveLoadedOwners();
+    valueIndex_.MarkStale();
     for (CDEVDeviceInstance* device : devices_) {
         device->SetValuesInUseAfterLoad();
         device->CreateDeviceValue();

@@ -7,6 +7,7 @@
 #include "model/PossessionOwner.h"
 #include "network/DeviceData.h"
 #include "network/DeviceInstance.h"
+#include "network/ValueIndex.h"
 #include "values/NetworkObject.h"
 
 #include <cstdint>
@@ -248,6 +249,9 @@ private:
     std::uint32_t pcHandle_ = 0;
     std::vector<CDEVDeviceInstance*> devices_;
     std::vector<CCOMManagedAES24Link*> values_;
+    ValueIndex valueIndex_;
+    /// Set while a read design is checked and repaired (see Validate).
+    bool repairing_ = false;
     std::vector<CCOMManagedAES24Link*> pending_;
     std::vector<std::unique_ptr<Identity>> reserved_;
     std::vector<Identity> continuousOutputs_, discreteOutputs_;

@@ -144,6 +144,7 @@ CCOMManagedAES24Link* CDEVInfo::AddOrReuse(CCOMManagedAES24Link* value)
     Registry().AddOwned(value, this);
     pending_.push_back(value);
     values_.push_back(value);
+    valueIndex_.Add(value);
     return value;
 }
 
@@ -176,6 +177,7 @@ void CDEVInfo::ReleaseValue(const Identity& id, bool notify)
     dropFrom(continuousOutputs_);
     dropFrom(discreteOutputs_);
     std::erase(values_, value);
+    valueIndex_.Remove(value);
     std::erase(pending_, value);
     if (services_)
         services_->ForgetValue(*value);
@@ -188,6 +190,11 @@ void CDEVInfo::ReleaseValue(const Identity& id, bool notify)
 
 CCOMManagedAES24Link* CDEVInfo::FindManagedValue(const Possession* object, std::uint32_t methodCode)
 {
+    if (!repairing_) {
+        if (valueIndex_.IsStale())
+            valueIndex_.Rebuild(values_);
+        return valueIndex_.Find(object, methodCode);
+    }
     for (CCOMManagedAES24Link* value : values_) {
         if (value->methodCode != methodCode)
             continue;
@@ -383,6 +390,7 @@ CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, s
         Registry().AddOwned(wrapper, this);
         pending_.push_back(wrapper);
         values_.push_back(wrapper);
+        valueIndex_.Add(wrapper);
         return wrapper;
     }
     const bool switchable =
@@ -396,6 +404,8 @@ CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, s
     // wrapper takes its identity and its places, so that what refers to it finds the wrapper.
     wrapper->SetNameAndNumber(pending->GetNumber(), pending->GetName());
     std::replace(values_.begin(), values_.end(), pending, wrapper);
+    valueIndex_.Remove(pending);
+    valueIndex_.Add(wrapper);
     std::replace(pending_.begin(), pending_.end(), pending, wrapper);
     auto dropFrom = [&](std::vector<Identity>& outputs) {
         std::erase_if(outputs, [&](const Identity& o) { return o.IsEqual(*pending); });
@@ -422,6 +432,7 @@ CCOMManagedAES24Link* CDEVInfo::CreateSelector(CDEVDeviceInstance* device, CDEVP
     Registry().AddOwned(selector, this);
     pending_.push_back(selector);
     values_.push_back(selector);
+    valueIndex_.Add(selector);
     return selector;
 }
 

@@ -184,6 +184,19 @@ const platform::RuntimeClass& cLocalPresetStore::Class()
     return c;
 }
 
+Identity cLocalPresetStore::MakeUniqueIdentity(ObjectRegistry& registry)
+{
+    Identity identity;
+    std::uint32_t number = 0;
+    // Any registered object with the number, of whatever kind, sends the draw again: a store
+    // sharing its number with a value would be found by neither.
+    do {
+        number = registry.MakeRandomNumber();
+        identity.SetNameAndNumber(number, "Local:" + std::to_string(static_cast<std::int32_t>(number)));
+    } while (registry.GetNumberIndex().Find(number) || registry.Find(identity));
+    return identity;
+}
+
 cLocalPresetStore::cLocalPresetStore() : holder_(GetDesignRegistry(), *this) {}
 
 cLocalPresetStore::cLocalPresetStore(const Identity& identity)

@@ -83,6 +83,11 @@ public:
     explicit cLocalPresetStore(const Identity& identity);
     ~cLocalPresetStore() override;
 
+    /// A new store's identity: a random number no registered object has, named "Local:%d"
+    /// after it. Numbered, the store is found through the registry's number index like the
+    /// values; stores of older files, named only, are still found by their names.
+    static Identity MakeUniqueIdentity(ObjectRegistry& registry);
+
     static const platform::RuntimeClass& Class();
     const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
     /// The identity, the states, the current state and the store number.

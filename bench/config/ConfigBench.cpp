@@ -10,6 +10,7 @@
 #include "config/ConfigurationInstance.h"
 #include "model/ModelClasses.h"
 #include "model/ObjectRegistry.h"
+#include "model/PossessionOwner.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkClasses.h"
 #include "network/NetworkInfo.h"
@@ -35,7 +36,8 @@ struct Design {
     {
         SetDesignRegistry(&registry);
         network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, nullptr);
+        // Owned by the design as the document owns it: the preset stores let go of it.
+        registry.AddOwned(network, &document);
         device = network->CreateDevice(kType, CAES24Path("Net", "U1", ""));
         config = device->Configurations[0].get();
         auto& layout = dynamic_cast<CCFGLayoutModel&>(*config->Layout);
@@ -67,6 +69,7 @@ struct Design {
         SetDesignRegistry(nullptr);
     }
     ObjectRegistry registry;
+    PossessionOwner document{&registry};
     CDEVInfo* network = nullptr;
     CDEVDeviceInstance* device = nullptr;
     CDEVConfigurationInstance* config = nullptr;
@@ -82,8 +85,10 @@ struct Setup {
         RegisterConfigurationEditorClasses();
         LoadClassLibrary(library, {KORVALIN_BINARY_DIR "/bin", {}, {}});
         library.CompleteLoad();
-        // The largest size that still fits, in steps of one object.
-        for (int n = kLanes;; ++n) {
+        // The largest size that still fits, in steps of one object (a smoke run takes the
+        // smallest).
+        const int most = bench::SmokeSize(1 << 20, kLanes);
+        for (int n = kLanes; n <= most; ++n) {
             Design design(library, n);
             ConfigurationCompiler compiler;
             if (!compiler.Compile(design.device, design.config, nullptr, NoQuestions | StopAfterAllocation))

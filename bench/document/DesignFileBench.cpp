@@ -9,6 +9,7 @@
 #include "network/NetworkInfo.h"
 #include "platform/RecordingUiServices.h"
 #include "values/LawTable.h"
+#include "values/PresetStores.h"
 #include "values/ValueClasses.h"
 #include "values/ValueKinds.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -29,14 +31,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDevices = 200;
-constexpr int kObjects = 64;
+const int kDevices = bench::SmokeSize(200, 2);
+const int kObjects = bench::SmokeSize(64, 4);
 constexpr std::uint32_t kType = 773;
 constexpr std::uint32_t kClasses[] = {300, 310, 302, 360};
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+/// Processor time of this process: on a shared machine it wanders much less than the clock.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 /// The program's resident memory in bytes.
@@ -86,6 +96,17 @@ struct Counter {
     void AddTail(Possession*) { ++count; }
 };
 
+/// The stored values the parameter-preset stores of a design keep, over all their states.
+struct StoredValues {
+    std::size_t count = 0;
+    void AddTail(Possession* p)
+    {
+        if (auto* store = dynamic_cast<cLocalPresetStore*>(p))
+            for (cLocalPreset* state : store->GetStates())
+                count += state->GetStores().size();
+    }
+};
+
 void BM_SaveAndOpenDesign(benchmark::State& state)
 {
     platform::RecordingUiServices ui;
@@ -114,13 +135,15 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     std::size_t objects = 0;
     for (CDEVDeviceInstance* device : doc.Network()->GetDevices())
         objects += device->GetProcessingObjects().size();
-    double save = 0, open = 0, plainRead = 0, plainWrite = 0, resident = 0, heap = 0;
-    std::size_t devices = 0, values = 0, lawShapes = 0;
+    double save = 0, open = 0, plainRead = 0, plainWrite = 0, resident = 0, heap = 0, saveCpu = 0, openCpu = 0;
+    std::size_t devices = 0, values = 0, lawShapes = 0, stored = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpu = CpuSeconds();
         if (!doc.OnSaveDocument(path.string()))
             state.SkipWithError("save failed");
         save = Seconds(start);
+        saveCpu = CpuSeconds() - cpu;
         start = std::chrono::steady_clock::now();
         std::vector<char> bytes(fs::file_size(path));
         {
@@ -133,11 +156,13 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
         const double before = ResidentBytes();
         const double heapBefore = HeapBytesInUse();
         start = std::chrono::steady_clock::now();
+        cpu = CpuSeconds();
         {
             CAPPKorvalinDoc opened(&library);
             if (!opened.OnOpenDocument(path.string(), nullptr))
                 state.SkipWithError("open failed");
             open = Seconds(start);
+            openCpu = CpuSeconds() - cpu;
             // Memory freed by an earlier opening stays resident and is reused by the next: the
             // first opening's growth is the design's.
             resident = std::max(resident, ResidentBytes() - before);
@@ -146,6 +171,9 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
             Counter counter;
             opened.Registry().CollectByKind(kClassIdManagedValue, counter);
             values = counter.count;
+            StoredValues inStores;
+            opened.Registry().CollectByClassId(kClassIdLocalPresetStore, inStores);
+            stored = inStores.count;
             // The distinct law shapes the two designs' values share.
             lawShapes = LawShapeRef::KeptCount();
         }
@@ -156,6 +184,8 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     state.counters["devices"] = static_cast<double>(devices);
     state.counters["save_s"] = save;
     state.counters["open_s"] = open;
+    state.counters["save_cpu_s"] = saveCpu;
+    state.counters["open_cpu_s"] = openCpu;
     state.counters["read_s"] = plainRead;
     state.counters["write_s"] = plainWrite;
     state.counters["open_per_read"] = plainRead > 0 ? open / plainRead : 0;
@@ -166,6 +196,9 @@ void BM_SaveAndOpenDesign(benchmark::State& state)
     state.counters["bytes_per_value"] = values ? resident / static_cast<double>(values) : 0;
     state.counters["heap_bytes_per_value"] = values ? heap / static_cast<double>(values) : 0;
     state.counters["law_shapes"] = static_cast<double>(lawShapes);
+    // Each value a preset state keeps is an object of its own (with the value's identity).
+    state.counters["preset_stored_values"] = static_cast<double>(stored);
+    state.counters["preset_stored_value_bytes"] = sizeof(CCOMContinuousStore);
     state.counters["continuous_value_bytes"] = sizeof(CCOMManagedContinuous);
     state.counters["discrete_value_bytes"] = sizeof(CCOMManagedDiscrete);
     fs::remove_all(dir);

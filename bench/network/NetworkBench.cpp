@@ -6,6 +6,7 @@
 #include "model/CStringList.h"
 #include "model/ModelClasses.h"
 #include "model/ObjectRegistry.h"
+#include "model/PossessionOwner.h"
 #include "network/NetworkClasses.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
@@ -23,17 +24,19 @@
 namespace korvalin {
 namespace {
 
-constexpr int kDevices = 200;
-constexpr int kObjects = 64;
+const int kDevices = bench::SmokeSize(200, 2);
+const int kObjects = bench::SmokeSize(64, 4);
 constexpr std::uint32_t kType = 773;
 constexpr std::uint32_t kClasses[] = {300, 310, 302, 360};
 
+/// A design as the program keeps one: the document owns the network object, which the
+/// preset stores hold and let go of as objects come and go.
 struct Design {
     explicit Design(const PRSInfo& library)
     {
         SetDesignRegistry(&registry);
         network = new CDEVInfo(registry, &library);
-        registry.AddOwned(network, nullptr);
+        registry.AddOwned(network, &document);
     }
     ~Design()
     {
@@ -42,6 +45,7 @@ struct Design {
         SetDesignRegistry(nullptr);
     }
     ObjectRegistry registry;
+    PossessionOwner document{&registry};
     CDEVInfo* network = nullptr;
 };
 
@@ -74,17 +78,24 @@ Setup& Shared()
     return setup;
 }
 
-std::size_t Build(Design& design)
+/// Adds one device with its processing objects; the number of objects made.
+std::size_t AddDevice(Design& design, int index)
 {
     std::size_t objects = 0;
-    for (int d = 0; d < kDevices; ++d) {
-        CDEVDeviceInstance* device =
-            design.network->CreateDevice(kType, CAES24Path("Net", "U" + std::to_string(d + 1), ""));
-        CDEVConfigurationInstance* config = device->Configurations[0].get();
-        for (int o = 0; o < kObjects; ++o)
-            if (design.network->AddProcessingObject(kClasses[o % 4], config, device))
-                ++objects;
-    }
+    CDEVDeviceInstance* device =
+        design.network->CreateDevice(kType, CAES24Path("Net", "U" + std::to_string(index + 1), ""));
+    CDEVConfigurationInstance* config = device->Configurations[0].get();
+    for (int o = 0; o < kObjects; ++o)
+        if (design.network->AddProcessingObject(kClasses[o % 4], config, device))
+            ++objects;
+    return objects;
+}
+
+std::size_t Build(Design& design, int devices = kDevices)
+{
+    std::size_t objects = 0;
+    for (int d = 0; d < devices; ++d)
+        objects += AddDevice(design, d);
     return objects;
 }
 
@@ -111,6 +122,7 @@ void Load(Design& design, platform::MemFile& file)
 void BM_BuildNetwork(benchmark::State& state)
 {
     Setup& setup = Shared();
+    const auto devices = static_cast<int>(state.range(0));
     std::size_t objects = 0;
     double buildCpu = 0.0, teardownCpu = 0.0;
     for (auto _ : state) {
@@ -118,7 +130,7 @@ void BM_BuildNetwork(benchmark::State& state)
         double cpu = CpuSeconds();
         {
             Design design(setup.library);
-            objects = Build(design);
+            objects = Build(design, devices);
             benchmark::DoNotOptimize(objects);
             buildCpu = CpuSeconds() - cpu;
             cpu = CpuSeconds();
@@ -127,10 +139,44 @@ void BM_BuildNetwork(benchmark::State& state)
     }
     state.counters["build_cpu_s"] = buildCpu;
     state.counters["close_cpu_s"] = teardownCpu;
+    state.counters["build_cpu_ms_per_device"] = buildCpu * 1000.0 / devices;
     state.counters["objects/s"] =
         benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BuildNetwork)->Unit(benchmark::kMillisecond);
+// Three sizes: the cost per device stays flat as the design grows.
+BENCHMARK(BM_BuildNetwork)
+    ->Arg(bench::SmokeSize(50, 1))
+    ->Arg(bench::SmokeSize(100, 2))
+    ->Arg(kDevices)
+    ->Unit(benchmark::kMillisecond);
+
+/// One more device of 64 objects added to a design of range(0) devices: the edit a user makes
+/// on a show-size design. The design is built and closed outside the clock.
+void BM_AddDeviceToDesign(benchmark::State& state)
+{
+    Setup& setup = Shared();
+    const auto devices = static_cast<int>(state.range(0));
+    double cpu = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto design = std::make_unique<Design>(setup.library);
+        Build(*design, devices);
+        state.ResumeTiming();
+        const double before = CpuSeconds();
+        benchmark::DoNotOptimize(AddDevice(*design, devices));
+        cpu = CpuSeconds() - before;
+        state.PauseTiming();
+        design.reset();
+        state.ResumeTiming();
+    }
+    state.counters["add_cpu_ms"] = cpu * 1000.0;
+}
+BENCHMARK(BM_AddDeviceToDesign)
+    ->Arg(bench::SmokeSize(50, 1))
+    ->Arg(bench::SmokeSize(100, 2))
+    ->Arg(kDevices)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_StoreAndLoadNetwork(benchmark::State& state)
 {

@@ -136,7 +136,21 @@ Possession* FindNamedObject(ObjectRegistry* registry, const std::string& name)
     if (Possession* found = registry->Find(identity))
         return found;
     identity.SetKind(1);
-    return registry->Find(identity);
+    if (Possession* found = registry->Find(identity))
+        return found;
+    // A parameter-preset store is numbered, its name "Local:" and its number: a script naming
+    // it is answered through the number.
+    constexpr std::string_view kStorePrefix = "Local:";
+    if (!name.starts_with(kStorePrefix))
+        return nullptr;
+    std::int32_t number = 0;
+    const char* first = name.data() + kStorePrefix.size();
+    const char* last = name.data() + name.size();
+    if (auto [end, error] = std::from_chars(first, last, number); error != std::errc() || end != last)
+        return nullptr;
+    Identity store;
+    store.SetNameAndNumber(static_cast<std::uint32_t>(number), name);
+    return registry->Find(store);
 }
 
 ActionScriptHost* GetActionScriptHost() { return installedHost; }

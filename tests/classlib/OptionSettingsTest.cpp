@@ -81,6 +81,28 @@ TEST(OptionSettingsTest, HookRunsOnceUnlessTheOptionWasNeverSet)
     EXPECT_EQ(s.calls, (std::vector<std::string>{"7:3->3", "8:4->4", "applied"}));
 }
 
+TEST(OptionSettingsTest, TheHookKnowsWhenEverySettingIsApplied)
+{
+    // What OnOptionsApplied rebuilds (a processing object's preset stores) need not be rebuilt
+    // at each setting on the way: the hook is told it is one of them.
+    struct Watching : RecordingSettings {
+        using RecordingSettings::RecordingSettings;
+        void OnOptionChanged(std::uint16_t id, std::uint16_t now, std::uint16_t old) override
+        {
+            RecordingSettings::OnOptionChanged(id, now, old);
+            calls.back() += IsApplyingAllOptions() ? " all" : "";
+        }
+        int OnOptionsApplied() override
+        {
+            calls.push_back(IsApplyingAllOptions() ? "applied all" : "applied");
+            return 0;
+        }
+    } s({{7, 1}, {8, 2}});
+    s.ApplyOptionSettings();
+    s.SetOptionValue(7, 3);
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"7:1->1 all", "8:2->2 all", "applied", "7:1->3"}));
+}
+
 TEST(OptionSettingsTest, StoredFormKeepsNameAndValue)
 {
     CDEVOptionSetting setting;

@@ -207,6 +207,24 @@ TEST_F(ActionScriptTest, AParameterPresetCommandRecallsTheNamedStateAndTellsTheD
     EXPECT_EQ(store->current, 2);
 }
 
+TEST_F(ActionScriptTest, AParameterPresetCommandFindsANumberedStoreByTheNameItShows)
+{
+    // The stores the program makes are numbered and named "Local:" and their number.
+    const Identity identity = cLocalPresetStore::MakeUniqueIdentity(registry);
+    ASSERT_TRUE(identity.HasNumber());
+    ASSERT_EQ(identity.GetName(), "Local:" + std::to_string(static_cast<std::int32_t>(identity.GetNumber())));
+    auto* numbered = static_cast<cLocalPresetStore*>(registry.Register(new cLocalPresetStore(identity), &storeHolder));
+    for (const char* state : {"Day", "Night"})
+        numbered->states.AddTail(new cLocalPreset(state));
+    numbered->storeId = 4;
+    Run("PPRESET " + identity.GetName() + " Night");
+    EXPECT_EQ(numbered->current, 1);
+    for (const std::string& near : {identity.GetName() + "0", identity.GetName() + "x", std::string("Local:")}) {
+        Run("PPRESET " + near + " Day");
+        EXPECT_EQ(numbered->current, 1) << near;
+    }
+}
+
 TEST_F(ActionScriptTest, ALinkCommandSwitchesTheLinkTellsItsHoldersAndTheDevices)
 {
     struct Watcher : Possessor {

@@ -122,6 +122,65 @@ TEST_F(DesignFileTest, LinksAndParameterPresetStoresComeBackWithTheDesign)
     EXPECT_EQ(storesOf(*again), 1);
 }
 
+TEST_F(DesignFileTest, AStoreNamedOnlyAsOlderFilesHoldItOpensAndIsKept)
+{
+    auto doc = NewDesign();
+    CDEVProcessingObjectInstance* selector = AddInputSelector(*doc);
+    ASSERT_NE(selector, nullptr);
+    cLocalPresetStore* store = selector->GetPresetStore(0);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->HasNumber()) << "new stores are numbered";
+    // The form older files hold: the store and its object's list name it only.
+    const Identity named("Local:4242");
+    doc->Registry().Unregister(store);
+    store->SetName(named.GetName(), true);
+    doc->Registry().AddLoaded(store, true);
+    *selector->PresetStores[0] = named;
+    ASSERT_EQ(selector->GetPresetStore(0), store);
+    const std::size_t states = store->GetStates().size();
+
+    const fs::path first = dir / "named.kdf", second = dir / "again.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(first.string()));
+    for (const fs::path& path : {first, second}) {
+        auto back = Open(path);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->errorsFound.empty()) << back->errorsFound.front();
+        CDEVDeviceInstance* device = back->Network()->GetDevices().at(0);
+        ASSERT_EQ(device->GetProcessingObjects().size(), 1u);
+        cLocalPresetStore* read = device->GetProcessingObjects()[0]->GetPresetStore(0);
+        ASSERT_NE(read, nullptr) << path;
+        EXPECT_TRUE(read->IsNameOnly());
+        EXPECT_EQ(read->GetName(), named.GetName());
+        EXPECT_EQ(read->GetStates().size(), states);
+        if (path == first)
+            ASSERT_TRUE(back->OnSaveDocument(second.string()));
+    }
+}
+
+TEST_F(DesignFileTest, OpeningShowsHowMuchOfTheFileIsRead)
+{
+    auto doc = NewDesign(4);
+    ASSERT_NE(AddInputSelector(*doc), nullptr);
+    const fs::path path = dir / "progress.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    const std::size_t texts = ui.StatusTexts().size();
+    const int pumps = ui.PumpCount();
+    ASSERT_NE(Open(path), nullptr);
+
+    std::vector<int> shown;
+    const std::string prefix = "Reading 'progress.kdf' ";
+    for (std::size_t i = texts; i < ui.StatusTexts().size(); ++i)
+        if (const std::string& text = ui.StatusTexts()[i]; text.starts_with(prefix)) {
+            EXPECT_TRUE(text.ends_with(" % done")) << text;
+            shown.push_back(std::stoi(text.substr(prefix.size())));
+        }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << "each percentage is shown once";
+    EXPECT_EQ(shown.back(), 100);
+    EXPECT_GT(ui.PumpCount(), pumps) << "the window is kept answering while it reads";
+}
+
 TEST_F(DesignFileTest, OlderVersionGates)
 {
     // A design without devices or a macro device, whose inner records differ between the

@@ -673,6 +673,46 @@ TEST_F(ObjectRegistryTest, BroadcastsSkipObjectsAnEarlierReceiverDeleted)
     }
 }
 
+TEST_F(ObjectRegistryTest, NameOnlyObjectsAreFoundByNameAndKindThroughRemovalsAndRenames)
+{
+    auto named = [&](const std::string& label, const std::string& name, std::int32_t kind) {
+        Identity identity(name);
+        identity.SetKind(kind);
+        return new LoggedValue(&log, label, identity);
+    };
+    auto find = [&](const std::string& name, std::int32_t kind) {
+        Identity identity(name);
+        identity.SetKind(kind);
+        return registry.Find(identity);
+    };
+    Possession* mix0 = registry.RegisterOwned(named("M0", "Mix", 0), &owner);
+    Possession* mix1 = registry.RegisterOwned(named("M1", "Mix", 1), &owner);
+    Possession* amp = registry.Register(named("A", "Amp", 0), &h1);
+    EXPECT_EQ(find("Mix", 0), mix0);
+    EXPECT_EQ(find("Mix", 1), mix1);
+    EXPECT_EQ(find("Mix", 2), nullptr);
+    EXPECT_EQ(find("Amp", 0), amp);
+    EXPECT_EQ(find("mix", 0), nullptr) << "names are compared byte for byte";
+
+    registry.RemoveOwned(mix0, &owner);
+    EXPECT_EQ(find("Mix", 0), nullptr);
+    EXPECT_EQ(find("Mix", 1), mix1);
+    // Renamed while registered: found by its new name only, and its release takes it out.
+    amp->SetName("Gain", true);
+    EXPECT_EQ(find("Gain", 0), amp);
+    EXPECT_EQ(find("Amp", 0), nullptr);
+    registry.Release(amp, &h1);
+    EXPECT_EQ(find("Amp", 0), nullptr);
+    EXPECT_EQ(find("Gain", 0), nullptr);
+    EXPECT_EQ(registry.GetRegisteredCount(), 1);
+    EXPECT_EQ(LoggedValue::live, 1);
+
+    // A name let go of can be registered again.
+    Possession* again = registry.RegisterOwned(named("M2", "Mix", 0), &owner);
+    EXPECT_EQ(find("Mix", 0), again);
+    EXPECT_EQ(find("Mix", 1), mix1);
+}
+
 TEST_F(ObjectRegistryTest, RandomNumbersAreDistinct)
 {
     std::set<std::uint32_t> seen;

@@ -147,6 +147,56 @@ TEST_F(NetworkValuesTest, AWrapperTakesThePlaceOfAPlainValueOfItsCode)
     EXPECT_EQ(wrapper->holder.target, network->FindManagedValue(gain, 202));
 }
 
+/// Every value of the network is found by its owner and code as a walk of the network's list
+/// finds it (the first of that owner and code), and an owner's code it has no value for finds
+/// nothing.
+void ExpectEveryValueFoundAsAWalkFindsIt(CDEVInfo& net)
+{
+    std::size_t checked = 0;
+    for (CCOMManagedAES24Link* value : net.GetValues()) {
+        const Possession* owner = value->GetProcessingObject() ? AsPossession(value->GetProcessingObject())
+                                  : value->GetDevice()         ? AsPossession(value->GetDevice())
+                                                               : nullptr;
+        if (!owner)
+            continue;
+        CCOMManagedAES24Link* first = nullptr;
+        for (CCOMManagedAES24Link* other : net.GetValues())
+            if (other->methodCode == value->methodCode &&
+                (other->GetProcessingObject() ? AsPossession(other->GetProcessingObject()) == owner
+                                              : other->GetDevice() && AsPossession(other->GetDevice()) == owner)) {
+                first = other;
+                break;
+            }
+        EXPECT_EQ(net.FindManagedValue(owner, value->methodCode), first) << value->GetMethodName();
+        EXPECT_EQ(net.FindManagedValue(owner, 0x7EEEEEEE), nullptr);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+TEST_F(NetworkValuesTest, ValuesAreFoundByOwnerAndCodeThroughAddingReplacingRemovingAndReading)
+{
+    auto group = std::make_unique<MethodGroupRecord>();
+    group->TypeCode = 864 + 2;  // the level becomes a switchable wrapper in the plain value's place
+    group->Pairs = {{200, 0}, {1, 0}, {201, 0}, {202, 0}};
+    library.FindClass(kGain)->MethodGroups.push_back(std::move(group));
+    std::vector<CDEVProcessingObjectInstance*> objects;
+    for (std::uint32_t cls : {kGain, kInputSelector, kBandLevels, kEq, kGain})
+        objects.push_back(network->AddProcessingObject(cls, config, device));
+    ASSERT_EQ(std::count(objects.begin(), objects.end(), nullptr), 0);
+    ExpectEveryValueFoundAsAWalkFindsIt(*network);
+
+    network->RemoveProcessingObject(objects[1], config, device);
+    ExpectEveryValueFoundAsAWalkFindsIt(*network);
+    // Another device after the removal, and a value found through its new owner.
+    CDEVDeviceInstance* second = network->CreateDevice(kProcessor, CAES24Path("Net", "U2", ""));
+    CDEVProcessingObjectInstance* eq = network->AddProcessingObject(kEq, second->Configurations[0].get(), second);
+    ASSERT_NE(eq, nullptr);
+    ExpectEveryValueFoundAsAWalkFindsIt(*network);
+
+    ExpectEveryValueFoundAsAWalkFindsIt(*StoreAndLoadWithPresets());
+}
+
 TEST_F(NetworkValuesTest, TheShippedBandLevelsClassMakesASwitchableOverItsBands)
 {
     CDEVProcessingObjectInstance* bands = network->AddProcessingObject(kBandLevels, config, device);
@@ -206,7 +256,9 @@ TEST_F(NetworkValuesTest, AnObjectMakesItsPresetStoresAndLinksAndRecallsAState)
     ASSERT_EQ(selector->PresetStores.size(), 1u);
     cLocalPresetStore* store = selector->GetPresetStore(0);
     ASSERT_NE(store, nullptr);
-    EXPECT_EQ(store->GetName().rfind("Local:", 0), 0u);
+    // Numbered, its name "Local:" and its number.
+    ASSERT_TRUE(store->HasNumber());
+    EXPECT_EQ(store->GetName(), "Local:" + std::to_string(static_cast<std::int32_t>(store->GetNumber())));
     EXPECT_EQ(store->creator, &selector->Holder);
     EXPECT_EQ(selector->GetPresetStore(1), nullptr);
     ASSERT_EQ(store->GetStates().size(), 2u);

@@ -36,9 +36,10 @@ struct Environment {
         fs::copy_file(fs::path(KORVALIN_PROGRAM_DIR) / "KORVALIN.KDI", root / "shipped" / "KORVALIN.KDI",
                       fs::copy_options::overwrite_existing);
         // Classes of a few kilobytes each, as many as make 10 MB.
+        const std::size_t target = korvalin::bench::SmokeSize<std::size_t>(10'000'000, 200'000);
         std::size_t twenty = korvalin::bench::GenerateLibrary(20).size();
         std::size_t perClass = (korvalin::bench::GenerateLibrary(40).size() - twenty) / 20;
-        auto bytes = korvalin::bench::GenerateLibrary(static_cast<int>(20 + (10'000'000 - twenty) / perClass + 1));
+        auto bytes = korvalin::bench::GenerateLibrary(static_cast<int>(20 + (target - twenty) / perClass + 1));
         std::ofstream(root / "large" / "KORVALIN.KDI", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::ofstream(root / "Korvalin.INI") << "[Startup]\nAction=BlankScreen\n[General]\nLast_version_run=1.15\n";
@@ -50,10 +51,13 @@ struct Environment {
     }
 };
 
+// Made and ended by main: Qt's application object must be gone before the program's static
+// objects (Qt's own thread data among them) are destroyed.
+Environment* environment = nullptr;
+
 Environment& Env()
 {
-    static Environment env;
-    return env;
+    return *environment;
 }
 
 void StartUp(benchmark::State& state, const char* folder)
@@ -91,3 +95,18 @@ void StartUp(benchmark::State& state, const char* folder)
 
 BENCHMARK_CAPTURE(StartUp, ShippedLibrary, "shipped")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(StartUp, Generated10MB, "large")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    {
+        Environment env;
+        environment = &env;
+        benchmark::RunSpecifiedBenchmarks();
+        environment = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -64,11 +64,16 @@ struct Window {
         std::vector<CCFGObjectBox*> boxes;
         for (int i = 0; i < kBoxes; ++i) {
             const gfx::Rect at = gfx::Rect::FromSize({20 + 110 * (i % kColumns), 20 + 90 * (i / kColumns)}, {60, 60});
-            boxes.push_back(layout.AddObjectBox(*network->AddProcessingObject(kMixer, config, device), at));
+            // The device's handles may run out before the last box: the layout holds what fits.
+            CDEVProcessingObjectInstance* mixer = network->AddProcessingObject(kMixer, config, device);
+            if (!mixer)
+                break;
+            boxes.push_back(layout.AddObjectBox(*mixer, at));
         }
-        for (int i = 0; i + 1 < kBoxes; ++i)
+        placed = static_cast<int>(boxes.size());
+        for (int i = 0; i + 1 < placed; ++i)
             for (int step : {1, 2})
-                if (i + step < kBoxes)
+                if (i + step < placed)
                     layout.Connect(*FindPin(*boxes[i], CCFGPin::kOutput, "Output"),
                                    *FindPin(*boxes[i + step], CCFGPin::kInput, step == 1 ? "In1" : "In2"));
         UndoHistory::Instance().Clear();
@@ -106,6 +111,7 @@ struct Window {
     PossessionOwner document{&registry};
     CDEVInfo* network = nullptr;
     CDEVDeviceInstance* device = nullptr;
+    int placed = 0;
     std::unique_ptr<CDEVBackgroundCompile> checks;
     std::unique_ptr<cfgwin::ui::ConfigWindow> window;
 };
@@ -128,7 +134,7 @@ void BM_Repaint(benchmark::State& state)
     QWidget& viewport = w.window->LayoutHost().Viewport();
     for (auto _ : state)
         viewport.repaint();
-    state.counters["boxes"] = kBoxes;
+    state.counters["boxes"] = w.placed;
     state.counters["wires"] = static_cast<double>(w.View().Model()->WireList().size());
 }
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);

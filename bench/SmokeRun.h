@@ -1,0 +1,35 @@
+#pragma once
+// Included before every benchmark source. The test build runs each benchmark program once as a
+// test (KORVALIN_BENCH_SMOKE set), so that a benchmark that crashes or leaks fails the tests:
+// then every benchmark runs one iteration, whatever count or time its registration asks, and
+// the benchmarks that build large designs build small ones (`SmokeSize`). Figures of such a run
+// mean nothing; they are taken from the Release build.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace korvalin::bench {
+
+inline bool IsSmokeRun()
+{
+    static const bool smoke = std::getenv("KORVALIN_BENCH_SMOKE") != nullptr;
+    return smoke;
+}
+
+/// `full` in a measuring run, `small` in a smoke run.
+template <class T>
+T SmokeSize(T full, T small)
+{
+    return IsSmokeRun() ? small : full;
+}
+
+inline benchmark::IterationCount SmokeIterations(benchmark::IterationCount n) { return IsSmokeRun() ? 1 : n; }
+/// A registration's time must be above zero: the least time any one iteration exceeds.
+inline double SmokeMinTime(double seconds) { return IsSmokeRun() ? 1e-9 : seconds; }
+
+}  // namespace korvalin::bench
+
+// A registration's fixed iteration count or time gives way to a smoke run's single iteration.
+// (Google Benchmark 1.7 has no way to change a registered benchmark afterwards.)
+#define Iterations(n) Iterations(::korvalin::bench::SmokeIterations(n))
+#define MinTime(t) MinTime(::korvalin::bench::SmokeMinTime(t))

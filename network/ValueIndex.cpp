@@ -1,0 +1,119 @@
+#include "network/ValueIndex.h"
+
+#include "values/ManagedValue.h"
+#include "values/NetworkObject.h"
+
+#include <bit>
+
+namespace korvalin {
+
+namespace {
+
+/// A slot whose value was removed: a search goes on past it, a new value never takes it (so
+/// that values of one key stay in the order they were added).
+CCOMManagedAES24Link* const kRemoved = reinterpret_cast<CCOMManagedAES24Link*>(alignof(CCOMManagedAES24Link));
+
+bool Holds(const CCOMManagedAES24Link* slot) { return slot != nullptr && slot != kRemoved; }
+
+}  // namespace
+
+const Possession* ValueIndex::OwnerOf(const CCOMManagedAES24Link& value)
+{
+    if (ValueObject* object = value.GetProcessingObject())
+        return AsPossession(object);
+    if (ValueDevice* device = value.GetDevice())
+        return AsPossession(device);
+    return nullptr;
+}
+
+std::size_t ValueIndex::Hash(const Possession* owner, std::uint32_t methodCode)
+{
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(owner) ^ (std::uint64_t{methodCode} << 32 | methodCode);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+void ValueIndex::Place(CCOMManagedAES24Link* value)
+{
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(OwnerOf(*value), value->methodCode) & mask;; i = (i + 1) & mask)
+        if (slots_[i] == nullptr) {
+            slots_[i] = value;
+            ++used_;
+            ++count_;
+            return;
+        }
+}
+
+void ValueIndex::Grow(std::size_t capacity)
+{
+    std::vector<CCOMManagedAES24Link*> old = std::move(slots_);
+    slots_.assign(capacity, nullptr);
+    used_ = count_ = 0;
+    for (CCOMManagedAES24Link* value : old)
+        if (Holds(value))
+            Place(value);
+}
+
+void ValueIndex::Add(CCOMManagedAES24Link* value)
+{
+    if (stale_ || !OwnerOf(*value))
+        return;  // a rebuild takes it; a value of no owner is never asked for
+    if ((used_ + 1) * 2 > slots_.size())
+        Grow(std::bit_ceil(std::max<std::size_t>(16, (count_ + 1) * 4)));
+    Place(value);
+}
+
+void ValueIndex::Remove(const CCOMManagedAES24Link* value)
+{
+    if (stale_ || slots_.empty())
+        return;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(OwnerOf(*value), value->methodCode) & mask; slots_[i] != nullptr; i = (i + 1) & mask)
+        if (slots_[i] == value) {
+            slots_[i] = kRemoved;
+            --count_;
+            return;
+        }
+    // Its owner or code changed since it was added: look everywhere.
+    for (CCOMManagedAES24Link*& slot : slots_)
+        if (slot == value) {
+            slot = kRemoved;
+            --count_;
+            return;
+        }
+}
+
+CCOMManagedAES24Link* ValueIndex::Find(const Possession* owner, std::uint32_t methodCode) const
+{
+    if (slots_.empty() || !owner)
+        return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(owner, methodCode) & mask; slots_[i] != nullptr; i = (i + 1) & mask) {
+        CCOMManagedAES24Link* value = slots_[i];
+        if (value != kRemoved && value->methodCode == methodCode && OwnerOf(*value) == owner)
+            return value;
+    }
+    return nullptr;
+}
+
+void ValueIndex::Rebuild(const std::vector<CCOMManagedAES24Link*>& values)
+{
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(16, values.size() * 2 + 2)), nullptr);
+    used_ = count_ = 0;
+    stale_ = false;
+    for (CCOMManagedAES24Link* value : values)
+        if (OwnerOf(*value))
+            Place(value);
+}
+
+void ValueIndex::Clear()
+{
+    slots_.clear();
+    used_ = count_ = 0;
+    stale_ = false;
+}
+
+}  // namespace korvalin
