@@ -531,6 +531,7 @@ TEST_F(DeviceBlockTest, AConnectorPlacedBesideAnInputStaysOnThePageAndOffItsBloc
         const gfx::Rect b = block->ItemRect();
         auto* connector = controls::cCVSPortConnector::ForPort(5, "Foyer/Control Out", measure);
         const int width = connector->ItemRect().Width();
+        const std::size_t wires = page->WireList().size();
         ASSERT_TRUE(page->PlacePortConnector(connector, *input, {}));
         const gfx::Rect r = connector->ItemRect();
         EXPECT_EQ(r.Width(), width);
@@ -544,8 +545,7 @@ TEST_F(DeviceBlockTest, AConnectorPlacedBesideAnInputStaysOnThePageAndOffItsBloc
             EXPECT_EQ(r.left, 0);
             EXPECT_EQ(r.top, b.bottom + 20) << "below the block";
         }
-        ASSERT_FALSE(page->WireList().empty());
-        EXPECT_EQ(page->WireList().back()->paths.size(), 1u) << "still wired to the input";
+        EXPECT_EQ(page->WireList().size(), wires + 1) << "still wired to the input";
     }
 }
 

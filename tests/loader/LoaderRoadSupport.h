@@ -131,8 +131,7 @@ private:
 };
 
 /// Runs the tests from the first as the test-run dialog's timer does: a step every 10 ms (or
-/// after the wait a step asks for), received values offered while a parameter is pending; a
-/// receive waits for the answer itself (-1 when none comes within minutes).
+/// after the wait a step asks for), received values offered while a parameter is pending.
 /// Returns the list step result that ended the run.
 inline int RunTests(cTestList& tests, cParamList& params, cSerial& serial)
 {
@@ -143,18 +142,6 @@ inline int RunTests(cTestList& tests, cParamList& params, cSerial& serial)
         int result = tests.Step();
         if (result == cTestList::kTerminated || result == cTestList::kAllDone || result == cTestList::kError)
             return result;
-        if (result == cTestList::kWait && params.AnyPending()) {
-            // A receive: the device's answer is waited for, however long a loaded machine takes
-            // to pass it on, rather than the engine's steps counting out its time-out meanwhile.
-            // The answer may already wait in the queue, having come before the receive began.
-            const auto answered = [&] {
-                params.UpdateFromValue();
-                return !params.AnyPending();
-            };
-            if (!serial.PumpUntil(cSerial::Clock::now() + std::chrono::minutes(2), answered))
-                return -1;
-            continue;
-        }
         int wait = result == cTestList::kWait ? std::max<int>(10, tests.GetCurrentWait()) : 10;
         serial.PumpUntil(cSerial::Clock::now() + std::chrono::milliseconds(wait), [] { return false; });
     }

@@ -105,7 +105,8 @@ TEST_F(TestEngine, ScriptPassesThenFailsOnTheOperatorsChoice)
     // The prompt's text keeps its colon; the value report nobody asked for showed as "Unknown".
     ASSERT_EQ(prompter.prompts.size(), 1u);
     EXPECT_EQ(prompter.prompts[0], "dialog \"Status: %d\", param1[1] \"Fine\" \"Broken\" ::CONTINUE_FAILED");
-    EXPECT_NE(std::find(prompter.paramTexts.begin(), prompter.paramTexts.end(), "1 Status 1 7"), prompter.paramTexts.end());
+    EXPECT_NE(std::find(prompter.paramTexts.begin(), prompter.paramTexts.end(), "1 Status 1 7"), prompter.paramTexts.end())
+        << ::testing::PrintToString(prompter.paramTexts);
     EXPECT_NE(std::find(prompter.paramTexts.begin(), prompter.paramTexts.end(),
                         "? Unknown 412 Hdle:99, Mthd:5, n:0, Mn:0.000 Mx: -32768.000, Mn: 32767.000"),
               prompter.paramTexts.end());
