@@ -311,7 +311,7 @@ void RunTheShow(Journey& journey)
                 return false;
             }
             // Each class chosen with a click; its first event ticked on its square.
-            for (const QString name : {QStringLiteral("Power"), QStringLiteral("Configuration"), QStringLiteral("Audio")}) {
+            for (const QString& name : {QStringLiteral("Power"), QStringLiteral("Configuration"), QStringLiteral("Audio")}) {
                 EXPECT_TRUE(classes.contains(name)) << name.toStdString();
                 if (QListWidgetItem* item = list->item(static_cast<int>(classes.indexOf(name)))) {
                     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
