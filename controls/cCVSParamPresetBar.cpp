@@ -55,7 +55,9 @@ cCVSParamPresetBar::cCVSParamPresetBar(cCVSParamPresetBar& source)
 cCVSParamPresetBar::~cCVSParamPresetBar()
 {
     CloseDropListOf(*this);
-    if (store_ != nullptr && isCreator != 0)
+    // While the registry deletes a whole design it deletes its objects in number order, so the
+    // store may be gone already; it calls on no bar then.
+    if (store_ != nullptr && isCreator != 0 && !ObjectRegistry::IsShuttingDown())
         store_->valueSource = nullptr;
     // The creator's release ends the store; the other bars hear it go and leave their pages.
     store_ = nullptr;

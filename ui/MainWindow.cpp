@@ -197,6 +197,9 @@ uikit::CommandTarget* MainWindow::ActiveChildTarget()
     }
     QWidget* window = sub->widget();
     uikit::CommandTarget* document = app_.HasDesign() ? &app_.Document() : nullptr;
+    // A sub-window whose window is being closed holds none for a moment.
+    if (!window)
+        return childRoute_->Follow(nullptr, document);
     if (auto* map = dynamic_cast<mapwin::ui::MapWindow*>(window))
         return childRoute_->Follow(&map->Frame(), document);
     if (auto* configuration = dynamic_cast<cfgwin::ui::ConfigWindow*>(window))
