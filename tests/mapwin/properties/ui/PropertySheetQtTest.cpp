@@ -71,23 +71,37 @@ struct SheetServices : MapWindowServices {
     void SetDocumentModified() override {}
 };
 
-TEST(PropertySheetQtTest, TheSheetOpensOnASelectedControlAndOkStoresTheChange)
-{
+/// A map page under the Qt dialog host, with the property pages registered and the map window's
+/// services installed for the length of a test.
+class PropertySheetQtTest : public ::testing::Test {
+protected:
+    PropertySheetQtTest()
+    {
+        uikit::SetDialogHost(&host);
+        SetMapWindowServices(&services);
+        RegisterControlPropertyPages();
+        std::filesystem::create_directories(pictures);
+    }
+    ~PropertySheetQtTest() override
+    {
+        SetMapWindowServices(nullptr);
+        uikit::SetDialogHost(nullptr);
+    }
+
     QApplication qt{argc, argv};
     uikit::ui::QtDialogHost host;
-    uikit::SetDialogHost(&host);
     SheetServices services;
-    SetMapWindowServices(&services);
-    RegisterControlPropertyPages();
-
     cCVSObjectList page;
+    const std::filesystem::path pictures = KORVALIN_BINARY_DIR "/pictures/mapwin";
+};
+
+TEST_F(PropertySheetQtTest, TheSheetOpensOnASelectedControlAndOkStoresTheChange)
+{
     auto* button = new TestButton;
     button->SetRect({10, 10, 60, 40});
     page.AddItemAt0(button);
     button->selected = 1;
 
-    const std::filesystem::path pictures = KORVALIN_BINARY_DIR "/pictures/mapwin";
-    std::filesystem::create_directories(pictures);
     std::vector<std::string> tabs, buttons;
     test::WhenDialogShows(kObjectPropertiesCaption, [&](QDialog& dialog) {
         auto* tabWidget = dialog.findChild<QTabWidget*>();
@@ -110,28 +124,15 @@ TEST(PropertySheetQtTest, TheSheetOpensOnASelectedControlAndOkStoresTheChange)
     EXPECT_EQ(buttons.size(), 2u);
     EXPECT_EQ(button->invisible, 1);
     EXPECT_EQ(button->sides, 0xF);
-
-    SetMapWindowServices(nullptr);
-    uikit::SetDialogHost(nullptr);
 }
 
-TEST(PropertySheetQtTest, AComboStateClickedAgainIsRenamedInPlace)
+TEST_F(PropertySheetQtTest, AComboStateClickedAgainIsRenamedInPlace)
 {
-    QApplication qt{argc, argv};
-    uikit::ui::QtDialogHost host;
-    uikit::SetDialogHost(&host);
-    SheetServices services;
-    SetMapWindowServices(&services);
-    RegisterControlPropertyPages();
-
-    cCVSObjectList page;
     auto* combo = new TestCombo;
     combo->SetRect({10, 10, 90, 30});
     page.AddItemAt0(combo);
     combo->selected = 1;
 
-    const std::filesystem::path pictures = KORVALIN_BINARY_DIR "/pictures/mapwin";
-    std::filesystem::create_directories(pictures);
     QString shown;
     test::WhenDialogShows(kObjectPropertiesCaption, [&](QDialog& dialog) {
         auto* list = dialog.findChild<QWidget*>(QString::number(CPRPPropPageCombo::kStatesId));
@@ -152,9 +153,6 @@ TEST(PropertySheetQtTest, AComboStateClickedAgainIsRenamedInPlace)
 
     EXPECT_EQ(shown, QStringLiteral("Mid"));
     EXPECT_EQ(combo->texts, (std::vector<std::string>{"Low", "Middle", "High"}));
-
-    SetMapWindowServices(nullptr);
-    uikit::SetDialogHost(nullptr);
 }
 
 }  // namespace
