@@ -200,7 +200,11 @@ int cParam::Update(const cData& item)
         SetElement(0, value);
         TakeStatistic(static_cast<std::int16_t>(value));
     } else {
-        if (!pending_)
+        // A receive line waits for the reply to the message its test sent. A value report
+        // that comes first (devices report whenever a value changes) is not that answer: taken
+        // here, it would be judged as the device's reply, and the outcome would depend on which
+        // of the two the network delivered first.
+        if (!pending_ || !item.IsReply())
             return 0;
         switch (type_) {
         case kByte:
@@ -430,7 +434,7 @@ int cParamList::UpdateFromValue()
             queue_->Remove(item);
             continue;
         }
-        if (item->handle >= 256 && item->handle <= 258) {
+        if (item->IsReply()) {
             ++index;  // a reply waiting for a later receive line
             continue;
         }

@@ -20,6 +20,9 @@ public:
     std::uint8_t Byte(std::size_t index) const;
     std::uint16_t Word(std::size_t index) const;
     std::uint32_t Dword(std::size_t index) const;
+    /// True for a device's reply to a script message (types 256 to 258, which the reply
+    /// carries as its handle), false for a value report.
+    bool IsReply() const { return handle >= 256 && handle <= 258; }
 
     std::uint32_t handle = 0;
     std::uint32_t method = 0;

@@ -12,6 +12,7 @@
 #include "platform/RecordingUiServices.h"
 #include "tests/loader/TestFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -130,20 +131,33 @@ private:
     cParamList& params_;
 };
 
-/// Runs the tests from the first as the test-run dialog's timer does: a step every 10 ms (or
-/// after the wait a step asks for), received values offered while a parameter is pending.
-/// Returns the list step result that ended the run.
+/// Runs the tests from the first as the test-run dialog's timer does: a step at every tick (or
+/// after the pause a step asks for), received values offered while a parameter is pending. A
+/// receive waits for the device's answer itself, however long a loaded machine takes to pass it
+/// on, rather than the engine's ticks counting out its time-out meanwhile; a deadline of minutes
+/// only ends a run whose answer never comes (-1). Returns the list step result that ended the run.
 inline int RunTests(cTestList& tests, cParamList& params, cSerial& serial)
 {
+    constexpr auto kTick = std::chrono::milliseconds(10);
     tests.ResetAll();
     for (int step = 0; step < 100000; ++step) {
-        if (params.AnyPending())
-            params.UpdateFromValue();
-        int result = tests.Step();
+        const int result = tests.Step();
         if (result == cTestList::kTerminated || result == cTestList::kAllDone || result == cTestList::kError)
             return result;
-        int wait = result == cTestList::kWait ? std::max<int>(10, tests.GetCurrentWait()) : 10;
-        serial.PumpUntil(cSerial::Clock::now() + std::chrono::milliseconds(wait), [] { return false; });
+        if (result == cTestList::kWait && params.AnyPending()) {
+            // The answer may already wait in the queue, having come before the receive began.
+            const auto answered = [&] {
+                params.UpdateFromValue();
+                return !params.AnyPending();
+            };
+            if (!serial.PumpUntil(cSerial::Clock::now() + std::chrono::minutes(2), answered))
+                return -1;
+            continue;
+        }
+        const auto wait = result == cTestList::kWait
+                              ? std::max<std::chrono::milliseconds>(kTick, std::chrono::milliseconds(tests.GetCurrentWait()))
+                              : kTick;
+        serial.PumpUntil(cSerial::Clock::now() + wait, [] { return false; });
     }
     return -1;
 }

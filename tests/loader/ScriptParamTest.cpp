@@ -160,17 +160,24 @@ TEST(ScriptParam, ListOffersItemsKeepsRepliesAndMakesUnknowns)
     ASSERT_EQ(param->Parse("receive param3 byte"), 0);
     params.RemoveDuplicates(param);
     EXPECT_TRUE(params.AnyPending());
+    // A value report that comes before the reply while the receive waits is not its answer:
+    // the receive takes the reply behind it, and the report is shown as "Unknown" too.
+    queue.RemoveAll();
+    queue.AddTail(Item(0x42, 7, Be16(99)));
+    queue.AddTail(Item(256, 256, {5}));
     EXPECT_EQ(params.UpdateFromValue(), 1);
     EXPECT_TRUE(queue.IsEmpty());
     std::int32_t value = 0;
     EXPECT_EQ(params.GetValueByText(value, "param3[0]"), 1);
     EXPECT_EQ(value, 5);
+    ASSERT_EQ(params.GetCount(), 3);
+    EXPECT_EQ(params.GetAt(2)->GetText(), "? Unknown 99 Hdle:42, Mthd:7, n:0, Mn:0.000 Mx: -32768.000, Mn: 32767.000");
 
     // Declaring param3 again replaces the older one.
     cParam* again = params.Append();
     ASSERT_EQ(again->Parse("receive param3 byte[2]"), 0);
     params.RemoveDuplicates(again);
-    EXPECT_EQ(params.GetCount(), 2);
+    EXPECT_EQ(params.GetCount(), 3);
     EXPECT_EQ(params.GetValueByText(value, "param3[0]"), 0);
 
     std::uint16_t number = 0, index = 0;
