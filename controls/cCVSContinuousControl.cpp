@@ -161,10 +161,14 @@ void cCVSContinuousControl::LoadAttributes(mapwin::ControlPages& pages) const
     if (CCOMManagedContinuous* value = Value())
         value->law.GetLimitRange(self->lowerLimit, self->upperLimit);
     if (GetPropertyPageMask() & kContinuousPage) {
-        cCVSContinuousAttributes::LoadIntoPage(pages);
-        // A control without a value has no form of its own: a selection mixing it with bound
-        // ones shows plain numbers.
+        // A control without a value has no limits: "Min :" and "Max :" stay disabled unless a
+        // bound control of the selection fills them.
         const CCOMManagedContinuous* value = Value();
+        if (value)
+            cCVSContinuousAttributes::LoadIntoPage(pages);
+        else
+            cCVSContinuousAttributes::LoadMarksIntoPage(pages);
+        // Nor has it a form of its own: a selection mixing it with bound ones shows plain numbers.
         pages.continuous.valueForm.Load(value ? ValueFormOf(*value) : mapwin::ValueForm{});
         if (value)
             pages.continuous.current.Load(value->law.GetValue());

@@ -127,11 +127,17 @@ void ContinuousDescriptor(Set& s, Element& e, Copy copy)
 }
 
 template <class Page, class Set, class Copy>
-void ContinuousPage(Page& p, Set& s, Copy copy)
+void ContinuousMarksPage(Page& p, Set& s, Copy copy)
 {
     copy(p.marks, s.marks);
     copy(p.firstMajor, s.firstMajor);
     copy(p.minorsPerMajor, s.minorsPerMajor);
+}
+
+template <class Page, class Set, class Copy>
+void ContinuousPage(Page& p, Set& s, Copy copy)
+{
+    ContinuousMarksPage(p, s, copy);
     copy(p.lowerLimit, s.lowerLimit);
     copy(p.upperLimit, s.upperLimit);
 }
@@ -152,6 +158,11 @@ DialogBoxElement& cCVSContinuousAttributes::FillDescriptor(DialogBoxElement& e) 
 void cCVSContinuousAttributes::LoadIntoPage(ControlPages& pages) const
 {
     ContinuousPage(pages.continuous, *this, kLoadPage);
+}
+
+void cCVSContinuousAttributes::LoadMarksIntoPage(ControlPages& pages) const
+{
+    ContinuousMarksPage(pages.continuous, *this, kLoadPage);
 }
 
 void cCVSContinuousAttributes::StoreFromPage(const ControlPages& pages)

@@ -18,6 +18,8 @@ public:
     /// The five fields by the general rule; a mark count of 0 becomes 1.
     virtual void StoreFromPage(const ControlPages& pages);
     virtual void LoadIntoPage(ControlPages& pages) const;
+    /// The three mark settings only: a control without a value has no limits to show.
+    void LoadMarksIntoPage(ControlPages& pages) const;
     /// int16 marks, first major, minors per major.
     virtual void Serialize(platform::Archive& ar);
 

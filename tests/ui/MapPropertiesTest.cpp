@@ -360,5 +360,56 @@ TEST(MapProperties, AFadersOperationPageShowsItsGainInDecibels)
     platform::SetUi(nullptr);
 }
 
+// A fader placed from "New Control" is bound to nothing yet: its "Operation" page offers its
+// marks, but no limits it does not have, and OK leaves it as it was.
+TEST(MapProperties, AnUnboundFadersOperationPageOffersNoLimits)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("mapprops-unbound");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
+        ASSERT_NE(map, nullptr);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(map, &key);
+        mapwin::CCVSView& view = map->Frame().ViewAt(0);
+        auto* fader = dynamic_cast<controls::cCVSFader*>(mapwin::MakeMapObject(mapwin::kMapFader));
+        ASSERT_NE(fader, nullptr);
+        fader->SetRect({40, 40, 70, 160});
+        view.Container()->AddItem(fader, {});
+        ASSERT_EQ(fader->Value(), nullptr);
+        view.Container()->SelectItem(fader, 1, {});
+
+        using Page = mapwin::cPRPPropPageContinuous;
+        struct Shown {
+            bool enabled = false;
+            QString text;
+        };
+        std::map<int, Shown> shown;
+        const auto picture = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "map-properties-unbound.png";
+        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+            ShowOperationPage(sheet);
+            for (int id : {Page::kMarksId, Page::kMaxId, Page::kMinId})
+                if (auto* box = test::Control<QLineEdit>(sheet, id))
+                    shown[id] = {box->isEnabled(), box->text()};
+            sheet.grab().save(QString::fromStdString(picture.string()));
+            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+        std::cout << "picture: " << picture << "\n";
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_TRUE(shown[Page::kMarksId].enabled);
+        EXPECT_EQ(shown[Page::kMarksId].text, QStringLiteral("11"));
+        EXPECT_FALSE(shown[Page::kMaxId].enabled) << "a limit the fader has no value for is offered";
+        EXPECT_FALSE(shown[Page::kMinId].enabled);
+        EXPECT_EQ(fader->marks, 11);
+        designer.App().Document().SetModifiedFlag(false);
+    }
+    platform::SetUi(nullptr);
+}
+
 }  // namespace
 }  // namespace korvalin
