@@ -54,14 +54,23 @@ Possessor* Possession::HolderOf(CListNode* node)
     return static_cast<CHolderNode<Possessor>*>(node)->payload;
 }
 
-bool Possession::IsHeldBy(const Possessor* holder) const
+CListNode* Possession::FindHolderNode(const Possessor* holder) const
 {
     if (!ties_)
-        return false;
+        return nullptr;
+    if (ties_->nodes) {
+        const auto found = ties_->nodes->find(holder);
+        return found == ties_->nodes->end() ? nullptr : found->second;
+    }
     for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
         if (HolderOf(node) == holder)
-            return true;
-    return false;
+            return node;
+    return nullptr;
+}
+
+bool Possession::IsHeldBy(const Possessor* holder) const
+{
+    return FindHolderNode(holder) != nullptr;
 }
 
 std::vector<Possessor*> Possession::Holders() const
@@ -83,6 +92,14 @@ bool Possession::AddHolder(Possessor* holder)
         ties_ = std::make_unique<Ties>();
     if (!ties_->list.AddTail(holder))
         return false;
+    if (ties_->nodes) {
+        ties_->nodes->emplace(holder, ties_->list.GetTailNode());
+    } else if (ties_->list.GetCount() >= kHolderTableFrom) {
+        ties_->nodes = std::make_unique<HolderNodes>();
+        ties_->nodes->reserve(static_cast<std::size_t>(ties_->list.GetCount()));
+        for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
+            ties_->nodes->emplace(HolderOf(node), node);
+    }
     if (!holder->held_.Contains(this))
         holder->held_.AddTail(this);
     return true;
@@ -90,15 +107,11 @@ bool Possession::AddHolder(Possessor* holder)
 
 bool Possession::RemoveHolder(Possessor* holder)
 {
-    if (!ties_)
+    CListNode* node = FindHolderNode(holder);
+    if (!node)
         return false;
-    for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next) {
-        if (HolderOf(node) == holder) {
-            RemoveHolderNode(node);
-            return true;
-        }
-    }
-    return false;
+    RemoveHolderNode(node);
+    return true;
 }
 
 void Possession::RemoveHolderNode(CListNode* node)
@@ -107,6 +120,8 @@ void Possession::RemoveHolderNode(CListNode* node)
     for (HolderWalk* walk = ties_->walks; walk; walk = walk->outer)
         if (walk->next == node)
             walk->next = node->next;
+    if (ties_->nodes)
+        ties_->nodes->erase(HolderOf(node));
     ties_->list.SetCurrentNode(node);
     ties_->list.RemoveCurrent(kListKeep);
 }

@@ -8,6 +8,7 @@
 #include "model/TLinkedList.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace korvalin {
@@ -99,13 +100,21 @@ private:
         HolderWalk* outer;
     };
     using HolderList = TDirectLinkedList<Possessor, CHolderNode<Possessor>>;
+    /// Each holder's node, kept once an object has many holders (the network is held by every
+    /// preset store of the design): taking hold and letting go then cost the same however many
+    /// hold it, where a walk of the list made building a large design grow with its square.
+    using HolderNodes = std::unordered_map<const Possessor*, CListNode*>;
     /// The holders, the walks over them and the link group, made with the first holder or
     /// group: most values of a large design are never held nor linked, and a list is six words.
     struct Ties {
         HolderList list;
         HolderWalk* walks = nullptr;
         LinkGroup* linkGroup = nullptr;
+        std::unique_ptr<HolderNodes> nodes;
     };
+    /// Holders an object has before it keeps their nodes in a table: below it a walk of the
+    /// list is as quick and costs no memory.
+    static constexpr std::int32_t kHolderTableFrom = 16;
 
     bool NotifyLinkGroupAndSelf(PossessionNotice& notice, bool force, bool viaLinks);
     /// Adds `holder` to the holder list and this object to its held list; false when it was
@@ -114,6 +123,8 @@ private:
     /// Removes the holder's node, keeping walks in progress valid; false when absent.
     bool RemoveHolder(Possessor* holder);
     void RemoveHolderNode(CListNode* node);
+    /// The node of `holder` in the holder list, or null.
+    CListNode* FindHolderNode(const Possessor* holder) const;
     static Possessor* HolderOf(CListNode* node);
 
     // The count fills the padding at the end of the identity and the flag goes last, where a

@@ -60,12 +60,8 @@ SwitchTargetHolder* TargetsOf(CCOMManagedAES24Link* wrapper)
 
 bool HoldsTarget(const SwitchTargetHolder& holder, const Identity& identity)
 {
-    for (CListNode* node = holder.targets.GetHeadNode(); node; node = node->next) {
-        auto* target = dynamic_cast<Identity*>(static_cast<CObjectNode<platform::Object>*>(node)->payload);
-        if (target != nullptr && target->IsEqual(identity))
-            return true;
-    }
-    return false;
+    return std::any_of(holder.targets.begin(), holder.targets.end(),
+                       [&](const Identity& target) { return target.IsEqual(identity); });
 }
 
 void AppendIdentity(std::vector<std::unique_ptr<Identity>>& ids, const CCOMManagedAES24Link* value)
@@ -473,7 +469,9 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
         // A value kept from a design stored when the group had fewer members takes the members
         // it lacks after the ones it has, so that the selector's numbers still meet their bands.
         SwitchTargetHolder* targets = TargetsOf(wrapper);
-        const bool lacking = !fresh && targets != nullptr && targets->targets.GetCount() < members;
+        const bool lacking = !fresh && targets != nullptr && static_cast<int>(targets->targets.size()) < members;
+        if (fresh && targets != nullptr)
+            targets->targets.reserve(static_cast<std::size_t>(members));
         for (int k = 0; k < members; ++k) {
             if (!takePair(pair))
                 return;

@@ -61,8 +61,10 @@ void ValueIndex::Add(CCOMManagedAES24Link* value)
 {
     if (stale_ || !OwnerOf(*value))
         return;  // a rebuild takes it; a value of no owner is never asked for
+    // Doubling leaves the table a quarter full: four times as many slots (an eighth full) cost
+    // a large design 4 MB for no shorter searches.
     if ((used_ + 1) * 2 > slots_.size())
-        Grow(std::bit_ceil(std::max<std::size_t>(16, (count_ + 1) * 4)));
+        Grow(std::bit_ceil(std::max<std::size_t>(16, (count_ + 1) * 2)));
     Place(value);
 }
 

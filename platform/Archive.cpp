@@ -362,6 +362,16 @@ Object* Archive::TakeObject(const RuntimeClass* expected)
     return ReadObjectEntry(expected, created, true);
 }
 
+std::unique_ptr<Object> Archive::TakeObjectToCopy(const RuntimeClass* expected)
+{
+    bool created = false;
+    std::size_t slot = 0;
+    std::unique_ptr<Object> object(ReadObjectEntry(expected, created, true, &slot));
+    if (object)
+        loadMap_.ForgetObject(slot);
+    return object;
+}
+
 Object* Archive::ReadObjectForContents(const RuntimeClass* expected)
 {
     bool created = false;
@@ -371,7 +381,7 @@ Object* Archive::ReadObjectForContents(const RuntimeClass* expected)
     return object;
 }
 
-Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking)
+Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking, std::size_t* slotOut)
 {
     created = false;
     // Peek at the tag: objects seen before are answered from the map.
@@ -426,6 +436,8 @@ Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bo
         throw ArchiveException(ArchiveException::Cause::BadFormat, "objects nested too deeply");
     Object* object = c->create();
     const std::size_t slot = loadMap_.AddObject(object);
+    if (slotOut)
+        *slotOut = slot;
     std::uint16_t outerSchema = currentSchema_;
     currentSchema_ = schema;
     ++depth_;

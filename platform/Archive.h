@@ -125,6 +125,10 @@ public:
     /// already, a reference to one is a corrupt file (BadFormat, `kCorruptFileText`): the
     /// writer never stores one object in two owning places.
     Object* TakeObject(const RuntimeClass* expected = nullptr);
+    /// Reads an object that the caller copies from and then frees, as TakeObject reads it; the
+    /// archive forgets it at once, so that a later reference to it is a corrupt file rather
+    /// than a pointer to freed memory. Null for the null tag.
+    std::unique_ptr<Object> TakeObjectToCopy(const RuntimeClass* expected = nullptr);
     /// Reads an object only for what it holds: a new object is kept by the archive until the
     /// archive ends, so that a later reference to it still finds a live object; a repeated one
     /// is read where it is owned. The pointer is valid until the archive ends.
@@ -158,7 +162,9 @@ private:
     std::uint32_t ReadTag(bool& isClass, bool& isNewClass);
     const RuntimeClass* ReadNewClassRecord(std::uint16_t& schema);
     /// `taking`: a repeated object is refused as a corrupt file.
-    Object* ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking = false);
+    /// `slot`, when given, receives the table index of a newly created object.
+    Object* ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking = false,
+                            std::size_t* slot = nullptr);
 
     File& file_;
     Mode mode_;

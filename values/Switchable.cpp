@@ -3,6 +3,9 @@
 #include "model/ObjectRegistry.h"
 #include "values/NetworkObject.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace korvalin {
 
 namespace {
@@ -18,14 +21,11 @@ bool IsOwnKind(std::int32_t kind)
 
 // SwitchTargetHolder
 
-SwitchTargetHolder::~SwitchTargetHolder()
-{
-    targets.RemoveAll(kListFree);
-}
+SwitchTargetHolder::~SwitchTargetHolder() = default;
 
 void SwitchTargetHolder::AddTarget(const Identity& identity)
 {
-    targets.AddTail(new Identity(identity));
+    targets.push_back(identity);
     ObjectRegistry* registry = GetRegistry();
     if (Possession* found = registry ? registry->Lookup(identity, this) : nullptr) {
         PossessionNotice select(kNoticeMakeTarget);
@@ -39,13 +39,35 @@ void SwitchTargetHolder::RebindTargets()
     if (!registry)
         return;
     Possession* last = nullptr;
-    for (CListNode* node = targets.GetHeadNode(); node; node = node->next) {
-        auto* identity = dynamic_cast<Identity*>(static_cast<CObjectNode<platform::Object>*>(node)->payload);
-        last = identity ? registry->Lookup(*identity, this) : nullptr;
-    }
+    for (const Identity& identity : targets)
+        last = registry->Lookup(identity, this);
     if (last) {
         PossessionNotice select(kNoticeMakeTarget);
         last->Notify(select, nullptr, true);
+    }
+}
+
+void SwitchTargetHolder::SerializeTargets(platform::Archive& archive)
+{
+    if (archive.IsStoring()) {
+        archive << static_cast<std::int32_t>(targets.size());
+        for (const Identity& identity : targets)
+            archive.WriteObject(&identity);
+        return;
+    }
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0)
+        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative object count");
+    targets.clear();
+    // A count from a damaged file must not reserve the memory it names: each target is read first.
+    constexpr std::int32_t kReserveAtMost = 64;
+    targets.reserve(static_cast<std::size_t>(std::min(count, kReserveAtMost)));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::unique_ptr<platform::Object> object = archive.TakeObjectToCopy();
+        // Only identities name targets; anything else in the list never named one.
+        if (const auto* identity = dynamic_cast<const Identity*>(object.get()))
+            targets.push_back(*identity);
     }
 }
 
@@ -109,9 +131,7 @@ const platform::RuntimeClass& CCOMSwitchableDiscrete::Class()
 void CCOMSwitchableDiscrete::Serialize(platform::Archive& archive)
 {
     CCOMManagedDiscrete::Serialize(archive);
-    if (archive.IsLoading())
-        holder.targets.RemoveAll(kListFree);
-    holder.targets.Serialize(archive);
+    holder.SerializeTargets(archive);
 }
 
 void CCOMSwitchableDiscrete::AllocateData()
@@ -174,9 +194,7 @@ const platform::RuntimeClass& CCOMSwitchableContinuous::Class()
 void CCOMSwitchableContinuous::Serialize(platform::Archive& archive)
 {
     CCOMManagedContinuous::Serialize(archive);
-    if (archive.IsLoading())
-        holder.targets.RemoveAll(kListFree);
-    holder.targets.Serialize(archive);
+    holder.SerializeTargets(archive);
 }
 
 void CCOMSwitchableContinuous::OnTargetSelected()

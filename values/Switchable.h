@@ -1,8 +1,10 @@
 #pragma once
 
-#include "model/ArchivedObjectList.h"
+#include "model/Identity.h"
 #include "model/Possessor.h"
 #include "values/ValueKinds.h"
+
+#include <vector>
 
 namespace korvalin {
 
@@ -30,11 +32,14 @@ public:
     void RebindTargets();
     /// Lets a change reach the switchable value's own holders without going back to the target.
     bool Reannounce(PossessionNotice& notice);
+    /// Stores or reads the targets' identities as a counted list of objects.
+    void SerializeTargets(platform::Archive& archive);
 
     Possession* target = nullptr;
     std::int32_t forwarding = 0;
-    /// The targets' identities, owned.
-    ArchivedObjectList targets;
+    /// The targets' identities in the order they were added, side by side: a show-size design
+    /// has a hundred thousand of them, and a heap object and a list node each doubled their cost.
+    std::vector<Identity> targets;
 
 private:
     Client& client_;

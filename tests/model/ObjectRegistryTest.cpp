@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -551,6 +552,44 @@ TEST_F(ObjectRegistryTest, AHolderLettingGoByItselfWhileShuttingDownKeepsTheCoun
     EXPECT_FALSE(value->IsHeldBy(&h1));  // no holder keeps pointing at it
     EXPECT_EQ(value->GetReferenceCount(), 2);
     EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(ObjectRegistryTest, AnObjectHeldByManyCountsEachOnceAndLetsThemGoInAnyOrder)
+{
+    // Enough holders for the object to find them through a table instead of its list (the
+    // network object is held by every preset store of a design).
+    std::vector<std::unique_ptr<PlainHolder>> holders;
+    for (int i = 0; i < 40; ++i)
+        holders.push_back(std::make_unique<PlainHolder>(&registry));
+    Possession* value = registry.Register(Make("V", 5), holders[0].get());
+    for (const auto& holder : holders) {
+        registry.Register(value, holder.get());
+        registry.Lookup(value->GetIdentity(), holder.get());  // held already: not counted again
+    }
+    EXPECT_EQ(value->GetReferenceCount(), 40);
+    EXPECT_EQ(value->GetHolderCount(), 40);
+
+    // Every other one lets go, from the last.
+    for (int i = 39; i >= 0; i -= 2)
+        registry.Release(value, holders[static_cast<std::size_t>(i)].get());
+    EXPECT_EQ(value->GetReferenceCount(), 20);
+    std::vector<Possessor*> kept;
+    for (int i = 0; i < 40; ++i) {
+        Possessor* holder = holders[static_cast<std::size_t>(i)].get();
+        EXPECT_EQ(value->IsHeldBy(holder), i % 2 == 0) << i;
+        if (i % 2 == 0)
+            kept.push_back(holder);
+    }
+    // A holder that comes back is told last, after those that stayed.
+    registry.Register(value, holders[1].get());
+    kept.push_back(holders[1].get());
+    EXPECT_EQ(value->Holders(), kept);
+
+    for (Possessor* holder : kept)
+        registry.Release(value, holder);
+    ASSERT_GE(log.events.size(), 3u);
+    EXPECT_EQ(Events(log.events.end() - 3, log.events.end()), (Events{"V self 1", "V self 3", "V deleted"}));
+    EXPECT_EQ(registry.GetRegisteredCount(), 0);
 }
 
 TEST_F(ObjectRegistryTest, ReleasingAnObjectWithNoReferenceLeftDeletesNothing)

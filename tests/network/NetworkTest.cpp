@@ -320,7 +320,7 @@ TEST_F(NetworkTest, AnEqualiserStoredWithFewerBandsGainsTheSixthWhenRead)
     constexpr std::uint32_t kSelectedGain = 0x80000066u;
     auto* selected = dynamic_cast<CCOMSwitchableContinuous*>(network->FindManagedValue(eq, kSelectedGain));
     ASSERT_NE(selected, nullptr);
-    ASSERT_EQ(selected->holder.targets.GetCount(), 6);
+    ASSERT_EQ(selected->holder.targets.size(), 6u);
 
     // As stored then: no sixth band, and four targets for each selected-band value.
     for (std::uint32_t code = 61; code <= 67; ++code) {
@@ -342,8 +342,8 @@ TEST_F(NetworkTest, AnEqualiserStoredWithFewerBandsGainsTheSixthWhenRead)
             holder = &d->holder;
         if (holder == nullptr)
             continue;
-        while (holder->targets.GetCount() > 4)
-            holder->targets.RemoveTail(kListFree);
+        if (holder->targets.size() > 4)
+            holder->targets.resize(4);
     }
     auto* band1 = dynamic_cast<CCOMManagedContinuous*>(network->FindManagedValue(eq, 2));
     band1->law.SetValue(-4.0);
@@ -366,10 +366,7 @@ TEST_F(NetworkTest, AnEqualiserStoredWithFewerBandsGainsTheSixthWhenRead)
     EXPECT_NEAR(gain6->law.GetValue(), 0.0, 1e-6) << "the new band is flat";
     selected = dynamic_cast<CCOMSwitchableContinuous*>(network->FindManagedValue(eq, kSelectedGain));
     ASSERT_NE(selected, nullptr);
-    std::vector<Identity> targets;
-    for (CListNode* node = selected->holder.targets.GetHeadNode(); node; node = node->next)
-        targets.push_back(
-            *dynamic_cast<Identity*>(static_cast<CObjectNode<platform::Object>*>(node)->payload));
+    const std::vector<Identity>& targets = selected->holder.targets;
     ASSERT_EQ(targets.size(), 6u);
     for (std::size_t i = 0; i < firstGains.size(); ++i)
         EXPECT_TRUE(targets[i].IsEqual(firstGains[i])) << i;

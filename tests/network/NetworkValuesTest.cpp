@@ -87,14 +87,14 @@ TEST_F(NetworkValuesTest, AGroupOf832MakesPlainValuesSwitchablesWithTargetsAndOn
     for (std::uint32_t wrapper : {102u, 107u, 112u, 117u}) {
         auto* s = dynamic_cast<CCOMSwitchableContinuous*>(value(wrapper));
         ASSERT_NE(s, nullptr) << wrapper;
-        EXPECT_EQ(s->holder.targets.GetCount(), 4);
+        EXPECT_EQ(s->holder.targets.size(), 4u);
         EXPECT_EQ(s->holder.target, value(wrapper + 4)) << "the last target added is selected";
         EXPECT_EQ(value(wrapper + 1)->GetClassId(), kClassIdManagedContinuous);
     }
     for (std::uint32_t wrapper : {122u, 127u}) {
         auto* s = dynamic_cast<CCOMSwitchableDiscrete*>(value(wrapper));
         ASSERT_NE(s, nullptr) << wrapper;
-        EXPECT_EQ(s->holder.targets.GetCount(), 4);
+        EXPECT_EQ(s->holder.targets.size(), 4u);
         EXPECT_EQ(value(wrapper + 4)->GetClassId(), kClassIdManagedDiscrete);
     }
     CCOMManagedAES24Link* selector = value(kSelectorMethodCode);
@@ -116,7 +116,7 @@ TEST_F(NetworkValuesTest, AGroupOf832MakesPlainValuesSwitchablesWithTargetsAndOn
     ASSERT_EQ(gain->ValueIds.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_TRUE(gain->ValueIds[i]->IsEqual(before[i])) << i;
-    EXPECT_EQ(dynamic_cast<CCOMSwitchableContinuous*>(value(102))->holder.targets.GetCount(), 4);
+    EXPECT_EQ(dynamic_cast<CCOMSwitchableContinuous*>(value(102))->holder.targets.size(), 4u);
 
     // Stored and read back: the same values, the switchables find their targets again.
     CDEVInfo* back = Load(Store(*network));
@@ -205,7 +205,7 @@ TEST_F(NetworkValuesTest, TheShippedBandLevelsClassMakesASwitchableOverItsBands)
     EXPECT_EQ(bands->ValueIds.size(), 13u);
     auto* selected = dynamic_cast<CCOMSwitchableContinuous*>(network->FindManagedValue(bands, 0x80000010u));
     ASSERT_NE(selected, nullptr);
-    EXPECT_EQ(selected->holder.targets.GetCount(), 10);
+    EXPECT_EQ(selected->holder.targets.size(), 10u);
     // The last band added is the one selected; band 10's level follows the master's code.
     CCOMManagedAES24Link* band10 = network->FindManagedValue(bands, 11);
     EXPECT_EQ(selected->holder.target, band10);

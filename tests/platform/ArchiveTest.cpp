@@ -281,6 +281,29 @@ TEST_F(ArchiveTest, CorruptAndTruncatedInputFailsCleanly)
     }
 }
 
+TEST_F(ArchiveTest, AReferenceToAnObjectTakenToCopyIsACorruptFile)
+{
+    // The reader copies the first point and frees it: the file's reference back to it must
+    // fail as a bad index, not hand out the freed object.
+    Point p;
+    p.x = 7;
+    auto bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&p);
+        ar.WriteObject(&p);
+    });
+    MemFile file(bytes);
+    Archive ar(file, Archive::Mode::Load);
+    const std::unique_ptr<Object> copied = ar.TakeObjectToCopy(&Point::Class());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(static_cast<Point&>(*copied).x, 7);
+    try {
+        ar.ReadObject();
+        ADD_FAILURE() << "the reference was answered";
+    } catch (const ArchiveException& e) {
+        EXPECT_EQ(e.GetCause(), ArchiveException::Cause::BadIndex);
+    }
+}
+
 TEST_F(ArchiveTest, WrongClassIsRejected)
 {
     Point p;

@@ -173,3 +173,72 @@ TEST(StartUp, AKeyDuringStartUpClosesTheSplash)
     platform::SetUi(nullptr);
     fs::remove_all(folder);
 }
+
+namespace {
+
+/// What the File menu shows, item by item, as it shows when opened: its text and its key.
+QStringList FileMenuAsShown(QMenuBar& bar)
+{
+    QStringList shown;
+    for (QAction* top : bar.actions()) {
+        if (!top->menu() || top->text() != QStringLiteral("&File"))
+            continue;
+        emit top->menu()->aboutToShow();
+        for (QAction* item : top->menu()->actions())
+            if (!item->isSeparator() && item->isVisible())
+                shown << item->text() + QLatin1Char('|') + item->shortcut().toString();
+    }
+    return shown;
+}
+
+}  // namespace
+
+TEST(StartUp, TheFileMenuShowsItsKeysAgainWhenTheDesignerStartsOnTheProfileItLeft)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    const fs::path folder = fs::temp_directory_path() / ("kv_ui_restart_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path profile = folder / "Korvalin.INI";
+    std::ofstream(profile) << "[Startup]\nAction=NewFile\n";
+    const std::string design = (folder / "show.kdf").string();
+    ui::DesignerUiLayer layer;
+    ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
+    uikit::ScriptedCommonDialogs files;
+    uikit::SetCommonDialogs(&files);
+
+    // Each start as the program makes it; the first saves a design, so the recent files are kept.
+    std::vector<QStringList> menus;
+    for (const char* action : {"NewFile", "OpenLastFile"}) {
+        SCOPED_TRACE(action);
+        CAPPDesignerApp app(profile.string());
+        app.Profile().WriteString("Startup", "Action", action);
+        app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+        ui::MainWindow* window = nullptr;
+        ASSERT_TRUE(app.InitInstance({"Korvalin"}, [&](CAPPMainFrame& frame) {
+            window = new ui::MainWindow(app, frame);
+            services.SetMainWindow(window);
+            app.SetChangeListener([window] { window->RefreshState(); });
+            return window;
+        }));
+        QApplication::processEvents();
+        if (menus.empty()) {
+            files.files.push_back(design);
+            ASSERT_TRUE(app.MainFrame()->RouteCommand(uikit::cmd::kFileSave));
+        }
+        menus.push_back(FileMenuAsShown(*window->menuBar()));
+        window->close();
+        app.ExitInstance();
+        app.SetChangeListener({});
+        services.SetMainWindow(nullptr);
+    }
+    ASSERT_EQ(menus.size(), 2u);
+    for (const QString& key : {QStringLiteral("&New|Ctrl+N"), QStringLiteral("&Open...|Ctrl+O"),
+                               QStringLiteral("&Save|Ctrl+S"), QStringLiteral("&Print...|Ctrl+P")})
+        EXPECT_TRUE(menus[1].contains(key)) << key.toStdString() << " in " << menus[1].join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(menus[1], menus[0]);
+    uikit::SetCommonDialogs(nullptr);
+    platform::SetUi(nullptr);
+    fs::remove_all(folder);
+}

@@ -295,7 +295,7 @@ TEST_F(StoredFormTest, ASwitchableValueSelectsItsLastTargetAgainAfterLoading)
     std::unique_ptr<platform::Object> object(archive.ReadObject(&CCOMSwitchableContinuous::Class()));
     auto* read = dynamic_cast<CCOMSwitchableContinuous*>(object.get());
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->holder.targets.GetCount(), 2);
+    EXPECT_EQ(read->holder.targets.size(), 2u);
     read->Rebind();
     EXPECT_EQ(read->holder.target, b);
     EXPECT_EQ(read->law.GetValue(), 3.0);
