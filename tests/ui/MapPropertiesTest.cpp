@@ -13,6 +13,7 @@
 #include "document/KorvalinDoc.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
+#include "mapwin/properties/AppearancePages.h"
 #include "mapwin/properties/PageSet.h"
 #include "mapwin/properties/ControlPropertyPages.h"
 #include "mapwin/properties/cPRPPropSheet.h"
@@ -186,6 +187,32 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
         });
         ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
         EXPECT_TRUE(galleryShown) << "the picture button found no design to choose from";
+
+        // So does a meter's Meter page.
+        auto* meter = mapwin::MakeMapObject(mapwin::kMapMeter);
+        ASSERT_NE(meter, nullptr);
+        meter->SetRect({240, 40, 270, 160});
+        view.Container()->AddItem(meter, {});
+        button->selected = 0;
+        view.Container()->SelectItem(meter, 1, {});
+        galleryShown = false;
+        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+            auto* tabs = sheet.findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("Meter"))
+                    tabs->setCurrentIndex(i);
+            auto* choose = test::Control<QPushButton>(sheet, mapwin::cPRPPropPageMeter::kImageButtonId);
+            ASSERT_NE(choose, nullptr);
+            test::WhenDialogShows("Gallery", [&](QDialog& gallery) {
+                galleryShown = true;
+                gallery.reject();
+            });
+            choose->click();
+            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+        EXPECT_TRUE(galleryShown) << "the meter's picture button does nothing";
 
         document.SetModifiedFlag(false);
         ASSERT_TRUE(app.OnFileClose());
