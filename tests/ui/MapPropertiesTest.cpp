@@ -165,54 +165,45 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
         EXPECT_EQ(control->transparent, 1);
         EXPECT_FALSE(document.IsModified());
 
-        // A button's Operation page picks its picture from the design's gallery.
-        auto* button = mapwin::MakeMapObject(mapwin::kMapSwitch);
-        ASSERT_NE(button, nullptr);
-        ASSERT_NE(button->GetPropertyPageMask() & mapwin::kPageBistate, 0u);
-        button->SetRect({160, 40, 220, 80});
-        view.Container()->AddItem(button, {});
-        control->selected = 0;
-        view.Container()->SelectItem(button, 1, {});
-        bool galleryShown = false;
-        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
-            ShowOperationPage(sheet);
-            auto* choose = test::Control<QPushButton>(sheet, mapwin::cPRPPropPageBistate::kImageButtonId);
-            ASSERT_NE(choose, nullptr);
-            test::WhenDialogShows("Gallery", [&](QDialog& gallery) {
-                galleryShown = true;
-                gallery.reject();
+        // A button's Operation page and a meter's Meter page pick their picture from the
+        // design's gallery.
+        struct Case {
+            std::int32_t type;
+            const char* tab;
+            int imageButton;
+        };
+        mapwin::cCVSControl* previous = control;
+        int left = 160;
+        for (const Case& c : {Case{mapwin::kMapSwitch, "Operation", mapwin::cPRPPropPageBistate::kImageButtonId},
+                              Case{mapwin::kMapMeter, "Meter", mapwin::cPRPPropPageMeter::kImageButtonId}}) {
+            SCOPED_TRACE(c.tab);
+            auto* placed = mapwin::MakeMapObject(c.type);
+            ASSERT_NE(placed, nullptr);
+            placed->SetRect({left, 40, left + 40, 120});
+            left += 60;
+            view.Container()->AddItem(placed, {});
+            previous->selected = 0;
+            view.Container()->SelectItem(placed, 1, {});
+            previous = placed;
+            bool galleryShown = false;
+            test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+                auto* tabs = sheet.findChild<QTabWidget*>();
+                ASSERT_NE(tabs, nullptr);
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->tabText(i) == QString::fromLatin1(c.tab))
+                        tabs->setCurrentIndex(i);
+                auto* choose = test::Control<QPushButton>(sheet, c.imageButton);
+                ASSERT_NE(choose, nullptr);
+                test::WhenDialogShows("Gallery", [&](QDialog& gallery) {
+                    galleryShown = true;
+                    gallery.reject();
+                });
+                choose->click();
+                sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
             });
-            choose->click();
-            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
-        });
-        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
-        EXPECT_TRUE(galleryShown) << "the picture button found no design to choose from";
-
-        // So does a meter's Meter page.
-        auto* meter = mapwin::MakeMapObject(mapwin::kMapMeter);
-        ASSERT_NE(meter, nullptr);
-        meter->SetRect({240, 40, 270, 160});
-        view.Container()->AddItem(meter, {});
-        button->selected = 0;
-        view.Container()->SelectItem(meter, 1, {});
-        galleryShown = false;
-        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
-            auto* tabs = sheet.findChild<QTabWidget*>();
-            ASSERT_NE(tabs, nullptr);
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabText(i) == QStringLiteral("Meter"))
-                    tabs->setCurrentIndex(i);
-            auto* choose = test::Control<QPushButton>(sheet, mapwin::cPRPPropPageMeter::kImageButtonId);
-            ASSERT_NE(choose, nullptr);
-            test::WhenDialogShows("Gallery", [&](QDialog& gallery) {
-                galleryShown = true;
-                gallery.reject();
-            });
-            choose->click();
-            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
-        });
-        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
-        EXPECT_TRUE(galleryShown) << "the meter's picture button does nothing";
+            ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+            EXPECT_TRUE(galleryShown) << "the picture button found no design to choose from";
+        }
 
         document.SetModifiedFlag(false);
         ASSERT_TRUE(app.OnFileClose());
