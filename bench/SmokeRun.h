@@ -6,6 +6,7 @@
 // mean nothing; they are taken from the Release build.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace korvalin::bench {
@@ -22,6 +23,10 @@ T SmokeSize(T full, T small)
 {
     return IsSmokeRun() ? small : full;
 }
+
+/// A registration's size argument: itself in a measuring run, at most `most` in a smoke run (a
+/// smoke run still runs every registration, so the sizes above the smallest shrink to it).
+inline std::int64_t SmokeArg(std::int64_t arg, std::int64_t most) { return IsSmokeRun() && arg > most ? most : arg; }
 
 inline benchmark::IterationCount SmokeIterations(benchmark::IterationCount n) { return IsSmokeRun() ? 1 : n; }
 /// A registration's time must be above zero: the least time any one iteration exceeds.

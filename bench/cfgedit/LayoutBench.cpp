@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uint32_t kDevice = 768;  // 4760
 constexpr std::uint32_t kMixer = 302;     // "In1".."In4", "Output"
-constexpr int kBoxes = 300;
+const int kBoxes = bench::SmokeSize(300, 60);  // the drag takes 50 of them
 
 struct View : uikit::ScrollView {};
 

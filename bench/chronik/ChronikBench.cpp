@@ -19,7 +19,7 @@ using namespace korvalin;
 
 namespace {
 
-constexpr int kEvents = 100'000;
+const int kEvents = bench::SmokeSize(100'000, 1'000);
 constexpr int kBatch = 1'000;  // events stored in one transaction
 
 constexpr const char* kReferenceRows = R"sql(
@@ -96,7 +96,7 @@ BENCHMARK(BM_StoreEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 // hears back (what a designer's AddEvent call waits for).
 void BM_StoreEventsOneByOne(benchmark::State& state)
 {
-    constexpr int kSingles = 5'000;
+    static const int kSingles = bench::SmokeSize(5'000, 20);
     StoreIntoFreshDatabases(state, "single", kSingles, [](CChronikDoc& doc) {
         for (int k = 0; k < kSingles; ++k)
             doc.AddEvent(10, 45000.0 + k / 86400.0, k % 1000, "Device", "Level " + std::to_string(k), 7);

@@ -13,7 +13,7 @@ namespace {
 
 const std::vector<std::uint8_t>& Library()
 {
-    static const std::vector<std::uint8_t> bytes = korvalin::bench::GenerateLibrary(500);
+    static const std::vector<std::uint8_t> bytes = korvalin::bench::GenerateLibrary(korvalin::bench::SmokeSize(500, 20));
     return bytes;
 }
 

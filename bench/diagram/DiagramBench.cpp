@@ -10,12 +10,15 @@
 namespace korvalin::diagram {
 namespace {
 
+const int kItems = bench::SmokeSize(2000, 200);
+const int kWires = bench::SmokeSize(3000, 300);
+
 struct BigDiagram {
     CDiagramModel model;
     BigDiagram()
     {
         model.snapToGrid = 0;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < kItems; ++i) {
             int x = (i % 50) * 60;
             int y = (i / 50) * 60;
             auto* item = new CDiagramRectItem({x, y, x + 40, y + 40});
@@ -24,9 +27,9 @@ struct BigDiagram {
             model.AddItemAt0(item);
             model.UpdatePortPositions(item);
         }
-        for (int i = 0; i < 3000; ++i) {
-            CDiagramItem* a = model.ItemAt(1 + i % 2000);
-            CDiagramItem* b = model.ItemAt(1 + (i * 7 + 1) % 2000);
+        for (int i = 0; i < kWires; ++i) {
+            CDiagramItem* a = model.ItemAt(1 + i % kItems);
+            CDiagramItem* b = model.ItemAt(1 + (i * 7 + 1) % kItems);
             CDiagramPort* pa = a->PortAt(2);
             CDiagramPort* pb = b->PortAt(1);
             auto* w = new CDiagramWire;

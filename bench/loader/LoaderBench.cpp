@@ -18,7 +18,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::size_t kImageBytes = 4 * 1024 * 1024;
+const std::size_t kImageBytes = bench::SmokeSize<std::size_t>(4 * 1024 * 1024, 64 * 1024);
 
 /// The files every benchmark reads, made once: the S-record text, its distribution file and
 /// the extracted binary records.

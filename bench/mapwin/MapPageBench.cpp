@@ -92,9 +92,10 @@ BENCHMARK(BM_StoreAndLoadPage)->Unit(benchmark::kMillisecond);
 void BM_FormatMillionValues(benchmark::State& state)
 {
     mapwin::ValueTextFormat format;
+    const int values = bench::SmokeSize(1'000'000, 1'000);
     for (auto _ : state) {
         std::size_t total = 0;
-        for (int i = 0; i < 1000000; ++i) {
+        for (int i = 0; i < values; ++i) {
             format.value = (i - 500000) * 37.25;
             format.units = i % 7;
             total += mapwin::FormatValueWithUnits(format).size();

@@ -26,7 +26,7 @@ Possession* MakeNumbered(std::int64_t i)
 
 void BM_RegisterNumbered(benchmark::State& state)
 {
-    const std::int64_t n = state.range(0);
+    const std::int64_t n = bench::SmokeArg(state.range(0), 1000);
     std::vector<Possession*> made(static_cast<std::size_t>(n));
     for (auto _ : state) {
         // Made before the clock runs: the objects are the caller's, their registration the
@@ -52,7 +52,7 @@ BENCHMARK(BM_RegisterNumbered)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)
 /// numbers, plain work of the same size that no change to the registry moves.
 void BM_SortNumbers(benchmark::State& state)
 {
-    const std::int64_t n = state.range(0);
+    const std::int64_t n = bench::SmokeArg(state.range(0), 1000);
     std::vector<std::uint32_t> numbers(static_cast<std::size_t>(n));
     for (auto _ : state) {
         for (std::int64_t i = 0; i < n; ++i)
@@ -66,7 +66,7 @@ BENCHMARK(BM_SortNumbers)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_FindNumbered(benchmark::State& state)
 {
-    const std::int64_t n = state.range(0);
+    const std::int64_t n = bench::SmokeArg(state.range(0), 1000);
     ObjectRegistry registry;
     for (std::int64_t i = 0; i < n; ++i)
         registry.Register(MakeNumbered(i), nullptr);
@@ -91,7 +91,7 @@ public:
 
 void BM_NotifyHolders(benchmark::State& state)
 {
-    const std::int64_t n = state.range(0);
+    const std::int64_t n = bench::SmokeArg(state.range(0), 1000);
     ObjectRegistry registry;
     Possession* value = registry.Register(MakeNumbered(1), nullptr);
     std::vector<std::unique_ptr<AcceptingHolder>> holders;

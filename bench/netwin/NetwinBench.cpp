@@ -39,6 +39,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +52,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kDevices = 20;
-constexpr int kEvents = 10'000;
+const int kDevices = bench::SmokeSize(20, 2);
+const int kEvents = bench::SmokeSize(10'000, 100);
 constexpr std::uint32_t kDeviceType = 773;   // the 4760II
 constexpr std::uint32_t kRetriesEvent = 503;  // "%L retries", every model
 
@@ -120,7 +121,7 @@ public:
         if (!session_.IsOnline() && !session_.StartComms())
             return;
         services_->BroadcastSearch();
-        services_->PumpUntil([this] { return services_->FoundDevices().size() >= kDevices; }, 20s);
+        services_->PumpUntil([this] { return services_->FoundDevices().size() >= static_cast<std::size_t>(kDevices); }, 20s);
     }
 
 private:
@@ -141,6 +142,11 @@ public:
     void StopComms() override { session_.StopComms(); }
     platform::Profile& Profile() override { return link_.Profile(); }
     const PRSInfo* Library() override { return &library_; }
+    /// The form's pauses for the devices are the devices' time; a smoke run keeps them short.
+    void Pause(std::chrono::milliseconds time) override
+    {
+        NetworkWindowHost::Pause(bench::SmokeSize(time, std::min(time, std::chrono::milliseconds(20))));
+    }
 
 private:
     CommsSession& session_;
@@ -218,7 +224,7 @@ struct Design : bench::BenchDesign<LinkHost> {
         for (CDEVDeviceInstance* d : devices)
             if (d->NeedsLoad)
                 return false;
-        return form->Items(CNTWView::kEverythingOk).size() == kDevices;
+        return form->Items(CNTWView::kEverythingOk).size() == static_cast<std::size_t>(kDevices);
     }
 
     bool compiled = false;
@@ -242,7 +248,7 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
         design.Settle();
         const Stopwatch online;
         design.form->OnGoOnline();
-        if (!design.services->IsOnline() || design.services->FoundDevices().size() != kDevices) {
+        if (!design.services->IsOnline() || design.services->FoundDevices().size() != static_cast<std::size_t>(kDevices)) {
             state.SkipWithError("not every device was found");
             return;
         }
@@ -301,7 +307,7 @@ void BM_PollEventsIntoTheDatabase(benchmark::State& state)
         for (int i = 0; i < kEvents; ++i)
             Raise(static_cast<std::uint8_t>(1 + i % kDevices), static_cast<std::uint32_t>(i));
         // The events are in the devices' files once their last command is through.
-        design.services->PumpUntil([] { return false; }, 500ms);
+        design.services->PumpUntil([] { return false; }, bench::SmokeSize(500ms, 50ms));
 
         const Stopwatch poll;
         databaseSeconds = 0;
@@ -312,7 +318,7 @@ void BM_PollEventsIntoTheDatabase(benchmark::State& state)
             design.services->OnTimerTick();
             design.services->PumpUntil([] { return false; }, 1ms);
         }
-        poll.Report("10,000 events polled into the database", state, databaseSeconds);
+        poll.Report((std::to_string(kEvents) + " events polled into the database").c_str(), state, databaseSeconds);
         polling.Stop();
         design.services->SetLogPolling(nullptr);
         state.counters["events"] = filed;

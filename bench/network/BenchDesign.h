@@ -10,12 +10,14 @@
 #include "model/ModelClasses.h"
 #include "model/ObjectRegistry.h"
 #include "model/PossessionOwner.h"
+#include "online/CommsEndpoint.h"
 #include "network/NetworkClasses.h"
 #include "network/NetworkDeviceEntry.h"
 #include "network/NetworkInfo.h"
 #include "values/LawTable.h"
 #include "values/ValueClasses.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,10 @@ struct BenchDesign {
                 bool loaded)
         : folder(MakeCommsNetwork(prefix, deviceCount, settings))
     {
+        // A link's endpoint lingers before it leaves, for messages still on their way; a smoke
+        // run measures nothing and need not wait for each.
+        if (IsSmokeRun())
+            CommsEndpoint::SetRetirePause(std::chrono::milliseconds(0));
         platform::SetUi(&ui);
         RegisterModelClasses();
         RegisterValueClasses();

@@ -20,8 +20,8 @@
 namespace korvalin {
 namespace {
 
-constexpr int kDevices = 20;
-constexpr int kObjects = 16;
+const int kDevices = bench::SmokeSize(20, 2);
+const int kObjects = bench::SmokeSize(16, 2);
 constexpr std::uint32_t kType = 773;
 constexpr std::uint32_t kClasses[] = {300, 310, 302, 360};
 

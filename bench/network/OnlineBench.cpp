@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kDevices = 20;
+const int kDevices = bench::SmokeSize(20, 2);
 constexpr std::uint32_t kDeviceType = 773;  // the 4760II
 double g_bareSeconds = 0;
 
@@ -84,7 +84,7 @@ struct OnlineDesign : bench::BenchDesign<> {
             return false;
         }
         services->BroadcastSearch();
-        if (!services->PumpUntil([&] { return services->FoundDevices().size() >= kDevices; }, 10s)) {
+        if (!services->PumpUntil([&] { return services->FoundDevices().size() >= static_cast<std::size_t>(kDevices); }, 10s)) {
             error = "not every device answered the search";
             return false;
         }

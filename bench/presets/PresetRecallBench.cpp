@@ -25,8 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kDevices = 20;
-constexpr std::size_t kValuesPerDevice = 1000;
+const int kDevices = bench::SmokeSize(20, 2);
+const std::size_t kValuesPerDevice = bench::SmokeSize<std::size_t>(1000, 100);
 constexpr std::uint32_t kDeviceType = 773;  // the 4760II
 constexpr std::uint32_t kClasses[] = {300, 310, 302, 360};
 
@@ -79,7 +79,7 @@ struct RecallDesign : bench::BenchDesign<> {
     {
         services->ClearFoundDevices();
         services->BroadcastSearch();
-        if (!services->PumpUntil([&] { return services->FoundDevices().size() >= kDevices; }, 10s)) {
+        if (!services->PumpUntil([&] { return services->FoundDevices().size() >= static_cast<std::size_t>(kDevices); }, 10s)) {
             error = "not every device answered the search";
             return false;
         }

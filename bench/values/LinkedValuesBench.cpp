@@ -18,7 +18,7 @@
 namespace korvalin {
 namespace {
 
-constexpr int kLinks = 2500;
+const int kLinks = bench::SmokeSize(2500, 50);
 constexpr int kMembers = 4;
 
 // The network object of the design, offline, keeping the links.

@@ -67,6 +67,15 @@ std::unique_ptr<DialogBoxElement> Label(LibraryBuilder& b, const std::string& te
     return label;
 }
 
+// A button's caption, written on its face: a text drawn over the button, which a press goes
+// through, as it goes through every text of a page in Operate mode.
+std::unique_ptr<DialogBoxElement> Caption(LibraryBuilder& b, const std::string& text, ClassLibRect face)
+{
+    auto caption = Label(b, text, ClassLibRect{face.left, face.top + 3, face.right, face.bottom});
+    caption->Style.TextColour = kOnLight;
+    return caption;
+}
+
 // A value control on the class's parameter of that name and key: a plain element for a
 // continuous value (meter, text meter, rotary, spin or push button), a list element for a
 // discrete one (switch, LED, combo box).
@@ -172,11 +181,14 @@ void AddEqualiserDialog(LibraryBuilder& b)
         scale->FloatList.push_back(mark);
     dialog.Elements.push_back(std::move(scale));
 
-    // Opens the equaliser's second panel, by its title.
+    // Opens the equaliser's second panel, by its title. Its lamp takes the colour of its face:
+    // a plain button, whose caption is written on it.
     auto link = std::make_unique<DialogBoxWindowLinkElement>();
     link->Rect = Box(200, kBottomRow, 120, 20);
     link->TextId = b.Text(kEqDetailTitle);
+    link->Style.OffColour = link->Style.FillColour;
     dialog.Elements.push_back(std::move(link));
+    dialog.Elements.push_back(Caption(b, kEqDetailTitle, Box(200, kBottomRow, 120, 20)));
 
     // Recalls the "Flat" state of the equaliser's own parameter presets: every band at 0 dB.
     auto button = std::make_unique<DialogBoxScriptElement>();
@@ -185,6 +197,7 @@ void AddEqualiserDialog(LibraryBuilder& b)
     button->Script = "PPRESET 0 " + std::string(kEqFlatState);
     button->SecondScript = "";
     dialog.Elements.push_back(std::move(button));
+    dialog.Elements.push_back(Caption(b, "Reset", Box(10, kBottomRow, 80, 20)));
 
     auto presets = std::make_unique<DialogBoxScriptElement>();
     presets->Mode = 1;
@@ -194,12 +207,11 @@ void AddEqualiserDialog(LibraryBuilder& b)
     presets->EntryScripts = {b.Text("PPRESET 0 " + std::string(kEqFlatState)),
                              b.Text("PPRESET 0 " + std::string(kEqSpeechState))};
     dialog.Elements.push_back(std::move(presets));
-    // A button's face shows no text: what the two buttons do is written under them.
-    dialog.Elements.push_back(Label(b, "Reset", Box(10, kBottomRow + 22, 80, 18)));
-    dialog.Elements.push_back(Label(b, kEqDetailTitle, Box(200, kBottomRow + 22, 120, 18)));
-
-    // The first band's shape: bell, high shelf or low shelf.
-    dialog.Elements.push_back(Discrete(b, "Shape 1", kEqShape1, kComboCode, Box(250, 2, 70, 16)));
+    // The first band's shape, named as the graph draws it: bell, high shelf or low shelf.
+    auto shape = Discrete(b, "Shape 1", kEqShape1, kComboCode, Box(240, 2, 80, 16));
+    shape->EntryTexts = {b.Text("Bell"), b.Text("High Shelf"), b.Text("Low Shelf")};
+    dialog.Elements.push_back(std::move(shape));
+    dialog.Elements.push_back(Label(b, "Shape 1", Box(175, 1, 60, 18)));
 
     // Three bands from the region, side by side.
     for (int band = 1; band <= 3; ++band) {
@@ -248,7 +260,9 @@ void AddGainAndMeterDialogs(LibraryBuilder& b)
     DialogBoxDescriptorRecord& meter = b.AddDialog(kMeterClass, "Meter Display");
     meter.Elements.push_back(Continuous(b, "Level", 1, kMeterCode, Box(10, 10, 20, 120)));
     meter.Elements.push_back(Continuous(b, "Level", 1, kTextMeterCode, Box(40, 10, 60, 20)));
-    meter.Elements.push_back(Discrete(b, "Ballistics", 2, kComboCode, Box(40, 40, 60, 16)));
+    auto ballistics = Discrete(b, "Ballistics", 2, kComboCode, Box(40, 40, 60, 16));
+    ballistics->EntryTexts = {b.Text("Peak"), b.Text("VU"), b.Text("PPM")};
+    meter.Elements.push_back(std::move(ballistics));
     meter.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 18), kOnLight));
 }
 

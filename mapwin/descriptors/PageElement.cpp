@@ -96,6 +96,11 @@ std::string Convert(const korvalin::DialogBoxElement& in, const PRSInfo* library
     out.values = in.FloatList;
     switch (in.ElementType) {
     case kDiscreteElement:
+        // A combo box names its states by the list's texts.
+        if (const auto* list = dynamic_cast<const DialogBoxListElement*>(&in))
+            for (std::uint16_t text : list->EntryTexts)
+                out.entryNames.push_back(TextOf(library, text));
+        return {};
     case kContinuousElement:
         return {};
     case kPictureElement:

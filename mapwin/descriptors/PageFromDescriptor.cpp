@@ -3,6 +3,7 @@
 #include "classlib/PRSInfo.h"
 #include "config/InstanceBase.h"
 #include "config/ProcessingObjectInstance.h"
+#include "controls/cCVSComboBox.h"
 #include "controls/cCVSDropDownList.h"
 #include "controls/cCVSImageObject.h"
 #include "controls/cCVSScriptButton.h"
@@ -100,6 +101,8 @@ bool BuildFromDescriptor(cCVSObjectList& page, const std::vector<PageElement>& e
             if (control == nullptr)
                 break;
             control->ApplyDescriptor(element);
+            if (auto* combo = dynamic_cast<controls::cCVSComboBox*>(control))
+                combo->stateNames = element.entryNames;
             control->BindFromList(cursor);
             if (!BindingMatches(*control, element)) {
                 delete control;

@@ -4,6 +4,7 @@
 
 #include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
+#include "mapwin/MapWindowServices.h"
 #include "mapwin/cCVSTextAttributes.h"
 #include "platform/UiServices.h"
 #include "uikit/CommonDialogs.h"
@@ -42,20 +43,19 @@ void SetImageChooser(ImageChooser chooser)
     Chooser() = std::move(chooser);
 }
 
-const ImageChooser& GetImageChooser()
+std::optional<CCOMManagedResource*> ChooseSharedImage(CCOMManagedResource* current)
 {
-    return Chooser();
-}
-
-ImageChooser GalleryImageChooser(CAPPKorvalinDoc& document, platform::Profile* profile)
-{
-    return [&document, profile](CCOMManagedResource* current) -> std::optional<CCOMManagedResource*> {
-        CGalleryDialog gallery(document, profile);
-        gallery.SetSelectedImage(current);
-        if (gallery.DoModal() != uikit::kIdOk)
-            return std::nullopt;
-        return gallery.SelectedImage();
-    };
+    if (Chooser())
+        return Chooser()(current);
+    MapWindowServices* services = GetMapWindowServices();
+    CAPPKorvalinDoc* document = services != nullptr ? services->OpenDesign() : nullptr;
+    if (document == nullptr)
+        return std::nullopt;
+    CGalleryDialog gallery(*document, nullptr);
+    gallery.SetSelectedImage(current);
+    if (gallery.DoModal() != uikit::kIdOk)
+        return std::nullopt;
+    return gallery.SelectedImage();
 }
 
 CCOMManagedResource* UsableImage(CCOMManagedResource* chosen)
@@ -198,9 +198,9 @@ void cPRPPropPageMeter::ShowImageName()
 void cPRPPropPageMeter::ChooseImage()
 {
     // Meters showing different images are not given one image by accident.
-    if (fields_.imageName.count > 1 || !GetImageChooser())
+    if (fields_.imageName.count > 1)
         return;
-    const std::optional<CCOMManagedResource*> chosen = GetImageChooser()(fields_.image);
+    const std::optional<CCOMManagedResource*> chosen = ChooseSharedImage(fields_.image);
     if (!chosen || *chosen == nullptr)
         return;
     CCOMManagedResource* image = UsableImage(*chosen);

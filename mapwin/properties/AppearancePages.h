@@ -19,13 +19,12 @@ namespace korvalin::mapwin {
 /// Chooses one of the design's shared images (the Gallery dialog), starting at `current`;
 /// none when the user cancels.
 using ImageChooser = std::function<std::optional<CCOMManagedResource*>(CCOMManagedResource* current)>;
-/// The chooser the pages' image buttons use; the designer installs one over the Gallery dialog
-/// of the design being edited. Without one the buttons do nothing.
+/// Stands a chooser in for the Gallery dialog (only tests call it; empty gives the Gallery back).
 void SetImageChooser(ImageChooser chooser);
-const ImageChooser& GetImageChooser();
-/// The chooser over the Gallery dialog of `document`: it opens with the current image selected
-/// and gives the selection on OK (null when the gallery had none selected).
-ImageChooser GalleryImageChooser(CAPPKorvalinDoc& document, platform::Profile* profile);
+/// The image the user chooses in the Gallery dialog of the open design, which opens with
+/// `current` selected: none when cancelled or no design is open, null when the gallery had
+/// none selected.
+std::optional<CCOMManagedResource*> ChooseSharedImage(CCOMManagedResource* current);
 /// The chosen image when its picture can be shown; otherwise says why with a message and gives
 /// null, so the caller keeps the image it had.
 CCOMManagedResource* UsableImage(CCOMManagedResource* chosen);

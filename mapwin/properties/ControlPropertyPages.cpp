@@ -2,10 +2,9 @@
 
 #include "document/KorvalinDoc.h"
 #include "document/SecurityDialogs.h"
-#include "images/GalleryDialog.h"
 #include "images/ManagedImages.h"
-#include "mapwin/MapWindowServices.h"
 #include "mapwin/ValueText.h"
+#include "mapwin/properties/AppearancePages.h"
 #include "mapwin/properties/PageSet.h"
 #include "platform/UiServices.h"
 
@@ -38,14 +37,10 @@ std::optional<std::string> PickImage()
 {
     if (Picker())
         return Picker()();
-    MapWindowServices* services = GetMapWindowServices();
-    CAPPKorvalinDoc* document = services != nullptr ? services->OpenDesign() : nullptr;
-    if (document == nullptr)
+    const std::optional<CCOMManagedResource*> chosen = ChooseSharedImage(nullptr);
+    if (!chosen || *chosen == nullptr)
         return std::nullopt;
-    CGalleryDialog gallery(*document, nullptr);
-    if (gallery.DoModal() != uikit::kIdOk || gallery.SelectedImage() == nullptr)
-        return std::nullopt;
-    return gallery.SelectedImage()->GetName();
+    return (*chosen)->GetName();
 }
 
 // ------------------------------------------------------------------------------- General

@@ -56,7 +56,8 @@ public:
 };
 
 /// Shows the Gallery on the current design and gives back the chosen image's name; none when
-/// cancelled (or when no design is open). A picker set here stands in for the Gallery.
+/// cancelled (or when no design is open). A picker set here stands in for the Gallery (only
+/// tests set one).
 using ImagePicker = std::function<std::optional<std::string>()>;
 void SetImagePicker(ImagePicker picker);
 std::optional<std::string> PickImage();

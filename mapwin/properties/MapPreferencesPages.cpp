@@ -113,9 +113,9 @@ void cCVSViewPrefsMap::OnColour()
 
 void cCVSViewPrefsMap::OnImageButton()
 {
-    if (dataSet == nullptr || !GetImageChooser())
+    if (dataSet == nullptr)
         return;
-    const std::optional<CCOMManagedResource*> answer = GetImageChooser()(chosen_);
+    const std::optional<CCOMManagedResource*> answer = ChooseSharedImage(chosen_);
     if (!answer)
         return;  // cancelled: nothing changes
     if (*answer == nullptr) {

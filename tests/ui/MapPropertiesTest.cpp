@@ -13,6 +13,7 @@
 #include "document/KorvalinDoc.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
+#include "mapwin/properties/AppearancePages.h"
 #include "mapwin/properties/PageSet.h"
 #include "mapwin/properties/ControlPropertyPages.h"
 #include "mapwin/properties/cPRPPropSheet.h"
@@ -164,28 +165,45 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
         EXPECT_EQ(control->transparent, 1);
         EXPECT_FALSE(document.IsModified());
 
-        // A button's Operation page picks its picture from the design's gallery.
-        auto* button = mapwin::MakeMapObject(mapwin::kMapSwitch);
-        ASSERT_NE(button, nullptr);
-        ASSERT_NE(button->GetPropertyPageMask() & mapwin::kPageBistate, 0u);
-        button->SetRect({160, 40, 220, 80});
-        view.Container()->AddItem(button, {});
-        control->selected = 0;
-        view.Container()->SelectItem(button, 1, {});
-        bool galleryShown = false;
-        test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
-            ShowOperationPage(sheet);
-            auto* choose = test::Control<QPushButton>(sheet, mapwin::cPRPPropPageBistate::kImageButtonId);
-            ASSERT_NE(choose, nullptr);
-            test::WhenDialogShows("Gallery", [&](QDialog& gallery) {
-                galleryShown = true;
-                gallery.reject();
+        // A button's Operation page and a meter's Meter page pick their picture from the
+        // design's gallery.
+        struct Case {
+            std::int32_t type;
+            const char* tab;
+            int imageButton;
+        };
+        mapwin::cCVSControl* previous = control;
+        int left = 160;
+        for (const Case& c : {Case{mapwin::kMapSwitch, "Operation", mapwin::cPRPPropPageBistate::kImageButtonId},
+                              Case{mapwin::kMapMeter, "Meter", mapwin::cPRPPropPageMeter::kImageButtonId}}) {
+            SCOPED_TRACE(c.tab);
+            auto* placed = mapwin::MakeMapObject(c.type);
+            ASSERT_NE(placed, nullptr);
+            placed->SetRect({left, 40, left + 40, 120});
+            left += 60;
+            view.Container()->AddItem(placed, {});
+            previous->selected = 0;
+            view.Container()->SelectItem(placed, 1, {});
+            previous = placed;
+            bool galleryShown = false;
+            test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+                auto* tabs = sheet.findChild<QTabWidget*>();
+                ASSERT_NE(tabs, nullptr);
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->tabText(i) == QString::fromLatin1(c.tab))
+                        tabs->setCurrentIndex(i);
+                auto* choose = test::Control<QPushButton>(sheet, c.imageButton);
+                ASSERT_NE(choose, nullptr);
+                test::WhenDialogShows("Gallery", [&](QDialog& gallery) {
+                    galleryShown = true;
+                    gallery.reject();
+                });
+                choose->click();
+                sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
             });
-            choose->click();
-            sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
-        });
-        ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
-        EXPECT_TRUE(galleryShown) << "the picture button found no design to choose from";
+            ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
+            EXPECT_TRUE(galleryShown) << "the picture button found no design to choose from";
+        }
 
         document.SetModifiedFlag(false);
         ASSERT_TRUE(app.OnFileClose());

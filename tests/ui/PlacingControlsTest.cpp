@@ -462,6 +462,7 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             ASSERT_TRUE(readout && combo);
             EXPECT_EQ(readout->GetBoundValue(), value(340, 1));
             EXPECT_EQ(combo->GetBoundValue(), value(340, 2));
+            EXPECT_EQ(combo->stateNames, (std::vector<std::string>{"Peak", "VU", "PPM"})) << "its states are named";
         }
 
         // The equaliser: its combo box is on the first band's shape and its window link opens the
@@ -476,15 +477,25 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             auto* combo = FindOn<controls::cCVSComboBox>(page);
             ASSERT_NE(combo, nullptr) << "the panel's combo box is on a value of the class";
             EXPECT_EQ(combo->GetBoundValue(), value(310, 23));
+            EXPECT_EQ(combo->stateNames, (std::vector<std::string>{"Bell", "High Shelf", "Low Shelf"}));
             auto* graph = FindOn<controls::cCVSParametricEqGraph>(page);
             ASSERT_NE(graph, nullptr);
             EXPECT_TRUE(graph->IsBound());
 
-            // The link, pressed in Operate mode, brings its target forward: the second panel's
-            // tab, in this same window. Pressed again it still has its target.
+            // The link, pressed in Operate mode on the caption written on it, brings its target
+            // forward: the second panel's tab, in this same window. Pressed again it still has
+            // its target.
             QWidget* viewport = &window->HostAt(0).Viewport();
             auto* link = FindOn<controls::cCVSWindowLinkButton>(page);
             ASSERT_NE(link, nullptr);
+            controls::cCVSTextObject* caption = nullptr;
+            for (diagram::CDiagramItem* item : page.ItemList())
+                if (auto* text = dynamic_cast<controls::cCVSTextObject*>(item); text && text->text == "EQ Detail")
+                    caption = text;
+            ASSERT_NE(caption, nullptr);
+            const gfx::Rect written = caption->ItemRect();
+            EXPECT_TRUE(link->ItemRect().Contains({(written.left + written.right) / 2, (written.top + written.bottom) / 2}))
+                << "the caption stands on the button";
             ASSERT_EQ(page.mode, mapwin::kModeOperate);
             auto* detail = dynamic_cast<mapwin::CCVSDataSet*>(objects[310]->Associations.GetDataSet(1));
             ASSERT_NE(detail, nullptr);
@@ -493,7 +504,7 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             for (int press = 1; press <= 2; ++press) {
                 SCOPED_TRACE(press);
                 window->Tabs().setCurrentIndex(0);
-                ClickHeld(viewport, CentreOf(*link, view));
+                ClickHeld(viewport, CentreOf(*caption, view));
                 QApplication::processEvents();
                 EXPECT_EQ(link->associations.Items.size(), 1u) << "the press kept the link";
                 EXPECT_EQ(window->Tabs().currentIndex(), 1) << "the target's tab is shown";

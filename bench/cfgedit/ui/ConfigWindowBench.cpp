@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::uint32_t kType = 768;    // 4760
 constexpr std::uint32_t kMixer = 302;   // "In1".."In4", "Output"
-constexpr int kBoxes = 300;
+const int kBoxes = bench::SmokeSize(300, 20);
 constexpr int kColumns = 20;
 
 int argc = 1;

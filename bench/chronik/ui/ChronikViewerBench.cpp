@@ -32,6 +32,9 @@ using namespace korvalin;
 
 namespace {
 
+/// The events the list benchmarks show.
+const int kEvents = bench::SmokeSize(100'000, 1'000);
+
 constexpr const char* kReferenceRows = R"sql(
 INSERT INTO "Classes" VALUES (1, 'Audio'), (2, 'Network');
 INSERT INTO "Types" VALUES (1, 'Fault', 1, 0), (2, 'Info', 2, 1);
@@ -73,7 +76,7 @@ struct Scratch {
 /// 10,000 calls that do nothing over the same bus, so that the figure reads against the bus.
 void BM_AddEventThroughTheBus(benchmark::State& state)
 {
-    constexpr int kCalls = 10'000;
+    const int kCalls = bench::SmokeSize(10'000, 20);
     Scratch scratch("bus", 0);
     MemoryChronikSettings settings;
     SystemChronikClock clock;
@@ -139,7 +142,6 @@ BENCHMARK(BM_AddEventThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1
 
 void BM_ShowHundredThousandEvents(benchmark::State& state)
 {
-    constexpr int kEvents = 100'000;
     Scratch scratch("fill", kEvents);
     MemoryChronikSettings settings;
     SystemChronikClock clock;
@@ -167,7 +169,6 @@ BENCHMARK(BM_ShowHundredThousandEvents)->Unit(benchmark::kMillisecond)->Iteratio
 // without the boxes. (A sort or a filter change sorts or filters the records already read.)
 void BM_FillListOfHundredThousand(benchmark::State& state)
 {
-    constexpr int kEvents = 100'000;
     Scratch scratch("fillonly", kEvents);
     MemoryChronikSettings settings;
     SystemChronikClock clock;
@@ -183,7 +184,6 @@ BENCHMARK(BM_FillListOfHundredThousand)->Unit(benchmark::kMillisecond)->Iteratio
 
 /// The viewer's window showing 100,000 events, for the operator's commands on them.
 struct ShownHundredThousand {
-    static constexpr int kEvents = 100'000;
     Scratch scratch{"shown", kEvents};
     MemoryChronikSettings settings;
     SystemChronikClock clock;

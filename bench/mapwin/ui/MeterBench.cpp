@@ -40,11 +40,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kDevices = 10;
-constexpr int kMeters = 200;
+const int kDevices = bench::SmokeSize(10, 2);
+const int kMeters = bench::SmokeSize(200, 20);
 constexpr int kColumns = 25;
 constexpr int kRateHz = 20;
-constexpr auto kRun = 5s;
+const std::chrono::milliseconds kRun = bench::SmokeSize<std::chrono::milliseconds>(5s, 300ms);
 
 int argc = 1;
 char arg0[] = "bench_meters_ui";
@@ -94,7 +94,7 @@ struct MeteredDesign : bench::BenchDesign<> {
         if (!session->StartComms())
             return error = "comms did not start", false;
         services->BroadcastSearch();
-        if (!services->PumpUntil([&] { return services->FoundDevices().size() >= kDevices; }, 10s))
+        if (!services->PumpUntil([&] { return services->FoundDevices().size() >= static_cast<std::size_t>(kDevices); }, 10s))
             return error = "not every device answered the search", false;
         RefreshDeviceLists(*network, services->FoundDevices(), true, true);
         for (int i = 1; i <= kDevices; ++i) {

@@ -258,15 +258,15 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     EXPECT_EQ(panel.BackgroundColour, 0x303030u);
     mapwin::cCVSObjectList& page = panel.Container();
     EXPECT_EQ(page.mode, mapwin::kModeOperate);
-    // Picture, title, graph, scale, button, list, window link button with a label under each
-    // button, the combo box on the first band's shape, and three bands of fader, rotary,
-    // switch and label.
+    // Picture, title, graph, scale, button, list, window link button with a caption on each
+    // button, the combo box on the first band's shape with its label, and three bands of
+    // fader, rotary, switch and label.
     std::map<int, int> counts;
     for (diagram::CDiagramItem* item : page.ItemList())
         ++counts[item->GetKind()];
     EXPECT_EQ(counts, (std::map<int, int>{{mapwin::kMapBitmapImage, 1},
                                           {mapwin::kMapFader, 3},
-                                          {mapwin::kMapTextObject, 6},
+                                          {mapwin::kMapTextObject, 7},
                                           {mapwin::kMapRotary, 3},
                                           {mapwin::kMapSwitch, 3},
                                           {mapwin::kMapWindowLinkButton, 1},

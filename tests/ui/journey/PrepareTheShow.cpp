@@ -533,13 +533,21 @@ void BuildTheMapPage(Journey& journey)
     ASSERT_TRUE(Until([&] { return user.Done(); }));
     EXPECT_EQ(fader->slot, 1) << "the Fader page ticked its slot";
 
-    // A parameter-preset bar: the Object bar's button, a click where it goes.
+    // A parameter-preset bar: the Object bar's button, a click where it goes: on the empty page
+    // below the rack's block, where the window as it opens shows the whole bar.
     uikit::ui::BringToFront(&map);
     map.window()->activateWindow();
     ASSERT_TRUE(PressBarButton(BarId::ObjectBar, 32883));
-    QTest::mouseMove(page, QPoint(40, 400));
-    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(40, 400));
-    EXPECT_NE(ItemOfKind(view, mapwin::kMapParamPresetBar), nullptr);
+    const QPoint empty(40, 180);
+    ASSERT_TRUE(page->rect().contains(empty)) << "a click the user can make";
+    QTest::mouseMove(page, empty);
+    QTest::mouseClick(page, Qt::LeftButton, {}, empty);
+    mapwin::cCVSControl* presetBar = ItemOfKind(view, mapwin::kMapParamPresetBar);
+    ASSERT_NE(presetBar, nullptr);
+    const gfx::Rect placed = presetBar->ItemRect();
+    const gfx::Point scroll = view.ScrollPosition();
+    EXPECT_TRUE(page->rect().contains(QRect(placed.left - scroll.x, placed.top - scroll.y, placed.Width(), placed.Height())))
+        << "the bar is in view where it was placed";
 
     journey.Picture(3, "map-page", map);
 }
