@@ -179,13 +179,13 @@ TEST_F(CompilerTest, APrimitiveTheLibraryCannotEvaluateIsACompileErrorNotAnEnd)
     EXPECT_FALSE(results[0].UsagePercent.has_value()) << "nothing was allocated: no usage, not 0 %";
 }
 
-// The address space the process holds, in kilobytes.
-long AddressSpaceKb()
+// The threads the process runs now.
+long ThreadCount()
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stol(line.substr(7));
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stol(line.substr(8));
     return 0;
 }
 
@@ -198,14 +198,16 @@ TEST_F(CompilerTest, ManyBackgroundChecksShareOneWorkerAndReportInTheirOrder)
     BackgroundResourceCheck checker([&reported](const ResourceCheckResult& r) { reported.push_back(r.DevicePath); });
     constexpr int kChecks = 40;
     std::vector<std::string> queued;
-    const long before = AddressSpaceKb();
+    const long before = ThreadCount();
     for (int i = 0; i < kChecks; ++i) {
         CDEVDeviceInstance* target = i % 3 == 0 ? other : device;
         checker.Queue(target, target->Configurations[0].get());
         queued.push_back(target->GetPath().GetText());
     }
-    // A thread per check would hold a stack each until the end.
-    EXPECT_LT(AddressSpaceKb() - before, 64L * 1024) << "kB";
+    // A thread per check would hold a stack each until the end. Threads are counted, not the
+    // address space: the allocator of a build without sanitizers reserves tens of megabytes
+    // for the one worker's own heap.
+    EXPECT_LE(ThreadCount() - before, 1);
     checker.Wait();
     ui.RunPosted();
     EXPECT_EQ(reported, queued);
