@@ -76,16 +76,6 @@ std::string CMainStatusBar::ButtonTip(int index) const
     return uikit::ProgramResources().StringOr(kStatusButtons[index].id, "");
 }
 
-void CMainStatusBar::SetPosition(int x, int y)
-{
-    panes_[kPositionPane].text = x == -1 ? std::string() : Format("%3d,%3d", x, y);
-}
-
-void CMainStatusBar::SetSize(int cx, int cy)
-{
-    panes_[kSizePane].text = cx == -1 ? std::string() : Format("%3dx%3d", cx, cy);
-}
-
 void CMainStatusBar::SetPositionTexts(std::string position, std::string size)
 {
     panes_[kPositionPane].text = std::move(position);
@@ -400,20 +390,6 @@ void CAPPMainFrame::StopNewEventsAlert()
     events_ = Alert{};
     if (barsCreated_)
         statusBar_.Button(0).SetMappedBitmap(8137);
-    if (host_)
-        host_->StatusBarChanged();
-}
-
-void CAPPMainFrame::ShowPosition(int x, int y)
-{
-    statusBar_.SetPosition(x, y);
-    if (host_)
-        host_->StatusBarChanged();
-}
-
-void CAPPMainFrame::ShowSize(int cx, int cy)
-{
-    statusBar_.SetSize(cx, cy);
     if (host_)
         host_->StatusBarChanged();
 }

@@ -80,10 +80,6 @@ public:
 
     void SetMessage(const std::string& text) { panes_[0].text = text; }
     const std::string& Message() const { return panes_[0].text; }
-    /// "%3d,%3d" in the position pane; a first value of -1 clears it.
-    void SetPosition(int x, int y);
-    /// "%3dx%3d" in the size pane; a first value of -1 clears it.
-    void SetSize(int cx, int cy);
     /// Both panes at once from texts already made (an empty text clears its pane).
     void SetPositionTexts(std::string position, std::string size);
     /// The update pass: the offline pane and the buttons follow the route's handlers.
@@ -189,8 +185,6 @@ public:
     /// The event viewer was asked for: the event-log button stops blinking.
     void StopNewEventsAlert();
 
-    void ShowPosition(int x, int y);
-    void ShowSize(int cx, int cy);
     void ShowPositionTexts(std::string position, std::string size);
     void SetCaption(const std::string& caption);
 

@@ -69,11 +69,6 @@ bool GetBool(const platform::Profile& p, const std::string& section, const std::
     return p.GetBool(section, key, fallback);
 }
 
-bool WriteBool(platform::Profile& p, const std::string& section, const std::string& key, bool on)
-{
-    return p.WriteBool(section, key, on);
-}
-
 }  // namespace profile
 
 gfx::Rect PlaceOnScreens(gfx::Rect rect, const std::vector<gfx::Rect>& screens, gfx::Size minimum)

@@ -23,7 +23,6 @@ void GetRect(const platform::Profile& p, const std::string& section, const std::
 bool WriteRect(platform::Profile& p, const std::string& section, const std::string& key, const gfx::Rect& rect);
 /// True only when the stored integer (default 1 or 0 from `fallback`) is 1.
 bool GetBool(const platform::Profile& p, const std::string& section, const std::string& key, bool fallback);
-bool WriteBool(platform::Profile& p, const std::string& section, const std::string& key, bool on);
 
 /// The "%d,%d,%d,%d" form of a rectangle, and its reading (none unless exactly four integers).
 std::string RectText(const gfx::Rect& rect);

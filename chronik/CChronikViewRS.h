@@ -85,7 +85,7 @@ public:
 
     /// The SQL of the query as it would run now.
     std::string QueryText() const;
-    /// The engine's plan for the query, one line a step.
+    /// The engine's plan for the query, one line a step. Only tests call it.
     std::vector<std::string> QueryPlan() const;
 
     std::int32_t m_LogId = 0;

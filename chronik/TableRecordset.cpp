@@ -200,11 +200,6 @@ void TableRecordset::Edit()
     mode_ = EditMode::Edit;
 }
 
-void TableRecordset::CancelUpdate()
-{
-    mode_ = EditMode::None;
-}
-
 void TableRecordset::Update()
 {
     if (mode_ == EditMode::None)

@@ -49,7 +49,6 @@ public:
     /// Starts changing the current row; Update stores the members.
     void Edit();
     void Update();
-    void CancelUpdate();
     /// Deletes the current row; the cursor stays between its neighbours until moved.
     void Delete();
 

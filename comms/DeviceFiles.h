@@ -59,9 +59,10 @@ public:
     bool HasLeft() const { return left_; }
 
     const std::map<std::string, std::vector<std::uint8_t>>& Files() const { return files_; }
+    /// Only tests call it.
     const std::vector<std::uint8_t>* File(const std::string& name) const;
     const std::vector<std::uint8_t>* SystemFile(std::uint16_t number) const;
-    /// The CRC-16 of a named file (0 when there is none).
+    /// The CRC-16 of a named file (0 when there is none). Only tests call it.
     std::uint16_t FileCrc(const std::string& name) const;
     /// How many end-of-load messages it acknowledged.
     int LoadsAcknowledged() const { return loads_; }

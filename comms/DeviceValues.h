@@ -41,7 +41,7 @@ public:
 
     /// The device's parameter values as its system file 2: a "DF" value block (groups by
     /// handle, items by key, 16-bit values in the first two of their four bytes) and the
-    /// end marker "**" with a 32-bit 0, all big-endian.
+    /// end marker "**" with a 32-bit 0, all big-endian. Only tests call it.
     std::vector<std::uint8_t> ParameterValueBlock() const;
 
 private:

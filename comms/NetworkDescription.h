@@ -21,7 +21,7 @@ struct NetworkDescription {
 
     /// Reads a description; false with `error` naming the line when it is not one.
     static bool Parse(const std::string& text, NetworkDescription& out, std::string& error);
-    /// The network used when no description is chosen: four devices of the known types.
+    /// The network used when no description is chosen: four devices of the known types. Only tests call it.
     static const char* DefaultText();
     /// The description chosen by the environment variable KORVALIN_COMMS_NETWORK (a file),
     /// else the file "comms-network.txt" beside the program, else the default.

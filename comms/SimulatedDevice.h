@@ -61,7 +61,7 @@ public:
 
     const DeviceSettings& Settings() const { return settings_; }
     std::uint32_t BaseHandle() const { return baseHandle_; }
-    /// The last value set for a parameter handle and value key (empty when none).
+    /// The last value set for a parameter handle and value key (empty when none). Only tests call it.
     std::vector<std::uint8_t> Value(std::uint32_t handle, std::uint32_t key) const;
     /// The device's answer to a search (all numbers big-endian).
     std::vector<std::uint8_t> Announcement() const;

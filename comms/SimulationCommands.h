@@ -24,7 +24,7 @@ enum SimulationCommand : std::uint8_t {
     kSimLogEvent = 'G',      ///< event subtype (low 24 bits), parameter bytes: the device logs an event
 };
 
-/// The raw frame payload of a command for the device with that id.
+/// The raw frame payload of a command for the device with that id. Only tests call it.
 std::vector<std::uint8_t> MakeSimulationCommand(SimulationCommand command, const std::array<std::uint8_t, 8>& id,
                                                 std::span<const std::uint8_t> arguments = {});
 /// Whether a raw frame payload is a simulation command.

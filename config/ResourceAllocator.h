@@ -16,7 +16,7 @@ class BoxDescriptorRecord;
 /// number of processor records.
 ResourceVector DeviceCapacity(const BoxDescriptorRecord& box, const PRSInfo& library, std::uint16_t& processors);
 
-/// The limits every fit test of the compile in progress is taken against.
+/// The limits every fit test of the compile in progress is taken against. Only tests call it.
 const ResourceVector& CompileLimits();
 
 /// @brief Counts DSP resources of placements and places the primitive instances on the
@@ -27,7 +27,7 @@ public:
     ~ResourceAllocator() override;
 
     /// Whether the placement search keeps its usage up to date move by move (the default) or
-    /// counts the whole placement at every trial; both give the same placements.
+    /// counts the whole placement at every trial; both give the same placements. Only tests call it.
     static void SetIncrementalUsage(bool on);
     // The resource model.
     /// Makes the per-id tables, evaluates the fixed costs and sets the compile limits; false,

@@ -71,8 +71,9 @@ public:
     /// The bound value when it is continuous, else null.
     CCOMManagedContinuous* Value() const;
     /// Where a position lies between the position range's ends (0 to 1); 0 for an empty range.
+    /// Only tests call it.
     double PositionFraction(double position) const;
-    /// The position at a fraction of the range.
+    /// The position at a fraction of the range. Only tests call it.
     double PositionAtFraction(double fraction) const;
 
     std::int32_t positionMode = 1;

@@ -47,8 +47,6 @@ int MeterLitCount(const MeterGeometry& g)
     return static_cast<int>(ClampedFraction(g) * g.segments + 0.5);
 }
 
-double MeterFraction(const MeterGeometry& g) { return ClampedFraction(g); }
-
 int MeterBand(int i, int n) { return n > 0 ? i * 10 / n : 0; }
 
 MeterColours MeterBandColours(int band, bool lit)

@@ -39,8 +39,6 @@ struct MeterSegment {
 /// The number of lit segments. A level outside the range is drawn at the nearer end (devices
 /// report levels beyond a meter's range); an empty range or no segments light nothing.
 int MeterLitCount(const MeterGeometry& g);
-/// How much of the bitmap is revealed (0 to 1), clamped as the lit count is.
-double MeterFraction(const MeterGeometry& g);
 /// The band of segment i of n: i * 10 / n.
 int MeterBand(int i, int n);
 /// The outline and fill of a band lit or unlit: green up to band 5, yellow 6 to 8, red 9.

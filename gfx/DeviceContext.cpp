@@ -135,13 +135,6 @@ Point DeviceContext::SetViewportOrigin(Point origin)
     return old;
 }
 
-Point DeviceContext::OffsetViewportOrigin(int dx, int dy)
-{
-    Point old = state_.mapping.viewportOrigin;
-    SetViewportOrigin({old.x + dx, old.y + dy});
-    return old;
-}
-
 Point DeviceContext::SetWindowOrigin(Point origin)
 {
     Mapping m = state_.mapping;

@@ -106,8 +106,6 @@ public:
     virtual void SetMapping(const Mapping& mapping);
     const Mapping& GetMapping() const { return state_.mapping; }
     Point SetViewportOrigin(Point origin);
-    /// Moves the viewport origin by (dx, dy); returns the old origin.
-    Point OffsetViewportOrigin(int dx, int dy);
     Point SetWindowOrigin(Point origin);
     Point LogicalToDevice(Point p) const { return state_.mapping.ToDevice(p); }
     Point DeviceToLogical(Point p) const { return state_.mapping.ToLogical(p); }

@@ -19,11 +19,6 @@ LogFont LogFont::FromPoints(const std::string& face, int points, int weight, int
     return f;
 }
 
-int LogFont::PointSize(int pixelsPerInchY) const
-{
-    return static_cast<int>(std::lround(std::abs(height) * 72.0 / pixelsPerInchY));
-}
-
 std::string LogFont::FaceName() const
 {
     auto end = std::find(faceName.begin(), faceName.end(), '\0');

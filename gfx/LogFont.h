@@ -44,8 +44,6 @@ struct LogFont {
     /// A font of `points` points for a device of `pixelsPerInchY` (height = -points * ppi / 72, rounded).
     static LogFont FromPoints(const std::string& face, int points, int weight = kFontWeightNormal,
                               int pixelsPerInchY = 96);
-    /// The point size back from the height (absolute value; rounded).
-    int PointSize(int pixelsPerInchY = 96) const;
 
     /// The face name up to its NUL (at most 31 characters are kept when set).
     std::string FaceName() const;

@@ -18,7 +18,7 @@ public:
 
     const std::vector<std::string>& Calls() const { return calls_; }
     void Clear() { calls_.clear(); }
-    /// Only the calls whose name (the text before '(') is `name`.
+    /// Only the calls whose name (the text before '(') is `name`. Only tests call it.
     std::vector<std::string> CallsNamed(const std::string& name) const;
     /// Whether state changes (Select..., Set..., SaveState, RestoreState, clipping, mapping) are
     /// written down too; on by default.

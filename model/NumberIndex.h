@@ -59,6 +59,7 @@ public:
     void RemoveAll(int mode);
 
     std::int32_t GetCount() const { return count_; }
+    /// Only tests call it.
     std::int32_t GetCapacity() const;
     /// Hands `visit` each indexed object in ascending number. Objects inserted meanwhile are not
     /// visited; one removed meanwhile is not visited once removed. A walk begun inside another

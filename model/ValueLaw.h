@@ -89,7 +89,7 @@ public:
 
     const LawShape& operator*() const { return *shape_; }
     const LawShape* operator->() const { return shape_; }
-    /// How many distinct shapes are kept now.
+    /// How many distinct shapes are kept now. Only tests call it.
     static std::size_t KeptCount();
 
 private:

@@ -73,7 +73,7 @@ public:
     std::uint16_t networkConfigurationIndex = 0;
 };
 
-/// The title of the list an entry of that state is shown in.
+/// The title of the list an entry of that state is shown in. Only tests call it.
 const char* DeviceListTitle(std::int32_t state);
 
 /// Compares a designed entry with a found one: 0 same device and loaded, 1 same device that
@@ -90,7 +90,7 @@ struct DeviceLists {
     std::vector<NetworkDeviceEntry> entries;
     /// "Load All" is offered: online and at least one device needs loading.
     bool loadAllEnabled = false;
-    /// The entries of one state, in order.
+    /// The entries of one state, in order. Only tests call it.
     std::vector<const NetworkDeviceEntry*> InState(std::int32_t state) const;
 };
 

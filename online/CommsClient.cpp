@@ -126,12 +126,6 @@ void CommsClient::Deliver(const CommsMessage& message)
     events_[kToProcessToRead]->Set();
 }
 
-bool CommsClient::ResetAndWaitReady(std::chrono::milliseconds timeout)
-{
-    ready_->Reset();
-    return ready_->Wait(timeout);
-}
-
 void CommsClient::PipeReaderThread()
 {
     const int fd = child_.OutputFd();

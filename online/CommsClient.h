@@ -71,8 +71,6 @@ public:
 
     /// The link's ready event: set by status code 2, reset by code 3 and by every frame written.
     platform::Event& Ready() { return *ready_; }
-    /// Resets the ready event and waits up to `timeout` for the process to set it again.
-    bool ResetAndWaitReady(std::chrono::milliseconds timeout);
     /// How long frames have waited, all told, for the process to take the frame before them:
     /// the pace of the process and its devices, none of this program's own work.
     std::chrono::nanoseconds PeerWait() const { return std::chrono::nanoseconds(peerWaitNs_.load()); }

@@ -20,7 +20,8 @@ Registry& TheRegistry()
     return registry;
 }
 
-std::atomic<long long> g_routeWaitMs{2000};
+// How long `Route` waits for the registry.
+constexpr std::chrono::milliseconds kRouteWait{2000};
 std::atomic<long long> g_retirePauseMs{500};
 }  // namespace
 
@@ -55,7 +56,7 @@ void CommsEndpoint::Retire()
 bool CommsEndpoint::Route(int id, const CommsMessage& message)
 {
     Registry& registry = TheRegistry();
-    std::unique_lock lock(registry.mutex, std::chrono::milliseconds(g_routeWaitMs.load()));
+    std::unique_lock lock(registry.mutex, kRouteWait);
     if (!lock.owns_lock())
         return false;
     for (auto* endpoint : registry.endpoints) {
@@ -70,18 +71,13 @@ bool CommsEndpoint::Route(int id, const CommsMessage& message)
 bool CommsEndpoint::DeliverToAllExcept(const CommsEndpoint* except, const CommsMessage& message)
 {
     Registry& registry = TheRegistry();
-    std::unique_lock lock(registry.mutex, std::chrono::milliseconds(g_routeWaitMs.load()));
+    std::unique_lock lock(registry.mutex, kRouteWait);
     if (!lock.owns_lock())
         return false;
     for (auto* endpoint : registry.endpoints)
         if (endpoint != except)
             endpoint->Deliver(message);
     return true;
-}
-
-void CommsEndpoint::SetRouteWait(std::chrono::milliseconds wait)
-{
-    g_routeWaitMs = wait.count();
 }
 
 std::chrono::milliseconds CommsEndpoint::SetRetirePause(std::chrono::milliseconds pause)

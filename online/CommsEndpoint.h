@@ -34,11 +34,9 @@ public:
     /// Hands `message` to every registered endpoint except `except`, in registry order.
     static bool DeliverToAllExcept(const CommsEndpoint* except, const CommsMessage& message);
 
-    /// How long `Route` waits for the registry (2000 ms unless a program sets otherwise).
-    static void SetRouteWait(std::chrono::milliseconds wait);
     /// How long an endpoint pauses before it leaves the registry (500 ms unless set otherwise),
     /// which gives the communications process time to act on the stop message. Returns the
-    /// pause that was set before.
+    /// pause that was set before. Only tests call it.
     static std::chrono::milliseconds SetRetirePause(std::chrono::milliseconds pause);
 
 protected:

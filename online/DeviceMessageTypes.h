@@ -55,7 +55,7 @@ struct DeviceMessageTypeInfo {
     const char* meaning;
 };
 
-/// Every device message type of the network, both directions, value sets excepted.
+/// Every device message type of the network, both directions, value sets excepted. Only tests call it.
 std::span<const DeviceMessageTypeInfo> DeviceMessageTypeTable();
 
 /// Whether an incoming message is for the designer with PC handle `pcHandle`: addressed to

@@ -37,13 +37,12 @@ public:
     int PumpCount() const { return pumps_; }
     int BeepCount() const { return beeps_; }
 
-    /// Runs the posted tasks (including ones posted while running); returns how many ran.
+    /// Runs the posted tasks (including ones posted while running); returns how many ran. Only tests call it.
     int RunPosted();
-    /// Number of posted tasks waiting.
-    std::size_t PendingPosts() const;
-    /// Fires every running timer once.
+    /// Fires every running timer once. Only tests call it.
     void FireTimers();
     std::size_t ActiveTimers() const { return timers_.size(); }
+    /// Only tests call it.
     void Clear();
 
 private:

@@ -19,7 +19,7 @@ public:
     TerminationSignalWatcher(const TerminationSignalWatcher&) = delete;
     TerminationSignalWatcher& operator=(const TerminationSignalWatcher&) = delete;
 
-    /// False when the handlers could not be installed (the signals then act as before).
+    /// False when the handlers could not be installed (the signals then act as before). Only tests call it.
     bool IsWatching() const;
 
 private:

@@ -48,12 +48,6 @@ void RecordingUiServices::PostToUiThread(std::function<void()> task)
     posted_.push_back(std::move(task));
 }
 
-std::size_t RecordingUiServices::PendingPosts() const
-{
-    std::lock_guard lock(postMutex_);
-    return posted_.size();
-}
-
 int RecordingUiServices::RunPosted()
 {
     int ran = 0;

@@ -57,6 +57,7 @@ public:
     void AddLine(std::string text, int style) { AddLine(std::make_unique<cKITLine>(std::move(text), style)); }
     void DeleteLines() { lines_.clear(); }
     const std::vector<std::unique_ptr<cKITLine>>& Lines() const { return lines_; }
+    /// Only tests call it.
     std::vector<std::string> Texts() const;
 
     /// Sizes the scroll area to the lines and repaints.

@@ -146,7 +146,7 @@ public:
 };
 
 /// The event classes and events of the shipped vocabulary, in its order (what a viewer over a
-/// fresh event database lists).
+/// fresh event database lists). Only tests call it.
 std::vector<EventClassEntry> EventClassesFromVocabulary();
 
 /// @brief The "Chronik Filters" page (template 342) of the design's properties: the event

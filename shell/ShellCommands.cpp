@@ -89,16 +89,6 @@ bool RunFileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, st
     return true;
 }
 
-std::vector<CEventFilterBits*> DeviceEventFilters(CAPPKorvalinDoc& document)
-{
-    std::vector<CEventFilterBits*> filters;
-    if (CDEVInfo* network = document.Network())
-        for (CDEVDeviceInstance* device : network->GetDevices())
-            if (device)
-                filters.push_back(&device->EventFilter);
-    return filters;
-}
-
 bool RunChronikFilters(CAPPKorvalinDoc& document, std::vector<EventClassEntry> classes)
 {
     FileProperties properties(document, nullptr, std::move(classes));

@@ -17,18 +17,16 @@ class Profile;
 bool RunPreferences(platform::Profile& profile);
 
 /// The title block page of the design's properties; on OK the flags, the metafile and the
-/// field values go back into the document. True on OK.
+/// field values go back into the document. True on OK. Only tests call it.
 bool RunTitleBlockPage(CAPPKorvalinDoc& document, platform::Profile* profile);
 
 /// The event filters page of the design's properties over every device of the design; on OK
-/// the choices are applied to each device's filter. True on OK.
+/// the choices are applied to each device's filter. True on OK. Only tests call it.
 bool RunChronikFilters(CAPPKorvalinDoc& document, std::vector<EventClassEntry> classes);
 
 /// The design's "File Properties" sheet: the design's Security page, then the Title Block and
 /// Chronik Filters pages; on OK every page's choices go into the design. True on OK.
 bool RunFileProperties(CAPPKorvalinDoc& document, platform::Profile* profile, std::vector<EventClassEntry> classes);
 
-/// The devices' event filters of a design, in device order.
-std::vector<CEventFilterBits*> DeviceEventFilters(CAPPKorvalinDoc& document);
 
 }  // namespace korvalin

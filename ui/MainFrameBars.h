@@ -44,7 +44,7 @@ public:
     void DockAt(BarId bar, const QRect& saved);
     /// Floats the bar in a small tool window of its own at `saved` (screen coordinates).
     void FloatAt(BarId bar, const QRect& saved);
-    /// The top dock area's background with the logo at its right end.
+    /// The top dock area's background with the logo at its right end. Only tests call it.
     QWidget* LogoDock() const;
     QComboBox* Combo(uikit::CommandId id) const;
     /// The command-update pass of every bar and of the status bar.

@@ -47,7 +47,7 @@ public:
     MainFrameBars& Bars() { return *bars_; }
     /// Closes the frame, keeping its state in the profile, without asking about the design.
     void CloseForEnd();
-    /// The splash window now shown, or null.
+    /// The splash window now shown, or null. Only tests call it.
     QWidget* SplashWidget() const;
     /// The client area, the parent of the design's windows.
     QMdiArea* ClientArea() const;

@@ -95,10 +95,4 @@ void DataExchange::MinMax(int id, int value, int min, int max)
         Fail(id, "Please enter an integer between " + std::to_string(min) + " and " + std::to_string(max) + ".");
 }
 
-void DataExchange::MaxChars(int id, const std::string& value, int characters)
-{
-    if (saving_ && static_cast<int>(value.size()) > characters)
-        Fail(id, "Please enter no more than " + std::to_string(characters) + " characters.");
-}
-
 }  // namespace korvalin::uikit

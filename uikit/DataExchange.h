@@ -33,8 +33,6 @@ public:
 
     /// On saving, a value outside min..max fails with the framework's range message.
     void MinMax(int id, int value, int min, int max);
-    /// On saving, a text longer than `characters` fails.
-    void MaxChars(int id, const std::string& value, int characters);
     /// Shows `message`, focuses control `id` and stops the exchange.
     [[noreturn]] void Fail(int id, const std::string& message);
 

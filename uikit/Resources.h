@@ -65,6 +65,7 @@ public:
     /// a program installs its own, and what tests start from.
     Resources() = default;
     void SetString(std::uint32_t id, std::string text) { strings_[id] = std::move(text); }
+    /// Only tests call it.
     void SetOemInfo(const std::vector<OemInfoEntry>& entries);
 
     /// Parses the string table's text form (see the class comment).

@@ -50,12 +50,6 @@ void ScrollView::ScrollByLines(int dx, int dy)
     ScrollToPosition({position_.x + dx * line.cx, position_.y + dy * line.cy});
 }
 
-void ScrollView::ScrollByPages(int dx, int dy)
-{
-    gfx::Size page = PageSize();
-    ScrollToPosition({position_.x + dx * page.cx, position_.y + dy * page.cy});
-}
-
 void ScrollView::PrepareDC(gfx::DeviceContext& dc) const
 {
     dc.SetViewportOrigin({-position_.x, -position_.y});

@@ -24,7 +24,6 @@ public:
     void ScrollToPosition(gfx::Point p);
     /// Scrolls by whole lines or pages (negative: up or left).
     void ScrollByLines(int dx, int dy);
-    void ScrollByPages(int dx, int dy);
     /// The largest position that still shows the window full.
     gfx::Point MaxPosition() const;
 

@@ -50,7 +50,7 @@ public:
     /// Fills the tree with the classes of `classIds` (unknown ids skipped) under their groups'
     /// names, classes without a known group at the root; children and the root sorted.
     void Fill(const std::vector<std::uint32_t>& classIds);
-    /// Every class id of the library, macros included: the tree of the whole library.
+    /// Every class id of the library, macros included: the tree of the whole library. Only tests call it.
     static std::vector<std::uint32_t> AllClassIds(const PRSInfo& library);
     void DeleteAllItems();
 

@@ -50,12 +50,6 @@ void HoverTipListBox::SetCurSel(int index)
     InvalidateAll();
 }
 
-void HoverTipListBox::SetTopIndex(int index)
-{
-    top_ = std::max(0, std::min(index, static_cast<int>(items_.size()) - 1));
-    InvalidateAll();
-}
-
 int HoverTipListBox::ItemAt(gfx::Point p) const
 {
     if (!ClientRect().Contains(p))

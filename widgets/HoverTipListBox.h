@@ -34,7 +34,6 @@ public:
     const std::vector<std::string>& Items() const { return items_; }
     void SetCurSel(int index);
     int CurSel() const { return selection_; }
-    void SetTopIndex(int index);
     int TopIndex() const { return top_; }
     void SetFont(const gfx::LogFont& font) { font_ = font; }
 

@@ -131,7 +131,6 @@ ConfigWindow::ConfigWindow(ObjectRegistry& registry, QWidget* parent)
 }
 
 uikit::ui::QtScrollViewHost& ConfigWindow::TreeHost() { return objectsPane_->TreeHost(); }
-uikit::ui::QtWindowHost& ConfigWindow::GaugeHost() { return objectsPane_->GaugeHost(); }
 QPushButton& ConfigWindow::CompileButton() { return objectsPane_->CompileButton(); }
 
 ConfigWindow::~ConfigWindow()

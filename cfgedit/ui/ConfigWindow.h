@@ -46,10 +46,11 @@ public:
     /// The design whose document opens the control panels the layout's double clicks ask for.
     void OpenPanelsOf(CAPPKorvalinDoc& document);
     uikit::ui::QtScrollViewHost& LayoutHost() { return *layoutHost_; }
+    /// Only tests call it.
     uikit::ui::QtScrollViewHost& TreeHost();
-    uikit::ui::QtWindowHost& GaugeHost();
     QComboBox& ConfigurationList() { return *configurations_; }
     QCheckBox& MeteringBox() { return *metering_; }
+    /// Only tests call it.
     QPushButton& CompileButton();
     QSplitter& OuterSplitter() { return *outer_; }
     QSplitter& InnerSplitter() { return *inner_; }
@@ -92,7 +93,7 @@ void CloseConfigurationWindows(ObjectRegistry& registry);
 
 /// Prints the layout on `printer`, the pages of its range (all when none is set), one printer
 /// page per tile of the printable size. Returns the pages printed; 0 when the printer could not
-/// be started.
+/// be started. Only tests call it.
 int PrintLayout(CCFGDeviceLayoutView& view, QPrinter& printer);
 
 /// Makes the configuration windows' print commands work through the program's printer.

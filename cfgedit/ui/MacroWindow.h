@@ -38,7 +38,7 @@ public:
     QComboBox& MacroList() { return *macros_; }
     QComboBox& GroupList() { return *groups_; }
     /// The form's button of that control id (New, Delete, Rename, Compile, Properties, INPUT,
-    /// OUTPUT).
+    /// OUTPUT). Only tests call it.
     QPushButton& Button(int id);
     uikit::ui::QtScrollViewHost& LayoutHost() { return *layoutHost_; }
     uikit::ui::QtScrollViewHost& PanelHost() { return *panelHost_; }

@@ -24,8 +24,9 @@ public:
     /// `withCompile`: the Compile button and the gauge show (not in the macro window).
     ObjectsPane(CCFGProcessingObjectsView& pane, bool withCompile, QWidget* parent = nullptr);
 
+    /// Only tests call it.
     uikit::ui::QtScrollViewHost& TreeHost() { return *treeHost_; }
-    uikit::ui::QtWindowHost& GaugeHost() { return *gaugeHost_; }
+    /// Only tests call it.
     QPushButton& CompileButton() { return *compile_; }
 
 protected:

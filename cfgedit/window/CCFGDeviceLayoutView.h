@@ -148,7 +148,7 @@ public:
     const CCOMManagedContinuous* ProbeMeterValue() const { return probeMeter_; }
 
     /// The element the next left click places (Text Object, Image, INPUT, OUTPUT); shared by
-    /// every layout view. Taking a new one deletes the old one.
+    /// every layout view. Taking a new one deletes the old one. Only tests call it.
     static diagram::CDiagramItem* PendingElement();
     static void SetPendingElement(diagram::CDiagramItem* element);
 

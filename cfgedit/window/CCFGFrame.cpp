@@ -52,8 +52,6 @@ int CCFGFrame::OnSize(int clientHeight)
     return controlRow_;
 }
 
-const std::vector<CCFGFrame*>& CCFGFrame::OpenFrames() { return Frames(); }
-
 CCFGFrame* CCFGFrame::FrameOf(const CDEVDeviceInstance& device)
 {
     const auto& frames = Frames();

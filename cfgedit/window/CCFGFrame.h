@@ -53,8 +53,6 @@ public:
     int ControlRowHeight() const { return controlRow_; }
     int FormHeight() const { return formHeight_; }
 
-    /// Every open configuration window.
-    static const std::vector<CCFGFrame*>& OpenFrames();
     /// The open window of the device, or null.
     static CCFGFrame* FrameOf(const CDEVDeviceInstance& device);
 

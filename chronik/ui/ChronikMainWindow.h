@@ -63,6 +63,7 @@ public:
     QTableView* View() const { return view_; }
     QComboBox* FilterBox(CChronikView::Box box) const { return boxes_[box]; }
     QAction* Action(const QString& name) const;
+    /// Only tests call it.
     bool IsDayTimerActive() const;
 
 signals:

@@ -13,18 +13,4 @@ CCOMManagedResource* ShowGallery(QWidget*, CAPPKorvalinDoc& document, platform::
     return gallery.SelectedImage();
 }
 
-bool ShowBitmapOpen(QWidget*, CAPPKorvalinDoc& document, platform::Profile* profile, const std::string& filter,
-                    CCOMManagedResource*& galleryImage, std::string& fileName)
-{
-    uikit::FileDialogRequest request;
-    request.open = true;
-    request.filter = filter;
-    CBitmapOpenDialog open(document, profile, request);
-    if (open.DoModal() != uikit::kIdOk)
-        return false;
-    galleryImage = open.GalleryImage();
-    fileName = open.FileName();
-    return true;
-}
-
 }  // namespace korvalin

@@ -17,8 +17,5 @@ class Profile;
 /// OK, or null (also on Cancel). Loading, deleting, renaming and transparency take effect at once.
 CCOMManagedResource* ShowGallery(QWidget* parent, CAPPKorvalinDoc& document, platform::Profile* profile);
 
-/// The bitmap file-open dialog: true on OK with either `galleryImage` set or `fileName`.
-bool ShowBitmapOpen(QWidget* parent, CAPPKorvalinDoc& document, platform::Profile* profile, const std::string& filter,
-                    CCOMManagedResource*& galleryImage, std::string& fileName);
 
 }  // namespace korvalin

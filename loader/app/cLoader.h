@@ -40,6 +40,7 @@ public:
 
     static uikit::DialogTemplate MakeTemplate();
 
+    /// Only tests call it.
     LoaderSession& Session();
     bool Details() const { return details_; }
     /// The device numbers of the selected devices (1 for the first found), in list order.

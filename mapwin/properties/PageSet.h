@@ -47,7 +47,7 @@ struct PageSetEntry {
     const char* caption;
 };
 
-/// The 19 page kinds in the order a sheet adds them.
+/// The 19 page kinds in the order a sheet adds them. Only tests call it.
 const std::array<PageSetEntry, 19>& PageSetEntries();
 
 /// Makes the window-free page of one kind over the sheet's page fields (which outlive it).

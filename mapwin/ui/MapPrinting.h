@@ -23,7 +23,7 @@ QPrinter& ProgramPrinter();
 
 /// Prints the view's page on `printer`, the pages of the printer's range (all when none is
 /// set), one printer page per tile of the page's printable size. Returns the pages printed;
-/// 0 when the printer could not be started.
+/// 0 when the printer could not be started. Only tests call it.
 int PrintMapView(CCVSView& view, QPrinter& printer);
 
 /// The printable area of a printer in its own pixels.

@@ -153,7 +153,7 @@ public:
     void OnSetFocus();
     void OnKillFocus();
     std::optional<std::string> ToolTipAt(gfx::Point p) const override;
-    /// The cursor over a client point.
+    /// The cursor over a client point. Only tests call it.
     int CursorAt(gfx::Point p) const;
 
     bool MayView() const;
@@ -197,7 +197,7 @@ public:
     /// Whether a drag from another view may drop its selection here: a map-window page in Design.
     bool AcceptsDrop() const;
 
-    /// The object chosen but not yet dropped on a page; shared by every map view.
+    /// The object chosen but not yet dropped on a page; shared by every map view. Only tests call it.
     static cCVSControl* ObjectBeingPlaced();
     /// Drops the object being placed, if any.
     static void CancelPlacing();

@@ -50,7 +50,7 @@ private:
 CNETFrame* OpenNetworkWindow(QWidget* parent, CAPPKorvalinDoc& document, NetworkWindowHost& host);
 /// The design's network window brought to the front; false when it has none.
 bool ActivateNetworkWindow(CAPPKorvalinDoc& document);
-/// The design's open network window, or null.
+/// The design's open network window, or null. Only tests call it.
 CNETFrame* FindNetworkWindow(const CAPPKorvalinDoc& document);
 /// Closes the design's network window (its view holds the design's network).
 void CloseNetworkWindow(CAPPKorvalinDoc& document);

@@ -38,6 +38,7 @@ private:
 CCOMPresetFrame* OpenPresetsWindow(QWidget* parent, CAPPKorvalinDoc& document);
 /// The design's presets window brought to the front; false when it has none.
 bool ActivatePresetsWindow(CAPPKorvalinDoc& document);
+/// Only tests call it.
 CCOMPresetFrame* FindPresetsWindow(const CAPPKorvalinDoc& document);
 /// Closes the design's presets window (its form works on the design's presets).
 void ClosePresetsWindow(CAPPKorvalinDoc& document);

@@ -91,16 +91,6 @@ bool ShowPreferences(QWidget*, platform::Profile& profile)
     return RunPreferences(profile);
 }
 
-bool ShowTitleBlockPage(QWidget*, CAPPKorvalinDoc& document, platform::Profile* profile)
-{
-    return RunTitleBlockPage(document, profile);
-}
-
-bool ShowChronikFilters(QWidget*, CAPPKorvalinDoc& document)
-{
-    return RunChronikFilters(document, EventClassTable());
-}
-
 bool ShowFileProperties(QWidget*, CAPPKorvalinDoc& document, platform::Profile* profile)
 {
     return RunFileProperties(document, profile, EventClassTable());

@@ -16,12 +16,7 @@ class Profile;
 /// preferences again.
 bool ShowPreferences(QWidget* parent, platform::Profile& profile);
 
-/// The design's "Title Block" page; on OK the document takes the flags, metafile and fields.
-bool ShowTitleBlockPage(QWidget* parent, CAPPKorvalinDoc& document, platform::Profile* profile);
 
-/// The design's "Chronik Filters" page over every device, with the event classes the
-/// installation's event log knows; on OK each device's filter takes the choices.
-bool ShowChronikFilters(QWidget* parent, CAPPKorvalinDoc& document);
 
 /// The design's "File Properties" sheet: Security, Title Block and Chronik Filters. True on
 /// OK, the choices then in the design.

@@ -10,7 +10,7 @@ namespace korvalin::uikit::ui {
 int TextWidthNeeded(const QWidget& control);
 
 /// Whether a control shows all of its own text: on one line within its width, or, for a label
-/// that wraps, within its height.
+/// that wraps, within its height. Only tests call it.
 bool TextFits(const QWidget& control);
 
 }  // namespace korvalin::uikit::ui

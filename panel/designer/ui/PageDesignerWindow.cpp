@@ -255,12 +255,4 @@ void CloseButtonSetupWindows(CAPPKorvalinDoc& document)
             delete uikit::ui::OuterFrameOf(open.window);
 }
 
-cSorbetView* PageDesignerAt(QWidget* under)
-{
-    for (QWidget* w = under; w; w = w->parentWidget())
-        if (auto* window = qobject_cast<PageDesignerWindow*>(w))
-            return window->View().Simulating() ? nullptr : &window->View();
-    return nullptr;
-}
-
 }  // namespace korvalin::paneldesigner::ui

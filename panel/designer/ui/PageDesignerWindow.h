@@ -37,6 +37,7 @@ public:
 
     cSorbetView& View() { return *view_; }
     CDEVDeviceInstance& Device() const { return view_->Device(); }
+    /// Only tests call it.
     QWidget& ViewWidget();
     QComboBox& PageCombo() { return *combo_; }
     QPushButton& DeleteButton() { return *delete_; }
@@ -68,7 +69,5 @@ PageDesignerWindow* OpenButtonSetupWindow(QWidget* parent, CAPPKorvalinDoc& docu
 bool CanSetUpButtons(CAPPKorvalinDoc& document);
 /// Closes every button-setup window of the design (they edit its devices).
 void CloseButtonSetupWindows(CAPPKorvalinDoc& document);
-/// The button-setup window whose view lies under a screen point, or null.
-cSorbetView* PageDesignerAt(QWidget* under);
 
 }  // namespace korvalin::paneldesigner::ui
