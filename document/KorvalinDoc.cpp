@@ -487,8 +487,10 @@ void CAPPKorvalinDoc::WriteDesignFile(platform::Archive& archive)
 {
     RegistryScope scope(*this);
     archive.SetDocument(this);
-    // Most registered objects are written, and beside each value the identity its owner lists.
-    archive.ReserveObjects(2 * static_cast<std::size_t>(designRegistry_.GetRegisteredCount()));
+    // Most registered objects are written, and beside each value the identity its owner lists,
+    // and beside each value a preset store keeps the store's own record and its identity: a
+    // show-size design writes about 2.6 objects per registered one.
+    archive.ReserveObjects(3 * static_cast<std::size_t>(designRegistry_.GetRegisteredCount()));
     fileVersion_ = kCurrentDesignFileVersion;
     if (renewIdentity && network_)
         network_->RenewDesignFileId();

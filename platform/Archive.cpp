@@ -178,61 +178,67 @@ std::string Archive::ReadString()
     return text;
 }
 
-std::size_t Archive::StoredIndexes::SlotOf(const void* key) const
+std::uint64_t Archive::StoredIndexes::Hash(const void* key) const
 {
-    // Objects lie at least 16 bytes apart: the low bits say nothing. Fibonacci hashing spreads
-    // the rest over the table's power-of-two size.
+    // Objects lie at least 16 bytes apart: the low bits say nothing. Fibonacci hashing: the
+    // top bits pick the slot, the low 32 are the tag.
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 4;
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots_.size())));
+    return bits * 0x9E3779B97F4A7C15ull;
 }
 
 std::uint32_t Archive::StoredIndexes::Find(const void* key) const
 {
     if (slots_.empty())
         return 0;
-    for (std::size_t i = SlotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
-        if (slots_[i].key == key)
-            return slots_[i].index;
-        if (!slots_[i].key)
+    const std::uint64_t hash = Hash(key);
+    const auto tag = static_cast<std::uint32_t>(hash);
+    for (std::size_t i = SlotOf(hash);; i = (i + 1) & (slots_.size() - 1)) {
+        const Slot slot = slots_[i];
+        if (slot.index == 0)
             return 0;
+        if (slot.tag == tag && keys_[slot.index - 1] == key)
+            return slot.index;
     }
 }
 
-void Archive::StoredIndexes::Insert(const void* key, std::uint32_t index)
+void Archive::StoredIndexes::Insert(const void* key)
 {
-    // At most half full, so that a search meets an empty slot soon.
-    if (2 * (size_ + 1) > slots_.size())
-        Grow();
-    std::size_t i = SlotOf(key);
-    while (slots_[i].key)
+    // At most three quarters full: with the tags, a search reads few slots and fewer keys.
+    if (4 * (keys_.size() + 1) > 3 * slots_.size())
+        Rehash(std::max<std::size_t>(slots_.size() * 2, 1024));
+    keys_.push_back(key);
+    Place(static_cast<std::uint32_t>(keys_.size()));
+}
+
+void Archive::StoredIndexes::Place(std::uint32_t index)
+{
+    const std::uint64_t hash = Hash(keys_[index - 1]);
+    std::size_t i = SlotOf(hash);
+    while (slots_[i].index != 0)
         i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = Slot{key, index};
-    ++size_;
+    slots_[i] = Slot{static_cast<std::uint32_t>(hash), index};
 }
 
 void Archive::StoredIndexes::Reserve(std::size_t count)
 {
-    // Insert keeps the table at most half full.
-    if (2 * count > slots_.size())
-        Rehash(std::bit_ceil(std::max<std::size_t>(2 * count, 1024)));
+    keys_.reserve(count);
+    if (4 * count > 3 * slots_.size())
+        Rehash(std::bit_ceil(std::max<std::size_t>((4 * count + 2) / 3, 1024)));
 }
 
 void Archive::StoredIndexes::Rehash(std::size_t slots)
 {
-    std::vector<Slot, LargeTableAllocator<Slot>> old(slots);
-    old.swap(slots_);
-    size_ = 0;
-    for (const Slot& slot : old)
-        if (slot.key)
-            Insert(slot.key, slot.index);
+    slots_.assign(slots, Slot{});
+    shift_ = 64 - std::countr_zero(slots);
+    for (std::size_t index = 1; index <= keys_.size(); ++index)
+        Place(static_cast<std::uint32_t>(index));
 }
 
 void Archive::MapStoredIndex(const void* key)
 {
-    std::uint32_t index = static_cast<std::uint32_t>(storeMap_.Size()) + 1;
-    if (index > kMaxMapCount)
+    if (storeMap_.Size() + 1 > kMaxMapCount)
         throw ArchiveException(ArchiveException::Cause::BadIndex, "too many objects in one archive");
-    storeMap_.Insert(key, index);
+    storeMap_.Insert(key);
 }
 
 void Archive::LoadedIndexes::AddClass(const RuntimeClass* cls, std::uint16_t schema)

@@ -181,27 +181,34 @@ private:
     /// @brief Storing: the index of each class record and object written, by address. Open
     /// addressing in one array: a design file stores hundreds of thousands of objects, and a
     /// node per entry had the save wait on memory for every look-up.
+    /// @brief Storing: the index written for each class record and object. A save of a large
+    /// design writes hundreds of thousands of objects, nearly all new, so the table is kept
+    /// small: a slot is the index and a tag of the key's hash (8 bytes), the keys themselves lie
+    /// in one array in index order, read only when a tag matches.
     class StoredIndexes {
     public:
         /// The index written for `key`, or 0 when there is none.
         std::uint32_t Find(const void* key) const;
-        /// Records the index of a key not recorded yet.
-        void Insert(const void* key, std::uint32_t index);
+        /// Records `key` under the next index (Size() + 1): a key not recorded yet.
+        void Insert(const void* key);
         /// Makes room for `count` keys in all without growing again.
         void Reserve(std::size_t count);
-        std::size_t Size() const { return size_; }
+        std::size_t Size() const { return keys_.size(); }
 
     private:
         struct Slot {
-            const void* key = nullptr;
-            std::uint32_t index = 0;
+            std::uint32_t tag = 0;
+            std::uint32_t index = 0;  // 0: an empty slot
         };
-        std::size_t SlotOf(const void* key) const;
-        void Grow() { Rehash(std::max<std::size_t>(slots_.size() * 2, 1024)); }
+        std::uint64_t Hash(const void* key) const;
+        std::size_t SlotOf(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+        /// Puts the key of `index` in a free slot.
+        void Place(std::uint32_t index);
         void Rehash(std::size_t slots);
 
         std::vector<Slot, LargeTableAllocator<Slot>> slots_;
-        std::size_t size_ = 0;
+        std::vector<const void*, LargeTableAllocator<const void*>> keys_;  // keys_[index - 1]
+        int shift_ = 64;
     };
 
     // Storing: index of each class record and object written.
