@@ -178,13 +178,11 @@ private:
     mutable bool positionKnown_ = false;
     mutable std::uint64_t filePosition_ = 0;  // loading: the file's position while known
 
-    /// @brief Storing: the index of each class record and object written, by address. Open
-    /// addressing in one array: a design file stores hundreds of thousands of objects, and a
-    /// node per entry had the save wait on memory for every look-up.
-    /// @brief Storing: the index written for each class record and object. A save of a large
-    /// design writes hundreds of thousands of objects, nearly all new, so the table is kept
-    /// small: a slot is the index and a tag of the key's hash (8 bytes), the keys themselves lie
-    /// in one array in index order, read only when a tag matches.
+    /// @brief Storing: the index written for each class record and object, by address. A save
+    /// of a large design writes hundreds of thousands of objects, nearly all new, so the table is
+    /// open addressing in one small array (a node per entry had the save wait on memory for every
+    /// look-up): a slot is the index and a tag of the key's hash (8 bytes), the keys themselves
+    /// lie in one array in index order, read only when a tag matches.
     class StoredIndexes {
     public:
         /// The index written for `key`, or 0 when there is none.
