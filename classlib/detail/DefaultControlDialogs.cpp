@@ -208,7 +208,7 @@ void AddEqualiserDialog(LibraryBuilder& b)
                              b.Text("PPRESET 0 " + std::string(kEqSpeechState))};
     dialog.Elements.push_back(std::move(presets));
     // The first band's shape, named as the graph draws it: bell, high shelf or low shelf.
-    auto shape = Discrete(b, "Shape 1", kEqShape1, kComboCode, Box(240, 2, 80, 16));
+    auto shape = Discrete(b, "Shape 1", kEqShape1, kComboCode, Box(240, 1, 80, 20));
     shape->EntryTexts = {b.Text("Bell"), b.Text("High Shelf"), b.Text("Low Shelf")};
     dialog.Elements.push_back(std::move(shape));
     dialog.Elements.push_back(Label(b, "Shape 1", Box(175, 1, 60, 18)));
@@ -260,7 +260,7 @@ void AddGainAndMeterDialogs(LibraryBuilder& b)
     DialogBoxDescriptorRecord& meter = b.AddDialog(kMeterClass, "Meter Display");
     meter.Elements.push_back(Continuous(b, "Level", 1, kMeterCode, Box(10, 10, 20, 120)));
     meter.Elements.push_back(Continuous(b, "Level", 1, kTextMeterCode, Box(40, 10, 60, 20)));
-    auto ballistics = Discrete(b, "Ballistics", 2, kComboCode, Box(40, 40, 60, 16));
+    auto ballistics = Discrete(b, "Ballistics", 2, kComboCode, Box(40, 40, 60, 20));
     ballistics->EntryTexts = {b.Text("Peak"), b.Text("VU"), b.Text("PPM")};
     meter.Elements.push_back(std::move(ballistics));
     meter.Elements.push_back(Label(b, "Level", Box(5, 135, 40, 18), kOnLight));
