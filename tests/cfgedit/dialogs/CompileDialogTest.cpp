@@ -50,7 +50,9 @@ protected:
     }
 
     uikit::ScriptedDialogHost dialogs;
-    std::string profilePath = KORVALIN_BINARY_DIR "/cfgedit_dialogs_warnings.ini";
+    // A file of each test's own: the tests run side by side, and each removes its file.
+    std::string profilePath = std::string(KORVALIN_BINARY_DIR "/cfgedit_dialogs_warnings_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
     platform::Profile profile{profilePath};
 };
 
