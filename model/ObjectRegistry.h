@@ -213,6 +213,8 @@ private:
     bool bulk_ = false;
     bool seeded_ = false;
     std::uint32_t seed_ = 0;
+    /// The number generator's state: 1 until the first number reseeds it with itself.
+    std::uint32_t generator_ = 1;
 };
 
 }  // namespace korvalin

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace korvalin {
@@ -134,14 +133,20 @@ std::uint32_t ObjectRegistry::MakeRandomNumber()
         seed_ = static_cast<std::uint32_t>(::gettid()) + ticks;
         seeded_ = true;
     }
-    // Two 15-bit draws, as the generator's classic range: glibc's rand gives 31 bits.
-    std::uint32_t high = static_cast<std::uint32_t>(std::rand() & 0x7FFF);
-    std::uint32_t low = static_cast<std::uint32_t>(std::rand() & 0x7FFF);
+    // Two 15-bit draws of the classic C library generator (a linear congruence whose state is
+    // its seed), kept here rather than in the C library: reseeding glibc's generator stirs its
+    // whole table, a cost every value of a large design paid, where this one takes the number.
+    auto draw = [this] {
+        generator_ = generator_ * 214013u + 2531011u;
+        return (generator_ >> 16) & 0x7FFFu;
+    };
+    std::uint32_t high = draw();
+    std::uint32_t low = draw();
     std::uint32_t n = ((high << 16) | low) + seed_;
     const std::uint32_t cursorX = 0, cursorY = 0;  // no pointer position in the core
     n ^= (cursorX << 16) + cursorY;
     n ^= ticks;
-    std::srand(n);
+    generator_ = n;
     return n;
 }
 
