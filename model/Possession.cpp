@@ -5,6 +5,7 @@
 #include "model/PossessionOwner.h"
 #include "model/Possessor.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace korvalin {
@@ -58,9 +59,9 @@ CListNode* Possession::FindHolderNode(const Possessor* holder) const
 {
     if (!ties_)
         return nullptr;
-    if (ties_->nodes) {
-        const auto found = ties_->nodes->find(holder);
-        return found == ties_->nodes->end() ? nullptr : found->second;
+    if (ties_->many) {
+        const auto found = ties_->many->nodes.find(holder);
+        return found == ties_->many->nodes.end() ? nullptr : found->second;
     }
     for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
         if (HolderOf(node) == holder)
@@ -92,17 +93,32 @@ bool Possession::AddHolder(Possessor* holder)
         ties_ = std::make_unique<Ties>();
     if (!ties_->list.AddTail(holder))
         return false;
-    if (ties_->nodes) {
-        ties_->nodes->emplace(holder, ties_->list.GetTailNode());
+    if (ties_->many) {
+        ties_->many->nodes.emplace(holder, ties_->list.GetTailNode());
+        Sort(*ties_->many, holder);
     } else if (ties_->list.GetCount() >= kHolderTableFrom) {
-        ties_->nodes = std::make_unique<HolderNodes>();
-        ties_->nodes->reserve(static_cast<std::size_t>(ties_->list.GetCount()));
-        for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
-            ties_->nodes->emplace(HolderOf(node), node);
+        ties_->many = std::make_unique<ManyHolders>();
+        ties_->many->nodes.reserve(static_cast<std::size_t>(ties_->list.GetCount()));
+        for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next) {
+            ties_->many->nodes.emplace(HolderOf(node), node);
+            Sort(*ties_->many, HolderOf(node));
+        }
     }
     if (!holder->held_.Contains(this))
         holder->held_.AddTail(this);
     return true;
+}
+
+void Possession::Sort(ManyHolders& many, Possessor* holder)
+{
+    const auto kinds = holder->NoticeKindsActedOn();
+    if (!kinds) {
+        many.listeners.push_back(holder);
+        return;
+    }
+    for (std::int32_t kind : *kinds)
+        if (std::find(many.narrowKinds.begin(), many.narrowKinds.end(), kind) == many.narrowKinds.end())
+            many.narrowKinds.push_back(kind);
 }
 
 bool Possession::RemoveHolder(Possessor* holder)
@@ -120,8 +136,18 @@ void Possession::RemoveHolderNode(CListNode* node)
     for (HolderWalk* walk = ties_->walks; walk; walk = walk->outer)
         if (walk->next == node)
             walk->next = node->next;
-    if (ties_->nodes)
-        ties_->nodes->erase(HolderOf(node));
+    if (ManyHolders* many = ties_->many.get()) {
+        Possessor* holder = HolderOf(node);
+        many->nodes.erase(holder);
+        if (auto it = std::find(many->listeners.begin(), many->listeners.end(), holder); it != many->listeners.end()) {
+            if (many->listenerWalks > 0) {
+                *it = nullptr;
+                many->listenerHoles = true;
+            } else {
+                many->listeners.erase(it);
+            }
+        }
+    }
     ties_->list.SetCurrentNode(node);
     ties_->list.RemoveCurrent(kListKeep);
 }
@@ -222,6 +248,14 @@ bool Possession::NotifyHolders(PossessionNotice& notice, Possessor* except, bool
     }
     if (!ties_)
         return ok;
+    if (ListenersOnly(notice.kind, force))
+        return TellListeners(notice, except) && ok;
+    return WalkHolders(notice, except, force, false) && ok;
+}
+
+bool Possession::WalkHolders(PossessionNotice& notice, Possessor* except, bool force, bool skipNarrow)
+{
+    bool ok = true;
     // The holder block lives as long as the object: the walk may keep pointing into it.
     HolderWalk walk{ties_->list.GetHeadNode(), ties_->walks};
     ties_->walks = &walk;
@@ -233,12 +267,58 @@ bool Possession::NotifyHolders(PossessionNotice& notice, Possessor* except, bool
     while (CListNode* node = walk.next) {
         walk.next = node->next;
         Possessor* holder = HolderOf(node);
-        if (!holder || holder == except)
+        if (!holder || holder == except || (skipNarrow && holder->NoticeKindsActedOn()))
             continue;
         bool accepted = holder->OnNotify(this, notice);
         ok = ok && accepted;
         if (!ok && !force)
             return false;
+    }
+    return ok;
+}
+
+bool Possession::ListenersOnly(std::int32_t kind, bool force) const
+{
+    // An unforced notice stops at the first refusal, which may be a narrow holder's.
+    if (!force || !ties_ || !ties_->many || (kind >= 0 && kind <= kNoticeRemoved))
+        return false;
+    const std::vector<std::int32_t>& narrow = ties_->many->narrowKinds;
+    return std::find(narrow.begin(), narrow.end(), kind) == narrow.end();
+}
+
+bool Possession::NotifyListeners(PossessionNotice& notice)
+{
+    if (ObjectRegistry::IsShuttingDown())
+        return true;
+    const bool first = NotifyOwner(notice, true, true);
+    if (!ties_)
+        return first;
+    const bool holders = ties_->many ? TellListeners(notice, nullptr) : WalkHolders(notice, nullptr, true, true);
+    return first && holders;
+}
+
+bool Possession::TellListeners(PossessionNotice& notice, Possessor* except)
+{
+    ManyHolders& many = *ties_->many;
+    ++many.listenerWalks;
+    struct Settle {
+        ManyHolders& many;
+        ~Settle()
+        {
+            if (--many.listenerWalks == 0 && many.listenerHoles) {
+                std::erase(many.listeners, nullptr);
+                many.listenerHoles = false;
+            }
+        }
+    } settle{many};
+    bool ok = true;
+    // By index: a listener that takes hold meanwhile is told too, as the list's walk would.
+    for (std::size_t i = 0; i < many.listeners.size(); ++i) {
+        Possessor* holder = many.listeners[i];
+        if (!holder || holder == except)
+            continue;
+        const bool accepted = holder->OnNotify(this, notice);
+        ok = ok && accepted;
     }
     return ok;
 }

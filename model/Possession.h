@@ -56,6 +56,9 @@ public:
     virtual bool Notify(PossessionNotice& notice, Possessor* except, bool force);
     /// Accepts kinds 0, 2 and 3; kind 1 leaves the link group and is accepted; refuses the rest.
     virtual bool OnNotify(PossessionNotice& notice);
+    /// A forced Notify that passes the holders acting on a few kinds only: for a sender that
+    /// tells those by one notice for many afterwards.
+    bool NotifyListeners(PossessionNotice& notice);
 
     using platform::Object::IsKindOf;
     bool IsKindOf(std::int32_t classId) const { return ClassIdChainContains(*this, classId); }
@@ -100,17 +103,28 @@ private:
         HolderWalk* outer;
     };
     using HolderList = TDirectLinkedList<Possessor, CHolderNode<Possessor>>;
-    /// Each holder's node, kept once an object has many holders (the network is held by every
-    /// preset store of the design): taking hold and letting go then cost the same however many
-    /// hold it, where a walk of the list made building a large design grow with its square.
-    using HolderNodes = std::unordered_map<const Possessor*, CListNode*>;
+    /// What an object keeps once it has many holders (the network is held by every preset
+    /// store of the design). Each holder's node: taking hold and letting go then cost the same
+    /// however many hold it, where a walk of the list made building a large design grow with
+    /// its square. The holders that may act on any notice apart from those that act on a few
+    /// kinds: a forced notice of another kind walks only the former, so telling the network's
+    /// windows and presets of a device made does not walk every preset store.
+    struct ManyHolders {
+        std::unordered_map<const Possessor*, CListNode*> nodes;
+        /// In the order they took hold; one that lets go during a walk of them leaves a null.
+        std::vector<Possessor*> listeners;
+        /// The kinds the narrow holders act on, besides 0 to 3 (which every holder hears).
+        std::vector<std::int32_t> narrowKinds;
+        std::int32_t listenerWalks = 0;
+        bool listenerHoles = false;
+    };
     /// The holders, the walks over them and the link group, made with the first holder or
     /// group: most values of a large design are never held nor linked, and a list is six words.
     struct Ties {
         HolderList list;
         HolderWalk* walks = nullptr;
         LinkGroup* linkGroup = nullptr;
-        std::unique_ptr<HolderNodes> nodes;
+        std::unique_ptr<ManyHolders> many;
     };
     /// Holders an object has before it keeps their nodes in a table: below it a walk of the
     /// list is as quick and costs no memory.
@@ -123,6 +137,13 @@ private:
     /// Removes the holder's node, keeping walks in progress valid; false when absent.
     bool RemoveHolder(Possessor* holder);
     void RemoveHolderNode(CListNode* node);
+    /// Files a holder of an object with many holders among the listeners or the narrow ones.
+    static void Sort(ManyHolders& many, Possessor* holder);
+    /// True when a forced notice of that kind need reach the listeners only.
+    bool ListenersOnly(std::int32_t kind, bool force) const;
+    bool TellListeners(PossessionNotice& notice, Possessor* except);
+    /// The walk of the holder list; `skipNarrow` passes the holders that act on few kinds.
+    bool WalkHolders(PossessionNotice& notice, Possessor* except, bool force, bool skipNarrow);
     /// The node of `holder` in the holder list, or null.
     CListNode* FindHolderNode(const Possessor* holder) const;
     static Possessor* HolderOf(CListNode* node);

@@ -4,6 +4,10 @@
 #include "model/PossessionNotice.h"
 #include "model/TLinkedList.h"
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 namespace korvalin {
 
 class ObjectRegistry;
@@ -26,6 +30,10 @@ public:
     virtual ~Possessor();
     /// Kind 1 queues this holder for deletion; kinds 0 to 2 are accepted, the rest refused.
     virtual bool OnNotify(Possession* possession, PossessionNotice& notice);
+    /// The kinds of notice above 3 this holder acts on, for a holder that acts on a few and
+    /// refuses the rest: an object held by many tells it of no other kind when the notice is
+    /// forced. Nothing: it may act on any kind.
+    virtual std::optional<std::span<const std::int32_t>> NoticeKindsActedOn() const { return std::nullopt; }
 
     bool IsKindOf(std::int32_t classId) const { return ClassIdChainContains(*this, classId); }
     /// Unless shutting down: releases every held object through the registry, then deletes the

@@ -17,6 +17,9 @@ class ValueDevice;
 class ValueTableRecord;
 class PRSInfo;
 
+/// The notice by which the network object tells stores to drop stores of values that are gone.
+inline constexpr std::int32_t kNoticePurgeMissingStores = 85;
+
 /// @brief One state of a parameter-preset store: a name and the stored values (and link
 /// states) that recalling it puts back.
 class cLocalPreset : public platform::Object {
@@ -144,8 +147,12 @@ private:
     public:
         NetworkHolder(ObjectRegistry* registry, cLocalPresetStore& store) : Possessor(registry), store_(store) {}
         bool OnNotify(Possession* possession, PossessionNotice& notice) override;
+        /// Only these: a store has no part in the network's notices of devices made or
+        /// selected, and a design holds thousands of stores.
+        std::optional<std::span<const std::int32_t>> NoticeKindsActedOn() const override { return kKinds; }
 
     private:
+        static constexpr std::int32_t kKinds[] = {kNoticePurgeMissingStores, kNoticeValueRemoving};
         cLocalPresetStore& store_;
     };
     NetworkHolder holder_;
@@ -155,7 +162,5 @@ private:
 /// store as an archived object; loading registers each store read.
 void SerializeParameterPresetStores(platform::Archive& archive, ObjectRegistry& registry);
 
-/// The notice by which the network object tells stores to drop stores of values that are gone.
-inline constexpr std::int32_t kNoticePurgeMissingStores = 85;
 
 }  // namespace korvalin

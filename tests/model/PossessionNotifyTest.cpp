@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace korvalin {
 namespace {
 
@@ -180,6 +183,85 @@ TEST_F(PossessionNotifyTest, HoldersLettingGoDuringAValueNoticeKeepTheWalkValid)
     EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6", "H2 6", "S 6", "V released", "K 6", "V released", "L 6"}));
     EXPECT_EQ(value->GetHolderCount(), 4);
     EXPECT_EQ(value->GetReferenceCount(), 4);
+}
+
+/// A holder that acts on value notices (kind 6) alone.
+class NarrowHolder : public LoggedHolder {
+public:
+    using test::LoggedReceiver<Possessor>::LoggedReceiver;
+    std::optional<std::span<const std::int32_t>> NoticeKindsActedOn() const override { return kKinds; }
+    static constexpr std::int32_t kKinds[] = {kNoticeValueChanged};
+};
+
+TEST_F(PossessionNotifyTest, AnObjectHeldByManyTellsNarrowHoldersOnlyTheirKindsWhenForced)
+{
+    std::vector<std::unique_ptr<NarrowHolder>> narrow;
+    for (int i = 0; i < 20; ++i) {
+        narrow.push_back(std::make_unique<NarrowHolder>(&registry, &log, "N" + std::to_string(i)));
+        registry.Register(value, narrow.back().get());
+    }
+    LettingGoHolder leaving(&registry, &log, "S");  // a listener that lets go while told
+    leaving.kind = kNoticeDeviceCreated;
+    LoggedHolder last(&registry, &log, "L");
+    registry.Register(value, &leaving);
+    registry.Register(value, &last);
+    value->acceptValues = true;
+    auto heard = [&](const std::string& who) {
+        return std::count_if(log.events.begin(), log.events.end(),
+                             [&](const std::string& e) { return e.rfind(who + " ", 0) == 0; });
+    };
+
+    // A forced notice of a kind no narrow holder acts on reaches the others, in their order.
+    log.Clear();
+    PossessionNotice created(kNoticeDeviceCreated);
+    EXPECT_TRUE(value->Notify(created, nullptr, true));
+    EXPECT_EQ(log.events, (Events{"V self 64", "O 64", "H1 64", "H2 64", "S 64", "V released", "L 64"}));
+    log.Clear();
+    EXPECT_TRUE(value->Notify(created, &h2, true));
+    EXPECT_EQ(log.events, (Events{"V self 64", "O 64", "H1 64", "L 64"}));
+
+    // Their own kind reaches every holder in the order they took hold.
+    log.Clear();
+    PossessionNotice changed(kNoticeValueChanged);
+    EXPECT_TRUE(value->Notify(changed, nullptr, true));
+    ASSERT_EQ(log.events.size(), 2u + 2u + 20u + 1u);
+    EXPECT_EQ(log.events[4], "N0 6");
+    EXPECT_EQ(log.events.back(), "L 6");
+
+    // Unforced, a refusal stops the walk wherever it is, as with few holders.
+    narrow[0]->refuse = {kNoticeDeviceSelected};
+    log.Clear();
+    PossessionNotice selected(kNoticeDeviceSelected);
+    EXPECT_FALSE(value->Notify(selected, nullptr, false));
+    EXPECT_EQ(heard("L"), 0);
+    EXPECT_EQ(heard("N1"), 0);
+    EXPECT_EQ(heard("N0"), 1);
+
+    // A sender that tells the narrow holders otherwise passes them even on their own kind.
+    log.Clear();
+    EXPECT_TRUE(value->NotifyListeners(changed));
+    EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6", "H2 6", "L 6"}));
+
+    // The going-away notice reaches all of them.
+    log.Clear();
+    registry.RemoveOwned(value, &owner);
+    EXPECT_EQ(heard("N19"), 2);  // kinds 1 and 3
+    EXPECT_EQ(heard("L"), 2);
+}
+
+TEST_F(PossessionNotifyTest, AnObjectHeldByFewPassesNarrowHoldersOnlyWhenAsked)
+{
+    NarrowHolder narrow(&registry, &log, "N");
+    registry.Register(value, &narrow);
+    value->acceptValues = true;
+    log.Clear();
+    PossessionNotice created(kNoticeDeviceCreated);
+    EXPECT_TRUE(value->Notify(created, nullptr, true));
+    EXPECT_EQ(log.events, (Events{"V self 64", "O 64", "H1 64", "H2 64", "N 64"}));
+    log.Clear();
+    PossessionNotice changed(kNoticeValueChanged);
+    EXPECT_TRUE(value->NotifyListeners(changed));
+    EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6", "H2 6"}));
 }
 
 TEST_F(PossessionNotifyTest, LeavingTheLinkGroupOnKindOne)
