@@ -8,6 +8,7 @@
 #include "model/UndoHistory.h"
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"
+#include "values/PresetStores.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -55,14 +56,6 @@ bool CDEVInfo::SelectDevice(CDEVDeviceInstance* device)
     return true;
 }
 
-void CDEVInfo::ReleaseInstanceValues(CDEVInstanceBase& instance, bool notify)
-{
-    std::vector<std::unique_ptr<Identity>> ids = std::move(instance.ValueIds);
-    instance.ValueIds.clear();
-    for (const auto& id : ids)
-        ReleaseValue(*id, notify);
-}
-
 bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
 {
     auto it = std::find(devices_.begin(), devices_.end(), device);
@@ -82,7 +75,11 @@ bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
         }
     }
     Free(device->BaseHandle, CDEVDeviceInstance::kHandleRange);
-    ReleaseInstanceValues(*device, false);
+    std::vector<const CDEVInstanceBase*> instances{device};
+    if (!shuttingDown)
+        instances.insert(instances.end(), device->GetObjectList().begin(), device->GetObjectList().end());
+    UnlistValues(instances);
+    ReleaseUnlistedValues(*device, Tell::Nobody);
     if (CCOMManagedContinuous* level = device->DeviceValue) {
         device->DeviceValue = nullptr;
         if (services_)
@@ -94,7 +91,7 @@ bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
         for (CDEVProcessingObjectInstance* object : device->GetObjectList()) {
             CDEVObjectNotice notice(kNoticeObjectRemoving, device, object);
             NotifyNetwork(notice);
-            ReleaseInstanceValues(*object, true);
+            ReleaseUnlistedValues(*object, Tell::AllButStores);
         }
         std::vector<CDEVProcessingObjectInstance*> objects = device->GetObjectList();
         device->ObjectList.clear();
@@ -102,6 +99,11 @@ bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
             configuration->Objects.clear();
         for (CDEVProcessingObjectInstance* object : objects)
             Registry().RemoveOwned(object, this);
+        if (!objects.empty()) {
+            // The stores drop the values that went, in one pass each.
+            PossessionNotice purge(kNoticePurgeMissingStores);
+            NotifyNetwork(purge);
+        }
     }
     devices_.erase(std::find(devices_.begin(), devices_.end(), device));
     if (!shuttingDown) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace korvalin {
@@ -163,24 +164,62 @@ void CDEVInfo::ResolvePending()
 
 void CDEVInfo::ReleaseValue(const Identity& id, bool notify)
 {
-    ObjectRegistry& registry = Registry();
-    auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id));
+    auto* value = dynamic_cast<CCOMManagedAES24Link*>(Registry().Find(id));
     if (!value)
         return;
+    std::erase(values_, value);
+    ReleaseUnlistedValue(*value, notify ? Tell::Everyone : Tell::Nobody);
+}
+
+void CDEVInfo::ReleaseInstanceValues(CDEVInstanceBase& instance, bool notify)
+{
+    UnlistValues({&instance});
+    ReleaseUnlistedValues(instance, notify ? Tell::Everyone : Tell::Nobody);
+}
+
+void CDEVInfo::UnlistValues(const std::vector<const CDEVInstanceBase*>& instances)
+{
+    // One pass over the network's list for all of them: a search of the list for each value
+    // made deleting a device cost its values times the design's.
+    ObjectRegistry& registry = Registry();
+    std::unordered_set<const CCOMManagedAES24Link*> leaving;
+    for (const CDEVInstanceBase* instance : instances)
+        for (const auto& id : instance->ValueIds)
+            if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+                leaving.insert(value);
+    if (!leaving.empty())
+        std::erase_if(values_, [&leaving](const CCOMManagedAES24Link* value) { return leaving.contains(value); });
+}
+
+void CDEVInfo::ReleaseUnlistedValues(CDEVInstanceBase& instance, Tell tell)
+{
+    std::vector<std::unique_ptr<Identity>> ids = std::move(instance.ValueIds);
+    instance.ValueIds.clear();
+    ObjectRegistry& registry = Registry();
+    // Found again each: an identity listed twice finds nothing the second time.
+    for (const auto& id : ids)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+            ReleaseUnlistedValue(*value, tell);
+}
+
+void CDEVInfo::ReleaseUnlistedValue(CCOMManagedAES24Link& leaving, Tell tell)
+{
+    ObjectRegistry& registry = Registry();
+    CCOMManagedAES24Link* value = &leaving;
     auto dropFrom = [&](std::vector<Identity>& outputs) {
         std::erase_if(outputs, [&](const Identity& o) { return o.IsEqual(*value); });
     };
     dropFrom(continuousOutputs_);
     dropFrom(discreteOutputs_);
-    std::erase(values_, value);
     valueIndex_.Remove(value);
     std::erase(pending_, value);
     if (services_)
         services_->ForgetValue(*value);
-    if (notify) {
-        PossessionPointerNotice notice(kNoticeValueRemoving, value);
+    PossessionPointerNotice notice(kNoticeValueRemoving, value);
+    if (tell == Tell::Everyone)
         NotifyNetwork(notice);
-    }
+    else if (tell == Tell::AllButStores)
+        NotifyListeners(notice);
     registry.RemoveOwned(value, this);
 }
 
@@ -399,7 +438,9 @@ CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, s
     // A plain value of that code was made from the class's methods, or kept from before: the
     // wrapper takes its identity and its places, so that what refers to it finds the wrapper.
     wrapper->SetNameAndNumber(pending->GetNumber(), pending->GetName());
-    std::replace(values_.begin(), values_.end(), pending, wrapper);
+    // The pending value was listed while this instance was being made: near the list's end.
+    if (auto listed = std::find(values_.rbegin(), values_.rend(), pending); listed != values_.rend())
+        *listed = wrapper;
     valueIndex_.Remove(pending);
     valueIndex_.Add(wrapper);
     std::replace(pending_.begin(), pending_.end(), pending, wrapper);

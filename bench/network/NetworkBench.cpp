@@ -150,9 +150,10 @@ BENCHMARK(BM_BuildNetwork)
     ->Arg(kDevices)
     ->Unit(benchmark::kMillisecond);
 
-/// One more device of 64 objects added to a design of range(0) devices: the edit a user makes
-/// on a show-size design. The design is built and closed outside the clock.
-void BM_AddDeviceToDesign(benchmark::State& state)
+/// Times `edit` on a design of range(0) devices, built and closed outside the clock; the
+/// processor milliseconds of the last run.
+template <class Edit>
+double TimeEditOfBuiltDesign(benchmark::State& state, Edit edit)
 {
     Setup& setup = Shared();
     const auto devices = static_cast<int>(state.range(0));
@@ -163,15 +164,39 @@ void BM_AddDeviceToDesign(benchmark::State& state)
         Build(*design, devices);
         state.ResumeTiming();
         const double before = CpuSeconds();
-        benchmark::DoNotOptimize(AddDevice(*design, devices));
+        edit(*design, devices);
         cpu = CpuSeconds() - before;
         state.PauseTiming();
         design.reset();
         state.ResumeTiming();
     }
-    state.counters["add_cpu_ms"] = cpu * 1000.0;
+    return cpu * 1000.0;
+}
+
+/// One more device of 64 objects added to a design of range(0) devices: the edit a user makes
+/// on a show-size design.
+void BM_AddDeviceToDesign(benchmark::State& state)
+{
+    state.counters["add_cpu_ms"] = TimeEditOfBuiltDesign(
+        state, [](Design& design, int devices) { benchmark::DoNotOptimize(AddDevice(design, devices)); });
 }
 BENCHMARK(BM_AddDeviceToDesign)
+    ->Arg(bench::SmokeSize(50, 1))
+    ->Arg(bench::SmokeSize(100, 2))
+    ->Arg(kDevices)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+/// One device of a design of range(0) devices deleted with its objects, their values and
+/// stores: every store of the design loses what it stored of the device.
+void BM_DeleteDeviceFromDesign(benchmark::State& state)
+{
+    state.counters["delete_cpu_ms"] = TimeEditOfBuiltDesign(state, [](Design& design, int devices) {
+        CDEVInfo& network = *design.network;
+        benchmark::DoNotOptimize(network.DeleteDevice(network.GetDevices()[static_cast<std::size_t>(devices / 2)]));
+    });
+}
+BENCHMARK(BM_DeleteDeviceFromDesign)
     ->Arg(bench::SmokeSize(50, 1))
     ->Arg(bench::SmokeSize(100, 2))
     ->Arg(kDevices)

@@ -301,6 +301,37 @@ TEST_F(NetworkValuesTest, AnObjectMakesItsPresetStoresAndLinksAndRecallsAState)
     EXPECT_EQ(registry.Find(storeName), nullptr);
 }
 
+TEST_F(NetworkValuesTest, ADeletedDevicesValuesLeaveEveryStoreThatStoredThem)
+{
+    // Objects enough that the network tells the stores apart from its other holders.
+    std::vector<CDEVProcessingObjectInstance*> selectors;
+    for (int i = 0; i < 20; ++i)
+        selectors.push_back(network->AddProcessingObject(kInputSelector, config, device));
+    ASSERT_NE(selectors.back(), nullptr);
+    CDEVDeviceInstance* other = network->CreateDevice(kProcessor, CAES24Path("Net", "U2", ""));
+    CDEVProcessingObjectInstance* going = network->AddProcessingObject(kGain, other->Configurations[0].get(), other);
+    CDEVProcessingObjectInstance* staying = network->AddProcessingObject(kGain, config, device);
+    ASSERT_TRUE(going && staying);
+    CCOMManagedAES24Link* kept = network->FindManagedValue(staying, 1);
+    // A bar's store with a state of a value of each device.
+    Possessor bar(&registry);
+    auto* store = static_cast<cLocalPresetStore*>(
+        registry.Register(new cLocalPresetStore(cLocalPresetStore::MakeUniqueIdentity(registry)), &bar));
+    auto* state = new cLocalPreset("Both");
+    store->states.AddTail(state);
+    state->StoreValues({network->FindManagedValue(going, 1), kept});
+    ASSERT_EQ(state->GetStores().size(), 2u);
+    const std::size_t selectorStores = selectors[0]->GetPresetStore(0)->GetStates()[0]->GetStores().size();
+
+    ASSERT_TRUE(network->DeleteDevice(other));
+    ASSERT_EQ(state->GetStores().size(), 1u);
+    EXPECT_TRUE(state->GetStores()[0]->valueIdentity.IsEqual(*kept));
+    EXPECT_EQ(selectors[0]->GetPresetStore(0)->GetStates()[0]->GetStores().size(), selectorStores);
+    const std::vector<CCOMManagedAES24Link*>& values = network->GetValues();
+    EXPECT_EQ(std::count(values.begin(), values.end(), kept), 1);
+    EXPECT_TRUE(std::all_of(values.begin(), values.end(), [&](const auto* v) { return registry.Find(*v) == v; }));
+}
+
 TEST_F(NetworkValuesTest, AStoreNothingHoldsIsRemovedOnValidation)
 {
     CDEVProcessingObjectInstance* selector = network->AddProcessingObject(kInputSelector, config, device);
