@@ -108,7 +108,7 @@ public:
     std::uint16_t AddString(const std::string& text) { return Strings.AddOrFind(text); }
     std::uint16_t MapFileNumber(std::uint16_t number) const { return Strings.MapFileNumber(number); }
     /// The rows of the About box's file list: name and version of every loaded file except
-    /// the program's own ("Korvalin", any case).
+    /// the program's own ("Korvalin", any case). Only tests call it.
     std::vector<std::pair<std::string, std::string>> FileListRows() const;
 
     /// Reads or writes a processing object's reference to its class in a design file: a

@@ -210,7 +210,7 @@ public:
     int GetLoadedFileVersion() const { return loadedVersion_; }
     void SetLoadedFileVersion(int version) { loadedVersion_ = version; }
     /// The program's resource folder, where the upgrade tables lie (default: "Resources" beside
-    /// the program).
+    /// the program). Only tests call it.
     static void SetResourceFolder(const std::string& folder);
 
 private:
