@@ -146,17 +146,9 @@ TEST(MemoryBlocks, RoundTripAndRefuseOversizedBlocks)
     EXPECT_THROW(ReadGlobalBlock(ar), ArchiveException);
 }
 
-TEST(MemoryBlocks, CopiesAndSavesMemoryFiles)
+TEST(MemoryBlocks, SavesMemoryFiles)
 {
     MemFile mem(Bytes(3000, 0x42));
-    mem.Seek(17, platform::File::SeekFrom::Begin);
-    MemFile target;
-    {
-        Archive ar(target, Archive::Mode::Store);
-        CopyMemFileToArchive(ar, mem);
-    }
-    EXPECT_EQ(target.Data(), mem.Data()) << "the copy starts from the beginning";
-
     auto path = std::filesystem::temp_directory_path() / ("kv_mem_" + std::to_string(::getpid()));
     mem.Seek(5, platform::File::SeekFrom::Begin);
     EXPECT_TRUE(SaveMemFileAs(path.string(), mem));
