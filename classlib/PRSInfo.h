@@ -96,10 +96,6 @@ public:
     /// type's; null when there is none.
     DialogBoxDescriptorRecord* GetClassDialog(std::uint32_t classId, std::size_t index) const;
     DialogBoxDescriptorRecord* GetBoxDialog(std::uint32_t boxId, std::size_t index) const;
-    /// Applies the first named style with that number to a style; nothing when there is none.
-    void ApplyStyle(ControlStyle& style, std::uint16_t styleId) const;
-    /// The first named style equal to the descriptor; null when none.
-    const StyleDescriptor* FindEqualStyle(const StyleDescriptor& style) const;
     const DialogBoxRegion* FindRegion(std::uint16_t regionId) const;
     /// Starts both automatic name counters again (a new or opened design).
     void ResetNameCounters();
