@@ -354,9 +354,6 @@ public:
     CDEVBackgroundCompile(const CDEVBackgroundCompile&) = delete;
     CDEVBackgroundCompile& operator=(const CDEVBackgroundCompile&) = delete;
 
-    /// Starts the check of a configuration of a device of the network. Only tests call it so
-    /// far: no configuration queues its resource check yet.
-    void StartBackgroundCompile(CDEVDeviceInstance& device, CDEVConfigurationInstance& configuration);
     /// Hands a waiting result to its configuration; false when none waited or its device or
     /// configuration is gone. A finished check asks for it through the event loop (the idle
     /// step calls it too), so the gauge follows without waiting for the user's next move.
