@@ -167,11 +167,9 @@ TEST_F(CommsLink, RestartRenumbersEndpointsAndOfflineRoutesGoNowhere)
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);
     EXPECT_EQ(installed.ui.Boxes()[0].text, "The link to the devices was lost. The designer is now offline.");
     EXPECT_TRUE(ProcessGone(second));
-    session.GoOffline();  // offline: nothing, no box
-    EXPECT_EQ(installed.ui.Boxes().size(), 1u);
 }
 
-TEST_F(CommsLink, GoOfflineTellsTheUserAndStartNeedsADesign)
+TEST_F(CommsLink, StopTakesTheLinkDownAndStartNeedsADesign)
 {
     host.pcHandle.reset();
     EXPECT_FALSE(session.StartComms());
@@ -188,11 +186,9 @@ TEST_F(CommsLink, GoOfflineTellsTheUserAndStartNeedsADesign)
     EXPECT_TRUE(session.StopCommandState().enabled);
     EXPECT_TRUE(session.IndicatorShown(kIndicatorOnline));
     EXPECT_FALSE(session.IndicatorShown(kIndicatorOffline));
-    session.GoOffline();
+    session.StopComms();
     EXPECT_FALSE(session.IsOnline());
-    ASSERT_EQ(installed.ui.Boxes().size(), 1u);
-    EXPECT_EQ(installed.ui.Boxes()[0].text, "Going offline\n");
-    EXPECT_EQ(installed.ui.Boxes()[0].style, platform::kMbOk);
+    EXPECT_TRUE(session.IndicatorShown(kIndicatorOffline));
 }
 
 TEST_F(CommsLink, AFrameTooLongForTheDesignerIsNotSentAndTheLinkStaysUp)
