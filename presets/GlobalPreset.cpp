@@ -112,11 +112,6 @@ CCOMPreset::~CCOMPreset()
         Clear();
 }
 
-CDEVInfo* CCOMPreset::Network() const
-{
-    return deviceInfo_;
-}
-
 void CCOMPreset::Serialize(platform::Archive& archive)
 {
     SerializeCountedString(archive, name);

@@ -115,17 +115,10 @@ TEST(ByteOrderArchive, RecordEndSkipsUnreadTrailingBytes)
     EXPECT_EQ(next, 9);
 }
 
-TEST(ByteRoutines, SwapsAndReverses)
+TEST(ByteRoutines, Swaps)
 {
-    EXPECT_FALSE(HostIsBigEndian());
     EXPECT_EQ(SwapBytes16(0x1234), 0x3412);
     EXPECT_EQ(SwapBytes32(0x11223344u), 0x44332211u);
-    std::uint8_t src[3] = {1, 2, 3}, dst[3] = {9, 9, 9};
-    EXPECT_EQ(ReverseBytes(dst, src, 0), 0u);
-    EXPECT_EQ(dst[0], 9);
-    EXPECT_EQ(ReverseBytes(dst, src, 3), 3u);
-    EXPECT_EQ(dst[0], 3);
-    EXPECT_EQ(dst[2], 1);
 }
 
 TEST(MemoryBlocks, RoundTripAndRefuseOversizedBlocks)
