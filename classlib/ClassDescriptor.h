@@ -96,6 +96,7 @@ public:
 
     /// Writes a "CLS" body that ReadHeader reads back.
     void Write(ClassLibWriter& out) const;
+    /// True when the class has an option of that name or names it among the device type's.
     bool HasOption(std::uint16_t nameId) const;
     /// True when one of the implementations uses only primitives of the list.
     bool HasImplementationFitting(const std::vector<std::uint16_t>& primitives) const;

@@ -104,18 +104,10 @@ SubRecord::SubRecord(ClassLibReader& in) : in_(in)
 
 SubRecord::~SubRecord()
 {
-    if (finished_)
-        return;
     try {
         in_.SeekTo(end_);
     } catch (...) {
     }
-}
-
-void SubRecord::Finish()
-{
-    finished_ = true;
-    in_.SeekTo(end_);
 }
 
 }  // namespace korvalin

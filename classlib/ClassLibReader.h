@@ -99,15 +99,12 @@ public:
     std::uint16_t Kind() const { return kind_; }
     std::uint16_t Length() const { return length_; }
     std::uint64_t End() const { return end_; }
-    /// Moves to the frame's end now; the destructor then does nothing.
-    void Finish();
 
 private:
     ClassLibReader& in_;
     std::uint16_t kind_ = 0;
     std::uint16_t length_ = 0;
     std::uint64_t end_ = 0;
-    bool finished_ = false;
 };
 
 /// Makes a `Record` from `args` (a conditional record takes the current condition), reads its

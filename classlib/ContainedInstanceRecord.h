@@ -24,8 +24,6 @@ struct ContainedInstanceRecord {
     const PRSDescriptor* GetClass(const PRSInfo& library) const;
     /// The contained class's method for a code whose bits 16 to 23 name this object.
     MethodDescriptorRecord* FindMethodForCode(const PRSInfo& library, std::uint32_t methodCode) const;
-    void AppendMethodsForCode(const PRSInfo& library, std::uint32_t methodCode,
-                              std::vector<MethodDescriptorRecord*>& out) const;
 
     std::uint16_t NameId = 0;
     std::uint32_t ClassId = 0;

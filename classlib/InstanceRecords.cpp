@@ -59,16 +59,6 @@ MethodDescriptorRecord* ContainedInstanceRecord::FindMethodForCode(const PRSInfo
     return cls ? cls->FindMethod(static_cast<std::int32_t>(methodCode & 0xFFFF)) : nullptr;
 }
 
-void ContainedInstanceRecord::AppendMethodsForCode(const PRSInfo& library, std::uint32_t methodCode,
-                                                   std::vector<MethodDescriptorRecord*>& out) const
-{
-    if (!SameObject(methodCode, Code))
-        return;
-    if (const PRSDescriptor* cls = GetClass(library))
-        for (MethodDescriptorRecord* m : cls->GetMethodsWithCode(static_cast<std::int32_t>(methodCode & 0xFFFF)))
-            out.push_back(m);
-}
-
 std::unique_ptr<PRSRecord> InstanceDescriptorRecord::Clone() const
 {
     auto copy = std::make_unique<InstanceDescriptorRecord>(Condition);

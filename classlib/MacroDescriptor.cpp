@@ -304,11 +304,7 @@ void MacroDescriptor::CompleteExports()
             return false;
         const ContainedInstanceRecord* object = FindObject(e.Code);
         const ClassDescriptor* cls = object ? ObjectClass(*object) : nullptr;
-        if (!cls)
-            return true;
-        const bool named = std::find(cls->OptionNames.begin(), cls->OptionNames.end(), e.InnerNameId) !=
-                           cls->OptionNames.end();
-        return !cls->FindOption(e.InnerNameId) && !named;
+        return !cls || !cls->HasOption(e.InnerNameId);
     });
 }
 

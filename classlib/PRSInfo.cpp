@@ -343,20 +343,6 @@ DialogBoxDescriptorRecord* PRSInfo::GetBoxDialog(std::uint32_t boxId, std::size_
     return DialogAt(FindBox(boxId), index);
 }
 
-void PRSInfo::ApplyStyle(ControlStyle& style, std::uint16_t styleId) const
-{
-    if (const StyleDescriptor* named = FindStyle(StyleList, styleId))
-        named->ApplyTo(style);
-}
-
-const StyleDescriptor* PRSInfo::FindEqualStyle(const StyleDescriptor& style) const
-{
-    for (const auto& named : StyleList)
-        if (named->Equals(style))
-            return named.get();
-    return nullptr;
-}
-
 const DialogBoxRegion* PRSInfo::FindRegion(std::uint16_t regionId) const
 {
     for (const auto& region : RegionList)

@@ -96,10 +96,6 @@ public:
     /// type's; null when there is none.
     DialogBoxDescriptorRecord* GetClassDialog(std::uint32_t classId, std::size_t index) const;
     DialogBoxDescriptorRecord* GetBoxDialog(std::uint32_t boxId, std::size_t index) const;
-    /// Applies the first named style with that number to a style; nothing when there is none.
-    void ApplyStyle(ControlStyle& style, std::uint16_t styleId) const;
-    /// The first named style equal to the descriptor; null when none.
-    const StyleDescriptor* FindEqualStyle(const StyleDescriptor& style) const;
     const DialogBoxRegion* FindRegion(std::uint16_t regionId) const;
     /// Starts both automatic name counters again (a new or opened design).
     void ResetNameCounters();
@@ -108,7 +104,7 @@ public:
     std::uint16_t AddString(const std::string& text) { return Strings.AddOrFind(text); }
     std::uint16_t MapFileNumber(std::uint16_t number) const { return Strings.MapFileNumber(number); }
     /// The rows of the About box's file list: name and version of every loaded file except
-    /// the program's own ("Korvalin", any case).
+    /// the program's own ("Korvalin", any case). Only tests call it.
     std::vector<std::pair<std::string, std::string>> FileListRows() const;
 
     /// Reads or writes a processing object's reference to its class in a design file: a

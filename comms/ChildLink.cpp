@@ -65,16 +65,21 @@ void ChildLink::SignalReady()
 bool ChildLink::ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload)
 {
     for (;;) {
-        // The program announces each frame; a program that has gone closes our input instead.
-        while (!events_[kToProcessToRead]->Wait(100ms))
-            if (platform::WaitReadable(input_, 0ms))
-                break;
+        // The program announces each write; a program that has gone closes our input instead.
+        // The rest of a write that held several frames is read without a new announcement.
+        if (!reader_->HoldsBytes())
+            while (!events_[kToProcessToRead]->Wait(100ms))
+                if (platform::WaitReadable(input_, 0ms))
+                    break;
         std::size_t length = 0;
         FrameReader::Result result = reader_->Read(body_.data(), length);
         if (result != FrameReader::Result::Frame)
             return false;
-        events_[kToProcessToRead]->Reset();
-        events_[kToProcessRead]->Set();
+        // The program may write again once every frame of its write is read.
+        if (!reader_->HoldsBytes() && !platform::WaitReadable(input_, 0ms)) {
+            events_[kToProcessToRead]->Reset();
+            events_[kToProcessRead]->Set();
+        }
         if (length < kFrameWordsBytes)
             continue;
         word2 = wire::GetLe32(body_.data() + 4);

@@ -11,6 +11,7 @@
 #include "config/PrimitiveIds.h"
 #include "config/ProcessingObjectInstance.h"
 #include "model/ByteOrderArchive.h"
+#include "model/TextHelpers.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -185,9 +186,9 @@ void WriteImageName(ByteOrderArchive& ar, const std::string& name)
     const std::size_t length = std::min<std::size_t>(name.size(), 0xFFF0);
     const std::size_t h = (length + 2) & ~std::size_t{1};
     WriteShort(ar, static_cast<std::int32_t>(h));
-    std::vector<char> bytes(h, 0);
-    for (std::size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<char>(name[i] & 0x7F);
+    std::string bytes = name.substr(0, length);
+    ClearHighBits(bytes);
+    bytes.resize(h, '\0');
     ar.Write(bytes.data(), bytes.size());
 }
 

@@ -77,11 +77,6 @@ std::uint64_t CDEVConfigurationInstance::CountNeededHandles() const
     return needed;
 }
 
-bool CDEVConfigurationInstance::AssignHandles()
-{
-    return NumberHandles([](const CDEVProcessingObjectInstance*, std::int32_t) { return true; });
-}
-
 bool CDEVConfigurationInstance::AssignHandlesAfterAdding(CDEVProcessingObjectInstance* added)
 {
     return NumberHandles([added](const CDEVProcessingObjectInstance* object, std::int32_t handle) {

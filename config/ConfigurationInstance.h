@@ -49,15 +49,12 @@ public:
     bool RemoveProcessingObject(CDEVProcessingObjectInstance* object);
     bool ContainsProcessingObject(const CDEVProcessingObjectInstance* object) const;
     const std::vector<CDEVProcessingObjectInstance*>& GetProcessingObjects() const { return Objects; }
-    /// Numbers the objects' handle blocks from HandleBase. False, numbering nothing, when they
-    /// need more handles than the configuration has: they would overlap the next
-    /// configuration's handles. Only tests call it: the program numbers as objects are added
-    /// (below).
-    bool AssignHandles();
-    /// Numbers the handle blocks after `added` joined: its values are resolved to its handle
-    /// whatever it is, and of the others only those whose handle moves, since the rest resolved
-    /// theirs to the same handle before. Adding one object thus costs its own values, not those
-    /// of the whole configuration again.
+    /// Numbers the objects' handle blocks from HandleBase after `added` joined: its values are
+    /// resolved to its handle whatever it is, and of the others only those whose handle moves,
+    /// since the rest resolved theirs to the same handle before. Adding one object thus costs
+    /// its own values, not those of the whole configuration again. False, numbering nothing,
+    /// when the objects need more handles than the configuration has: they would overlap the
+    /// next configuration's handles.
     bool AssignHandlesAfterAdding(CDEVProcessingObjectInstance* added);
     /// The handles the objects need.
     std::uint64_t CountNeededHandles() const;

@@ -50,7 +50,8 @@ public:
     const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
     void Serialize(platform::Archive& ar) override;
 
-    /// The user title with the suffix when asked, or "<type name> <number>".
+    /// The user title with the suffix when asked, or "<type name> <number>". The map window
+    /// shows its own page's title; only tests call this one.
     std::string GetTitle(bool withSuffix) const;
 
     std::string TitleSuffix;

@@ -159,17 +159,6 @@ void CDEVProcessingObjectInstance::ResizeCoefficients()
         Coefficients.assign(static_cast<std::size_t>(n), 0);
 }
 
-void CDEVProcessingObjectInstance::GetCoefficients(std::uint32_t* buffer, std::int32_t start, std::int32_t n) const
-{
-    const auto count = static_cast<std::int32_t>(Coefficients.size());
-    if (n == -1)
-        n = count;
-    if (n <= 0 || start < 0 || start >= count)
-        return;
-    n = std::min(n, count - start);
-    std::copy_n(Coefficients.begin() + start, n, buffer);
-}
-
 void CDEVProcessingObjectInstance::SetCoefficients(const std::uint32_t* values, std::int32_t start, std::int32_t n)
 {
     const auto count = static_cast<std::int32_t>(Coefficients.size());
@@ -216,16 +205,6 @@ std::vector<std::unique_ptr<PortDescriptorRecord>> CDEVProcessingObjectInstance:
     std::vector<std::unique_ptr<PortDescriptorRecord>> all = Class_->GetPorts();
     SelectApplicable(ports, all);
     return ports;
-}
-
-std::uint32_t CDEVProcessingObjectInstance::GetObjectClassId(std::uint32_t key) const
-{
-    return Class_ ? Class_->GetObjectClassId(key) : 0;
-}
-
-bool CDEVProcessingObjectInstance::ExportsOption(std::uint16_t optionId) const
-{
-    return Class_ && Class_->ExportsOption(optionId);
 }
 
 void CDEVProcessingObjectInstance::NotifyValues(std::int32_t kind)

@@ -93,7 +93,6 @@ public:
     void SetHandle(std::int32_t handle);
     void BuildOptionSettings();
     void ResizeCoefficients();
-    void GetCoefficients(std::uint32_t* buffer, std::int32_t start, std::int32_t n) const;
     void SetCoefficients(const std::uint32_t* values, std::int32_t start, std::int32_t n);
     /// The handles the object takes: 1 for a plain class, one per contained object of a macro.
     std::uint32_t GetHandleCount() const;
@@ -104,10 +103,6 @@ public:
     std::vector<OptionDescriptorRecord*> CollectOptionDescriptors() const;
     /// The class's ports, arrays expanded, that apply to the object's options.
     std::vector<std::unique_ptr<PortDescriptorRecord>> GetPorts() const;
-    /// The class id of the contained object that `key` names (the class's own for a plain class).
-    std::uint32_t GetObjectClassId(std::uint32_t key) const;
-    /// Whether the class exports the option to the macro's user (never for a plain class).
-    bool ExportsOption(std::uint16_t optionId) const;
     /// Notices 768 / 769 to every managed value of the object.
     void NotifyValuesOn();
     void NotifyValuesOff();
@@ -125,7 +120,7 @@ public:
     /// Set while a configuration holds the object.
     bool Placed = false;
 
-    // Parameter presets, links, initial values and macro options (ProcessingObjectPresets.cpp).
+    // Parameter presets and links (ProcessingObjectPresets.cpp).
     /// One store per value-table set of the class that applies to the options.
     void CreatePresetStores();
     void ReleasePresetStores();
@@ -135,14 +130,6 @@ public:
     /// The registered store or link at that index, or null.
     cLocalPresetStore* GetPresetStore(std::size_t index) const;
     CLNKAssociation* GetLink(std::size_t index) const;
-    /// The initial values of the object's input parameters, each addressed to its handle.
-    std::vector<std::unique_ptr<CValuePacket>> CollectValuePackets() const;
-    /// The settings of the contained object `code` of a macro (those of a plain class as
-    /// they are), appended to `out`.
-    void GetOptionSettingsFor(std::uint32_t code, std::vector<std::unique_ptr<CDEVOptionSetting>>& out) const;
-    /// The inner option and object code a macro's option stands for; a plain class answers the
-    /// option itself and code 0.
-    void MapOption(std::uint16_t optionId, std::uint16_t& innerOptionId, std::uint32_t& code) const;
 
     /// @brief The holder through which the object keeps its preset stores and links. A store
     /// or link that goes away is let go of; the object lives on.

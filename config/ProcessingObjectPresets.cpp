@@ -1,5 +1,4 @@
-// A processing object's parameter-preset stores and links, the initial values it gives the
-// device image, and the options of the objects inside a macro.
+// A processing object's parameter-preset stores and links.
 #include "config/ProcessingObjectInstance.h"
 
 #include "classlib/ClassDescriptor.h"
@@ -9,8 +8,6 @@
 #include "values/Links.h"
 #include "values/PresetStores.h"
 #include "values/ValueKinds.h"
-
-#include <set>
 
 namespace korvalin {
 
@@ -110,64 +107,6 @@ CLNKAssociation* CDEVProcessingObjectInstance::GetLink(std::size_t index) const
     if (!registry || index >= Links.size())
         return nullptr;
     return dynamic_cast<CLNKAssociation*>(registry->Find(*Links[index]));
-}
-
-std::vector<std::unique_ptr<CValuePacket>> CDEVProcessingObjectInstance::CollectValuePackets() const
-{
-    std::vector<std::unique_ptr<CValuePacket>> packets;
-    if (!Class_)
-        return packets;
-    std::vector<std::unique_ptr<CValuePacket>> all = Class_->CollectValuePackets();
-    SelectApplicable(packets, all);
-    CDEVInstanceNetwork* network = GetInstanceNetwork();
-    for (auto& packet : packets) {
-        const std::uint32_t group = packet->Group;
-        const auto offset = static_cast<std::int16_t>(Class_->GetObjectIndex(group * 65536u));
-        packet->Group = static_cast<std::uint32_t>(Handle + offset);
-        CCOMManagedAES24Link* value = network ? network->FindManagedValue(this, group * 65536u + packet->Code) : nullptr;
-        if (!value)
-            continue;
-        if (packet->IsContinuous) {
-            if (auto* continuous = dynamic_cast<CCOMManagedContinuous*>(value))
-                packet->SetFromDouble(continuous->law.GetValue());
-        } else {
-            packet->SetFromShort(static_cast<std::uint16_t>(value->intValue));
-        }
-    }
-    return packets;
-}
-
-void CDEVProcessingObjectInstance::GetOptionSettingsFor(std::uint32_t code,
-                                                        std::vector<std::unique_ptr<CDEVOptionSetting>>& out) const
-{
-    if (!Class_)
-        return;
-    if (!Class_->IsMacro()) {
-        for (const auto& setting : Settings)
-            out.push_back(std::make_unique<CDEVOptionSetting>(*setting));
-        return;
-    }
-    const PRSInfo* library = GetDesignLibrary();
-    std::set<const OptionExportRecord*> met;
-    for (const auto& setting : Settings) {
-        const OptionExportRecord* e = Class_->FindOptionExportByName(setting->Id, code);
-        if (!e || !met.insert(e).second)
-            continue;
-        auto inner = std::make_unique<CDEVOptionSetting>();
-        inner->Id = e->InnerNameId;
-        inner->Name = library ? library->GetString(e->InnerNameId) : std::string();
-        inner->Value = setting->Value;
-        inner->Flag = e->Exported;
-        out.push_back(std::move(inner));
-    }
-}
-
-void CDEVProcessingObjectInstance::MapOption(std::uint16_t optionId, std::uint16_t& innerOptionId,
-                                             std::uint32_t& code) const
-{
-    const OptionExportRecord* e = Class_ ? Class_->FindOptionExportByName(optionId, code) : nullptr;
-    innerOptionId = e ? e->InnerNameId : optionId;
-    code = e ? e->Code : 0;
 }
 
 }  // namespace korvalin

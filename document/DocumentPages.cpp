@@ -301,9 +301,10 @@ void CAPPKorvalinDoc::CheckPresetSpace()
         std::int64_t total = kPresetSpaceStart;
         for (const auto& preset : presets)
             total += preset->DataSizeFor(*device);
+        // Every parameter-preset store takes its states' values of this device from the space.
         for (Possession* store : stores)
-            if (auto* user = dynamic_cast<PresetSpaceUser*>(store))
-                total += user->DataSizeFor(*device);
+            if (auto* local = dynamic_cast<cLocalPresetStore*>(store))
+                total += local->GetDownloadSize(device);
         if (total > kPresetSpace)
             platform::Ui().MessageBox(Format("Device \"%s\" is out of preset space", device->GetPath().GetText().c_str()),
                                       platform::kMbOk | platform::kMbIconWarning);

@@ -104,11 +104,4 @@ public:
     }
 };
 
-/// @brief A registered parameter-preset store (class id 5), seen by the preset-space check.
-class PresetSpaceUser {
-public:
-    virtual ~PresetSpaceUser() = default;
-    virtual std::int64_t DataSizeFor(const CDEVDeviceInstance& device) const = 0;
-};
-
 }  // namespace korvalin

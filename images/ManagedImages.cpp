@@ -5,6 +5,7 @@
 #include "document/KorvalinDoc.h"
 #include "gfx/DeviceContext.h"
 #include "model/CStringList.h"
+#include "model/MemoryBlocks.h"
 #include "model/ObjectRegistry.h"
 #include "model/PossessionOwner.h"
 #include "platform/Archive.h"
@@ -23,25 +24,6 @@ namespace {
 [[noreturn]] void BadFormat(const char* what)
 {
     throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, what);
-}
-
-/// A 32-bit size read from the file, checked against what remains before anything is allocated.
-std::vector<std::uint8_t> ReadSizedBytes(platform::Archive& archive)
-{
-    std::uint32_t size = 0;
-    archive >> size;
-    archive.RequireAvailable(size);
-    std::vector<std::uint8_t> bytes(size);
-    if (size)
-        archive.ReadExact(bytes.data(), size);
-    return bytes;
-}
-
-void WriteSizedBytes(platform::Archive& archive, const std::vector<std::uint8_t>& bytes)
-{
-    archive << static_cast<std::uint32_t>(bytes.size());
-    if (!bytes.empty())
-        archive.Write(bytes.data(), bytes.size());
 }
 
 /// Who owns the design's images read from files, so they stay in its gallery when no control
@@ -245,13 +227,13 @@ void CCOMManagedBitmap::SerializeForm(platform::Archive& archive)
     Identity::Serialize(archive);
     if (archive.IsStoring()) {
         archive << transparent_ << static_cast<std::uint32_t>(transparentColour_);
-        WriteSizedBytes(archive, damaged_ ? rawDib_ : dib_.Packed());
+        WriteGlobalBlock(archive, damaged_ ? rawDib_ : dib_.Packed());
         return;
     }
     std::uint32_t colour = 0;
     archive >> transparent_ >> colour;
     transparentColour_ = colour;
-    std::vector<std::uint8_t> bytes = ReadSizedBytes(archive);
+    GlobalBlock bytes = ReadGlobalBlock(archive);
     if (bytes.empty())
         return;  // no DIB: a program bitmap, loaded again from the resources at registration
     try {
@@ -341,10 +323,10 @@ void CCOMManagedMetaFile::SerializeForm(platform::Archive& archive)
 {
     Identity::Serialize(archive);
     if (archive.IsStoring()) {
-        WriteSizedBytes(archive, StoredBits());
+        WriteGlobalBlock(archive, StoredBits());
         return;
     }
-    std::vector<std::uint8_t> bytes = ReadSizedBytes(archive);
+    GlobalBlock bytes = ReadGlobalBlock(archive);
     if (bytes.empty())
         return;
     try {

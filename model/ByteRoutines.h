@@ -5,12 +5,6 @@
 
 namespace korvalin {
 
-/// Whether the host stores numbers big-endian; settled on the first call.
-bool HostIsBigEndian();
-
-/// Copies n bytes from src to dst in reverse order; returns n.
-std::size_t ReverseBytes(void* dst, const void* src, std::size_t n);
-
 constexpr std::uint16_t SwapBytes16(std::uint16_t v)
 {
     return static_cast<std::uint16_t>((v >> 8) | (v << 8));

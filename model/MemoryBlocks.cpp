@@ -7,7 +7,8 @@ using platform::DiskFile;
 void WriteGlobalBlock(platform::Archive& archive, const GlobalBlock& block)
 {
     archive << static_cast<std::uint32_t>(block.size());
-    archive.Write(block.data(), block.size());
+    if (!block.empty())
+        archive.Write(block.data(), block.size());
 }
 
 GlobalBlock ReadGlobalBlock(platform::Archive& archive)
@@ -16,20 +17,9 @@ GlobalBlock ReadGlobalBlock(platform::Archive& archive)
     archive >> size;
     archive.RequireAvailable(size);
     GlobalBlock block(size, 0);
-    archive.ReadExact(block.data(), size);
+    if (size)
+        archive.ReadExact(block.data(), size);
     return block;
-}
-
-void CopyMemFileToArchive(platform::Archive& archive, platform::MemFile& file)
-{
-    file.SeekToBegin();
-    std::uint8_t chunk[1024];
-    for (;;) {
-        std::size_t got = file.Read(chunk, sizeof chunk);
-        if (got == 0)
-            break;
-        archive.Write(chunk, got);
-    }
 }
 
 bool SaveMemFileAs(const std::string& path, platform::MemFile& file)

@@ -16,8 +16,6 @@ void WriteGlobalBlock(platform::Archive& archive, const GlobalBlock& block);
 /// Reads a 32-bit size and that many bytes. A size larger than what remains of the file is a
 /// format error, never an allocation.
 GlobalBlock ReadGlobalBlock(platform::Archive& archive);
-/// Rewinds the file and copies it into the archive in blocks of 1024 bytes.
-void CopyMemFileToArchive(platform::Archive& archive, platform::MemFile& file);
 /// Writes the memory file to a new file at path (created or truncated); does nothing but rewind
 /// when the file cannot be created. The memory file is rewound in every case. Returns whether
 /// the whole file was written.

@@ -19,11 +19,6 @@ bool FourCharCode::Read(std::FILE* stream)
     return true;
 }
 
-std::string IntToDecimalText(std::int32_t value)
-{
-    return value < 0 ? std::string() : std::to_string(value);
-}
-
 void ClearHighBits(std::string& text)
 {
     for (char& c : text)

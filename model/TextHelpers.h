@@ -26,9 +26,6 @@ private:
     std::uint32_t copy_ = 0;
 };
 
-/// The decimal digits of a number; "0" for 0 and an empty text for a negative number.
-std::string IntToDecimalText(std::int32_t value);
-
 /// Clears bit 7 of every byte (0x80-0xFF become 0x00-0x7F).
 void ClearHighBits(std::string& text);
 

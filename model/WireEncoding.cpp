@@ -111,11 +111,6 @@ double LogUnitsToReal(std::uint32_t code)
     return Bisect(RealToLogUnits, c, 0.0, 100000.0, [](std::uint16_t a, std::uint16_t b) { return a < b; });
 }
 
-int WireWidthCode(int dataType)
-{
-    return dataType == kWireSeconds || dataType == kWireCoefficient ? 2 : 1;
-}
-
 std::uint32_t EncodeWireValue(int dataType, double value)
 {
     switch (dataType) {

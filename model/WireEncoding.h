@@ -33,8 +33,6 @@ double Q8ToRealInRange(std::int16_t code, double min, double max);
 double MicroUnitsToReal(std::uint32_t code);
 double LogUnitsToReal(std::uint32_t code);
 
-/// Width code of a data type in a value key: 1 for 16-bit, 2 for 32-bit; 1 for unknown types.
-int WireWidthCode(int dataType);
 /// The code sent to a device for a continuous value of that data type.
 std::uint32_t EncodeWireValue(int dataType, double value);
 /// The real a device's code stands for; limits are the law's limit range (scalars only).

@@ -6,7 +6,6 @@
 
 #include "classlib/BoxDescriptorRecord.h"
 #include "config/ConfigurationParts.h"
-#include "model/WireEncoding.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "platform/WireBytes.h"
@@ -116,25 +115,6 @@ const ByteBlock* GetConfigurationImage(CDEVDeviceInstance& device, std::size_t i
         return nullptr;
     }
     return &image;
-}
-
-int ConvertPacketValue(double value, int dataType, std::uint16_t& word, std::uint32_t& dword)
-{
-    if (dataType < kWireDecibels || dataType > kWireInteger)
-        return -1;
-    const std::uint32_t code = EncodeWireValue(dataType, value);
-    if (WireWidthCode(dataType) == 2) {
-        dword = code;
-        return 2;
-    }
-    word = static_cast<std::uint16_t>(code);
-    return 1;
-}
-
-int WordPacketValue(std::uint16_t value, std::uint16_t& word)
-{
-    word = value;
-    return 1;
 }
 
 std::uint16_t ComputeFileCrc16(const std::uint8_t* bytes, std::size_t count)

@@ -178,12 +178,6 @@ void SetConfigurationsOffline(CDEVDeviceInstance& device, bool offline = true);
 /// configuration has none, null with `missing` clear past the list.
 const ByteBlock* GetConfigurationImage(CDEVDeviceInstance& device, std::size_t index, bool& missing);
 
-/// The device code of a real for a value packet's data type: 1 with a 16-bit code in `word`, 2
-/// with a 32-bit code in `dword`, -1 for a data type without one (nothing produced).
-int ConvertPacketValue(double value, int dataType, std::uint16_t& word, std::uint32_t& dword);
-/// A 16-bit value passes as it is: 1.
-int WordPacketValue(std::uint16_t value, std::uint16_t& word);
-
 /// The CRC-16 of the bytes: reflected polynomial 0xA001, initial value 0, no final inversion.
 std::uint16_t ComputeFileCrc16(const std::uint8_t* bytes, std::size_t count);
 inline std::uint16_t ComputeFileCrc16(const ByteBlock& bytes) { return ComputeFileCrc16(bytes.data(), bytes.size()); }

@@ -179,15 +179,6 @@ void CDEVInfo::RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path)
     device->NotifyHolders(notice, nullptr, false, false);
 }
 
-void CDEVInfo::RenameProcessingObject(CDEVProcessingObjectInstance* object, const std::string& objectName)
-{
-    object->Path.SetObjectName(objectName);
-    object->SetName(object->Path.GetText(), true);
-    CDEVObjectNotice notice(kNoticeObjectPathChanged, DeviceOf(object), object);
-    NotifyNetwork(notice);
-    object->NotifyHolders(notice, nullptr, false, false);
-}
-
 bool CDEVInfo::IsDevicePathUnique(const CAES24Path& path) const
 {
     return FindDeviceByPath(path.GetText()) == nullptr;
@@ -198,15 +189,6 @@ CDEVDeviceInstance* CDEVInfo::FindDeviceByPath(const std::string& text) const
     for (CDEVDeviceInstance* device : devices_)
         if (device->Path.GetText() == text)
             return device;
-    return nullptr;
-}
-
-CDEVDeviceInstance* CDEVInfo::FindDeviceOfConfiguration(const CDEVConfigurationInstance* configuration) const
-{
-    for (CDEVDeviceInstance* device : devices_)
-        for (const auto& c : device->Configurations)
-            if (c.get() == configuration)
-                return device;
     return nullptr;
 }
 

@@ -86,15 +86,12 @@ public:
     /// Gives the device and each of its processing objects the new path, keeping each
     /// registered name equal to its path text (configurations find objects by it on loading).
     void RenameDevice(CDEVDeviceInstance* device, const CAES24Path& path);
-    /// Renames one processing object (its object part), keeping name and path in step.
-    void RenameProcessingObject(CDEVProcessingObjectInstance* object, const std::string& objectName);
     /// Switches a 4760 to a 4760II and back: the device takes the other type of the library
     /// with its option settings, values and resources, its holders hear notice 66 and it needs
     /// compiling and loading. False for other types and when the library lacks the other type.
     bool ConvertDeviceType(CDEVDeviceInstance* device);
     bool IsDevicePathUnique(const CAES24Path& path) const;
     CDEVDeviceInstance* FindDeviceByPath(const std::string& text) const;
-    CDEVDeviceInstance* FindDeviceOfConfiguration(const CDEVConfigurationInstance* configuration) const;
     const std::vector<CDEVDeviceInstance*>& GetDevices() const { return devices_; }
     CDEVDeviceInstance* GetSelectedDevice() const { return selected_; }
     std::uint16_t GetLastStatus() const { return status_; }
@@ -210,7 +207,7 @@ public:
     int GetLoadedFileVersion() const { return loadedVersion_; }
     void SetLoadedFileVersion(int version) { loadedVersion_ = version; }
     /// The program's resource folder, where the upgrade tables lie (default: "Resources" beside
-    /// the program).
+    /// the program). Only tests call it.
     static void SetResourceFolder(const std::string& folder);
 
 private:

@@ -118,25 +118,21 @@ bool CDEVNetworkHost::Send(const DeviceMessage& message)
 
 bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
 {
-    const std::uint32_t destination = message.Destination();
-    if (destination == kStopAddress) {
-        if (message.Type() != kMsgStopLink)
-            return true;
+    const std::uint32_t pc = network_.GetPcHandle();
+    // Only an answer to our own search counts, not an announcement to everyone.
+    if (!IsForDesigner(message, pc))
+        return true;
+    if (message.Destination() == kStopAddress) {
         host_.StopComms();
         // Meters and other outputs read nothing while offline.
         network_.ResetOutputValues();
         return false;
     }
-    const std::uint32_t pc = network_.GetPcHandle();
-    if (destination != pc && destination != kBroadcastHandle)
-        return true;
     const auto payload = message.Payload();
     switch (message.Type()) {
     case kMsgAnnouncement:
-        // Only an answer to our own search counts; announcements to everyone are not.
-        if (destination == pc)
-            if (auto record = ParseAnnouncement(payload))
-                AddFoundDevice(std::move(*record));
+        if (auto record = ParseAnnouncement(payload))
+            AddFoundDevice(std::move(*record));
         break;
     case kMsgValueReport:
         // A report too short for its handle and key is nothing.

@@ -330,11 +330,6 @@ CDEVBackgroundCompile::~CDEVBackgroundCompile()
     SetResourceChecker(nullptr);
 }
 
-void CDEVBackgroundCompile::StartBackgroundCompile(CDEVDeviceInstance& device, CDEVConfigurationInstance& configuration)
-{
-    checks_.Queue(&device, &configuration);
-}
-
 bool CDEVBackgroundCompile::CompleteBackgroundCompile()
 {
     ResourceCheckResult result;

@@ -79,7 +79,7 @@ public:
 /// The text of a device error code (%s stands for the device's path); "Unsupported error
 /// <%s>" for a code the table lacks.
 const char* DeviceErrorText(std::uint16_t code);
-/// The number of entries of the device error table.
+/// The number of entries of the device error table. Only tests call it.
 std::size_t DeviceErrorCount();
 
 /// @brief The network's online side: the dispatcher of every incoming device message, the
@@ -167,10 +167,12 @@ public:
     /// Which acknowledgement a sender waits for.
     enum class AckKind { Handle, Load };
     /// Starts waiting for an acknowledgement from the device at `source`: only that device's
-    /// answer counts.
+    /// answer counts. Only tests call it.
     void ExpectAck(AckKind kind, std::uint32_t source);
     /// Pumps and dispatches until the acknowledgement expected arrives or `timeout` passes.
+    /// Only tests call it.
     bool WaitForAck(AckKind kind, std::chrono::milliseconds timeout);
+    /// Whether the acknowledgement expected has arrived. Only tests call it.
     bool AckArrived(AckKind kind) const;
     /// The device waits' `PumpUntil` with a timeout: pumps the user interface and dispatches
     /// incoming messages until `done` holds or `timeout` passes; returns `done()`.
@@ -223,7 +225,7 @@ public:
     /// types 2 and 5 nobody else waits for and every file-transfer reply.
     CDEVDeviceLoader& Loader() { return *loader_; }
     /// Compiles the devices that need it, then loads each live device of the design that has a
-    /// found device (by its id); false with `error` at the first failure.
+    /// found device (by its id); false with `error` at the first failure. Only tests call it.
     bool LoadDevices(const std::vector<CDEVDeviceInstance*>& devices, std::string& error);
     void SetLogPolling(CDEVLogPolling* poller) { poller_ = poller; }
 
@@ -352,9 +354,6 @@ public:
     CDEVBackgroundCompile(const CDEVBackgroundCompile&) = delete;
     CDEVBackgroundCompile& operator=(const CDEVBackgroundCompile&) = delete;
 
-    /// Starts the check of a configuration of a device of the network. Only tests call it so
-    /// far: no configuration queues its resource check yet.
-    void StartBackgroundCompile(CDEVDeviceInstance& device, CDEVConfigurationInstance& configuration);
     /// Hands a waiting result to its configuration; false when none waited or its device or
     /// configuration is gone. A finished check asks for it through the event loop (the idle
     /// step calls it too), so the gauge follows without waiting for the user's next move.

@@ -113,15 +113,34 @@ void CommsClient::Deliver(const CommsMessage& message)
     EncodedFrame frame = EncodeFrame(0, word2, message.Bytes());
     if (frame.size == 0)
         return;
-    if (IsStopMessage(message))
+    const bool stop = IsStopMessage(message);
+    if (stop)
         stopping_ = true;
-    const auto waitStart = std::chrono::steady_clock::now();
-    const bool taken = events_[kToProcessRead]->Wait(options_.frameWait);
-    peerWaitNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - waitStart).count();
-    if (!taken)
+    if (Gathering() && !stop) {
+        if (gathered_.size() + frame.size > kLinkWriteBytes)
+            WriteGathered();
+        gathered_.insert(gathered_.end(), frame.bytes.begin(), frame.bytes.begin() + static_cast<long>(frame.size));
+        return;
+    }
+    // What was gathered before this frame goes first: the process hears everything in order.
+    WriteGathered();
+    Write(frame.bytes.data(), frame.size);
+}
+
+void CommsClient::WriteGathered()
+{
+    if (gathered_.empty())
+        return;
+    Write(gathered_.data(), gathered_.size());
+    gathered_.clear();
+}
+
+void CommsClient::Write(const std::uint8_t* bytes, std::size_t size)
+{
+    if (!events_[kToProcessRead]->Wait(options_.frameWait))
         return;
     events_[kToProcessRead]->Reset();
-    platform::WritePipeFully(child_.InputFd(), frame.bytes.data(), frame.size, options_.frameWait);
+    platform::WritePipeFully(child_.InputFd(), bytes, size, options_.frameWait);
     ready_->Reset();
     events_[kToProcessToRead]->Set();
 }

@@ -66,14 +66,12 @@ public:
     const std::string& EventPrefix() const { return prefix_; }
     pid_t ProcessId() const { return child_.Pid(); }
 
-    /// Writes one frame: word 2 is 0 for a device message and 1 for a raw message.
+    /// Writes one frame: word 2 is 0 for a device message and 1 for a raw message. While the
+    /// routing thread gathers (`GatheredLinkWrites`), the frame joins the gathered ones instead.
     void Deliver(const CommsMessage& message) override;
 
     /// The link's ready event: set by status code 2, reset by code 3 and by every frame written.
     platform::Event& Ready() { return *ready_; }
-    /// How long frames have waited, all told, for the process to take the frame before them:
-    /// the pace of the process and its devices, none of this program's own work.
-    std::chrono::nanoseconds PeerWait() const { return std::chrono::nanoseconds(peerWaitNs_.load()); }
 
 private:
     enum EventIndex { kToProcessToRead, kToProcessRead, kFromProcessToRead, kFromProcessRead, kRunning, kEventCount };
@@ -82,6 +80,10 @@ private:
     bool CreateEvents();
     bool WaitForFirstReady();
     void PipeReaderThread();
+    void WriteGathered() override;
+    /// One paced write: waits for the process to have read the write before, then writes
+    /// `size` bytes of whole frames; dropped when the process does not take them in time.
+    void Write(const std::uint8_t* bytes, std::size_t size);
 
     LinkOptions options_;
     std::shared_ptr<platform::Event> ready_;
@@ -92,8 +94,9 @@ private:
     std::thread reader_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> stopping_{false};
-    std::atomic<std::int64_t> peerWaitNs_{0};
     bool readerStarted_ = false;
+    /// Frames gathered for one write; only touched while the endpoint registry is held.
+    std::vector<std::uint8_t> gathered_;
     StartOutcome outcome_ = StartOutcome::CouldNotStart;
     std::string startError_;
 };

@@ -23,6 +23,8 @@ Registry& TheRegistry()
 // How long `Route` waits for the registry.
 constexpr std::chrono::milliseconds kRouteWait{2000};
 std::atomic<long long> g_retirePauseMs{500};
+// How many `GatheredLinkWrites` live on this thread.
+thread_local int t_gathering = 0;
 }  // namespace
 
 CommsEndpoint::CommsEndpoint()
@@ -78,6 +80,31 @@ bool CommsEndpoint::DeliverToAllExcept(const CommsEndpoint* except, const CommsM
         if (endpoint != except)
             endpoint->Deliver(message);
     return true;
+}
+
+bool CommsEndpoint::Gathering()
+{
+    return t_gathering > 0;
+}
+
+GatheredLinkWrites::GatheredLinkWrites()
+{
+    ++t_gathering;
+}
+
+GatheredLinkWrites::~GatheredLinkWrites()
+{
+    if (--t_gathering > 0)
+        return;
+    // Routed frames are never left behind: every holder of the registry lets go within its
+    // own bounded waits, so this wait ends too.
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (auto* endpoint : registry.endpoints)
+        if (endpoint->id_ == CommsEndpoint::kLinkId) {
+            endpoint->WriteGathered();
+            break;
+        }
 }
 
 std::chrono::milliseconds CommsEndpoint::SetRetirePause(std::chrono::milliseconds pause)

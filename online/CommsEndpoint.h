@@ -40,13 +40,33 @@ public:
     static std::chrono::milliseconds SetRetirePause(std::chrono::milliseconds pause);
 
 protected:
+    /// Whether the calling thread gathers what it routes (a `GatheredLinkWrites` lives on it).
+    static bool Gathering();
+    /// Writes what was gathered; the link overrides it, other endpoints gather nothing.
+    virtual void WriteGathered() {}
+
     /// Pauses, then leaves the registry; after it no message reaches this endpoint. Derived
     /// classes call it first in their destructors, before they tear down what Deliver uses.
     void Retire();
 
 private:
+    friend class GatheredLinkWrites;
+
     int id_ = 0;
     bool registered_ = false;
+};
+
+/// @brief While one lives on a thread, the messages that thread routes to the link are gathered
+/// and written to the process together: when the last one on the thread ends, or whenever they
+/// fill one write. A run of messages to one device then costs the designer a few writes
+/// instead of one each, in the same order and the same bytes. A message routed without one
+/// (from any thread) is written after what was gathered before it; the stop message too.
+class GatheredLinkWrites {
+public:
+    GatheredLinkWrites();
+    ~GatheredLinkWrites();
+    GatheredLinkWrites(const GatheredLinkWrites&) = delete;
+    GatheredLinkWrites& operator=(const GatheredLinkWrites&) = delete;
 };
 
 }  // namespace korvalin

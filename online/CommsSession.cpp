@@ -164,14 +164,6 @@ void CommsSession::TearDown()
     ++generation_;
 }
 
-void CommsSession::GoOffline()
-{
-    if (!client_)
-        return;
-    platform::Ui().MessageBox("Going offline\n", platform::kMbOk);
-    StopComms();
-}
-
 void CommsSession::OnCommsError()
 {
     // comms was running: what went is the link, not the start (the log says why).

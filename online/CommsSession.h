@@ -45,8 +45,6 @@ public:
     bool StartComms();
     /// Sends the stop message and takes the link down; nothing while offline.
     void StopComms();
-    /// While online tells the user "Going offline\n" and stops the link.
-    void GoOffline();
     /// Stops the link that failed while running and tells the user it was lost.
     void OnCommsError();
 

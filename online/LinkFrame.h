@@ -14,15 +14,18 @@
 // word and a device message header, is the longest).
 // A frame with L = 0 ends the reader. The only raw message is the stop message, four zero bytes.
 //
-// Four named manual-reset events pace the two directions one frame at a time:
+// Four named manual-reset events pace the two directions one write at a time:
 //   KVtoCOMMSDataToRead  set by the program after writing; reset by the process after reading
 //   KVtoCOMMSDataRead    set by the process when ready and after reading; reset by the program
-//                        just before writing (the program waits for it before each frame)
+//                        just before writing (the program waits for it before each write)
 //   COMMStoKVDataToRead  set by the process after writing; reset by the program's reader
 //   COMMStoKVDataRead    set by the program at start and after reading; reset by the process
 //                        before writing (the process writes only while it is set)
 // Their names are the base names below behind a prefix unique to the link, which the process
 // finds in the environment variable KORVALIN_LINK_EVENTS (no prefix when it is not set).
+// A write towards the process is one frame, or several whole frames together (at most
+// kLinkWriteBytes; a run of messages to one device): the process signals KVtoCOMMSDataRead
+// only once it has read every frame of the write. The bytes are the same as frame by frame.
 
 #include <array>
 #include <atomic>
@@ -40,6 +43,9 @@ inline constexpr std::size_t kMaxIncomingFrameBody = 256;
 /// Largest body sent to the communications process: 8 + a device message of 12 header bytes and
 /// the loader's largest payload, a 4-byte count and a 261-byte record packet.
 inline constexpr std::size_t kMaxOutgoingFrameBody = 285;
+/// Most bytes of frames written to the process together in one write: what a pipe takes whole
+/// (PIPE_BUF), so that the process never finds part of a write, and reads it in one read.
+inline constexpr std::size_t kLinkWriteBytes = 4096;
 
 inline constexpr std::uint32_t kFrameDeviceMessage = 0;  // word 2 towards the process
 inline constexpr std::uint32_t kFrameRawMessage = 1;
@@ -69,7 +75,7 @@ EncodedFrame EncodeFrame(std::uint32_t word1, std::uint32_t word2, std::span<con
 /// @brief Reads whole frames from a pipe, never storing more than the largest body allowed.
 ///
 /// Reads poll every 100 ms so that a stop flag is noticed; bytes read beyond a frame are kept
-/// for the next one.
+/// for the next one (a whole write of gathered frames fits).
 class FrameReader {
 public:
     enum class Result { Frame, ZeroLength, Oversize, Failed, Stopped };
@@ -79,6 +85,8 @@ public:
     /// Reads the next frame's body (the L bytes after the length) into `body`, which holds at
     /// least `maxBody` bytes. A length above `maxBody` gives Oversize and reads nothing more.
     Result Read(std::uint8_t* body, std::size_t& length);
+    /// Whether bytes already read are waiting for the next Read (more of the same write).
+    bool HoldsBytes() const { return end_ > start_; }
 
 private:
     Result Fill(std::size_t needed);
@@ -86,7 +94,7 @@ private:
     int fd_;
     std::size_t maxBody_;
     const std::atomic<bool>* stop_;
-    std::array<std::uint8_t, 1024> buffer_{};
+    std::array<std::uint8_t, kLinkWriteBytes> buffer_{};
     std::size_t start_ = 0;
     std::size_t end_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "online/CommsEndpoint.h"
 #include "platform/UiServices.h"
 #include "values/Links.h"
 #include "values/ManagedValue.h"
@@ -110,11 +111,6 @@ CCOMPreset::~CCOMPreset()
 {
     if (!ObjectRegistry::IsShuttingDown())
         Clear();
-}
-
-CDEVInfo* CCOMPreset::Network() const
-{
-    return deviceInfo_;
 }
 
 void CCOMPreset::Serialize(platform::Archive& archive)
@@ -435,10 +431,13 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
         }
         // A value the device does not take now (a move of it still on its way) is no reason
         // to hold back the rest: the device gets every other value and is named.
+        // Its values go out together: a few writes to the link rather than one for each.
         bool taken = true;
-        if (const auto values = valuesOf.find(device); values != valuesOf.end())
+        if (const auto values = valuesOf.find(device); values != valuesOf.end()) {
+            const GatheredLinkWrites together;
             for (CCOMManagedAES24Link* value : values->second)
                 taken = services.SendValue(*value) && taken;
+        }
         if (!taken)
             missed.push_back(device);
     }

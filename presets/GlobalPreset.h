@@ -99,7 +99,6 @@ public:
     std::vector<std::unique_ptr<CCOMStore>> stores;
 
 private:
-    CDEVInfo* Network() const;
     CCOMPresetRecord* RecordOf(const CDEVDeviceInstance* device) const;
     /// Deletes every store; devices not excluded must load again unless the preset was empty.
     void Clear();

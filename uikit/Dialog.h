@@ -88,7 +88,7 @@ public:
     const std::vector<std::string>& Items(int id) const;
     /// Draws item `index` of a list box in `look` (the list becomes owner-drawn).
     void SetItemLook(int id, int index, ItemLook look);
-    /// The look of item `index`: the plain one unless set.
+    /// The look of item `index`: the plain one unless set. Only tests call it.
     ItemLook GetItemLook(int id, int index) const;
     void SetCurSel(int id, int index);
     int CurSel(int id) const;

@@ -172,6 +172,7 @@ public:
     const std::string& GetScriptLabel() const;
     void SetReservedWord(std::int32_t word);
     void SetReservedList(std::vector<std::int32_t> list);
+    /// The method script's names come from the design file; only tests call these.
     void SetScriptName(std::string name);
     void SetScriptLabel(std::string label);
 

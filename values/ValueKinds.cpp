@@ -322,11 +322,6 @@ void CCOMManagedContinuous::FillParameterRef(CDEVParameterRef& ref)
         w[6] = -w[6];
 }
 
-std::uint32_t CCOMManagedContinuous::EncodeForDevice() const
-{
-    return EncodeWireValue(dataType, law.GetValue());
-}
-
 double CCOMManagedContinuous::DecodeFromDevice(std::uint32_t code) const
 {
     double limitMin = 0, limitMax = 0;

@@ -36,8 +36,6 @@ public:
     void FillParameterRef(CDEVParameterRef& ref) override;
     void BindToMethod(const MethodDescriptorRecord& descriptor) override;
 
-    /// The code a device is sent for the current value.
-    std::uint32_t EncodeForDevice() const;
     /// The real a device's code stands for. The decibel code 0x8000 is both "off" and -128 dB
     /// on the wire: it reads as off only when the law has an off detent, and never turns the
     /// value's own -128 dB (or less) into off.

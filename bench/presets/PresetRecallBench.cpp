@@ -1,9 +1,10 @@
 // A global preset recalled over 20 devices of 1,000 values each, online through our comms
 // process: the design's values put back, every device sent its values, and the last device's
 // answer to a value set after them (the link keeps order, so that answer means every device
-// has taken the preset). Printed: the time of a recall and the share of it spent waiting on
-// the devices (the comms process taking each frame, and the fence's answer); the link's own
-// work (framing, the writes) counts as ours. Aim: our own code under 10 % of the recall.
+// has taken the preset). Printed: the time of a recall and the designer's share of it, the CPU
+// time of this process (every thread, user and system: the link's own framing and writes are
+// ours) against the recall's wall time; the rest is waiting on comms and the devices, which
+// run in their own process. Aim: the designer's share under 10 % of the recall.
 #include "BenchDesign.h"
 #include "OnlineBenchLoad.h"
 #include "TimedSessionHost.h"
@@ -19,6 +20,9 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
 
 using namespace korvalin;
 using namespace std::chrono_literals;
@@ -33,6 +37,39 @@ constexpr std::uint32_t kClasses[] = {300, 310, 302, 360};
 using Clock = std::chrono::steady_clock;
 
 using bench::TimedSessionHost;
+
+/// The CPU time of this process so far, user and system apart; the comms process is a child
+/// and not counted.
+struct CpuTime {
+    Clock::duration user{}, system{};
+
+    static CpuTime Now()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        auto time = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+        return {time(usage.ru_utime), time(usage.ru_stime)};
+    }
+    CpuTime& operator+=(const CpuTime& other)
+    {
+        user += other.user;
+        system += other.system;
+        return *this;
+    }
+    CpuTime operator-(const CpuTime& other) const { return {user - other.user, system - other.system}; }
+};
+
+/// How many write calls this process has made (its "syscw" in /proc); -1 where that is not shown.
+long WriteCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long value = 0;
+    while (io >> field >> value)
+        if (field == "syscw:")
+            return value;
+    return -1;
+}
 
 /// 20 devices of at least 1,000 values each, online and loaded, and one preset of them all.
 struct RecallDesign : bench::BenchDesign<> {
@@ -141,47 +178,48 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    Clock::duration total{}, fenceWait{}, local{};
-    design.networkHost->inLink = {};
+    Clock::duration total{}, local{};
+    CpuTime busy;
     design.networkHost->messages = 0;
-    const CommsClient& link = *design.session->Client();
-    std::chrono::nanoseconds peerWait{};
     long missed = 0;
+    long writes = 0;
     int i = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const auto peerWaitAtStart = link.PeerWait();
+        const CpuTime busyAtStart = CpuTime::Now();
+        const long writesAtStart = WriteCalls();
         design.preset->Recall(true);
         const auto recalled = Clock::now();
         missed += static_cast<long>(design.preset->SendToDevices(*design.services).size());
-        const auto sent = Clock::now();
-        // The fence's own wait is in fenceWait.
-        peerWait += link.PeerWait() - peerWaitAtStart;
         if (!design.Fence(-20.0 - (i++ % 10))) {
             state.SkipWithError("the devices did not answer");
             return;
         }
         const auto end = Clock::now();
+        busy += CpuTime::Now() - busyAtStart;
+        writes += WriteCalls() - writesAtStart;
         total += end - start;
         local += recalled - start;
-        fenceWait += end - sent;
+    }
+    if (missed > 0) {
+        state.SkipWithError("a device did not take the preset");
+        return;
     }
     using ms = std::chrono::duration<double, std::milli>;
     const double n = static_cast<double>(state.iterations());
     const double totalMs = ms(total).count() / n;
-    const double peerMs = ms(peerWait).count() / n;
-    const double linkMs = ms(design.networkHost->inLink).count() / n;
-    const double waitMs = peerMs + ms(fenceWait).count() / n;
-    const double waitShare = totalMs > 0 ? waitMs / totalMs : 0;
+    const double userMs = ms(busy.user).count() / n;
+    const double systemMs = ms(busy.system).count() / n;
+    const double share = totalMs > 0 ? (userMs + systemMs) / totalMs : 0;
     state.counters["recall_ms"] = totalMs;
-    state.counters["waiting_share"] = waitShare;
+    state.counters["designer_share"] = share;
     std::printf("recall of a preset of %zu values over %d devices (at least %zu values each): %.1f ms, of which "
-                "%.1f ms putting the design's values back; %ld messages, %.1f ms in the link of which %.1f ms "
-                "waiting for the devices to take them; waiting on the devices %.1f ms (%.0f %%), our own code "
-                "%.0f %% (aim: under 10 %%); devices missed: %ld\n",
+                "%.1f ms putting the design's values back; %ld messages in %ld writes; the designer busy %.1f ms "
+                "(%.1f ms user, %.1f ms system): %.1f %% of the recall (aim: under 10 %%), the rest waiting on "
+                "comms and the devices\n",
                 design.preset->stores.size(), kDevices, design.fewest, totalMs, ms(local).count() / n,
-                design.networkHost->messages / static_cast<long>(n), linkMs, peerMs, waitMs, waitShare * 100,
-                (1 - waitShare) * 100, missed);
+                design.networkHost->messages / static_cast<long>(n), writes / static_cast<long>(n),
+                userMs + systemMs, userMs, systemMs, share * 100);
 }
 
 }  // namespace

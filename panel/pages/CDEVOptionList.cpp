@@ -27,11 +27,6 @@ std::vector<std::size_t> OptionEntryLengths(const std::uint8_t* list, std::size_
     return lengths;
 }
 
-void CDEVOptionList::AddOption(std::int32_t value, std::string_view text)
-{
-    AppendPanelOption(bytes_, value, text);
-}
-
 std::uint32_t CDEVOptionList::FindOrAppend(const std::vector<std::uint8_t>& keyList)
 {
     if (keyList.empty())

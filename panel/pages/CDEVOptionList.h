@@ -16,7 +16,6 @@ class CDEVOptionList
 {
   public:
     void Clear() { bytes_.clear(); }
-    void AddOption(std::int32_t value, std::string_view text);
     /// The offset of the run of entries equal to `keyList` (appended when there is none); 0
     /// for an empty list.
     std::uint32_t FindOrAppend(const std::vector<std::uint8_t>& keyList);

@@ -178,9 +178,6 @@ TEST(BoxTest, ContainedInstancesAnswerForTheirCodes)
     contained.Code = 0x00030000;
     EXPECT_EQ(contained.FindMethodForCode(library, 0x00030012), library.ClassList[0]->Methods[0].get());
     EXPECT_EQ(contained.FindMethodForCode(library, 0x00040012), nullptr);
-    std::vector<MethodDescriptorRecord*> found;
-    contained.AppendMethodsForCode(library, 0x00030012, found);
-    EXPECT_EQ(found.size(), 1u);
 }
 
 TEST(BoxTest, ConnectionTypesOutsideTheirSetAreGeneralErrors)
@@ -226,9 +223,10 @@ TEST(BoxTest, ConnectionTypesOutsideTheirSetAreGeneralErrors)
     c.ToMacroPort = 9;
     ReadBack([&](ClassLibWriter& out) { c.Write(out); },
              [&](ClassLibReader& in) {
-                 SubRecord start(in);
-                 ReadConditionMarker(start.Kind(), in);
-                 start.Finish();
+                 {
+                     SubRecord start(in);
+                     ReadConditionMarker(start.Kind(), in);
+                 }
                  SubRecord record(in);
                  back = ConnectionDescriptorRecord(in.CurrentCondition());
                  back.Read(in);

@@ -561,6 +561,24 @@ TEST_F(DocumentTest, PresetSpaceAndPresetCommands)
     EXPECT_TRUE(windows.comboItems[1].empty());
 }
 
+TEST_F(DocumentTest, ParameterPresetStatesTakeTheirDevicesPresetSpace)
+{
+    auto doc = NewDesign(1);
+    // Design presets fill every device's space to the last byte: 20 + 64492 = 64512.
+    doc->presets.push_back(std::make_unique<SizedPreset>(64492));
+    doc->CheckPresetSpace();
+    ASSERT_TRUE(ui.Boxes().empty());
+
+    // An input selector brings a parameter-preset store whose states hold its values: its
+    // device has no room left for them, the other device is not concerned.
+    CDEVProcessingObjectInstance* selector = AddInputSelector(*doc);
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(selector->GetPresetStore(0), nullptr);
+    doc->CheckPresetSpace();
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Device \"//Net/U1\" is out of preset space");
+}
+
 TEST_F(DocumentTest, APresetRecalledInTheDesignerGoesToTheDevicesAndOneRecalledThereComesBack)
 {
     struct Host : CDEVNetworkHost {

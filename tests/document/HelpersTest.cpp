@@ -72,10 +72,6 @@ TEST(TextHelpers, FourCharCodeDecimalTextAndHighBits)
     EXPECT_EQ(code, FourCharCode(code.Value()));
     EXPECT_EQ(FourCharCode(std::string("AB")).Value(), 0x4241u);
 
-    EXPECT_EQ(IntToDecimalText(0), "0");
-    EXPECT_EQ(IntToDecimalText(120), "120");
-    EXPECT_EQ(IntToDecimalText(-5), "");
-
     std::string text = "a\x80\xff";
     ClearHighBits(text);
     EXPECT_EQ(text, std::string("a\x00\x7f", 3));

@@ -115,17 +115,10 @@ TEST(ByteOrderArchive, RecordEndSkipsUnreadTrailingBytes)
     EXPECT_EQ(next, 9);
 }
 
-TEST(ByteRoutines, SwapsAndReverses)
+TEST(ByteRoutines, Swaps)
 {
-    EXPECT_FALSE(HostIsBigEndian());
     EXPECT_EQ(SwapBytes16(0x1234), 0x3412);
     EXPECT_EQ(SwapBytes32(0x11223344u), 0x44332211u);
-    std::uint8_t src[3] = {1, 2, 3}, dst[3] = {9, 9, 9};
-    EXPECT_EQ(ReverseBytes(dst, src, 0), 0u);
-    EXPECT_EQ(dst[0], 9);
-    EXPECT_EQ(ReverseBytes(dst, src, 3), 3u);
-    EXPECT_EQ(dst[0], 3);
-    EXPECT_EQ(dst[2], 1);
 }
 
 TEST(MemoryBlocks, RoundTripAndRefuseOversizedBlocks)
@@ -146,17 +139,9 @@ TEST(MemoryBlocks, RoundTripAndRefuseOversizedBlocks)
     EXPECT_THROW(ReadGlobalBlock(ar), ArchiveException);
 }
 
-TEST(MemoryBlocks, CopiesAndSavesMemoryFiles)
+TEST(MemoryBlocks, SavesMemoryFiles)
 {
     MemFile mem(Bytes(3000, 0x42));
-    mem.Seek(17, platform::File::SeekFrom::Begin);
-    MemFile target;
-    {
-        Archive ar(target, Archive::Mode::Store);
-        CopyMemFileToArchive(ar, mem);
-    }
-    EXPECT_EQ(target.Data(), mem.Data()) << "the copy starts from the beginning";
-
     auto path = std::filesystem::temp_directory_path() / ("kv_mem_" + std::to_string(::getpid()));
     mem.Seek(5, platform::File::SeekFrom::Begin);
     EXPECT_TRUE(SaveMemFileAs(path.string(), mem));

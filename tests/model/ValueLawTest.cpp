@@ -59,9 +59,9 @@ TEST(WireEncodingTest, InversesGiveTheCodeBack)
 
 TEST(WireEncodingTest, ByDataType)
 {
-    EXPECT_EQ(WireWidthCode(kWireSeconds), 2);
-    EXPECT_EQ(WireWidthCode(kWireDecibels), 1);
     EXPECT_EQ(EncodeWireValue(kWireDecibels, -6.0), 0xFA00u);
+    EXPECT_EQ(EncodeWireValue(kWireSeconds, 0.5), 500000u);
+    EXPECT_EQ(EncodeWireValue(kWireCoefficient, 1.0), 0x3F800000u);
     EXPECT_EQ(DecodeWireValue(kWireScalar, 0x7FFF, 0.0, 4.0), 4.0);
     EXPECT_EQ(EncodeWireValue(kWireInteger, -3.7), 0xFFFDu);
     // An integer reads back as the low 16 bits, unsigned.

@@ -63,27 +63,6 @@ TEST(DeviceDataBytes, EndMarkerCheckWordAndCrc)
     EXPECT_EQ(ComputeFileCrc16(ByteBlock{}), 0);
 }
 
-TEST(DeviceDataBytes, PacketValueConversions)
-{
-    std::uint16_t word = 7;
-    std::uint32_t dword = 7;
-    EXPECT_EQ(ConvertPacketValue(-6.0, 128, word, dword), 1);
-    EXPECT_EQ(word, 0xFA00);
-    EXPECT_EQ(ConvertPacketValue(1.0, 132, word, dword), 2);
-    EXPECT_EQ(dword, 0x3F800000u);
-    EXPECT_EQ(ConvertPacketValue(0.5, 129, word, dword), 2);
-    EXPECT_EQ(dword, 500000u);
-    EXPECT_EQ(ConvertPacketValue(-3.7, 133, word, dword), 1);
-    EXPECT_EQ(word, 0xFFFD);
-    word = 1;
-    dword = 2;
-    EXPECT_EQ(ConvertPacketValue(1.0, 134, word, dword), -1);
-    EXPECT_EQ(word, 1);
-    EXPECT_EQ(dword, 2u);
-    EXPECT_EQ(WordPacketValue(0xABCD, word), 1);
-    EXPECT_EQ(word, 0xABCD);
-}
-
 TEST(DeviceDataBytes, EmptyPresetsSection)
 {
     std::vector<DesignPresetImage> presets;

@@ -199,15 +199,16 @@ TEST_F(ReconcileTest, OnlyTheLaterOfTwoChecksReachesItsConfiguration)
             shown.push_back(c.Name + "@" + r.DevicePath);
         });
         EXPECT_FALSE(checks.CompleteBackgroundCompile());
-        checks.StartBackgroundCompile(*stage, configuration);
-        configuration.QueueResourceCheck();  // an edit queues through the same checker
+        // An edit queues the check; a second queued before the first ends gives one result.
+        configuration.QueueResourceCheck();
+        configuration.QueueResourceCheck();
         checks.WaitForChecks();
         // The finished checks ask the event loop for their completion: no idle step, no mouse.
         ui.RunPosted();
         EXPECT_EQ(shown, (std::vector<std::string>{"Default@Stage"}));
         EXPECT_FALSE(checks.CompleteBackgroundCompile()) << "handed over already";
         // A result whose device is gone is dropped.
-        checks.StartBackgroundCompile(*stage, configuration);
+        configuration.QueueResourceCheck();
         checks.WaitForChecks();
         network->RenameDevice(stage, CAES24Path("", "Elsewhere", ""));
         ui.RunPosted();

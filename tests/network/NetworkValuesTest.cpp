@@ -397,8 +397,10 @@ TEST_F(NetworkValuesTest, InitialValuesOfAnObjectComeFromItsValues)
     ASSERT_NE(gain, nullptr);
     dynamic_cast<CCOMManagedContinuous*>(network->FindManagedValue(gain, 1))->law.SetValue(5.0);
     network->FindManagedValue(gain, 2)->intValue = 1;
-    std::vector<std::unique_ptr<CValuePacket>> packets = gain->CollectValuePackets();
-    ASSERT_EQ(packets.size(), 3u);
+    // The device's load takes the object's packets first, then the device's own.
+    ValuePacketList packets = CollectDownloadValues(*network, *device, *config, {});
+    ASSERT_GE(packets.size(), 3u);
+    packets.resize(3);
     std::unique_ptr<CValuePacket> expected = library.FindClass(kGain)->FindMethod(1)->MakeValuePacket();
     expected->SetFromDouble(5.0);
     for (const auto& packet : packets)
@@ -408,44 +410,7 @@ TEST_F(NetworkValuesTest, InitialValuesOfAnObjectComeFromItsValues)
     EXPECT_EQ(dynamic_cast<CWordValuePacket&>(*packets[2]).Value, 0) << "the default where nothing moved";
 }
 
-TEST_F(NetworkValuesTest, MacroOptionsMapToTheContainedObjects)
-{
-    CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
-    std::uint16_t inner = 0;
-    std::uint32_t code = 0x20000;
-    gain->MapOption(17, inner, code);
-    EXPECT_EQ(inner, 17);
-    EXPECT_EQ(code, 0u);
-
-    MacroDescriptor macro;
-    macro.Id = 0x10000;
-    macro.OptionExports = {{50, 0, 0x10000, 7, 1}, {51, 0, 0x20000, 8, 0}, {52, 0, 0x20000, 9, 1}};
-    CDEVProcessingObjectInstance object(CAES24Path("Net", "U1", "M1"), &macro, nullptr);
-    // The object starts with one setting per export; these stand in their place, with an
-    // export met twice.
-    ASSERT_EQ(object.Settings.size(), 3u);
-    object.Settings.clear();
-    for (std::uint16_t id : {50, 51, 52, 51}) {
-        auto setting = std::make_unique<CDEVOptionSetting>();
-        setting->Id = id;
-        setting->Value = static_cast<std::uint16_t>(id - 50);
-        object.Settings.push_back(std::move(setting));
-    }
-    std::vector<std::unique_ptr<CDEVOptionSetting>> settings;
-    object.GetOptionSettingsFor(0x20000, settings);
-    ASSERT_EQ(settings.size(), 2u) << "an export met again gives nothing";
-    EXPECT_EQ(settings[0]->Id, 8);
-    EXPECT_EQ(settings[0]->Value, 1);
-    EXPECT_EQ(settings[0]->Flag, 0);
-    EXPECT_EQ(settings[1]->Id, 9);
-    EXPECT_EQ(settings[1]->Flag, 1);
-    code = 0x20000;
-    object.MapOption(52, inner, code);
-    EXPECT_EQ(inner, 9);
-    EXPECT_EQ(code, 0x20000u);
-}
-
-TEST_F(NetworkValuesTest, AnObjectAnswersWithItsClassesOptionsAndContainedClasses)
+TEST_F(NetworkValuesTest, AnObjectAnswersWithItsClassesOptions)
 {
     CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
     ClassDescriptor& gainClass = *gain->GetClass();
@@ -465,23 +430,6 @@ TEST_F(NetworkValuesTest, AnObjectAnswersWithItsClassesOptionsAndContainedClasse
     PRSDescriptor* type = std::exchange(gain->DeviceType, nullptr);
     EXPECT_EQ(gain->CollectOptionDescriptors(), own);
     gain->DeviceType = type;
-    EXPECT_FALSE(gain->ExportsOption(4242));
-    EXPECT_EQ(gain->GetObjectClassId(0x20000), kGain) << "a plain class is its only object";
-
-    MacroDescriptor macro;
-    macro.Id = 0x10000;
-    auto exported = std::make_unique<OptionDescriptorRecord>();
-    exported->NameId = 50;
-    macro.Options.push_back(std::move(exported));
-    ContainedInstanceRecord contained;
-    contained.ClassId = kGain;
-    contained.Code = 0x20000;
-    macro.ContainedInstances.push_back(contained);
-    CDEVProcessingObjectInstance object(CAES24Path("Net", "U1", "M1"), &macro, nullptr);
-    EXPECT_TRUE(object.ExportsOption(50));
-    EXPECT_FALSE(object.ExportsOption(51));
-    EXPECT_EQ(object.GetObjectClassId(0x20005), kGain);
-    EXPECT_EQ(object.GetObjectClassId(0x30000), 0u) << "no contained object of that number";
 }
 
 class PatchTest : public NetworkValuesTest {

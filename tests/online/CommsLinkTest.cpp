@@ -1,8 +1,10 @@
 // Guards the whole road through our own comms process: a device search answered by every
 // simulated device, handles and names acknowledged, endpoints numbered 0, 1, 2 on every
-// start, and a stop that leaves no process behind.
+// start, runs of messages gathered into few writes arriving whole and in order, and a stop
+// that leaves no process behind.
 #include "LinkTestSupport.h"
 
+#include "comms/SimulationCommands.h"
 #include "online/DeviceMessageTypes.h"
 #include "platform/WireBytes.h"
 #include "platform/NamedEvent.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace korvalin;
@@ -167,11 +170,9 @@ TEST_F(CommsLink, RestartRenumbersEndpointsAndOfflineRoutesGoNowhere)
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);
     EXPECT_EQ(installed.ui.Boxes()[0].text, "The link to the devices was lost. The designer is now offline.");
     EXPECT_TRUE(ProcessGone(second));
-    session.GoOffline();  // offline: nothing, no box
-    EXPECT_EQ(installed.ui.Boxes().size(), 1u);
 }
 
-TEST_F(CommsLink, GoOfflineTellsTheUserAndStartNeedsADesign)
+TEST_F(CommsLink, StopTakesTheLinkDownAndStartNeedsADesign)
 {
     host.pcHandle.reset();
     EXPECT_FALSE(session.StartComms());
@@ -188,11 +189,9 @@ TEST_F(CommsLink, GoOfflineTellsTheUserAndStartNeedsADesign)
     EXPECT_TRUE(session.StopCommandState().enabled);
     EXPECT_TRUE(session.IndicatorShown(kIndicatorOnline));
     EXPECT_FALSE(session.IndicatorShown(kIndicatorOffline));
-    session.GoOffline();
+    session.StopComms();
     EXPECT_FALSE(session.IsOnline());
-    ASSERT_EQ(installed.ui.Boxes().size(), 1u);
-    EXPECT_EQ(installed.ui.Boxes()[0].text, "Going offline\n");
-    EXPECT_EQ(installed.ui.Boxes()[0].style, platform::kMbOk);
+    EXPECT_TRUE(session.IndicatorShown(kIndicatorOffline));
 }
 
 TEST_F(CommsLink, AFrameTooLongForTheDesignerIsNotSentAndTheLinkStaysUp)
@@ -220,5 +219,75 @@ TEST_F(CommsLink, AFrameTooLongForTheDesignerIsNotSentAndTheLinkStaysUp)
     installed.ui.RunPosted();
     EXPECT_TRUE(session.IsOnline());
     EXPECT_TRUE(installed.ui.Boxes().empty());
+    session.StopComms();
+}
+
+TEST_F(CommsLink, GatheredWritesReachEveryDeviceInOrderAndADeviceLeavingAmongThemIsHeard)
+{
+    // Three devices that answer every value set with a report of it.
+    ScratchFolder folder;
+    const std::string network = folder.Path() + "/network.txt";
+    {
+        std::ofstream out(network);
+        for (int d = 1; d <= 3; ++d)
+            out << "[device]\ntype = 4780\nname = Echo " << d << "\nid = 4B5600000000000" << d << "\necho = 1\n";
+    }
+    ::setenv("KORVALIN_COMMS_NETWORK", network.c_str(), 1);
+    const bool started = session.StartComms();
+    ::unsetenv("KORVALIN_COMMS_NETWORK");
+    ASSERT_TRUE(started);
+    // Handles a device range apart: device d answers at d << 24.
+    for (std::uint8_t d = 1; d <= 3; ++d) {
+        auto setHandle = DeviceId(d);
+        setHandle.insert(setHandle.end(), {d, 0, 0, 0});
+        Send(kBroadcastHandle, kMsgSetHandle, setHandle);
+    }
+    ASSERT_EQ(WaitFor(kMsgHandleAck, 3).size(), 3u);
+
+    // Each device's run of sets is more than one write holds; every set arrives, in order.
+    constexpr std::uint32_t kSets = 200;
+    auto sets = [](std::uint32_t device, std::uint32_t i) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(device), static_cast<std::uint8_t>(i)};
+    };
+    for (std::uint32_t d = 1; d <= 3; ++d) {
+        const GatheredLinkWrites together;
+        for (std::uint32_t i = 0; i < kSets; ++i)
+            Send(d << 24, 0x01000000 + i, sets(d, i));
+    }
+    auto reports = WaitFor(kMsgValueReport, 3 * kSets);
+    ASSERT_EQ(reports.size(), 3 * kSets);
+    std::map<std::uint32_t, std::uint32_t> next;
+    for (const DeviceMessage& report : reports) {
+        const std::uint32_t d = report.Source() >> 24;
+        const std::uint8_t* payload = report.Payload().data();
+        ASSERT_EQ(report.Payload().size(), 10u);
+        const std::uint32_t i = next[d]++;
+        EXPECT_EQ(wire::GetBe32(payload + 4), 0x01000000 + i) << "device " << d;
+        EXPECT_EQ(std::vector<std::uint8_t>(payload + 8, payload + 10), sets(d, i)) << "device " << d;
+    }
+    EXPECT_EQ(next, (std::map<std::uint32_t, std::uint32_t>{{1, kSets}, {2, kSets}, {3, kSets}}));
+
+    // A device that leaves the network in the middle of a gathered run: the designer hears it
+    // has gone, it takes nothing after, and the device after it still takes its value.
+    {
+        const GatheredLinkWrites together;
+        Send(2u << 24, 0x02000001, {0, 1});
+        const auto leave = comms::MakeSimulationCommand(comms::kSimLeave, {0x4B, 0x56, 0, 0, 0, 0, 0, 2});
+        EXPECT_TRUE(CommsEndpoint::Route(CommsEndpoint::kLinkId, CommsMessage(leave.data(), leave.size())));
+        Send(2u << 24, 0x02000002, {0, 2});
+        Send(3u << 24, 0x02000003, {0, 3});
+    }
+    auto gone = WaitFor(kMsgNotResponding, 1);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].Source(), 2u << 24);
+    reports = WaitFor(kMsgValueReport, 2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(wire::GetBe32(reports[0].Payload().data() + 4), 0x02000001u);
+    EXPECT_EQ(wire::GetBe32(reports[1].Payload().data() + 4), 0x02000003u);
+    // The link is whole: the device that stayed still answers a write of its own.
+    Send(3u << 24, 0x02000004, {0, 4});
+    reports = WaitFor(kMsgValueReport, 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Source(), 3u << 24);
     session.StopComms();
 }

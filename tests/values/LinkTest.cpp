@@ -6,7 +6,6 @@
 #include "classlib/ClassLibWriter.h"
 #include "classlib/CPRSException.h"
 #include "platform/File.h"
-#include "values/StateKey.h"
 
 namespace korvalin::test {
 namespace {
@@ -477,15 +476,6 @@ TEST_F(LinkTest, AMacroKeepsALinkWhoseMembersAreAllOnItsPanel)
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes().front().text,
               "For a link to work, it is currently necessary that all\ncontrols are on the macro control panel.");
-}
-
-TEST(StateKeys, UnknownStateNamesGiveNoKey)
-{
-    const std::vector<std::string> states = {"Day", "Night"};
-    EXPECT_EQ(FindStateKey(3, states, "Night"), std::optional<std::uint32_t>{3 * 65536 + 1});
-    EXPECT_EQ(FindStateKey(3, states, "night"), std::nullopt);
-    EXPECT_EQ(FindStateKey(3, states, "Evening"), std::nullopt);  // never the key of index 2
-    EXPECT_EQ(FindStateKey(3, {}, "Day"), std::nullopt);
 }
 
 TEST(LinkRecord, WritesAndReadsTheLibraryForm)

@@ -308,14 +308,15 @@ TEST_F(ValueTest, MinusOneHundredTwentyEightDecibelsNeverTurnsIntoOffOnItsWayBac
     level->law.SetLawType(kLawLinear);
     level->law.SetValueRange(-128.0, 10.0);
     level->law.SetValue(-128.0);
-    const std::uint32_t code = level->EncodeForDevice();
-    EXPECT_EQ(code & 0xFFFF, 0x8000u);  // what the device understands
+    // What the device is sent for the value (and understands).
+    const std::uint32_t code = EncodeWireValue(level->dataType, level->law.GetValue());
+    EXPECT_EQ(code & 0xFFFF, 0x8000u);
     EXPECT_EQ(level->DecodeFromDevice(code), -128.0);
 
     // A gain law's own off detent still reads back as off.
     auto* gain = MakeValue<CCOMManagedContinuous>(AddObject(300, 2048), 1);
     gain->law.SetValue(detent::kGainOff);
-    EXPECT_EQ(gain->DecodeFromDevice(gain->EncodeForDevice()), detent::kGainOff);
+    EXPECT_EQ(gain->DecodeFromDevice(EncodeWireValue(gain->dataType, gain->law.GetValue())), detent::kGainOff);
 }
 
 TEST_F(ValueTest, RebindFindsTheOwnerOrDropsAMissingOne)
