@@ -441,8 +441,7 @@ CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, s
     // The pending value was listed while this instance was being made: near the list's end.
     if (auto listed = std::find(values_.rbegin(), values_.rend(), pending); listed != values_.rend())
         *listed = wrapper;
-    valueIndex_.Remove(pending);
-    valueIndex_.Add(wrapper);
+    valueIndex_.Replace(pending, wrapper);
     std::replace(pending_.begin(), pending_.end(), pending, wrapper);
     auto dropFrom = [&](std::vector<Identity>& outputs) {
         std::erase_if(outputs, [&](const Identity& o) { return o.IsEqual(*pending); });

@@ -88,6 +88,23 @@ void ValueIndex::Remove(const CCOMManagedAES24Link* value)
         }
 }
 
+void ValueIndex::Replace(const CCOMManagedAES24Link* value, CCOMManagedAES24Link* replacement)
+{
+    if (stale_ || slots_.empty())
+        return;
+    const Possession* owner = OwnerOf(*value);
+    if (owner && owner == OwnerOf(*replacement) && value->methodCode == replacement->methodCode) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = Hash(owner, value->methodCode) & mask; slots_[i] != nullptr; i = (i + 1) & mask)
+            if (slots_[i] == value) {
+                slots_[i] = replacement;
+                return;
+            }
+    }
+    Remove(value);
+    Add(replacement);
+}
+
 CCOMManagedAES24Link* ValueIndex::Find(const Possession* owner, std::uint32_t methodCode) const
 {
     if (slots_.empty() || !owner)

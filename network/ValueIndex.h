@@ -22,6 +22,10 @@ class ValueIndex {
 public:
     void Add(CCOMManagedAES24Link* value);
     void Remove(const CCOMManagedAES24Link* value);
+    /// Puts `replacement`, of the same owner and method code, in the place of `value`: a
+    /// removal and an addition would leave a removed slot, and the searches lengthened by
+    /// such slots had the table rebuilt at its size again and again while a design was built.
+    void Replace(const CCOMManagedAES24Link* value, CCOMManagedAES24Link* replacement);
     /// The value with that owner and method code, or null. Call only when not stale.
     CCOMManagedAES24Link* Find(const Possession* owner, std::uint32_t methodCode) const;
     void Rebuild(const std::vector<CCOMManagedAES24Link*>& values);

@@ -179,7 +179,7 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
         return;
     }
     Clock::duration total{}, local{};
-    CpuTime busy;
+    CpuTime busy, busyLocal;
     design.networkHost->messages = 0;
     long missed = 0;
     long writes = 0;
@@ -190,6 +190,7 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
         const long writesAtStart = WriteCalls();
         design.preset->Recall(true);
         const auto recalled = Clock::now();
+        busyLocal += CpuTime::Now() - busyAtStart;
         missed += static_cast<long>(design.preset->SendToDevices(*design.services).size());
         if (!design.Fence(-20.0 - (i++ % 10))) {
             state.SkipWithError("the devices did not answer");
@@ -211,15 +212,21 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
     const double userMs = ms(busy.user).count() / n;
     const double systemMs = ms(busy.system).count() / n;
     const double share = totalMs > 0 ? (userMs + systemMs) / totalMs : 0;
+    // The devices' part alone: the values sent and the last device's answer awaited.
+    const double onlineMs = totalMs - ms(local).count() / n;
+    const double onlineBusyMs = userMs + systemMs - ms(busyLocal.user + busyLocal.system).count() / n;
+    const double onlineShare = onlineMs > 0 ? onlineBusyMs / onlineMs : 0;
     state.counters["recall_ms"] = totalMs;
     state.counters["designer_share"] = share;
+    state.counters["online_share"] = onlineShare;
     std::printf("recall of a preset of %zu values over %d devices (at least %zu values each): %.1f ms, of which "
                 "%.1f ms putting the design's values back; %ld messages in %ld writes; the designer busy %.1f ms "
                 "(%.1f ms user, %.1f ms system): %.1f %% of the recall (aim: under 10 %%), the rest waiting on "
-                "comms and the devices\n",
+                "comms and the devices; sending and the devices' answer %.1f ms, the designer busy %.1f ms of it "
+                "(%.1f %%)\n",
                 design.preset->stores.size(), kDevices, design.fewest, totalMs, ms(local).count() / n,
                 design.networkHost->messages / static_cast<long>(n), writes / static_cast<long>(n),
-                userMs + systemMs, userMs, systemMs, share * 100);
+                userMs + systemMs, userMs, systemMs, share * 100, onlineMs, onlineBusyMs, onlineShare * 100);
 }
 
 }  // namespace
