@@ -498,19 +498,19 @@ TEST_F(DocumentTest, AddDeviceWarnsAtTheRecommendedLimitAndNamesTheDevice)
     EXPECT_NE(doc->AddDevice(), nullptr);
 }
 
-TEST_F(DocumentTest, TheDeviceCommandAddsADeviceOnlyWhenOneIsChosen)
+TEST_F(DocumentTest, AddDeviceAddsADeviceOnlyWhenOneIsChosen)
 {
     auto doc = NewDesign();
     FakeWindows windows;
     doc->SetWindows(&windows);
     doc->SetModifiedFlag(false);
-    EXPECT_TRUE(doc->RouteCommand(doc_cmd::kAddDevice));
+    EXPECT_EQ(doc->AddDevice(), nullptr);
     EXPECT_TRUE(windows.asked);
     EXPECT_TRUE(doc->Network()->GetDevices().empty()) << "the dialog was cancelled";
     EXPECT_FALSE(doc->IsModified());
 
     windows.pick = DeviceTypes().front();
-    EXPECT_TRUE(doc->RouteCommand(doc_cmd::kAddDevice));
+    EXPECT_NE(doc->AddDevice(), nullptr);
     ASSERT_EQ(doc->Network()->GetDevices().size(), 1u);
     EXPECT_EQ(doc->Network()->GetDevices().front()->ClassId, windows.pick->Id);
     EXPECT_TRUE(doc->IsModified());
