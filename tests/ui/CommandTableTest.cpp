@@ -767,6 +767,53 @@ TEST_F(CommandTable, TheNextDesignerInTheProcessStartsAsTheFirstDid)
 namespace korvalin {
 namespace {
 
+TEST_F(CommandTable, AControlPanelOpenedAgainShowsItsPagesOnce)
+{
+    // The equaliser's two panels make one window of two pages.
+    CDEVProcessingObjectInstance* eq =
+        App().Document().Network()->AddProcessingObject(310, Rack().Configurations[0].get(), &Rack());
+    ASSERT_NE(eq, nullptr);
+    CAPPKorvalinDoc& document = App().Document();
+    auto panelWindows = [this] {
+        std::vector<mapwin::ui::MapWindow*> found;
+        for (QMdiSubWindow* sub : Client().subWindowList())
+            if (auto* map = dynamic_cast<mapwin::ui::MapWindow*>(sub->widget()); map && map->Frame().IsControlPanel())
+                found.push_back(map);
+        return found;
+    };
+    DesignPage* first = document.OpenControlPanel(*eq, 0);
+    ASSERT_NE(first, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(panelWindows().size(), 1u);
+    const int tabs = panelWindows().front()->Tabs().count();
+    ASSERT_EQ(tabs, 2);
+    const std::size_t pages = document.pages.size();
+
+    for (const char* how : {"while it is open", "after it was closed"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "after it was closed") {
+            uikit::ui::OuterFrameOf(panelWindows().front())->close();
+            QApplication::processEvents();
+            ASSERT_TRUE(panelWindows().empty());
+        }
+        ASSERT_NE(document.OpenControlPanel(*eq, 1), nullptr);
+        QApplication::processEvents();
+        ASSERT_EQ(panelWindows().size(), 1u);
+        EXPECT_EQ(panelWindows().front()->Tabs().count(), tabs);
+        EXPECT_EQ(panelWindows().front()->Tabs().currentIndex(), 1);
+        EXPECT_EQ(document.pages.size(), pages);
+    }
+    // The panel opened again, to look at.
+    const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "example";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(panelWindows().front()->grab().save(QString::fromStdString((folder / "panel-opened-again.png").string())));
+}
+
+}  // namespace
+}  // namespace korvalin
+namespace korvalin {
+namespace {
+
 TEST_F(CommandTable, OverTheNetworkWindowDeviceIsGreyedAndButtonSetupOpensTheSerialTab)
 {
     App().Document().Network()->SelectDevice(&Rack());
