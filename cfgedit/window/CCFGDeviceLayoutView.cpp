@@ -398,6 +398,12 @@ bool CCFGDeviceLayoutView::OnKeyDown(int key, unsigned modifiers)
     return (modifiers & (uikit::kModCtrl | uikit::kModAlt)) == 0;
 }
 
+void CCFGDeviceLayoutView::OnKeyUp(int key, unsigned modifiers)
+{
+    if (model_)
+        model_->OnKeyUp(key, 1, modifiers, ScrollPosition());
+}
+
 void CCFGDeviceLayoutView::OnRButtonDown(unsigned, gfx::Point p)
 {
     if (!model_ || model_->readOnly)

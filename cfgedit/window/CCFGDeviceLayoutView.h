@@ -120,6 +120,7 @@ public:
     void OnMouseMove(unsigned flags, gfx::Point p) override;
     void OnRButtonDown(unsigned flags, gfx::Point p) override;
     bool OnKeyDown(int key, unsigned modifiers) override;
+    void OnKeyUp(int key, unsigned modifiers) override;
     void OnTimer(int id) override;
     void OnActivateView(bool active) override;
 
