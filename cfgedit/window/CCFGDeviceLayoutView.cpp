@@ -559,6 +559,4 @@ void CCFGDeviceLayoutView::DropProcessingObject(std::uint32_t classId, gfx::Poin
     RestartResourceCheck();
 }
 
-void CCFGDeviceLayoutView::Changed() { InvalidateAll(); }
-
 }  // namespace korvalin::cfgwin

@@ -207,7 +207,6 @@ private:
     void MeteringTick();
     /// Holds the level value of `device` (none: lets go of the one held).
     void HoldProbeMeter(CDEVDeviceInstance* device);
-    void Changed();
 
     class ProbeMeterHolder;
 

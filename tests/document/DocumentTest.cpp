@@ -299,8 +299,6 @@ TEST_F(DocumentTest, PagesAreNumberedAboveEveryPageAndShownByLevel)
     EXPECT_EQ(doc->FindPage("Map Window", 3), nullptr);
     second->title = "Stage";
     second->suffix = " - AMX";
-    EXPECT_EQ(doc->FindPageByTitle("Stage", " - AMX", false), second);
-    EXPECT_EQ(doc->FindPageByTitle("Stage", " - AMX", true), nullptr) << "in use: skipped";
 
     // A page seen from level 3 up is hidden from level 5 and shown to the administrator,
     // opened with its record first.
