@@ -217,26 +217,16 @@ public:
             ui.Enable(g_windows && app.HasDesign() && app.Document().Network() &&
                       app.Document().Network()->GetSelectedDevice());
         });
-        // Button Setup... opens the page designer of the selected remote panel.
-        app.OnCommand(dcmd::kButtonSetup, [&app] {
-            if (g_windows && app.HasDesign())
-                g_windows->OpenButtonSetupWindow(app.Document());
-        });
-        app.OnCommandUpdate(dcmd::kButtonSetup, [&app](uikit::CommandUi& ui) {
-            ui.Enable(g_windows && app.HasDesign() && g_windows->CanSetUpButtons(app.Document()));
-        });
-        // Control Ports... and Serial... open the two tabs of the selected device's control-port
-        // window.
-        for (auto [id, tab] : {std::pair{dcmd::kControlPorts, 0}, std::pair{dcmd::kSerial, 1}}) {
+        // Control Ports..., Serial... and Button Setup... open the selected device's control-port
+        // window on its first or second tab; a remote panel's is its one tab of button setup.
+        for (auto [id, tab] : {std::pair{dcmd::kControlPorts, 0}, std::pair{dcmd::kSerial, 1},
+                               std::pair{dcmd::kButtonSetup, 1}}) {
             app.OnCommand(id, [&app, tab = tab] {
                 if (g_windows && app.HasDesign())
                     g_windows->OpenControlPortWindow(app.Document(), tab);
             });
             app.OnCommandUpdate(id, [&app](uikit::CommandUi& ui) {
-                const CDEVDeviceInstance* device = app.HasDesign() && app.Document().Network()
-                                                       ? app.Document().Network()->GetSelectedDevice()
-                                                       : nullptr;
-                ui.Enable(g_windows && device && device->GetCurrentConfiguration());
+                ui.Enable(g_windows && app.HasDesign() && g_windows->CanOpenControlPortWindow(app.Document()));
             });
         }
         // Rename belongs to the active map window's frame, Delete to the document; the document

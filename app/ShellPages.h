@@ -75,11 +75,6 @@ public:
     virtual void OpenConfigurationWindow(CAPPKorvalinDoc&) {}
     /// Closes every configuration window of the design (their panes hold its devices).
     virtual void CloseConfigurationWindows(CAPPKorvalinDoc&) {}
-    /// *Button Setup...*: the page designer of the design's selected remote-panel device,
-    /// brought to the front or opened; false when the selected device has no pages.
-    virtual bool OpenButtonSetupWindow(CAPPKorvalinDoc&) { return false; }
-    /// Whether the design's selected device is a remote panel whose pages can be set up.
-    virtual bool CanSetUpButtons(CAPPKorvalinDoc&) { return false; }
     /// Closes every page designer of the design (their views edit its devices).
     virtual void CloseButtonSetupWindows(CAPPKorvalinDoc&) {}
     /// Brings the design's macro creation window to the front; false when it has none.
@@ -88,9 +83,13 @@ public:
     virtual void OpenMacroWindow(CAPPKorvalinDoc&) {}
     /// Closes the design's macro creation window (its panes hold the design's pages).
     virtual void CloseMacroWindow(CAPPKorvalinDoc&) {}
-    /// *Control Ports...* (tab 0) and *Serial...* (tab 1): the control-port window of the
-    /// design's selected device, brought to the front on that tab or opened.
+    /// *Control Ports...* (tab 0), *Serial...* and *Button Setup...* (tab 1): the control-port
+    /// window of the design's selected device, brought to the front on that tab or opened; for a
+    /// remote panel, the page designer of its pages.
     virtual void OpenControlPortWindow(CAPPKorvalinDoc&, int /*tab*/) {}
+    /// Whether the design's selected device has a control-port window: a current configuration,
+    /// or remote-panel pages to set up.
+    virtual bool CanOpenControlPortWindow(CAPPKorvalinDoc&) { return false; }
     /// Closes every control-port window of the design (their views hold its devices).
     virtual void CloseControlPortWindows(CAPPKorvalinDoc&) {}
     /// Runs a command of the design's active map window (its frame's own); false when there is

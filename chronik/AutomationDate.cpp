@@ -61,12 +61,4 @@ std::tm AutomationDateToTm(double date)
     return tm;
 }
 
-double TmToAutomationDate(const std::tm& tm)
-{
-    const std::int64_t days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                                            static_cast<unsigned>(tm.tm_mday)) + kEpochOffsetDays;
-    const double time = (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
-    return days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
-}
-
 }  // namespace korvalin

@@ -8,7 +8,4 @@ namespace korvalin {
 /// time of day), rounded to the second as the list shows it; tm_wday is filled for "%A".
 std::tm AutomationDateToTm(double date);
 
-/// The automation date of calendar fields (no time zone: the date is the device's wall clock).
-double TmToAutomationDate(const std::tm& tm);
-
 }  // namespace korvalin

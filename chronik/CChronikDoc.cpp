@@ -42,7 +42,7 @@ void OpenTable(std::unique_ptr<Recordset>& recordset, ChronikDatabase& database)
 }  // namespace
 
 CChronikDoc::CChronikDoc(ChronikSettings& settings, const ChronikClock& clock, std::string defaultDatabasePath)
-    : settings_(settings), clock_(clock), defaultPath_(std::move(defaultDatabasePath)), copy_(&BackupFiles::CopyFile),
+    : settings_(settings), clock_(clock), defaultPath_(std::move(defaultDatabasePath)), copy_(&CChronikDoc::CopyFile),
       creationTime_(&FileCreationTime),
       compact_([](ChronikDatabase& database, const std::string& destination) { database.CompactInto(destination); }),
       replace_([](const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; })

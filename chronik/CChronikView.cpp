@@ -259,12 +259,6 @@ void CChronikView::Refilter()
         ApplyBoxes();
 }
 
-void CChronikView::RefreshFilterLists()
-{
-    if (!Refused())
-        Guarded([this] { RefreshBoxes(); });
-}
-
 void CChronikView::RefreshBoxes()
 {
     Wait wait;

@@ -82,8 +82,9 @@ public:
     bool IsInitialised() const { return initialised_; }
     bool IsUnusable() const { return unusable_; }
 
+    /// The list filled afresh from the database, the boxes as they are. Only the benchmark
+    /// calls it (the fill alone); the commands fill inside their own guarded work.
     void FillList();
-    void RefreshFilterLists();
     /// The operator chose an entry of a filter box.
     void SelectFilter(Box box, int index);
     void OnColumnClick(int column);
@@ -146,7 +147,7 @@ private:
     template <class Work>
     bool Guarded(Work&& work);
     void Recover(const std::exception& failure);
-    // The throwing bodies of FillList and RefreshFilterLists.
+    // The throwing bodies of filling the list and refreshing the filter boxes.
     void FillRows();
     void RefreshBoxes();
     void MergeNewEvents();

@@ -120,10 +120,4 @@ double FilterSection::Magnitude(double frequency) const
     return std::sqrt(b);
 }
 
-void FilterSection::SetShelfSlope(std::int16_t code)
-{
-    if (!IsBell())
-        qOrSlope_ = (code / 3) * 0.2;
-}
-
 } // namespace korvalin::controls

@@ -33,9 +33,6 @@ public:
     int SetShelf(double frequency, double gainDb, double slope);
     /// Linear magnitude at `frequency` Hz; 1.0 when bypassed, invalid or not computable.
     double Magnitude(double frequency) const;
-    /// Sets S = (code / 3) x 0.2 for shelves; the caller calls SetShelf next. Only tests call it:
-    /// the equaliser's graph passes S to SetShelf itself.
-    void SetShelfSlope(std::int16_t code);
 
     bool IsBell() const { return type_ == kBell || type_ == kBellAsymmetricCut; }
     bool IsValid() const { return (flags_ & kInvalidFlag) == 0; }

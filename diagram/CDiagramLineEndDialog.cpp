@@ -103,15 +103,4 @@ Rect CDiagramLineEndDialog::PlaceOffObject(const Rect& dialogScreen, gfx::Size s
     return w;
 }
 
-void CDiagramLineEndDialog::OnBlink(gfx::DeviceContext& dc)
-{
-    if (blinkState_ == 1) {
-        dc.FillSolidRect(objectRect_, gfx::kBlack);
-        blinkState_ = 0;
-    } else {
-        dc.FillSolidRect(objectRect_, gfx::kWhite);
-        blinkState_ = 1;
-    }
-}
-
 }  // namespace korvalin::diagram

@@ -33,8 +33,6 @@ public:
     /// The dialog was shown at `dialogScreen` on a screen of `screen` size: where it moves to
     /// so that it does not cover the object.
     Rect PlaceOffObject(const Rect& dialogScreen, gfx::Size screen) const;
-    /// One blink: fills the object square alternately white and black in `dc`.
-    void OnBlink(gfx::DeviceContext& dc);
     /// One tick of the blink timer while the prompt shows: the view's square takes the next
     /// colour, white first.
     void OnTimer();
@@ -42,7 +40,6 @@ public:
     std::optional<Rect> PlaceWhenShown(const Rect& window, gfx::Size screen) const override;
 
     const Rect& ObjectRect() const { return objectRect_; }
-    int BlinkState() const { return blinkState_; }
 
     static uikit::DialogTemplate Layout();
 

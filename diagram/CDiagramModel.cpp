@@ -250,12 +250,6 @@ void CDiagramModel::DrawPortDragHandles(CDiagramItem* item, gfx::DeviceContext& 
         port->DrawDragHandle(dc, item->firstDraw != 0, port->Position() - offset);
 }
 
-void CDiagramModel::DrawGrid(gfx::DeviceContext& dc, bool erase, Point offset)
-{
-    Rect client = view_ && view_->Host() ? view_->Host()->ClientRect() : dc.DeviceBounds();
-    DrawGridArea(dc, client.Offset(offset.x, offset.y), erase);
-}
-
 void CDiagramModel::DrawGridInClip(gfx::DeviceContext& clip, gfx::DeviceContext& dc, bool erase)
 {
     DrawGridArea(dc, clip.GetClipBox(), erase);
@@ -577,7 +571,6 @@ int CDiagramModel::CountSelectedWires() const
     return static_cast<int>(std::count_if(wires_.begin(), wires_.end(), [](CDiagramWire* w) { return w->selected != 0; }));
 }
 
-void CDiagramModel::GetItemScreenRect(CDiagramItem* item, Rect& r, Point offset) { r = item->DisplayRect().Offset(-offset.x, -offset.y); }
 
 void CDiagramModel::InvalidateSelection(Point offset, int current)
 {

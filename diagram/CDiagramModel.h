@@ -68,8 +68,8 @@ public:
     /// The context gestures draw their XOR feedback into (the view's client area); none: no
     /// feedback is drawn.
     void SetFeedbackContext(gfx::DeviceContext* dc) { feedback_ = dc; }
-    void DrawGrid(gfx::DeviceContext& dc, bool erase, Point offset);
-    /// The same over the clip box of `clip`, drawing into `dc`.
+    /// The grid dots (white behind them when `erase`) over the clip box of `clip`, drawing
+    /// into `dc`: the views draw off screen, one clip box at a time.
     void DrawGridInClip(gfx::DeviceContext& clip, gfx::DeviceContext& dc, bool erase);
     void DrawPorts(CDiagramItem* item, gfx::DeviceContext& dc);
     void DrawPortDragHandles(CDiagramItem* item, gfx::DeviceContext& dc, Point offset);
@@ -113,7 +113,6 @@ public:
     CDiagramItem* GetSingleSelectedItem() const;
     int CountSelectedItems() const;
     int CountSelectedWires() const;
-    void GetItemScreenRect(CDiagramItem* item, Rect& r, Point offset);
     void InvalidateSelection(Point offset, int current);
     void SetLocked(int mode, int value, Point offset);
     void TimerToSelectedItem(int timerId);

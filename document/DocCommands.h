@@ -6,9 +6,6 @@ namespace korvalin::doc_cmd {
 
 using uikit::CommandId;
 
-/// "Device...": the map windows place a block for the new device; without one the document
-/// adds the device alone.
-inline constexpr CommandId kAddDevice = 32774;
 inline constexpr CommandId kNewWindow = 32778;
 inline constexpr CommandId kGoTo = 32781;
 inline constexpr CommandId kPresetView = 32786;

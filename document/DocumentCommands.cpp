@@ -40,15 +40,6 @@ void CAPPKorvalinDoc::AddCommands()
     OnCommand(doc_cmd::kGoTo, [this] { OnGoTo(); });
     OnCommand(doc_cmd::kPresetView, [this] { OnShowWindow(Window::Presets); });
     OnCommand(doc_cmd::kMapCombo, [this] { OnMapComboChanged(); });
-    // An active map window takes the command first (it places a block for the device); the
-    // document's own route adds the device to the design without placing it anywhere.
-    OnCommand(doc_cmd::kAddDevice, [this] {
-        if (AddDevice()) {
-            SetModifiedFlag(true);
-            UpdateAllViews(nullptr);
-        }
-    });
-    OnCommandUpdate(doc_cmd::kAddDevice, [this](uikit::CommandUi& ui) { ui.Enable(network_ != nullptr); });
     OnCommand(doc_cmd::kNewWindow, [this] { OnNewWindow(); });
     OnCommandUpdate(doc_cmd::kNewWindow, [](uikit::CommandUi& ui) { ui.Enable(true); });
     OnCommand(doc_cmd::kDeleteMapWindow, [this] { OnDeleteMapWindow(); });

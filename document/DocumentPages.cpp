@@ -69,18 +69,6 @@ DesignPage* CAPPKorvalinDoc::FindPage(const std::string& typeName, std::int32_t 
     return nullptr;
 }
 
-DesignPage* CAPPKorvalinDoc::FindPageByTitle(const std::string& title, const std::string& suffix, bool skipInUse) const
-{
-    const std::string wanted = title + suffix;
-    for (const auto& page : pages) {
-        if (skipInUse && page->inUse)
-            continue;
-        if (page->GetTitle(true) == wanted)
-            return page.get();
-    }
-    return nullptr;
-}
-
 int CAPPKorvalinDoc::CollectPages(const std::string& typeName, std::vector<DesignPage*>& list) const
 {
     list.clear();

@@ -673,7 +673,7 @@ bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* promp
         platform::DiskFile disk(path, platform::DiskFile::Mode::Read);
         ReadProgressFile file(disk, std::filesystem::path(path).filename().string());
         platform::Archive archive(file, platform::Archive::Mode::Load, kArchiveBuffer, this);
-        ReadDesignFile(archive);
+        Serialize(archive);
     } catch (const platform::ArchiveException&) {
         platform::Ui().MessageBox("Unexpected file format.");
         return false;
@@ -734,7 +734,7 @@ bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
         {
             platform::DiskFile file(temp.string(), platform::DiskFile::Mode::Write);
             platform::Archive archive(file, platform::Archive::Mode::Store, kArchiveBuffer, this);
-            WriteDesignFile(archive);
+            Serialize(archive);
             archive.Close();
             file.Flush();
             file.Close();

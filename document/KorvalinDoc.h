@@ -102,6 +102,7 @@ public:
     /// Releases the design's objects: the registry's shut-down, then every object.
     void OnCloseDocument();
 
+    /// The design file: written when storing, read when loading; opening and saving go through it.
     void Serialize(platform::Archive& archive);
     void WriteDesignFile(platform::Archive& archive);
     void ReadDesignFile(platform::Archive& archive);
@@ -128,7 +129,6 @@ public:
     /// A new "Map Window" page, added with AddMapPage (owned by the document).
     DesignPage* NewMapPage();
     DesignPage* FindPage(const std::string& typeName, std::int32_t number) const;
-    DesignPage* FindPageByTitle(const std::string& title, const std::string& suffix, bool skipInUse) const;
     int CollectPages(const std::string& typeName, std::vector<DesignPage*>& list) const;
     /// The cables of the design's "Map Window" pages, page by page, for the kit list.
     std::vector<DesignCable> CollectCables() const;
@@ -202,7 +202,10 @@ public:
     /// The windows showing the document (not owned; null for none).
     void SetWindows(DocumentWindows* windows) { windows_ = windows; }
     DocumentWindows* Windows() const { return windows_; }
+    /// The value of the title-block field named `nameInOut`, put in its place; false (and the
+    /// name left) when the design has no such field.
     bool GetTitleBlockField(std::string& nameInOut) const;
+    /// Sets the field's value, appending the field when it is new (then false).
     bool SetTitleBlockField(const std::string& name, const std::string& value);
 
     /// The blocks filled by other parts of the designer.

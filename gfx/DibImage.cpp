@@ -1,6 +1,5 @@
 #include "gfx/DibImage.h"
 
-#include "gfx/DeviceContext.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/WireBytes.h"
@@ -369,13 +368,6 @@ bool WriteDibAsBmp(DibImage& dib, platform::Archive& archive)
     std::vector<std::uint8_t> bytes = dib.ToBmpBytes();
     archive.Write(bytes.data(), bytes.size());
     return true;
-}
-
-void StretchDib(DeviceContext& dc, const Rect& dest, const DibImage& dib, const Rect& src)
-{
-    if (dib.IsNull())
-        return;
-    dc.DrawBitmap(dib.ToBitmap(), dest, src);
 }
 
 }  // namespace korvalin::gfx

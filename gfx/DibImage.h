@@ -17,8 +17,6 @@ class File;
 
 namespace korvalin::gfx {
 
-class DeviceContext;
-
 /// Bad or truncated bitmap data: the message says what is wrong.
 class DibFormatError : public std::runtime_error {
 public:
@@ -117,8 +115,5 @@ inline int DibNumColours(const DibImage& dib) { return dib.NumColours(); }
 inline std::size_t DibColourTableSize(const DibImage& dib) { return dib.ColourTableSize(); }
 /// The palette of an indexed DIB: one colour per table entry; empty without a table.
 inline std::vector<Colour> DibToPalette(const DibImage& dib) { return dib.Palette(); }
-/// Draws `src` of the DIB (in its own top-down pixel rectangle) stretched into `dest`, nearest
-/// pixel; nothing for a null DIB.
-void StretchDib(DeviceContext& dc, const Rect& dest, const DibImage& dib, const Rect& src);
 
 }  // namespace korvalin::gfx

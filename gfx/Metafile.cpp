@@ -138,23 +138,6 @@ void Metafile::WalkWindows()
     }
 }
 
-int SniffImageFile(const std::string& path)
-{
-    platform::DiskFile file;
-    if (!file.TryOpen(path, platform::DiskFile::Mode::Read))
-        return 0;
-    std::uint8_t head[44] = {};
-    std::size_t n = file.Read(head, sizeof head);
-    if (n >= 2 && head[0] == 'B' && head[1] == 'M')
-        return 1;
-    if (n >= 4 && (std::memcmp(head, "EMF ", 4) == 0 || GetLe32(head) == Metafile::kPlaceableKey))
-        return 2;
-    // An enhanced metafile carries its signature at byte 40, not at its start.
-    if (n >= 44 && GetLe32(head + 40) == Metafile::kEnhancedSignature)
-        return 2;
-    return 0;
-}
-
 std::optional<Metafile> LoadMetafileFile(const std::string& path)
 {
     platform::DiskFile file;

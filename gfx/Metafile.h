@@ -75,10 +75,6 @@ private:
     int unitsPerInch_ = 0;
 };
 
-/// Whether a file is a bitmap (1: begins "BM"), a metafile (2: " EMF" at its start or the
-/// placeable key) or neither (0, also when it cannot be read).
-int SniffImageFile(const std::string& path);
-
 /// Loads an ".emf" or ".wmf" file. On failure shows the reason in a message box (the open
 /// error with its system error number, or the conversion failure) and returns nothing.
 std::optional<Metafile> LoadMetafileFile(const std::string& path);

@@ -25,23 +25,11 @@ gfx::Rect Fitted(gfx::Size picture, const gfx::Rect& area)
 
 }  // namespace
 
-void CPictureStatic::SetBitmap(std::optional<gfx::Bitmap> bitmap)
-{
-    bitmap_ = std::move(bitmap);
-    image_ = nullptr;
-}
-
-void CPictureStatic::SetImage(CCOMManagedResource* image)
-{
-    image_ = image;
-    bitmap_.reset();
-}
+void CPictureStatic::SetImage(CCOMManagedResource* image) { image_ = image; }
 
 gfx::Rect CPictureStatic::PictureRect(gfx::Rect client) const
 {
     const gfx::Rect area = client.Inflate(-1, -1);
-    if (bitmap_ && !bitmap_->IsNull())
-        return stretch ? area : Fitted(bitmap_->GetSize(), area);
     if (!image_)
         return {};
     if (image_->GetImageKind() == kImageBitmap)
@@ -60,20 +48,15 @@ void CPictureStatic::OnPaint(gfx::DeviceContext& dc)
 {
     const gfx::Rect client = ClientRect();
     dc.FillSolidRect(client, kBackground);
-    const gfx::Rect target = PictureRect(client);
-    if (bitmap_ && !bitmap_->IsNull())
-        dc.DrawBitmap(*bitmap_, target, bitmap_->Bounds());
-    else if (image_)
-        image_->Draw(dc, target);
+    if (image_)
+        image_->Draw(dc, PictureRect(client));
 }
 
 gfx::Colour CPictureStatic::ColourAt(gfx::Rect client, gfx::Point p) const
 {
     const gfx::Rect target = PictureRect(client);
-    const gfx::Bitmap* picture = bitmap_ ? &*bitmap_ : nullptr;
-    if (!picture)
-        if (auto* bitmap = dynamic_cast<const CCOMManagedBitmap*>(image_))
-            picture = &bitmap->Image();
+    const auto* bitmap = dynamic_cast<const CCOMManagedBitmap*>(image_);
+    const gfx::Bitmap* picture = bitmap ? &bitmap->Image() : nullptr;
     if (!picture || picture->IsNull() || !target.Contains(p))
         return kBackground;
     const int x = static_cast<int>(static_cast<long long>(p.x - target.left) * picture->Width() / target.Width());

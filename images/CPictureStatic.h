@@ -10,14 +10,13 @@ namespace korvalin {
 
 class CCOMManagedResource;
 
-/// @brief The picture control of the image dialogs: shows a bitmap or a shared image on grey,
-/// fitted (an image smaller than the control keeps its size) or stretched. At most one of
-/// bitmap and image is shown; setting one clears the other. The owner repaints it after a change.
+/// @brief The picture control of the image dialogs: shows a shared image on grey, fitted (an
+/// image smaller than the control keeps its size) or stretched. The owner repaints it after a
+/// change.
 class CPictureStatic : public uikit::Window {
 public:
     static constexpr gfx::Colour kBackground = 0xC0C0C0;
 
-    void SetBitmap(std::optional<gfx::Bitmap> bitmap);
     void SetImage(CCOMManagedResource* image);
     CCOMManagedResource* GetImage() const { return image_; }
     /// 0 fits, 1 stretches.
@@ -38,7 +37,6 @@ public:
     std::function<void(gfx::Point)> onClick;
 
 private:
-    std::optional<gfx::Bitmap> bitmap_;
     CCOMManagedResource* image_ = nullptr;
 };
 

@@ -375,16 +375,4 @@ int cCVSNumericAttributes::ParseValueWithUnits()
     return parsed ? 1 : 0;
 }
 
-bool cCVSNumericAttributes::MatchUnitsSuffix(std::string_view text, std::int32_t& domain, std::int32_t& units,
-                                             bool& prefixAllowed)
-{
-    const std::optional<UnitsSuffix> s = mapwin::MatchUnitsSuffix(text);
-    if (!s)
-        return false;
-    domain = s->domain;
-    units = s->units;
-    prefixAllowed = s->prefixAllowed;
-    return true;
-}
-
 }  // namespace korvalin::mapwin

@@ -46,11 +46,6 @@ int PointSizeOfFont(const gfx::LogFont& font, int pixelsPerInch)
     return -((font.height * 72 - pixelsPerInch / 2) / pixelsPerInch);
 }
 
-bool IsSameLogFont(const gfx::LogFont& a, const gfx::LogFont& b)
-{
-    return a.ToRecord() == b.ToRecord();
-}
-
 void CopyLogFont(gfx::LogFont& destination, const gfx::LogFont& source)
 {
     destination = source;

@@ -28,7 +28,6 @@ public:
     int FormatValueWithUnits();
     /// Sets the value from the text; 0 (and the value 0) when it cannot be read.
     int ParseValueWithUnits();
-    static bool MatchUnitsSuffix(std::string_view text, std::int32_t& domain, std::int32_t& units, bool& prefixAllowed);
 
     ValueTextFormat Format() const;
 

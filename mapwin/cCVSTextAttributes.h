@@ -18,8 +18,6 @@ gfx::LogFont PointFont(const std::string& face, int tenths, int pixelsPerInch = 
 /// The point size a font's height shows (the height rounded half away from zero).
 int PointSizeOfFont(const gfx::LogFont& font, int pixelsPerInch = kScreenPixelsPerInch);
 
-/// True when the two 60-byte records are equal word for word.
-bool IsSameLogFont(const gfx::LogFont& a, const gfx::LogFont& b);
 void CopyLogFont(gfx::LogFont& destination, const gfx::LogFont& source);
 
 /// Horizontal and vertical justification (the Text page's lists by index).

@@ -8,7 +8,6 @@
 #include "model/UndoHistory.h"
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"
-#include "values/PresetStores.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -99,11 +98,8 @@ bool CDEVInfo::DeleteDevice(CDEVDeviceInstance* device)
             configuration->Objects.clear();
         for (CDEVProcessingObjectInstance* object : objects)
             Registry().RemoveOwned(object, this);
-        if (!objects.empty()) {
-            // The stores drop the values that went, in one pass each.
-            PossessionNotice purge(kNoticePurgeMissingStores);
-            NotifyNetwork(purge);
-        }
+        if (!objects.empty())
+            TellStoresValuesWent();
     }
     devices_.erase(std::find(devices_.begin(), devices_.end(), device));
     if (!shuttingDown) {

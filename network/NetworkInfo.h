@@ -242,13 +242,15 @@ private:
     /// Who hears of a value released (notice 86). The preset stores act on it among the
     /// network's holders by the few kinds they name; a device deleted, whose every value each
     /// store would look for in every state, tells them once afterwards that values went
-    /// (notice 85) instead.
+    /// (notice 85) instead; so does a processing object removed.
     enum class Tell { Nobody, Everyone, AllButStores };
     /// Releases the values of an instance that UnlistValues took out of the list.
     void ReleaseUnlistedValues(CDEVInstanceBase& instance, Tell tell);
     /// Releases a value no longer in the network's list: forgotten by the indexes and the
     /// link, the holders told, then removed from the registry.
     void ReleaseUnlistedValue(CCOMManagedAES24Link& value, Tell tell);
+    /// Notice 85, after values were released with Tell::AllButStores.
+    void TellStoresValuesWent();
     CDEVDeviceInstance* DeviceOf(const Possession* object) const;
     /// Binds the values read from a file to the devices and objects they name.
     void ResolveLoadedOwners();

@@ -81,7 +81,9 @@ void CDEVInfo::RemoveProcessingObject(CDEVProcessingObjectInstance* object, CDEV
     }
     object->ReleasePresetStores();
     object->ReleaseLinks();
-    ReleaseInstanceValues(*object, true);
+    UnlistValues({object});
+    ReleaseUnlistedValues(*object, Tell::AllButStores);
+    TellStoresValuesWent();
     Registry().RemoveOwned(object, this);
     // Undo records may point at the object.
     UndoHistory::Instance().Clear();

@@ -13,6 +13,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
 #include "values/Links.h"
+#include "values/PresetStores.h"
 #include "values/Switchable.h"
 #include "values/ValueKinds.h"
 
@@ -200,6 +201,13 @@ void CDEVInfo::ReleaseUnlistedValues(CDEVInstanceBase& instance, Tell tell)
     for (const auto& id : ids)
         if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
             ReleaseUnlistedValue(*value, tell);
+}
+
+void CDEVInfo::TellStoresValuesWent()
+{
+    // Each store drops what it stored of values no longer registered, in one pass.
+    PossessionNotice purge(kNoticePurgeMissingStores);
+    NotifyNetwork(purge);
 }
 
 void CDEVInfo::ReleaseUnlistedValue(CCOMManagedAES24Link& leaving, Tell tell)

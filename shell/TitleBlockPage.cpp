@@ -204,7 +204,9 @@ void cPRPPropPageTitleBlock::ApplyTo(CAPPKorvalinDoc& document) const
     document.drawFrame = drawFrame;
     document.showTitleBlocks = showTitleBlocks;
     document.SetTitleMetafile(metafile);
-    document.titleFields = fields;
+    document.titleFields.clear();
+    for (const auto& [name, value] : fields)
+        document.SetTitleBlockField(name, value);
     document.SetModifiedFlag();
 }
 

@@ -162,16 +162,6 @@ void ShellPageWindows::CloseConfigurationWindows(CAPPKorvalinDoc& document)
     cfgwin::ui::CloseConfigurationWindows(document.Registry());
 }
 
-bool ShellPageWindows::OpenButtonSetupWindow(CAPPKorvalinDoc& document)
-{
-    return paneldesigner::ui::OpenButtonSetupWindow(client_, document) != nullptr;
-}
-
-bool ShellPageWindows::CanSetUpButtons(CAPPKorvalinDoc& document)
-{
-    return paneldesigner::ui::CanSetUpButtons(document);
-}
-
 void ShellPageWindows::CloseButtonSetupWindows(CAPPKorvalinDoc& document)
 {
     paneldesigner::ui::CloseButtonSetupWindows(document);
@@ -197,6 +187,11 @@ void ShellPageWindows::OpenControlPortWindow(CAPPKorvalinDoc& document, int tab)
     // A remote panel's control-port window is its one tab of button setup.
     if (!ports::ui::OpenControlPortWindow(client_, document, tab))
         paneldesigner::ui::OpenButtonSetupWindow(client_, document);
+}
+
+bool ShellPageWindows::CanOpenControlPortWindow(CAPPKorvalinDoc& document)
+{
+    return ports::ui::CanOpenControlPortWindow(document) || paneldesigner::ui::CanSetUpButtons(document);
 }
 
 void ShellPageWindows::CloseControlPortWindows(CAPPKorvalinDoc& document)

@@ -48,13 +48,12 @@ public:
     bool RunMapWindowCommand(CAPPKorvalinDoc& document, uikit::CommandId id) override;
     void OpenConfigurationWindow(CAPPKorvalinDoc& document) override;
     void CloseConfigurationWindows(CAPPKorvalinDoc& document) override;
-    bool OpenButtonSetupWindow(CAPPKorvalinDoc& document) override;
-    bool CanSetUpButtons(CAPPKorvalinDoc& document) override;
     void CloseButtonSetupWindows(CAPPKorvalinDoc& document) override;
     bool ActivateMacroWindow(CAPPKorvalinDoc& document) override;
     void OpenMacroWindow(CAPPKorvalinDoc& document) override;
     void CloseMacroWindow(CAPPKorvalinDoc& document) override;
     void OpenControlPortWindow(CAPPKorvalinDoc& document, int tab) override;
+    bool CanOpenControlPortWindow(CAPPKorvalinDoc& document) override;
     void CloseControlPortWindows(CAPPKorvalinDoc& document) override;
 
 private:

@@ -41,6 +41,7 @@ namespace key {
 inline constexpr int kBack = 0x08;
 inline constexpr int kTab = 0x09;
 inline constexpr int kReturn = 0x0D;
+inline constexpr int kControl = 0x11;
 inline constexpr int kEscape = 0x1B;
 inline constexpr int kSpace = 0x20;
 inline constexpr int kPageUp = 0x21;

@@ -89,6 +89,8 @@ public:
     virtual void OnRButtonUp(unsigned /*flags*/, gfx::Point) {}
     /// A key went down; true when the window used it.
     virtual bool OnKeyDown(int /*key*/, unsigned /*modifiers*/) { return false; }
+    /// A key came up (not a key's own repeats).
+    virtual void OnKeyUp(int /*key*/, unsigned /*modifiers*/) {}
     virtual void OnTimer(int /*id*/) {}
     virtual void OnSize(gfx::Size) {}
     /// The capture was taken away (another window, or the host lost it).

@@ -203,6 +203,21 @@ BENCHMARK(BM_DeleteDeviceFromDesign)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+/// One processing object of the middle device removed from a design of range(0) devices.
+void BM_RemoveObjectFromDesign(benchmark::State& state)
+{
+    state.counters["remove_cpu_ms"] = TimeEditOfBuiltDesign(state, [](Design& design, int devices) {
+        CDEVDeviceInstance* device = design.network->GetDevices()[static_cast<std::size_t>(devices / 2)];
+        CDEVProcessingObjectInstance* object = device->GetObjectList().front();
+        design.network->RemoveProcessingObject(object, device->Configurations[0].get(), device);
+    });
+}
+BENCHMARK(BM_RemoveObjectFromDesign)
+    ->Arg(bench::SmokeSize(50, 1))
+    ->Arg(kDevices)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 void BM_StoreAndLoadNetwork(benchmark::State& state)
 {
     Setup& setup = Shared();

@@ -26,8 +26,6 @@ void CCFGBorderedElement::Draw(gfx::DeviceContext& dc, gfx::Point offset)
     CDiagramRectItem::Draw(dc, offset);
 }
 
-bool CCFGBorderedElement::ShowProperties() { return ShowElementProperties({this}); }
-
 bool ShowElementProperties(const std::vector<CCFGBorderedElement*>& elements)
 {
     mapwin::MapWindowServices* services = mapwin::GetMapWindowServices();

@@ -28,9 +28,6 @@ public:
     /// Moves the element's settings into the pages and takes them back (the border's here).
     virtual void LoadAttributes(mapwin::ControlPages& pages) const { LoadIntoPage(pages); }
     virtual void StoreAttributes(const mapwin::ControlPages& pages) { StoreFromPage(pages); }
-    /// "Object Properties" over the pages of the element's mask: true on OK, when the element
-    /// took the changed fields; a cancelled sheet leaves it as it was.
-    bool ShowProperties();
 
 protected:
     /// The rectangle in view coordinates.

@@ -45,8 +45,7 @@ public:
     explicit DesignPagePanel(mapwin::CCVSDataSet& page) : PagePanel(page.Container()), page_(page) {}
     void WriteDialogDescriptor(mapwin::MapMacroBuilder& builder, ByteOrderArchive& ar) override
     {
-        mapwin::WriteDialogBackground(page_, ar, builder);
-        PagePanel::WriteDialogDescriptor(builder, ar);
+        mapwin::WriteDialogDescriptor(page_, ar, builder);
     }
 
 private:

@@ -398,6 +398,12 @@ bool CCFGDeviceLayoutView::OnKeyDown(int key, unsigned modifiers)
     return (modifiers & (uikit::kModCtrl | uikit::kModAlt)) == 0;
 }
 
+void CCFGDeviceLayoutView::OnKeyUp(int key, unsigned modifiers)
+{
+    if (model_)
+        model_->OnKeyUp(key, 1, modifiers, ScrollPosition());
+}
+
 void CCFGDeviceLayoutView::OnRButtonDown(unsigned, gfx::Point p)
 {
     if (!model_ || model_->readOnly)
@@ -552,7 +558,5 @@ void CCFGDeviceLayoutView::DropProcessingObject(std::uint32_t classId, gfx::Poin
     // A new object changes what the DSPs carry even before it is wired.
     RestartResourceCheck();
 }
-
-void CCFGDeviceLayoutView::Changed() { InvalidateAll(); }
 
 }  // namespace korvalin::cfgwin

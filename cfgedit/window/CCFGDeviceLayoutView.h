@@ -120,6 +120,7 @@ public:
     void OnMouseMove(unsigned flags, gfx::Point p) override;
     void OnRButtonDown(unsigned flags, gfx::Point p) override;
     bool OnKeyDown(int key, unsigned modifiers) override;
+    void OnKeyUp(int key, unsigned modifiers) override;
     void OnTimer(int id) override;
     void OnActivateView(bool active) override;
 
@@ -206,7 +207,6 @@ private:
     void MeteringTick();
     /// Holds the level value of `device` (none: lets go of the one held).
     void HoldProbeMeter(CDEVDeviceInstance* device);
-    void Changed();
 
     class ProbeMeterHolder;
 

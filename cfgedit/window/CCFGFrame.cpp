@@ -52,13 +52,6 @@ int CCFGFrame::OnSize(int clientHeight)
     return controlRow_;
 }
 
-CCFGFrame* CCFGFrame::FrameOf(const CDEVDeviceInstance& device)
-{
-    const auto& frames = Frames();
-    const auto at = std::find_if(frames.begin(), frames.end(), [&](CCFGFrame* f) { return f->Device() == &device; });
-    return at == frames.end() ? nullptr : *at;
-}
-
 void RedrawView(const CDEVConfigurationInstance& configuration, const ResourceCheckResult& result)
 {
     for (CCFGFrame* frame : Frames())

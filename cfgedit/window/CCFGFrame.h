@@ -53,9 +53,6 @@ public:
     int ControlRowHeight() const { return controlRow_; }
     int FormHeight() const { return formHeight_; }
 
-    /// The open window of the device, or null.
-    static CCFGFrame* FrameOf(const CDEVDeviceInstance& device);
-
 protected:
     /// A frame whose control pane is built on `form` (the macro window's).
     CCFGFrame(ObjectRegistry& registry, int form);

@@ -13,16 +13,4 @@ Bitmap ToBitmap(const QImage& image)
     return out;
 }
 
-QImage ToQImage(const DibImage& dib)
-{
-    if (dib.IsNull())
-        return {};
-    try {
-        Bitmap pixels = dib.ToBitmap();
-        return WrapBitmap(pixels).copy();
-    } catch (const DibFormatError&) {
-        return {};
-    }
-}
-
 }  // namespace korvalin::gfx

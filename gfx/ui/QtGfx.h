@@ -28,7 +28,5 @@ inline QImage WrapBitmap(const Bitmap& bitmap)
 
 /// A copy of a raster image as a bitmap.
 Bitmap ToBitmap(const QImage& image);
-/// A packed DIB as a raster image (a null image for a null DIB or data it cannot decode).
-QImage ToQImage(const DibImage& dib);
 
 }  // namespace korvalin::gfx

@@ -25,6 +25,31 @@ bool IsDesignPage(const CAPPKorvalinDoc& doc, const DesignPage* page)
     return page != nullptr &&
            std::any_of(doc.pages.begin(), doc.pages.end(), [&](const auto& listed) { return listed.get() == page; });
 }
+
+/// Opens the panel's window over `pages`, showing the one at `shown`. The window's record is the
+/// design's, among its control panels' records; one an earlier window of these pages left goes.
+void OpenPanelWindow(CAPPKorvalinDoc& doc, const std::vector<DesignPage*>& pages, std::size_t shown)
+{
+    std::erase_if(doc.panelRecords, [&](const auto& record) { return record->HasPage(pages.front()); });
+    auto record = std::make_unique<CMapWindowRecord>();
+    record->sizeToPages = 1;
+    for (DesignPage* page : pages)
+        record->AddPage(page);
+    record->currentPage = static_cast<std::int32_t>(shown);
+    CMapWindowRecord* kept = doc.panelRecords.emplace_back(std::move(record)).get();
+    if (DocumentWindows* windows = doc.Windows())
+        windows->OpenMapFrame(kept, nullptr, nullptr);
+}
+
+/// The owner's panel pages that are still the design's, in the order they were made.
+std::vector<DesignPage*> PanelPages(const CAPPKorvalinDoc& doc, const CDEVInstanceBase& owner)
+{
+    std::vector<DesignPage*> pages;
+    for (std::size_t i = 0; i < owner.Associations.Items.size(); ++i)
+        if (auto* page = dynamic_cast<DesignPage*>(owner.Associations.GetDataSet(i)); IsDesignPage(doc, page))
+            pages.push_back(page);
+    return pages;
+}
 }  // namespace
 
 DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std::size_t panelIndex)
@@ -34,6 +59,14 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
     if (open == nullptr)
         open = owner.Associations.GetDataSet(0);
     if (auto* page = dynamic_cast<DesignPage*>(open); IsDesignPage(doc, page)) {
+        // A panel whose window was closed opens again over the pages it has, all of them in one
+        // window: its pages are made once. (A panel turned into a map window is the design's.)
+        const std::vector<DesignPage*> pages = PanelPages(doc, owner);
+        const bool shownNowhere = std::none_of(pages.begin(), pages.end(), [](const DesignPage* p) { return p->windowOpen; });
+        if (shownNowhere && doc.RecordOf(page) == nullptr && page->viewLevel >= doc.currentUserLevel) {
+            OpenPanelWindow(doc, pages, static_cast<std::size_t>(std::find(pages.begin(), pages.end(), page) - pages.begin()));
+            return page;
+        }
         doc.ShowPage(page);
         return page;
     }
@@ -41,8 +74,6 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
     if (owner.Descriptor == nullptr)
         return nullptr;
 
-    auto record = std::make_unique<CMapWindowRecord>();
-    record->sizeToPages = 1;
     const std::string path = owner.Path.GetText();
     ObjectRegistry& registry = doc.Registry();
     const PRSInfo* library = doc.Network() != nullptr ? doc.Network()->GetLibrary() : nullptr;
@@ -62,7 +93,6 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
         doc.AddMapPage(added);
         added->windowOpen = false;
         owner.Associations.Add(*added);
-        record->AddPage(added);
         built.push_back(added);
     }
     if (built.empty())
@@ -73,12 +103,9 @@ DesignPage* OpenControlPanel(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner, std:
         RefreshWindowLinkButtons(panel->Container(), panel->suffix);
     }
     // An index past the pages built shows the first.
-    record->currentPage = panelIndex < built.size() ? static_cast<std::int32_t>(panelIndex) : 0;
-    DesignPage* shown = built[static_cast<std::size_t>(record->currentPage)];
-    CMapWindowRecord* kept = doc.panelRecords.emplace_back(std::move(record)).get();
-    if (DocumentWindows* windows = doc.Windows())
-        windows->OpenMapFrame(kept, nullptr, nullptr);
-    return shown;
+    const std::size_t shown = panelIndex < built.size() ? panelIndex : 0;
+    OpenPanelWindow(doc, built, shown);
+    return built[shown];
 }
 
 void RefreshControlPanels(CAPPKorvalinDoc& doc, CDEVInstanceBase& owner)

@@ -56,19 +56,12 @@ void WriteBackground(CCVSDataSet& page, ByteOrderArchive& ar, MapMacroBuilder& b
 }
 }  // namespace
 
-int WriteDialogBackground(CCVSDataSet& page, ByteOrderArchive& ar, MapMacroBuilder& builder)
-{
-    CountingBuilder counting(builder);
-    WriteBackground(page, ar, counting);
-    return counting.records;
-}
-
 int WriteDialogDescriptor(CCVSDataSet& page, ByteOrderArchive& ar, MapMacroBuilder& builder)
 {
     CountingBuilder counting(builder);
     WriteBackground(page, ar, counting);
     for (diagram::CDiagramItem* item : page.Container().ItemList())
-        if (auto* object = dynamic_cast<cCVSControl*>(item))
+        if (auto* object = dynamic_cast<cCVSControl*>(item); object && page.Container().AcceptsItem(item) != 0)
             object->WriteDescriptorRecord(counting, ar);
     return counting.records;
 }

@@ -177,13 +177,6 @@ void AddLinkMenuItem(cCVSObjectList& page, std::vector<uikit::MenuItem>& menu)
                                     : uikit::MenuItem::Command(kCmdLink, "Link"));
 }
 
-bool HasSelectedOfKind(cCVSObjectList& page, int typeId)
-{
-    const auto& items = page.ItemList();
-    return std::any_of(items.begin(), items.end(),
-                       [typeId](const diagram::CDiagramItem* item) { return item->selected != 0 && item->GetKind() == typeId; });
-}
-
 void RefreshWindowLinkButtons(cCVSObjectList& page, const std::string& panelSuffix)
 {
     for (diagram::CDiagramItem* item : page.ItemList())

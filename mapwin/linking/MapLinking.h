@@ -73,9 +73,6 @@ void UnlinkSelectedControls(cCVSObjectList& page);
 /// object.
 void AddLinkMenuItem(cCVSObjectList& page, std::vector<uikit::MenuItem>& menu);
 
-/// Whether a selected object has that object type id. Only tests call it so far.
-bool HasSelectedOfKind(cCVSObjectList& page, int typeId);
-
 /// Every window link button of the page rebuilds its list of windows; on a control panel's
 /// page (`panelSuffix` not empty) its titles still waiting name that panel's pages first.
 void RefreshWindowLinkButtons(cCVSObjectList& page, const std::string& panelSuffix = {});

@@ -67,12 +67,4 @@ void PageSet::AddPages(uikit::PropertySheet& sheet, std::uint32_t mask)
             sheet.AddPage(*pages_[i]);
 }
 
-uikit::PropertyPage* PageSet::Page(std::uint32_t bit) const
-{
-    for (std::size_t i = 0; i < kEntries.size(); ++i)
-        if (kEntries[i].bit == bit)
-            return pages_[i].get();
-    return nullptr;
-}
-
 }  // namespace korvalin::mapwin

@@ -71,8 +71,6 @@ public:
 
     /// `AddPages`: every made page whose bit is set in `mask`, in the table's order.
     void AddPages(uikit::PropertySheet& sheet, std::uint32_t mask);
-    /// The page of `bit`, or null when none was made.
-    uikit::PropertyPage* Page(std::uint32_t bit) const;
 
 private:
     std::array<std::unique_ptr<uikit::PropertyPage>, 19> pages_;

@@ -105,12 +105,14 @@ private:
     std::function<QColor(int)> colourOf_;
 };
 
-/// The map window's tab strip, with a coloured tab bar.
+/// The map window's tab strip, with a coloured tab bar that shows only while there are two
+/// pages or more to choose between: a single page fills the window.
 class MapTabs : public QTabWidget {
 public:
     MapTabs(std::function<QColor(int)> colourOf, QWidget* parent) : QTabWidget(parent)
     {
         setTabBar(new ColouredTabBar(std::move(colourOf), this));
+        setTabBarAutoHide(true);
     }
 };
 

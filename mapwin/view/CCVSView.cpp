@@ -349,6 +349,12 @@ bool CCVSView::OnKeyDown(int key, unsigned modifiers)
     return true;
 }
 
+void CCVSView::OnKeyUp(int key, unsigned modifiers)
+{
+    if (container_ && MayDesign())
+        container_->OnKeyUp(key, 1, modifiers, ScrollPosition());
+}
+
 void CCVSView::OnTimer(int id)
 {
     if (cCVSControl* tracker = container_ ? container_->OperateTracker() : nullptr) {

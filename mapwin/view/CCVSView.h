@@ -147,6 +147,7 @@ public:
     void OnRButtonDown(unsigned flags, gfx::Point p) override;
     void OnMouseMove(unsigned flags, gfx::Point p) override;
     bool OnKeyDown(int key, unsigned modifiers) override;
+    void OnKeyUp(int key, unsigned modifiers) override;
     void OnTimer(int id) override;
     /// With the focus the status bar shows the position and size of the one selected object;
     /// without it (or once the view goes) the panes are cleared.

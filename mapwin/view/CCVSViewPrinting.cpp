@@ -99,11 +99,10 @@ void CCVSView::DrawTitleBlock(gfx::DeviceContext& dc) const
             // "|Name|" names a field; two bars alone are an ordinary text.
             if (text.size() <= 2 || text.front() != '|' || text.back() != '|')
                 return std::nullopt;
-            std::string name = text.substr(1, text.size() - 2);
-            for (const auto& [field, value] : document_.titleFields)
-                if (field == name)
-                    return ExpandTitleTokens(value);
-            return std::nullopt;
+            std::string field = text.substr(1, text.size() - 2);
+            if (!document_.GetTitleBlockField(field))
+                return std::nullopt;
+            return ExpandTitleTokens(field);
         });
     }
     if (document_.drawFrame) {

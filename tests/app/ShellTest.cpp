@@ -974,16 +974,6 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
         {
             calls.push_back(document.Network() ? "close configurations, network held" : "close configurations");
         }
-        bool CanSetUpButtons(CAPPKorvalinDoc& document) override
-        {
-            const CDEVDeviceInstance* selected = document.Network() ? document.Network()->GetSelectedDevice() : nullptr;
-            return selected && !selected->Pages.empty();
-        }
-        bool OpenButtonSetupWindow(CAPPKorvalinDoc& document) override
-        {
-            calls.push_back("button setup " + document.Network()->GetSelectedDevice()->GetPath().GetText());
-            return true;
-        }
     } windows;
     shellpages::SetWindows(&windows);
     WriteProfile("[Startup]\nAction=NewFile\n[Paths]\nDesignFiles=" + folder.string() + "\n");
@@ -1018,17 +1008,6 @@ TEST_F(ShellTest, ShellPageCommandsOpenThroughTheInstalledWindows)
     windows.calls.clear();
     EXPECT_TRUE(frame.RouteCommand(dcmd::kConfigure));
     EXPECT_EQ(windows.calls, std::vector<std::string>{"configure " + device->GetPath().GetText()});
-    // Button Setup... opens the page designer of a selected device with remote-panel pages.
-    uikit::CommandUi buttons(dcmd::kButtonSetup);
-    frame.RouteUpdate(buttons);
-    EXPECT_EQ(buttons.Enabled(), !device->Pages.empty());
-    device->AddPage("Main Menu", "Main Menu");
-    buttons = uikit::CommandUi(dcmd::kButtonSetup);
-    frame.RouteUpdate(buttons);
-    EXPECT_TRUE(buttons.Enabled());
-    windows.calls.clear();
-    EXPECT_TRUE(frame.RouteCommand(dcmd::kButtonSetup));
-    EXPECT_EQ(windows.calls, std::vector<std::string>{"button setup " + device->GetPath().GetText()});
     // The configuration window's "..." opens the designer's configurations dialog, which tells
     // the window of each deletion while it stays open, and the window takes the device's
     // configurations afresh however it closes.
@@ -1226,7 +1205,7 @@ TEST_F(ShellTest, MacroCreationViewOpensOneWindowAndClosesItWithTheDesign)
     EXPECT_NE(std::find(windows.calls.begin(), windows.calls.end(), "close"), windows.calls.end());
 }
 
-TEST_F(ShellTest, ControlPortsAndSerialOpenTheTabsOfTheSelectedDevicesControlPortWindow)
+TEST_F(ShellTest, ControlPortsSerialAndButtonSetupOpenTheTabsOfTheSelectedDevicesControlPortWindow)
 {
     struct Windows : shellpages::ShellPageWindows {
         ~Windows() override { shellpages::SetWindows(nullptr); }
@@ -1239,6 +1218,10 @@ TEST_F(ShellTest, ControlPortsAndSerialOpenTheTabsOfTheSelectedDevicesControlPor
         {
             calls.push_back(document.Network()->GetSelectedDevice()->GetPath().GetText() + " tab " + std::to_string(tab));
         }
+        bool CanOpenControlPortWindow(CAPPKorvalinDoc& document) override
+        {
+            return document.Network() && document.Network()->GetSelectedDevice();
+        }
         void CloseControlPortWindows(CAPPKorvalinDoc&) override { calls.push_back("close"); }
         std::vector<std::string> calls;
     } windows;
@@ -1247,21 +1230,21 @@ TEST_F(ShellTest, ControlPortsAndSerialOpenTheTabsOfTheSelectedDevicesControlPor
     ASSERT_TRUE(Start());
     windows.calls.clear();  // the start closes the designs before the new one
     CAPPMainFrame& frame = *app->MainFrame();
-    for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial}) {
+    for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial, dcmd::kButtonSetup}) {
         uikit::CommandUi ui(id);
         frame.RouteUpdate(ui);
         EXPECT_FALSE(ui.Enabled()) << "no device selected";
     }
     CDEVDeviceInstance* device = app->Document().Network()->CreateDevice(771, CAES24Path("Net", "Stage", ""));
     ASSERT_NE(device, nullptr);
-    for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial}) {
+    for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial, dcmd::kButtonSetup}) {
         uikit::CommandUi ui(id);
         frame.RouteUpdate(ui);
         EXPECT_TRUE(ui.Enabled()) << id;
         EXPECT_TRUE(frame.RouteCommand(id)) << id;
     }
     const std::string path = device->GetPath().GetText();
-    EXPECT_EQ(windows.calls, (std::vector<std::string>{path + " tab 0", path + " tab 1"}));
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{path + " tab 0", path + " tab 1", path + " tab 1"}));
     app->Document().SetModifiedFlag(false);
     ASSERT_TRUE(app->OnFileClose());
     EXPECT_EQ(windows.calls.back(), "close");

@@ -113,20 +113,6 @@ TEST(FilterSectionTest, QAndSlopeAreClampedAndTheClampedValueIsKept)
     EXPECT_DOUBLE_EQ(bell.QOrSlope(), 8.0);
 }
 
-TEST(FilterSectionTest, TheSlopeCodeGivesTheShelfFactorAndLeavesBellsAlone)
-{
-    const std::pair<std::int16_t, double> codes[] = {{6, 0.4}, {9, 0.6}, {12, 0.8}, {15, 1.0}, {8, 0.4}};
-    for (const auto& [code, slope] : codes) {
-        FilterSection shelf(FilterSection::kLowShelf);
-        shelf.SetShelfSlope(code);
-        EXPECT_NEAR(shelf.QOrSlope(), slope, 1e-12) << code;
-    }
-    FilterSection bell(FilterSection::kBell);
-    bell.SetBell(1000, 6, 2);
-    bell.SetShelfSlope(15);
-    EXPECT_DOUBLE_EQ(bell.QOrSlope(), 2.0);
-}
-
 // Every value the maths cannot take leaves the band flat: magnitude exactly 1.0 (never NaN,
 // infinity or a division by zero) at every frequency, including 0 Hz and NaN.
 TEST(FilterSectionTest, ValuesTheMathsCannotTakeLeaveTheBandFlat)

@@ -307,11 +307,8 @@ TEST_F(LinkingTest, SelectionQueriesAndTheStatusBar)
     TestSwitch* a = Place<TestSwitch>(mute, {10, 20, 40, 60});
     Place<TestFader>(level, {50, 20, 70, 60});
     Show();
-    EXPECT_FALSE(mapwin::HasSelectedOfKind(*page, mapwin::kMapSwitch));
     mapwin::ShowSelectionInStatusBar(*page);  // nothing selected: the panes stay
     a->selected = 1;
-    EXPECT_TRUE(mapwin::HasSelectedOfKind(*page, mapwin::kMapSwitch));
-    EXPECT_FALSE(mapwin::HasSelectedOfKind(*page, mapwin::kMapFader));
     mapwin::ShowSelectionInStatusBar(*page);
     mapwin::ClearStatusPositionAndSize();
     EXPECT_EQ(panes.shown, (std::vector<std::string>{" 10, 20| 30x 40", "|"}));

@@ -146,9 +146,6 @@ TEST(DiagramLineEnd, DialogMovesOffTheSquareTowardTheScreensMiddle)
     CDiagramLineEndDialog right(nullptr, {800, 100, 806, 106});
     EXPECT_EQ(right.PlaceOffObject({600, 50, 900, 200}, {1000, 800}), (Rect{486, 50, 786, 200}));
     EXPECT_EQ(right.PlaceOffObject({0, 300, 100, 400}, {1000, 800}), (Rect{0, 300, 100, 400}));
-    gfx::RecordingDeviceContext dc;
-    left.OnBlink(dc);
-    EXPECT_EQ(left.BlinkState(), 1);  // the first tick paints white
     EXPECT_EQ(CDiagramLineEndDialog::Layout().controls[3].text, " No To All");
 }
 

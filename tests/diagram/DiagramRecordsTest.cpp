@@ -254,11 +254,11 @@ TEST(DiagramGrid, DotsEveryDotStepOfGridStepsInsideTheVisibleArea)
     CDiagramModel m;
     m.dotX = 2;
     gfx::RecordingDeviceContext dc({45, 25});
-    m.DrawGrid(dc, false, {});
+    m.DrawGridInClip(dc, dc, false);
     EXPECT_EQ(dc.CallsNamed("SetPixel").size(), 9u);  // x 0, 20, 40; y 0, 10, 20
     dc.Clear();
     m.showGrid = 0;
-    m.DrawGrid(dc, true, {});
+    m.DrawGridInClip(dc, dc, true);
     EXPECT_TRUE(dc.CallsNamed("SetPixel").empty());
     EXPECT_EQ(dc.CallsNamed("FillRect").size(), 1u);
 }

@@ -299,8 +299,6 @@ TEST_F(DocumentTest, PagesAreNumberedAboveEveryPageAndShownByLevel)
     EXPECT_EQ(doc->FindPage("Map Window", 3), nullptr);
     second->title = "Stage";
     second->suffix = " - AMX";
-    EXPECT_EQ(doc->FindPageByTitle("Stage", " - AMX", false), second);
-    EXPECT_EQ(doc->FindPageByTitle("Stage", " - AMX", true), nullptr) << "in use: skipped";
 
     // A page seen from level 3 up is hidden from level 5 and shown to the administrator,
     // opened with its record first.
@@ -498,19 +496,19 @@ TEST_F(DocumentTest, AddDeviceWarnsAtTheRecommendedLimitAndNamesTheDevice)
     EXPECT_NE(doc->AddDevice(), nullptr);
 }
 
-TEST_F(DocumentTest, TheDeviceCommandAddsADeviceOnlyWhenOneIsChosen)
+TEST_F(DocumentTest, AddDeviceAddsADeviceOnlyWhenOneIsChosen)
 {
     auto doc = NewDesign();
     FakeWindows windows;
     doc->SetWindows(&windows);
     doc->SetModifiedFlag(false);
-    EXPECT_TRUE(doc->RouteCommand(doc_cmd::kAddDevice));
+    EXPECT_EQ(doc->AddDevice(), nullptr);
     EXPECT_TRUE(windows.asked);
     EXPECT_TRUE(doc->Network()->GetDevices().empty()) << "the dialog was cancelled";
     EXPECT_FALSE(doc->IsModified());
 
     windows.pick = DeviceTypes().front();
-    EXPECT_TRUE(doc->RouteCommand(doc_cmd::kAddDevice));
+    EXPECT_NE(doc->AddDevice(), nullptr);
     ASSERT_EQ(doc->Network()->GetDevices().size(), 1u);
     EXPECT_EQ(doc->Network()->GetDevices().front()->ClassId, windows.pick->Id);
     EXPECT_TRUE(doc->IsModified());
@@ -564,19 +562,24 @@ TEST_F(DocumentTest, PresetSpaceAndPresetCommands)
 TEST_F(DocumentTest, ParameterPresetStatesTakeTheirDevicesPresetSpace)
 {
     auto doc = NewDesign(1);
-    // Design presets fill every device's space to the last byte: 20 + 64492 = 64512.
-    doc->presets.push_back(std::make_unique<SizedPreset>(64492));
-    doc->CheckPresetSpace();
-    ASSERT_TRUE(ui.Boxes().empty());
-
-    // An input selector brings a parameter-preset store whose states hold its values: its
-    // device has no room left for them, the other device is not concerned.
+    // An input selector brings a parameter-preset store whose states hold its values.
     CDEVProcessingObjectInstance* selector = AddInputSelector(*doc);
     ASSERT_NE(selector, nullptr);
-    ASSERT_NE(selector->GetPresetStore(0), nullptr);
+    cLocalPresetStore* store = selector->GetPresetStore(0);
+    ASSERT_NE(store, nullptr);
+    ASSERT_FALSE(store->GetStates().empty());
+    // Every device keeps the store's table (8 bytes) and a header per state (6 bytes); only
+    // the selector's device keeps the stored values too. Design presets fill the rest of the
+    // space of a device without the values to the last byte: 20 + presets + table = 64512.
+    const auto table = static_cast<std::int64_t>(8 + 6 * store->GetStates().size());
+    doc->presets.push_back(std::make_unique<SizedPreset>(64512 - 20 - table));
+    const std::size_t told = ui.Boxes().size();
+    // The check runs on the design being edited, as the preset bar's commands run it.
+    SetDesignRegistry(&doc->Registry());
     doc->CheckPresetSpace();
-    ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text, "Device \"//Net/U1\" is out of preset space");
+    SetDesignRegistry(nullptr);
+    ASSERT_EQ(ui.Boxes().size(), told + 1);
+    EXPECT_EQ(ui.Boxes().back().text, "Device \"//Net/U1\" is out of preset space");
 }
 
 TEST_F(DocumentTest, APresetRecalledInTheDesignerGoesToTheDevicesAndOneRecalledThereComesBack)

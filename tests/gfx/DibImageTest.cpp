@@ -2,7 +2,6 @@
 // reader that trusts them reads past its buffer. These tests guard the refusals, the colour
 // table sizes, and that what is written reads back the same at every depth.
 #include "gfx/DibImage.h"
-#include "gfx/RecordingDeviceContext.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/WireBytes.h"
@@ -213,16 +212,11 @@ TEST(DibImage, BitsBehindAGapAndRunLengthData)
     EXPECT_THROW(DibImage::FromPacked(packed).ToBitmap(), DibFormatError);
 }
 
-TEST(DibImage, CoreHeaderIsNotWrittenAndStretchDrawsThroughTheContext)
+TEST(DibImage, CoreHeaderIsNotWritten)
 {
     std::vector<std::uint8_t> core = CoreHeaderDib();
     DibImage dib = DibImage::FromPacked(core);
     platform::MemFile file;
     platform::Archive ar(file, platform::Archive::Mode::Store);
     EXPECT_FALSE(WriteDibAsBmp(dib, ar));
-
-    RecordingDeviceContext dc;
-    StretchDib(dc, {0, 0, 20, 10}, dib, {0, 0, 2, 1});
-    StretchDib(dc, {0, 0, 20, 10}, DibImage(), {0, 0, 2, 1});
-    EXPECT_EQ(dc.Calls(), std::vector<std::string>{"DrawBitmap(2x1,0,0,20,10,0,0,2,1,copy)"});
 }

@@ -199,7 +199,6 @@ TEST(Metafile, PlaceableFileWrittenFromAnEnhancedOneReadsBackAndPlays)
     platform::SetUi(&ui);
     auto loaded = LoadMetafileFile(path.string());
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_EQ(SniffImageFile(path.string()), 2);
     RecordingDeviceContext dc;
     dc.SetRecordState(false);
     loaded->Play(dc, {0, 0, 96, 48});
@@ -213,7 +212,6 @@ TEST(Metafile, PlaceableFileWrittenFromAnEnhancedOneReadsBackAndPlays)
     std::ofstream(path, std::ios::binary) << "not a metafile at all, just some words";
     EXPECT_FALSE(LoadMetafileFile(path.string()).has_value());
     EXPECT_EQ(ui.Boxes().back().text, "GetMetaFile failed, d");
-    EXPECT_EQ(SniffImageFile(path.string()), 0);
     std::filesystem::remove(path);
     platform::SetUi(nullptr);
 }

@@ -272,10 +272,13 @@ TEST_F(ImageFixture, TransparencyBuildsMasksAndTellsHolders)
 TEST_F(ImageFixture, PictureControlFitsStretchesAndKeepsSmallPictures)
 {
     CPictureStatic picture;
-    picture.SetBitmap(gfx::Bitmap(400, 100, gfx::kWhite));
+    CCOMManagedBitmap wide("wide"), small("small");
+    ASSERT_TRUE(wide.SetDib(gfx::DibImage::Create(400, 100, 24)));
+    ASSERT_TRUE(small.SetDib(gfx::DibImage::Create(30, 20, 24)));
+    picture.SetImage(&wide);
     const gfx::Rect client{0, 0, 202, 202};  // a shrunk area of 200 x 200
     EXPECT_EQ(picture.PictureRect(client), (gfx::Rect{1, 1, 201, 51}));
-    picture.SetBitmap(gfx::Bitmap(30, 20, gfx::kWhite));
+    picture.SetImage(&small);
     EXPECT_EQ(picture.PictureRect(client), (gfx::Rect{1, 1, 31, 21}));
     picture.stretch = 1;
     EXPECT_EQ(picture.PictureRect(client), (gfx::Rect{1, 1, 201, 201}));

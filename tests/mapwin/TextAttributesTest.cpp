@@ -88,7 +88,7 @@ TEST(TextAttributesTest, FontsDifferingInOneByteLoadMixed)
     EXPECT_EQ(a.font.italic, 0);  // the mixed font was not touched
     pages.text.font.Set(b.font);
     a.StoreFromPage(pages);
-    EXPECT_TRUE(IsSameLogFont(a.font, b.font));
+    EXPECT_TRUE(a.font == b.font);
 }
 
 std::vector<std::uint8_t> DefaultTextBytes()
@@ -136,7 +136,7 @@ TEST(TextAttributesTest, ADamagedFontIsRefusedAndTheSetKeepsItsOwn)
         text.textColour = 0x00FF00;
         const gfx::LogFont before = text.font;
         EXPECT_THROW(test::Load(text, bytes, 46), platform::ArchiveException);
-        EXPECT_TRUE(IsSameLogFont(text.font, before));
+        EXPECT_TRUE(text.font == before);
         EXPECT_EQ(text.textColour, 0x00FF00u);
     }
 }

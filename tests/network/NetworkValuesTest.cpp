@@ -301,7 +301,7 @@ TEST_F(NetworkValuesTest, AnObjectMakesItsPresetStoresAndLinksAndRecallsAState)
     EXPECT_EQ(registry.Find(storeName), nullptr);
 }
 
-TEST_F(NetworkValuesTest, ADeletedDevicesValuesLeaveEveryStoreThatStoredThem)
+TEST_F(NetworkValuesTest, TheValuesOfADeletedDeviceOrObjectLeaveEveryStoreThatStoredThem)
 {
     // Objects enough that the network tells the stores apart from its other holders.
     std::vector<CDEVProcessingObjectInstance*> selectors;
@@ -330,6 +330,11 @@ TEST_F(NetworkValuesTest, ADeletedDevicesValuesLeaveEveryStoreThatStoredThem)
     const std::vector<CCOMManagedAES24Link*>& values = network->GetValues();
     EXPECT_EQ(std::count(values.begin(), values.end(), kept), 1);
     EXPECT_TRUE(std::all_of(values.begin(), values.end(), [&](const auto* v) { return registry.Find(*v) == v; }));
+
+    // So do the values of a processing object removed.
+    network->RemoveProcessingObject(staying, config, device);
+    EXPECT_TRUE(state->GetStores().empty());
+    EXPECT_EQ(selectors[0]->GetPresetStore(0)->GetStates()[0]->GetStores().size(), selectorStores);
 }
 
 TEST_F(NetworkValuesTest, AStoreNothingHoldsIsRemovedOnValidation)

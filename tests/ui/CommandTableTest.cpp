@@ -199,9 +199,9 @@ struct WindowKind {
 
 /// Commands whose state follows the design or the program, whatever window is active: the
 /// network-status button (the link), Undo (the history), the recent files after the first (the
-/// list) and Button Setup... (a remote panel selected).
+/// list).
 const std::set<CommandId> kFollowTheDesign = {dcmd::kNetworkStatus, uikit::cmd::kFileMruFirst + 1, uikit::cmd::kFileMruFirst + 2,
-                                              uikit::cmd::kFileMruFirst + 3, uikit::cmd::kEditUndo, dcmd::kButtonSetup};
+                                              uikit::cmd::kFileMruFirst + 3, uikit::cmd::kEditUndo};
 
 /// Rename... and Delete act on the active map window's page: over any other window, disabled.
 const std::set<CommandId> kMapWindowEdit = {dcmd::kRenameMap, dcmd::kDeleteMap};
@@ -248,7 +248,6 @@ std::set<CommandId> LayoutOwn()
 std::set<CommandId> PageCommandsElsewhere()
 {
     std::set<CommandId> ids = MapPlacingCommands();
-    ids.erase(32774);  // Device...: the design adds the device without placing it
     ids.insert({kCut, kCopy, kPaste, kPrint, kPreview, 32814, 32815, 32816, 32812, 32813, 32787, 32800, 32801, 32802,
                 32803, dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile, dcmd::kExportMap,
                 kNextPane, kPrevPane, dcmd::kProperties});
@@ -297,8 +296,8 @@ std::vector<WindowKind> Kinds()
 {
     std::set<CommandId> notOnLayout = MapPlacingCommands();
     notOnLayout.insert({dcmd::kDesignMenu, dcmd::kOperateMenu, dcmd::kMapPreferences, dcmd::kExportHandleFile, dcmd::kExportMap});
-    // New Text and New Image are the layout's too; Device... the design's.
-    for (CommandId id : {32777u, 32773u, 32774u})
+    // New Text and New Image are the layout's too.
+    for (CommandId id : {32777u, 32773u})
         notOnLayout.erase(id);
     std::set<CommandId> notOnPorts = PageCommandsElsewhere();
     notOnPorts.erase(kPaste);  // its own menu's Paste
@@ -761,6 +760,86 @@ TEST_F(CommandTable, TheNextDesignerInTheProcessStartsAsTheFirstDid)
     EXPECT_EQ(mapwin::ui::ActiveMapFrame(), nullptr);
     EXPECT_EQ(cfgwin::ui::ActiveConfigFrame(), nullptr);
     EXPECT_TRUE(diagram::CDiagramClipboard::Instance().items.empty());
+}
+
+}  // namespace
+}  // namespace korvalin
+namespace korvalin {
+namespace {
+
+TEST_F(CommandTable, AControlPanelOpenedAgainShowsItsPagesOnce)
+{
+    // The equaliser's two panels make one window of two pages.
+    CDEVProcessingObjectInstance* eq =
+        App().Document().Network()->AddProcessingObject(310, Rack().Configurations[0].get(), &Rack());
+    ASSERT_NE(eq, nullptr);
+    CAPPKorvalinDoc& document = App().Document();
+    auto panelWindows = [this] {
+        std::vector<mapwin::ui::MapWindow*> found;
+        for (QMdiSubWindow* sub : Client().subWindowList())
+            if (auto* map = dynamic_cast<mapwin::ui::MapWindow*>(sub->widget()); map && map->Frame().IsControlPanel())
+                found.push_back(map);
+        return found;
+    };
+    DesignPage* first = document.OpenControlPanel(*eq, 0);
+    ASSERT_NE(first, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(panelWindows().size(), 1u);
+    const int tabs = panelWindows().front()->Tabs().count();
+    ASSERT_EQ(tabs, 2);
+    const std::size_t pages = document.pages.size();
+
+    for (const char* how : {"while it is open", "after it was closed"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "after it was closed") {
+            uikit::ui::OuterFrameOf(panelWindows().front())->close();
+            QApplication::processEvents();
+            ASSERT_TRUE(panelWindows().empty());
+        }
+        ASSERT_NE(document.OpenControlPanel(*eq, 1), nullptr);
+        QApplication::processEvents();
+        ASSERT_EQ(panelWindows().size(), 1u);
+        EXPECT_EQ(panelWindows().front()->Tabs().count(), tabs);
+        EXPECT_EQ(panelWindows().front()->Tabs().currentIndex(), 1);
+        EXPECT_EQ(document.pages.size(), pages);
+    }
+    // The panel opened again, to look at.
+    const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "example";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(panelWindows().front()->grab().save(QString::fromStdString((folder / "panel-opened-again.png").string())));
+}
+
+}  // namespace
+}  // namespace korvalin
+namespace korvalin {
+namespace {
+
+TEST_F(CommandTable, OverTheNetworkWindowDeviceIsGreyedAndButtonSetupOpensTheSerialTab)
+{
+    App().Document().Network()->SelectDevice(&Rack());
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "example";
+    std::filesystem::create_directories(folder);
+    // The menus as the user opens them over the network window, to look at.
+    for (const char* menu : {"Object", "Design"})
+        for (QAction* top : main_->menuBar()->actions())
+            if (top->menu() && QString(top->text()).remove(QLatin1Char('&')) == QLatin1String(menu)) {
+                emit top->menu()->aboutToShow();
+                top->menu()->adjustSize();
+                EXPECT_TRUE(top->menu()->grab().save(QString::fromStdString(
+                    (folder / (std::string("menu-") + menu + "-over-network-window.png")).string())));
+            }
+    QAction* device = MenuAction(*main_, QStringLiteral("Object"), QStringLiteral("Device..."));
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->isEnabled()) << "a device is placed on a map page";
+
+    // Button Setup... over a device that is no remote panel: its control-port window, on the
+    // Serial Input/Output tab, as Serial... opens it.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Button Setup...")));
+    auto* ports = ChildWindow<ports::ui::ControlPortWindow>(Client());
+    ASSERT_NE(ports, nullptr);
+    EXPECT_EQ(ports->Tabs().currentIndex(), 1);
+    EXPECT_EQ(ports->Tabs().tabText(1), QStringLiteral("Serial Input/Output"));
 }
 
 }  // namespace

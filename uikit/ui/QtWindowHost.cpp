@@ -111,6 +111,7 @@ int KeyOf(int qtKey)
     case Qt::Key_Return:
     case Qt::Key_Enter: return key::kReturn;
     case Qt::Key_Escape: return key::kEscape;
+    case Qt::Key_Control: return key::kControl;
     case Qt::Key_Space: return key::kSpace;
     case Qt::Key_PageUp: return key::kPageUp;
     case Qt::Key_PageDown: return key::kPageDown;
@@ -355,6 +356,13 @@ void QtWindowHost::keyPressEvent(QKeyEvent* e)
     int key = KeyOf(e->key());
     if (key == 0 || !window_.OnKeyDown(key, ModifiersOf(e->modifiers())))
         QWidget::keyPressEvent(e);
+}
+
+void QtWindowHost::keyReleaseEvent(QKeyEvent* e)
+{
+    if (const int key = KeyOf(e->key()); key != 0 && !e->isAutoRepeat())
+        window_.OnKeyUp(key, ModifiersOf(e->modifiers()));
+    QWidget::keyReleaseEvent(e);
 }
 
 void QtWindowHost::timerEvent(QTimerEvent* e)

@@ -157,12 +157,17 @@ void ControlPortWindow::ShowLowerView()
     splitter_->addWidget(lowerHost_);
 }
 
+bool CanOpenControlPortWindow(CAPPKorvalinDoc& document)
+{
+    const CDEVDeviceInstance* device = document.Network() ? document.Network()->GetSelectedDevice() : nullptr;
+    return device && cCCPFrame::CanOpenFor(*device);
+}
+
 ControlPortWindow* OpenControlPortWindow(QWidget* parent, CAPPKorvalinDoc& document, int tab)
 {
-    CDEVInfo* network = document.Network();
-    CDEVDeviceInstance* device = network ? network->GetSelectedDevice() : nullptr;
-    if (!device || !cCCPFrame::CanOpenFor(*device))
+    if (!CanOpenControlPortWindow(document))
         return nullptr;
+    CDEVDeviceInstance* device = document.Network()->GetSelectedDevice();
     for (const OpenWindow& open : Windows())
         if (open.document == &document && &open.window->Frame().Device() == device) {
             open.window->Tabs().setCurrentIndex(tab);

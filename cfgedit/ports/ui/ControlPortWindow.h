@@ -55,9 +55,12 @@ private:
     bool filling_ = false;
 };
 
-/// *Control Ports...* (tab 0) and *Serial...* (tab 1): the window of the design's selected
-/// device is brought to the front on that tab, or opens (a sub-window of `parent` when that is
-/// a QMdiArea). Null when there is no selected device with a current configuration.
+/// Whether the design's selected device has ports to assign: a current configuration, and no
+/// remote-panel pages (a panel's window is the page designer).
+bool CanOpenControlPortWindow(CAPPKorvalinDoc& document);
+/// *Control Ports...* (tab 0), *Serial...* and *Button Setup...* (tab 1): the window of the
+/// design's selected device is brought to the front on that tab, or opens (a sub-window of
+/// `parent` when that is a QMdiArea). Null when `CanOpenControlPortWindow` is false.
 ControlPortWindow* OpenControlPortWindow(QWidget* parent, CAPPKorvalinDoc& document, int tab);
 /// Closes every control-port window of the design (before the design goes).
 void CloseControlPortWindows(CAPPKorvalinDoc& document);

@@ -36,7 +36,7 @@ protected:
     void OnDraw(gfx::DeviceContext& dc) override
     {
         ++paints;
-        model_.DrawGrid(dc, true, ScrollPosition());
+        model_.DrawGridInClip(dc, dc, true);
         model_.Draw(dc);
     }
 

@@ -211,12 +211,12 @@ TEST_F(QtDeviceContextTest, DibConvertsToAnImageTopRowFirst)
 {
     DibImage dib = DibImage::Create(2, 2, 1, {kBlack, Rgb(0, 0, 255)});
     dib.MutableBits()[0] = 0x80;  // stored first: the bottom row, left pixel set
-    QImage image = ToQImage(dib);
+    const Bitmap pixels = dib.ToBitmap();
+    const QImage image = WrapBitmap(pixels).copy();
     ASSERT_EQ(image.size(), QSize(2, 2));
     EXPECT_EQ(At(image, 0, 1), Rgb(0, 0, 255));
     EXPECT_EQ(At(image, 1, 1), kBlack);
     EXPECT_EQ(At(image, 0, 0), kBlack);
-    EXPECT_TRUE(ToQImage(DibImage()).isNull());
     Bitmap back = ToBitmap(image);
     back.SetMonochrome(true);  // a two-colour picture stays one
     EXPECT_EQ(back, dib.ToBitmap());

@@ -310,9 +310,10 @@ TEST_F(AppearancePagesTest, EachAppearanceBitMakesItsPage)
     for (auto [bit, caption] : {std::pair{0x10u, "Text"}, std::pair{0x40u, "Fader"}, std::pair{0x80u, "Meter"},
                                 std::pair{0x100u, "Rotary"}, std::pair{0x200u, "Bitmap"}, std::pair{0x800u, "Scale"},
                                 std::pair{0x1000u, "Parametric EQ"}, std::pair{0x2000u, "Crossover"}}) {
-        const uikit::PropertyPage* page = pages.Page(bit);
-        ASSERT_NE(page, nullptr) << caption;
-        EXPECT_EQ(page->Caption(), caption);
+        uikit::PropertySheet sheet("Object Properties");
+        pages.AddPages(sheet, bit);
+        ASSERT_EQ(sheet.PageCount(), 1u) << caption;
+        EXPECT_EQ(sheet.Page(0).Caption(), caption);
     }
 }
 

@@ -67,8 +67,13 @@ TEST_F(MapWindowTest, PlacesWhereClickedAddsTabsAndPaintsThePage)
         EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::white));
         EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::black)) << "a grid dot";
 
+        // One page fills the window: no tab bar until there is a second page to choose.
+        EXPECT_FALSE(window.Tabs().tabBar()->isVisible());
+        window.grab().save(QString::fromStdString((pictures / "map-window-one-page.png").string()));
         window.Frame().RouteCommand(mapwin::view_cmd::kNewTab);
         ASSERT_EQ(window.Tabs().count(), 2);
+        EXPECT_TRUE(window.Tabs().tabBar()->isVisible());
+        window.grab().save(QString::fromStdString((pictures / "map-window-two-pages.png").string()));
         EXPECT_EQ(window.Tabs().currentIndex(), 1);
         EXPECT_EQ(window.Tabs().tabText(1).toStdString(), "Map Window 2");
         window.Tabs().setCurrentIndex(0);
@@ -142,6 +147,42 @@ TEST_F(MapWindowTest, ControlsDraggedIntoAnotherMapWindowAreCopiedThere)
         doc.reset();
         SetDesignRegistry(nullptr);
     }
+}
+
+// Ctrl held down while a selection is dragged makes the drop a copy, and the cursor says so;
+// Ctrl let go turns it back into a move before the mouse moves again.
+TEST_F(MapWindowTest, CtrlPressedAndLetGoDuringADragTurnsItIntoACopyAndBack)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign(1);
+    SetDesignRegistry(&doc->Registry());
+    doc->currentUserLevel = 1;
+    {
+        mapwin::ui::MapWindow window(*doc, *doc->records.at(0));
+        window.resize(480, 360);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        mapwin::CCVSDataSet& page = *window.Frame().ViewAt(0).DataSet();
+        page.Container().snapToGrid = 0;
+        Place<TestFader>(page, Level(*doc), {20, 20, 60, 80});
+        QWidget* viewport = &window.HostAt(0).Viewport();
+        viewport->setFocus();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(30, 30));
+        QMouseEvent moved(QEvent::MouseMove, QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), Qt::NoButton,
+                          Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &moved);
+        ASSERT_EQ(page.Container().mouseMode, diagram::kModeDragSelection);
+        ASSERT_EQ(page.Container().copyDrag, 0);
+        QTest::keyPress(viewport, Qt::Key_Control, Qt::ControlModifier);
+        EXPECT_EQ(page.Container().copyDrag, 1) << "Ctrl down: a copy";
+        QTest::keyRelease(viewport, Qt::Key_Control, Qt::NoModifier);
+        EXPECT_EQ(page.Container().copyDrag, 0) << "Ctrl up: a move again";
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_EQ(page.Container().ItemList().size(), 1u);
+        EXPECT_EQ(page.Container().ItemList()[0]->ItemRect(), (gfx::Rect{40, 40, 80, 100}));
+    }
+    doc.reset();
+    SetDesignRegistry(nullptr);
 }
 
 TEST_F(MapWindowTest, AParameterPresetBarPlacedInTheWindowRecallsTheStatePickedFromItsList)
