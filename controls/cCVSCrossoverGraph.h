@@ -118,6 +118,8 @@ public:
 
     /// Selection codes: 4b lower corner of band b, 4b + 2 its upper corner, 2j + 1 junction j.
     int Selection() const { return selection_; }
+    /// Selects a handle as a press on it does, telling the graphs that share the selection.
+    /// Only tests call it: the user selects by pressing a handle.
     void Select(int selection);
     const std::vector<CrossoverBand>& Bands() const { return bands_; }
     /// Bands of an unbound graph (tests and previews); a bound graph takes them from its values.

@@ -34,12 +34,14 @@ std::optional<std::uint32_t> DecimalName(const std::string& name)
 
 void SubscribeIfReported(CCOMManagedAES24Link& value)
 {
-    const MethodDescriptorRecord* method = value.FindMethodDescriptor();
-    if (method == nullptr || method->Direction != kMethodOutput)
+    // Every control asks this each time it is drawn: offline, without a look-up in the library.
+    CDEVInfo* network = CDEVInfo::Find(value.GetRegistry() ? value.GetRegistry() : GetDesignRegistry());
+    CDEVNetworkServices* services = network ? network->GetServices() : nullptr;
+    if (services == nullptr)
         return;
-    if (CDEVInfo* network = CDEVInfo::Find(value.GetRegistry() ? value.GetRegistry() : GetDesignRegistry()))
-        if (CDEVNetworkServices* services = network->GetServices())
-            services->SubscribeValue(value);
+    const MethodDescriptorRecord* method = value.FindMethodDescriptor();
+    if (method != nullptr && method->Direction == kMethodOutput)
+        services->SubscribeValue(value);
 }
 
 ManagedValueRef::ManagedValueRef(const ManagedValueRef& other) : Identity(other) {}

@@ -9,9 +9,11 @@
 #include <QRegion>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace korvalin::gfx {
@@ -119,6 +121,13 @@ QtDeviceContext::QtDeviceContext(QImage& target) : image_(&target), size_{target
 {
     ownPainter_.emplace(&target);
     painter_ = &*ownPainter_;
+    const QImage::Format format = target.format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+        format == QImage::Format_ARGB32_Premultiplied) {
+        // The painter has made the image its own on beginning: these are the pixels it draws on.
+        pixels_ = const_cast<std::uint8_t*>(std::as_const(target).constBits());
+        stride_ = static_cast<std::ptrdiff_t>(target.bytesPerLine());
+    }
     Init();
 }
 
@@ -147,6 +156,10 @@ void QtDeviceContext::SyncGeometry()
         return;
     geometryDirty_ = false;
     const DrawState& s = State();
+    // Every restored save marks the geometry changed; most leave it as the painter has it.
+    if (painterGeometry_ && painterGeometry_->mapping == s.mapping && painterGeometry_->clip == s.clip)
+        return;
+    painterGeometry_ = Geometry{s.mapping, s.clip};
     painter_->resetTransform();
     if (s.clip) {
         QRegion region;
@@ -197,29 +210,25 @@ bool QtDeviceContext::PrepareFigure(bool withBrush)
     const DrawState& s = State();
     if (s.rasterOp == RasterOp::Nop)
         return false;
-    QPen pen;
-    if (s.pen.style == PenStyle::Null) {
-        pen = QPen(Qt::NoPen);
-    } else {
-        Colour c = s.rasterOp == RasterOp::Black ? kBlack : s.rasterOp == RasterOp::White ? kWhite : s.pen.colour;
-        pen = QPen(ToQColor(c));
-        pen.setStyle(QtPenStyle(s.pen.style));
+    PenKey pen;
+    if (s.pen.style != PenStyle::Null) {
+        pen.style = s.pen.style;
+        pen.colour = s.rasterOp == RasterOp::Black ? kBlack : s.rasterOp == RasterOp::White ? kWhite : s.pen.colour;
         // Widths of 0 and 1 are one device pixel; wider pens scale with the mapping.
-        pen.setWidth(s.mapping.LengthToDevice(s.pen.width) <= 1 ? 0 : s.pen.width);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
+        pen.width = s.mapping.LengthToDevice(s.pen.width) <= 1 ? 0 : s.pen.width;
     }
-    painter_->setPen(pen);
-    if (withBrush) {
-        if (s.rasterOp == RasterOp::Black || s.rasterOp == RasterOp::White)
-            painter_->setBrush(ToQColor(s.rasterOp == RasterOp::Black ? kBlack : kWhite));
-        else
-            painter_->setBrush(MakeBrush(s.brush));
-        // Only hatches and patterns have an origin to line up.
-        if (s.brush.style == BrushStyle::Hatched || s.brush.style == BrushStyle::Pattern)
-            painter_->setBrushOrigin(DeviceToLogical(s.brushOrigin).x, DeviceToLogical(s.brushOrigin).y);
+    SetPen(pen);
+    if (!withBrush) {
+        SetPlainBrush({});
+    } else if (s.rasterOp == RasterOp::Black || s.rasterOp == RasterOp::White) {
+        SetPlainBrush({true, s.rasterOp == RasterOp::Black ? kBlack : kWhite});
+    } else if (s.brush.style == BrushStyle::Solid || s.brush.style == BrushStyle::Null) {
+        SetPlainBrush(s.brush.style == BrushStyle::Solid ? BrushKey{true, s.brush.colour} : BrushKey{});
     } else {
-        painter_->setBrush(Qt::NoBrush);
+        painter_->setBrush(MakeBrush(s.brush));
+        painterBrush_.reset();
+        // Only hatches and patterns have an origin to line up.
+        painter_->setBrushOrigin(DeviceToLogical(s.brushOrigin).x, DeviceToLogical(s.brushOrigin).y);
     }
     // The background shows in hatch gaps and styled-pen gaps only.
     const bool patterned = s.pen.style != PenStyle::Solid || (withBrush && s.brush.style == BrushStyle::Hatched);
@@ -229,6 +238,30 @@ bool QtDeviceContext::PrepareFigure(bool withBrush)
     }
     SetComposition(CompositionOf(s.rasterOp));
     return true;
+}
+
+void QtDeviceContext::SetPen(const PenKey& key)
+{
+    if (painterPen_ == key)
+        return;
+    painterPen_ = key;
+    if (key.style == PenStyle::Null) {
+        painter_->setPen(Qt::NoPen);
+        return;
+    }
+    QPen pen(ToQColor(key.colour), key.width, QtPenStyle(key.style), Qt::FlatCap, Qt::MiterJoin);
+    painter_->setPen(pen);
+}
+
+void QtDeviceContext::SetPlainBrush(const BrushKey& key)
+{
+    if (painterBrush_ == key)
+        return;
+    painterBrush_ = key;
+    if (key.solid)
+        painter_->setBrush(ToQColor(key.colour));
+    else
+        painter_->setBrush(Qt::NoBrush);
 }
 
 void QtDeviceContext::LineTo(Point p)
@@ -315,6 +348,7 @@ Colour QtDeviceContext::SetPixel(Point p, Colour c)
     }
     SetComposition(QPainter::CompositionMode_SourceOver);
     painter_->setPen(QPen(ToQColor(c), 0));
+    painterPen_.reset();
     painter_->drawPoint(p.x, p.y);
     return c;
 }
@@ -332,6 +366,8 @@ void QtDeviceContext::FillRect(const Rect& r, const Brush& brush)
     Rect n = r.Normalized();
     if (n.IsEmpty() || brush.style == BrushStyle::Null)
         return;
+    if (brush.style == BrushStyle::Solid && FillPixels(n, brush.colour))
+        return;
     SyncGeometry();
     SetComposition(QPainter::CompositionMode_SourceOver);
     if (brush.style == BrushStyle::Solid) {
@@ -343,6 +379,36 @@ void QtDeviceContext::FillRect(const Rect& r, const Brush& brush)
     painter_->setBackground(ToQColor(s.backgroundColour));
     painter_->setBrushOrigin(DeviceToLogical(s.brushOrigin).x, DeviceToLogical(s.brushOrigin).y);
     painter_->fillRect(ToQRect(n), MakeBrush(brush));
+}
+
+bool QtDeviceContext::FillPixels(const Rect& r, Colour c)
+{
+    const DrawState& s = State();
+    if (pixels_ == nullptr || !s.mapping.IsIdentityScale())
+        return false;
+    // An opaque colour copied over 32-bit pixels is the same pixel in every one of them, and
+    // the painter goes through several layers per rectangle to put it there: the edges and
+    // faces of a page of controls are thousands of small rectangles.
+    const Rect device = s.mapping.ToDevice(r).Intersect(DeviceBounds());
+    const std::uint32_t pixel = PixelOf(c);
+    if (!s.clip) {
+        FillDeviceRect(device, pixel);
+        return true;
+    }
+    for (const Rect& part : s.clip->Rects())
+        FillDeviceRect(device.Intersect(part), pixel);
+    return true;
+}
+
+void QtDeviceContext::FillDeviceRect(const Rect& device, std::uint32_t pixel)
+{
+    if (device.IsEmpty())
+        return;
+    std::uint8_t* row = pixels_ + device.top * stride_;
+    for (int y = device.top; y < device.bottom; ++y, row += stride_) {
+        auto* line = reinterpret_cast<std::uint32_t*>(row);
+        std::fill(line + device.left, line + device.right, pixel);
+    }
 }
 
 void QtDeviceContext::PatBlt(const Rect& r, PatternOp op)
@@ -467,7 +533,7 @@ void QtDeviceContext::DrawTextRun(Point p, std::string_view text, const Rect* cl
     SetComposition(QPainter::CompositionMode_SourceOver);
     painter_->setBackgroundMode(Qt::TransparentMode);  // an opaque background is filled below
     painter_->setFont(f.font);
-    painter_->setPen(ToQColor(s.textColour));
+    SetPen({PenStyle::Solid, s.textColour, 0});
     const int width = f.metrics.horizontalAdvance(str);
     const QRect box(p.x, p.y, width, f.metrics.height());
     // Clip only when the text runs out of its rectangle: clipping costs a painter save.

@@ -30,7 +30,13 @@ public:
     QtDeviceContext(const QtDeviceContext&) = delete;
     QtDeviceContext& operator=(const QtDeviceContext&) = delete;
 
-    QPainter& Painter() { return *painter_; }
+    /// The painter, for drawing the context does not offer; what is set on it there is set
+    /// again by the context's next figure.
+    QPainter& Painter()
+    {
+        ForgetPainterTools();
+        return *painter_;
+    }
 
     Rect DeviceBounds() const override { return {0, 0, size_.cx, size_.cy}; }
 
@@ -68,11 +74,46 @@ private:
         QFontMetrics metrics;
     };
 
+    /// The pen a figure draws with as the painter takes it; equal keys make equal pens.
+    struct PenKey {
+        PenStyle style = PenStyle::Null;
+        Colour colour = 0;
+        int width = 0;
+        friend bool operator==(const PenKey&, const PenKey&) = default;
+    };
+    /// A plain brush (solid or none) as the painter takes it; other brushes are made each time.
+    struct BrushKey {
+        bool solid = false;
+        Colour colour = 0;
+        friend bool operator==(const BrushKey&, const BrushKey&) = default;
+    };
+    /// The mapping and clip region the painter has.
+    struct Geometry {
+        Mapping mapping;
+        std::optional<Region> clip;
+    };
+
     void Init();
     // Mirrors the mapping and the clip region into the painter when they changed.
     void SyncGeometry();
     // Prepares pen, brush and mix mode for a figure; false when nothing should be drawn.
     bool PrepareFigure(bool withBrush);
+    // Solid fills of a raster image: straight into its pixels where the painter would only
+    // copy the colour there (a 32-bit image, no scaling), the clip region kept; false where
+    // the painter must fill.
+    bool FillPixels(const Rect& r, Colour c);
+    void FillDeviceRect(const Rect& device, std::uint32_t pixel);
+    // A page of controls draws thousands of figures in a handful of pens and brushes: the
+    // painter's pen and brush are set only when they differ from what it has.
+    void SetPen(const PenKey& key);
+    void SetPlainBrush(const BrushKey& key);
+    void ForgetPainterTools()
+    {
+        painterPen_.reset();
+        painterBrush_.reset();
+        painterGeometry_.reset();
+        geometryDirty_ = true;
+    }
     void SetComposition(QPainter::CompositionMode mode);
     QBrush MakeBrush(const Brush& brush) const;
     const FontEntry& CurrentFont() const;
@@ -80,10 +121,15 @@ private:
     std::optional<QPainter> ownPainter_;
     QPainter* painter_ = nullptr;
     QImage* image_ = nullptr;
+    std::uint8_t* pixels_ = nullptr;  // the image's pixels as the painter draws them, when 32-bit
+    std::ptrdiff_t stride_ = 0;
     Size size_;
     bool rasterOps_ = false;
     bool geometryDirty_ = true;
     QPainter::CompositionMode composition_ = QPainter::CompositionMode_SourceOver;
+    std::optional<PenKey> painterPen_;
+    std::optional<BrushKey> painterBrush_;
+    std::optional<Geometry> painterGeometry_;
     mutable std::map<std::array<std::uint8_t, LogFont::kRecordSize>, std::unique_ptr<FontEntry>> fonts_;
     mutable const FontEntry* currentFont_ = nullptr;
     mutable LogFont currentFontKey_;

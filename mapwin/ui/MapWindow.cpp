@@ -105,14 +105,12 @@ private:
     std::function<QColor(int)> colourOf_;
 };
 
-/// The map window's tab strip, with a coloured tab bar that shows only while there are two
-/// pages or more to choose between: a single page fills the window.
+/// The map window's tab strip, with a coloured tab bar.
 class MapTabs : public QTabWidget {
 public:
     MapTabs(std::function<QColor(int)> colourOf, QWidget* parent) : QTabWidget(parent)
     {
         setTabBar(new ColouredTabBar(std::move(colourOf), this));
-        setTabBarAutoHide(true);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -173,6 +174,82 @@ TEST_F(QtDeviceContextTest, ClipRegionAndSaveRestore)
     dc.RestoreState(saved);
     dc.FillSolidRect({0, 0, 40, 40}, Rgb(1, 2, 3));
     EXPECT_EQ(At(image, 20, 20), Rgb(1, 2, 3));
+}
+
+TEST_F(QtDeviceContextTest, SolidFillsOfAnImageMatchThePaintersUnderEveryMappingAndClip)
+{
+    // Fills of an image of its own go straight into its pixels; the same calls through a
+    // painter of another device must give the same picture: scrolled, clipped to a region of
+    // several rectangles, partly outside the image, and scaled (where the painter fills).
+    auto paint = [](QtDeviceContext& dc) {
+        dc.SetViewportOrigin({-7, 5});
+        dc.FillSolidRect({-20, -20, 200, 200}, Rgb(200, 10, 10));
+        dc.SaveState();
+        dc.IntersectClipRect({10, 0, 60, 50});
+        dc.ExcludeClipRect({20, 10, 30, 20});
+        dc.FillSolidRect({0, 0, 100, 100}, Rgb(1, 2, 3));
+        Rect edge{30, 30, 50, 45};
+        dc.DrawEdge(edge, kEdgeRaised, kBfRect | kBfMiddle);
+        dc.RestoreState();
+        dc.FillSolidRect({60, 40, 90, 41}, kWhite);
+        dc.FillSolidRect({95, 10, 95, 30}, kBlack);  // empty: nothing
+        dc.SelectBrush(Brush::Solid(Rgb(0, 90, 0)));
+        dc.PatBlt({70, 50, 80, 70}, PatternOp::PatCopy);
+        dc.SetMapping({{0, 0}, {2, 2}, {0, 0}, {3, 3}});
+        dc.FillSolidRect({4, 4, 10, 8}, Rgb(0, 0, 250));
+    };
+    QImage direct = Canvas(90, 70);
+    {
+        QtDeviceContext dc(direct);
+        paint(dc);
+    }
+    QImage painted = Canvas(90, 70);
+    {
+        QPainter painter(&painted);
+        QtDeviceContext dc(painter, {90, 70});
+        paint(dc);
+    }
+    EXPECT_EQ(direct, painted);
+    EXPECT_EQ(At(direct, 0, 0), Rgb(200, 10, 10));
+    EXPECT_EQ(At(direct, 20, 10), Rgb(1, 2, 3));
+    EXPECT_EQ(At(direct, 18, 20), Rgb(200, 10, 10));  // excluded from the clip
+}
+
+TEST_F(QtDeviceContextTest, EachFigureDrawsInTheToolsSelectedForIt)
+{
+    // The painter keeps the last pen and brush it was given: a figure after text (which draws
+    // in the text colour), after a restored state or after another figure's tools must still
+    // draw in its own.
+    QImage image = Canvas(60, 40, kWhite);
+    QtDeviceContext dc(image);
+    dc.SelectPen(Pen::Solid(Rgb(0, 0, 200)));
+    dc.MoveTo({0, 1});
+    dc.LineTo({20, 1});
+    dc.SetTextColour(Rgb(200, 0, 0));
+    dc.SetBackgroundMode(BackgroundMode::Transparent);
+    dc.TextOut({30, 0}, "W");
+    dc.MoveTo({0, 3});
+    dc.LineTo({20, 3});
+    const int saved = dc.SaveState();
+    dc.SelectPen(Pen::Solid(Rgb(0, 150, 0)));
+    dc.SelectBrush(Brush::Solid(Rgb(250, 250, 0)));
+    dc.Rectangle({0, 10, 10, 20});
+    dc.RestoreState(saved);
+    dc.MoveTo({0, 5});
+    dc.LineTo({20, 5});
+    dc.Rectangle({20, 10, 30, 20});
+    dc.SelectPen(Pen::None());
+    dc.SelectBrush(Brush::None());
+    dc.Rectangle({0, 25, 10, 35});
+    EXPECT_EQ(At(image, 5, 1), Rgb(0, 0, 200));
+    EXPECT_EQ(At(image, 5, 3), Rgb(0, 0, 200));
+    EXPECT_EQ(At(image, 5, 5), Rgb(0, 0, 200));
+    EXPECT_EQ(At(image, 0, 12), Rgb(0, 150, 0));
+    EXPECT_EQ(At(image, 5, 15), Rgb(250, 250, 0));
+    EXPECT_EQ(At(image, 20, 12), Rgb(0, 0, 200));
+    EXPECT_EQ(At(image, 25, 15), kWhite);  // the state's own brush again
+    EXPECT_EQ(At(image, 0, 25), kWhite);
+    EXPECT_EQ(At(image, 5, 30), kWhite);
 }
 
 TEST_F(QtDeviceContextTest, TextAndEdgesDrawInsideTheirRectangles)
