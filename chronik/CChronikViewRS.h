@@ -61,7 +61,7 @@ public:
 
     void MoveFirst();
     void MoveLast();
-    void MoveNext();
+    void MoveNext();  ///< Only tests call it.
     void MovePrev();
     // Both are true for an empty set.
     bool IsBOF() const { return keys_.empty() || position_ < 0; }

@@ -61,11 +61,11 @@ struct VocabularyKdf {
 class ChronikVocabulary
 {
   public:
-    static std::span<const VocabularyClass> Classes();
-    static std::span<const VocabularyType> Types();
-    static std::span<const VocabularySubtype> Subtypes();
-    static std::span<const VocabularyStringGroup> StringGroups();
-    static std::span<const VocabularyKdf> Kdfs();
+    static std::span<const VocabularyClass> Classes();  ///< Only tests call it.
+    static std::span<const VocabularyType> Types();  ///< Only tests call it.
+    static std::span<const VocabularySubtype> Subtypes();  ///< Only tests call it.
+    static std::span<const VocabularyStringGroup> StringGroups();  ///< Only tests call it.
+    static std::span<const VocabularyKdf> Kdfs();  ///< Only tests call it.
 
     /// The subtype under which the designer files an event record of a device that it cannot
     /// read (its text holds the record's type and bytes).

@@ -12,7 +12,7 @@ class ProfileChronikSettings : public ChronikSettings {
 public:
     /// The settings file of the current user.
     ProfileChronikSettings();
-    explicit ProfileChronikSettings(std::string path);
+    explicit ProfileChronikSettings(std::string path);  ///< Only tests call it.
 
     static std::string DefaultPath();
     const std::string& GetPath() const { return profile_.GetPath(); }

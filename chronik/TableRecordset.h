@@ -40,7 +40,7 @@ public:
     void MoveLast();
     /// Throws DatabaseError when there is no current row to move from.
     void MoveNext();
-    void MovePrev();
+    void MovePrev();  ///< Only tests call it.
     bool IsBOF() const { return bof_; }
     bool IsEOF() const { return eof_; }
 

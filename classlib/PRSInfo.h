@@ -74,15 +74,17 @@ public:
     // Look-ups; nothing found gives null, 0 or an empty result.
     ClassDescriptor* FindClass(std::uint32_t id) const;
     BoxDescriptorRecord* FindBox(std::uint32_t id) const;
-    PRSDescriptor* FindDescriptor(std::uint32_t id) const;
+    PRSDescriptor* FindDescriptor(std::uint32_t id) const;  ///< Only tests call it.
     /// Every device type except the all-classes one.
     std::vector<BoxDescriptorRecord*> GetBoxes() const;
-    std::vector<ClassDescriptor*> GetClasses(bool includeMacros) const;
+    std::vector<ClassDescriptor*> GetClasses(bool includeMacros) const;  ///< Only tests call it.
     ConfigurationDescriptorRecord* FindConfiguration(const std::string& name) const;
     GroupRecord* FindGroup(std::uint16_t nameId) const;
     std::vector<GroupRecord*> GetGroups() const;
     std::uint32_t FindMacroIdByName(const std::string& name) const;
+    /// Only tests call it.
     MethodDescriptorRecord* FindClassMethod(std::uint32_t classId, std::int32_t methodCode) const;
+    /// Only tests call it.
     void GetMethodDefaultAsDouble(std::uint32_t classId, std::int32_t methodCode, double& out) const;
     void GetMethodDefaultAsShort(std::uint32_t classId, std::int32_t methodCode, std::uint16_t& out) const;
     PrimitiveRecord* FindPrimitive(std::uint16_t id) const;
@@ -93,7 +95,7 @@ public:
     std::uint16_t GetFirstProcessorId() const;
     ResourceDescriptorRecord* FindResource(std::uint16_t nameId) const;
     /// The control dialog at that position of a class's or macro's list, or of a device
-    /// type's; null when there is none.
+    /// type's; null when there is none. Only tests call it.
     DialogBoxDescriptorRecord* GetClassDialog(std::uint32_t classId, std::size_t index) const;
     DialogBoxDescriptorRecord* GetBoxDialog(std::uint32_t boxId, std::size_t index) const;
     const DialogBoxRegion* FindRegion(std::uint16_t regionId) const;

@@ -88,11 +88,6 @@ bool ApplyFileKey(DeviceFileBehaviour& behaviour, const std::string& key, const 
 
 DeviceFiles::DeviceFiles(DeviceSettings& settings) : settings_(settings), events_(settings.files.eventCapacity) {}
 
-DeviceFileBehaviour& DeviceFiles::Behaviour()
-{
-    return settings_.files;
-}
-
 bool DeviceFiles::Handles(std::uint32_t type)
 {
     switch (type) {

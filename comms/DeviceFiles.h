@@ -66,7 +66,6 @@ public:
     std::uint16_t FileCrc(const std::string& name) const;
     /// How many end-of-load messages it acknowledged.
     int LoadsAcknowledged() const { return loads_; }
-    DeviceFileBehaviour& Behaviour();
     DeviceEventLog& Events() { return events_; }
     const DeviceEventLog& Events() const { return events_; }
 

@@ -70,7 +70,7 @@ public:
     BackgroundResourceCheck& operator=(const BackgroundResourceCheck&) = delete;
 
     void Queue(CDEVConfigurationHost* device, CDEVConfigurationInstance* configuration);
-    /// Waits until every queued check has posted its result.
+    /// Waits until every queued check has posted its result. Only tests call it.
     void Wait();
 
 private:

@@ -129,7 +129,7 @@ public:
     void ReleaseLinks();
     /// The registered store or link at that index, or null.
     cLocalPresetStore* GetPresetStore(std::size_t index) const;
-    CLNKAssociation* GetLink(std::size_t index) const;
+    CLNKAssociation* GetLink(std::size_t index) const;  ///< Only tests call it.
 
     /// @brief The holder through which the object keeps its preset stores and links. A store
     /// or link that goes away is let go of; the object lives on.

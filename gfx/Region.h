@@ -20,10 +20,10 @@ public:
     bool Contains(Point p) const;
     bool Intersects(const Rect& r) const;
 
-    void Add(const Rect& r);
+    void Add(const Rect& r);  ///< Only tests call it.
     void Subtract(const Rect& r);
     void Intersect(const Rect& r);
-    void Intersect(const Region& other);
+    void Intersect(const Region& other);  ///< Only tests call it.
     void Offset(int dx, int dy);
 
     friend bool operator==(const Region&, const Region&) = default;

@@ -33,7 +33,7 @@ void SerializeTransformedString(platform::Archive& archive, std::string& text);
 void SerializeStringList(CStringList& list, platform::Archive& archive);
 
 /// The same, but the old form admits objects of the class `String` only: another class there
-/// is a format error.
+/// is a format error. Only tests call it.
 void SerializeTextList(CStringList& list, platform::Archive& archive);
 
 }  // namespace korvalin

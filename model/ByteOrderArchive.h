@@ -23,10 +23,10 @@ public:
     bool GetSwap() const { return swap_; }
     void SetSwap(bool swap) { swap_ = swap; }
 
-    ByteOrderArchive& ReadWord(std::uint16_t& value);
+    ByteOrderArchive& ReadWord(std::uint16_t& value);  ///< Only tests call it.
     ByteOrderArchive& ReadWord(std::int16_t& value);
     ByteOrderArchive& ReadLong(std::uint32_t& value);
-    ByteOrderArchive& ReadLong(std::int32_t& value);
+    ByteOrderArchive& ReadLong(std::int32_t& value);  ///< Only tests call it.
     ByteOrderArchive& WriteShort(std::uint16_t value);
     ByteOrderArchive& WriteLong(std::uint32_t value);
 

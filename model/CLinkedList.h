@@ -40,8 +40,8 @@ public:
 
     void AddHead(CListNode* node);
     void AddTail(CListNode* node);
-    void InsertBefore(CListNode* node, int makeCurrent);
-    void InsertAfter(CListNode* node, int makeCurrent);
+    void InsertBefore(CListNode* node, int makeCurrent);  ///< Only tests call it.
+    void InsertAfter(CListNode* node, int makeCurrent);  ///< Only tests call it.
 
     /// 1 when a node was removed, 0 when the list was empty.
     int RemoveCurrent(int mode);
@@ -49,9 +49,9 @@ public:
     int RemoveTail(int mode);
 
     int First();
-    int Last();
+    int Last();  ///< Only tests call it.
     int Next();
-    int Prev();
+    int Prev();  ///< Only tests call it.
     int operator++() { return Next(); }
     int operator++(int) { return Next(); }
     int operator--() { return Prev(); }
@@ -60,7 +60,7 @@ public:
     bool IsValid() const { return count_ > 0 && !atEnd_; }
     int Skip(int n);
     int GoToIndex(int n);
-    int GetCurrentIndex() const;
+    int GetCurrentIndex() const;  ///< Only tests call it.
     bool IsAtTail() const { return current_ == tail_; }
 
     CListNode* GetCurrentNode() const { return current_; }
@@ -68,14 +68,15 @@ public:
     CListNode* GetHeadNode() const { return head_; }
     CListNode* GetTailNode() const { return tail_; }
 
-    int MoveCurrentToHead();
-    int MoveCurrentToTail();
-    int MoveCurrentUp();
-    int MoveCurrentDown();
+    int MoveCurrentToHead();  ///< Only tests call it.
+    int MoveCurrentToTail();  ///< Only tests call it.
+    int MoveCurrentUp();  ///< Only tests call it.
+    int MoveCurrentDown();  ///< Only tests call it.
 
-    /// Moves every node of `other` behind the tail; `other` is left empty.
+    /// Moves every node of `other` behind the tail; `other` is left empty. Only tests call it.
     void AppendList(CLinkedList& other);
     /// Only when this list is empty and `other` is not: takes its nodes, count and delete mode.
+    /// Only tests call it.
     void TakeOver(CLinkedList& other);
 
 private:

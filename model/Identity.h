@@ -41,7 +41,7 @@ public:
     /// Becomes name-only with `name`, unless a name is valid already and force is false.
     void SetName(const std::string& name, bool force);
     void SetNameAndNumber(std::uint32_t number, const std::string& name);
-    void ClearName();
+    void ClearName();  ///< Only tests call it.
     /// Copies kind, flags, name and number of `other` (not what a derived class adds).
     void AssignIdentity(const Identity& other) { Identity::operator=(other); }
     /// This object's identity part alone.

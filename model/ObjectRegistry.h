@@ -54,7 +54,7 @@ public:
     Possession* Lookup(const Identity& identity, Possessor* holder);
     /// The holder lets go; the object is deleted, after notices 1 and 3, when nothing keeps it.
     void Release(Possession* object, Possessor* holder);
-    void ReleaseAllHeldBy(Possessor* holder);
+    void ReleaseAllHeldBy(Possessor* holder);  ///< Only tests call it.
     void RemoveOwned(Possession* object, PossessionOwner* owner);
     void RemoveAllOwnedBy(PossessionOwner* owner);
     /// A registered name-only object renamed: it is found by its new name from now on.

@@ -12,7 +12,7 @@ class FourCharCode {
 public:
     FourCharCode() = default;
     explicit FourCharCode(std::uint32_t value) : value_(value), copy_(value) {}
-    /// A shorter text leaves the missing bytes zero.
+    /// A shorter text leaves the missing bytes zero. Only tests call it.
     explicit FourCharCode(const std::string& text);
 
     std::uint32_t Value() const { return value_; }

@@ -128,11 +128,4 @@ void ValueIndex::Rebuild(const std::vector<CCOMManagedAES24Link*>& values)
             Place(value);
 }
 
-void ValueIndex::Clear()
-{
-    slots_.clear();
-    used_ = count_ = 0;
-    stale_ = false;
-}
-
 }  // namespace korvalin

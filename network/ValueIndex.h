@@ -31,7 +31,6 @@ public:
     void Rebuild(const std::vector<CCOMManagedAES24Link*>& values);
     void MarkStale() { stale_ = true; }
     bool IsStale() const { return stale_; }
-    void Clear();
 
     /// The owner a value is found by: its processing object, else its device, else none.
     static const Possession* OwnerOf(const CCOMManagedAES24Link& value);

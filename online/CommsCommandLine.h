@@ -21,6 +21,7 @@ struct CommsCommandLine {
     std::vector<std::string> arguments;
 
     /// The command line as one text: the program, two blanks, then the words one blank apart.
+    /// Only tests call it.
     std::string Text() const;
     /// argv for the process: the program as named, then the words.
     std::vector<std::string> Argv() const;

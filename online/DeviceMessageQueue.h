@@ -23,7 +23,7 @@ public:
     /// Removes and returns the oldest message; null when the queue is empty.
     std::unique_ptr<DeviceMessage> Pop();
     std::size_t Count() const;
-    void RemoveAll();
+    void RemoveAll();  ///< Only tests call it.
 
     /// Gives the first queued value report for the same handle and key (its first eight
     /// payload bytes) the new report's payload; true when one took it. Reports shorter than

@@ -39,7 +39,7 @@ public:
 
     /// Clears both frame-buffer halves only (the sent copy stays, so a flush sends the change).
     void ClearFrame();
-    bool Pixel(int x, int y) const;
+    bool Pixel(int x, int y) const;  ///< Only tests call it.
     const std::array<std::uint8_t, 512>& Half(int chip) const { return frame_[chip & 1]; }
 
 private:

@@ -16,6 +16,7 @@ public:
     /// True when pixel (x, y) of the icon is set; false outside the icon or for an unknown icon.
     static bool Pixel(int icon, int x, int y);
     /// The icon's 21 bytes: three a row, top row first, bit 7 of the first byte the leftmost.
+    /// Only tests call it.
     static const std::uint8_t* Bytes(int icon);
 };
 

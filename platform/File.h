@@ -86,7 +86,7 @@ public:
     std::uint64_t GetPosition() const override { return position_; }
     std::uint64_t GetLength() const override { return data_.size(); }
 
-    /// Sets the length; growing fills with zeros, the position stays where it is.
+    /// Sets the length; growing fills with zeros, the position stays where it is. Only tests call it.
     void SetLength(std::uint64_t length);
     const std::vector<std::uint8_t>& Data() const { return data_; }
     /// Hands the bytes over and leaves the file empty.

@@ -33,7 +33,7 @@ public:
     bool WriteInt(const std::string& section, const std::string& key, int value);
     /// A flag as 1 or 0.
     bool WriteBool(const std::string& section, const std::string& key, bool on) { return WriteInt(section, key, on ? 1 : 0); }
-    /// Removes a key; returns false when the file could not be written.
+    /// Removes a key; returns false when the file could not be written. Only tests call it.
     bool DeleteKey(const std::string& section, const std::string& key);
     std::vector<std::string> GetKeys(const std::string& section) const;
     /// Called after every write that failed (a full disk, a folder that cannot be written), so

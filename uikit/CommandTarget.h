@@ -26,7 +26,7 @@ public:
 
     /// Adds a handler for one id; the first entry for an id wins, as in a message map.
     void OnCommand(CommandId id, Handler handler);
-    /// Adds a handler for the ids first..last inclusive.
+    /// Adds a handler for the ids first..last inclusive. Only tests call it.
     void OnCommandRange(CommandId first, CommandId last, RangeHandler handler);
     void OnCommandUpdate(CommandId id, UpdateHandler handler);
 

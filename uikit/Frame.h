@@ -47,8 +47,8 @@ public:
     explicit MdiMainFrame(CommandTarget* application = nullptr) : application_(application) {}
 
     void SetApplication(CommandTarget* application) { application_ = application; }
-    void AddChild(Frame& child);
-    void RemoveChild(Frame& child);
+    void AddChild(Frame& child);  ///< Only tests call it.
+    void RemoveChild(Frame& child);  ///< Only tests call it.
     void Activate(Frame* child);
     Frame* ActiveChild() const { return active_; }
     const std::vector<Frame*>& Children() const { return children_; }
@@ -56,7 +56,7 @@ public:
     void SetAccelerators(AcceleratorTable table) { accelerators_ = std::move(table); }
     const AcceleratorTable& Accelerators() const { return accelerators_; }
     /// A key pressed in the frame: its accelerator's command is routed; false when the key
-    /// has no accelerator.
+    /// has no accelerator. Only tests call it.
     bool TranslateAccelerator(int key, unsigned modifiers);
 
 protected:

@@ -33,7 +33,7 @@ using MenuBar = std::vector<MenuItem>;
 
 /// Removes every item with command `id` at any depth; true when one was removed.
 bool RemoveMenuItem(std::vector<MenuItem>& items, CommandId id);
-/// The first item with command `id` at any depth, or null.
+/// The first item with command `id` at any depth, or null. Only tests call it.
 const MenuItem* FindMenuItem(const std::vector<MenuItem>& items, CommandId id);
 
 /// Keys by their virtual-key numbers (letters and digits are their upper-case characters).
@@ -73,7 +73,7 @@ public:
     AcceleratorTable() = default;
     explicit AcceleratorTable(std::vector<Accelerator> entries) : entries_(std::move(entries)) {}
 
-    /// The command of the key, or none.
+    /// The command of the key, or none. Only tests call it.
     std::optional<CommandId> Find(int key, unsigned modifiers) const;
     const std::vector<Accelerator>& Entries() const { return entries_; }
 
@@ -105,7 +105,7 @@ struct ToolBarItem {
 void SetCommandPrompt(CommandId id, std::string prompt);
 const std::string* CommandPrompt(CommandId id);
 
-/// A menu text without its mnemonic marks and shortcut: "&New\tCtrl+N" gives "New".
+/// A menu text without its mnemonic marks and shortcut: "&New\tCtrl+N" gives "New". Only tests call it.
 std::string PlainMenuText(const std::string& text);
 
 }  // namespace korvalin::uikit

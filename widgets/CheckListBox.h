@@ -36,7 +36,7 @@ public:
 
     bool IsSelected(int index) const;
     std::vector<int> Selection() const;
-    void SetSel(int index, bool on);
+    void SetSel(int index, bool on);  ///< Only tests call it.
     /// The state of an item (0 when it has none).
     int State(int index) const;
 

@@ -17,7 +17,7 @@ class cStringFunctions {
 public:
     /// Word n, runs of blanks separating words; 0 when the line has fewer than n + 1 words.
     int GetWord(std::string_view line, int n, std::string& out) const;
-    /// Position of the first character of visible word n, or -1.
+    /// Position of the first character of visible word n, or -1. Only tests call it.
     int FindWordStart(std::string_view line, int n) const;
     /// Position of the last character of visible word n when a blank follows it, else -1.
     int FindWordEnd(std::string_view line, int n) const;
@@ -25,11 +25,13 @@ public:
     /// blanks after it; 0 when no blank follows the word.
     int GetRestAfterWord(std::string_view line, std::string& out, int n, bool keepBlanks) const;
     /// line becomes copy cut where copy's visible word n begins; 0 when there is no such word.
+    /// Only tests call it.
     int TruncateAtWord(std::string& line, std::string_view copy, int n) const;
     /// Replaces word n of the zero-terminated line in place, everything around it kept; 0 when
     /// the line's length plus the value's length exceeds size, or the result would not fit.
     int ReplaceWord(char* line, std::string_view value, int n, int size) const;
     /// The first comma field that begins with the letter, without the letter; 0 when none.
+    /// Only tests call it.
     int FindLetterField(char letter, std::string& out, std::string_view line) const;
     /// The text strictly between the first open character and the next close character.
     int GetBetween(std::string_view line, char open, char close, std::string& out) const;
@@ -50,13 +52,14 @@ public:
     int GetQuoted(std::string_view line, std::string& out, int size, int n) const;
     /// Inside word n, the number after the first occurrence of the character, read up to the
     /// first character that is neither a digit nor "x"; 0 when the word or character is missing.
+    /// Only tests call it.
     int ValueAfterChar(std::string_view line, int n, char character, std::int32_t& out) const;
-    /// The first point is replaced by the character after it, and the text ends there.
+    /// The first point is replaced by the character after it, and the text ends there. Only tests call it.
     void CutAtPoint(std::string& text) const;
 };
 
 /// Comma field n of the line, blanks before its first other character dropped; 0 when the
-/// line has fewer than n commas or ends right after the n-th.
+/// line has fewer than n commas or ends right after the n-th. Only tests call it.
 int SplitCommaField(int n, std::string& out, std::string_view line);
 
 }  // namespace korvalin

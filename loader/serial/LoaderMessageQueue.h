@@ -18,13 +18,13 @@ public:
 
     /// Each refuses (the message is deleted) when 1000 are queued; true when queued.
     bool AddTail(std::unique_ptr<DeviceMessage> message);
-    bool AddHead(std::unique_ptr<DeviceMessage> message);
+    bool AddHead(std::unique_ptr<DeviceMessage> message);  ///< Only tests call it.
     /// The oldest / the newest message, or null.
     std::unique_ptr<DeviceMessage> TakeHead();
-    std::unique_ptr<DeviceMessage> TakeTail();
-    void RemoveAll();
-    bool IsEmpty() const;
-    std::size_t Count() const;
+    std::unique_ptr<DeviceMessage> TakeTail();  ///< Only tests call it.
+    void RemoveAll();  ///< Only tests call it.
+    bool IsEmpty() const;  ///< Only tests call it.
+    std::size_t Count() const;  ///< Only tests call it.
 
 private:
     mutable std::mutex mutex_;

@@ -18,8 +18,8 @@ public:
     /// and returns 0.
     int Set(const std::uint8_t* bytes, std::size_t length, std::uint32_t handle, std::uint32_t method);
     std::uint8_t Byte(std::size_t index) const;
-    std::uint16_t Word(std::size_t index) const;
-    std::uint32_t Dword(std::size_t index) const;
+    std::uint16_t Word(std::size_t index) const;  ///< Only tests call it.
+    std::uint32_t Dword(std::size_t index) const;  ///< Only tests call it.
     /// True for a device's reply to a script message (types 256 to 258, which the reply
     /// carries as its handle), false for a value report.
     bool IsReply() const { return handle >= 256 && handle <= 258; }

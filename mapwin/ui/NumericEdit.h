@@ -12,11 +12,11 @@ class NumericEdit : public QLineEdit {
 public:
     explicit NumericEdit(QWidget* parent = nullptr);
 
-    void SetInt(std::int32_t value);
-    std::int32_t GetInt() const;
-    /// A special value shows its word ("AUTO"), any other "%.6f".
+    void SetInt(std::int32_t value);  ///< Only tests call it.
+    std::int32_t GetInt() const;  ///< Only tests call it.
+    /// A special value shows its word ("AUTO"), any other "%.6f". Only tests call it.
     void SetReal(double value);
-    double GetReal() const;
+    double GetReal() const;  ///< Only tests call it.
     /// Replaces the text as the page formats it, keeping the selection and caret.
     void ReplaceKeepingSelection(const QString& text);
 };
