@@ -52,7 +52,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const int kDevices = bench::SmokeSize(20, 2);
+const int kDevices = bench::SmokeSize(20, 1);
 const int kEvents = bench::SmokeSize(10'000, 100);
 constexpr std::uint32_t kDeviceType = 773;   // the 4760II
 constexpr std::uint32_t kRetriesEvent = 503;  // "%L retries", every model

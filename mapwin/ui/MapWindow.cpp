@@ -105,12 +105,19 @@ private:
     std::function<QColor(int)> colourOf_;
 };
 
-/// The map window's tab strip, with a coloured tab bar.
+/// The map window's tab strip, with a coloured tab bar that shows only while there are two
+/// pages or more to choose between: a single page fills the window. The bar is worked with the
+/// mouse and never holds the keyboard focus, which belongs to the page shown: a focus left on
+/// a bar that hides would make the main window, once active again, hand its focus (and the
+/// active map window with it) to the first map window that can take it.
 class MapTabs : public QTabWidget {
 public:
     MapTabs(std::function<QColor(int)> colourOf, QWidget* parent) : QTabWidget(parent)
     {
         setTabBar(new ColouredTabBar(std::move(colourOf), this));
+        setTabBarAutoHide(true);
+        tabBar()->setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::NoFocus);
     }
 };
 
@@ -155,18 +162,27 @@ MapWindow::MapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, QWidge
         AddTab(index);
         tabs_->setCurrentIndex(index);
     };
-    frame_->tabRemoved = [this](int index) { delete tabs_->widget(index); };
+    frame_->tabRemoved = [this](int index) {
+        const bool focused = isAncestorOf(QApplication::focusWidget());
+        delete tabs_->widget(index);
+        FocusCurrentPage(focused);
+    };
     frame_->tabRetitled = [this](int index) {
         tabs_->setTabText(index, QString::fromStdString(frame_->TabTitle(index)));
         ShowCurrentTitle();
     };
     if (frame_->CurrentTab() >= 0)
         tabs_->setCurrentIndex(frame_->CurrentTab());
+    // A client area activating this window gives the window the focus, which passes it on to the
+    // page shown (FocusCurrentPage).
+    setFocusPolicy(Qt::ClickFocus);
     QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         frame_->SelectTab(index);
         ShowCurrentTitle();
+        FocusCurrentPage(isAncestorOf(QApplication::focusWidget()));
     });
     ShowCurrentTitle();
+    FocusCurrentPage(false);
 }
 
 MapWindow::~MapWindow()
@@ -232,6 +248,17 @@ void MapWindow::AddTab(int index)
     host->Viewport().installEventFilter(this);
     tabs_->insertTab(index, host, QString::fromStdString(frame_->TabTitle(index)));
     tabs_->tabBar()->setTabTextColor(index, Qt::black);
+}
+
+void MapWindow::FocusCurrentPage(bool hadFocus)
+{
+    // Whoever gives this window the focus (the client area activating it, the main window
+    // active again) gives it to the page shown.
+    const int current = tabs_->currentIndex();
+    QWidget* page = current >= 0 ? &HostAt(current).Viewport() : nullptr;
+    setFocusProxy(page);
+    if (page && hadFocus)
+        page->setFocus(Qt::OtherFocusReason);
 }
 
 void MapWindow::ShowCurrentTitle()

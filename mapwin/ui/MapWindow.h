@@ -44,6 +44,9 @@ protected:
 private:
     void AddTab(int index);
     void ShowCurrentTitle();
+    /// The page shown takes the window's keyboard focus whenever the window is given it, and at
+    /// once when the window had it.
+    void FocusCurrentPage(bool hadFocus);
 
     CAPPKorvalinDoc& document_;
     std::unique_ptr<CMAPFrame> frame_;

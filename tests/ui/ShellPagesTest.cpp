@@ -314,13 +314,20 @@ TEST(MapWindowMenu, RenameAndDeleteActOnTheActiveMapWindow)
         EXPECT_EQ(secondWindow->Tabs().tabText(0), QStringLiteral("Stage Left"));
         EXPECT_EQ(secondWindow->windowTitle(), QStringLiteral("Stage Left"));
         EXPECT_NE(first->GetTitle(false), "Stage Left") << "only the active window's page";
+        // The dialog gone, the main window active again gives its focus back to the renamed
+        // window's page, not to another map window: a window of one page shows no tab bar that
+        // could hold the focus.
+        EXPECT_FALSE(secondWindow->Tabs().tabBar()->isVisible());
+        EXPECT_EQ(document.Windows()->ActiveMapPage(), second) << "the renamed window stays the active one";
 
         // A window of two tabs loses the current one and stays; a window's last tab takes the
         // window with it. Neither leaves a view or a frame pointing at what went (ASan).
         secondWindow->Frame().RouteCommand(mapwin::view_cmd::kNewTab);
         ASSERT_EQ(secondWindow->Tabs().count(), 2);
+        EXPECT_TRUE(secondWindow->Tabs().tabBar()->isVisible()) << "two pages to choose between";
         DesignPage* tab = document.Windows()->ActiveMapPage();
         ASSERT_NE(tab, second);
+        ASSERT_EQ(secondWindow->Frame().TabOf(*tab), 1) << "the new tab of the active window";
         boxes.clear();
         // A deleted page leaves the design as its window closes: neither listed nor offered.
         const auto listed = [&document](const DesignPage* page) {
@@ -331,6 +338,7 @@ TEST(MapWindowMenu, RenameAndDeleteActOnTheActiveMapWindow)
         EXPECT_FALSE(listed(tab));
         ASSERT_FALSE(secondWindow.isNull());
         EXPECT_EQ(secondWindow->Tabs().count(), 1);
+        EXPECT_FALSE(secondWindow->Tabs().tabBar()->isVisible()) << "the page left fills the window";
         EXPECT_EQ(document.Windows()->ActiveMapPage(), second);
 
         const std::size_t records = document.records.size();

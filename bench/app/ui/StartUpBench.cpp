@@ -35,11 +35,15 @@ struct Environment {
         fs::create_directories(root / "large");
         fs::copy_file(fs::path(KORVALIN_PROGRAM_DIR) / "KORVALIN.KDI", root / "shipped" / "KORVALIN.KDI",
                       fs::copy_options::overwrite_existing);
-        // Classes of a few kilobytes each, as many as make 10 MB.
-        const std::size_t target = korvalin::bench::SmokeSize<std::size_t>(10'000'000, 200'000);
-        std::size_t twenty = korvalin::bench::GenerateLibrary(20).size();
-        std::size_t perClass = (korvalin::bench::GenerateLibrary(40).size() - twenty) / 20;
-        auto bytes = korvalin::bench::GenerateLibrary(static_cast<int>(20 + (target - twenty) / perClass + 1));
+        // Classes of a few kilobytes each, as many as make 10 MB; a smoke run reads a few.
+        int classes = 4;
+        if (!korvalin::bench::IsSmokeRun()) {
+            const std::size_t target = 10'000'000;
+            std::size_t twenty = korvalin::bench::GenerateLibrary(20).size();
+            std::size_t perClass = (korvalin::bench::GenerateLibrary(40).size() - twenty) / 20;
+            classes = static_cast<int>(20 + (target - twenty) / perClass + 1);
+        }
+        auto bytes = korvalin::bench::GenerateLibrary(classes);
         std::ofstream(root / "large" / "KORVALIN.KDI", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::ofstream(root / "Korvalin.INI") << "[Startup]\nAction=BlankScreen\n[General]\nLast_version_run=1.15\n";

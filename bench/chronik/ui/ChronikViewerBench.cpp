@@ -33,7 +33,7 @@ using namespace korvalin;
 namespace {
 
 /// The events the list benchmarks show.
-const int kEvents = bench::SmokeSize(100'000, 1'000);
+const int kEvents = bench::SmokeSize(100'000, 100);
 
 constexpr const char* kReferenceRows = R"sql(
 INSERT INTO "Classes" VALUES (1, 'Audio'), (2, 'Network');

@@ -67,8 +67,16 @@ TEST_F(MapWindowTest, PlacesWhereClickedAddsTabsAndPaintsThePage)
         EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::white));
         EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::black)) << "a grid dot";
 
+        // One page fills the window: no tab bar until there is a second page to choose.
+        EXPECT_FALSE(window.Tabs().tabBar()->isVisible());
+        const auto pageTop = [&window] { return window.HostAt(0).mapTo(&window, QPoint(0, 0)).y(); };
+        EXPECT_LT(pageTop(), window.Tabs().tabBar()->sizeHint().height()) << "the page takes the bar's place";
+        window.grab().save(QString::fromStdString((pictures / "map-window-one-page.png").string()));
         window.Frame().RouteCommand(mapwin::view_cmd::kNewTab);
         ASSERT_EQ(window.Tabs().count(), 2);
+        EXPECT_TRUE(window.Tabs().tabBar()->isVisible());
+        EXPECT_GE(pageTop(), window.Tabs().tabBar()->height()) << "the pages below the bar";
+        window.grab().save(QString::fromStdString((pictures / "map-window-two-pages.png").string()));
         EXPECT_EQ(window.Tabs().currentIndex(), 1);
         EXPECT_EQ(window.Tabs().tabText(1).toStdString(), "Map Window 2");
         window.Tabs().setCurrentIndex(0);
