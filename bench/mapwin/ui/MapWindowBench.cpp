@@ -53,7 +53,9 @@ constexpr gfx::Size kFaderSize{30, 56}, kSwitchSize{20, 20};
 /// One shape of the page as plain QPainter code draws it: a filled rectangle, a line in a pen,
 /// or a polygon outlined in a pen and filled with a colour.
 struct Shape {
-    enum Kind { Fill, Line, Polygon } kind = Fill;
+    enum Kind { Fill, Line, Polygon };
+    explicit Shape(Kind k) : kind(k) {}
+    Kind kind;
     QRect rect;
     QLine line;
     QPolygon polygon;
