@@ -18,7 +18,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <unordered_map>
-#include <utility>
 
 namespace korvalin {
 
@@ -286,11 +285,6 @@ void CDEVDeviceInstance::ChooseConfiguration(std::size_t index)
 
 void CDEVDeviceInstance::SelectConfigurationAt(std::size_t index)
 {
-    // The configuration the device runs already has its values in use: switching them off and
-    // on again would change nothing but have every control showing them hear it twice, which
-    // for a preset recall over a show's devices was most of the designer's work.
-    if (index < Configurations.size() && std::cmp_equal(index, CurrentConfiguration))
-        return;
     if (CDEVConfigurationInstance* current = GetCurrentConfiguration())
         current->NotifyObjectValuesOff();
     if (index < Configurations.size()) {

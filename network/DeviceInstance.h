@@ -74,9 +74,7 @@ public:
     bool DeleteConfiguration(std::size_t index);
     bool RenameConfiguration(std::size_t index, const std::string& name);
     void SelectConfigurationByName(const std::string& name);
-    /// Makes the configuration at `index` current (names may repeat, positions do not): the
-    /// values of the one before are switched off and its own on; the current one again changes
-    /// nothing.
+    /// Makes the configuration at `index` current (names may repeat, positions do not).
     void SelectConfigurationAt(std::size_t index);
     /// Makes the configuration at `index` current and tells the device's holders (notice 258
     /// with its name), so that every window showing the device follows.

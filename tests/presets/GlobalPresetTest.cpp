@@ -118,58 +118,6 @@ TEST_F(PresetTest, ConfigurationNoticesMoveTheDevicesRecord)
     EXPECT_FALSE(block.values.has_value());
 }
 
-TEST_F(PresetTest, ARecallSwitchesTheValuesOfADeviceOnlyWhenItChangesConfiguration)
-{
-    auto doc = Design({"U1"});
-    CDEVDeviceInstance& u1 = *doc->Network()->GetDevices()[0];
-    ASSERT_NE(u1.AddConfiguration("Matinee"), nullptr);
-    CDEVProcessingObjectInstance* evening = network->AddProcessingObject(300, u1.Configurations[0].get(), &u1);
-    CDEVProcessingObjectInstance* matinee = network->AddProcessingObject(300, u1.Configurations[1].get(), &u1);
-    ASSERT_TRUE(evening && matinee && !evening->ValueIds.empty() && !matinee->ValueIds.empty());
-    CCOMPreset& preset = AddPreset(*doc, "Show");
-    preset.Store();
-
-    /// What a control showing the object's first value hears of its use.
-    struct Shown : Possessor {
-        using Possessor::Possessor;
-        bool OnNotify(Possession*, PossessionNotice& notice) override
-        {
-            if (notice.kind == kNoticeValueInUse || notice.kind == kNoticeValueNotInUse)
-                heard.push_back(notice.kind);
-            return true;
-        }
-        std::vector<std::int32_t> heard;
-    };
-    auto show = [&](CDEVProcessingObjectInstance& object, Shown& control) {
-        auto* value = dynamic_cast<CCOMManagedAES24Link*>(doc->Registry().Lookup(*object.ValueIds.front(), &control));
-        EXPECT_NE(value, nullptr);
-        return value;
-    };
-    Shown eveningControl(&doc->Registry()), matineeControl(&doc->Registry());
-    CCOMManagedAES24Link* eveningValue = show(*evening, eveningControl);
-    CCOMManagedAES24Link* matineeValue = show(*matinee, matineeControl);
-
-    // The device runs the preset's configuration already: its values stay in use, untold.
-    preset.Recall(false);
-    preset.Recall(true);
-    EXPECT_EQ(eveningValue->sendEnabled, 1);
-    EXPECT_TRUE(eveningControl.heard.empty());
-    EXPECT_TRUE(matineeControl.heard.empty());
-
-    // Running another configuration, the recall switches back: those values off, its own on.
-    u1.SelectConfigurationByName("Matinee");
-    eveningControl.heard.clear();
-    matineeControl.heard.clear();
-    preset.Recall(true);
-    EXPECT_EQ(u1.CurrentConfiguration, 0);
-    EXPECT_EQ(eveningValue->sendEnabled, 1);
-    EXPECT_EQ(matineeValue->sendEnabled, 0);
-    EXPECT_EQ(eveningControl.heard, std::vector<std::int32_t>{kNoticeValueInUse});
-    EXPECT_EQ(matineeControl.heard, std::vector<std::int32_t>{kNoticeValueNotInUse});
-    eveningControl.ReleaseAll();
-    matineeControl.ReleaseAll();
-}
-
 TEST_F(PresetTest, TheDevicesPresetBlocksJoinTheirLoadData)
 {
     auto doc = Design({"U1", "U2"});
