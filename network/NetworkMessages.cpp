@@ -78,6 +78,12 @@ bool Before(std::uint32_t deadline, std::uint32_t when)
     return static_cast<std::int32_t>(deadline - when) < 0;
 }
 
+// By class id: a cast that misses compares type names, for each discrete value of a recall.
+CCOMManagedContinuous* AsContinuous(CCOMManagedAES24Link* value)
+{
+    return value && value->IsKindOf(kClassIdManagedContinuous) ? static_cast<CCOMManagedContinuous*>(value) : nullptr;
+}
+
 bool IsOutputValue(CCOMManagedAES24Link& value)
 {
     if (value.outputOnly)
@@ -112,6 +118,13 @@ std::size_t DeviceErrorCount()
 bool CDEVNetworkHost::Send(const DeviceMessage& message)
 {
     return CommsEndpoint::Route(CommsEndpoint::kLinkId, message);
+}
+
+bool CDEVNetworkHost::SendRun(const DeviceMessageRun& run)
+{
+    bool taken = true;
+    run.ForEachMessage([&](const DeviceMessage& message) { taken = Send(message) && taken; });
+    return taken;
 }
 
 // ---------------------------------------------------------------- dispatching
@@ -268,57 +281,81 @@ void CDEVNetworkServices::SendValueChange(CCOMManagedAES24Link& value, Possessio
     SendValue(value);
 }
 
-bool CDEVNetworkServices::SendValue(CCOMManagedAES24Link& value)
+std::optional<CDEVNetworkServices::ValueSetting> CDEVNetworkServices::EncodeValue(CCOMManagedAES24Link& value) const
 {
-    const std::uint32_t key = value.GetValueKey();
-    const bool isVirtual = (key & kKeyVirtual) != 0;
-    const bool online = IsOnline();
-    if (!online && !isVirtual)
-        return true;
     if (IsOutputValue(value))
-        return true;
+        return std::nullopt;
     // A configuration selector is the design's choice; the device learns it as a configuration
     // select, never as a value.
     if (value.IsSelector())
-        return true;
-    const auto handle = static_cast<std::uint32_t>(value.parameterAddress);
-    auto* continuous = dynamic_cast<CCOMManagedContinuous*>(&value);
+        return std::nullopt;
+    ValueSetting setting;
+    setting.handle = static_cast<std::uint32_t>(value.parameterAddress);
+    setting.key = value.GetValueKey();
+    CCOMManagedContinuous* continuous = AsContinuous(&value);
     const double real = continuous ? continuous->law.GetValue() : static_cast<double>(value.intValue);
 
     // A virtual method is encoded as the value the device resolves it to.
     CCOMManagedAES24Link* target = &value;
-    if (isVirtual)
+    if ((setting.key & kKeyVirtual) != 0)
         target = network_.FindValueByHandle(value.parameterAddress, value.methodCode & 0x00FFFFFFu);
     if (!target)
-        return true;
+        return std::nullopt;
     std::uint32_t word = 0;
-    if (auto* encoding = dynamic_cast<CCOMManagedContinuous*>(target))
+    if (CCOMManagedContinuous* encoding = target == &value ? continuous : AsContinuous(target))
         word = EncodeWireValue(encoding->dataType, real);
     else
         word = static_cast<std::uint16_t>(static_cast<std::int32_t>(real));
 
-    std::uint8_t bytes[4] = {};
-    std::size_t length = 0;
     switch (target->GetValueWidthCode()) {
     case 1:
-        wire::PutBe16(bytes, static_cast<std::uint16_t>(word));
-        length = 2;
+        wire::PutBe16(setting.bytes.data(), static_cast<std::uint16_t>(word));
+        setting.length = 2;
         break;
     case 2:
-        wire::PutBe32(bytes, word);
-        length = 4;
+        wire::PutBe32(setting.bytes.data(), word);
+        setting.length = 4;
         break;
     case 3:
-        wire::PutBe32(bytes, RealToFloatBits(real));
-        length = 4;
+        wire::PutBe32(setting.bytes.data(), RealToFloatBits(real));
+        setting.length = 4;
         break;
     default:
+        return std::nullopt;
+    }
+    return setting;
+}
+
+bool CDEVNetworkServices::SendValue(CCOMManagedAES24Link& value)
+{
+    const bool isVirtual = (value.GetValueKey() & kKeyVirtual) != 0;
+    const bool online = IsOnline();
+    if (!online && !isVirtual)
+        return true;
+    const std::optional<ValueSetting> setting = EncodeValue(value);
+    if (!setting)
+        return true;
+    if (online)
+        return Route(setting->handle, setting->key, {setting->bytes.data(), setting->length});
+    ApplyFanOutOffline(setting->handle, setting->key, setting->bytes.data(), setting->length);
+    return true;
+}
+
+bool CDEVNetworkServices::SendValues(std::span<CCOMManagedAES24Link* const> values)
+{
+    // Offline only virtual values go anywhere (fanned out in the design), one by one.
+    if (!IsOnline()) {
+        for (CCOMManagedAES24Link* value : values)
+            SendValue(*value);
         return true;
     }
-    if (online)
-        return Route(handle, key, {bytes, length});
-    ApplyFanOutOffline(handle, key, bytes, length);
-    return true;
+    DeviceMessageRun run;
+    run.Reserve(values.size(), values.size() * 4);
+    const std::uint32_t pc = network_.GetPcHandle();
+    for (CCOMManagedAES24Link* value : values)
+        if (const std::optional<ValueSetting> setting = EncodeValue(*value))
+            run.Append(setting->handle, pc, setting->key, {setting->bytes.data(), setting->length});
+    return run.Empty() || host_.SendRun(run);
 }
 
 void CDEVNetworkServices::ApplyFanOutOffline(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data,

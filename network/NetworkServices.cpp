@@ -280,6 +280,11 @@ bool CDEVNetworkServices::OnTimerTick()
 
 // ---------------------------------------------------------------- the session's host
 
+bool CDEVSessionHost::SendRun(const DeviceMessageRun& run)
+{
+    return CommsEndpoint::RouteRun(CommsEndpoint::kLinkId, run);
+}
+
 bool CDEVSessionHost::IsOnline() const
 {
     return session_.IsOnline();

@@ -5,6 +5,7 @@
 #include "network/LoadDevice.h"
 #include "network/DeviceLink.h"
 #include "online/DeviceMessage.h"
+#include "online/DeviceMessageRun.h"
 #include "online/FoundDeviceRecord.h"
 
 #include <array>
@@ -45,6 +46,9 @@ public:
     virtual bool IsOnline() const = 0;
     /// Hands a message to the link; false when it could not be sent.
     virtual bool Send(const DeviceMessage& message);
+    /// Hands a run of messages to the link; false when any could not be sent. Here each goes
+    /// through Send in turn, the rest after one refused; a session's host hands the run whole.
+    virtual bool SendRun(const DeviceMessageRun& run);
     virtual void StopComms() {}
     /// Runs the "Going Online..." dialog modally: it starts the link when needed and searches.
     virtual void RunGoingOnlineDialog() {}
@@ -120,6 +124,9 @@ public:
     /// resolves to; offline, a virtual value is fanned out in the design). False only when the
     /// link refused the message; values that are never sent (outputs, selectors) answer true.
     bool SendValue(CCOMManagedAES24Link& value);
+    /// Sends the values' settings as SendValue sends each, in order, handed to the link as one
+    /// run (the values of one device go out in a few writes); false when the link refused any.
+    bool SendValues(std::span<CCOMManagedAES24Link* const> values);
     /// Applies one reported value (`data` holds `length` bytes).
     void OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
     /// The value a report stands for: same parameter handle and same method number (low 16
@@ -267,6 +274,16 @@ private:
     void SendWholeDevice(const CDEVDeviceInstance& device, std::uint32_t type);
     bool Route(std::uint32_t destination, std::uint32_t type, std::span<const std::uint8_t> payload);
     void ApplyFanOutOffline(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
+    /// A value's setting as it goes to its device: 2 or 4 bytes for its handle and key.
+    struct ValueSetting {
+        std::uint32_t handle = 0;
+        std::uint32_t key = 0;
+        std::array<std::uint8_t, 4> bytes{};
+        std::size_t length = 0;
+    };
+    /// What SendValue sends for the value (a virtual method as the value it resolves to); none
+    /// for a value that is never sent (outputs, selectors) or whose target is missing.
+    std::optional<ValueSetting> EncodeValue(CCOMManagedAES24Link& value) const;
 
     /// The services' requests from any thread (the transfer's worker sends its own).
     class Sink : public DeviceMessageSink {
@@ -329,6 +346,8 @@ public:
     void Attach(CDEVNetworkServices* services) { services_ = services; }
 
     bool IsOnline() const override;
+    /// The run goes to the link whole, written in a few writes of whole frames.
+    bool SendRun(const DeviceMessageRun& run) override;
     void StopComms() override;
     DeviceMessageQueue* IncomingQueue() override;
     /// Dispatches queued messages until the queue is empty or the dispatcher stops.

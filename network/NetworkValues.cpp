@@ -564,13 +564,15 @@ int CDEVInfo::RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list)
     std::erase_if(list, [&](const std::unique_ptr<CCOMStore>& store) {
         Possession* object = registry.Find(store->valueIdentity);
         bool applied = false;
-        if (auto* link = dynamic_cast<CLNKAssociation*>(object)) {
+        // By class id: a recall puts back every value of a show, and a cast that misses
+        // compares type names.
+        if (object && object->GetClassId() == kClassIdLink) {
             if (store->GetKind() == CCOMStore::kDiscrete) {
-                link->ApplyEnabledStore(static_cast<const CCOMDiscreteStore&>(*store), true);
+                static_cast<CLNKAssociation*>(object)->ApplyEnabledStore(static_cast<const CCOMDiscreteStore&>(*store), true);
                 applied = true;
             }
-        } else if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(object)) {
-            applied = value->ApplyStore(*store, true) != 0;
+        } else if (object && object->IsKindOf(kClassIdAES24Link)) {
+            applied = static_cast<CCOMManagedAES24Link*>(object)->ApplyStore(*store, true) != 0;
         }
         failed += applied ? 0 : 1;
         return !applied;

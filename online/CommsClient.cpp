@@ -117,14 +117,36 @@ void CommsClient::Deliver(const CommsMessage& message)
     if (stop)
         stopping_ = true;
     if (Gathering() && !stop) {
-        if (gathered_.size() + frame.size > kLinkWriteBytes)
-            WriteGathered();
-        gathered_.insert(gathered_.end(), frame.bytes.begin(), frame.bytes.begin() + static_cast<long>(frame.size));
+        Gather({frame.bytes.data(), frame.size});
         return;
     }
     // What was gathered before this frame goes first: the process hears everything in order.
     WriteGathered();
     Write(frame.bytes.data(), frame.size);
+}
+
+void CommsClient::DeliverRun(const DeviceMessageRun& run)
+{
+    if (!readerStarted_)
+        return;
+    const std::size_t size = run.Frames().size();
+    for (std::size_t at = 0; at < size;) {
+        // As many whole frames as the write being gathered still takes, else a write's worth.
+        std::span<const std::uint8_t> frames = run.WholeFramesFrom(at, kLinkWriteBytes - gathered_.size());
+        if (frames.empty())
+            frames = run.WholeFramesFrom(at, kLinkWriteBytes);
+        Gather(frames);
+        at += frames.size();
+    }
+    if (!Gathering())
+        WriteGathered();
+}
+
+void CommsClient::Gather(std::span<const std::uint8_t> frames)
+{
+    if (gathered_.size() + frames.size() > kLinkWriteBytes)
+        WriteGathered();
+    gathered_.insert(gathered_.end(), frames.begin(), frames.end());
 }
 
 void CommsClient::WriteGathered()

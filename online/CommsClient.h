@@ -69,6 +69,9 @@ public:
     /// Writes one frame: word 2 is 0 for a device message and 1 for a raw message. While the
     /// routing thread gathers (`GatheredLinkWrites`), the frame joins the gathered ones instead.
     void Deliver(const CommsMessage& message) override;
+    /// Writes the run's frames as they stand, whole frames together up to a write's size, after
+    /// what was gathered before; while the routing thread gathers, they join the gathered ones.
+    void DeliverRun(const DeviceMessageRun& run) override;
 
     /// The link's ready event: set by status code 2, reset by code 3 and by every frame written.
     platform::Event& Ready() { return *ready_; }
@@ -81,6 +84,9 @@ private:
     bool WaitForFirstReady();
     void PipeReaderThread();
     void WriteGathered() override;
+    /// Adds whole frames to what is gathered, writing what was gathered first when they would
+    /// make it longer than one write.
+    void Gather(std::span<const std::uint8_t> frames);
     /// One paced write: waits for the process to have read the write before, then writes
     /// `size` bytes of whole frames; dropped when the process does not take them in time.
     void Write(const std::uint8_t* bytes, std::size_t size);

@@ -25,6 +25,24 @@ constexpr std::chrono::milliseconds kRouteWait{2000};
 std::atomic<long long> g_retirePauseMs{500};
 // How many `GatheredLinkWrites` live on this thread.
 thread_local int t_gathering = 0;
+
+// Hands something to the first endpoint registered with `id` (nothing when there is none) while
+// the registry is held; false when the registry was not obtained within the route wait.
+template <class Handover>
+bool DeliverTo(int id, const Handover& handover)
+{
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex, kRouteWait);
+    if (!lock.owns_lock())
+        return false;
+    for (auto* endpoint : registry.endpoints) {
+        if (endpoint->Id() == id) {
+            handover(*endpoint);
+            break;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 CommsEndpoint::CommsEndpoint()
@@ -57,17 +75,17 @@ void CommsEndpoint::Retire()
 
 bool CommsEndpoint::Route(int id, const CommsMessage& message)
 {
-    Registry& registry = TheRegistry();
-    std::unique_lock lock(registry.mutex, kRouteWait);
-    if (!lock.owns_lock())
-        return false;
-    for (auto* endpoint : registry.endpoints) {
-        if (endpoint->id_ == id) {
-            endpoint->Deliver(message);
-            break;
-        }
-    }
-    return true;
+    return DeliverTo(id, [&](CommsEndpoint& endpoint) { endpoint.Deliver(message); });
+}
+
+bool CommsEndpoint::RouteRun(int id, const DeviceMessageRun& run)
+{
+    return DeliverTo(id, [&](CommsEndpoint& endpoint) { endpoint.DeliverRun(run); });
+}
+
+void CommsEndpoint::DeliverRun(const DeviceMessageRun& run)
+{
+    run.ForEachMessage([this](const DeviceMessage& message) { Deliver(message); });
 }
 
 bool CommsEndpoint::DeliverToAllExcept(const CommsEndpoint* except, const CommsMessage& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/CommsMessage.h"
+#include "online/DeviceMessageRun.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,11 +27,17 @@ public:
 
     /// Handles a message routed to this endpoint; runs while the registry is locked.
     virtual void Deliver(const CommsMessage& message) = 0;
+    /// Handles a run of device messages routed to this endpoint: each in turn through
+    /// Deliver; the link writes the run's frames as they stand.
+    virtual void DeliverRun(const DeviceMessageRun& run);
 
     /// Hands `message` to the first endpoint registered with `id`; nothing happens when there
     /// is none (so a message routed while offline is dropped). Waits at most the route wait
     /// for the registry; false when it was not obtained (the message is then dropped).
     static bool Route(int id, const CommsMessage& message);
+    /// Hands a run of device messages to the endpoint with `id` as Route hands one message,
+    /// with one wait for the registry for the whole run.
+    static bool RouteRun(int id, const DeviceMessageRun& run);
     /// Hands `message` to every registered endpoint except `except`, in registry order.
     static bool DeliverToAllExcept(const CommsEndpoint* except, const CommsMessage& message);
 

@@ -34,11 +34,16 @@ bool DeviceMessage::Parse(const std::uint8_t* bytes, std::size_t count)
     return true;
 }
 
+void DeviceMessage::PutHeader(std::uint8_t* out, std::uint32_t destination, std::uint32_t source, std::uint32_t type)
+{
+    wire::PutBe32(out, destination);
+    wire::PutBe32(out + 4, source);
+    wire::PutBe32(out + 8, type);
+}
+
 std::span<const std::uint8_t> DeviceMessage::Bytes() const
 {
-    wire::PutBe32(bytes_.data(), destination_);
-    wire::PutBe32(bytes_.data() + 4, source_);
-    wire::PutBe32(bytes_.data() + 8, type_);
+    PutHeader(bytes_.data(), destination_, source_, type_);
     if (payloadLength_ > 0)
         std::memcpy(bytes_.data() + kHeaderBytes, payload_.data(), payloadLength_);
     length_ = kHeaderBytes + payloadLength_;

@@ -23,6 +23,8 @@ public:
     int Kind() const override { return 1; }
     /// Builds the wire form and returns it.
     std::span<const std::uint8_t> Bytes() const override;
+    /// Writes the wire form's 12 header bytes (destination, source, type).
+    static void PutHeader(std::uint8_t* out, std::uint32_t destination, std::uint32_t source, std::uint32_t type);
 
     /// Reads a wire form. Refuses fewer than 12 bytes; a payload of 256 bytes or more is
     /// dropped (the header is kept).

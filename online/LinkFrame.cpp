@@ -13,13 +13,18 @@ EncodedFrame EncodeFrame(std::uint32_t word1, std::uint32_t word2, std::span<con
     if (payload.size() > kMaxOutgoingFrameBody - kFrameWordsBytes)
         return frame;
     std::uint8_t* out = frame.bytes.data();
-    wire::PutLe16(out, static_cast<std::uint16_t>(kFrameWordsBytes + payload.size()));
-    wire::PutLe32(out + 2, word1);
-    wire::PutLe32(out + 6, word2);
+    PutFrameHead(out, word1, word2, payload.size());
     if (!payload.empty())
         std::memcpy(out + 10, payload.data(), payload.size());
     frame.size = kFrameLengthBytes + kFrameWordsBytes + payload.size();
     return frame;
+}
+
+void PutFrameHead(std::uint8_t* out, std::uint32_t word1, std::uint32_t word2, std::size_t payloadLength)
+{
+    wire::PutLe16(out, static_cast<std::uint16_t>(kFrameWordsBytes + payloadLength));
+    wire::PutLe32(out + 2, word1);
+    wire::PutLe32(out + 6, word2);
 }
 
 FrameReader::FrameReader(int fd, std::size_t maxBody, const std::atomic<bool>* stop)

@@ -25,7 +25,7 @@
 // finds in the environment variable KORVALIN_LINK_EVENTS (no prefix when it is not set).
 // A write towards the process is one frame, or several whole frames together (at most
 // kLinkWriteBytes; a run of messages to one device): the process signals KVtoCOMMSDataRead
-// only once it has read every frame of the write. The bytes are the same as frame by frame.
+// only once it has read every frame waiting. The bytes are the same as frame by frame.
 
 #include <array>
 #include <atomic>
@@ -43,9 +43,11 @@ inline constexpr std::size_t kMaxIncomingFrameBody = 256;
 /// Largest body sent to the communications process: 8 + a device message of 12 header bytes and
 /// the loader's largest payload, a 4-byte count and a 261-byte record packet.
 inline constexpr std::size_t kMaxOutgoingFrameBody = 285;
-/// Most bytes of frames written to the process together in one write: what a pipe takes whole
-/// (PIPE_BUF), so that the process never finds part of a write, and reads it in one read.
-inline constexpr std::size_t kLinkWriteBytes = 4096;
+/// Most bytes of frames written to the process together in one write: a device's values in a
+/// preset recall, and a quarter of what a pipe holds, so that a write made once the process has
+/// read the one before goes in at once. Each write costs both sides several system calls and a
+/// wake-up; the process reads on while bytes are waiting, so it may see a write in parts.
+inline constexpr std::size_t kLinkWriteBytes = 16384;
 
 inline constexpr std::uint32_t kFrameDeviceMessage = 0;  // word 2 towards the process
 inline constexpr std::uint32_t kFrameRawMessage = 1;
@@ -71,6 +73,8 @@ struct EncodedFrame {
 
 /// Encodes a frame; an empty frame (size 0) when the payload does not fit.
 EncodedFrame EncodeFrame(std::uint32_t word1, std::uint32_t word2, std::span<const std::uint8_t> payload);
+/// Writes a frame's length and two words (10 bytes) for a payload of `payloadLength` bytes.
+void PutFrameHead(std::uint8_t* out, std::uint32_t word1, std::uint32_t word2, std::size_t payloadLength);
 
 /// @brief Reads whole frames from a pipe, never storing more than the largest body allowed.
 ///

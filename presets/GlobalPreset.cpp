@@ -7,7 +7,6 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
-#include "online/CommsEndpoint.h"
 #include "platform/UiServices.h"
 #include "values/Links.h"
 #include "values/ManagedValue.h"
@@ -409,18 +408,38 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
     for (CDEVDeviceInstance* device : deviceInfo_->GetDevices())
         for (CDEVProcessingObjectInstance* object : device->GetProcessingObjects())
             deviceOfObject.emplace(object, device);
+    // Stores come owner by owner: the last owner's list is taken again without a look-up.
     std::unordered_map<const ValueDevice*, std::vector<CCOMManagedAES24Link*>> valuesOf;
+    const ValueObject* lastObject = nullptr;
+    const ValueDevice* lastObjectDevice = nullptr;
+    const ValueDevice* lastOwner = nullptr;
+    std::vector<CCOMManagedAES24Link*>* lastOwnersValues = nullptr;
     for (const auto& store : stores) {
-        auto* value = dynamic_cast<CCOMManagedAES24Link*>(store->FindStoredObject());
-        if (!value || !value->sendEnabled || value->methodCode == 0 || value->IsKindOf(kClassIdSwitchableDiscrete) ||
-            value->IsKindOf(kClassIdSwitchableContinuous))
+        // By class id: a cast that misses compares type names, for each of a show's values.
+        Possession* object = store->FindStoredObject();
+        if (!object || !object->IsKindOf(kClassIdAES24Link))
+            continue;
+        auto* value = static_cast<CCOMManagedAES24Link*>(object);
+        const std::int32_t classId = value->GetClassId();
+        if (!value->sendEnabled || value->methodCode == 0 || classId == kClassIdSwitchableDiscrete ||
+            classId == kClassIdSwitchableContinuous)
             continue;
         const ValueDevice* owner = value->device;
-        if (!owner && value->object)
-            if (const auto at = deviceOfObject.find(value->object); at != deviceOfObject.end())
-                owner = at->second;
-        if (owner)
-            valuesOf[owner].push_back(value);
+        if (!owner && value->object) {
+            if (value->object != lastObject) {
+                const auto at = deviceOfObject.find(value->object);
+                lastObject = value->object;
+                lastObjectDevice = at != deviceOfObject.end() ? at->second : nullptr;
+            }
+            owner = lastObjectDevice;
+        }
+        if (!owner)
+            continue;
+        if (owner != lastOwner) {
+            lastOwner = owner;
+            lastOwnersValues = &valuesOf[owner];
+        }
+        lastOwnersValues->push_back(value);
     }
     for (CDEVDeviceInstance* device : deviceInfo_->GetDevices()) {
         if (Excludes(*device) || device == deviceInfo_->GetMacroDevice())
@@ -429,17 +448,12 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
             missed.push_back(device);
             continue;
         }
-        // A value the device does not take now (a move of it still on its way) is no reason
-        // to hold back the rest: the device gets every other value and is named.
-        // Its values go out together: a few writes to the link rather than one for each.
-        bool taken = true;
-        if (const auto values = valuesOf.find(device); values != valuesOf.end()) {
-            const GatheredLinkWrites together;
-            for (CCOMManagedAES24Link* value : values->second)
-                taken = services.SendValue(*value) && taken;
-        }
-        if (!taken)
-            missed.push_back(device);
+        // Its values go out together: a few writes to the link rather than one for each. A
+        // value the device does not take now (a move of it still on its way) is no reason to
+        // hold back the rest: the device gets every other value and is named.
+        if (const auto values = valuesOf.find(device); values != valuesOf.end())
+            if (!services.SendValues(values->second))
+                missed.push_back(device);
     }
     return missed;
 }

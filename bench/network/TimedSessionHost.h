@@ -21,6 +21,14 @@ public:
         ++messages;
         return sent;
     }
+    bool SendRun(const DeviceMessageRun& run) override
+    {
+        const auto start = Clock::now();
+        const bool sent = CDEVSessionHost::SendRun(run);
+        inLink += Clock::now() - start;
+        messages += static_cast<long>(run.Count());
+        return sent;
+    }
     Clock::duration inLink{};
     long messages = 0;
 };

@@ -56,6 +56,12 @@ public:
             watch(message);
         return CDEVSessionHost::Send(message);
     }
+    bool SendRun(const DeviceMessageRun& run) override
+    {
+        if (watch)
+            run.ForEachMessage(watch);
+        return CDEVSessionHost::SendRun(run);
+    }
     std::function<void(const DeviceMessage&)> watch;
 };
 

@@ -1,6 +1,6 @@
 // Guards the whole road through our own comms process: a device search answered by every
 // simulated device, handles and names acknowledged, endpoints numbered 0, 1, 2 on every
-// start, runs of messages gathered into few writes arriving whole and in order, and a stop
+// start, runs of messages gathered or built as one arriving whole and in order, and a stop
 // that leaves no process behind.
 #include "LinkTestSupport.h"
 
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -244,28 +245,44 @@ TEST_F(CommsLink, GatheredWritesReachEveryDeviceInOrderAndADeviceLeavingAmongThe
     }
     ASSERT_EQ(WaitFor(kMsgHandleAck, 3).size(), 3u);
 
-    // Each device's run of sets is more than one write holds; every set arrives, in order.
+    // Each device's run of sets is more than one write holds; every set arrives, in order,
+    // whether the messages are gathered one by one or handed to the link as one run.
     constexpr std::uint32_t kSets = 200;
     auto sets = [](std::uint32_t device, std::uint32_t i) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(device), static_cast<std::uint8_t>(i)};
     };
-    for (std::uint32_t d = 1; d <= 3; ++d) {
-        const GatheredLinkWrites together;
-        for (std::uint32_t i = 0; i < kSets; ++i)
-            Send(d << 24, 0x01000000 + i, sets(d, i));
+    const std::pair<const char*, std::function<void(std::uint32_t)>> ways[] = {
+        {"gathered",
+         [&](std::uint32_t d) {
+             const GatheredLinkWrites together;
+             for (std::uint32_t i = 0; i < kSets; ++i)
+                 Send(d << 24, 0x01000000 + i, sets(d, i));
+         }},
+        {"run",
+         [&](std::uint32_t d) {
+             DeviceMessageRun run;
+             for (std::uint32_t i = 0; i < kSets; ++i)
+                 run.Append(d << 24, kPc, 0x01000000 + i, sets(d, i));
+             EXPECT_TRUE(CommsEndpoint::RouteRun(CommsEndpoint::kLinkId, run));
+         }},
+    };
+    std::vector<DeviceMessage> reports;
+    for (const auto& [way, send] : ways) {
+        for (std::uint32_t d = 1; d <= 3; ++d)
+            send(d);
+        reports = WaitFor(kMsgValueReport, 3 * kSets);
+        ASSERT_EQ(reports.size(), 3 * kSets) << way;
+        std::map<std::uint32_t, std::uint32_t> next;
+        for (const DeviceMessage& report : reports) {
+            const std::uint32_t d = report.Source() >> 24;
+            const std::uint8_t* payload = report.Payload().data();
+            ASSERT_EQ(report.Payload().size(), 10u) << way;
+            const std::uint32_t i = next[d]++;
+            EXPECT_EQ(wire::GetBe32(payload + 4), 0x01000000 + i) << way << ", device " << d;
+            EXPECT_EQ(std::vector<std::uint8_t>(payload + 8, payload + 10), sets(d, i)) << way << ", device " << d;
+        }
+        EXPECT_EQ(next, (std::map<std::uint32_t, std::uint32_t>{{1, kSets}, {2, kSets}, {3, kSets}})) << way;
     }
-    auto reports = WaitFor(kMsgValueReport, 3 * kSets);
-    ASSERT_EQ(reports.size(), 3 * kSets);
-    std::map<std::uint32_t, std::uint32_t> next;
-    for (const DeviceMessage& report : reports) {
-        const std::uint32_t d = report.Source() >> 24;
-        const std::uint8_t* payload = report.Payload().data();
-        ASSERT_EQ(report.Payload().size(), 10u);
-        const std::uint32_t i = next[d]++;
-        EXPECT_EQ(wire::GetBe32(payload + 4), 0x01000000 + i) << "device " << d;
-        EXPECT_EQ(std::vector<std::uint8_t>(payload + 8, payload + 10), sets(d, i)) << "device " << d;
-    }
-    EXPECT_EQ(next, (std::map<std::uint32_t, std::uint32_t>{{1, kSets}, {2, kSets}, {3, kSets}}));
 
     // A device that leaves the network in the middle of a gathered run: the designer hears it
     // has gone, it takes nothing after, and the device after it still takes its value.

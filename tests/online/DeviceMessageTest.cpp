@@ -1,6 +1,8 @@
 // Guards the byte form of link messages: big-endian header words, the 256-byte payload limit
-// of constructors and parsing, and the raw message's 256-byte limit.
+// of constructors and parsing, the raw message's 256-byte limit, and a run of messages built
+// straight as the frames the messages make one by one.
 #include "online/DeviceMessage.h"
+#include "online/DeviceMessageRun.h"
 #include "online/DeviceMessageTypes.h"
 #include "online/LinkFrame.h"
 
@@ -74,6 +76,42 @@ TEST(DeviceMessage, StopMessageFrameBytes)
     EncodedFrame frame = EncodeFrame(0, kFrameRawMessage, CommsMessage(zero, 4).Bytes());
     const std::vector<std::uint8_t> expected = {0x0C, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<std::uint8_t>(frame.bytes.begin(), frame.bytes.begin() + frame.size), expected);
+}
+
+TEST(DeviceMessageRun, HoldsTheFramesTheMessagesMakeOneByOneInOrder)
+{
+    const std::uint8_t word[] = {0xFA, 0x00};
+    const std::uint8_t dword[] = {1, 2, 3, 4};
+    const std::vector<std::uint8_t> longest(255, 0x11);
+    const std::vector<DeviceMessage> messages = {
+        DeviceMessage(0x00100005, 0x00100000, 0x01000010, word, sizeof word),
+        DeviceMessage(0x00100006, 0x00100000, 0x02000011, dword, sizeof dword),
+        DeviceMessage(0x00100007, 0x00100000, 0x00000040, nullptr, 0),
+        DeviceMessage(0x00100008, 0x00100000, 0x00000041, longest.data(), longest.size()),
+    };
+    DeviceMessageRun run;
+    std::vector<std::uint8_t> oneByOne;
+    for (const DeviceMessage& message : messages) {
+        ASSERT_TRUE(run.Append(message.Destination(), message.Source(), message.Type(), message.Payload()));
+        EncodedFrame frame = EncodeFrame(0, kFrameDeviceMessage, message.Bytes());
+        oneByOne.insert(oneByOne.end(), frame.bytes.begin(), frame.bytes.begin() + static_cast<long>(frame.size));
+    }
+    // A payload longer than a device message holds is refused and leaves the run as it was.
+    std::vector<std::uint8_t> tooLong(256, 0x22);
+    EXPECT_FALSE(run.Append(1, 2, 3, tooLong));
+    EXPECT_EQ(run.Count(), messages.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(run.Frames().begin(), run.Frames().end()), oneByOne);
+
+    std::vector<DeviceMessage> back;
+    run.ForEachMessage([&](const DeviceMessage& message) { back.push_back(message); });
+    ASSERT_EQ(back.size(), messages.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const auto bytes = back[i].Bytes();
+        const auto expected = messages[i].Bytes();
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                  std::vector<std::uint8_t>(expected.begin(), expected.end()))
+            << i;
+    }
 }
 
 TEST(DeviceMessageTypes, WhichIncomingMessagesAreForTheDesigner)
