@@ -68,6 +68,7 @@ private:
 /// fill one write. A run of messages to one device then costs the designer a few writes
 /// instead of one each, in the same order and the same bytes. A message routed without one
 /// (from any thread) is written after what was gathered before it; the stop message too.
+/// Only tests make one now: the program hands a device's messages over as one run (`RouteRun`).
 class GatheredLinkWrites {
 public:
     GatheredLinkWrites();
