@@ -86,6 +86,7 @@ public:
     std::int32_t GetHandle() const override { return Handle; }
     const OptionSettings& GetOptionSettings() const override { return *this; }
     bool HasApplicableMethod(std::int32_t methodCode) const override;
+    Possession* GetPossession() override { return this; }
 
     ClassDescriptor* GetClass() const { return Class_; }
     void SetClass(ClassDescriptor* cls);

@@ -107,6 +107,7 @@ void ObjectRegistry::Index(Possession* object)
             listed_.insert(object);
         }
     } else if (object->IsNameOnly()) {
+        ++nameOnlyChanges_;
         nameOnly_.AddTail(object);
         nameIndex_[object->GetName()].push_back(nameOnly_.GetTailNode());
         listed_.insert(object);
@@ -138,6 +139,7 @@ void ObjectRegistry::Unindex(Possession* object, int mode)
 
 void ObjectRegistry::UnindexNameOnly(Possession* object, int mode)
 {
+    ++nameOnlyChanges_;
     if (auto it = nameIndex_.find(object->GetName()); it != nameIndex_.end()) {
         std::vector<CListNode*>& nodes = it->second;
         for (auto node = nodes.begin(); node != nodes.end(); ++node)
@@ -167,6 +169,7 @@ void ObjectRegistry::Rename(Possession* object, const std::string& oldName)
     const auto node = std::find_if(nodes.begin(), nodes.end(), [object](const CListNode* n) { return PayloadOf(n) == object; });
     if (node == nodes.end())
         return;
+    ++nameOnlyChanges_;
     CListNode* found = *node;
     nodes.erase(node);
     if (nodes.empty())
@@ -231,7 +234,12 @@ Possession* ObjectRegistry::RegisterOwned(Possession* object, PossessionOwner* o
 
 Possession* ObjectRegistry::Lookup(const Identity& identity, Possessor* holder)
 {
-    return Register(new Possession(identity), holder, true);
+    // Found from the identity itself: a probe object made and deleted for each look-up cost two
+    // trips to the heap for every switchable value a new processing object makes.
+    Possession* found = Find(identity);
+    if (found)
+        TakeReference(found, holder);
+    return found;
 }
 
 void ObjectRegistry::RemoveAndDelete(Possession* object, bool clearOwner)
@@ -469,6 +477,7 @@ void ObjectRegistry::DeleteAll()
     listed_.clear();
     clashes_.RemoveAll(kListFree);
     unnamed_.RemoveAll(kListFree);
+    ++nameOnlyChanges_;
     nameIndex_.clear();
     nameOnly_.RemoveAll(kListFree);
     shuttingDown_ = false;

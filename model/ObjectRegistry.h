@@ -130,9 +130,10 @@ public:
     void DeleteQueuedHolders();
     std::int32_t GetQueuedCount() const { return deferred_.GetCount(); }
 
-    /// Differs between any two registries and changes whenever an object is listed here or
-    /// taken off: an answer found under one stamp stands while the stamp is the same.
-    std::pair<std::uint64_t, std::uint64_t> ListStamp() const { return {serial_, listChanges_}; }
+    /// Differs between any two registries and changes whenever a name-only object is listed
+    /// here, taken off or renamed: a look-up by name alone found under one stamp stands while
+    /// the stamp is the same, however many numbered objects come and go meanwhile.
+    std::pair<std::uint64_t, std::uint64_t> NameOnlyStamp() const { return {serial_, nameOnlyChanges_}; }
 
     NumberIndex& GetNumberIndex() { return numbered_; }
     /// Every registered object: indexed, name-only and unreachable ones.
@@ -205,6 +206,8 @@ private:
     /// Counts every change of the lists: a walk of a snapshot taken since the last change
     /// knows that each object it collected is still registered without asking the index.
     std::uint64_t listChanges_ = 0;
+    /// Counts every change of the name-only list and its table.
+    std::uint64_t nameOnlyChanges_ = 0;
     static inline std::atomic<std::uint64_t> serials_{0};
     const std::uint64_t serial_ = ++serials_;
     std::vector<ListedClass> listedClasses_;

@@ -48,6 +48,17 @@ double FrequencyStepRatio()
     return ratio;
 }
 
+namespace {
+
+/// The common logarithm of the step ratio: every frequency value set divides by it.
+double LogFrequencyStepRatio()
+{
+    static const double log = std::log10(FrequencyStepRatio());
+    return log;
+}
+
+}  // namespace
+
 double LinearMap(double x0, double x1, double y0, double y1, double x)
 {
     if (x1 == x0)
@@ -294,9 +305,11 @@ void ValueLaw::RecomputeLogCoefficients()
     shape_ = LawShapeRef(shape);
 }
 
-void ValueLaw::SetLawType(std::int32_t type)
+namespace {
+
+/// The shape SetLawType gives a law of shape `s`.
+LawShape WithLawType(LawShape s, std::int32_t type)
 {
-    LawShape s = *shape_;
     double oldLimitMin = s.limitMin, oldLimitMax = s.limitMax;
     s.lawType = type;
     switch (type) {
@@ -315,7 +328,7 @@ void ValueLaw::SetLawType(std::int32_t type)
         s.hasTopDetent = 0, s.topDetent = 0.0;
         break;
     case kLawFreq:
-        s.positionMin = 0.0, s.positionMax = std::log10(1000.0) / std::log10(FrequencyStepRatio());
+        s.positionMin = 0.0, s.positionMax = std::log10(1000.0) / LogFrequencyStepRatio();
         s.valueMin = s.limitMin = 20.0;
         s.valueMax = s.limitMax = 20000.0;
         s.hasBottomDetent = 0, s.bottomDetent = 0.0;
@@ -346,13 +359,59 @@ void ValueLaw::SetLawType(std::int32_t type)
         s.limitMin = s.valueMin, s.limitMax = s.valueMax;
         break;
     }
-    if (s.limited) {
+    if (s.limited)
         s.ApplyLimits(oldLimitMin, oldLimitMax);
-        shape_ = LawShapeRef(s);
-        SetValue(value);
-    } else {
-        shape_ = LawShapeRef(s);
+    return s;
+}
+
+/// The shape SetValueRange gives a law of shape `s`.
+LawShape WithValueRange(LawShape s, double min, double max)
+{
+    s.valueMin = min, s.valueMax = max;
+    switch (s.lawType) {
+    case kLawLog:
+        if (min < 0.0)
+            min = 0.01;
+        if (max < 0.0)
+            max = 0.01;
+        s.valueMin = s.limitMin = min;
+        s.valueMax = s.limitMax = max;
+        s.RecomputeLogCoefficients();
+        break;
+    case kLawFreq:
+        min = std::max(min, 20.0), max = std::max(max, 20.0);
+        s.valueMin = s.limitMin = min;
+        s.valueMax = s.limitMax = max;
+        break;
+    case kLawGain:
+    case kLawGainLinear:
+        s.limitMax = max;
+        break;
+    case kLawThreshold:
+    case kLawRatio:
+    case kLawRelease:
+        s.limitMin = min;
+        break;
+    default:
+        s.limitMin = min, s.limitMax = max;
+        break;
     }
+    return s;
+}
+
+LawShape WithStep(LawShape s, double stepSize)
+{
+    s.stepping = stepSize != 0.0, s.step = stepSize;
+    return s;
+}
+
+}  // namespace
+
+void ValueLaw::SetLawType(std::int32_t type)
+{
+    LawShape s = WithLawType(*shape_, type);
+    shape_ = LawShapeRef(s);
+    // The law starts at the bottom of its new range, limited or not: the old value goes.
     SetValue(s.valueMin > 0.0 ? s.valueMin : 0.0);
 }
 
@@ -412,7 +471,7 @@ void ValueLaw::ComputePosition()
                                        : InverseLogMap(1.0, 500.0, -100.0, s.valueMin, value);
         position = LinearMap(0.0, 1000.0, pmin, pmax, t);
     } else if (s.lawType == kLawFreq) {
-        position = std::log10(value / 20.0) / std::log10(FrequencyStepRatio());
+        position = std::log10(value / 20.0) / LogFrequencyStepRatio();
     }
 }
 
@@ -436,37 +495,7 @@ void ValueLaw::SetValue(double v)
 
 void ValueLaw::SetValueRange(double min, double max)
 {
-    LawShape s = *shape_;
-    s.valueMin = min, s.valueMax = max;
-    switch (s.lawType) {
-    case kLawLog:
-        if (min < 0.0)
-            min = 0.01;
-        if (max < 0.0)
-            max = 0.01;
-        s.valueMin = s.limitMin = min;
-        s.valueMax = s.limitMax = max;
-        s.RecomputeLogCoefficients();
-        break;
-    case kLawFreq:
-        min = std::max(min, 20.0), max = std::max(max, 20.0);
-        s.valueMin = s.limitMin = min;
-        s.valueMax = s.limitMax = max;
-        break;
-    case kLawGain:
-    case kLawGainLinear:
-        s.limitMax = max;
-        break;
-    case kLawThreshold:
-    case kLawRatio:
-    case kLawRelease:
-        s.limitMin = min;
-        break;
-    default:
-        s.limitMin = min, s.limitMax = max;
-        break;
-    }
-    shape_ = LawShapeRef(s);
+    shape_ = LawShapeRef(WithValueRange(*shape_, min, max));
 }
 
 void ValueLaw::SetPositionRange(double min, double max)
@@ -487,9 +516,18 @@ void ValueLaw::SetLimits(double lower, double upper)
 
 void ValueLaw::SetStep(double stepSize)
 {
-    LawShape s = *shape_;
-    s.stepping = stepSize != 0.0, s.step = stepSize;
+    shape_ = LawShapeRef(WithStep(*shape_, stepSize));
+}
+
+void ValueLaw::SetLaw(std::int32_t type, double min, double max, double v, double stepSize)
+{
+    // The value SetLawType sets on the way is replaced by `v`, and neither the range nor the
+    // step depends on it: only the final shape is looked up.
+    LawShape s = WithValueRange(WithLawType(*shape_, type), min, max);
+    if (stepSize != 0.0)
+        s = WithStep(s, stepSize);
     shape_ = LawShapeRef(s);
+    SetValue(v);
 }
 
 void ValueLaw::SnapToStep()

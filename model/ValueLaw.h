@@ -122,6 +122,10 @@ public:
     void GetLimitRange(double& min, double& max) const { min = shape_->limitMin, max = shape_->limitMax; }
     void SetLimits(double lower, double upper);
     void SetStep(double stepSize);
+    /// As SetLawType, SetValueRange, SetValue and (unless `stepSize` is 0) SetStep in that
+    /// order, with the shape looked up among the shared ones once instead of three times:
+    /// every value of a new processing object is bound so.
+    void SetLaw(std::int32_t type, double min, double max, double v, double stepSize);
     void SnapToStep();
     void ApplyTopDetent(double& p, int direction) const;
     void RecomputeLogCoefficients();

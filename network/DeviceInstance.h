@@ -59,6 +59,7 @@ public:
     void SetNeedsLoad(bool needs) override;
     std::uint16_t CountOutputMethods(std::uint16_t metric) const override;
     bool IsValueMethodActive(const CCOMManagedAES24Link& value) const override;
+    Possession* GetPossession() override { return this; }
 
     // What the configurations ask.
     void SetNeedsCompile(bool needs) override;

@@ -204,22 +204,29 @@ CDEVDeviceInstance* CDEVInfo::DeviceOf(const Possession* object) const
         const auto& objects = device->GetObjectList();
         return std::find(objects.begin(), objects.end(), object) != objects.end();
     };
+    // An object is listed by one device only, so the device found last answers as well as any
+    // walk when it lists this one.
+    if (lastDeviceOf_ < devices_.size() && lists(devices_[lastDeviceOf_]))
+        return devices_[lastDeviceOf_];
     // A processing object's path begins with its device's: that device's list is looked at
-    // first, so that a change to one object (every object added to a large network makes one)
-    // does not walk the objects of every device.
+    // first, so that a change to one object does not walk the objects of every device.
     if (const auto* instance = dynamic_cast<const CDEVProcessingObjectInstance*>(object)) {
         const std::string& path = instance->Path.GetText();
-        for (CDEVDeviceInstance* device : devices_) {
+        for (std::size_t i = 0; i < devices_.size(); ++i) {
+            CDEVDeviceInstance* device = devices_[i];
             const std::string& prefix = device->Path.GetText();
             if (!prefix.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-                path[prefix.size()] == device->Path.GetSeparator() && lists(device))
+                path[prefix.size()] == device->Path.GetSeparator() && lists(device)) {
+                lastDeviceOf_ = i;
                 return device;
+            }
         }
     }
-    for (CDEVDeviceInstance* device : devices_)
-        for (CDEVProcessingObjectInstance* o : device->GetObjectList())
-            if (o == object)
-                return device;
+    for (std::size_t i = 0; i < devices_.size(); ++i)
+        if (lists(devices_[i])) {
+            lastDeviceOf_ = i;
+            return devices_[i];
+        }
     return nullptr;
 }
 

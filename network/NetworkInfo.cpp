@@ -113,7 +113,9 @@ bool CDEVInfo::OnNotify(PossessionNotice& notice)
 
 bool CDEVInfo::OnNotify(Possession* possession, PossessionNotice& notice)
 {
-    if (notice.kind == kNoticeSetValue || notice.kind == kNoticeValueChanged)
+    // Offline nothing is sent: the values of a design being built tell their owner of every
+    // setting, and the cast costs more than the rest of such a notice.
+    if (services_ && (notice.kind == kNoticeSetValue || notice.kind == kNoticeValueChanged))
         if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(possession))
             SendValueChange(*value, notice);
     return PossessionOwner::OnNotify(possession, notice);

@@ -259,6 +259,10 @@ private:
     CDEVLinkDesign* linkDesign_ = nullptr;
     std::uint32_t pcHandle_ = 0;
     std::vector<CDEVDeviceInstance*> devices_;
+    /// Where in devices_ DeviceOf last found a device: the objects asked about come device by
+    /// device (each option of each object added asks), and a walk of every device's path for
+    /// each made adding a device cost more the larger the design.
+    mutable std::size_t lastDeviceOf_ = 0;
     std::vector<CCOMManagedAES24Link*> values_;
     ValueIndex valueIndex_;
     /// Set while a read design is checked and repaired (see Validate).

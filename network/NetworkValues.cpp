@@ -409,6 +409,12 @@ CCOMManagedAES24Link* CDEVInfo::CreateMemberValue(std::int32_t methodCode, std::
                                                   bool deviceFlag, CDEVDeviceInstance* device,
                                                   CDEVProcessingObjectInstance* object)
 {
+    // A group's members are mostly values the instance's methods made already: such a value is
+    // the member, as AddOrReuse would find it, without a value made, bound and thrown away
+    // first (a fifth of the work of adding a processing object).
+    for (CCOMManagedAES24Link* pending : pending_)
+        if (pending->methodCode == static_cast<std::uint32_t>(methodCode))
+            return pending;
     Identity identity;
     AssignUniqueIdentity(identity);
     CCOMManagedAES24Link* value = continuous ? static_cast<CCOMManagedAES24Link*>(new CCOMManagedContinuous(identity))

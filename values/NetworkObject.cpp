@@ -12,14 +12,15 @@ ValueNetwork* ValueNetwork::Find(ObjectRegistry* registry)
 {
     if (!registry)
         return nullptr;
-    // Every value asks for its network, each many times while a design opens: the answer
-    // stands until an object is listed in the registry or taken off it.
+    // Every value asks for its network, each many times while a design is built or opened: the
+    // answer stands until a name-only object is listed in the registry, taken off or renamed
+    // (values and other numbered objects come and go all the while).
     struct Memo {
         std::pair<std::uint64_t, std::uint64_t> stamp{};
         ValueNetwork* network = nullptr;
     };
     thread_local Memo memo;
-    const auto stamp = registry->ListStamp();
+    const auto stamp = registry->NameOnlyStamp();
     if (memo.stamp == stamp)
         return memo.network;
     static const Identity name(kRegisteredName);
@@ -52,14 +53,24 @@ ValueObject* AsProcessingObject(Possession* possession)
     return dynamic_cast<ValueObject*>(possession);
 }
 
+Possession* ValueDevice::GetPossession()
+{
+    return dynamic_cast<Possession*>(this);
+}
+
+Possession* ValueObject::GetPossession()
+{
+    return dynamic_cast<Possession*>(this);
+}
+
 Possession* AsPossession(ValueDevice* device)
 {
-    return dynamic_cast<Possession*>(device);
+    return device ? device->GetPossession() : nullptr;
 }
 
 Possession* AsPossession(ValueObject* object)
 {
-    return dynamic_cast<Possession*>(object);
+    return object ? object->GetPossession() : nullptr;
 }
 
 }  // namespace korvalin

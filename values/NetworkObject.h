@@ -40,6 +40,9 @@ public:
     virtual std::uint16_t CountOutputMethods(std::uint16_t metric) const = 0;
     /// Whether the value's method applies under the device's current options.
     virtual bool IsValueMethodActive(const CCOMManagedAES24Link& value) const = 0;
+    /// The device's possession part: values ask for their owner at every look-up, and a cast
+    /// across the hierarchy costs hundreds of instructions each time.
+    virtual Possession* GetPossession();
 };
 
 /// @brief A processing object placed in a configuration, as its values see it. The real one is
@@ -58,6 +61,8 @@ public:
     virtual std::int32_t GetHandle() const = 0;
     virtual const OptionSettings& GetOptionSettings() const = 0;
     virtual bool HasApplicableMethod(std::int32_t methodCode) const = 0;
+    /// The object's possession part (see ValueDevice::GetPossession).
+    virtual Possession* GetPossession();
 };
 
 /// @brief The design as the links see it: the owner of the links and the list the design

@@ -111,11 +111,7 @@ void CCOMManagedContinuous::BindToMethod(const MethodDescriptorRecord& descripto
     auto* d = dynamic_cast<const ContinuousMethodDescriptorRecord*>(&descriptor);
     if (!d)
         return;
-    law.SetLawType(d->Law);
-    law.SetValueRange(d->Minimum, d->Maximum);
-    law.SetValue(d->Default);
-    if (d->Step != 0.0)
-        law.SetStep(d->Step);
+    law.SetLaw(d->Law, d->Minimum, d->Maximum, d->Default, d->Step);
     dataType = d->DataType;
 }
 

@@ -268,6 +268,40 @@ TEST(ValueLawTest, StepsIntoTheDetentsOnlyInTheirDirection)
     }
 }
 
+TEST(ValueLawTest, SetLawEndsAsTheFourSettingsInTurn)
+{
+    // A value bound to its method sets its whole law at once; it must end exactly where the
+    // settings one by one end, from a fresh law and from a limited one being rebound.
+    struct Case {
+        std::int32_t type;
+        double min, max, value, step;
+        bool limited;
+    };
+    const Case cases[] = {
+        {kLawLinear, -10, 10, 3, 0.5, false}, {kLawLog, 20, 2000, 440, 0, false},
+        {kLawFreq, 20, 20000, 1000, 0, true}, {kLawGain, -20, 12, -6, 0.5, false},
+        {kLawGainLinear, -60, 10, -70, 0, true}, {kLawThreshold, -40, 0, 5, 1, false},
+        {kLawRatio, 1, 20, 4, 0, true},       {kLawRelease, 0.01, 5, 0.3, 0, false},
+        {kLawNotch, -12, 12, -30, 0.25, true},
+    };
+    for (const Case& c : cases) {
+        ValueLaw start = LawOfType(kLawFreq);
+        if (c.limited)
+            start.SetLimits(100, 1000);
+        ValueLaw stepwise = start;
+        stepwise.SetLawType(c.type);
+        stepwise.SetValueRange(c.min, c.max);
+        stepwise.SetValue(c.value);
+        if (c.step != 0.0)
+            stepwise.SetStep(c.step);
+        ValueLaw atOnce = start;
+        atOnce.SetLaw(c.type, c.min, c.max, c.value, c.step);
+        EXPECT_TRUE(atOnce.Shape().SameAs(stepwise.Shape())) << LawTypeName(c.type);
+        EXPECT_EQ(atOnce.GetValue(), stepwise.GetValue()) << LawTypeName(c.type);
+        EXPECT_EQ(atOnce.GetPosition(), stepwise.GetPosition()) << LawTypeName(c.type);
+    }
+}
+
 TEST(ValueLawTest, LimitsSurviveASecondLimitANewTypeAndTheStoredForm)
 {
     ValueLaw twice;
