@@ -2,6 +2,9 @@
 
 #include "model/ObjectRegistry.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 namespace korvalin {
 
 namespace {
@@ -52,14 +55,44 @@ ValueObject* AsProcessingObject(Possession* possession)
     return dynamic_cast<ValueObject*>(possession);
 }
 
+namespace {
+
+/// The possession that `from` is part of. A cast across the class tree searches the whole tree
+/// of the object's class, and a save asks it for every value; but for one class the possession
+/// always lies at the same distance from the part, so the distance found last is used again
+/// while the objects are of that class.
+template <class Part>
+Possession* PossessionOf(Part* from)
+{
+    if (!from)
+        return nullptr;
+    thread_local const std::type_info* lastClass = nullptr;
+    thread_local std::ptrdiff_t lastOffset = 0;
+    thread_local bool lastIsPossession = false;
+    const std::type_info& cls = typeid(*from);
+    if (&cls != lastClass) {
+        Possession* possession = dynamic_cast<Possession*>(from);
+        lastClass = &cls;
+        lastIsPossession = possession != nullptr;
+        if (possession)
+            lastOffset = reinterpret_cast<const char*>(possession) - reinterpret_cast<const char*>(from);
+        return possession;
+    }
+    if (!lastIsPossession)
+        return nullptr;
+    return reinterpret_cast<Possession*>(reinterpret_cast<char*>(from) + lastOffset);
+}
+
+}  // namespace
+
 Possession* AsPossession(ValueDevice* device)
 {
-    return dynamic_cast<Possession*>(device);
+    return PossessionOf(device);
 }
 
 Possession* AsPossession(ValueObject* object)
 {
-    return dynamic_cast<Possession*>(object);
+    return PossessionOf(object);
 }
 
 }  // namespace korvalin
