@@ -124,8 +124,7 @@ void PackedAES24Path::Assign(std::string_view network, std::string_view device, 
         *this = PackedAES24Path();
         return;
     }
-    // The path made last on this thread: the values of one object are made, and read, one
-    // after another.
+    // The path made last on this thread.
     thread_local PackedAES24Path last;
     if (last.block_ && last.GetPart(kNetwork) == network && last.GetPart(kDevice) == device &&
         last.GetPart(kObject) == object) {

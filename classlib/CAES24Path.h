@@ -50,9 +50,9 @@ private:
 
 /// @brief A path kept to be stored again rather than read: the three parts in one block of
 /// their exact size, without separators or full text, and nothing at all while every part is
-/// empty. A network keeps one per managed value, and the values of one object have the same:
-/// a path made or read equal to the one made or read just before on the thread shares its
-/// block, which counts its users.
+/// empty. A network keeps one per managed value. Copies share the block, which counts its
+/// users, and so does a path made or read equal to the one made or read just before on the
+/// same thread (a value's path ends with the value's own name, so values do not share).
 class PackedAES24Path {
 public:
     PackedAES24Path() = default;
@@ -64,8 +64,7 @@ public:
     CAES24Path Unpack() const;
     /// The form of CAES24Path: the three parts as design-file counted strings.
     void Serialize(platform::Archive& ar);
-    /// Whether the two share one block (equal paths made one after the other do). Only tests
-    /// call it.
+    /// Whether the two share one block. Only tests call it.
     bool SharesBlockWith(const PackedAES24Path& other) const { return block_ && block_ == other.block_; }
 
 private:

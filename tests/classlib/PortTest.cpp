@@ -101,8 +101,8 @@ TEST(PathTest, PackedPathStoresWhatThePathStores)
         EXPECT_EQ(store(back), bytes);
     }
 
-    // The values of one object are made (and read) one after another with its path: they
-    // share one block, which lasts as long as any of them.
+    // Equal paths made one after the other share one block, which lasts as long as any of
+    // them; a copy shares it too.
     const CAES24Path object("Net", "U1", "P7");
     auto first = std::make_unique<PackedAES24Path>(object);
     PackedAES24Path second(object);
