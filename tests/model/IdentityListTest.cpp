@@ -2,6 +2,7 @@
 // must give back every identity exactly (odd names, flags and kinds included), compare as the
 // identities themselves do, and store the very bytes a list of identity objects stored.
 #include "model/IdentityList.h"
+#include "model/ModelClasses.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ std::vector<std::uint8_t> Store(F&& write)
 
 TEST(IdentityListTest, StoresTheBytesOfAListOfIdentityObjectsAndReadsEachBackExactly)
 {
+    RegisterModelClasses();
     const std::vector<Identity> ids = Mixed();
     IdentityList list;
     for (const Identity& id : ids)
