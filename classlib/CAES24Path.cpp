@@ -3,6 +3,7 @@
 #include "model/ArchiveText.h"
 
 #include <cstring>
+#include <new>
 
 namespace korvalin {
 
@@ -90,6 +91,29 @@ PackedAES24Path::PackedAES24Path(const CAES24Path& path)
     Assign(path.GetNetworkName(), path.GetDeviceName(), path.GetObjectName());
 }
 
+PackedAES24Path::PackedAES24Path(const PackedAES24Path& other) : block_(other.block_)
+{
+    if (block_)
+        block_->uses.fetch_add(1, std::memory_order_relaxed);
+}
+
+PackedAES24Path& PackedAES24Path::operator=(const PackedAES24Path& other)
+{
+    if (other.block_)
+        other.block_->uses.fetch_add(1, std::memory_order_relaxed);
+    Release(block_);
+    block_ = other.block_;
+    return *this;
+}
+
+void PackedAES24Path::Release(Block* block)
+{
+    if (block && block->uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~Block();
+        ::operator delete(block);
+    }
+}
+
 void PackedAES24Path::Assign(std::string_view network, std::string_view device, std::string_view object)
 {
     const std::string_view parts[kPartCount] = {network, device, object};
@@ -97,33 +121,36 @@ void PackedAES24Path::Assign(std::string_view network, std::string_view device, 
     for (std::string_view part : parts)
         size += part.size();
     if (size == 0) {
-        block_.reset();
+        *this = PackedAES24Path();
         return;
     }
-    auto block = std::make_unique_for_overwrite<char[]>(kPartCount * sizeof(std::uint32_t) + size);
-    char* at = block.get();
-    for (std::string_view part : parts) {
-        const auto length = static_cast<std::uint32_t>(part.size());
-        std::memcpy(at, &length, sizeof length);
-        at += sizeof length;
+    // The path made last on this thread.
+    thread_local PackedAES24Path last;
+    if (last.block_ && last.GetPart(kNetwork) == network && last.GetPart(kDevice) == device &&
+        last.GetPart(kObject) == object) {
+        *this = last;
+        return;
     }
-    for (std::string_view part : parts) {
-        std::memcpy(at, part.data(), part.size());
-        at += part.size();
+    Block* block = new (::operator new(sizeof(Block) + size)) Block{{1}, {}};
+    char* at = reinterpret_cast<char*>(block + 1);
+    for (int part = 0; part < kPartCount; ++part) {
+        block->lengths[part] = static_cast<std::uint32_t>(parts[part].size());
+        std::memcpy(at, parts[part].data(), parts[part].size());
+        at += parts[part].size();
     }
-    block_ = std::move(block);
+    Release(block_);
+    block_ = block;
+    last = *this;
 }
 
 std::string_view PackedAES24Path::GetPart(Part part) const
 {
     if (!block_)
         return {};
-    std::uint32_t lengths[kPartCount];
-    std::memcpy(lengths, block_.get(), sizeof lengths);
-    const char* at = block_.get() + sizeof lengths;
+    const char* at = reinterpret_cast<const char*>(block_ + 1);
     for (int i = 0; i < part; ++i)
-        at += lengths[i];
-    return {at, lengths[part]};
+        at += block_->lengths[i];
+    return {at, block_->lengths[part]};
 }
 
 CAES24Path PackedAES24Path::Unpack() const
@@ -134,10 +161,8 @@ CAES24Path PackedAES24Path::Unpack() const
 void PackedAES24Path::Serialize(platform::Archive& ar)
 {
     if (ar.IsStoring()) {
-        for (Part part : {kNetwork, kDevice, kObject}) {
-            std::string text(GetPart(part));
-            SerializeCountedString(ar, text);
-        }
+        for (Part part : {kNetwork, kDevice, kObject})
+            StoreCountedString(ar, GetPart(part));
         return;
     }
     // Read into buffers that outlive the call: a design reads a hundred thousand paths, and

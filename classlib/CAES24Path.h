@@ -2,6 +2,7 @@
 
 #include "platform/RuntimeClass.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,24 +50,36 @@ private:
 
 /// @brief A path kept to be stored again rather than read: the three parts in one block of
 /// their exact size, without separators or full text, and nothing at all while every part is
-/// empty. A network keeps one per managed value.
+/// empty. A network keeps one per managed value. Copies share the block, which counts its
+/// users, and so does a path made or read equal to the one made or read just before on the
+/// same thread (a value's path ends with the value's own name, so values do not share).
 class PackedAES24Path {
 public:
     PackedAES24Path() = default;
     explicit PackedAES24Path(const CAES24Path& path);
+    PackedAES24Path(const PackedAES24Path& other);
+    PackedAES24Path& operator=(const PackedAES24Path& other);
+    ~PackedAES24Path() { Release(block_); }
 
     CAES24Path Unpack() const;
     /// The form of CAES24Path: the three parts as design-file counted strings.
     void Serialize(platform::Archive& ar);
+    /// Whether the two share one block. Only tests call it.
+    bool SharesBlockWith(const PackedAES24Path& other) const { return block_ && block_ == other.block_; }
 
 private:
     enum Part { kNetwork, kDevice, kObject, kPartCount };
+    /// The head of a block: its users and the parts' lengths; the parts' bytes follow it.
+    struct Block {
+        std::atomic<std::uint32_t> uses;
+        std::uint32_t lengths[kPartCount];
+    };
 
     void Assign(std::string_view network, std::string_view device, std::string_view object);
     std::string_view GetPart(Part part) const;
+    static void Release(Block* block);
 
-    // The parts' 32-bit lengths, then their bytes.
-    std::unique_ptr<char[]> block_;
+    Block* block_ = nullptr;
 };
 
 }  // namespace korvalin

@@ -142,15 +142,12 @@ void CCOMAssociations::AddByName(std::string title, std::string suffix)
 void CDEVInstanceBase::SerializePathAndValues(platform::Archive& ar)
 {
     Path.Serialize(ar);
-    SerializeOwnedList(ar, ValueIds);
+    ValueIds.Serialize(ar);
 }
 
 bool CDEVInstanceBase::OwnsValue(const Identity& value) const
 {
-    for (const auto& id : ValueIds)
-        if (id->IsEqual(value))
-            return true;
-    return false;
+    return ValueIds.Contains(value);
 }
 
 void CDEVInstanceBase::SerializeOptionSettings(platform::Archive& ar)

@@ -2,6 +2,7 @@
 
 #include "classlib/CAES24Path.h"
 #include "classlib/OptionSettings.h"
+#include "model/IdentityList.h"
 #include "model/Possession.h"
 #include "platform/Archive.h"
 
@@ -169,7 +170,7 @@ public:
     void RefreshMapWindows();
 
     CCOMAssociations Associations;
-    std::vector<std::unique_ptr<Identity>> ValueIds;
+    IdentityList ValueIds;
     CAES24Path Path;
     PRSDescriptor* Descriptor = nullptr;
     std::uint32_t ClassId = 0;

@@ -74,7 +74,7 @@ OptionMethodChange ApplyOptionToValues(CDEVInstanceNetwork& network, CDEVInstanc
     // A value told that it is going away must go: kept registered and owned, it would stay in
     // the design and be stored with a method its instance no longer has.
     for (const Identity& id : gone) {
-        std::erase_if(instance.ValueIds, [&](const auto& own) { return own->IsEqual(id); });
+        instance.ValueIds.Remove(id);
         network.ReleaseValue(id, true);
     }
     // A method of the new setting that took over no value is new to the instance's controls,
@@ -139,8 +139,8 @@ void CDEVProcessingObjectInstance::SetHandle(std::int32_t handle)
     ObjectRegistry* registry = GetRegistry();
     if (!registry)
         return;
-    for (const auto& id : ValueIds)
-        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry->Find(*id)))
+    for (const Identity& id : ValueIds)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry->Find(id)))
             value->ResolveParameterAddress();
 }
 
@@ -212,9 +212,9 @@ void CDEVProcessingObjectInstance::NotifyValues(std::int32_t kind)
     ObjectRegistry* registry = GetRegistry();
     if (!registry)
         return;
-    for (const auto& id : ValueIds) {
+    for (const Identity& id : ValueIds) {
         PossessionNotice notice(kind);
-        registry->NotifyByIdentity(*id, notice, true);
+        registry->NotifyByIdentity(id, notice, true);
     }
 }
 

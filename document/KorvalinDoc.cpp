@@ -38,6 +38,7 @@ constexpr int kPresetListVersion = 22;
 constexpr int kMacroFileNameVersion = 17;
 /// Design files run to tens of megabytes: fewer, larger reads and writes.
 constexpr std::uint32_t kArchiveBuffer = 1u << 16;
+constexpr std::uint64_t kWriteBehindChunk = 4u << 20;
 
 [[noreturn]] void BadFormat(const char* what)
 {
@@ -733,6 +734,9 @@ bool CAPPKorvalinDoc::OnSaveDocument(const std::string& path)
     try {
         {
             platform::DiskFile file(temp.string(), platform::DiskFile::Mode::Write);
+            // The disk writes what is written while the rest is made: the wait for the whole
+            // file to be on the disk is then for its last few megabytes.
+            file.WriteBehind(kWriteBehindChunk);
             platform::Archive archive(file, platform::Archive::Mode::Store, kArchiveBuffer, this);
             Serialize(archive);
             archive.Close();

@@ -25,17 +25,23 @@ void LoadCountedBytes(platform::Archive& archive, std::string& bytes)
 
 }  // namespace
 
+void StoreCountedString(platform::Archive& archive, std::string_view text)
+{
+    // A text that holds a NUL is stored up to it: the reader could not give back more.
+    text = text.substr(0, text.find('\0'));
+    if (text.empty()) {
+        archive << std::int32_t{0};
+        return;
+    }
+    archive << static_cast<std::int32_t>(text.size() + 1);
+    archive.Write(text.data(), text.size());
+    archive << std::uint8_t{0};
+}
+
 void SerializeCountedString(platform::Archive& archive, std::string& text)
 {
     if (archive.IsStoring()) {
-        // A text that holds a NUL is stored up to it: the reader could not give back more.
-        std::size_t length = std::strlen(text.c_str());
-        if (length == 0) {
-            archive << std::int32_t{0};
-            return;
-        }
-        archive << static_cast<std::int32_t>(length + 1);
-        archive.Write(text.c_str(), length + 1);
+        StoreCountedString(archive, text);
         return;
     }
     LoadCountedBytes(archive, text);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvalin {
 
@@ -17,6 +18,8 @@ inline constexpr int kFirstCountedStringListVersion = 21;
 /// characters and the NUL; an empty text is a 32-bit 0 alone. Loading takes the text up to its
 /// NUL, never beyond the bytes the length names; a length of 0 or below is an empty text.
 void SerializeCountedString(platform::Archive& archive, std::string& text);
+/// The storing half of the same, for a text the writer has no string of.
+void StoreCountedString(platform::Archive& archive, std::string_view text);
 
 /// The byte constant of the transformed text form: each byte b of the text and its NUL is
 /// stored as (kTransformKey - b) mod 256.

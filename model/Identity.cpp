@@ -8,6 +8,16 @@ namespace korvalin {
 
 Identity::Identity(std::string name) : name_(std::move(name)), flags_(kNameValid) {}
 
+Identity Identity::WithFields(std::int32_t kind, std::uint32_t flags, std::uint32_t number, std::string name)
+{
+    Identity identity;
+    identity.kind_ = kind;
+    identity.flags_ = flags;
+    identity.number_ = number;
+    identity.name_ = std::move(name);
+    return identity;
+}
+
 const platform::RuntimeClass& Identity::Class()
 {
     static const platform::RuntimeClass c = platform::MakeRuntimeClass<Identity>("Identity", 1);

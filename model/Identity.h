@@ -21,6 +21,8 @@ public:
     /// A name-only identity of kind 0.
     explicit Identity(std::string name);
     Identity(const Identity&) = default;
+    /// An identity with these fields exactly, as one is read from a file.
+    static Identity WithFields(std::int32_t kind, std::uint32_t flags, std::uint32_t number, std::string name);
     Identity& operator=(const Identity&) = default;
     ~Identity() override = default;
 

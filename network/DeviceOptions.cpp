@@ -70,19 +70,19 @@ void CDEVDeviceInstance::OnOptionChanged(std::uint16_t optionId, std::uint16_t n
         for (std::uint32_t code : *before) {
             if (std::find(after.begin(), after.end(), code) != after.end())
                 continue;
-            for (const auto& own : ValueIds) {
-                auto* value = dynamic_cast<CCOMManagedAES24Link*>(network->Registry().Find(*own));
+            for (const Identity& own : ValueIds) {
+                auto* value = dynamic_cast<CCOMManagedAES24Link*>(network->Registry().Find(own));
                 if (!value || (value->methodCode & 0xFFFF0000u) != code ||
-                    std::any_of(gone.begin(), gone.end(), [&](const Identity& id) { return id.IsEqual(*own); }))
+                    std::any_of(gone.begin(), gone.end(), [&](const Identity& id) { return id.IsEqual(own); }))
                     continue;
                 PossessionNotice notice(kNoticeGoingAway);
                 value->Notify(notice, nullptr, true);
-                gone.push_back(*own);
+                gone.push_back(own);
             }
         }
         // A value told that it is going away is released, not kept registered and stored.
         for (const Identity& id : gone) {
-            std::erase_if(ValueIds, [&](const auto& own) { return own->IsEqual(id); });
+            ValueIds.Remove(id);
             network->ReleaseValue(id, true);
         }
     }
@@ -94,8 +94,8 @@ void CDEVDeviceInstance::OnOptionChanged(std::uint16_t optionId, std::uint16_t n
             group->Pairs.empty())
             continue;
         const auto code = static_cast<std::uint32_t>(group->Pairs.front().MethodCode);
-        const bool present = std::any_of(ValueIds.begin(), ValueIds.end(), [&](const auto& own) {
-            auto* value = dynamic_cast<CCOMManagedAES24Link*>(network->Registry().Find(*own));
+        const bool present = std::any_of(ValueIds.begin(), ValueIds.end(), [&](const Identity& own) {
+            auto* value = dynamic_cast<CCOMManagedAES24Link*>(network->Registry().Find(own));
             return value && (value->methodCode & 0xFFFF0000u) == code;
         });
         if (!present)

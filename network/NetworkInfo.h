@@ -3,6 +3,7 @@
 #include "config/HandleAllocator.h"
 #include "config/ProcessingObjectInstance.h"
 #include "model/CurrentDocument.h"
+#include "model/IdentityList.h"
 #include "model/Possession.h"
 #include "model/PossessionOwner.h"
 #include "network/DeviceData.h"
@@ -118,7 +119,7 @@ public:
     /// The values of the methods of a device type or class, appended to `ids`.
     void CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>& methods, bool deviceFlag,
                                 CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
-                                std::vector<std::unique_ptr<Identity>>& ids);
+                                IdentityList& ids);
     CCOMManagedAES24Link* CreateManagedValue(const MethodDescriptorRecord& method, bool deviceFlag,
                                              CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object);
     void ReleaseValue(const Identity& value, bool notify) override;
@@ -181,11 +182,11 @@ public:
     /// The values of the plain methods and of the method groups of a device type or class,
     /// appended to `ids`.
     void CreateValuesForMethodGroup(const PRSDescriptor& descriptor, bool deviceFlag, CDEVDeviceInstance* device,
-                                    CDEVProcessingObjectInstance* object, std::vector<std::unique_ptr<Identity>>& ids);
+                                    CDEVProcessingObjectInstance* object, IdentityList& ids);
     /// The plain values, switchable values with their targets and the shared selector of one
     /// group, each taking the group's next pair.
     void CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag, CDEVDeviceInstance* device,
-                           CDEVProcessingObjectInstance* object, std::vector<std::unique_ptr<Identity>>& ids);
+                           CDEVProcessingObjectInstance* object, IdentityList& ids);
     /// The values of the device's method groups that came back with an option's setting:
     /// made as the device was made, the selector the groups share found again, the device's
     /// other values untouched.

@@ -41,8 +41,8 @@ CDEVProcessingObjectInstance* CDEVInfo::AddProcessingObject(std::uint32_t classI
     }
     if (sharesDeviceHandles) {
         ObjectRegistry& registry = Registry();
-        for (const auto& id : object->ValueIds)
-            if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+        for (const Identity& id : object->ValueIds)
+            if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id)))
                 if (std::find(pending_.begin(), pending_.end(), value) == pending_.end())
                     pending_.push_back(value);
     }
@@ -74,8 +74,8 @@ void CDEVInfo::RemoveProcessingObject(CDEVProcessingObjectInstance* object, CDEV
     if (wasPlaced && cls && (cls->DescriptorFlags & 2)) {
         // An object of such a class reuses the device's own values: they stay with the device.
         ObjectRegistry& registry = Registry();
-        std::erase_if(object->ValueIds, [&registry](const std::unique_ptr<Identity>& id) {
-            auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id));
+        object->ValueIds.RemoveIf([&registry](const Identity& id) {
+            auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id));
             return value && value->GetDevice();
         });
     }

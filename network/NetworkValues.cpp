@@ -62,14 +62,13 @@ SwitchTargetHolder* TargetsOf(CCOMManagedAES24Link* wrapper)
 
 bool HoldsTarget(const SwitchTargetHolder& holder, const Identity& identity)
 {
-    return std::any_of(holder.targets.begin(), holder.targets.end(),
-                       [&](const Identity& target) { return target.IsEqual(identity); });
+    return holder.targets.Contains(identity);
 }
 
-void AppendIdentity(std::vector<std::unique_ptr<Identity>>& ids, const CCOMManagedAES24Link* value)
+void AppendIdentity(IdentityList& ids, const CCOMManagedAES24Link* value)
 {
-    if (value && std::none_of(ids.begin(), ids.end(), [&](const auto& id) { return id->IsEqual(*value); }))
-        ids.push_back(std::make_unique<Identity>(value->GetIdentity()));
+    if (value && !ids.Contains(*value))
+        ids.Add(*value);
 }
 
 std::string& ResourceFolder()
@@ -148,13 +147,10 @@ CCOMManagedAES24Link* CDEVInfo::AddOrReuse(CCOMManagedAES24Link* value)
 
 void CDEVInfo::CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>& methods, bool deviceFlag,
                                       CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
-                                      std::vector<std::unique_ptr<Identity>>& ids)
+                                      IdentityList& ids)
 {
-    for (MethodDescriptorRecord* method : methods) {
-        CCOMManagedAES24Link* value = CreateManagedValue(*method, deviceFlag, device, object);
-        if (value && std::none_of(ids.begin(), ids.end(), [&](const auto& id) { return id->IsEqual(*value); }))
-            ids.push_back(std::make_unique<Identity>(value->GetIdentity()));
-    }
+    for (MethodDescriptorRecord* method : methods)
+        AppendIdentity(ids, CreateManagedValue(*method, deviceFlag, device, object));
 }
 
 void CDEVInfo::ResolvePending()
@@ -185,8 +181,8 @@ void CDEVInfo::UnlistValues(const std::vector<const CDEVInstanceBase*>& instance
     ObjectRegistry& registry = Registry();
     std::unordered_set<const CCOMManagedAES24Link*> leaving;
     for (const CDEVInstanceBase* instance : instances)
-        for (const auto& id : instance->ValueIds)
-            if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+        for (const Identity& id : instance->ValueIds)
+            if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id)))
                 leaving.insert(value);
     if (!leaving.empty())
         std::erase_if(values_, [&leaving](const CCOMManagedAES24Link* value) { return leaving.contains(value); });
@@ -194,12 +190,12 @@ void CDEVInfo::UnlistValues(const std::vector<const CDEVInstanceBase*>& instance
 
 void CDEVInfo::ReleaseUnlistedValues(CDEVInstanceBase& instance, Tell tell)
 {
-    std::vector<std::unique_ptr<Identity>> ids = std::move(instance.ValueIds);
-    instance.ValueIds.clear();
+    IdentityList ids = std::move(instance.ValueIds);
+    instance.ValueIds.Clear();
     ObjectRegistry& registry = Registry();
     // Found again each: an identity listed twice finds nothing the second time.
-    for (const auto& id : ids)
-        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+    for (const Identity& id : ids)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id)))
             ReleaseUnlistedValue(*value, tell);
 }
 
@@ -259,10 +255,10 @@ CCOMManagedAES24Link* CDEVInfo::FindValueByHandle(std::int32_t address, std::uin
 void CDEVInfo::RebuildDeviceValues(CDEVInstanceBase& instance)
 {
     ObjectRegistry& registry = Registry();
-    std::vector<std::unique_ptr<Identity>> old = std::move(instance.ValueIds);
-    instance.ValueIds.clear();
-    for (const auto& id : old)
-        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+    IdentityList old = std::move(instance.ValueIds);
+    instance.ValueIds.Clear();
+    for (const Identity& id : old)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id)))
             pending_.push_back(value);
     if (instance.IsDevice()) {
         auto& device = static_cast<CDEVDeviceInstance&>(instance);
@@ -347,11 +343,13 @@ void CDEVInfo::SetResourceFolder(const std::string& folder)
 
 void CDEVInfo::CreateValuesForMethodGroup(const PRSDescriptor& descriptor, bool deviceFlag, CDEVDeviceInstance* device,
                                           CDEVProcessingObjectInstance* object,
-                                          std::vector<std::unique_ptr<Identity>>& ids)
+                                          IdentityList& ids)
 {
     CreateValuesForMethods(descriptor.GetMethods(), deviceFlag, device, object, ids);
     for (const auto& group : descriptor.MethodGroups)
         CreateGroupValues(*group, deviceFlag, device, object, ids);
+    // Filled one by one, the list keeps up to as much room again: a design has thousands.
+    ids.ShrinkToFit();
 }
 
 void CDEVInfo::RemakeGroupValues(CDEVDeviceInstance& device, const std::vector<const MethodGroupRecord*>& groups)
@@ -361,15 +359,15 @@ void CDEVInfo::RemakeGroupValues(CDEVDeviceInstance& device, const std::vector<c
     // The device's values wait to be taken again, so that what a group shares with the groups
     // still there (the selector) is found rather than made twice.
     std::vector<CCOMManagedAES24Link*> waiting = std::exchange(pending_, {});
-    for (const auto& id : device.ValueIds)
-        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(Registry().Find(*id)))
+    for (const Identity& id : device.ValueIds)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(Registry().Find(id)))
             pending_.push_back(value);
-    std::vector<std::unique_ptr<Identity>> made;
+    IdentityList made;
     for (const MethodGroupRecord* group : groups)
         CreateGroupValues(*group, true, &device, nullptr, made);
-    for (auto& id : made)
-        if (!device.OwnsValue(*id))
-            device.ValueIds.push_back(std::move(id));
+    for (const Identity& id : made)
+        if (!device.OwnsValue(id))
+            device.ValueIds.Add(id);
     // As when the device was made: a programmed device's values get their addresses when its
     // handles are numbered.
     if (!device.Type || !(device.Type->DescriptorFlags & 1))
@@ -487,7 +485,7 @@ CCOMManagedAES24Link* CDEVInfo::CreateSelector(CDEVDeviceInstance* device, CDEVP
 }
 
 void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag, CDEVDeviceInstance* device,
-                                 CDEVProcessingObjectInstance* object, std::vector<std::unique_ptr<Identity>>& ids)
+                                 CDEVProcessingObjectInstance* object, IdentityList& ids)
 {
     const GroupLayout layout = LayoutOf(group.TypeCode);
     // Outside the three layouts nothing is made, whatever the member count says.
@@ -525,7 +523,7 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
         SwitchTargetHolder* targets = TargetsOf(wrapper);
         const bool lacking = !fresh && targets != nullptr && static_cast<int>(targets->targets.size()) < members;
         if (fresh && targets != nullptr)
-            targets->targets.reserve(static_cast<std::size_t>(members));
+            targets->targets.Reserve(static_cast<std::size_t>(members));
         for (int k = 0; k < members; ++k) {
             if (!takePair(pair))
                 return;

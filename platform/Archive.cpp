@@ -178,34 +178,34 @@ std::string Archive::ReadString()
     return text;
 }
 
-std::uint64_t Archive::StoredIndexes::Hash(const void* key) const
+std::uint64_t Archive::StoredIndexes::Hash(const void* key)
 {
     // Objects lie at least 16 bytes apart: the low bits say nothing. Fibonacci hashing: the
-    // top bits pick the slot, the low 32 are the tag.
+    // top bits pick the slot, bits from the middle make the mark.
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 4;
     return bits * 0x9E3779B97F4A7C15ull;
 }
 
 std::uint32_t Archive::StoredIndexes::Find(const void* key) const
 {
-    if (slots_.empty())
+    if (marks_.empty())
         return 0;
     const std::uint64_t hash = Hash(key);
-    const auto tag = static_cast<std::uint32_t>(hash);
-    for (std::size_t i = SlotOf(hash);; i = (i + 1) & (slots_.size() - 1)) {
-        const Slot slot = slots_[i];
-        if (slot.index == 0)
+    const std::uint8_t mark = MarkOf(hash);
+    for (std::size_t i = SlotOf(hash);; i = (i + 1) & (marks_.size() - 1)) {
+        const std::uint8_t found = marks_[i];
+        if (found == 0)
             return 0;
-        if (slot.tag == tag && keys_[slot.index - 1] == key)
-            return slot.index;
+        if (found == mark && keys_[slots_[i] - 1] == key)
+            return slots_[i];
     }
 }
 
 void Archive::StoredIndexes::Insert(const void* key)
 {
-    // At most three quarters full: with the tags, a search reads few slots and fewer keys.
-    if (4 * (keys_.size() + 1) > 3 * slots_.size())
-        Rehash(std::max<std::size_t>(slots_.size() * 2, 1024));
+    // At most three quarters full: with the marks, a search reads few slots and fewer keys.
+    if (4 * (placed_ + 1) > 3 * marks_.size())
+        Rehash(std::max<std::size_t>(marks_.size() * 2, 1024));
     keys_.push_back(key);
     Place(static_cast<std::uint32_t>(keys_.size()));
 }
@@ -214,31 +214,39 @@ void Archive::StoredIndexes::Place(std::uint32_t index)
 {
     const std::uint64_t hash = Hash(keys_[index - 1]);
     std::size_t i = SlotOf(hash);
-    while (slots_[i].index != 0)
-        i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = Slot{static_cast<std::uint32_t>(hash), index};
+    while (marks_[i] != 0)
+        i = (i + 1) & (marks_.size() - 1);
+    marks_[i] = MarkOf(hash);
+    slots_[i] = index;
+    ++placed_;
 }
 
 void Archive::StoredIndexes::Reserve(std::size_t count)
 {
     keys_.reserve(count);
-    if (4 * count > 3 * slots_.size())
+    if (4 * count > 3 * marks_.size())
         Rehash(std::bit_ceil(std::max<std::size_t>((4 * count + 2) / 3, 1024)));
 }
 
 void Archive::StoredIndexes::Rehash(std::size_t slots)
 {
-    slots_.assign(slots, Slot{});
+    marks_.assign(slots, 0);
+    slots_.assign(slots, 0);
     shift_ = 64 - std::countr_zero(slots);
+    placed_ = 0;
     for (std::size_t index = 1; index <= keys_.size(); ++index)
-        Place(static_cast<std::uint32_t>(index));
+        if (keys_[index - 1])
+            Place(static_cast<std::uint32_t>(index));
 }
 
 void Archive::MapStoredIndex(const void* key)
 {
     if (storeMap_.Size() + 1 > kMaxMapCount)
         throw ArchiveException(ArchiveException::Cause::BadIndex, "too many objects in one archive");
-    storeMap_.Insert(key);
+    if (key)
+        storeMap_.Insert(key);
+    else
+        storeMap_.Skip();
 }
 
 void Archive::LoadedIndexes::AddClass(const RuntimeClass* cls, std::uint16_t schema)
@@ -255,7 +263,10 @@ std::size_t Archive::LoadedIndexes::AddObject(Object* object)
 
 void Archive::WriteClass(const RuntimeClass& c)
 {
-    if (const std::uint32_t index = storeMap_.Find(&c)) {
+    const std::uint32_t index = &c == lastClass_ ? lastClassIndex_ : storeMap_.Find(&c);
+    if (index != 0) {
+        lastClass_ = &c;
+        lastClassIndex_ = index;
         if (index < kBigObjectTag)
             *this << static_cast<std::uint16_t>(kClassTag | index);
         else
@@ -284,6 +295,13 @@ void Archive::WriteObject(const Object* object)
     MapStoredIndex(object);
     // Serialize is logically const for a storing archive.
     const_cast<Object*>(object)->Serialize(*this);
+}
+
+void Archive::WriteUnreferencedObject(const Object& object)
+{
+    WriteClass(object.GetRuntimeClass());
+    MapStoredIndex(nullptr);
+    const_cast<Object&>(object).Serialize(*this);
 }
 
 std::uint32_t Archive::ReadTag(bool& isClass, bool& isNewClass)

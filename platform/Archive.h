@@ -108,6 +108,11 @@ public:
     std::string ReadString();
 
     void WriteObject(const Object* object);
+    /// Writes `object` as a new object that nothing else in the archive refers to, such as a
+    /// copy made only to be written (identities a list keeps in a compact form): it takes the
+    /// next index, as WriteObject does, but its address is not remembered, so that another
+    /// object written later at the same address is written whole.
+    void WriteUnreferencedObject(const Object& object);
     /// Storing: makes room for the indexes of about `count` objects and class records at once,
     /// so that a large save does not rebuild its table of written objects as it grows. A hint:
     /// more or fewer may be written.
@@ -158,6 +163,7 @@ private:
     }
     void FlushStore();
     bool FillBuffer();
+    /// Takes the next index for `key`; null: for an object no search will ask for.
     void MapStoredIndex(const void* key);
     std::uint32_t ReadTag(bool& isClass, bool& isNewClass);
     const RuntimeClass* ReadNewClassRecord(std::uint16_t& schema);
@@ -179,38 +185,45 @@ private:
     mutable std::uint64_t filePosition_ = 0;  // loading: the file's position while known
 
     /// @brief Storing: the index written for each class record and object, by address. A save
-    /// of a large design writes hundreds of thousands of objects, nearly all new, so the table is
-    /// open addressing in one small array (a node per entry had the save wait on memory for every
-    /// look-up): a slot is the index and a tag of the key's hash (8 bytes), the keys themselves
-    /// lie in one array in index order, read only when a tag matches.
+    /// of a large design writes hundreds of thousands of objects, nearly all new, so a search
+    /// nearly always ends at an empty slot: the table is open addressing in which a slot is one
+    /// byte (taken, and seven bits of the key's hash) beside a second array of the slots'
+    /// indexes, so that a miss reads only the small array, where a wider slot had the save wait
+    /// on memory for every object. The keys lie in one array in index order, read only when a
+    /// mark matches.
     class StoredIndexes {
     public:
         /// The index written for `key`, or 0 when there is none.
         std::uint32_t Find(const void* key) const;
         /// Records `key` under the next index (Size() + 1): a key not recorded yet.
         void Insert(const void* key);
+        /// Takes the next index for an object no search will ask for.
+        void Skip() { keys_.push_back(nullptr); }
         /// Makes room for `count` keys in all without growing again.
         void Reserve(std::size_t count);
         std::size_t Size() const { return keys_.size(); }
 
     private:
-        struct Slot {
-            std::uint32_t tag = 0;
-            std::uint32_t index = 0;  // 0: an empty slot
-        };
-        std::uint64_t Hash(const void* key) const;
+        static constexpr std::uint8_t kTaken = 0x80;
+        static std::uint64_t Hash(const void* key);
+        static std::uint8_t MarkOf(std::uint64_t hash) { return static_cast<std::uint8_t>(kTaken | (hash >> 32 & 0x7F)); }
         std::size_t SlotOf(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
         /// Puts the key of `index` in a free slot.
         void Place(std::uint32_t index);
         void Rehash(std::size_t slots);
 
-        std::vector<Slot, LargeTableAllocator<Slot>> slots_;
-        std::vector<const void*, LargeTableAllocator<const void*>> keys_;  // keys_[index - 1]
+        std::vector<std::uint8_t, LargeTableAllocator<std::uint8_t>> marks_;     // 0: an empty slot
+        std::vector<std::uint32_t, LargeTableAllocator<std::uint32_t>> slots_;  // the slot's index
+        std::vector<const void*, LargeTableAllocator<const void*>> keys_;       // keys_[index - 1]
+        std::size_t placed_ = 0;  // keys in the slots (skipped indexes have none)
         int shift_ = 64;
     };
 
     // Storing: index of each class record and object written.
     StoredIndexes storeMap_;
+    // Storing: the class written last and its index: objects of one class mostly come together.
+    const RuntimeClass* lastClass_ = nullptr;
+    std::uint32_t lastClassIndex_ = 0;
     /// @brief Loading: what each index names, one word per index, since a design file names
     /// hundreds of thousands of objects and only a few dozen classes. A word is an object's
     /// address, or a class record's place among `classes_` shifted left with the low bit set

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace korvalin::platform {
@@ -92,6 +93,30 @@ void DiskFile::Write(const void* buffer, std::size_t n)
         return;
     if (!file_ || std::fwrite(buffer, 1, n, file_) != n)
         ThrowErrno(path_, "cannot write");
+    if (writeBehindChunk_ != 0) {
+        unstarted_ += n;
+        if (unstarted_ >= writeBehindChunk_)
+            StartWriteBehind();
+    }
+}
+
+void DiskFile::StartWriteBehind()
+{
+    Flush();
+    const off_t end = ftello(file_);
+    if (end < 0 || static_cast<std::uint64_t>(end) < unstartedFrom_) {
+        // Moved back by a seek: what follows starts from here.
+        unstartedFrom_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+        unstarted_ = 0;
+        return;
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only started, not waited for: a failure to write shows at the flush to the disk.
+    ::sync_file_range(fileno(file_), static_cast<off_t>(unstartedFrom_),
+                      end - static_cast<off_t>(unstartedFrom_), SYNC_FILE_RANGE_WRITE);
+#endif
+    unstartedFrom_ = static_cast<std::uint64_t>(end);
+    unstarted_ = 0;
 }
 
 std::uint64_t DiskFile::Seek(std::int64_t offset, SeekFrom from)

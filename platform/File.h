@@ -68,10 +68,20 @@ public:
     std::uint64_t GetLength() const override;
     void Flush() override;
     const std::string& GetPath() const override { return path_; }
+    /// While writing, has the system start putting the bytes written on the disk each time
+    /// another `chunk` of them is written, so that a flush to the disk at the end waits for
+    /// the last chunk only and the disk works while the writer computes. 0: never. Where the
+    /// system cannot be asked, the bytes wait for the flush as they otherwise do.
+    void WriteBehind(std::uint64_t chunk) { writeBehindChunk_ = chunk; }
 
 private:
+    void StartWriteBehind();
+
     std::FILE* file_ = nullptr;
     std::string path_;
+    std::uint64_t writeBehindChunk_ = 0;
+    std::uint64_t unstarted_ = 0;      // bytes written since the disk was last asked to start
+    std::uint64_t unstartedFrom_ = 0;  // where they begin
 };
 
 /// @brief A growable file in memory.

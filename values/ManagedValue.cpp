@@ -19,14 +19,11 @@ constexpr int kScriptTextsAfterVersion = 12;
 void StoreOwnerIdentity(platform::Archive& archive, Possession* owner, const Identity* pending)
 {
     // A value saved before it was rebound keeps the identity it was read with.
-    std::optional<Identity> identity;
-    if (owner)
-        identity = owner->GetIdentity();
-    else if (pending)
-        identity = *pending;
+    const Identity* identity = owner ? owner : pending;
     archive << static_cast<std::uint8_t>(identity ? 1 : 0);
+    // The identity's own form, whatever the owner's class adds to it; storing changes nothing.
     if (identity)
-        identity->Serialize(archive);
+        const_cast<Identity*>(identity)->Identity::Serialize(archive);
 }
 
 /// Reads an owner identity into `read`, whose text buffer serves read after read; null when

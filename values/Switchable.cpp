@@ -25,7 +25,7 @@ SwitchTargetHolder::~SwitchTargetHolder() = default;
 
 void SwitchTargetHolder::AddTarget(const Identity& identity)
 {
-    targets.push_back(identity);
+    targets.Add(identity);
     ObjectRegistry* registry = GetRegistry();
     if (Possession* found = registry ? registry->Lookup(identity, this) : nullptr) {
         PossessionNotice select(kNoticeMakeTarget);
@@ -52,22 +52,22 @@ void SwitchTargetHolder::SerializeTargets(platform::Archive& archive)
     if (archive.IsStoring()) {
         archive << static_cast<std::int32_t>(targets.size());
         for (const Identity& identity : targets)
-            archive.WriteObject(&identity);
+            archive.WriteUnreferencedObject(identity);
         return;
     }
     std::int32_t count = 0;
     archive >> count;
     if (count < 0)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative object count");
-    targets.clear();
+    targets.Clear();
     // A count from a damaged file must not reserve the memory it names: each target is read first.
     constexpr std::int32_t kReserveAtMost = 64;
-    targets.reserve(static_cast<std::size_t>(std::min(count, kReserveAtMost)));
+    targets.Reserve(static_cast<std::size_t>(std::min(count, kReserveAtMost)));
     for (std::int32_t i = 0; i < count; ++i) {
         const std::unique_ptr<platform::Object> object = archive.TakeObjectToCopy();
         // Only identities name targets; anything else in the list never named one.
         if (const auto* identity = dynamic_cast<const Identity*>(object.get()))
-            targets.push_back(*identity);
+            targets.Add(*identity);
     }
 }
 

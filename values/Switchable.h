@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Identity.h"
+#include "model/IdentityList.h"
 #include "model/Possessor.h"
 #include "values/ValueKinds.h"
 
@@ -37,9 +38,9 @@ public:
 
     Possession* target = nullptr;
     std::int32_t forwarding = 0;
-    /// The targets' identities in the order they were added, side by side: a show-size design
-    /// has a hundred thousand of them, and a heap object and a list node each doubled their cost.
-    std::vector<Identity> targets;
+    /// The targets' identities in the order they were added, kept by their fields: a show-size
+    /// design has a hundred thousand of them.
+    IdentityList targets;
 
 private:
     Client& client_;

@@ -40,8 +40,8 @@ std::vector<CCOMManagedAES24Link*> CollectCopyableValues(const CCFGObjectBox& bo
     ObjectRegistry* registry = object ? object->GetRegistry() : nullptr;
     if (!registry)
         return values;
-    for (const auto& id : object->ValueIds) {
-        auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry->Find(*id));
+    for (const Identity& id : object->ValueIds) {
+        auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry->Find(id));
         if (!value)
             continue;
         const std::int32_t kind = value->GetClassIdAt(0);

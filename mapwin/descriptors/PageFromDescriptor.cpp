@@ -239,8 +239,8 @@ std::unique_ptr<CCVSDataSet> MakeControlPanelPage(const std::string& typeName, c
 ValueByKey ValuesOf(const CDEVInstanceBase& instance, ObjectRegistry& registry)
 {
     std::vector<std::pair<std::uint32_t, Identity>> values;
-    for (const auto& id : instance.ValueIds)
-        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+    for (const Identity& id : instance.ValueIds)
+        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id)))
             values.emplace_back(value->methodCode, value->GetIdentity());
     return [values = std::move(values)](std::uint32_t key) -> std::optional<Identity> {
         for (const auto& [code, identity] : values)

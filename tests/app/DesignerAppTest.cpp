@@ -287,7 +287,7 @@ TEST_F(DesignerAppTest, ADesignWithEveryControlPortAssignmentOpensAgainUnchanged
     CDEVProcessingObjectInstance* gain = app.Network().AddProcessingObject(300, configuration, device);
     ASSERT_NE(gain, nullptr);
     ASSERT_FALSE(gain->ValueIds.empty());
-    const Identity value = *gain->ValueIds.front();
+    const Identity value = gain->ValueIds.At(0);
 
     int inputs = 0, outputs = 0;
     auto add = [&](std::int32_t type, std::int32_t argument, const std::string& name) -> cCCPPortItem& {

@@ -609,7 +609,7 @@ TEST_F(ShellTest, ARepairedFileOpensWithItsErrorsFoundReport)
             stray = value;
     ASSERT_NE(stray, nullptr);
     const std::string name = stray->GetMethodName();
-    std::erase_if(object->ValueIds, [&](const auto& id) { return id->IsEqual(*stray); });
+    object->ValueIds.Remove(*stray);
     stray->SetProcessingObject(nullptr);
     const std::string path = (folder / "repaired.kdf").string();
     files.files.push_back(path);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace korvalin {
 namespace {
 
@@ -98,6 +100,23 @@ TEST(PathTest, PackedPathStoresWhatThePathStores)
         back.Serialize(in);
         EXPECT_EQ(store(back), bytes);
     }
+
+    // Equal paths made one after the other share one block, which lasts as long as any of
+    // them; a copy shares it too.
+    const CAES24Path object("Net", "U1", "P7");
+    auto first = std::make_unique<PackedAES24Path>(object);
+    PackedAES24Path second(object);
+    EXPECT_TRUE(second.SharesBlockWith(*first));
+    const PackedAES24Path other(CAES24Path("Net", "U1", "P8"));
+    EXPECT_FALSE(other.SharesBlockWith(second));
+    PackedAES24Path third(object);
+    EXPECT_FALSE(third.SharesBlockWith(second)) << "another path came between";
+    first.reset();
+    EXPECT_EQ(second.Unpack().GetObjectName(), "P7");
+    third = second;
+    EXPECT_TRUE(third.SharesBlockWith(second));
+    CAES24Path again = object;
+    EXPECT_EQ(store(third), store(again));
 }
 
 TEST(PortTest, RangedPortsExpandAndPlainPortsStayOne)

@@ -95,6 +95,41 @@ TEST_F(DesignFileTest, DesignRoundTripsAndSaveIsAFixedPoint)
     EXPECT_EQ(Bytes(second), bytes);
 }
 
+TEST_F(DesignFileTest, ADesignOfProcessingObjectsIsWrittenAgainByteForByte)
+{
+    // The benchmark's design in small: processors full of the objects whose values, switchable
+    // groups, selectors and parameter-preset stores make most of a show-size file.
+    constexpr std::uint32_t kProcessor = 773;
+    constexpr std::uint32_t kClasses[] = {300, 310, 302, 360};
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    for (int d = 0; d < 2; ++d) {
+        CDEVDeviceInstance* device =
+            doc->Network()->CreateDevice(kProcessor, CAES24Path("Net", "U" + std::to_string(d + 1), ""));
+        ASSERT_NE(device, nullptr);
+        for (std::uint32_t cls : kClasses)
+            ASSERT_NE(doc->Network()->AddProcessingObject(cls, device->Configurations[0].get(), device), nullptr);
+    }
+    SetDesignRegistry(nullptr);
+    // Reading flags the first window open when none was: flagged already, it reads as written.
+    doc->records[0]->open = 1;
+    const fs::path first = dir / "objects.kdf", second = dir / "again.kdf";
+    ASSERT_TRUE(doc->OnSaveDocument(first.string()));
+    auto back = Open(first);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->errorsFound.empty()) << back->errorsFound.front();
+    std::size_t listed = 0;
+    for (CDEVDeviceInstance* device : back->Network()->GetDevices())
+        for (CDEVProcessingObjectInstance* object : device->GetProcessingObjects()) {
+            listed += object->ValueIds.size();
+            for (const Identity& id : object->ValueIds)
+                EXPECT_NE(back->Registry().Find(id), nullptr) << object->Path.GetText();
+        }
+    EXPECT_GT(listed, 8u * 10u);
+    ASSERT_TRUE(back->OnSaveDocument(second.string()));
+    EXPECT_EQ(Bytes(second), Bytes(first));
+}
+
 TEST_F(DesignFileTest, LinksAndParameterPresetStoresComeBackWithTheDesign)
 {
     auto doc = NewDesign();

@@ -793,7 +793,7 @@ TEST_F(DocumentTest, RepairsOfTheValidationAreReportedAndTheDesignOpens)
     const std::string name = value->GetMethodName();
     const std::size_t values = network->GetValues().size();
     // Neither the value names its object nor the object lists the value: nothing owns it.
-    std::erase_if(gain->ValueIds, [&](const auto& id) { return id->IsEqual(*value); });
+    gain->ValueIds.Remove(*value);
     value->SetProcessingObject(nullptr);
     // An object that no configuration holds any more.
     configuration->RemoveProcessingObject(loose);

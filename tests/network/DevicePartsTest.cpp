@@ -113,7 +113,7 @@ TEST_F(NetworkTest, ConfigurationKeepsMacroDataPortItemsAndLayoutGrid)
     exported->OptionText = "Bands";
     config->MacroData->Exports.push_back(std::move(exported));
     auto input = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
-    input->Value = *gain->ValueIds.front();
+    input->Value = gain->ValueIds.At(0);
     input->Type = 12;
     input->Bank = 1;
     input->Port = 3;
@@ -535,8 +535,8 @@ TEST_F(NetworkTest, AnOptionChangeReleasesTheValuesOfTheGroupsTheNewSettingLacks
             if (network->FindManagedValue(device, code))
                 kept.push_back(code);
         EXPECT_EQ(kept, c.kept) << c.name;
-        for (const auto& own : device->ValueIds)
-            EXPECT_NE(registry.Find(*own), nullptr) << c.name;  // what went is off the list too
+        for (const Identity& own : device->ValueIds)
+            EXPECT_NE(registry.Find(own), nullptr) << c.name;  // what went is off the list too
     }
 }
 

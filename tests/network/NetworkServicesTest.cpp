@@ -570,8 +570,8 @@ TEST_F(NetworkServicesTest, AVirtualMethodFansOutOfflineAndSendsOnceOnline)
     for (int i = 0; i < 5; ++i) {
         CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
         ASSERT_NE(gain, nullptr);
-        for (const auto& id : gain->ValueIds) {
-            auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id));
+        for (const Identity& id : gain->ValueIds) {
+            auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id));
             if (value->methodCode == 1)
                 levels.push_back(static_cast<CCOMManagedContinuous*>(value));
             if (value->methodCode == 2 && !firstMute)

@@ -19,8 +19,8 @@ CAES24Path DevicePath(const std::string& name)
 std::size_t RegisteredValuesOf(ObjectRegistry& registry, const CDEVInstanceBase& instance)
 {
     std::size_t n = 0;
-    for (const auto& id : instance.ValueIds)
-        if (dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id)))
+    for (const Identity& id : instance.ValueIds)
+        if (dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id)))
             ++n;
     return n;
 }
@@ -200,8 +200,8 @@ TEST_F(NetworkTest, AnObjectSharingTheDeviceHandlesLeavesTheDeviceValuesWithTheD
     ASSERT_NE(gain, nullptr);
     ASSERT_FALSE(device->ValueIds.empty());
     // Such an object lists the device's values it reuses beside its own.
-    const Identity shared = *device->ValueIds.front();
-    gain->ValueIds.push_back(std::make_unique<Identity>(shared));
+    const Identity shared = device->ValueIds.At(0);
+    gain->ValueIds.Add(shared);
     network->RemoveProcessingObject(gain, config, device);
     auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(shared));
     ASSERT_NE(value, nullptr) << "the device lost a value of its own";
@@ -237,8 +237,8 @@ TEST_F(NetworkTest, ProcessingObjectsTakeConsecutiveHandlesAndValuesForEveryMeth
     // One value per method, and the response graph's group adds six that stand for the
     // selected band and the selector they share.
     EXPECT_EQ(eq->ValueIds.size(), library.FindClass(kEq)->GetMethods().size() + 7);
-    for (const auto& id : eq->ValueIds) {
-        auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*id));
+    for (const Identity& id : eq->ValueIds) {
+        auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id));
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->GetProcessingObject(), eq);
         EXPECT_EQ(value->parameterAddress, eq->Handle);
@@ -324,14 +324,14 @@ TEST_F(NetworkTest, AnEqualiserStoredWithFewerBandsGainsTheSixthWhenRead)
         CCOMManagedAES24Link* value = network->FindManagedValue(eq, code);
         ASSERT_NE(value, nullptr) << code;
         const Identity id = value->GetIdentity();
-        std::erase_if(eq->ValueIds, [&](const auto& own) { return own->IsEqual(id); });
+        eq->ValueIds.Remove(id);
         network->ReleaseValue(id, true);
     }
     std::vector<Identity> firstGains;
     for (std::uint32_t code : {2u, 6u, 10u, 14u})
         firstGains.push_back(network->FindManagedValue(eq, code)->GetIdentity());
-    for (const auto& own : eq->ValueIds) {
-        auto* found = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*own));
+    for (const Identity& own : eq->ValueIds) {
+        auto* found = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(own));
         SwitchTargetHolder* holder = nullptr;
         if (auto* c = dynamic_cast<CCOMSwitchableContinuous*>(found))
             holder = &c->holder;
@@ -339,8 +339,8 @@ TEST_F(NetworkTest, AnEqualiserStoredWithFewerBandsGainsTheSixthWhenRead)
             holder = &d->holder;
         if (holder == nullptr)
             continue;
-        if (holder->targets.size() > 4)
-            holder->targets.resize(4);
+        std::size_t kept = 0;
+        holder->targets.RemoveIf([&kept](const Identity&) { return ++kept > 4; });
     }
     auto* band1 = dynamic_cast<CCOMManagedContinuous*>(network->FindManagedValue(eq, 2));
     band1->law.SetValue(-4.0);
@@ -363,12 +363,12 @@ TEST_F(NetworkTest, AnEqualiserStoredWithFewerBandsGainsTheSixthWhenRead)
     EXPECT_NEAR(gain6->law.GetValue(), 0.0, 1e-6) << "the new band is flat";
     selected = dynamic_cast<CCOMSwitchableContinuous*>(network->FindManagedValue(eq, kSelectedGain));
     ASSERT_NE(selected, nullptr);
-    const std::vector<Identity>& targets = selected->holder.targets;
+    const IdentityList& targets = selected->holder.targets;
     ASSERT_EQ(targets.size(), 6u);
     for (std::size_t i = 0; i < firstGains.size(); ++i)
-        EXPECT_TRUE(targets[i].IsEqual(firstGains[i])) << i;
-    EXPECT_TRUE(targets[4].IsEqual(network->FindManagedValue(eq, 18)->GetIdentity()));
-    EXPECT_TRUE(targets[5].IsEqual(gain6->GetIdentity()));
+        EXPECT_TRUE(targets.At(i).IsEqual(firstGains[i])) << i;
+    EXPECT_TRUE(targets.At(4).IsEqual(network->FindManagedValue(eq, 18)->GetIdentity()));
+    EXPECT_TRUE(targets.At(5).IsEqual(gain6->GetIdentity()));
 }
 
 TEST_F(NetworkTest, RenamedDevicesAndTheirObjectsAreFoundAgainAfterLoading)
@@ -420,7 +420,7 @@ TEST_F(NetworkTest, AStrayValueIsReportedAndRemovedByValidation)
     ASSERT_NE(value, nullptr);
     const std::string name = value->GetMethodName();
     // Neither the value names its object nor the object lists the value: nothing owns it.
-    std::erase_if(gain->ValueIds, [&](const auto& id) { return id->IsEqual(*value); });
+    gain->ValueIds.Remove(*value);
     value->SetProcessingObject(nullptr);
     const std::size_t values = network->GetValues().size();
 
@@ -452,8 +452,8 @@ TEST_F(NetworkTest, AfterLoadingTheValuesOfTheCurrentConfigurationAloneAreInUse)
         for (CDEVProcessingObjectInstance* object : device->GetObjectList()) {
             const int inUse = current->ContainsProcessingObject(object) ? 1 : 0;
             ASSERT_FALSE(object->ValueIds.empty());
-            for (const auto& id : object->ValueIds) {
-                auto* value = dynamic_cast<CCOMManagedAES24Link*>(loadedRegistry.Find(*id));
+            for (const Identity& id : object->ValueIds) {
+                auto* value = dynamic_cast<CCOMManagedAES24Link*>(loadedRegistry.Find(id));
                 ASSERT_NE(value, nullptr) << object->Path.GetText();
                 EXPECT_EQ(value->sendEnabled, inUse) << object->Path.GetText() << " " << value->GetMethodName();
             }

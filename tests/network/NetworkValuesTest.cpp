@@ -108,14 +108,14 @@ TEST_F(NetworkValuesTest, AGroupOf832MakesPlainValuesSwitchablesWithTargetsAndOn
 
     // Rebuilt, every value keeps its identity and nothing new is made.
     std::vector<Identity> before;
-    for (const auto& id : gain->ValueIds)
-        before.push_back(*id);
+    for (const Identity& id : gain->ValueIds)
+        before.push_back(id);
     const std::size_t count = network->GetValues().size();
     network->RebuildDeviceValues(*gain);
     EXPECT_EQ(network->GetValues().size(), count);
     ASSERT_EQ(gain->ValueIds.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i)
-        EXPECT_TRUE(gain->ValueIds[i]->IsEqual(before[i])) << i;
+        EXPECT_TRUE(gain->ValueIds.At(i).IsEqual(before[i])) << i;
     EXPECT_EQ(dynamic_cast<CCOMSwitchableContinuous*>(value(102))->holder.targets.size(), 4u);
 
     // Stored and read back: the same values, the switchables find their targets again.
@@ -141,7 +141,7 @@ TEST_F(NetworkValuesTest, AWrapperTakesThePlaceOfAPlainValueOfItsCode)
     CCOMManagedAES24Link* level = network->FindManagedValue(gain, 1);
     auto* wrapper = dynamic_cast<CCOMSwitchableContinuous*>(level);
     ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(registry.Find(*gain->ValueIds[0]), level) << "the wrapper kept the plain value's identity";
+    EXPECT_EQ(registry.Find(gain->ValueIds.At(0)), level) << "the wrapper kept the plain value's identity";
     EXPECT_EQ(gain->ValueIds.size(), 3u + 3u);
     EXPECT_EQ(std::count(network->GetValues().begin(), network->GetValues().end(), level), 1);
     EXPECT_EQ(wrapper->holder.target, network->FindManagedValue(gain, 202));
@@ -527,8 +527,8 @@ TEST_F(NetworkValuesTest, ObjectsOfAChangedClassAreRebuiltAfterLoading)
     CDEVProcessingObjectInstance* gain = network->AddProcessingObject(kGain, config, device);
     ASSERT_NE(gain, nullptr);
     std::vector<Identity> before;
-    for (const auto& id : gain->ValueIds)
-        before.push_back(*id);
+    for (const Identity& id : gain->ValueIds)
+        before.push_back(id);
     gain->ClassHeaderValue = 99;  // written by an older class
     bool remove = false;
     CStringList report;
@@ -539,7 +539,7 @@ TEST_F(NetworkValuesTest, ObjectsOfAChangedClassAreRebuiltAfterLoading)
     EXPECT_EQ(ui.StatusTexts().back(), "Ready");
     ASSERT_EQ(gain->ValueIds.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i)
-        EXPECT_TRUE(gain->ValueIds[i]->IsEqual(before[i]));
+        EXPECT_TRUE(gain->ValueIds.At(i).IsEqual(before[i]));
 
     device->TypeDescriptorValue = 42;
     network->Validate(remove, report);

@@ -43,7 +43,7 @@ protected:
         config = device->Configurations[0].get();
         gain = network->AddProcessingObject(kGain, config, device);
         ASSERT_NE(gain, nullptr);
-        value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(*gain->ValueIds.front()));
+        value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(gain->ValueIds.At(0)));
         ASSERT_NE(value, nullptr);
     }
     cCCPPortItem& Add(std::int32_t type, const Identity& bound)
@@ -118,7 +118,7 @@ TEST_F(PortItemTest, AnItemWithoutEditorLeavesItsConfigurationWithItsValueOrScri
     std::vector<std::unique_ptr<cCVSScriptInfo>> infos;
     infos.push_back(std::make_unique<cCVSScriptInfo>());
     infos.back()->kind = 2;
-    infos.back()->target = *other->ValueIds.front();
+    infos.back()->target = other->ValueIds.At(0);
     series.Bind(&registry);
     series.TakeScriptInfos(infos);
     EXPECT_TRUE(infos.empty());

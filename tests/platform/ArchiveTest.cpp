@@ -224,6 +224,33 @@ TEST_F(ArchiveTest, RoomReservedForTheWrittenObjectsChangesNoByte)
         EXPECT_EQ(write(reserve), plain) << reserve;
 }
 
+TEST_F(ArchiveTest, AnUnreferencedObjectIsWrittenWholeAsADistinctObjectWouldBe)
+{
+    // One copy object, refilled and written between the points, writes what as many distinct
+    // objects would: each whole (its address taken again is no repeat), each taking an index,
+    // so that the points written again after all of them name the same indexes. Enough
+    // objects for the writer's table to grow several times.
+    const auto points = NumberedPoints(3000);
+    const auto copies = NumberedPoints(3000);
+    auto write = [&](auto&& writeCopy) {
+        return Store([&](Archive& ar) {
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                ar.WriteObject(points[i].get());
+                writeCopy(ar, i);
+            }
+            for (auto p = points.rbegin(); p != points.rend(); ++p)
+                ar.WriteObject(p->get());
+        });
+    };
+    const auto distinct = write([&](Archive& ar, std::size_t i) { ar.WriteObject(copies[i].get()); });
+    Point copy;
+    const auto unreferenced = write([&](Archive& ar, std::size_t i) {
+        copy.x = copies[i]->x;
+        ar.WriteUnreferencedObject(copy);
+    });
+    EXPECT_EQ(unreferenced, distinct);
+}
+
 TEST_F(ArchiveTest, AnIndexOfTheOtherSortIsRefused)
 {
     // The point is class record 1 and object 2: an object tag naming 1, or a class tag naming

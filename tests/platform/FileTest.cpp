@@ -1,8 +1,10 @@
 // Guards the memory and disk files the archive stands on: growth, seeking and copying.
 #include "platform/File.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace korvalin::platform;
 
@@ -51,5 +53,38 @@ TEST(DiskFile, WritesReadsAndReportsMissingFiles)
     } catch (const FileException& e) {
         EXPECT_EQ(e.GetCause(), FileException::Cause::NotFound);
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DiskFile, WritingBehindKeepsEveryByteWhereItWasWritten)
+{
+    // Chunks that end inside writes, and a seek back to patch bytes already handed to the
+    // disk: the file holds what a plain write would leave.
+    auto dir = std::filesystem::temp_directory_path() / ("kv_behind_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "data.bin").string();
+    std::vector<char> expected;
+    {
+        DiskFile f(path, DiskFile::Mode::Write);
+        f.WriteBehind(1000);
+        for (int i = 0; i < 300; ++i) {
+            const std::string piece(static_cast<std::size_t>(1 + i % 97), static_cast<char>('a' + i % 26));
+            f.Write(piece.data(), piece.size());
+            expected.insert(expected.end(), piece.begin(), piece.end());
+        }
+        f.Seek(10, File::SeekFrom::Begin);
+        f.Write("PATCH", 5);
+        std::copy_n("PATCH", 5, expected.begin() + 10);
+        f.Seek(0, File::SeekFrom::End);
+        const std::vector<char> again(expected.begin(), expected.begin() + 2500);
+        f.Write(again.data(), again.size());
+        expected.insert(expected.end(), again.begin(), again.end());
+        f.Close();
+    }
+    DiskFile f(path, DiskFile::Mode::Read);
+    std::vector<char> read(expected.size() + 1);
+    EXPECT_EQ(f.Read(read.data(), read.size()), expected.size());
+    read.pop_back();
+    EXPECT_EQ(read, expected);
     std::filesystem::remove_all(dir);
 }

@@ -10,6 +10,33 @@
 namespace korvalin::test {
 namespace {
 
+TEST(ValueOwners, EachObjectIsFoundAsItsOwnPossessionWhateverCameBefore)
+{
+    // Objects whose possession lies before or after their object part, or which have none,
+    // asked for in turn: each answer is the object's own.
+    struct Part : ValueObject {
+        const CAES24Path& GetPath() const override { return path; }
+        std::string GetObjectName() const override { return {}; }
+        std::uint32_t GetLibraryClassId() const override { return 0; }
+        const PRSDescriptor* GetDeviceType() const override { return nullptr; }
+        std::int32_t GetHandle() const override { return 0; }
+        const OptionSettings& GetOptionSettings() const override { return settings; }
+        bool HasApplicableMethod(std::int32_t) const override { return false; }
+        CAES24Path path;
+        OptionSettings settings;
+    };
+    struct PossessionFirst : Possession, Part {};
+    struct PartFirst : Part, Possession {};
+    PossessionFirst a1, a2;
+    PartFirst b1, b2;
+    Part bare;
+    const std::pair<ValueObject*, Possession*> asked[] = {
+        {&a1, &a1}, {&a2, &a2}, {&b1, &b1}, {&bare, nullptr}, {&b2, &b2}, {&a1, &a1}, {&bare, nullptr}, {nullptr, nullptr},
+    };
+    for (const auto& [part, possession] : asked)
+        EXPECT_EQ(AsPossession(part), possession);
+}
+
 TEST(ValueKey, TakesTheCodesBitsTheFanOutAndTheWidth)
 {
     struct Case {

@@ -294,8 +294,8 @@ TEST_F(PageFromDescriptorTest, TheShippedEqualiserPanelBindsToItsObject)
     for (auto [band, centre] : {std::pair{0, 100.0}, {1, 400.0}, {2, 1000.0}, {3, 4000.0}})
         EXPECT_NEAR(graph->Bands()[static_cast<std::size_t>(band)].frequency, centre, centre * 1e-6) << band;
     std::map<std::uint32_t, CCOMManagedContinuous*> reals;
-    for (const auto& id : eq->ValueIds)
-        if (auto* value = dynamic_cast<CCOMManagedContinuous*>(GetDesignRegistry()->Find(*id)))
+    for (const Identity& id : eq->ValueIds)
+        if (auto* value = dynamic_cast<CCOMManagedContinuous*>(GetDesignRegistry()->Find(id)))
             reals[value->methodCode] = value;
     ASSERT_TRUE(reals.count(5) && reals.count(6)) << "band 2's frequency and gain";
 
