@@ -32,12 +32,6 @@ void DeviceMessageRun::Reserve(std::size_t messages, std::size_t payloadBytes)
     bytes_.reserve(messages * (kFrameHeadBytes + DeviceMessage::kHeaderBytes) + payloadBytes);
 }
 
-void DeviceMessageRun::Clear()
-{
-    bytes_.clear();
-    count_ = 0;
-}
-
 void DeviceMessageRun::ForEachFrame(const std::function<void(std::span<const std::uint8_t>)>& take) const
 {
     for (std::size_t at = 0; at < bytes_.size();) {

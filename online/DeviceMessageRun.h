@@ -22,7 +22,6 @@ public:
     bool Append(std::uint32_t destination, std::uint32_t source, std::uint32_t type,
                 std::span<const std::uint8_t> payload);
     void Reserve(std::size_t messages, std::size_t payloadBytes);
-    void Clear();
 
     std::size_t Count() const { return count_; }
     bool Empty() const { return count_ == 0; }
