@@ -440,6 +440,7 @@ std::vector<std::unique_ptr<CValuePacket>> MacroDescriptor::CollectValuePackets(
 std::vector<MethodDescriptorRecord*> MacroDescriptor::GetMethods() const
 {
     std::vector<MethodDescriptorRecord*> list;
+    list.reserve(methods_.size());
     for (const auto& method : methods_)
         list.push_back(method.get());
     return list;
@@ -459,6 +460,7 @@ MethodDescriptorRecord* MacroDescriptor::FindMethod(std::int32_t methodCode) con
 std::vector<MethodDescriptorRecord*> MacroDescriptor::GetMethodsWithCode(std::int32_t methodCode) const
 {
     std::vector<MethodDescriptorRecord*> list;
+    list.reserve(methods_.size());
     for (const auto& method : methods_)
         if (method->MethodCode == methodCode)
             list.push_back(method.get());

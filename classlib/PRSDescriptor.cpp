@@ -47,6 +47,7 @@ std::vector<std::unique_ptr<CValuePacket>> PRSDescriptor::CollectValuePackets() 
 std::vector<MethodDescriptorRecord*> PRSDescriptor::GetMethods() const
 {
     std::vector<MethodDescriptorRecord*> methods;
+    methods.reserve(Methods.size());
     for (const auto& m : Methods)
         methods.push_back(m.get());
     return methods;

@@ -6,6 +6,7 @@
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
+#include "values/ManagedValue.h"
 
 #include <algorithm>
 
@@ -77,10 +78,16 @@ std::uint64_t CDEVConfigurationInstance::CountNeededHandles() const
     return needed;
 }
 
-bool CDEVConfigurationInstance::AssignHandlesAfterAdding(CDEVProcessingObjectInstance* added)
+bool CDEVConfigurationInstance::AssignHandlesAfterAdding(CDEVProcessingObjectInstance* added,
+                                                         const std::vector<CCOMManagedAES24Link*>& addedValues)
 {
-    return NumberHandles([added](const CDEVProcessingObjectInstance* object, std::int32_t handle) {
-        return object == added || object->Handle != handle;
+    return NumberHandles([&](CDEVProcessingObjectInstance* object, std::int32_t handle) {
+        if (object != added)
+            return object->Handle != handle;
+        object->Handle = handle;
+        for (CCOMManagedAES24Link* value : addedValues)
+            value->ResolveParameterAddress();
+        return false;
     });
 }
 

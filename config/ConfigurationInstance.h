@@ -13,6 +13,7 @@
 
 namespace korvalin {
 
+class CCOMManagedAES24Link;
 class ConfigurationDescriptorRecord;
 
 /// @brief What a configuration asks of the device it belongs to.
@@ -49,13 +50,15 @@ public:
     bool RemoveProcessingObject(CDEVProcessingObjectInstance* object);
     bool ContainsProcessingObject(const CDEVProcessingObjectInstance* object) const;
     const std::vector<CDEVProcessingObjectInstance*>& GetProcessingObjects() const { return Objects; }
-    /// Numbers the objects' handle blocks from HandleBase after `added` joined: its values are
+    /// Numbers the objects' handle blocks from HandleBase after `added` joined: its values
+    /// (`addedValues`, which the caller holds as it made them, so none is looked up) are
     /// resolved to its handle whatever it is, and of the others only those whose handle moves,
     /// since the rest resolved theirs to the same handle before. Adding one object thus costs
     /// its own values, not those of the whole configuration again. False, numbering nothing,
     /// when the objects need more handles than the configuration has: they would overlap the
     /// next configuration's handles.
-    bool AssignHandlesAfterAdding(CDEVProcessingObjectInstance* added);
+    bool AssignHandlesAfterAdding(CDEVProcessingObjectInstance* added,
+                                  const std::vector<CCOMManagedAES24Link*>& addedValues);
     /// The handles the objects need.
     std::uint64_t CountNeededHandles() const;
     /// Drops the compiled image and marks the device for compiling.

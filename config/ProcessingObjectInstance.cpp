@@ -139,9 +139,11 @@ void CDEVProcessingObjectInstance::SetHandle(std::int32_t handle)
     ObjectRegistry* registry = GetRegistry();
     if (!registry)
         return;
+    // By class id: every object placed pays this for each of its values, and a cast walks the
+    // class tree.
     for (const Identity& id : ValueIds)
-        if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry->Find(id)))
-            value->ResolveParameterAddress();
+        if (Possession* found = registry->Find(id); found && found->IsKindOf(kClassIdAES24Link))
+            static_cast<CCOMManagedAES24Link*>(found)->ResolveParameterAddress();
 }
 
 void CDEVProcessingObjectInstance::BuildOptionSettings()

@@ -191,8 +191,8 @@ public:
     /// made as the device was made, the selector the groups share found again, the device's
     /// other values untouched.
     void RemakeGroupValues(CDEVDeviceInstance& device, const std::vector<const MethodGroupRecord*>& groups);
-    /// The pending value with the value's method code, or the value itself.
-    CCOMManagedAES24Link* FindPendingValue(CCOMManagedAES24Link* value) const;
+    /// The first pending value of the method code, or null.
+    CCOMManagedAES24Link* FindPendingValue(std::uint32_t methodCode) const;
     /// Appends the stored states of the links, then of every value kept in presets.
     void SnapshotValues(std::vector<std::unique_ptr<CCOMStore>>& list);
     /// 1 when a stored copy could not be applied (it leaves the list), else 0.

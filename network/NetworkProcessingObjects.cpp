@@ -53,7 +53,7 @@ CDEVProcessingObjectInstance* CDEVInfo::AddProcessingObject(std::uint32_t classI
         object->Handle = static_cast<std::int32_t>(device->BaseHandle);
         ResolvePending();
     } else {
-        configuration->AssignHandlesAfterAdding(object);
+        configuration->AssignHandlesAfterAdding(object, pending_);
     }
     pending_.clear();
     object->ApplyOptionSettings();

@@ -65,11 +65,96 @@ bool HoldsTarget(const SwitchTargetHolder& holder, const Identity& identity)
     return holder.targets.Contains(identity);
 }
 
-void AppendIdentity(IdentityList& ids, const CCOMManagedAES24Link* value)
-{
-    if (value && !ids.Contains(*value))
-        ids.Add(*value);
-}
+/// Lists values' identities in an instance's list, each once. The list of a processing object
+/// of many values was searched entry by entry for every value made; the numbers and kinds
+/// listed are kept beside it, so a value is told apart by a scan of words, and the list itself
+/// is searched only where an identity has no number. What others add to the list meanwhile is
+/// read again before the next value. One listing serves all the values made for an instance:
+/// the innermost open for a list is found by `For`.
+class ValueListing {
+public:
+    explicit ValueListing(IdentityList& ids) : ids_(ids), outer_(Current())
+    {
+        listed_.swap(Spare());
+        Current() = this;
+    }
+    ~ValueListing()
+    {
+        Current() = outer_;
+        // The words' room serves the next instance's values: no heap trip per instance.
+        if (listed_.capacity() > Spare().capacity())
+            listed_.swap(Spare());
+    }
+    ValueListing(const ValueListing&) = delete;
+    ValueListing& operator=(const ValueListing&) = delete;
+
+    static ValueListing* For(const IdentityList& ids)
+    {
+        for (ValueListing* listing = Current(); listing; listing = listing->outer_)
+            if (&listing->ids_ == &ids)
+                return listing;
+        return nullptr;
+    }
+
+    void Append(const CCOMManagedAES24Link* value)
+    {
+        if (!value)
+            return;
+        if (size_ != ids_.size())
+            ReadList();
+        if ((unnumbered_ || !value->HasNumber()) ? ids_.Contains(*value) : IsListed(*value))
+            return;
+        ids_.Add(*value);
+        Note(*value);
+        size_ = ids_.size();
+    }
+
+private:
+    struct Entry {
+        std::uint32_t number;
+        std::int32_t kind;
+    };
+    /// Two identities with numbers are equal when their kinds and numbers are.
+    bool IsListed(const Identity& identity) const
+    {
+        return std::any_of(listed_.begin(), listed_.end(), [&](const Entry& entry) {
+            return entry.number == identity.GetNumber() && entry.kind == identity.GetKind();
+        });
+    }
+    void ReadList()
+    {
+        listed_.clear();
+        unnumbered_ = false;
+        for (const Identity& id : ids_)
+            Note(id);
+        size_ = ids_.size();
+    }
+    void Note(const Identity& id)
+    {
+        if (id.HasNumber())
+            listed_.push_back({id.GetNumber(), id.GetKind()});
+        else
+            unnumbered_ = true;
+    }
+    static ValueListing*& Current()
+    {
+        thread_local ValueListing* current = nullptr;
+        return current;
+    }
+    static std::vector<Entry>& Spare()
+    {
+        thread_local std::vector<Entry> spare;
+        return spare;
+    }
+
+    IdentityList& ids_;
+    ValueListing* outer_;
+    std::vector<Entry> listed_;
+    /// The list's size when it was last read: any other size reads it again.
+    std::size_t size_ = static_cast<std::size_t>(-1);
+    /// An identity without a number is listed: equal names may match, so the list is searched.
+    bool unnumbered_ = false;
+};
 
 std::string& ResourceFolder()
 {
@@ -128,11 +213,10 @@ CCOMManagedAES24Link* CDEVInfo::CreateManagedValue(const MethodDescriptorRecord&
 
 CCOMManagedAES24Link* CDEVInfo::AddOrReuse(CCOMManagedAES24Link* value)
 {
-    for (CCOMManagedAES24Link* pending : pending_)
-        if (pending->methodCode == value->methodCode) {
-            delete value;
-            return pending;
-        }
+    if (CCOMManagedAES24Link* pending = FindPendingValue(value->methodCode)) {
+        delete value;
+        return pending;
+    }
     if (value->outputOnly) {
         auto& outputs = value->GetClassId() == kClassIdManagedDiscrete ? discreteOutputs_ : continuousOutputs_;
         if (std::none_of(outputs.begin(), outputs.end(), [&](const Identity& id) { return id.IsEqual(*value); }))
@@ -149,8 +233,10 @@ void CDEVInfo::CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>
                                       CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
                                       IdentityList& ids)
 {
+    std::optional<ValueListing> own;
+    ValueListing& listing = ValueListing::For(ids) ? *ValueListing::For(ids) : own.emplace(ids);
     for (MethodDescriptorRecord* method : methods)
-        AppendIdentity(ids, CreateManagedValue(*method, deviceFlag, device, object));
+        listing.Append(CreateManagedValue(*method, deviceFlag, device, object));
 }
 
 void CDEVInfo::ResolvePending()
@@ -345,10 +431,21 @@ void CDEVInfo::CreateValuesForMethodGroup(const PRSDescriptor& descriptor, bool 
                                           CDEVProcessingObjectInstance* object,
                                           IdentityList& ids)
 {
-    CreateValuesForMethods(descriptor.GetMethods(), deviceFlag, device, object, ids);
+    const std::vector<MethodDescriptorRecord*> methods = descriptor.GetMethods();
+    if (ids.empty()) {
+        // Room for every value the methods and groups may give, so that the list is not
+        // moved as it doubles, five times for a processing object of many values.
+        std::size_t most = methods.size();
+        for (const auto& group : descriptor.MethodGroups)
+            most += group->Pairs.size() + 1;
+        ids.Reserve(most);
+    }
+    ValueListing listing(ids);
+    CreateValuesForMethods(methods, deviceFlag, device, object, ids);
     for (const auto& group : descriptor.MethodGroups)
         CreateGroupValues(*group, deviceFlag, device, object, ids);
-    // Filled one by one, the list keeps up to as much room again: a design has thousands.
+    // Members already made by the methods are not listed again: the list keeps room beyond
+    // its size, and a design has thousands.
     ids.ShrinkToFit();
 }
 
@@ -375,12 +472,12 @@ void CDEVInfo::RemakeGroupValues(CDEVDeviceInstance& device, const std::vector<c
     pending_ = std::move(waiting);
 }
 
-CCOMManagedAES24Link* CDEVInfo::FindPendingValue(CCOMManagedAES24Link* value) const
+CCOMManagedAES24Link* CDEVInfo::FindPendingValue(std::uint32_t methodCode) const
 {
     for (CCOMManagedAES24Link* pending : pending_)
-        if (pending->methodCode == value->methodCode)
+        if (pending->methodCode == methodCode)
             return pending;
-    return value;
+    return nullptr;
 }
 
 void CDEVInfo::PrepareValue(CCOMManagedAES24Link& value, std::int32_t methodCode, std::uint16_t nameId,
@@ -410,9 +507,8 @@ CCOMManagedAES24Link* CDEVInfo::CreateMemberValue(std::int32_t methodCode, std::
     // A group's members are mostly values the instance's methods made already: such a value is
     // the member, as AddOrReuse would find it, without a value made, bound and thrown away
     // first (a fifth of the work of adding a processing object).
-    for (CCOMManagedAES24Link* pending : pending_)
-        if (pending->methodCode == static_cast<std::uint32_t>(methodCode))
-            return pending;
+    if (CCOMManagedAES24Link* pending = FindPendingValue(static_cast<std::uint32_t>(methodCode)))
+        return pending;
     Identity identity;
     AssignUniqueIdentity(identity);
     CCOMManagedAES24Link* value = continuous ? static_cast<CCOMManagedAES24Link*>(new CCOMManagedContinuous(identity))
@@ -425,27 +521,26 @@ CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, s
                                                       bool deviceFlag, CDEVDeviceInstance* device,
                                                       CDEVProcessingObjectInstance* object, bool& fresh)
 {
+    // A switchable value of the code kept from before is the one: looked for before a wrapper
+    // is made, numbered and bound only to be thrown away.
+    CCOMManagedAES24Link* pending = FindPendingValue(static_cast<std::uint32_t>(methodCode));
+    if (pending && (pending->IsKindOf(kClassIdSwitchableContinuous) || pending->IsKindOf(kClassIdSwitchableDiscrete))) {
+        fresh = false;
+        return pending;
+    }
     Identity identity;
     AssignUniqueIdentity(identity);
     CCOMManagedAES24Link* wrapper =
         continuous ? static_cast<CCOMManagedAES24Link*>(new CCOMSwitchableContinuous(identity))
                    : new CCOMSwitchableDiscrete(identity);
     PrepareValue(*wrapper, methodCode, nameId, deviceFlag, device, object);
-    CCOMManagedAES24Link* pending = FindPendingValue(wrapper);
     fresh = true;
-    if (pending == wrapper) {
+    if (!pending) {
         Registry().AddOwned(wrapper, this);
         pending_.push_back(wrapper);
         values_.push_back(wrapper);
         valueIndex_.Add(wrapper);
         return wrapper;
-    }
-    const bool switchable =
-        pending->IsKindOf(kClassIdSwitchableContinuous) || pending->IsKindOf(kClassIdSwitchableDiscrete);
-    if (switchable) {
-        delete wrapper;
-        fresh = false;
-        return pending;
     }
     // A plain value of that code was made from the class's methods, or kept from before: the
     // wrapper takes its identity and its places, so that what refers to it finds the wrapper.
@@ -497,10 +592,12 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
         return pair != nullptr;
     };
     const MethodGroupRecord::Pair* pair = nullptr;
+    std::optional<ValueListing> own;
+    ValueListing& listing = ValueListing::For(ids) ? *ValueListing::For(ids) : own.emplace(ids);
     auto makePlain = [&](bool continuous) {
         if (!takePair(pair))
             return;
-        AppendIdentity(ids, CreateMemberValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object));
+        listing.Append(CreateMemberValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object));
     };
     for (int i = 0; i < layout.plainContinuous; ++i)
         makePlain(true);
@@ -517,7 +614,7 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
         bool fresh = false;
         CCOMManagedAES24Link* wrapper =
             CreateSwitchableValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object, fresh);
-        AppendIdentity(ids, wrapper);
+        listing.Append(wrapper);
         // A value kept from a design stored when the group had fewer members takes the members
         // it lacks after the ones it has, so that the selector's numbers still meet their bands.
         SwitchTargetHolder* targets = TargetsOf(wrapper);
@@ -529,7 +626,7 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
                 return;
             CCOMManagedAES24Link* member =
                 CreateMemberValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object);
-            AppendIdentity(ids, member);
+            listing.Append(member);
             if (targets == nullptr || member == nullptr || !(fresh || lacking))
                 continue;
             if (fresh || !HoldsTarget(*targets, member->GetIdentity()))
@@ -543,7 +640,7 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
     // The selector the group's switchable values share belongs to the instance too, so that
     // it is stored, found again and released with the instance's other values.
     if (layout.selector && members >= 2)
-        AppendIdentity(ids, CreateSelector(device, object));
+        listing.Append(CreateSelector(device, object));
 }
 
 // ---------------------------------------------------------------- presets and outputs
