@@ -4,6 +4,7 @@
 
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 
 namespace korvalin {
 
@@ -87,14 +88,23 @@ protected:
     static Value PayloadOf(CListNode* node)
     {
         // A shared list may hold nodes of other views: only our own node class is read.
-        if (auto* typed = dynamic_cast<Node*>(node))
+        if (auto* typed = AsOwnNode(node))
             return typed->payload;
         return Value{};
     }
     static bool Matches(CListNode* node, const Value& value)
     {
-        auto* typed = dynamic_cast<Node*>(node);
+        auto* typed = AsOwnNode(node);
         return typed && typed->payload == value;
+    }
+    /// The node as one of our node class, or null. Nearly every node is of exactly that class
+    /// and is told by its type alone: a holder's list is searched each time it takes an object,
+    /// and a cast walks the class tree for every node passed.
+    static Node* AsOwnNode(CListNode* node)
+    {
+        if (node && typeid(*node) == typeid(Node))
+            return static_cast<Node*>(node);
+        return dynamic_cast<Node*>(node);
     }
 
 private:
