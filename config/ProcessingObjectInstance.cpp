@@ -214,10 +214,11 @@ void CDEVProcessingObjectInstance::NotifyValues(std::int32_t kind)
     ObjectRegistry* registry = GetRegistry();
     if (!registry)
         return;
-    for (const Identity& id : ValueIds) {
-        PossessionNotice notice(kind);
-        registry->NotifyByIdentity(id, notice, true);
-    }
+    for (std::size_t i = 0; i < ValueIds.size(); ++i)
+        if (Possession* value = ValueIds.FindIn(*registry, i)) {
+            PossessionNotice notice(kind);
+            value->Notify(notice, nullptr, true);
+        }
 }
 
 void CDEVProcessingObjectInstance::NotifyValuesOn()

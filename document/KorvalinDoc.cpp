@@ -304,6 +304,8 @@ CAPPKorvalinDoc::CAPPKorvalinDoc(const PRSInfo* library, BuiltInPasswords passwo
     // Every save writes the preset stores and every download numbers them: a few among a
     // design's hundreds of thousands of objects.
     designRegistry_.KeepListed(kClassIdLocalPresetStore);
+    // Every global preset recalled tells the map windows' preset lists, a few objects too.
+    designRegistry_.KeepListed(kClassIdPresetList);
     blocks_.presetStores = std::make_unique<PresetStoresBlock>(*this);
     blocks_.links = std::make_unique<LinksBlock>(*this);
     AnswerPresetIndexes();

@@ -1,5 +1,7 @@
 #include "model/IdentityList.h"
 
+#include "model/ObjectRegistry.h"
+
 #include <algorithm>
 #include <charconv>
 #include <memory>
@@ -21,6 +23,20 @@ Identity IdentityList::At(std::size_t index) const
 {
     const Entry& entry = entries_[index];
     return Identity::WithFields(entry.kind, entry.flags, entry.number, NameOf(entry));
+}
+
+Possession* IdentityList::FindIn(ObjectRegistry& registry, std::size_t index) const
+{
+    // The registry's number index holds the object of a listed value's number; it is the one
+    // asked for when it is of the same kind (Identity::IsEqual by number), as the registry's
+    // Find decides. Otherwise the registry is asked with the whole identity.
+    const Entry& entry = entries_[index];
+    if (entry.flags & Identity::kNumberValid)
+        if (Possession* found = registry.GetNumberIndex().Find(entry.number);
+            found && found->GetKind() == entry.kind && found->HasNumber() &&
+            found->GetNumber() == entry.number)
+            return found;
+    return registry.Find(At(index));
 }
 
 std::string IdentityList::NameOf(const Entry& entry) const

@@ -11,6 +11,9 @@
 
 namespace korvalin {
 
+class ObjectRegistry;
+class Possession;
+
 /// @brief A list of identities kept by their fields: what a device or processing object lists
 /// of its managed values. A show-size design lists hundreds of thousands of them, nearly each
 /// named by the decimal text of its number, so an entry is four words (where an identity object
@@ -58,6 +61,9 @@ public:
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     Identity At(std::size_t index) const;
+    /// What `registry` finds for the identity at `index` (ObjectRegistry::Find), found by its
+    /// number without the identity made whole where the number finds it.
+    Possession* FindIn(ObjectRegistry& registry, std::size_t index) const;
 
     /// Appends the identity part of `identity`.
     void Add(const Identity& identity);

@@ -81,6 +81,17 @@ public:
     bool IsHeldBy(const Possessor* holder) const;
     /// The holders in the order they took hold.
     std::vector<Possessor*> Holders() const;
+    /// Whether `test` (given a holder) is true of any holder, asked in the order they took hold
+    /// without a list of them made.
+    template <class Test>
+    bool AnyHolder(Test test) const
+    {
+        if (ties_)
+            for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
+                if (const Possessor* holder = HolderOf(node); holder && test(*holder))
+                    return true;
+        return false;
+    }
 
 protected:
     void SetReferenceCount(std::int32_t count) { referenceCount_ = count; }

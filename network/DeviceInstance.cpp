@@ -12,12 +12,15 @@
 #include "network/LayoutBuilding.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "values/Switchable.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 
 namespace korvalin {
 
@@ -40,6 +43,52 @@ constexpr const char* kDefaultConfiguration = "Default";
 constexpr const char* kMainMenu = "Main Menu";
 /// Type flag bit 1: the type has remote-panel pages.
 constexpr std::uint16_t kTypeFlagPanel = 0x2;
+
+/// Whether switching `possession` off and on again would leave everything as it is: a value
+/// in use already, whose notices go to no link group and to no switchable value that selects
+/// it (those pass the switching on to other values), ends in use, and the holders that show
+/// its use hear only what they show already.
+bool SwitchingOffAndOnChangesNothing(Possession& possession)
+{
+    // By class id: a re-selected configuration asks this of every value of a show.
+    if (!possession.IsKindOf(kClassIdAES24Link))
+        return false;
+    const auto& value = static_cast<const CCOMManagedAES24Link&>(possession);
+    if (!value.sendEnabled || value.GetLinkGroup())
+        return false;
+    // By type: no class derives from the switchable values' holder, and a cast that misses
+    // walks the holder's class tree.
+    return !value.AnyHolder([&value](const Possessor& holder) {
+        return typeid(holder) == typeid(SwitchTargetHolder) &&
+               static_cast<const SwitchTargetHolder&>(holder).target == &value;
+    });
+}
+
+/// A configuration chosen again (each device a global preset recalls is told to run the
+/// configuration it names): its values are switched off and on again as when it is chosen
+/// anew, all off and then all on, except those for which that changes nothing. Telling every
+/// value of a show and every holder showing it twice was most of a recall's work; a value left
+/// out of use (the configuration became current when the one before it was deleted) is still
+/// switched on.
+void SwitchValuesOffAndOnAgain(CDEVConfigurationInstance& configuration)
+{
+    // Each is chosen before any is told (a told value may tell others), and found again for
+    // each notice by its place in its object's list, as a configuration chosen anew finds them.
+    std::vector<std::pair<CDEVProcessingObjectInstance*, std::size_t>> switched;
+    for (CDEVProcessingObjectInstance* object : configuration.Objects)
+        if (ObjectRegistry* registry = object->GetRegistry())
+            for (std::size_t i = 0; i < object->ValueIds.size(); ++i)
+                if (Possession* value = object->ValueIds.FindIn(*registry, i);
+                    value && !SwitchingOffAndOnChangesNothing(*value))
+                    switched.emplace_back(object, i);
+    for (std::int32_t kind : {kNoticeValueNotInUse, kNoticeValueInUse})
+        for (const auto& [object, i] : switched)
+            if (i < object->ValueIds.size())
+                if (Possession* value = object->ValueIds.FindIn(*object->GetRegistry(), i)) {
+                    PossessionNotice notice(kind);
+                    value->Notify(notice, nullptr, true);
+                }
+}
 
 /// @brief The level a device reports of itself: decibels for the law, but on the wire a 4-byte
 /// float whatever the data type says.
@@ -285,7 +334,12 @@ void CDEVDeviceInstance::ChooseConfiguration(std::size_t index)
 
 void CDEVDeviceInstance::SelectConfigurationAt(std::size_t index)
 {
-    if (CDEVConfigurationInstance* current = GetCurrentConfiguration())
+    CDEVConfigurationInstance* current = GetCurrentConfiguration();
+    if (current && std::cmp_equal(index, CurrentConfiguration)) {
+        SwitchValuesOffAndOnAgain(*current);
+        return;
+    }
+    if (current)
         current->NotifyObjectValuesOff();
     if (index < Configurations.size()) {
         CurrentConfiguration = static_cast<std::int32_t>(index);

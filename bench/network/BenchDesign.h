@@ -48,6 +48,9 @@ struct BenchDesign {
         SetDesignRegistry(&registry);
         network = new CDEVInfo(registry, &library);
         registry.AddOwned(network, &document);
+        // The few objects the document keeps listed by class id, as it does.
+        registry.KeepListed(kClassIdLocalPresetStore);
+        registry.KeepListed(kClassIdPresetList);
         for (int i = 1; i <= deviceCount; ++i) {
             CDEVDeviceInstance* d = network->CreateDevice(deviceType, CAES24Path("", "D" + std::to_string(i), ""));
             if (loaded) {

@@ -6,6 +6,7 @@
 #include "network/DeviceData.h"
 #include "network/NetworkServices.h"
 #include "values/Stores.h"
+#include "values/Switchable.h"
 #include "values/ValueKinds.h"
 
 #include <cstdio>
@@ -116,6 +117,80 @@ TEST_F(PresetTest, ConfigurationNoticesMoveTheDevicesRecord)
     const DesignPresetImage block = preset.DeviceBlockFor(u1);
     EXPECT_EQ(block.number, 0xFFFF);
     EXPECT_FALSE(block.values.has_value());
+}
+
+TEST_F(PresetTest, ARecallLeavesValuesInUseUntoldAndSwitchesOnThoseLeftOutOfUse)
+{
+    auto doc = Design({"U1"});
+    CDEVDeviceInstance& u1 = *doc->Network()->GetDevices()[0];
+    ASSERT_NE(u1.AddConfiguration("Matinee"), nullptr);
+    CDEVProcessingObjectInstance* evening =
+        network->AddProcessingObject(300, u1.Configurations[0].get(), &u1);
+    ASSERT_TRUE(evening && !evening->ValueIds.empty());
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    preset.Store();
+
+    /// What a control showing the object's first value hears of its use.
+    struct Shown : Possessor {
+        using Possessor::Possessor;
+        bool OnNotify(Possession*, PossessionNotice& notice) override
+        {
+            if (notice.kind == kNoticeValueInUse || notice.kind == kNoticeValueNotInUse)
+                heard.push_back(notice.kind);
+            return true;
+        }
+        std::vector<std::int32_t> heard;
+    } control(&doc->Registry());
+    auto* shown =
+        dynamic_cast<CCOMManagedAES24Link*>(doc->Registry().Lookup(evening->ValueIds.At(0), &control));
+    ASSERT_NE(shown, nullptr);
+    auto inUse = [&] {
+        int count = 0;
+        for (const Identity& id : evening->ValueIds)
+            if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(doc->Registry().Find(id)))
+                count += value->sendEnabled;
+        return count;
+    };
+    const int values = inUse();
+    ASSERT_EQ(static_cast<std::size_t>(values), evening->ValueIds.size());
+
+    // The device runs the preset's configuration with its values in use: they stay so, untold.
+    preset.Recall(true);
+    preset.Recall(false);
+    EXPECT_EQ(inUse(), values);
+    EXPECT_TRUE(control.heard.empty());
+
+    // A value that a switchable value selects passes its switching on: a switchable value out
+    // of use is switched on with it, as it always was.
+    ASSERT_GE(evening->ValueIds.size(), 2u);
+    Identity faderId;
+    network->AssignUniqueIdentity(faderId);
+    auto* fader = new CCOMSwitchableContinuous(faderId);
+    doc->Registry().AddOwned(fader, network);
+    auto* selected = dynamic_cast<CCOMManagedAES24Link*>(doc->Registry().Find(evening->ValueIds.At(1)));
+    ASSERT_NE(selected, nullptr);
+    fader->AddTarget(*selected);
+    ASSERT_EQ(fader->holder.target, selected);
+    PossessionNotice off(kNoticeValueNotInUse);
+    fader->Notify(off, nullptr, true);
+    ASSERT_EQ(fader->sendEnabled, 0);
+    preset.Recall(true);
+    EXPECT_EQ(fader->sendEnabled, 1);
+    EXPECT_EQ(inUse(), values);
+    EXPECT_TRUE(control.heard.empty());
+
+    // Matinee chosen and then deleted: the first configuration is current again with its values
+    // still out of use, and the recall switches them on.
+    u1.SelectConfigurationByName("Matinee");
+    EXPECT_EQ(inUse(), 0);
+    ASSERT_TRUE(u1.DeleteConfiguration(1));
+    ASSERT_EQ(u1.CurrentConfiguration, 0);
+    EXPECT_EQ(inUse(), 0);
+    control.heard.clear();
+    preset.Recall(true);
+    EXPECT_EQ(inUse(), values);
+    EXPECT_EQ(control.heard, (std::vector<std::int32_t>{kNoticeValueNotInUse, kNoticeValueInUse}));
+    control.ReleaseAll();
 }
 
 TEST_F(PresetTest, TheDevicesPresetBlocksJoinTheirLoadData)
