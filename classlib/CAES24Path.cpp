@@ -2,7 +2,9 @@
 
 #include "model/ArchiveText.h"
 
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace korvalin {
@@ -24,7 +26,7 @@ CAES24Path::CAES24Path(const CAES24Path& other)
 {
 }
 
-void CAES24Path::Assign(const std::string& network, const std::string& device, const std::string& object)
+void CAES24Path::Assign(std::string_view network, std::string_view device, std::string_view object)
 {
     std::string buffer;
     buffer.reserve(network.size() + device.size() + object.size() + 4);
@@ -45,10 +47,10 @@ void CAES24Path::Assign(const std::string& network, const std::string& device, c
     objectPos_ = objectPos;
 }
 
-std::string CAES24Path::GetNetworkName() const
+std::string_view CAES24Path::NetworkPart() const
 {
     // A network part takes two separators before it and one after.
-    return devicePos_ == 0 ? std::string() : buffer_.substr(2, devicePos_ - 3);
+    return devicePos_ == 0 ? std::string_view() : std::string_view(buffer_).substr(2, devicePos_ - 3);
 }
 
 const std::string& CAES24Path::GetText() const
@@ -57,19 +59,21 @@ const std::string& CAES24Path::GetText() const
     return deviceLength_ == 0 ? none : buffer_;
 }
 
+// Assign builds the new text apart from the old, so parts of the old may be passed to it.
+
 void CAES24Path::SetDeviceName(const std::string& name)
 {
-    Assign(GetNetworkName(), name, GetObjectName());
+    Assign(NetworkPart(), name, ObjectPart());
 }
 
 void CAES24Path::SetObjectName(const std::string& name)
 {
-    Assign(GetNetworkName(), GetDeviceName(), name);
+    Assign(NetworkPart(), DevicePart(), name);
 }
 
 void CAES24Path::SetNetworkAndDevice(const CAES24Path& other)
 {
-    Assign(other.GetNetworkName(), other.GetDeviceName(), GetObjectName());
+    Assign(other.NetworkPart(), other.DevicePart(), ObjectPart());
 }
 
 void CAES24Path::Serialize(platform::Archive& ar)
@@ -86,12 +90,46 @@ void CAES24Path::Serialize(platform::Archive& ar)
 
 // PackedAES24Path
 
-PackedAES24Path::PackedAES24Path(const CAES24Path& path)
+namespace {
+
+constexpr std::size_t kMostDigits = std::numeric_limits<std::uint32_t>::digits10 + 1;
+
+/// Whether `text` is the decimal text of a 32-bit number as the number prints it.
+bool ReadNumber(std::string_view text, std::uint32_t& number)
 {
-    Assign(path.GetNetworkName(), path.GetDeviceName(), path.GetObjectName());
+    if (text.empty() || text.size() > kMostDigits || (text.size() > 1 && text.front() == '0'))
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
-PackedAES24Path::PackedAES24Path(const PackedAES24Path& other) : block_(other.block_)
+/// The longest decimal number (as printed) that ends `text`: its length, 0 for none.
+std::size_t EndingNumberLength(std::string_view text, std::uint32_t& number)
+{
+    std::size_t digits = 0;
+    while (digits < text.size() && digits < kMostDigits && text[text.size() - 1 - digits] >= '0' &&
+           text[text.size() - 1 - digits] <= '9')
+        ++digits;
+    for (; digits > 0; --digits)
+        if (ReadNumber(text.substr(text.size() - digits), number))
+            return digits;
+    return 0;
+}
+
+}  // namespace
+
+PackedAES24Path::PackedAES24Path(const CAES24Path& path)
+{
+    Assign(path.NetworkPart(), path.DevicePart(), path.ObjectPart(), {});
+}
+
+PackedAES24Path::PackedAES24Path(const CAES24Path& owner, std::string_view name)
+{
+    Assign(owner.NetworkPart(), owner.DevicePart(), owner.ObjectPart(), name);
+}
+
+PackedAES24Path::PackedAES24Path(const PackedAES24Path& other)
+    : block_(other.block_), number_(other.number_), hasNumber_(other.hasNumber_)
 {
     if (block_)
         block_->uses.fetch_add(1, std::memory_order_relaxed);
@@ -103,6 +141,8 @@ PackedAES24Path& PackedAES24Path::operator=(const PackedAES24Path& other)
         other.block_->uses.fetch_add(1, std::memory_order_relaxed);
     Release(block_);
     block_ = other.block_;
+    number_ = other.number_;
+    hasNumber_ = other.hasNumber_;
     return *this;
 }
 
@@ -114,33 +154,58 @@ void PackedAES24Path::Release(Block* block)
     }
 }
 
-void PackedAES24Path::Assign(std::string_view network, std::string_view device, std::string_view object)
+void PackedAES24Path::Assign(std::string_view network, std::string_view device, std::string_view object,
+                             std::string_view ending)
+{
+    std::uint32_t number = 0;
+    if (ReadNumber(ending, number)) {
+        AssignBlock(network, device, object);
+        number_ = number;
+        hasNumber_ = true;
+        return;
+    }
+    thread_local std::string joined;
+    if (!ending.empty()) {
+        joined.assign(object);
+        joined.append(ending);
+        object = joined;
+    }
+    const std::size_t digits = EndingNumberLength(object, number);
+    AssignBlock(network, device, object.substr(0, object.size() - digits));
+    number_ = digits > 0 ? number : 0;
+    hasNumber_ = digits > 0;
+}
+
+void PackedAES24Path::AssignBlock(std::string_view network, std::string_view device, std::string_view object)
 {
     const std::string_view parts[kPartCount] = {network, device, object};
     std::size_t size = 0;
     for (std::string_view part : parts)
         size += part.size();
-    if (size == 0) {
-        *this = PackedAES24Path();
-        return;
-    }
-    // The path made last on this thread.
+    Block* block = nullptr;
+    // The block made last on this thread, kept for the next path with the same beginning.
     thread_local PackedAES24Path last;
-    if (last.block_ && last.GetPart(kNetwork) == network && last.GetPart(kDevice) == device &&
-        last.GetPart(kObject) == object) {
-        *this = last;
-        return;
-    }
-    Block* block = new (::operator new(sizeof(Block) + size)) Block{{1}, {}};
-    char* at = reinterpret_cast<char*>(block + 1);
-    for (int part = 0; part < kPartCount; ++part) {
-        block->lengths[part] = static_cast<std::uint32_t>(parts[part].size());
-        std::memcpy(at, parts[part].data(), parts[part].size());
-        at += parts[part].size();
+    if (size == 0) {
+        // No block.
+    } else if (last.block_ && last.GetPart(kNetwork) == network && last.GetPart(kDevice) == device &&
+               last.GetPart(kObject) == object) {
+        block = last.block_;
+        block->uses.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        block = new (::operator new(sizeof(Block) + size)) Block{{1}, {}};
+        char* at = reinterpret_cast<char*>(block + 1);
+        for (int part = 0; part < kPartCount; ++part) {
+            block->lengths[part] = static_cast<std::uint32_t>(parts[part].size());
+            if (!parts[part].empty())
+                std::memcpy(at, parts[part].data(), parts[part].size());
+            at += parts[part].size();
+        }
+        block->uses.fetch_add(1, std::memory_order_relaxed);
+        Release(last.block_);
+        last.block_ = block;
     }
     Release(block_);
     block_ = block;
-    last = *this;
 }
 
 std::string_view PackedAES24Path::GetPart(Part part) const
@@ -153,24 +218,42 @@ std::string_view PackedAES24Path::GetPart(Part part) const
     return {at, block_->lengths[part]};
 }
 
-CAES24Path PackedAES24Path::Unpack() const
+std::string_view PackedAES24Path::GetObjectPart() const
 {
-    return CAES24Path(std::string(GetPart(kNetwork)), std::string(GetPart(kDevice)), std::string(GetPart(kObject)));
+    if (!hasNumber_)
+        return GetPart(kObject);
+    thread_local std::string text;
+    char digits[kMostDigits];
+    const auto end = std::to_chars(digits, digits + kMostDigits, number_).ptr;
+    text.assign(GetPart(kObject));
+    text.append(digits, end);
+    return text;
 }
 
-void PackedAES24Path::Serialize(platform::Archive& ar)
+CAES24Path PackedAES24Path::Unpack() const
+{
+    return CAES24Path(std::string(GetPart(kNetwork)), std::string(GetPart(kDevice)), std::string(GetObjectPart()));
+}
+
+void PackedAES24Path::Serialize(platform::Archive& ar, std::string_view ending)
 {
     if (ar.IsStoring()) {
-        for (Part part : {kNetwork, kDevice, kObject})
-            StoreCountedString(ar, GetPart(part));
+        StoreCountedString(ar, GetPart(kNetwork));
+        StoreCountedString(ar, GetPart(kDevice));
+        StoreCountedString(ar, GetObjectPart());
         return;
     }
     // Read into buffers that outlive the call: a design reads a hundred thousand paths, and
-    // the block is then the only allocation each makes.
+    // most then share a block made before.
     thread_local std::string parts[kPartCount];
     for (std::string& text : parts)
         SerializeCountedString(ar, text);
-    Assign(parts[kNetwork], parts[kDevice], parts[kObject]);
+    std::string_view object = parts[kObject];
+    if (!ending.empty() && object.ends_with(ending))
+        object.remove_suffix(ending.size());
+    else
+        ending = {};
+    Assign(parts[kNetwork], parts[kDevice], object, ending);
 }
 
 }  // namespace korvalin

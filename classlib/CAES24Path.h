@@ -26,9 +26,13 @@ public:
     /// The three parts as design-file counted strings; the full text is rebuilt on loading.
     void Serialize(platform::Archive& ar) override;
 
-    std::string GetNetworkName() const;
-    std::string GetDeviceName() const { return buffer_.substr(devicePos_, deviceLength_); }
-    std::string GetObjectName() const { return buffer_.substr(objectPos_); }
+    std::string GetNetworkName() const { return std::string(NetworkPart()); }
+    std::string GetDeviceName() const { return std::string(DevicePart()); }
+    std::string GetObjectName() const { return std::string(ObjectPart()); }
+    /// The parts where the path keeps them, valid while it is unchanged.
+    std::string_view NetworkPart() const;
+    std::string_view DevicePart() const { return std::string_view(buffer_).substr(devicePos_, deviceLength_); }
+    std::string_view ObjectPart() const { return std::string_view(buffer_).substr(objectPos_); }
     void SetDeviceName(const std::string& name);
     void SetObjectName(const std::string& name);
     void SetNetworkAndDevice(const CAES24Path& other);
@@ -37,7 +41,7 @@ public:
     char GetSeparator() const { return separator_; }
 
 private:
-    void Assign(const std::string& network, const std::string& device, const std::string& object);
+    void Assign(std::string_view network, std::string_view device, std::string_view object);
 
     // "[sep sep network sep] device [sep object]": the full text whenever the device part is
     // not empty; without a device the same layout still keeps the other parts.
@@ -48,22 +52,26 @@ private:
     char separator_ = '/';
 };
 
-/// @brief A path kept to be stored again rather than read: the three parts in one block of
-/// their exact size, without separators or full text, and nothing at all while every part is
-/// empty. A network keeps one per managed value. Copies share the block, which counts its
-/// users, and so does a path made or read equal to the one made or read just before on the
-/// same thread (a value's path ends with the value's own name, so values do not share).
+/// @brief A path kept to be stored again rather than read. A network keeps one per managed
+/// value, and a value's path is its owner's with the value's number appended to the object
+/// part. So a decimal number ending the object part is kept beside the block of the parts
+/// before it, and that block (without separators or full text) is shared by the paths made or
+/// read one after another on a thread with the same beginning: the values of one device or
+/// object follow each other. Nothing at all is allocated while every part is empty.
 class PackedAES24Path {
 public:
     PackedAES24Path() = default;
     explicit PackedAES24Path(const CAES24Path& path);
+    /// `owner` with `name` appended to its object part.
+    PackedAES24Path(const CAES24Path& owner, std::string_view name);
     PackedAES24Path(const PackedAES24Path& other);
     PackedAES24Path& operator=(const PackedAES24Path& other);
     ~PackedAES24Path() { Release(block_); }
 
     CAES24Path Unpack() const;
-    /// The form of CAES24Path: the three parts as design-file counted strings.
-    void Serialize(platform::Archive& ar);
+    /// The form of CAES24Path: the three parts as design-file counted strings. Reading, a
+    /// path whose object part ends with `ending` (the value's name) splits there.
+    void Serialize(platform::Archive& ar, std::string_view ending = {});
     /// Whether the two share one block. Only tests call it.
     bool SharesBlockWith(const PackedAES24Path& other) const { return block_ && block_ == other.block_; }
 
@@ -75,11 +83,20 @@ private:
         std::uint32_t lengths[kPartCount];
     };
 
-    void Assign(std::string_view network, std::string_view device, std::string_view object);
+    /// The object part is `object` followed by `ending`.
+    void Assign(std::string_view network, std::string_view device, std::string_view object,
+                std::string_view ending);
+    /// Shares or makes the block of the parts before the number.
+    void AssignBlock(std::string_view network, std::string_view device, std::string_view object);
     std::string_view GetPart(Part part) const;
+    /// The object part whole, in a buffer of the thread's that the next call reuses.
+    std::string_view GetObjectPart() const;
     static void Release(Block* block);
 
     Block* block_ = nullptr;
+    std::uint32_t number_ = 0;
+    /// Whether the object part ends with `number_` in decimal.
+    bool hasNumber_ = false;
 };
 
 }  // namespace korvalin

@@ -235,7 +235,7 @@ void cCVSComboBox::StoreAttributes(const mapwin::ControlPages& pages)
     pages.combo.texts.Store(stateNames);
     if (pages.combo.active.Changed()) {
         const std::vector<std::uint8_t>& flags = pages.combo.active.value;
-        std::copy_n(flags.begin(), std::min<std::size_t>(flags.size(), value->stateCount), value->stateFlags.get());
+        std::copy_n(flags.begin(), std::min<std::size_t>(flags.size(), value->stateCount), value->WritableStateFlags());
     }
     KeepStateActive();
     Invalidate();

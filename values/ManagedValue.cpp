@@ -142,14 +142,21 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
         return;
     }
     archive >> methodNameId >> methodCode >> networkValue >> bound >> parameterAddress;
-    path_.Serialize(archive);
+    // The identity was read first: a path ending with the value's name keeps that apart.
+    path_.Serialize(archive, GetName());
     thread_local Identity objectRead, deviceRead;
     const Identity* pendingObject = LoadOwnerIdentity(archive, objectRead);
     SetPendingOwners(pendingObject, LoadOwnerIdentity(archive, deviceRead));
     object = nullptr;
     device = nullptr;
     // Fields a file of the version has not are left as they were.
-    Extras read = extras_ ? std::move(*extras_) : Extras();
+    Extras read;
+    if (const Extras* had = rare_.GetExtras()) {
+        read.reservedList = had->reservedList;
+        read.scriptName = had->scriptName;
+        read.scriptLabel = had->scriptLabel;
+        read.reservedWord = had->reservedWord;
+    }
     if (version > kReservedFieldsAfterVersion) {
         std::int32_t count = 0;
         archive >> read.reservedWord >> count;
@@ -164,16 +171,21 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
         SerializeCountedString(archive, read.scriptName);
         SerializeCountedString(archive, read.scriptLabel);
     }
-    if (read.reservedWord == -1 && read.reservedList.empty() && read.scriptName.empty() && read.scriptLabel.empty())
-        extras_.reset();
-    else
-        MakeExtras() = std::move(read);
+    if (read.IsDefault()) {
+        rare_.DropExtras();
+        return;
+    }
+    Extras& extras = MakeExtras();
+    extras.reservedList = std::move(read.reservedList);
+    extras.scriptName = std::move(read.scriptName);
+    extras.scriptLabel = std::move(read.scriptLabel);
+    extras.reservedWord = read.reservedWord;
 }
 
 void CCOMManagedAES24Link::SetPendingOwners(const Identity* object, const Identity* device)
 {
     if (!object && !device) {
-        pending_ = PendingOwnersRef();
+        rare_.SetPending(PendingOwnersRef());
         return;
     }
     // The record of the value read last: the next value of the same owners takes it again.
@@ -181,7 +193,7 @@ void CCOMManagedAES24Link::SetPendingOwners(const Identity* object, const Identi
     thread_local PendingOwnersRef last;
     if (!last || !SameIdentity(last->object, object) || !SameIdentity(last->device, device))
         last = PendingOwnersRef(new PendingOwners{CopyOf(object), CopyOf(device)});
-    pending_ = last;
+    rare_.SetPending(last);
 }
 
 void CCOMManagedAES24Link::SetPendingObject(std::optional<Identity> identity)
@@ -194,50 +206,88 @@ void CCOMManagedAES24Link::SetPendingDevice(std::optional<Identity> identity)
     SetPendingOwners(GetPendingObject(), ValueOf(identity));
 }
 
-CCOMManagedAES24Link::Extras& CCOMManagedAES24Link::MakeExtras()
+CCOMManagedAES24Link::RareFields::~RareFields()
 {
-    if (!extras_)
-        extras_ = std::make_unique<Extras>();
-    return *extras_;
+    if (HasExtras())
+        delete ExtrasAt();
+    else
+        PendingOwnersRef::Adopt(RecordAt());
+}
+
+const CCOMManagedAES24Link::PendingOwners* CCOMManagedAES24Link::RareFields::Pending() const
+{
+    return HasExtras() ? ExtrasAt()->pending.get() : RecordAt();
+}
+
+void CCOMManagedAES24Link::RareFields::SetPending(PendingOwnersRef pending)
+{
+    if (HasExtras()) {
+        ExtrasAt()->pending = std::move(pending);
+        return;
+    }
+    PendingOwnersRef::Adopt(RecordAt());
+    word_ = reinterpret_cast<std::uintptr_t>(pending.release());
+}
+
+CCOMManagedAES24Link::Extras& CCOMManagedAES24Link::RareFields::MakeExtras()
+{
+    if (!HasExtras()) {
+        auto* extras = new Extras();
+        extras->pending = PendingOwnersRef::Adopt(RecordAt());
+        word_ = reinterpret_cast<std::uintptr_t>(extras) | kExtrasTag;
+    }
+    return *ExtrasAt();
+}
+
+void CCOMManagedAES24Link::RareFields::DropExtras()
+{
+    if (!HasExtras())
+        return;
+    Extras* extras = ExtrasAt();
+    word_ = reinterpret_cast<std::uintptr_t>(extras->pending.release());
+    delete extras;
 }
 
 const std::vector<std::int32_t>& CCOMManagedAES24Link::GetReservedList() const
 {
     static const std::vector<std::int32_t> none;
-    return extras_ ? extras_->reservedList : none;
+    const Extras* extras = rare_.GetExtras();
+    return extras ? extras->reservedList : none;
 }
 
 const std::string& CCOMManagedAES24Link::GetScriptName() const
 {
-    return extras_ ? extras_->scriptName : EmptyText();
+    const Extras* extras = rare_.GetExtras();
+    return extras ? extras->scriptName : EmptyText();
 }
 
 const std::string& CCOMManagedAES24Link::GetScriptLabel() const
 {
-    return extras_ ? extras_->scriptLabel : EmptyText();
+    const Extras* extras = rare_.GetExtras();
+    return extras ? extras->scriptLabel : EmptyText();
 }
 
 void CCOMManagedAES24Link::SetReservedWord(std::int32_t word)
 {
-    if (extras_ || word != -1)
+    if (rare_.GetExtras() || word != -1)
         MakeExtras().reservedWord = word;
 }
 
 void CCOMManagedAES24Link::SetReservedList(std::vector<std::int32_t> list)
 {
-    if (extras_ || !list.empty())
+    if (rare_.GetExtras() || !list.empty())
         MakeExtras().reservedList = std::move(list);
 }
 
 void CCOMManagedAES24Link::SetScriptName(std::string name)
 {
-    if (extras_ || !name.empty())
+    if (rare_.GetExtras() || !name.empty())
         MakeExtras().scriptName = std::move(name);
 }
 
 void CCOMManagedAES24Link::SetScriptLabel(std::string label)
 {
-    if (extras_ || !label.empty())
+    if (rare_.GetExtras() || !label.empty())
         MakeExtras().scriptLabel = std::move(label);
 }
 
@@ -290,13 +340,14 @@ ValueDevice* CCOMManagedAES24Link::GetOwningDevice()
 void CCOMManagedAES24Link::Rebind()
 {
     ObjectRegistry* registry = GetRegistry() ? GetRegistry() : GetDesignRegistry();
-    if (pending_ && registry) {
-        if (pending_->object)
-            object = AsProcessingObject(registry->Find(*pending_->object));
-        if (pending_->device)
-            device = AsDevice(registry->Find(*pending_->device));
+    const PendingOwners* pending = rare_.Pending();
+    if (pending && registry) {
+        if (pending->object)
+            object = AsProcessingObject(registry->Find(*pending->object));
+        if (pending->device)
+            device = AsDevice(registry->Find(*pending->device));
     }
-    pending_ = PendingOwnersRef();
+    rare_.SetPending(PendingOwnersRef());
     if (MethodDescriptorRecord* d = FindMethodDescriptor()) {
         methodNameId = d->NameId;
         outputOnly = d->Direction == kMethodOutput;
@@ -309,14 +360,17 @@ void CCOMManagedAES24Link::BindToMethod(const MethodDescriptorRecord& d)
     methodNameId = d.NameId;
     outputOnly = d.Direction == kMethodOutput;
     bound = 1;
-    CAES24Path owner = object ? object->GetPath() : device ? device->GetPath() : GetPath();
-    owner.SetObjectName(owner.GetObjectName() + GetName());
-    path_ = PackedAES24Path(owner);
+    // The owner's path is shared with the values bound to it just before; the name is kept
+    // as a number beside it.
+    if (object || device)
+        path_ = PackedAES24Path(object ? object->GetPath() : device->GetPath(), GetName());
+    else
+        path_ = PackedAES24Path(GetPath(), GetName());
 }
 
 bool CCOMManagedAES24Link::IsBound() const
 {
-    return object || device || pending_ || networkValue;
+    return object || device || rare_.Pending() || networkValue;
 }
 
 bool CCOMManagedAES24Link::BelongsToDevice(const ValueDevice* owner) const

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace korvalin {
 
@@ -155,8 +156,16 @@ public:
     const PRSInfo* GetLibrary() const;
 
     /// The owner identities the value was read with, until it is rebound; null when none.
-    const Identity* GetPendingObject() const { return pending_ && pending_->object ? &*pending_->object : nullptr; }
-    const Identity* GetPendingDevice() const { return pending_ && pending_->device ? &*pending_->device : nullptr; }
+    const Identity* GetPendingObject() const
+    {
+        const PendingOwners* pending = rare_.Pending();
+        return pending && pending->object ? &*pending->object : nullptr;
+    }
+    const Identity* GetPendingDevice() const
+    {
+        const PendingOwners* pending = rare_.Pending();
+        return pending && pending->device ? &*pending->device : nullptr;
+    }
     void SetPendingObject(std::optional<Identity> identity);
     void SetPendingDevice(std::optional<Identity> identity);
 
@@ -166,7 +175,7 @@ public:
     void SetPath(const CAES24Path& path) { path_ = PackedAES24Path(path); }
 
     // Fields of the outside control system and of the method script, kept in the stored form.
-    std::int32_t GetReservedWord() const { return extras_ ? extras_->reservedWord : -1; }
+    std::int32_t GetReservedWord() const { return rare_.GetExtras() ? rare_.GetExtras()->reservedWord : -1; }
     const std::vector<std::int32_t>& GetReservedList() const;
     const std::string& GetScriptName() const;
     const std::string& GetScriptLabel() const;
@@ -231,6 +240,16 @@ private:
         }
         const PendingOwners* operator->() const { return record_; }
         explicit operator bool() const { return record_ != nullptr; }
+        const PendingOwners* get() const { return record_; }
+        /// Gives up the use without letting go of the record.
+        const PendingOwners* release() { return std::exchange(record_, nullptr); }
+        /// Takes over a use given up by release().
+        static PendingOwnersRef Adopt(const PendingOwners* record)
+        {
+            PendingOwnersRef ref;
+            ref.record_ = record;
+            return ref;
+        }
 
     private:
         const PendingOwners* record_ = nullptr;
@@ -242,14 +261,45 @@ private:
         std::string scriptName;
         std::string scriptLabel;
         std::int32_t reservedWord = -1;
+        /// The owners to be resolved, for a value that has extras.
+        PendingOwnersRef pending;
+
+        bool IsDefault() const
+        {
+            return reservedWord == -1 && reservedList.empty() && scriptName.empty() && scriptLabel.empty();
+        }
+    };
+    /// One word for what few values have: the owners record (while a value read from a file
+    /// waits to be rebound) and the extras. A value with extras keeps the record in them;
+    /// otherwise the word is the record.
+    class RareFields {
+    public:
+        RareFields() = default;
+        RareFields(const RareFields&) = delete;
+        RareFields& operator=(const RareFields&) = delete;
+        ~RareFields();
+
+        const PendingOwners* Pending() const;
+        void SetPending(PendingOwnersRef pending);
+        const Extras* GetExtras() const { return HasExtras() ? ExtrasAt() : nullptr; }
+        Extras& MakeExtras();
+        /// Drops the extras, keeping the owners record.
+        void DropExtras();
+
+    private:
+        static constexpr std::uintptr_t kExtrasTag = 1;
+        bool HasExtras() const { return (word_ & kExtrasTag) != 0; }
+        Extras* ExtrasAt() const { return reinterpret_cast<Extras*>(word_ & ~kExtrasTag); }
+        const PendingOwners* RecordAt() const { return reinterpret_cast<const PendingOwners*>(word_); }
+
+        std::uintptr_t word_ = 0;
     };
 
-    Extras& MakeExtras();
+    Extras& MakeExtras() { return rare_.MakeExtras(); }
     /// Takes the owners to be resolved; null for none.
     void SetPendingOwners(const Identity* object, const Identity* device);
 
-    PendingOwnersRef pending_;
-    std::unique_ptr<Extras> extras_;
+    RareFields rare_;
     PackedAES24Path path_;
 };
 

@@ -139,6 +139,14 @@ void CCOMSwitchableDiscrete::AllocateData()
     // Its flags are always the selected target's.
 }
 
+std::uint8_t* CCOMSwitchableDiscrete::WritableStateFlags()
+{
+    // The target shows this value its new block, if it makes one.
+    if (auto* target = dynamic_cast<CCOMManagedDiscrete*>(holder.target); target && !ownsStateFlags)
+        return target->WritableStateFlags();
+    return CCOMManagedDiscrete::WritableStateFlags();
+}
+
 void CCOMSwitchableDiscrete::CopyFromTarget()
 {
     auto* from = dynamic_cast<CCOMManagedDiscrete*>(holder.target);

@@ -35,6 +35,12 @@ public:
     bool Reannounce(PossessionNotice& notice);
     /// Stores or reads the targets' identities as a counted list of objects.
     void SerializeTargets(platform::Archive& archive);
+    /// The selected target changed what the switchable value shows of it.
+    void ShowTargetAgain()
+    {
+        if (target)
+            client_.OnTargetSelected();
+    }
 
     Possession* target = nullptr;
     std::int32_t forwarding = 0;
@@ -66,6 +72,8 @@ public:
     bool OnNotify(PossessionNotice& notice) override;
     void Rebind() override;
     void AllocateData() override;
+    /// The selected target's flags while it has one.
+    std::uint8_t* WritableStateFlags() override;
     /// The selected target's state, count and flag block.
     void CopyFromTarget();
     void AddTarget(const Identity& identity) { holder.AddTarget(identity); }

@@ -7,15 +7,53 @@
 #include "platform/UiServices.h"
 #include "values/NetworkObject.h"
 #include "values/Stores.h"
+#include "values/Switchable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 namespace korvalin {
 
 namespace {
 
 constexpr int kPanelVariantAfterVersion = 30;
+
+/// The blocks of flags offering every state, by state count, each shared by the values of that
+/// count until one changes its flags.
+struct AllOfferedBlocks {
+    std::mutex lock;
+    std::vector<std::shared_ptr<std::uint8_t[]>> byCount;
+};
+
+AllOfferedBlocks& SharedBlocks()
+{
+    static AllOfferedBlocks blocks;
+    return blocks;
+}
+
+std::shared_ptr<const std::uint8_t[]> AllOffered(std::uint16_t count)
+{
+    AllOfferedBlocks& blocks = SharedBlocks();
+    const std::lock_guard guard(blocks.lock);
+    if (blocks.byCount.size() <= count)
+        blocks.byCount.resize(std::size_t{count} + 1);
+    std::shared_ptr<std::uint8_t[]>& block = blocks.byCount[count];
+    if (!block) {
+        block = std::make_shared<std::uint8_t[]>(count);
+        std::fill_n(block.get(), count, std::uint8_t{1});
+    }
+    return block;
+}
+
+bool IsAllOfferedBlock(const std::shared_ptr<const std::uint8_t[]>& flags, std::uint16_t count)
+{
+    AllOfferedBlocks& blocks = SharedBlocks();
+    const std::lock_guard guard(blocks.lock);
+    return count < blocks.byCount.size() && blocks.byCount[count] == flags;
+}
 
 const char* DirectionText(std::int32_t direction)
 {
@@ -358,9 +396,18 @@ void CCOMManagedDiscrete::Serialize(platform::Archive& archive)
     ReleaseStateFlags();
     if (present) {
         archive.RequireAvailable(stateCount);
-        stateFlags = std::make_shared<std::uint8_t[]>(stateCount);
+        // Read where reading after reading, so that flags offering every state make no block.
+        thread_local std::vector<std::uint8_t> read;
+        read.resize(stateCount);
+        archive.ReadExact(read.data(), stateCount);
+        if (std::all_of(read.begin(), read.end(), [](std::uint8_t flag) { return flag == 1; })) {
+            stateFlags = AllOffered(stateCount);
+        } else {
+            auto own = std::make_shared<std::uint8_t[]>(stateCount);
+            std::copy(read.begin(), read.end(), own.get());
+            stateFlags = std::move(own);
+        }
         ownsStateFlags = true;
-        archive.ReadExact(stateFlags.get(), stateCount);
     }
 }
 
@@ -401,9 +448,25 @@ void CCOMManagedDiscrete::ApplyDescriptor()
 void CCOMManagedDiscrete::AllocateData()
 {
     ReleaseStateFlags();
-    stateFlags = std::make_shared<std::uint8_t[]>(stateCount);
-    std::fill(stateFlags.get(), stateFlags.get() + stateCount, std::uint8_t{1});
+    stateFlags = AllOffered(stateCount);
     ownsStateFlags = true;
+}
+
+std::uint8_t* CCOMManagedDiscrete::WritableStateFlags()
+{
+    if (!stateFlags)
+        return nullptr;
+    if (IsAllOfferedBlock(stateFlags, stateCount)) {
+        auto own = std::make_shared<std::uint8_t[]>(stateCount);
+        std::copy_n(stateFlags.get(), stateCount, own.get());
+        stateFlags = std::move(own);
+        // The switchable values showing this value showed the shared block.
+        for (Possessor* holder : Holders())
+            if (auto* switching = dynamic_cast<SwitchTargetHolder*>(holder); switching && switching->target == this)
+                switching->ShowTargetAgain();
+    }
+    // Every block but the shared ones is made writable by the value that made it.
+    return const_cast<std::uint8_t*>(stateFlags.get());
 }
 
 void CCOMManagedDiscrete::WriteMethodScript(std::ostream& out)

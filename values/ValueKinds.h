@@ -89,13 +89,20 @@ public:
         return stateFlags && state >= 0 && state < stateCount && stateFlags[state] != 0;
     }
 
-    /// One flag per state: offered (1) or not. A switchable value shows its target's block;
-    /// the block lives while either holds it, so a target that makes a new one (a changed
-    /// state count) never leaves the other with a freed block.
+    /// The flags to change in place; null when the value has none. A block shared by the
+    /// values that offer every state is copied first, and the switchable values showing this
+    /// value show the copy; a switchable value changes its target's flags.
+    virtual std::uint8_t* WritableStateFlags();
+
+    /// One flag per state: offered (1) or not. Nearly every value offers all its states, so
+    /// the values of one state count that do share one block until one changes its flags
+    /// (through WritableStateFlags). A switchable value shows its target's block; the block
+    /// lives while any holds it, so a target that makes a new one (a changed state count)
+    /// never leaves the other with a freed block.
     std::uint16_t stateCount = 0;
     /// Whether the block is this value's own (stored with it) rather than its target's.
     bool ownsStateFlags = false;
-    std::shared_ptr<std::uint8_t[]> stateFlags;
+    std::shared_ptr<const std::uint8_t[]> stateFlags;
 
 protected:
     void ReleaseStateFlags()

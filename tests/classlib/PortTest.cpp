@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 namespace korvalin {
 namespace {
@@ -80,9 +81,13 @@ TEST(PathTest, PackedPathStoresWhatThePathStores)
         out.Close();
         return file.Data();
     };
+    // Object parts ending in numbers the packed path keeps apart, and endings that only look
+    // like one (leading zeros, too large, too long), which it must keep as text.
     const CAES24Path cases[] = {
         {"", "", ""}, {"N", "D", "P"}, {"", "Stage", ""}, {"N/x", "", "P/q"}, {"", "", "Gain"},
-        {"Network", std::string(300, 'd'), "Object 12 Level"},
+        {"Network", std::string(300, 'd'), "Object 12 Level"}, {"Net", "U1", "P7"}, {"", "", "0"},
+        {"Net", "U1", "EQ 14294967295"}, {"Net", "U1", "EQ 4294967296"}, {"Net", "U1", "P007"},
+        {"Net", "U1", "123456789012"}, {"", "U2", "00"}, {"Net", "", "12"},
     };
     for (CAES24Path path : cases) {
         SCOPED_TRACE(path.GetNetworkName() + "|" + path.GetDeviceName() + "|" + path.GetObjectName());
@@ -94,29 +99,62 @@ TEST(PathTest, PackedPathStoresWhatThePathStores)
         const auto bytes = store(packed);
         EXPECT_EQ(bytes, store(path));
 
-        platform::MemFile file(bytes);
-        platform::Archive in(file, platform::Archive::Mode::Load);
-        PackedAES24Path back(CAES24Path("Old", "Old", "Old"));
-        back.Serialize(in);
-        EXPECT_EQ(store(back), bytes);
+        // Read back, with and without a name that ends the object part.
+        for (std::string_view ending : {std::string_view(), std::string_view("7"), std::string_view("2")}) {
+            platform::MemFile file(bytes);
+            platform::Archive in(file, platform::Archive::Mode::Load);
+            PackedAES24Path back(CAES24Path("Old", "Old", "Old"));
+            back.Serialize(in, ending);
+            EXPECT_EQ(store(back), bytes);
+        }
     }
+}
 
-    // Equal paths made one after the other share one block, which lasts as long as any of
-    // them; a copy shares it too.
-    const CAES24Path object("Net", "U1", "P7");
-    auto first = std::make_unique<PackedAES24Path>(object);
-    PackedAES24Path second(object);
+TEST(PathTest, PackedPathsOfOneOwnerShareTheirBlock)
+{
+    auto object = [](const PackedAES24Path& path) { return path.Unpack().GetObjectName(); };
+    // A value's path is its owner's with its name appended: values bound one after another
+    // to one owner share the owner's part, whatever their numbers.
+    const CAES24Path owner("Net", "U1", "EQ 1");
+    auto first = std::make_unique<PackedAES24Path>(owner, "3735928559");
+    PackedAES24Path second(owner, "42");
     EXPECT_TRUE(second.SharesBlockWith(*first));
-    const PackedAES24Path other(CAES24Path("Net", "U1", "P8"));
+    EXPECT_EQ(object(*first), "EQ 13735928559");
+    EXPECT_EQ(object(second), "EQ 142");
+    // A name that is not a number as it prints is kept as text, in a block of its own.
+    const PackedAES24Path named(owner, "042");
+    EXPECT_FALSE(named.SharesBlockWith(second));
+    EXPECT_EQ(object(named), "EQ 1042");
+    const PackedAES24Path other(CAES24Path("Net", "U1", "EQ 2"), "42");
     EXPECT_FALSE(other.SharesBlockWith(second));
-    PackedAES24Path third(object);
+    PackedAES24Path third(owner, "42");
     EXPECT_FALSE(third.SharesBlockWith(second)) << "another path came between";
     first.reset();
-    EXPECT_EQ(second.Unpack().GetObjectName(), "P7");
+    EXPECT_EQ(object(second), "EQ 142");
     third = second;
     EXPECT_TRUE(third.SharesBlockWith(second));
-    CAES24Path again = object;
-    EXPECT_EQ(store(third), store(again));
+
+    // Read with their names, the values of one owner share again.
+    auto stored = [](const CAES24Path& path) {
+        platform::MemFile file;
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        CAES24Path copy = path;
+        copy.Serialize(out);
+        out.Close();
+        return file.Data();
+    };
+    auto read = [](const auto& bytes, std::string_view name) {
+        platform::MemFile file(bytes);
+        platform::Archive in(file, platform::Archive::Mode::Load);
+        PackedAES24Path path;
+        path.Serialize(in, name);
+        return path;
+    };
+    const PackedAES24Path a = read(stored(CAES24Path("Net", "U1", "EQ 1917")), "917");
+    const PackedAES24Path b = read(stored(CAES24Path("Net", "U1", "EQ 18")), "8");
+    EXPECT_TRUE(a.SharesBlockWith(b));
+    EXPECT_EQ(object(a), "EQ 1917");
+    EXPECT_EQ(object(b), "EQ 18");
 }
 
 TEST(PortTest, RangedPortsExpandAndPlainPortsStayOne)

@@ -29,8 +29,9 @@ protected:
         mute->stateCount = static_cast<std::uint16_t>(count);
         mute->stateFlags.reset();
         if (!flags.empty()) {
-            mute->stateFlags = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[flags.size()]);
-            std::copy(flags.begin(), flags.end(), mute->stateFlags.get());
+            auto block = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[flags.size()]);
+            std::copy(flags.begin(), flags.end(), block.get());
+            mute->stateFlags = std::move(block);
         }
         mute->intValue = state;
     }

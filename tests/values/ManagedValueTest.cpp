@@ -279,15 +279,15 @@ TEST_F(ValueTest, ComboPortsNeedOneRunOfOfferedStates)
 {
     auto* mode = MakeValue<CCOMManagedDiscrete>(AddObject(370, 1024), 3);
     ControlPortRange range;
-    mode->stateFlags[0] = 0;
+    mode->WritableStateFlags()[0] = 0;
     EXPECT_EQ(mode->GetControlPortRange(8, -1, range), 1);
     EXPECT_EQ(range.code, 7);
     EXPECT_EQ(range.low, 1);
     EXPECT_EQ(range.high, 2);
     EXPECT_EQ(range.offset, 2);
     EXPECT_TRUE(ui.Boxes().empty());
-    mode->stateFlags[0] = 1;
-    mode->stateFlags[1] = 0;
+    mode->WritableStateFlags()[0] = 1;
+    mode->WritableStateFlags()[1] = 0;
     EXPECT_EQ(mode->GetControlPortRange(8, -1, range), 0);
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes().front().text,

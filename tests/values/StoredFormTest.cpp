@@ -73,7 +73,7 @@ TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
     value.SetPath(CAES24Path("", "U1", ""));
     value.stateCount = 3;
     value.AllocateData();
-    value.stateFlags[0] = 0;
+    value.WritableStateFlags()[0] = 0;
     const std::vector<std::uint8_t> golden = {
         0, 0, 0, 0,                                 // no name
         1, 0, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1,         // number only, kind 0, the number
@@ -220,7 +220,7 @@ TEST_F(StoredFormTest, ACountLargerThanTheFileAllocatesNothing)
 TEST_F(StoredFormTest, DiscreteValuesStoreTheirOwnFlagsOnly)
 {
     auto* mode = MakeValue<CCOMManagedDiscrete>(AddObject(370, 1024), 3);
-    mode->stateFlags[1] = 0;
+    mode->WritableStateFlags()[1] = 0;
     std::vector<std::uint8_t> bytes = Store(*mode);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 6, bytes.end()), (std::vector<std::uint8_t>{3, 0, 1, 1, 0, 1}));
     CCOMManagedDiscrete read;

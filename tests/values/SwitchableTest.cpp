@@ -115,5 +115,41 @@ TEST_F(SwitchableTest, ADiscreteSwitchableSharesTheTargetsFlagsAndForgetsATarget
     EXPECT_TRUE(button->Notify(again, nullptr, true));
 }
 
+TEST_F(SwitchableTest, ValuesOfferingEveryStateShareTheirFlagsUntilOneChangesThem)
+{
+    auto* bypassA = MakeValue<CCOMManagedDiscrete>(AddObject(310, 1024), 4);
+    auto* bypassB = MakeValue<CCOMManagedDiscrete>(AddObject(310, 2048), 4);
+    ASSERT_GT(bypassA->stateCount, 1);
+    ASSERT_EQ(bypassA->stateCount, bypassB->stateCount);
+    EXPECT_EQ(bypassA->stateFlags, bypassB->stateFlags);
+    auto* button = MakeSwitchable<CCOMSwitchableDiscrete>(5001);
+    button->AddTarget(*bypassB);
+    button->AddTarget(*bypassA);
+    ASSERT_EQ(button->holder.target, bypassA);
+
+    // A change made through the switchable value is its target's alone, and it shows it.
+    button->WritableStateFlags()[1] = 0;
+    EXPECT_FALSE(bypassA->IsStateOffered(1));
+    EXPECT_FALSE(button->IsStateOffered(1));
+    EXPECT_TRUE(bypassB->IsStateOffered(1));
+    EXPECT_TRUE(bypassA->ownsStateFlags);
+    EXPECT_FALSE(button->ownsStateFlags);
+
+    // A change made on the other target reaches the switchable value once it shows that one,
+    // and one made on the target shown reaches it at once.
+    PossessionNotice select(kNoticeMakeTarget);
+    bypassB->Notify(select, nullptr, true);
+    ASSERT_EQ(button->holder.target, bypassB);
+    EXPECT_TRUE(button->IsStateOffered(1));
+    bypassB->WritableStateFlags()[0] = 0;
+    EXPECT_FALSE(button->IsStateOffered(0));
+    EXPECT_TRUE(bypassA->IsStateOffered(0));
+
+    // A value made afterwards offers every state.
+    auto* bypassC = MakeValue<CCOMManagedDiscrete>(AddObject(310, 3072), 4);
+    for (std::int32_t state = 0; state < bypassC->stateCount; ++state)
+        EXPECT_TRUE(bypassC->IsStateOffered(state)) << state;
+}
+
 }  // namespace
 }  // namespace korvalin::test

@@ -191,7 +191,7 @@ TEST_F(ControlPortViewTest, ComboButtonsSkipOptionsTheValueDoesNotOffer)
     combo->stateNames = {"Open", "Muted"};
     Show();
     mute->AllocateData();
-    mute->stateFlags[0] = 0;
+    mute->WritableStateFlags()[0] = 0;
     Answer({RealisationDialog::kButtons});
     ports->DropControls({combo}, PortCentre(0, 3));
     EXPECT_EQ(Items(), (std::vector<std::string>{"6@0.3:1:Muted"}));
