@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace korvalin::bench {
 
@@ -16,6 +17,20 @@ inline bool IsSmokeRun()
     static const bool smoke = std::getenv("KORVALIN_BENCH_SMOKE") != nullptr;
     return smoke;
 }
+
+/// In a smoke run, the processes the benchmarks start (our comms) skip the leak check at their
+/// exit: no one reads their exit status (the link stops them and moves on, killing one that
+/// lingers), so the check could fail nothing, and it was nearly a third of each one's cost. A
+/// fault that aborts one still fails the run by its report on the shared error output (see
+/// CMakeLists.txt). Set before any benchmark runs; this process read its own options at its
+/// start, so its own leak check stays.
+inline const bool kChildLeakCheckSkipped = [] {
+    if (!IsSmokeRun())
+        return false;
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string quiet = (options && *options ? std::string(options) + ":" : std::string()) + "detect_leaks=0";
+    return ::setenv("ASAN_OPTIONS", quiet.c_str(), 1) == 0;
+}();
 
 /// `full` in a measuring run, `small` in a smoke run.
 template <class T>

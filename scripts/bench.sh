@@ -10,16 +10,34 @@ build="${KORVALIN_BENCH_BUILD_DIR:-$root/build/rel}"
 jobs="${KORVALIN_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release -DKORVALIN_SANITIZE=OFF -DKORVALIN_BUILD_BENCH=ON -DKORVALIN_BUILD_UI=ON
-# Only the benchmarks (and what they need), not the tests.
-mapfile -t benches < <(ninja -C "$build" -t targets all | sed -n 's/^\(bench_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
-if [ "${#benches[@]}" -eq 0 ]; then
-  echo "error: no benchmarks found in $build" >&2
+# The benchmark programs, each with what it runs under (the event viewer's under a session bus
+# of its own), as bench/CMakeLists.txt lists them. Only these are built, not the tests.
+programs="$build/bench/programs.txt"
+mapfile -t lines < <(grep -v '^$' "$programs" 2>/dev/null || true)
+if [ "${#lines[@]}" -eq 0 ]; then
+  echo "error: no benchmarks listed in $programs" >&2
   exit 1
 fi
-cmake --build "$build" -j "$jobs" --target "${benches[@]}"
+targets=()
+for line in "${lines[@]}"; do
+  targets+=("${line%% *}")
+done
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # Benchmarks that draw with Qt need no screen.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-for bench in "${benches[@]}"; do
-  echo "== $bench"
-  "$build/bin/$bench" "$@"
+
+# Each benchmark (with all its sizes) runs in a process of its own, as it did when every file
+# was a program: what one leaves behind in the heap does not change the next one's figures.
+escape() { sed 's/[][\.*^$+?(){}|]/\\&/g'; }
+for line in "${lines[@]}"; do
+  read -r -a words <<<"$line"
+  program="$build/bin/${words[0]}"
+  launcher=("${words[@]:1}")
+  mapfile -t names < <("$program" --benchmark_list_tests "$@" 2>/dev/null)
+  mapfile -t families < <(printf '%s\n' "${names[@]}" | sed '/^$/d; s,/.*,,' | awk '!seen[$0]++')
+  for family in "${families[@]}"; do
+    pattern="$(printf '%s\n' "${names[@]}" | grep -E "^$(printf '%s' "$family" | escape)(/|\$)" | escape | paste -sd '|')"
+    echo "== ${words[0]} $family"
+    "${launcher[@]}" "$program" "$@" --benchmark_filter="^($pattern)\$"
+  done
 done

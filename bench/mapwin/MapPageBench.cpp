@@ -50,14 +50,14 @@ BigPage& Page()
     return page;
 }
 
-void BM_HitTestPoint(benchmark::State& state)
+void BM_HitTestPage(benchmark::State& state)
 {
     mapwin::cCVSObjectList& page = *Page().page;
     const gfx::Point far{5, 5};  // under the first control: the walk goes through the whole list
     for (auto _ : state)
         benchmark::DoNotOptimize(page.HitTestItem(far));
 }
-BENCHMARK(BM_HitTestPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTestPage)->Unit(benchmark::kMillisecond);
 
 void BM_DrawPage(benchmark::State& state)
 {

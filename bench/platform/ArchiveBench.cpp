@@ -15,8 +15,8 @@ using platform::DiskFile;
 
 namespace {
 
-constexpr int kNumbers = 1'000'000;
-constexpr int kStrings = 100'000;
+const int kNumbers = bench::SmokeSize(1'000'000, 10'000);
+const int kStrings = bench::SmokeSize(100'000, 1'000);
 const std::string kText = "Parametric EQ 4 band";
 
 std::string TempPath(const char* name)

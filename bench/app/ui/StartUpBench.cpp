@@ -6,6 +6,7 @@
 #include "ui/MainWindow.h"
 #include "ui/DesignerUiLayer.h"
 #include "host/ui/QtUiServices.h"
+#include "bench/QtBench.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -18,12 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "bench_app_startup";
-char* argv[] = {arg0, nullptr};
-
 struct Environment {
-    QApplication qt{argc, argv};
     korvalin::ui::QtUiServices services;
     korvalin::ui::DesignerUiLayer layer;
     fs::path root = fs::temp_directory_path() / ("kv_startup_bench_" + std::to_string(::getpid()));
@@ -55,13 +51,9 @@ struct Environment {
     }
 };
 
-// Made and ended by main: Qt's application object must be gone before the program's static
-// objects (Qt's own thread data among them) are destroyed.
-Environment* environment = nullptr;
-
 Environment& Env()
 {
-    return *environment;
+    return korvalin::bench::SharedUntilQtEnds<Environment>();
 }
 
 void StartUp(benchmark::State& state, const char* folder)
@@ -99,18 +91,3 @@ void StartUp(benchmark::State& state, const char* folder)
 
 BENCHMARK_CAPTURE(StartUp, ShippedLibrary, "shipped")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(StartUp, Generated10MB, "large")->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    {
-        Environment env;
-        environment = &env;
-        benchmark::RunSpecifiedBenchmarks();
-        environment = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
-}

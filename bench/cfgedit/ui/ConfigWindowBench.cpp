@@ -22,6 +22,7 @@
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 #include "values/ValueClasses.h"
+#include "bench/QtBench.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -37,10 +38,6 @@ constexpr std::uint32_t kType = 768;    // 4760
 constexpr std::uint32_t kMixer = 302;   // "In1".."In4", "Output"
 const int kBoxes = bench::SmokeSize(300, 20);
 constexpr int kColumns = 20;
-
-int argc = 1;
-char arg0[] = "bench_cfgwin_ui";
-char* argv[] = {arg0, nullptr};
 
 /// The program, a design with one device whose layout holds the mixers, and its window.
 struct Window {
@@ -104,7 +101,6 @@ struct Window {
     }
     cfgwin::CCFGDeviceLayoutView& View() { return window->Frame().LayoutView(); }
 
-    QApplication app{argc, argv};
     platform::RecordingUiServices ui;
     PRSInfo library;
     ObjectRegistry registry;
@@ -118,8 +114,7 @@ struct Window {
 
 Window& Shared()
 {
-    static Window window;
-    return window;
+    return bench::SharedUntilQtEnds<Window>();
 }
 
 void Send(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons, Qt::MouseButton button = Qt::NoButton)

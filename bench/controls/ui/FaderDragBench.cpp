@@ -47,10 +47,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-int argc = 1;
-char arg0[] = "bench_controls_ui";
-char* argv[] = {arg0, nullptr};
-
 using bench::TimedSessionHost;
 
 /// A new design with one device online through comms and a map window with a fader bound to
@@ -61,8 +57,6 @@ struct FaderOnline {
         : folder(bench::MakeCommsNetwork("korvalin-bench-fader", 1,
                                          "option1 = 1\noption2 = 1\ncheck = 0x55\nreportms = 3600000\n\n"))
     {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QApplication>(argc, argv);
         platform::SetUi(&ui);
         RegisterModelClasses();
         RegisterValueClasses();
@@ -100,7 +94,6 @@ struct FaderOnline {
         library.RemoveAll();
         laws.Clear();
         platform::SetUi(nullptr);
-        app.reset();
         bench::RemoveCommsNetwork(folder);
     }
 
@@ -151,7 +144,6 @@ struct FaderOnline {
 
     std::string folder;
     bench::QuietUi ui;
-    std::unique_ptr<QApplication> app;
     LawTable laws;
     PRSInfo library;
     std::unique_ptr<CAPPKorvalinDoc> doc;

@@ -4,7 +4,6 @@
 #include "gfx/ui/QtDeviceContext.h"
 #include "gfx/ui/QtGfx.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -35,12 +34,12 @@ Scene MakeScene()
     std::mt19937 rng(11);
     auto next = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     Scene s;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < korvalin::bench::SmokeSize(2000, 200); ++i) {
         int x = next(1500), y = next(900);
         s.ops.push_back({i % 8, {x, y, x + 10 + next(90), y + 10 + next(90)}, Rgb(next(256), next(256), next(256)),
                          Rgb(next(256), next(256), next(256))});
     }
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < korvalin::bench::SmokeSize(200, 20); ++i)
         s.texts.push_back({{next(1500), next(980)}, "Level " + std::to_string(i) + " dB"});
     return s;
 }
@@ -120,11 +119,6 @@ void DrawWithQPainter(QImage& image, const Scene& s)
 
 void LayerAgainstQPainter(benchmark::State& state)
 {
-    static int argc = 1;
-    static char arg0[] = "bench_gfx";
-    static char* argv[] = {arg0, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
     const Scene scene = MakeScene();
     QImage image(1600, 1000, QImage::Format_RGB32);
     using Clock = std::chrono::steady_clock;

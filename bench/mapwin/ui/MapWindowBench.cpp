@@ -28,6 +28,7 @@
 #include "values/LawTable.h"
 #include "values/ValueClasses.h"
 #include "values/ValueKinds.h"
+#include "bench/QtBench.h"
 
 #include <QApplication>
 #include <QImage>
@@ -45,7 +46,8 @@
 namespace korvalin {
 namespace {
 
-constexpr int kControls = 1000;
+const int kControls = bench::SmokeSize(1000, 100);
+const int kDevices = bench::SmokeSize(20, 2);
 constexpr int kColumns = 50;
 constexpr int kPitchX = 40, kPitchY = 60;
 constexpr gfx::Size kFaderSize{30, 56}, kSwitchSize{20, 20};
@@ -220,18 +222,12 @@ public:
     int paints = 0;
 };
 
-int argc = 1;
-char arg0[] = "bench_mapwin_ui";
-char* argv[] = {arg0, nullptr};
-
 /// A new design of 20 devices from the shipped library and a map window whose page holds 1,000
 /// controls in rows of 50: faders on continuous values and switches on discrete ones, taking
 /// turns, each bound to its own value where there are enough; the page in Operate mode.
 struct ShowPage {
     ShowPage()
     {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QApplication>(argc, argv);
         platform::SetUi(&ui);
         RegisterModelClasses();
         RegisterValueClasses();
@@ -246,7 +242,7 @@ struct ShowPage {
         doc = std::make_unique<CAPPKorvalinDoc>(&library);
         doc->OnNewDocument();
         SetDesignRegistry(&doc->Registry());
-        for (int d = 0; d < 20; ++d)
+        for (int d = 0; d < kDevices; ++d)
             doc->Network()->CreateDevice(773, CAES24Path("", "D" + std::to_string(d), ""));
         for (CCOMManagedAES24Link* v : doc->Network()->GetValues())
             if (auto* c = dynamic_cast<CCOMManagedContinuous*>(v))
@@ -300,7 +296,6 @@ struct ShowPage {
         library.RemoveAll();
         laws.Clear();
         platform::SetUi(nullptr);
-        app.reset();
     }
     ShowPage(const ShowPage&) = delete;
     ShowPage& operator=(const ShowPage&) = delete;
@@ -322,7 +317,6 @@ struct ShowPage {
     }
 
     platform::RecordingUiServices ui;
-    std::unique_ptr<QApplication> app;
     LawTable laws;
     PRSInfo library;
     std::unique_ptr<CAPPKorvalinDoc> doc;
@@ -336,8 +330,7 @@ struct ShowPage {
 
 ShowPage& Window()
 {
-    static ShowPage window;
-    return window;
+    return bench::SharedUntilQtEnds<ShowPage>();
 }
 
 void BM_RepaintThroughHost(benchmark::State& state)

@@ -46,10 +46,6 @@ constexpr int kColumns = 25;
 constexpr int kRateHz = 20;
 const std::chrono::milliseconds kRun = bench::SmokeSize<std::chrono::milliseconds>(5s, 300ms);
 
-int argc = 1;
-char arg0[] = "bench_meters_ui";
-char* argv[] = {arg0, nullptr};
-
 double ThreadSeconds()
 {
     timespec t{};
@@ -150,8 +146,6 @@ struct MeteredDesign : bench::BenchDesign<> {
 /// Each level changed at its device 20 times a second for five seconds, sweeping -40 to +10 dB.
 void BM_MetersAt20Hz(benchmark::State& state)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);  // outlives the design's window
     MeteredDesign design;
     std::string error;
     if (!design.GoOnline(error)) {
