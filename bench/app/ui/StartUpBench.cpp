@@ -6,7 +6,7 @@
 #include "ui/MainWindow.h"
 #include "ui/DesignerUiLayer.h"
 #include "host/ui/QtUiServices.h"
-#include "bench/QtBench.h"
+#include "bench/ui/QtBench.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

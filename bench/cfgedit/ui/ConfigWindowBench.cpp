@@ -22,7 +22,7 @@
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
 #include "values/ValueClasses.h"
-#include "bench/QtBench.h"
+#include "bench/ui/QtBench.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -28,7 +28,7 @@
 #include "values/LawTable.h"
 #include "values/ValueClasses.h"
 #include "values/ValueKinds.h"
-#include "bench/QtBench.h"
+#include "bench/ui/QtBench.h"
 
 #include <QApplication>
 #include <QImage>

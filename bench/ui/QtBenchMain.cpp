@@ -1,7 +1,7 @@
 // The main of the benchmark programs with Qt's widgets: one application object for all their
 // benchmarks, made before the first and ended after the last, while the program's static
 // objects (Qt's own thread data among them) still stand.
-#include "bench/QtBench.h"
+#include "bench/ui/QtBench.h"
 
 #include <QApplication>
 
