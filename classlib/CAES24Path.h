@@ -61,6 +61,7 @@ private:
 class PackedAES24Path {
 public:
     PackedAES24Path() = default;
+    /// Only tests call it: the program makes a value's path from its owner's (below) or reads it.
     explicit PackedAES24Path(const CAES24Path& path);
     /// `owner` with `name` appended to its object part.
     PackedAES24Path(const CAES24Path& owner, std::string_view name);

@@ -67,6 +67,8 @@ public:
     /// Registers an object read from a file: no reference, no ResetReferences. Unless noLookup,
     /// does nothing when an equal object is registered (the caller keeps its object).
     void AddLoaded(Possession* object, bool noLookup);
+    /// Notifies the registered object with that identity, when there is one. No caller now: an
+    /// object tells its values through their numbers in its list (`IdentityList::FindIn`).
     void NotifyByIdentity(const Identity& identity, PossessionNotice& notice, bool force);
     /// Between these, numbered objects registered are sorted into the ordered list of the
     /// number index at the end, in one pass: for reading a file with many objects. Every
