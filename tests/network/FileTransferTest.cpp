@@ -169,13 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileTransferTest, AReadIsWaitedForWhileItMovesOnAndCancelledWhenItStops)
 {
-    Make({}, nullptr, 200ms);
+    // A reply is waited for half a second: twenty times what the slow device below takes, so
+    // a loaded machine does not make it miss, and a third less than the stopped one takes.
+    Make({}, nullptr, 500ms);
     transfer->Waits().tries = 1;
     transfer->Waits().stallGrace = 0ms;
     const auto file = Pattern(80 * CDEVFileTransfer::kPacketBytes);
     ASSERT_TRUE(transfer->SendSystemFile(kDeviceA, file, 2, false, true));
 
-    // A slow device: each request takes 25 ms, the whole read far longer than a request's tries.
+    // A slow device: each request takes 25 ms, the whole read (2 s) far longer than a request's
+    // tries.
     devices->onRequest = [](const DeviceMessage&) { std::this_thread::sleep_for(25ms); };
     std::vector<std::uint8_t> read;
     std::string text;
@@ -184,7 +187,7 @@ TEST_F(FileTransferTest, AReadIsWaitedForWhileItMovesOnAndCancelledWhenItStops)
 
     // A device that stops answering: the caller gets the failure, and its buffer is never
     // written once the call has returned, even when the late replies come in.
-    devices->onRequest = [](const DeviceMessage&) { std::this_thread::sleep_for(600ms); };
+    devices->onRequest = [](const DeviceMessage&) { std::this_thread::sleep_for(750ms); };
     read.clear();
     EXPECT_FALSE(transfer->StartRead(kDeviceA, read, 2, text, false, true));
     EXPECT_EQ(text, FileTransferText(kFtpTimedOut));
