@@ -27,6 +27,7 @@ class MethodDescriptorRecord;
 class MethodGroupRecord;
 class ObjectRegistry;
 class PRSInfo;
+class ValueListing;
 
 /// @brief The notices about one processing object of a device (81 removed, 82 path changed):
 /// the object in `pointer`, its device beside it.
@@ -186,7 +187,11 @@ public:
     /// The plain values, switchable values with their targets and the shared selector of one
     /// group, each taking the group's next pair.
     void CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag, CDEVDeviceInstance* device,
-                           CDEVProcessingObjectInstance* object, IdentityList& ids);
+                           CDEVProcessingObjectInstance* object, ValueListing& listing);
+    /// The values of the methods, listed by `listing`.
+    void CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>& methods, bool deviceFlag,
+                                CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
+                                ValueListing& listing);
     /// The values of the device's method groups that came back with an option's setting:
     /// made as the device was made, the selector the groups share found again, the device's
     /// other values untouched.

@@ -18,7 +18,6 @@
 #include "values/ValueKinds.h"
 
 #include <algorithm>
-#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -65,36 +64,46 @@ bool HoldsTarget(const SwitchTargetHolder& holder, const Identity& identity)
     return holder.targets.Contains(identity);
 }
 
+std::string& ResourceFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+/// A "PATCH" resource read and parsed, or nothing after telling the user why it cannot be.
+template <class Parse>
+auto LoadPatch(std::uint32_t id, Parse parse) -> decltype(parse(std::vector<std::uint32_t>{}, std::declval<std::string&>()))
+{
+    std::string folder = ResourceFolder();
+    if (folder.empty())
+        folder = platform::ExecutableDirectory() + "/Resources";
+    std::string error;
+    decltype(parse(std::vector<std::uint32_t>{}, error)) table;
+    if (auto words = LoadPatchResource(folder, id, error))
+        table = parse(*words, error);
+    if (!table)
+        platform::Ui().MessageBox(error, platform::kMbOk);
+    return table;
+}
+
+}  // namespace
+
 /// Lists values' identities in an instance's list, each once. The list of a processing object
 /// of many values was searched entry by entry for every value made; the numbers and kinds
 /// listed are kept beside it, so a value is told apart by a scan of words, and the list itself
 /// is searched only where an identity has no number. What others add to the list meanwhile is
-/// read again before the next value. One listing serves all the values made for an instance:
-/// the innermost open for a list is found by `For`.
+/// read again before the next value. One listing serves all the values made for an instance.
 class ValueListing {
 public:
-    explicit ValueListing(IdentityList& ids) : ids_(ids), outer_(Current())
-    {
-        listed_.swap(Spare());
-        Current() = this;
-    }
+    explicit ValueListing(IdentityList& ids) : ids_(ids) { listed_.swap(Spare()); }
     ~ValueListing()
     {
-        Current() = outer_;
         // The words' room serves the next instance's values: no heap trip per instance.
         if (listed_.capacity() > Spare().capacity())
             listed_.swap(Spare());
     }
     ValueListing(const ValueListing&) = delete;
     ValueListing& operator=(const ValueListing&) = delete;
-
-    static ValueListing* For(const IdentityList& ids)
-    {
-        for (ValueListing* listing = Current(); listing; listing = listing->outer_)
-            if (&listing->ids_ == &ids)
-                return listing;
-        return nullptr;
-    }
 
     void Append(const CCOMManagedAES24Link* value)
     {
@@ -136,11 +145,6 @@ private:
         else
             unnumbered_ = true;
     }
-    static ValueListing*& Current()
-    {
-        thread_local ValueListing* current = nullptr;
-        return current;
-    }
     static std::vector<Entry>& Spare()
     {
         thread_local std::vector<Entry> spare;
@@ -148,7 +152,6 @@ private:
     }
 
     IdentityList& ids_;
-    ValueListing* outer_;
     std::vector<Entry> listed_;
     /// The list's size when it was last read: any other size reads it again.
     std::size_t size_ = static_cast<std::size_t>(-1);
@@ -156,29 +159,6 @@ private:
     bool unnumbered_ = false;
 };
 
-std::string& ResourceFolder()
-{
-    static std::string folder;
-    return folder;
-}
-
-/// A "PATCH" resource read and parsed, or nothing after telling the user why it cannot be.
-template <class Parse>
-auto LoadPatch(std::uint32_t id, Parse parse) -> decltype(parse(std::vector<std::uint32_t>{}, std::declval<std::string&>()))
-{
-    std::string folder = ResourceFolder();
-    if (folder.empty())
-        folder = platform::ExecutableDirectory() + "/Resources";
-    std::string error;
-    decltype(parse(std::vector<std::uint32_t>{}, error)) table;
-    if (auto words = LoadPatchResource(folder, id, error))
-        table = parse(*words, error);
-    if (!table)
-        platform::Ui().MessageBox(error, platform::kMbOk);
-    return table;
-}
-
-}  // namespace
 
 void CDEVInfo::AssignUniqueIdentity(Identity& identity)
 {
@@ -233,8 +213,14 @@ void CDEVInfo::CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>
                                       CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
                                       IdentityList& ids)
 {
-    std::optional<ValueListing> own;
-    ValueListing& listing = ValueListing::For(ids) ? *ValueListing::For(ids) : own.emplace(ids);
+    ValueListing listing(ids);
+    CreateValuesForMethods(methods, deviceFlag, device, object, listing);
+}
+
+void CDEVInfo::CreateValuesForMethods(const std::vector<MethodDescriptorRecord*>& methods, bool deviceFlag,
+                                      CDEVDeviceInstance* device, CDEVProcessingObjectInstance* object,
+                                      ValueListing& listing)
+{
     for (MethodDescriptorRecord* method : methods)
         listing.Append(CreateManagedValue(*method, deviceFlag, device, object));
 }
@@ -441,9 +427,9 @@ void CDEVInfo::CreateValuesForMethodGroup(const PRSDescriptor& descriptor, bool 
         ids.Reserve(most);
     }
     ValueListing listing(ids);
-    CreateValuesForMethods(methods, deviceFlag, device, object, ids);
+    CreateValuesForMethods(methods, deviceFlag, device, object, listing);
     for (const auto& group : descriptor.MethodGroups)
-        CreateGroupValues(*group, deviceFlag, device, object, ids);
+        CreateGroupValues(*group, deviceFlag, device, object, listing);
     // Members already made by the methods are not listed again: the list keeps room beyond
     // its size, and a design has thousands.
     ids.ShrinkToFit();
@@ -460,8 +446,9 @@ void CDEVInfo::RemakeGroupValues(CDEVDeviceInstance& device, const std::vector<c
         if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(Registry().Find(id)))
             pending_.push_back(value);
     IdentityList made;
+    ValueListing listing(made);
     for (const MethodGroupRecord* group : groups)
-        CreateGroupValues(*group, true, &device, nullptr, made);
+        CreateGroupValues(*group, true, &device, nullptr, listing);
     for (const Identity& id : made)
         if (!device.OwnsValue(id))
             device.ValueIds.Add(id);
@@ -580,7 +567,7 @@ CCOMManagedAES24Link* CDEVInfo::CreateSelector(CDEVDeviceInstance* device, CDEVP
 }
 
 void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag, CDEVDeviceInstance* device,
-                                 CDEVProcessingObjectInstance* object, IdentityList& ids)
+                                 CDEVProcessingObjectInstance* object, ValueListing& listing)
 {
     const GroupLayout layout = LayoutOf(group.TypeCode);
     // Outside the three layouts nothing is made, whatever the member count says.
@@ -592,8 +579,6 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
         return pair != nullptr;
     };
     const MethodGroupRecord::Pair* pair = nullptr;
-    std::optional<ValueListing> own;
-    ValueListing& listing = ValueListing::For(ids) ? *ValueListing::For(ids) : own.emplace(ids);
     auto makePlain = [&](bool continuous) {
         if (!takePair(pair))
             return;
