@@ -6,6 +6,7 @@
 #include "chronik/ui/ChronikDBus.h"
 #include "document/SecurityDialogs.h"
 #include "eventlog/LogViewerClient.h"
+#include "platform/HeapPages.h"
 #include "platform/ProgramPath.h"
 #include "platform/TerminationSignals.h"
 #include "host/ui/IdlePump.h"
@@ -26,6 +27,9 @@
 
 int main(int argc, char** argv)
 {
+    // A show-size design is a hundred megabytes of small objects: on a kernel that gives huge
+    // pages only when asked, the designer starts again at once with an allocator that asks.
+    korvalin::platform::RestartWithHugePageHeapIfUseful(argv);
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvalin"));
 
