@@ -6,6 +6,7 @@
 #include "model/Possessor.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace korvalin {
@@ -39,15 +40,48 @@ Possession::~Possession()
         unregistered_ = false;
         return;
     }
-    if (unregistered_ && ties_) {
+    if (unregistered_) {
         // Holders must not keep pointing at a deleted object.
-        while (CListNode* node = ties_->list.GetHeadNode()) {
-            Possessor* holder = HolderOf(node);
-            RemoveHolderNode(node);
+        Possessor* holder = nullptr;
+        while (TakeFirstHolder(holder))
             if (holder)
-                holder->held_.RemovePayload(this);
-        }
+                holder->ForgetHeld(this);
     }
+}
+
+Possession::Ties& Possession::MakeTies()
+{
+    if (Ties* ties = holding_.Block())
+        return *ties;
+    auto ties = std::make_unique<Ties>();
+    if (Possessor* sole = holding_.Sole(); sole && !ties->list.AddTail(sole))
+        throw std::bad_alloc();
+    holding_.SetBlock(ties.release());
+    return *holding_.Block();
+}
+
+bool Possession::TakeFirstHolder(Possessor*& holder)
+{
+    if (Possessor* sole = holding_.Sole()) {
+        holding_.SetSole(nullptr);
+        holder = sole;
+        return true;
+    }
+    Ties* ties = holding_.Block();
+    CListNode* node = ties ? ties->list.GetHeadNode() : nullptr;
+    if (!node)
+        return false;
+    holder = HolderOf(node);
+    RemoveHolderNode(node);
+    return true;
+}
+
+std::int32_t Possession::GetHolderCount() const
+{
+    if (holding_.Sole())
+        return 1;
+    const Ties* ties = holding_.Block();
+    return ties ? ties->list.GetCount() : 0;
 }
 
 Possessor* Possession::HolderOf(CListNode* node)
@@ -57,13 +91,14 @@ Possessor* Possession::HolderOf(CListNode* node)
 
 CListNode* Possession::FindHolderNode(const Possessor* holder) const
 {
-    if (!ties_)
+    const Ties* ties = holding_.Block();
+    if (!ties)
         return nullptr;
-    if (ties_->many) {
-        const auto found = ties_->many->nodes.find(holder);
-        return found == ties_->many->nodes.end() ? nullptr : found->second;
+    if (ties->many) {
+        const auto found = ties->many->nodes.find(holder);
+        return found == ties->many->nodes.end() ? nullptr : found->second;
     }
-    for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
+    for (CListNode* node = ties->list.GetHeadNode(); node; node = node->next)
         if (HolderOf(node) == holder)
             return node;
     return nullptr;
@@ -71,14 +106,18 @@ CListNode* Possession::FindHolderNode(const Possessor* holder) const
 
 bool Possession::IsHeldBy(const Possessor* holder) const
 {
+    if (const Possessor* sole = holding_.Sole())
+        return sole == holder;
     return FindHolderNode(holder) != nullptr;
 }
 
 std::vector<Possessor*> Possession::Holders() const
 {
     std::vector<Possessor*> holders;
-    if (ties_)
-        for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
+    if (Possessor* sole = holding_.Sole())
+        holders.push_back(sole);
+    else if (const Ties* ties = holding_.Block())
+        for (CListNode* node = ties->list.GetHeadNode(); node; node = node->next)
             holders.push_back(HolderOf(node));
     return holders;
 }
@@ -89,23 +128,26 @@ bool Possession::AddHolder(Possessor* holder)
         return false;
     if (IsHeldBy(holder))
         return false;
-    if (!ties_)
-        ties_ = std::make_unique<Ties>();
-    if (!ties_->list.AddTail(holder))
-        return false;
-    if (ties_->many) {
-        ties_->many->nodes.emplace(holder, ties_->list.GetTailNode());
-        Sort(*ties_->many, holder);
-    } else if (ties_->list.GetCount() >= kHolderTableFrom) {
-        ties_->many = std::make_unique<ManyHolders>();
-        ties_->many->nodes.reserve(static_cast<std::size_t>(ties_->list.GetCount()));
-        for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next) {
-            ties_->many->nodes.emplace(HolderOf(node), node);
-            Sort(*ties_->many, HolderOf(node));
+    if (holding_.IsEmpty()) {
+        holding_.SetSole(holder);
+    } else {
+        Ties& ties = MakeTies();
+        if (!ties.list.AddTail(holder))
+            return false;
+        if (ties.many) {
+            ties.many->nodes.emplace(holder, ties.list.GetTailNode());
+            Sort(*ties.many, holder);
+        } else if (ties.list.GetCount() >= kHolderTableFrom) {
+            ties.many = std::make_unique<ManyHolders>();
+            ties.many->nodes.reserve(static_cast<std::size_t>(ties.list.GetCount()));
+            for (CListNode* node = ties.list.GetHeadNode(); node; node = node->next) {
+                ties.many->nodes.emplace(HolderOf(node), node);
+                Sort(*ties.many, HolderOf(node));
+            }
         }
     }
-    if (!holder->held_.Contains(this))
-        holder->held_.AddTail(this);
+    if (!holder->Holds(this))
+        holder->held_.push_back(this);
     return true;
 }
 
@@ -123,6 +165,12 @@ void Possession::Sort(ManyHolders& many, Possessor* holder)
 
 bool Possession::RemoveHolder(Possessor* holder)
 {
+    if (Possessor* sole = holding_.Sole()) {
+        if (sole != holder)
+            return false;
+        holding_.SetSole(nullptr);
+        return true;
+    }
     CListNode* node = FindHolderNode(holder);
     if (!node)
         return false;
@@ -132,11 +180,12 @@ bool Possession::RemoveHolder(Possessor* holder)
 
 void Possession::RemoveHolderNode(CListNode* node)
 {
+    Ties& ties = *holding_.Block();
     // A holder may let go while the holders are being told: walks in progress skip the node.
-    for (HolderWalk* walk = ties_->walks; walk; walk = walk->outer)
+    for (HolderWalk* walk = ties.walks; walk; walk = walk->outer)
         if (walk->next == node)
             walk->next = node->next;
-    if (ManyHolders* many = ties_->many.get()) {
+    if (ManyHolders* many = ties.many.get()) {
         Possessor* holder = HolderOf(node);
         many->nodes.erase(holder);
         if (auto it = std::find(many->listeners.begin(), many->listeners.end(), holder); it != many->listeners.end()) {
@@ -148,8 +197,8 @@ void Possession::RemoveHolderNode(CListNode* node)
             }
         }
     }
-    ties_->list.SetCurrentNode(node);
-    ties_->list.RemoveCurrent(kListKeep);
+    ties.list.SetCurrentNode(node);
+    ties.list.RemoveCurrent(kListKeep);
 }
 
 bool Possession::ReleaseBy(Possessor* holder)
@@ -161,7 +210,7 @@ bool Possession::ReleaseBy(Possessor* holder)
     if (referenceCount_ == 0)
         return false;
     if (holder)
-        holder->held_.RemovePayload(this);
+        holder->ForgetHeld(this);
     if (!RemoveHolder(holder))
         return false;
     --referenceCount_;
@@ -181,12 +230,10 @@ bool Possession::Validate(bool& remove, CStringList& report)
 
 void Possession::Abandon()
 {
-    while (CListNode* node = ties_ ? ties_->list.GetHeadNode() : nullptr) {
-        Possessor* holder = HolderOf(node);
-        RemoveHolderNode(node);
+    Possessor* holder = nullptr;
+    while (TakeFirstHolder(holder))
         if (holder)
             holder->DropAll();
-    }
     if (owner_) {
         owner_->OnAbandoned();
         owner_ = nullptr;
@@ -235,18 +282,12 @@ bool Possession::NotifyHolders(PossessionNotice& notice, Possessor* except, bool
     }
     if (notice.kind == kNoticeGoingAway) {
         // Holders let go while being told: tell them from a copy of the list.
-        std::vector<Possessor*> told;
-        if (ties_) {
-            told.reserve(static_cast<std::size_t>(ties_->list.GetCount()));
-            for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
-                told.push_back(HolderOf(node));
-        }
-        for (Possessor* holder : told)
+        for (Possessor* holder : Holders())
             if (holder)
                 holder->OnNotify(this, notice);
         return true;
     }
-    if (!ties_)
+    if (holding_.IsEmpty())
         return ok;
     if (ListenersOnly(notice.kind, force))
         return TellListeners(notice, except) && ok;
@@ -255,15 +296,22 @@ bool Possession::NotifyHolders(PossessionNotice& notice, Possessor* except, bool
 
 bool Possession::WalkHolders(PossessionNotice& notice, Possessor* except, bool force, bool skipNarrow)
 {
+    if (Possessor* sole = holding_.Sole()) {
+        // One holder: whoever takes hold while it is told is not told, as in the list's walk.
+        if (sole == except || (skipNarrow && sole->NoticeKindsActedOn()))
+            return true;
+        return sole->OnNotify(this, notice);
+    }
     bool ok = true;
     // The holder block lives as long as the object: the walk may keep pointing into it.
-    HolderWalk walk{ties_->list.GetHeadNode(), ties_->walks};
-    ties_->walks = &walk;
+    Ties& ties = *holding_.Block();
+    HolderWalk walk{ties.list.GetHeadNode(), ties.walks};
+    ties.walks = &walk;
     struct Restore {
         Ties& holders;
         HolderWalk* outer;
         ~Restore() { holders.walks = outer; }
-    } restore{*ties_, walk.outer};
+    } restore{ties, walk.outer};
     while (CListNode* node = walk.next) {
         walk.next = node->next;
         Possessor* holder = HolderOf(node);
@@ -280,9 +328,10 @@ bool Possession::WalkHolders(PossessionNotice& notice, Possessor* except, bool f
 bool Possession::ListenersOnly(std::int32_t kind, bool force) const
 {
     // An unforced notice stops at the first refusal, which may be a narrow holder's.
-    if (!force || !ties_ || !ties_->many || (kind >= 0 && kind <= kNoticeRemoved))
+    const Ties* ties = holding_.Block();
+    if (!force || !ties || !ties->many || (kind >= 0 && kind <= kNoticeRemoved))
         return false;
-    const std::vector<std::int32_t>& narrow = ties_->many->narrowKinds;
+    const std::vector<std::int32_t>& narrow = ties->many->narrowKinds;
     return std::find(narrow.begin(), narrow.end(), kind) == narrow.end();
 }
 
@@ -291,15 +340,16 @@ bool Possession::NotifyListeners(PossessionNotice& notice)
     if (ObjectRegistry::IsShuttingDown())
         return true;
     const bool first = NotifyOwner(notice, true, true);
-    if (!ties_)
+    if (holding_.IsEmpty())
         return first;
-    const bool holders = ties_->many ? TellListeners(notice, nullptr) : WalkHolders(notice, nullptr, true, true);
+    const Ties* ties = holding_.Block();
+    const bool holders = ties && ties->many ? TellListeners(notice, nullptr) : WalkHolders(notice, nullptr, true, true);
     return first && holders;
 }
 
 bool Possession::TellListeners(PossessionNotice& notice, Possessor* except)
 {
-    ManyHolders& many = *ties_->many;
+    ManyHolders& many = *holding_.Block()->many;
     ++many.listenerWalks;
     struct Settle {
         ManyHolders& many;

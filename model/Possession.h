@@ -7,6 +7,7 @@
 #include "model/Possessor.h"
 #include "model/TLinkedList.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,18 +67,22 @@ public:
     ObjectRegistry* GetRegistry() const { return registry_; }
     std::int32_t GetReferenceCount() const { return referenceCount_; }
     PossessionOwner* GetOwner() const { return owner_; }
-    LinkGroup* GetLinkGroup() const { return ties_ ? ties_->linkGroup : nullptr; }
+    LinkGroup* GetLinkGroup() const
+    {
+        const Ties* ties = holding_.Block();
+        return ties ? ties->linkGroup : nullptr;
+    }
     /// Sets and clears the pointer only (the link classes keep the group's list themselves).
     void SetLinkGroup(LinkGroup* group)
     {
-        if (group && !ties_)
-            ties_ = std::make_unique<Ties>();
-        if (ties_)
-            ties_->linkGroup = group;
+        if (group)
+            MakeTies().linkGroup = group;
+        else if (Ties* ties = holding_.Block())
+            ties->linkGroup = nullptr;
     }
     void ClearLinkGroup() { SetLinkGroup(nullptr); }
     bool IsUnregistered() const { return unregistered_; }
-    std::int32_t GetHolderCount() const { return ties_ ? ties_->list.GetCount() : 0; }
+    std::int32_t GetHolderCount() const;
     bool IsHeldBy(const Possessor* holder) const;
     /// The holders in the order they took hold.
     std::vector<Possessor*> Holders() const;
@@ -86,8 +91,10 @@ public:
     template <class Test>
     bool AnyHolder(Test test) const
     {
-        if (ties_)
-            for (CListNode* node = ties_->list.GetHeadNode(); node; node = node->next)
+        if (const Possessor* sole = holding_.Sole())
+            return test(*sole);
+        if (const Ties* ties = holding_.Block())
+            for (CListNode* node = ties->list.GetHeadNode(); node; node = node->next)
                 if (const Possessor* holder = HolderOf(node); holder && test(*holder))
                     return true;
         return false;
@@ -129,18 +136,49 @@ private:
         std::int32_t listenerWalks = 0;
         bool listenerHoles = false;
     };
-    /// The holders, the walks over them and the link group, made with the first holder or
-    /// group: most values of a large design are never held nor linked, and a list is six words.
+    /// The holders, the walks over them and the link group, made with the second holder or the
+    /// group: most values of a large design are never held nor linked, most held ones have one
+    /// holder (the switchable value selecting among them), and the block is nine words.
     struct Ties {
         HolderList list;
         HolderWalk* walks = nullptr;
         LinkGroup* linkGroup = nullptr;
         std::unique_ptr<ManyHolders> many;
     };
+    /// Who holds the object in one word: no one, a sole holder kept in place, or the ties. A
+    /// holder is at least word-aligned, so its lowest address bit tells the two apart. The
+    /// block, once made, stays until the object goes: a walk of the holders may point into it.
+    class Holding {
+    public:
+        Holding() = default;
+        Holding(const Holding&) = delete;
+        Holding& operator=(const Holding&) = delete;
+        ~Holding() { delete Block(); }
+
+        bool IsEmpty() const { return bits_ == 0; }
+        Possessor* Sole() const { return (bits_ & kSoleBit) ? reinterpret_cast<Possessor*>(bits_ & ~kSoleBit) : nullptr; }
+        Ties* Block() const { return (bits_ & kSoleBit) ? nullptr : reinterpret_cast<Ties*>(bits_); }
+        void SetSole(Possessor* holder)
+        {
+            static_assert(alignof(Possessor) > 1, "the lowest bit of a holder's address must be free");
+            bits_ = holder ? reinterpret_cast<std::uintptr_t>(holder) | kSoleBit : 0;
+        }
+        /// Only over a sole holder or no one: the holder must be in the block's list already.
+        void SetBlock(Ties* ties) { bits_ = reinterpret_cast<std::uintptr_t>(ties); }
+
+    private:
+        static constexpr std::uintptr_t kSoleBit = 1;
+        std::uintptr_t bits_ = 0;
+    };
     /// Holders an object has before it keeps their nodes in a table: below it a walk of the
     /// list is as quick and costs no memory.
     static constexpr std::int32_t kHolderTableFrom = 16;
 
+    /// The ties, made with a sole holder moved into their list.
+    Ties& MakeTies();
+    /// Takes the holder that took hold first off the object (not off its held list); false when
+    /// none holds it.
+    bool TakeFirstHolder(Possessor*& holder);
     bool NotifyLinkGroupAndSelf(PossessionNotice& notice, bool force, bool viaLinks);
     /// Adds `holder` to the holder list and this object to its held list; false when it was
     /// there already or is this object itself.
@@ -164,7 +202,7 @@ private:
     // possessions.
     std::int32_t referenceCount_ = 0;
     ObjectRegistry* registry_ = nullptr;
-    std::unique_ptr<Ties> ties_;
+    Holding holding_;
     PossessionOwner* owner_ = nullptr;
     bool unregistered_ = true;
 };

@@ -3,6 +3,8 @@
 #include "model/ObjectRegistry.h"
 #include "model/Possession.h"
 
+#include <algorithm>
+
 namespace korvalin {
 
 Possessor::Possessor(ObjectRegistry* registry) : registry_(registry) {}
@@ -22,15 +24,34 @@ Possessor::~Possessor()
     }
 }
 
+bool Possessor::Holds(const Possession* possession) const
+{
+    return std::find(held_.begin(), held_.end(), possession) != held_.end();
+}
+
+Possession* Possessor::TakeFirstHeld()
+{
+    if (held_.empty())
+        return nullptr;
+    Possession* first = held_.front();
+    held_.erase(held_.begin());
+    return first;
+}
+
+bool Possessor::ForgetHeld(const Possession* possession)
+{
+    const auto found = std::find(held_.begin(), held_.end(), possession);
+    if (found == held_.end())
+        return false;
+    held_.erase(found);
+    return true;
+}
+
 void Possessor::DropAll()
 {
-    while (held_.GetCount() > 0) {
-        held_.First();
-        Possession* possession = held_.GetCurrent();
-        held_.RemoveCurrent(kListKeep);
-        if (possession)
+    while (!held_.empty())
+        if (Possession* possession = TakeFirstHeld())
             possession->ReleaseBy(this);
-    }
 }
 
 bool Possessor::OnNotify(Possession* possession, PossessionNotice& notice)
@@ -58,12 +79,8 @@ void Possessor::ReleaseAllThroughRegistry()
         DropAll();
         return;
     }
-    while (held_.GetCount() > 0) {
-        held_.First();
-        Possession* possession = held_.GetCurrent();
-        held_.RemoveCurrent(kListKeep);
-        registry_->Release(possession, this);
-    }
+    while (!held_.empty())
+        registry_->Release(TakeFirstHeld(), this);
 }
 
 }  // namespace korvalin

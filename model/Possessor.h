@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace korvalin {
 
@@ -43,14 +44,22 @@ public:
     void ReleaseAllThroughRegistry();
 
     ObjectRegistry* GetRegistry() const { return registry_; }
-    std::int32_t GetHeldCount() const { return held_.GetCount(); }
-    bool Holds(Possession* possession) { return held_.Contains(possession); }
+    std::int32_t GetHeldCount() const { return static_cast<std::int32_t>(held_.size()); }
+    bool Holds(const Possession* possession) const;
 
 private:
     friend class Possession;
 
+    /// Takes the object held longest out of the held list; null when nothing is held.
+    Possession* TakeFirstHeld();
+    /// Takes `possession` out of the held list; false when it was not there.
+    bool ForgetHeld(const Possession* possession);
+
     ObjectRegistry* registry_;
-    TDirectLinkedList<Possession> held_;
+    /// What this holder holds, in the order it took hold. A vector rather than a linked list:
+    /// a show-size design has a hundred thousand holds, mostly a switchable value's few targets,
+    /// and a node each cost four words and the allocator's header.
+    std::vector<Possession*> held_;
 };
 
 }  // namespace korvalin

@@ -64,6 +64,24 @@ bool HoldsTarget(const SwitchTargetHolder& holder, const Identity& identity)
     return holder.targets.Contains(identity);
 }
 
+/// Whether a notice to `value` reaches no one but the value and the network owning it, which
+/// sends nothing for a selection nor for a switchable value's change: a switchable value just
+/// made re-announces each target selected to no holder and no link group.
+bool HearsNothing(const CCOMManagedAES24Link& value, const PossessionOwner& network)
+{
+    return value.GetOwner() == &network && value.GetHolderCount() == 0 && !value.GetLinkGroup();
+}
+
+/// Whether selecting `member` as a target is heard only by the switchable value about to hold
+/// it: a plain value (a switchable one passes the selection on) that no one holds and no link
+/// group joins. Its own handler and the network do nothing with a selection, and the
+/// switchable value's copy of it is replaced by the next member's.
+bool HearsSelectionAlone(const CCOMManagedAES24Link& member, const PossessionOwner& network)
+{
+    return HearsNothing(member, network) && !member.IsKindOf(kClassIdSwitchableContinuous) &&
+           !member.IsKindOf(kClassIdSwitchableDiscrete);
+}
+
 std::string& ResourceFolder()
 {
     static std::string folder;
@@ -606,17 +624,21 @@ void CDEVInfo::CreateGroupValues(const MethodGroupRecord& group, bool deviceFlag
         const bool lacking = !fresh && targets != nullptr && static_cast<int>(targets->targets.size()) < members;
         if (fresh && targets != nullptr)
             targets->targets.Reserve(static_cast<std::size_t>(members));
+        // Only the last member's selection is heard where no one else hears the others'.
+        const bool unheard = fresh && targets != nullptr && HearsNothing(*wrapper, *this);
         for (int k = 0; k < members; ++k) {
             if (!takePair(pair))
-                return;
+                break;
             CCOMManagedAES24Link* member =
                 CreateMemberValue(pair->MethodCode, pair->NameId, continuous, deviceFlag, device, object);
             listing.Append(member);
             if (targets == nullptr || member == nullptr || !(fresh || lacking))
                 continue;
             if (fresh || !HoldsTarget(*targets, member->GetIdentity()))
-                targets->AddTarget(member->GetIdentity());
+                targets->AddTarget(member->GetIdentity(), unheard && HearsSelectionAlone(*member, *this));
         }
+        if (targets != nullptr)
+            targets->SelectHeldBack();
     };
     for (int i = 0; i < layout.continuousGroups; ++i)
         makeGroup(true);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace korvalin {
 
@@ -23,14 +24,32 @@ bool IsOwnKind(std::int32_t kind)
 
 SwitchTargetHolder::~SwitchTargetHolder() = default;
 
-void SwitchTargetHolder::AddTarget(const Identity& identity)
+void SwitchTargetHolder::Select(Possession& found)
 {
+    PossessionNotice select(kNoticeMakeTarget);
+    found.Notify(select, nullptr, true);
+}
+
+void SwitchTargetHolder::AddTarget(const Identity& identity, bool holdBack)
+{
+    // A target told in its turn follows the waiting one's selection, as it always did.
+    if (!holdBack)
+        SelectHeldBack();
     targets.Add(identity);
     ObjectRegistry* registry = GetRegistry();
-    if (Possession* found = registry ? registry->Lookup(identity, this) : nullptr) {
-        PossessionNotice select(kNoticeMakeTarget);
-        found->Notify(select, nullptr, true);
-    }
+    Possession* found = registry ? registry->Lookup(identity, this) : nullptr;
+    if (!found)
+        return;
+    // A waiting selection replaced before anyone heard it would only have been undone.
+    heldBack_ = holdBack ? found : nullptr;
+    if (!holdBack)
+        Select(*found);
+}
+
+void SwitchTargetHolder::SelectHeldBack()
+{
+    if (Possession* waiting = std::exchange(heldBack_, nullptr))
+        Select(*waiting);
 }
 
 void SwitchTargetHolder::RebindTargets()
@@ -41,10 +60,8 @@ void SwitchTargetHolder::RebindTargets()
     Possession* last = nullptr;
     for (const Identity& identity : targets)
         last = registry->Lookup(identity, this);
-    if (last) {
-        PossessionNotice select(kNoticeMakeTarget);
-        last->Notify(select, nullptr, true);
-    }
+    if (last)
+        Select(*last);
 }
 
 void SwitchTargetHolder::SerializeTargets(platform::Archive& archive)
@@ -86,6 +103,8 @@ bool SwitchTargetHolder::OnNotify(Possession* possession, PossessionNotice& noti
         return true;
     case kNoticeGoingAway:
     case kNoticeRemoved:
+        if (possession == heldBack_)
+            heldBack_ = nullptr;
         // A target that goes away is no longer selected; the switchable value lives on.
         if (possession == target) {
             target = nullptr;

@@ -28,7 +28,12 @@ public:
     /// Selection (512), deselection (513) and the changes of the selected target.
     bool OnNotify(Possession* possession, PossessionNotice& notice) override;
     /// Appends the identity, takes a reference and selects the target when it is registered.
-    void AddTarget(const Identity& identity);
+    /// With `holdBack` the selection waits for the next target added or for SelectHeldBack; a
+    /// waiting one that a later target replaces is never told, for a caller that knows nothing
+    /// but this holder hears the selection (a switchable value just made takes its members).
+    void AddTarget(const Identity& identity, bool holdBack = false);
+    /// Selects the target whose selection waits, if one does.
+    void SelectHeldBack();
     /// Takes a reference to every target again after loading and selects the last one.
     void RebindTargets();
     /// Lets a change reach the switchable value's own holders without going back to the target.
@@ -49,7 +54,11 @@ public:
     IdentityList targets;
 
 private:
+    static void Select(Possession& found);
+
     Client& client_;
+    /// The target added last with its selection held back, until it is selected or replaced.
+    Possession* heldBack_ = nullptr;
 };
 
 /// @brief A discrete value that stands for whichever of its targets is selected; it shows the

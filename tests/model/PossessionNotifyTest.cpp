@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace korvalin {
 namespace {
@@ -183,6 +185,105 @@ TEST_F(PossessionNotifyTest, HoldersLettingGoDuringAValueNoticeKeepTheWalkValid)
     EXPECT_EQ(log.events, (Events{"V self 6", "O 6", "H1 6", "H2 6", "S 6", "V released", "K 6", "V released", "L 6"}));
     EXPECT_EQ(value->GetHolderCount(), 4);
     EXPECT_EQ(value->GetReferenceCount(), 4);
+}
+
+/// A holder that makes another take hold of the object while it is told.
+class HoldingHolder : public LoggedHolder {
+public:
+    using test::LoggedReceiver<Possessor>::LoggedReceiver;
+    bool OnNotify(Possession* p, PossessionNotice& notice) override
+    {
+        LoggedHolder::OnNotify(p, notice);
+        if (newcomer && notice.kind == kNoticeValueChanged)
+            GetRegistry()->Register(p, std::exchange(newcomer, nullptr));
+        return true;
+    }
+    Possessor* newcomer = nullptr;
+};
+
+TEST_F(PossessionNotifyTest, AnObjectsFirstHolderIsToldAsAnyAndKeepsItsPlaceWhenOthersComeAndGo)
+{
+    auto* w = static_cast<LoggedValue*>(registry.RegisterOwned(new LoggedValue(&log, "W", 2), &owner));
+    w->acceptValues = true;
+    LettingGoHolder first(&registry, &log, "F");  // lets go of itself when told kind 6
+    first.kind = kNoticeValueChanged;
+    HoldingHolder second(&registry, &log, "S");
+    LoggedHolder third(&registry, &log, "T");
+    LoggedHolder fourth(&registry, &log, "U");
+    PossessionNotice changed(kNoticeValueChanged);
+    PossessionNotice created(kNoticeDeviceCreated);
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        Events told;
+        std::int32_t holders;
+    } steps[] = {
+        {"one holder", [&] { registry.Register(w, &first); w->Notify(created, nullptr, true); },
+         {"W self 64", "O 64", "F 64"}, 1},
+        {"the holder passed over", [&] { w->Notify(created, &first, true); }, {"W self 64", "O 64"}, 1},
+        {"a refusal stops an unforced notice", [&] { w->refuse = {64}; w->Notify(created, nullptr, false); w->refuse.clear(); },
+         {"W self 64"}, 1},
+        {"the one holder lets go while told", [&] { w->Notify(changed, nullptr, true); }, {"W self 6", "O 6", "F 6", "W released"}, 0},
+        {"a holder taking hold while the one holder is told hears the next notice",
+         [&] {
+             second.newcomer = &third;
+             registry.Register(w, &second);
+             w->Notify(changed, nullptr, true);
+             w->Notify(created, nullptr, true);
+         },
+         {"W self 6", "O 6", "S 6", "W self 64", "O 64", "S 64", "T 64"}, 2},
+        {"the first holder stays first after the second lets go and another comes",
+         [&] {
+             registry.Release(w, &third);
+             registry.Register(w, &fourth);
+             w->Notify(created, nullptr, true);
+         },
+         {"W released", "W self 64", "O 64", "S 64", "U 64"}, 2},
+    };
+    for (const auto& step : steps) {
+        log.Clear();
+        step.act();
+        EXPECT_EQ(log.events, step.told) << step.step;
+        EXPECT_EQ(w->GetHolderCount(), step.holders) << step.step;
+        EXPECT_EQ(w->GetReferenceCount(), step.holders) << step.step;
+    }
+    EXPECT_EQ(first.GetHeldCount(), 0);
+    EXPECT_EQ(third.GetHeldCount(), 0);
+
+    // A link group joining an object with one holder keeps the holder; the object going tells
+    // both holders in the order they took hold, and neither keeps pointing at it.
+    auto* v = static_cast<LoggedValue*>(registry.RegisterOwned(new LoggedValue(&log, "X", 3), &owner));
+    registry.Register(v, &third);
+    auto* group = new LinkGroup;  // deleted when its last member leaves
+    group->Add(v);
+    v->SetLinkGroup(group);
+    registry.Register(v, &fourth);
+    EXPECT_EQ(v->Holders(), (std::vector<Possessor*>{&third, &fourth}));
+    log.Clear();
+    registry.RemoveOwned(v, &owner);
+    EXPECT_EQ(log.events, (Events{"X self 1", "T 1", "U 1", "X self 3", "O 3", "T 3", "U 3", "X deleted"}));
+    EXPECT_EQ(third.GetHeldCount(), 0);
+    EXPECT_EQ(fourth.GetHeldCount(), 1);
+}
+
+TEST_F(PossessionNotifyTest, AHolderLetsGoOfWhatItHoldsInTheOrderItTookHold)
+{
+    LoggedHolder holder(&registry, &log, "H");
+    std::vector<LoggedValue*> held;
+    for (std::uint32_t n : {5u, 6u, 7u}) {
+        held.push_back(static_cast<LoggedValue*>(registry.RegisterOwned(new LoggedValue(&log, "V" + std::to_string(n), n), &owner)));
+        registry.Register(held.back(), &holder);
+    }
+    registry.Register(held[1], &holder);  // a second hold of one object counts once
+    EXPECT_EQ(holder.GetHeldCount(), 3);
+    EXPECT_TRUE(holder.Holds(held[2]));
+    log.Clear();
+    holder.ReleaseAll();
+    EXPECT_EQ(log.events, (Events{"V5 released", "V6 released", "V7 released"}));
+    EXPECT_EQ(holder.GetHeldCount(), 0);
+    EXPECT_FALSE(holder.Holds(held[2]));
+    for (LoggedValue* v : held)
+        EXPECT_EQ(v->GetHolderCount(), 0);
 }
 
 /// A holder that acts on value notices (kind 6) alone.

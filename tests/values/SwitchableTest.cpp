@@ -68,6 +68,50 @@ TEST_F(SwitchableTest, AContinuousSwitchableShowsAndMovesTheSelectedBand)
     control.ReleaseAll();
 }
 
+TEST_F(SwitchableTest, ATargetsHeldBackSelectionIsToldOnlyWhenNoLaterTargetReplacesIt)
+{
+    FakeObject* eq = AddObject(310, 1024);
+    std::vector<CCOMManagedContinuous*> gains;
+    std::vector<std::unique_ptr<RecordingHolder>> heard;
+    for (std::int32_t code : {2, 6, 10, 14, 18}) {
+        gains.push_back(MakeValue<CCOMManagedContinuous>(eq, code));
+        gains.back()->law.SetValue(-static_cast<double>(code));
+        heard.push_back(std::make_unique<RecordingHolder>(&registry));
+        registry.Lookup(*gains.back(), heard.back().get());
+    }
+    auto* fader = MakeSwitchable<CCOMSwitchableContinuous>(5000);
+    RecordingHolder control(&registry);
+    registry.Lookup(*fader, &control);
+    auto told = [&](std::size_t i) { return std::count(heard[i]->kinds.begin(), heard[i]->kinds.end(), kNoticeMakeTarget); };
+
+    fader->holder.AddTarget(*gains[0], true);
+    fader->holder.AddTarget(*gains[1], true);  // replaces the first before anyone heard it
+    EXPECT_EQ(fader->holder.target, nullptr);
+    fader->holder.AddTarget(*gains[2]);  // told in its turn, after the one waiting
+    EXPECT_EQ(fader->holder.target, gains[2]);
+    EXPECT_EQ(fader->law.GetValue(), -10.0);
+    fader->holder.AddTarget(*gains[3], true);
+    EXPECT_EQ(fader->holder.target, gains[2]);
+    fader->holder.SelectHeldBack();
+    fader->holder.SelectHeldBack();  // nothing waits any more
+    EXPECT_EQ(fader->holder.target, gains[3]);
+    EXPECT_EQ(fader->law.GetValue(), -14.0);
+    EXPECT_EQ((std::vector<long>{told(0), told(1), told(2), told(3)}), (std::vector<long>{0, 1, 1, 1}));
+    EXPECT_EQ(control.kinds, (std::vector<std::int32_t>(3, kNoticeValueChanged)));
+
+    // A waiting target that goes away is not selected afterwards.
+    fader->holder.AddTarget(*gains[4], true);
+    heard[4]->ReleaseAll();
+    registry.RemoveOwned(gains[4], &network->owner);
+    std::erase(network->values, gains[4]);
+    fader->holder.SelectHeldBack();
+    EXPECT_EQ(fader->holder.target, gains[3]);
+    EXPECT_EQ(fader->holder.targets.size(), 5u);
+    for (auto& holder : heard)
+        holder->ReleaseAll();
+    control.ReleaseAll();
+}
+
 TEST_F(SwitchableTest, ADiscreteSwitchableKeepsReadableFlagsWhenItsTargetMakesNewOnes)
 {
     FakeObject* eq = AddObject(310, 1024);
