@@ -106,9 +106,23 @@ bool ApplyLoaderKey(LoaderBehaviour& behaviour, const std::string& key, const st
 }
 
 LoaderResponder::LoaderResponder(LoaderBehaviour behaviour, std::uint16_t typeCode, std::array<std::uint8_t, 8> serial)
-    : behaviour_(std::move(behaviour)), unitType_(behaviour_.unitType ? behaviour_.unitType : typeCode), serial_(serial),
-      flash_(kFlashBytes, 0)
+    : behaviour_(std::move(behaviour)), unitType_(behaviour_.unitType ? behaviour_.unitType : typeCode), serial_(serial)
 {
+}
+
+std::span<const std::uint8_t> LoaderResponder::Flash() const
+{
+    if (!flash_.empty())
+        return flash_;
+    static const std::vector<std::uint8_t> untouched(kFlashBytes, 0);
+    return untouched;
+}
+
+std::vector<std::uint8_t>& LoaderResponder::Written()
+{
+    if (flash_.empty())
+        flash_.assign(kFlashBytes, 0);
+    return flash_;
 }
 
 bool LoaderResponder::SectorErased(int sector) const
@@ -181,7 +195,8 @@ void LoaderResponder::EraseSector(int sector)
     if (sector < 0 || sector >= static_cast<int>(erased_.size()))
         return;
     std::uint32_t low = sector == 0 ? 0 : FlashSectorUpperBound(sector - 1);
-    std::fill(flash_.begin() + low, flash_.begin() + FlashSectorUpperBound(sector), std::uint8_t{0xFF});
+    std::vector<std::uint8_t>& flash = Written();
+    std::fill(flash.begin() + low, flash.begin() + FlashSectorUpperBound(sector), std::uint8_t{0xFF});
     erased_[static_cast<std::size_t>(sector)] = true;
 }
 
@@ -212,7 +227,7 @@ std::uint8_t LoaderResponder::ProgramRecord(std::span<const std::uint8_t> record
             continue;  // beyond the flash: nothing to program
         if (!SectorErased(FlashSectorOf(address)))
             ++unerasedWrites_;
-        flash_[address] &= record[i];
+        Written()[address] &= record[i];
     }
     return 0;
 }
@@ -222,7 +237,8 @@ void LoaderResponder::WriteImage() const
     if (behaviour_.imagePath.empty())
         return;
     std::ofstream out(behaviour_.imagePath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
+    const std::span<const std::uint8_t> flash = Flash();
+    out.write(reinterpret_cast<const char*>(flash.data()), static_cast<std::streamsize>(flash.size()));
 }
 
 bool LoaderResponder::OnScriptMessage(std::uint32_t type, const Send& send)

@@ -18,7 +18,9 @@ namespace korvalin::comms {
 ///
 /// Flash holds 1 MiB in 19 sectors; before any erase it holds zeros (old firmware), an erased
 /// sector holds 0xFF, and programming can only clear bits, as real flash does, so data written
-/// into a sector that was not erased comes out wrong.
+/// into a sector that was not erased comes out wrong. The flash takes its memory at its first
+/// erase or write: most simulated devices are never loaded, and a mebibyte filled for each
+/// device was much of what starting comms cost.
 class LoaderResponder {
 public:
     static constexpr std::uint32_t kFlashBytes = 0x100000;
@@ -40,7 +42,8 @@ public:
     std::uint8_t ProgramRecord(std::span<const std::uint8_t> record);
 
     const LoaderBehaviour& Behaviour() const { return behaviour_; }
-    const std::vector<std::uint8_t>& Flash() const { return flash_; }
+    /// The whole flash, zeros throughout while nothing was erased or written.
+    std::span<const std::uint8_t> Flash() const;
     bool SectorErased(int sector) const;
     /// Data bytes programmed into sectors that had not been erased.
     std::uint32_t UnerasedWrites() const { return unerasedWrites_; }
@@ -49,11 +52,13 @@ private:
     void Acknowledge(std::uint8_t code, const Send& send) const;
     void Reply(const std::vector<std::uint8_t>& frame, const Send& send) const;
     void WriteImage() const;
+    /// The flash's bytes, made (zeros) at the first call.
+    std::vector<std::uint8_t>& Written();
 
     LoaderBehaviour behaviour_;
     std::uint16_t unitType_;
     std::array<std::uint8_t, 8> serial_;
-    std::vector<std::uint8_t> flash_;
+    std::vector<std::uint8_t> flash_;  ///< empty until the first erase or write
     std::array<bool, 19> erased_{};
     std::uint32_t packets_ = 0;
     std::uint32_t unerasedWrites_ = 0;

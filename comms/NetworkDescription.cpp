@@ -2,6 +2,7 @@
 
 #include "platform/ProgramPath.h"
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -184,17 +185,22 @@ bool NetworkDescription::LoadFile(const std::string& path, NetworkDescription& o
         error = "cannot read network description " + path;
         return false;
     }
-    std::string text(static_cast<std::size_t>(kMaxDescriptionBytes) + 1, '\0');
-    file.read(text.data(), kMaxDescriptionBytes + 1);
+    // Read as it comes rather than into a buffer of the largest size: every start of comms
+    // reads one, and filling a mebibyte first cost more than the rest of the reading.
+    std::string text;
+    std::array<char, 4096> chunk;
+    while (file) {
+        file.read(chunk.data(), chunk.size());
+        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+        if (text.size() > static_cast<std::size_t>(kMaxDescriptionBytes)) {
+            error = "network description " + path + " is longer than 1 MB";
+            return false;
+        }
+    }
     if (file.bad()) {
         error = "cannot read network description " + path;
         return false;
     }
-    if (file.gcount() > kMaxDescriptionBytes) {
-        error = "network description " + path + " is longer than 1 MB";
-        return false;
-    }
-    text.resize(static_cast<std::size_t>(file.gcount()));
     return Parse(text, out, error);
 }
 

@@ -19,7 +19,7 @@ namespace korvalin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const std::size_t kImageBytes = bench::SmokeSize<std::size_t>(256 * 1024, 8 * 1024);
+const std::size_t kImageBytes = bench::SmokeSize<std::size_t>(256 * 1024, 1024);
 constexpr std::uint32_t kBase = 0x20000;
 
 /// The session with its host operations timed.

@@ -62,7 +62,23 @@ TEST(CommsByHand, ExplainsHowItIsStartedAndChecksDescriptions)
     const std::string unknown = TempFile("unknown.txt", "[device]\ntype = 1234\nname = A\nid = 4B56000000000001\n");
     EXPECT_EQ(RunComms("--check '" + unknown + "'").status, 1);
     EXPECT_EQ(RunComms("--check").status, 2);
+
+    // A description longer than one read is read whole; one longer than 1 MB is refused.
+    std::string many;
+    for (int i = 1; i <= 100; ++i) {
+        char id[17];
+        std::snprintf(id, sizeof id, "4B560000000000%02X", i);
+        many += "[device]\ntype = 4780\nname = D" + std::to_string(i) + "\nid = " + id + "\n";
+    }
+    const std::string longer = TempFile("long.txt", many);
+    Outcome read = RunComms("--check '" + longer + "'");
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_NE(read.output.find("100 devices"), std::string::npos) << read.output;
+    const std::string huge = TempFile("huge.txt", many + std::string(1 << 20, '\n'));
+    Outcome tooLong = RunComms("--check '" + huge + "'");
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_NE(tooLong.output.find("longer than 1 MB"), std::string::npos) << tooLong.output;
     EXPECT_EQ(RunComms("--check '/nonexistent/network.txt'").status, 1);
-    for (const std::string& path : {good, bad, unknown})
+    for (const std::string& path : {good, bad, unknown, longer, huge})
         std::remove(path.c_str());
 }
