@@ -118,6 +118,8 @@ std::size_t EndingNumberLength(std::string_view text, std::uint32_t& number)
 
 }  // namespace
 
+static_assert(sizeof(PackedAES24Path) == 12 && alignof(PackedAES24Path) == 4);
+
 PackedAES24Path::PackedAES24Path(const CAES24Path& path)
 {
     Assign(path.NetworkPart(), path.DevicePart(), path.ObjectPart(), {});
@@ -128,21 +130,20 @@ PackedAES24Path::PackedAES24Path(const CAES24Path& owner, std::string_view name)
     Assign(owner.NetworkPart(), owner.DevicePart(), owner.ObjectPart(), name);
 }
 
-PackedAES24Path::PackedAES24Path(const PackedAES24Path& other)
-    : block_(other.block_), number_(other.number_), hasNumber_(other.hasNumber_)
+PackedAES24Path::PackedAES24Path(const PackedAES24Path& other) : number_(other.number_)
 {
-    if (block_)
-        block_->uses.fetch_add(1, std::memory_order_relaxed);
+    Set(other.GetBlock(), other.HasNumber());
+    if (Block* block = GetBlock())
+        block->uses.fetch_add(1, std::memory_order_relaxed);
 }
 
 PackedAES24Path& PackedAES24Path::operator=(const PackedAES24Path& other)
 {
-    if (other.block_)
-        other.block_->uses.fetch_add(1, std::memory_order_relaxed);
-    Release(block_);
-    block_ = other.block_;
+    if (Block* block = other.GetBlock())
+        block->uses.fetch_add(1, std::memory_order_relaxed);
+    Release(GetBlock());
+    Set(other.GetBlock(), other.HasNumber());
     number_ = other.number_;
-    hasNumber_ = other.hasNumber_;
     return *this;
 }
 
@@ -161,7 +162,7 @@ void PackedAES24Path::Assign(std::string_view network, std::string_view device, 
     if (ReadNumber(ending, number)) {
         AssignBlock(network, device, object);
         number_ = number;
-        hasNumber_ = true;
+        Set(GetBlock(), true);
         return;
     }
     thread_local std::string joined;
@@ -173,7 +174,7 @@ void PackedAES24Path::Assign(std::string_view network, std::string_view device, 
     const std::size_t digits = EndingNumberLength(object, number);
     AssignBlock(network, device, object.substr(0, object.size() - digits));
     number_ = digits > 0 ? number : 0;
-    hasNumber_ = digits > 0;
+    Set(GetBlock(), digits > 0);
 }
 
 void PackedAES24Path::AssignBlock(std::string_view network, std::string_view device, std::string_view object)
@@ -187,9 +188,9 @@ void PackedAES24Path::AssignBlock(std::string_view network, std::string_view dev
     thread_local PackedAES24Path last;
     if (size == 0) {
         // No block.
-    } else if (last.block_ && last.GetPart(kNetwork) == network && last.GetPart(kDevice) == device &&
+    } else if (last.GetBlock() && last.GetPart(kNetwork) == network && last.GetPart(kDevice) == device &&
                last.GetPart(kObject) == object) {
-        block = last.block_;
+        block = last.GetBlock();
         block->uses.fetch_add(1, std::memory_order_relaxed);
     } else {
         block = new (::operator new(sizeof(Block) + size)) Block{{1}, {}};
@@ -201,26 +202,27 @@ void PackedAES24Path::AssignBlock(std::string_view network, std::string_view dev
             at += parts[part].size();
         }
         block->uses.fetch_add(1, std::memory_order_relaxed);
-        Release(last.block_);
-        last.block_ = block;
+        Release(last.GetBlock());
+        last.Set(block, false);
     }
-    Release(block_);
-    block_ = block;
+    Release(GetBlock());
+    Set(block, HasNumber());
 }
 
 std::string_view PackedAES24Path::GetPart(Part part) const
 {
-    if (!block_)
+    const Block* block = GetBlock();
+    if (!block)
         return {};
-    const char* at = reinterpret_cast<const char*>(block_ + 1);
+    const char* at = reinterpret_cast<const char*>(block + 1);
     for (int i = 0; i < part; ++i)
-        at += block_->lengths[i];
-    return {at, block_->lengths[part]};
+        at += block->lengths[i];
+    return {at, block->lengths[part]};
 }
 
 std::string_view PackedAES24Path::GetObjectPart() const
 {
-    if (!hasNumber_)
+    if (!HasNumber())
         return GetPart(kObject);
     thread_local std::string text;
     char digits[kMostDigits];

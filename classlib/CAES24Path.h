@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,14 +68,17 @@ public:
     PackedAES24Path(const CAES24Path& owner, std::string_view name);
     PackedAES24Path(const PackedAES24Path& other);
     PackedAES24Path& operator=(const PackedAES24Path& other);
-    ~PackedAES24Path() { Release(block_); }
+    ~PackedAES24Path() { Release(GetBlock()); }
 
     CAES24Path Unpack() const;
     /// The form of CAES24Path: the three parts as design-file counted strings. Reading, a
     /// path whose object part ends with `ending` (the value's name) splits there.
     void Serialize(platform::Archive& ar, std::string_view ending = {});
     /// Whether the two share one block. Only tests call it.
-    bool SharesBlockWith(const PackedAES24Path& other) const { return block_ && block_ == other.block_; }
+    bool SharesBlockWith(const PackedAES24Path& other) const
+    {
+        return GetBlock() && GetBlock() == other.GetBlock();
+    }
 
 private:
     enum Part { kNetwork, kDevice, kObject, kPartCount };
@@ -94,10 +98,31 @@ private:
     std::string_view GetObjectPart() const;
     static void Release(Block* block);
 
-    Block* block_ = nullptr;
-    std::uint32_t number_ = 0;
+    Block* GetBlock() const
+    {
+        std::uintptr_t word = 0;
+        std::memcpy(&word, blockWord_, sizeof word);
+        return reinterpret_cast<Block*>(word & ~kHasNumber);
+    }
     /// Whether the object part ends with `number_` in decimal.
-    bool hasNumber_ = false;
+    bool HasNumber() const
+    {
+        std::uintptr_t word = 0;
+        std::memcpy(&word, blockWord_, sizeof word);
+        return (word & kHasNumber) != 0;
+    }
+    void Set(Block* block, bool hasNumber)
+    {
+        const std::uintptr_t word = reinterpret_cast<std::uintptr_t>(block) | (hasNumber ? kHasNumber : 0);
+        std::memcpy(blockWord_, &word, sizeof word);
+    }
+
+    /// A block is aligned to four at least, so the lowest bit of its address is free.
+    static constexpr std::uintptr_t kHasNumber = 1;
+    // The block's address as two 32-bit words: a path takes twelve bytes aligned to four, and
+    // a value places its small fields right after it (a large design keeps two hundred thousand).
+    std::uint32_t blockWord_[2] = {};
+    std::uint32_t number_ = 0;
 };
 
 }  // namespace korvalin

@@ -2,20 +2,131 @@
 
 #include "model/ArchiveText.h"
 
+#include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace korvalin {
 
-Identity::Identity(std::string name) : name_(std::move(name)), flags_(kNameValid) {}
+namespace {
 
-Identity Identity::WithFields(std::int32_t kind, std::uint32_t flags, std::uint32_t number, std::string name)
+/// The decimal text of `number` in `digits`.
+std::string_view NumberText(std::uint32_t number, char (&digits)[11])
+{
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return {digits, static_cast<std::size_t>(end - digits)};
+}
+
+/// Whether `text` is the decimal text of `number` (no sign, no leading zero): read rather than
+/// written out, since nearly every name an identity takes is asked.
+bool IsTextOf(std::string_view text, std::uint32_t number)
+{
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == '0'))
+        return false;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value == number;
+}
+
+}  // namespace
+
+// A block is the 32-bit length, then the bytes.
+std::uintptr_t Identity::Name::MakeBlock(std::string_view text)
+{
+    const auto size = static_cast<std::uint32_t>(text.size());
+    char* block = new char[sizeof size + size];
+    std::memcpy(block, &size, sizeof size);
+    std::memcpy(block + sizeof size, text.data(), size);
+    return reinterpret_cast<std::uintptr_t>(block);
+}
+
+void Identity::Name::Free()
+{
+    if (IsBlock())
+        delete[] reinterpret_cast<char*>(word_);
+    word_ = 0;
+}
+
+void Identity::Name::Assign(std::string_view text, std::uint32_t number)
+{
+    std::uintptr_t word = 0;
+    if (text.empty()) {
+        word = 0;
+    } else if (IsTextOf(text, number)) {
+        word = kNumberText;
+    } else if (IsBlock() && BlockText().size() == text.size()) {
+        // A name read again and again into one identity (the owners named by each value of a
+        // file) takes no new block.
+        std::memmove(reinterpret_cast<char*>(word_) + sizeof(std::uint32_t), text.data(), text.size());
+        return;
+    } else {
+        word = MakeBlock(text);
+    }
+    Free();
+    word_ = word;
+}
+
+std::string_view Identity::Name::View(std::uint32_t number, char (&digits)[11]) const
+{
+    if (IsNumberText())
+        return NumberText(number, digits);
+    return IsBlock() ? BlockText() : std::string_view();
+}
+
+std::string_view Identity::Name::BlockText() const
+{
+    const char* block = reinterpret_cast<const char*>(word_);
+    std::uint32_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    return {block + sizeof size, size};
+}
+
+void Identity::Name::Keep(std::uint32_t number)
+{
+    char digits[11];
+    if (IsNumberText())
+        word_ = MakeBlock(NumberText(number, digits));
+}
+
+Identity::Identity(std::string_view name) : flags_(kNameValid)
+{
+    name_.Assign(name, number_);
+}
+
+Identity Identity::WithFields(std::int32_t kind, std::uint32_t flags, std::uint32_t number, std::string_view name)
 {
     Identity identity;
     identity.kind_ = kind;
     identity.flags_ = flags;
     identity.number_ = number;
-    identity.name_ = std::move(name);
+    identity.name_.Assign(name, number);
     return identity;
+}
+
+std::string Identity::GetName() const
+{
+    char digits[11];
+    return std::string(name_.View(number_, digits));
+}
+
+bool Identity::NameIs(std::string_view text) const
+{
+    if (name_.IsNumberText())
+        return IsTextOf(text, number_);
+    char digits[11];
+    return name_.View(number_, digits) == text;
+}
+
+bool Identity::SameName(const Identity& other) const
+{
+    if (name_.IsNumberText() && other.name_.IsNumberText())
+        return number_ == other.number_;
+    char digits[11];
+    return other.NameIs(name_.View(number_, digits));
 }
 
 const platform::RuntimeClass& Identity::Class()
@@ -26,11 +137,16 @@ const platform::RuntimeClass& Identity::Class()
 
 void Identity::Serialize(platform::Archive& archive)
 {
-    SerializeCountedString(archive, name_);
     if (archive.IsStoring()) {
+        char digits[11];
+        StoreCountedString(archive, name_.View(number_, digits));
         archive << flags_ << kind_ << number_;
     } else {
+        // One buffer for every name read on the thread: most are taken as the number's text.
+        thread_local std::string name;
+        SerializeCountedString(archive, name);
         archive >> flags_ >> kind_ >> number_;
+        name_.Assign(name, number_);
     }
 }
 
@@ -41,7 +157,7 @@ bool Identity::IsEqual(const Identity& other) const
     if (HasNumber() && other.HasNumber())
         return number_ == other.number_;
     if (HasName() && other.HasName())
-        return name_ == other.name_;
+        return SameName(other);
     return false;
 }
 
@@ -49,38 +165,39 @@ void Identity::SetNumber(std::uint32_t number, bool force)
 {
     if (HasNumber() && !force)
         return;
+    // The name stays as it was, valid or not: it is stored and compared all the same.
+    if (number != number_)
+        name_.Keep(number_);
     flags_ = kNumberValid;
     number_ = number;
+}
+
+void Identity::ChangeName(std::string_view name, std::uint32_t flags, std::uint32_t number)
+{
+    const bool wasNameOnly = IsNameOnly();
+    std::string old = wasNameOnly ? GetName() : std::string();
+    flags_ = flags;
+    number_ = number;
+    name_.Assign(name, number_);
+    if (wasNameOnly && !NameIs(old))
+        OnNameChanged(old);
 }
 
 void Identity::SetName(const std::string& name, bool force)
 {
     if (HasName() && !force)
         return;
-    std::string old = std::exchange(name_, name);
-    const bool wasNameOnly = IsNameOnly();
-    flags_ = kNameValid;
-    if (wasNameOnly && old != name_)
-        OnNameChanged(old);
+    ChangeName(name, kNameValid, number_);
 }
 
 void Identity::SetNameAndNumber(std::uint32_t number, const std::string& name)
 {
-    std::string old = std::exchange(name_, name);
-    const bool wasNameOnly = IsNameOnly();
-    flags_ = kNumberValid | kNameValid;
-    number_ = number;
-    if (wasNameOnly && old != name_)
-        OnNameChanged(old);
+    ChangeName(name, kNumberValid | kNameValid, number);
 }
 
 void Identity::ClearName()
 {
-    std::string old = std::exchange(name_, {});
-    const bool wasNameOnly = IsNameOnly();
-    flags_ = 0;
-    if (wasNameOnly && !old.empty())
-        OnNameChanged(old);
+    ChangeName({}, 0, number_);
 }
 
 }  // namespace korvalin

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvalin {
 
@@ -19,10 +20,10 @@ public:
 
     Identity() = default;
     /// A name-only identity of kind 0.
-    explicit Identity(std::string name);
+    explicit Identity(std::string_view name);
     Identity(const Identity&) = default;
     /// An identity with these fields exactly, as one is read from a file.
-    static Identity WithFields(std::int32_t kind, std::uint32_t flags, std::uint32_t number, std::string name);
+    static Identity WithFields(std::int32_t kind, std::uint32_t flags, std::uint32_t number, std::string_view name);
     Identity& operator=(const Identity&) = default;
     ~Identity() override = default;
 
@@ -35,7 +36,7 @@ public:
     /// copy that must stand for the other exactly.
     bool HasSameFields(const Identity& other) const
     {
-        return kind_ == other.kind_ && flags_ == other.flags_ && number_ == other.number_ && name_ == other.name_;
+        return kind_ == other.kind_ && flags_ == other.flags_ && number_ == other.number_ && SameName(other);
     }
 
     /// Becomes number-only with `number`, unless a number is valid already and force is false.
@@ -49,7 +50,11 @@ public:
     /// This object's identity part alone.
     Identity GetIdentity() const { return *this; }
 
-    const std::string& GetName() const { return name_; }
+    /// The name as a string of its own: most names are only the number's text, which is not
+    /// kept apart.
+    std::string GetName() const;
+    /// Whether the name is `text` byte for byte, without a string made.
+    bool NameIs(std::string_view text) const;
     std::uint32_t GetNumber() const { return number_; }
     std::int32_t GetKind() const { return kind_; }
     void SetKind(std::int32_t kind) { kind_ = kind; }
@@ -64,9 +69,49 @@ protected:
     virtual void OnNameChanged(const std::string& oldName) { (void)oldName; }
 
 private:
+    /// @brief A name in one word: none, the decimal text of the identity's number (what nearly
+    /// every managed value is called: a hundred thousand of them in a large design), or a
+    /// block of its own holding the length and the bytes.
+    class Name {
+    public:
+        Name() = default;
+        Name(const Name& other) : word_(other.IsBlock() ? MakeBlock(other.BlockText()) : other.word_) {}
+        Name& operator=(const Name& other)
+        {
+            if (this != &other) {
+                Name copy(other);
+                std::swap(word_, copy.word_);
+            }
+            return *this;
+        }
+        ~Name() { Free(); }
+
+        /// Takes `text`, kept as the number's text when it is that of `number`.
+        void Assign(std::string_view text, std::uint32_t number);
+        /// The text; `digits` holds the number's text when that is the name.
+        std::string_view View(std::uint32_t number, char (&digits)[11]) const;
+        /// Keeps the text of `number` as a block, before the number changes.
+        void Keep(std::uint32_t number);
+        bool IsNumberText() const { return word_ == kNumberText; }
+
+    private:
+        static constexpr std::uintptr_t kNumberText = 1;
+        bool IsBlock() const { return word_ > kNumberText; }
+        std::string_view BlockText() const;
+        static std::uintptr_t MakeBlock(std::string_view text);
+        void Free();
+
+        std::uintptr_t word_ = 0;
+    };
+
+    bool SameName(const Identity& other) const;
+    /// Changes the name, then tells OnNameChanged when the identity was name-only and the name
+    /// differs from what it was.
+    void ChangeName(std::string_view name, std::uint32_t flags, std::uint32_t number);
+
     // The name first: the three words after it leave four bytes of padding at the end, where
     // a derived class places its first small member (every managed value is an Identity).
-    std::string name_;
+    Name name_;
     std::int32_t kind_ = 0;
     std::uint32_t flags_ = 0;
     std::uint32_t number_ = 0;

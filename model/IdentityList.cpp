@@ -49,7 +49,7 @@ void IdentityList::Add(const Identity& identity)
 {
     Entry entry{identity.GetNumber(), identity.GetKind(), identity.GetFlags(), 0};
     char digits[10];
-    if (identity.GetName() != Decimal(identity.GetNumber(), digits)) {
+    if (!identity.NameIs(Decimal(identity.GetNumber(), digits))) {
         names_.push_back(identity.GetName());
         entry.name = static_cast<std::uint32_t>(names_.size());
     }
@@ -66,7 +66,7 @@ bool IdentityList::Equal(const Entry& entry, const Identity& identity) const
         return entry.number == identity.GetNumber();
     const bool hasName = entry.flags & Identity::kNameValid;
     if (hasName && identity.HasName())
-        return NameOf(entry) == identity.GetName();
+        return identity.NameIs(NameOf(entry));
     return false;
 }
 

@@ -243,10 +243,9 @@ void CDEVInfo::ResolveLoadedOwners()
     auto lookUp = [&](const Identity* pending, LastFound& last) -> Possession* {
         if (!pending || !pending->IsNameOnly() || pending->GetKind() != 0)
             return nullptr;
-        const std::string& name = pending->GetName();
-        if (last.name && *last.name == name)
+        if (last.name && pending->NameIs(*last.name))
             return last.owner;
-        auto it = byName.find(name);
+        auto it = byName.find(pending->GetName());
         if (it == byName.end())
             return nullptr;
         last = {&it->first, it->second};

@@ -429,7 +429,7 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
     if (std::find(explicit_.begin(), explicit_.end(), value) == explicit_.end() &&
         std::find(reported_.begin(), reported_.end(), value) == reported_.end() && IsOutputValue(*value)) {
         // Kept for 2 s from its first report, however many follow.
-        value->subscriptionDeadline = Now() + kSubscriptionMs;
+        deadlines_[value] = Now() + kSubscriptionMs;
         reported_.push_back(value);
     }
     const std::uint8_t width = value->GetValueWidthCode();
@@ -518,7 +518,7 @@ void CDEVNetworkServices::SendUnsubscribe(CCOMManagedAES24Link& value)
 
 void CDEVNetworkServices::SubscribeValue(CCOMManagedAES24Link& value)
 {
-    value.subscriptionDeadline = Now() + kSubscriptionMs;
+    deadlines_[&value] = Now() + kSubscriptionMs;
     if (std::find(explicit_.begin(), explicit_.end(), &value) != explicit_.end())
         return;
     explicit_.push_back(&value);
@@ -532,15 +532,15 @@ void CDEVNetworkServices::ExpireSubscriptions()
     for (std::size_t i = 0; i < explicit_.size();) {
         CCOMManagedAES24Link* value = explicit_[i];
         const std::uint32_t now = Now();
-        if (Before(value->subscriptionDeadline, now + kReminderMs)) {
+        if (Before(deadlines_[value], now + kReminderMs)) {
             // The holders hear of it and ask again. Only the holders: the network itself would
             // send the design's value over the device's.
             PossessionValueNotice remind(kNoticeValueChanged, value->intValue);
             value->NotifyHolders(remind, nullptr, true, false);
         }
         // A holder that asked again while reminded has renewed the deadline.
-        if (i < explicit_.size() && explicit_[i] == value && Before(value->subscriptionDeadline, Now())) {
-            explicit_.erase(explicit_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < explicit_.size() && explicit_[i] == value && Before(deadlines_[value], Now())) {
+            Drop(explicit_, i);
             if (online)
                 SendUnsubscribe(*value);
             i = 0;
@@ -550,8 +550,8 @@ void CDEVNetworkServices::ExpireSubscriptions()
     }
     for (std::size_t i = 0; i < reported_.size();) {
         CCOMManagedAES24Link* value = reported_[i];
-        if (Before(value->subscriptionDeadline, Now())) {
-            reported_.erase(reported_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (Before(deadlines_[value], Now())) {
+            Drop(reported_, i);
             if (online)
                 SendUnsubscribe(*value);
             i = 0;
@@ -598,10 +598,20 @@ void CDEVNetworkServices::SendWholeDevice(const CDEVDeviceInstance& device, std:
     Route(device.BaseHandle, type, payload);
 }
 
+void CDEVNetworkServices::Drop(std::vector<CCOMManagedAES24Link*>& list, std::size_t i)
+{
+    CCOMManagedAES24Link* value = list[i];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    if (std::find(explicit_.begin(), explicit_.end(), value) == explicit_.end() &&
+        std::find(reported_.begin(), reported_.end(), value) == reported_.end())
+        deadlines_.erase(value);
+}
+
 void CDEVNetworkServices::ForgetValue(const CCOMManagedAES24Link& value)
 {
     std::erase(explicit_, &value);
     std::erase(reported_, &value);
+    deadlines_.erase(&value);
 }
 
 // ---------------------------------------------------------------- waits

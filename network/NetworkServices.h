@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -320,6 +321,11 @@ private:
     std::vector<FoundDeviceRecord> found_;
     std::vector<CCOMManagedAES24Link*> explicit_;
     std::vector<CCOMManagedAES24Link*> reported_;
+    /// When each value on either list is let go, unless asked for again: kept here rather than
+    /// with every value, since few of a design's values are ever on a list.
+    std::unordered_map<const CCOMManagedAES24Link*, std::uint32_t> deadlines_;
+    /// Takes the value off a list, and its deadline with it once it is on neither.
+    void Drop(std::vector<CCOMManagedAES24Link*>& list, std::size_t i);
     /// Runs `search` from an empty found-device list with the searching flag set, then sends
     /// the clock.
     void Search(const std::function<void()>& search);

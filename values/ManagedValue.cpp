@@ -127,7 +127,7 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     CCOMManagedValue::Serialize(archive);
     const int version = DesignFileVersion(archive);
     if (archive.IsStoring()) {
-        archive << methodNameId << methodCode << networkValue << bound << parameterAddress;
+        archive << methodNameId << methodCode << GetNetworkValue() << bound << parameterAddress;
         path_.Serialize(archive);
         StoreOwnerIdentity(archive, AsPossession(object), GetPendingObject());
         StoreOwnerIdentity(archive, AsPossession(device), GetPendingDevice());
@@ -141,7 +141,8 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
         SerializeCountedString(archive, label);
         return;
     }
-    archive >> methodNameId >> methodCode >> networkValue >> bound >> parameterAddress;
+    Extras read;
+    archive >> methodNameId >> methodCode >> read.networkValue >> bound >> parameterAddress;
     // The identity was read first: a path ending with the value's name keeps that apart.
     path_.Serialize(archive, GetName());
     thread_local Identity objectRead, deviceRead;
@@ -150,7 +151,6 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     object = nullptr;
     device = nullptr;
     // Fields a file of the version has not are left as they were.
-    Extras read;
     if (const Extras* had = rare_.GetExtras()) {
         read.reservedList = had->reservedList;
         read.scriptName = had->scriptName;
@@ -180,6 +180,7 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     extras.scriptName = std::move(read.scriptName);
     extras.scriptLabel = std::move(read.scriptLabel);
     extras.reservedWord = read.reservedWord;
+    extras.networkValue = read.networkValue;
 }
 
 void CCOMManagedAES24Link::SetPendingOwners(const Identity* object, const Identity* device)
@@ -370,7 +371,7 @@ void CCOMManagedAES24Link::BindToMethod(const MethodDescriptorRecord& d)
 
 bool CCOMManagedAES24Link::IsBound() const
 {
-    return object || device || rare_.Pending() || networkValue;
+    return object || device || rare_.Pending() || GetNetworkValue();
 }
 
 bool CCOMManagedAES24Link::BelongsToDevice(const ValueDevice* owner) const
@@ -475,7 +476,7 @@ std::unique_ptr<CValuePacket> CCOMManagedAES24Link::MakeMethodPacket()
 
 bool CCOMManagedAES24Link::MayMakeStore()
 {
-    if (networkValue || IsSelector())
+    if (GetNetworkValue() || IsSelector())
         return false;
     if (MethodDescriptorRecord* d = FindMethodDescriptor())
         return d->Direction == kMethodInput;

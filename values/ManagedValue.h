@@ -174,6 +174,9 @@ public:
     CAES24Path GetPath() const { return path_.Unpack(); }
     void SetPath(const CAES24Path& path) { path_ = PackedAES24Path(path); }
 
+    /// A word of the stored form the program never sets (a few older designs hold one): a value
+    /// with it is never kept in a preset and counts as bound.
+    std::int32_t GetNetworkValue() const { return rare_.GetExtras() ? rare_.GetExtras()->networkValue : 0; }
     // Fields of the outside control system and of the method script, kept in the stored form.
     std::int32_t GetReservedWord() const { return rare_.GetExtras() ? rare_.GetExtras()->reservedWord : -1; }
     const std::vector<std::int32_t>& GetReservedList() const;
@@ -190,8 +193,6 @@ public:
     std::int32_t bound = 0;
     std::uint32_t methodCode = 0;
     std::int32_t parameterAddress = -1;
-    std::uint32_t subscriptionDeadline = 0;
-    std::int32_t networkValue = 0;
     std::uint16_t methodNameId = 0;
     std::int8_t outputOnly = 0;
     std::int8_t sendEnabled = 1;
@@ -261,12 +262,14 @@ private:
         std::string scriptName;
         std::string scriptLabel;
         std::int32_t reservedWord = -1;
+        std::int32_t networkValue = 0;
         /// The owners to be resolved, for a value that has extras.
         PendingOwnersRef pending;
 
         bool IsDefault() const
         {
-            return reservedWord == -1 && reservedList.empty() && scriptName.empty() && scriptLabel.empty();
+            return reservedWord == -1 && networkValue == 0 && reservedList.empty() && scriptName.empty() &&
+                   scriptLabel.empty();
         }
     };
     /// One word for what few values have: the owners record (while a value read from a file

@@ -68,6 +68,59 @@ TEST(IdentityTest, SettersRespectForce)
     EXPECT_EQ(id.GetName(), "");
 }
 
+// Most names are their number's text, which an identity does not keep apart: the name must
+// stay what it was set to, byte for byte, whatever happens to the number afterwards.
+TEST(IdentityTest, ANameThatIsItsNumbersTextStaysWhenTheNumberChanges)
+{
+    auto numberText = [](std::uint32_t number) {
+        Identity id;
+        id.SetNameAndNumber(number, std::to_string(number));
+        return id;
+    };
+    Identity renumbered = numberText(42);
+    renumbered.SetNumber(7, true);  // number-only now; the old name is still stored
+    Identity clashRenumbered = numberText(42);
+    clashRenumbered.SetNameAndNumber(99, clashRenumbered.GetName());
+    Identity back = numberText(42);
+    back.SetNumber(7, true);
+    back.SetNumber(42, true);
+    Identity renamed = numberText(5);
+    renamed.SetName("5", true);
+    Identity copied;
+    copied = clashRenumbered;
+    struct Case {
+        const char* what;
+        Identity id;
+        Identity same;  // the same fields, set in one go
+    };
+    const Case cases[] = {
+        {"renumbered", renumbered, Identity::WithFields(0, Identity::kNumberValid, 7, "42")},
+        {"clash renumbered", clashRenumbered, Identity::WithFields(0, 3, 99, "42")},
+        {"numbered back", back, Identity::WithFields(0, Identity::kNumberValid, 42, "42")},
+        {"renamed to its number's text", renamed, Identity::WithFields(0, Identity::kNameValid, 5, "5")},
+        {"copied", copied, Identity::WithFields(0, 3, 99, "42")},
+        {"leading zero", Identity::WithFields(0, 3, 42, "042"), Identity::WithFields(0, 3, 42, "042")},
+        {"largest number", numberText(4294967295u), Identity::WithFields(0, 3, 4294967295u, "4294967295")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.id.HasSameFields(c.same)) << c.what;
+        EXPECT_TRUE(c.same.HasSameFields(c.id)) << c.what;
+        EXPECT_EQ(c.id.GetName(), c.same.GetName()) << c.what;
+        platform::MemFile a, b;
+        for (auto [identity, file] : {std::pair{c.id, &a}, std::pair{c.same, &b}}) {
+            platform::Archive ar(*file, platform::Archive::Mode::Store);
+            identity.Serialize(ar);
+            ar.Close();
+        }
+        EXPECT_EQ(a.Data(), b.Data()) << c.what;
+    }
+    EXPECT_FALSE(Identity::WithFields(0, 3, 42, "042").HasSameFields(numberText(42)));
+    // A name-only identity equals one whose name is its number's text by that text alone.
+    EXPECT_TRUE(Named(0, "99").IsEqual(numberText(99)));
+    EXPECT_FALSE(Named(0, "99").IsEqual(clashRenumbered));
+    EXPECT_TRUE(Named(0, "42").IsEqual(clashRenumbered));
+}
+
 TEST(IdentityTest, StoredFormIsNameFlagsKindNumber)
 {
     Identity id;

@@ -94,6 +94,32 @@ TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
     EXPECT_EQ(read.intValue, 2);
 }
 
+// Older designs may hold a network word, which the program never sets: the value keeps it aside,
+// counts as bound and writes it back; reading the value again from a file without one drops it.
+TEST_F(StoredFormTest, ANetworkWordReadFromAFileIsKeptAndWrittenBack)
+{
+    CCOMManagedDiscrete value;
+    value.SetNumber(9, true);
+    value.stateCount = 2;
+    value.AllocateData();
+    const std::vector<std::uint8_t> plain = Store(value);
+    // After the name, the identity's words, reserved1, reserved2, the state, the real, the
+    // method name and the method code.
+    constexpr std::size_t kNetworkWord = 4 + 12 + 12 + 8 + 2 + 4;
+    ASSERT_EQ(plain[kNetworkWord], 0);
+    std::vector<std::uint8_t> bytes = plain;
+    bytes[kNetworkWord] = 5;
+    CCOMManagedDiscrete read;
+    Load(read, bytes);
+    EXPECT_EQ(read.GetNetworkValue(), 5);
+    EXPECT_TRUE(read.IsBound());
+    EXPECT_EQ(Store(read), bytes);
+    Load(read, plain);
+    EXPECT_EQ(read.GetNetworkValue(), 0);
+    EXPECT_FALSE(read.IsBound());
+    EXPECT_EQ(Store(read), plain);
+}
+
 TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
 {
     FakeObject* gain = AddObject(300, 1024);
