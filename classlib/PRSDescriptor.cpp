@@ -4,6 +4,8 @@
 #include "classlib/ClassLibWriter.h"
 #include "classlib/StringTable.h"
 
+#include <algorithm>
+
 namespace korvalin {
 
 namespace {
@@ -23,6 +25,91 @@ OptionDescriptorRecord* FindByName(const List& options, std::uint16_t nameId)
     return nullptr;
 }
 }  // namespace
+
+/// The methods sorted by code (list order kept within a code), and an open table of where each
+/// code's run starts: a value finds its method with a multiply and a probe or two.
+struct PRSDescriptor::MethodIndex {
+    struct Slot {
+        std::int32_t code = 0;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;  ///< 0: an empty slot
+    };
+
+    explicit MethodIndex(const std::vector<std::unique_ptr<MethodDescriptorRecord>>& methods)
+        : listed(methods.data()), listedCount(methods.size())
+    {
+        byCode.reserve(methods.size());
+        for (const auto& method : methods)
+            byCode.push_back(method.get());
+        std::stable_sort(byCode.begin(), byCode.end(), [](const MethodDescriptorRecord* a, const MethodDescriptorRecord* b) {
+            return a->MethodCode < b->MethodCode;
+        });
+        // At most half full, so that a probe ends soon at an empty slot.
+        unsigned bits = 1;
+        while ((std::size_t{1} << bits) < 2 * byCode.size())
+            ++bits;
+        shift = 32 - bits;
+        slots.resize(std::size_t{1} << bits);
+        for (std::size_t at = 0; at < byCode.size();) {
+            std::size_t end = at + 1;
+            while (end < byCode.size() && byCode[end]->MethodCode == byCode[at]->MethodCode)
+                ++end;
+            Slot& slot = slots[Probe(byCode[at]->MethodCode)];
+            slot = {byCode[at]->MethodCode, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at)};
+            at = end;
+        }
+    }
+    bool Indexes(const std::vector<std::unique_ptr<MethodDescriptorRecord>>& methods) const
+    {
+        return listed == methods.data() && listedCount == methods.size();
+    }
+    /// The slot of the code, or the empty slot where it would go.
+    std::size_t Probe(std::int32_t code) const
+    {
+        std::size_t at = (static_cast<std::uint32_t>(code) * 0x9E3779B1u) >> shift;
+        while (slots[at].count != 0 && slots[at].code != code)
+            at = (at + 1) & (slots.size() - 1);
+        return at;
+    }
+    std::span<MethodDescriptorRecord* const> Find(std::int32_t code) const
+    {
+        const Slot& slot = slots[Probe(code)];
+        return std::span<MethodDescriptorRecord* const>(byCode).subspan(slot.first, slot.count);
+    }
+
+    const std::unique_ptr<MethodDescriptorRecord>* listed;
+    std::size_t listedCount;
+    std::vector<MethodDescriptorRecord*> byCode;
+    std::vector<Slot> slots;
+    unsigned shift = 0;
+};
+
+PRSDescriptor::PRSDescriptor() = default;
+PRSDescriptor::~PRSDescriptor() = default;
+
+const PRSDescriptor::MethodIndex& PRSDescriptor::IndexMethods() const
+{
+    std::lock_guard<std::mutex> lock(methodIndexLock_);
+    if (const MethodIndex* index = methodIndex_.load(std::memory_order_relaxed); index && index->Indexes(Methods))
+        return *index;
+    methodIndexes_.push_back(std::make_unique<const MethodIndex>(Methods));
+    methodIndex_.store(methodIndexes_.back().get(), std::memory_order_release);
+    return *methodIndexes_.back();
+}
+
+std::span<MethodDescriptorRecord* const> PRSDescriptor::MethodsOfCode(std::int32_t methodCode) const
+{
+    const MethodIndex* index = methodIndex_.load(std::memory_order_acquire);
+    return (index && index->Indexes(Methods) ? *index : IndexMethods()).Find(methodCode);
+}
+
+MethodDescriptorRecord* PRSDescriptor::FirstApplicableMethod(std::int32_t methodCode, const OptionSettings& settings) const
+{
+    for (MethodDescriptorRecord* method : MethodsOfCode(methodCode))
+        if (settings.IsApplicable(*method))
+            return method;
+    return nullptr;
+}
 
 std::string PRSDescriptor::Text(std::uint16_t number) const
 {
@@ -55,19 +142,14 @@ std::vector<MethodDescriptorRecord*> PRSDescriptor::GetMethods() const
 
 MethodDescriptorRecord* PRSDescriptor::FindMethod(std::int32_t methodCode) const
 {
-    for (const auto& m : Methods)
-        if (m->MethodCode == methodCode)
-            return m.get();
-    return nullptr;
+    const std::span<MethodDescriptorRecord* const> methods = MethodsOfCode(methodCode);
+    return methods.empty() ? nullptr : methods.front();
 }
 
 std::vector<MethodDescriptorRecord*> PRSDescriptor::GetMethodsWithCode(std::int32_t methodCode) const
 {
-    std::vector<MethodDescriptorRecord*> methods;
-    for (const auto& m : Methods)
-        if (m->MethodCode == methodCode)
-            methods.push_back(m.get());
-    return methods;
+    const std::span<MethodDescriptorRecord* const> methods = MethodsOfCode(methodCode);
+    return {methods.begin(), methods.end()};
 }
 
 std::vector<StringIdRecord*> PRSDescriptor::GetConditionalNames() const

@@ -10,8 +10,11 @@
 #include "classlib/OptionSettings.h"
 #include "classlib/ValuePacket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,10 +29,10 @@ class StringTable;
 /// compiler query a class through its virtual operations.
 class PRSDescriptor {
 public:
-    PRSDescriptor() = default;
+    PRSDescriptor();
     PRSDescriptor(const PRSDescriptor&) = delete;
     PRSDescriptor& operator=(const PRSDescriptor&) = delete;
-    virtual ~PRSDescriptor() = default;
+    virtual ~PRSDescriptor();
 
     /// The initial values of the input methods, each with group 0.
     virtual std::vector<std::unique_ptr<CValuePacket>> CollectValuePackets() const;
@@ -47,6 +50,13 @@ public:
     virtual OptionDescriptorRecord* FindKeyedOption(std::uint16_t nameId) const;
     virtual OptionDescriptorRecord* FindOptionByMask(std::uint16_t mask) const;
     virtual bool IsMacro() const { return false; }
+
+    /// The methods of `Methods` with this code, in list order. Every value asks for its method
+    /// when it is made and when it is sent, so they are found through an index by code, made
+    /// again whenever the list has grown, shrunk or moved since.
+    std::span<MethodDescriptorRecord* const> MethodsOfCode(std::int32_t methodCode) const;
+    /// The first method of `Methods` with this code that applies under the settings, or null.
+    MethodDescriptorRecord* FirstApplicableMethod(std::int32_t methodCode, const OptionSettings& settings) const;
 
     /// The text of a string number of the library this descriptor was read into.
     std::string Text(std::uint16_t number) const;
@@ -77,6 +87,17 @@ protected:
     int WriteCommonRecords(ClassLibWriter& out) const;
 
     const StringTable* strings_ = nullptr;
+
+private:
+    struct MethodIndex;
+    /// Makes the index of the list as it is now (another thread may just have made it).
+    const MethodIndex& IndexMethods() const;
+
+    /// The index of the list as it is now. An index the list has outgrown is kept until the
+    /// descriptor goes: a look-up on another thread may still be reading it.
+    mutable std::atomic<const MethodIndex*> methodIndex_{nullptr};
+    mutable std::mutex methodIndexLock_;
+    mutable std::vector<std::unique_ptr<const MethodIndex>> methodIndexes_;
 };
 
 /// The most copies one ranged port or connection expands to. The range comes from the file;

@@ -136,6 +136,10 @@ public:
     /// here, taken off or renamed: a look-up by name alone found under one stamp stands while
     /// the stamp is the same, however many numbered objects come and go meanwhile.
     std::pair<std::uint64_t, std::uint64_t> NameOnlyStamp() const { return {serial_, nameOnlyChanges_}; }
+    /// Differs between any two registries and changes whenever any object is listed here,
+    /// taken off, renumbered or renamed: while it is the same, every object found under it is
+    /// still registered and a look-up finds again what it found then.
+    std::pair<std::uint64_t, std::uint64_t> ListStamp() const { return {serial_, listChanges_ + nameOnlyChanges_}; }
 
     NumberIndex& GetNumberIndex() { return numbered_; }
     /// Every registered object: indexed, name-only and unreachable ones.

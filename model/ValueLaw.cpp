@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -161,6 +160,7 @@ namespace {
 
 // The reals and words of a shape lie without gaps, so its bytes are all of it.
 static_assert(sizeof(LawShape) == 15 * sizeof(double) + 6 * sizeof(std::int32_t));
+static_assert(sizeof(LawShape) % sizeof(std::uint64_t) == 0);
 
 /// @brief Every shape some law refers to, each once. Shapes are looked up under the lock; a
 /// count reaches zero only under it, so a shape found there is never one being freed.
@@ -233,9 +233,18 @@ public:
 private:
     KeptShapes() { default_ = Find(LawShape{}); }
 
+    /// Over the bytes SameAs compares, a word at a time: every continuous value made looks its
+    /// shape up, and a hash of the bytes one by one cost more than the rest of the look-up.
     static std::size_t Hash(const LawShape& shape)
     {
-        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&shape), sizeof shape));
+        std::uint64_t words[sizeof(LawShape) / sizeof(std::uint64_t)];
+        std::memcpy(words, &shape, sizeof words);
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+        for (const std::uint64_t word : words) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        return static_cast<std::size_t>(hash);
     }
 
     std::mutex mutex_;

@@ -200,8 +200,9 @@ public:
     CCOMManagedAES24Link* FindPendingValue(std::uint32_t methodCode) const;
     /// Appends the stored states of the links, then of every value kept in presets.
     void SnapshotValues(std::vector<std::unique_ptr<CCOMStore>>& list);
-    /// 1 when a stored copy could not be applied (it leaves the list), else 0.
-    int RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list);
+    /// 1 when a stored copy could not be applied (it leaves the list), else 0. With `found`,
+    /// appends the object each store left in the list was applied to, in the list's order.
+    int RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list, std::vector<Possession*>* found = nullptr);
     /// Every output value back to its default, its holders told (the link stopped).
     void ResetOutputValues();
     /// Renumbers the method codes of values read from a file older than version 15.

@@ -665,7 +665,7 @@ void CDEVInfo::SnapshotValues(std::vector<std::unique_ptr<CCOMStore>>& list)
             list.push_back(std::move(store));
 }
 
-int CDEVInfo::RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list)
+int CDEVInfo::RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list, std::vector<Possession*>* found)
 {
     ObjectRegistry& registry = Registry();
     int failed = 0;
@@ -683,6 +683,8 @@ int CDEVInfo::RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list)
             applied = static_cast<CCOMManagedAES24Link*>(object)->ApplyStore(*store, true) != 0;
         }
         failed += applied ? 0 : 1;
+        if (applied && found)
+            found->push_back(object);
         return !applied;
     });
     return failed > 0 ? 1 : 0;

@@ -241,10 +241,13 @@ void CCOMPreset::Recall(bool send)
             record->device->NotifyHolders(select, nullptr, true, true);
     }
     ObjectRegistry* registry = GetRegistry();
+    recalled_ = {};
     if (deviceInfo_ && registry) {
         registry->SuspendLinks();
         const std::size_t before = stores.size();
-        const int failed = deviceInfo_->RecallStoredValues(stores);
+        recalled_.stamp = deviceInfo_->Registry().ListStamp();
+        recalled_.objects.reserve(stores.size());
+        const int failed = deviceInfo_->RecallStoredValues(stores, &recalled_.objects);
         registry->ResumeLinks();
         if (failed || stores.size() != before) {
             cachedPackets_.reset();
@@ -414,9 +417,21 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
     const ValueDevice* lastObjectDevice = nullptr;
     const ValueDevice* lastOwner = nullptr;
     std::vector<CCOMManagedAES24Link*>* lastOwnersValues = nullptr;
-    for (const auto& store : stores) {
+    // The values the recall just found, while nothing was listed in the registry or taken off
+    // since (a message box may have been open in between).
+    const ObjectRegistry* registry = GetDesignRegistry();
+    const std::vector<Possession*>* recalled =
+        registry && registry->ListStamp() == recalled_.stamp && recalled_.objects.size() == stores.size()
+            ? &recalled_.objects
+            : nullptr;
+    for (std::size_t at = 0; at < stores.size(); ++at) {
+        const CCOMStore* store = stores[at].get();
+        // The object found for a numbered identity equal to this one is what a look-up would
+        // find again: the registry finds numbered objects by kind and number alone.
+        Possession* object = recalled ? (*recalled)[at] : nullptr;
+        if (!object || !object->HasNumber() || !store->valueIdentity.HasNumber() || !object->IsEqual(store->valueIdentity))
+            object = store->FindStoredObject();
         // By class id: a cast that misses compares type names, for each of a show's values.
-        Possession* object = store->FindStoredObject();
         if (!object || !object->IsKindOf(kClassIdAES24Link))
             continue;
         auto* value = static_cast<CCOMManagedAES24Link*>(object);
@@ -427,9 +442,9 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
         const ValueDevice* owner = value->device;
         if (!owner && value->object) {
             if (value->object != lastObject) {
-                const auto at = deviceOfObject.find(value->object);
+                const auto entry = deviceOfObject.find(value->object);
                 lastObject = value->object;
-                lastObjectDevice = at != deviceOfObject.end() ? at->second : nullptr;
+                lastObjectDevice = entry != deviceOfObject.end() ? entry->second : nullptr;
             }
             owner = lastObjectDevice;
         }
@@ -441,6 +456,7 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
         }
         lastOwnersValues->push_back(value);
     }
+    recalled_ = {};
     for (CDEVDeviceInstance* device : deviceInfo_->GetDevices()) {
         if (Excludes(*device) || device == deviceInfo_->GetMacroDevice())
             continue;

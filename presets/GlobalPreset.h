@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvalin {
@@ -107,6 +108,14 @@ private:
 
     CDEVInfo* deviceInfo_ = nullptr;
     mutable std::unique_ptr<ValuePacketList> cachedPackets_;
+    /// The object the last recall applied each store to, in the stores' order, and the
+    /// registry's stamp from before it looked them up: while the stamp stands, the send that
+    /// follows takes them rather than look each value up again.
+    struct Recalled {
+        std::pair<std::uint64_t, std::uint64_t> stamp{};
+        std::vector<Possession*> objects;
+    };
+    Recalled recalled_;
 };
 
 /// The stores of a device in the preset's value packets: those in the handles of the device's

@@ -405,22 +405,16 @@ MethodDescriptorRecord* CCOMManagedAES24Link::FindMethodDescriptor()
     const PRSInfo* library = GetLibrary();
     if (!library)
         return nullptr;
-    // Every value of a design asks this when the design is opened: the first method of the
-    // code that applies is taken straight from the owner's list, without lists of its own.
-    auto firstApplicable = [code = static_cast<std::int32_t>(methodCode)](
-                               const PRSDescriptor& owner, const OptionSettings& settings) -> MethodDescriptorRecord* {
-        for (const auto& method : owner.Methods)
-            if (method->MethodCode == code && settings.IsApplicable(*method))
-                return method.get();
-        return nullptr;
-    };
+    // Every value of a design asks this when the design is opened and when it is sent: the
+    // owner's methods are found by their code, not by a walk of its list.
+    const auto code = static_cast<std::int32_t>(methodCode);
     if (object && object->GetLibraryClassId() != 0) {
         const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId());
-        return cls ? firstApplicable(*cls, object->GetOptionSettings()) : nullptr;
+        return cls ? cls->FirstApplicableMethod(code, object->GetOptionSettings()) : nullptr;
     }
     if (device && device->GetTypeId() != 0) {
         const BoxDescriptorRecord* box = library->FindBox(device->GetTypeId());
-        return box ? firstApplicable(*box, device->GetOptionSettings()) : nullptr;
+        return box ? box->FirstApplicableMethod(code, device->GetOptionSettings()) : nullptr;
     }
     return nullptr;
 }

@@ -159,6 +159,43 @@ TEST_F(ClassDescriptorTest, OptionSettingsTakeKeyedOptionsFromTheDeviceType)
     EXPECT_EQ(cls.MakeOptionSettings(&without).size(), 2u);
 }
 
+TEST_F(ClassDescriptorTest, MethodsAreFoundByCodeInListOrderAlsoAfterTheListChanges)
+{
+    ClassDescriptor cls;
+    EXPECT_EQ(cls.FindMethod(1), nullptr);  // an empty list
+    cls.Methods.push_back(Method(2, {10, 1}));
+    cls.Methods.push_back(Method(1));
+    cls.Methods.push_back(Method(2, {10, 0}));
+    cls.Methods.push_back(Method(0x40000002));
+    OptionSettings settings;
+    auto mode = std::make_unique<CDEVOptionSetting>();
+    mode->Id = 10;
+    mode->Value = 0;
+    settings.Settings.push_back(std::move(mode));
+
+    EXPECT_EQ(cls.FindMethod(1), cls.Methods[1].get());
+    EXPECT_EQ(cls.FindMethod(2), cls.Methods[0].get());
+    EXPECT_EQ(cls.FindMethod(3), nullptr);
+    EXPECT_EQ(cls.GetMethodsWithCode(2), (std::vector<MethodDescriptorRecord*>{cls.Methods[0].get(), cls.Methods[2].get()}));
+    EXPECT_EQ(cls.FirstApplicableMethod(2, settings), cls.Methods[2].get());
+    settings.Settings[0]->Value = 1;
+    EXPECT_EQ(cls.FirstApplicableMethod(2, settings), cls.Methods[0].get());
+    settings.Settings[0]->Value = 2;
+    EXPECT_EQ(cls.FirstApplicableMethod(2, settings), nullptr);
+    EXPECT_EQ(cls.FirstApplicableMethod(1, settings), cls.Methods[1].get());
+
+    // Methods added after a look-up are found, and an earlier one of a code stays first.
+    for (std::int32_t code = 3; code < 40; ++code)
+        cls.Methods.push_back(Method(code));
+    cls.Methods.push_back(Method(1, {10, 2}));
+    EXPECT_EQ(cls.FindMethod(3), cls.Methods[4].get());
+    EXPECT_EQ(cls.FindMethod(39), cls.Methods[40].get());
+    EXPECT_EQ(cls.FirstApplicableMethod(1, settings), cls.Methods[1].get());
+    EXPECT_EQ(cls.GetMethodsWithCode(1).size(), 2u);
+    EXPECT_EQ(cls.FindMethod(0x40000002), cls.Methods[3].get());
+    EXPECT_EQ(cls.FindMethod(40), nullptr);
+}
+
 TEST_F(ClassDescriptorTest, EmptyAndSkippedRecordsAndUnknownKinds)
 {
     PRSInfo library;

@@ -320,11 +320,9 @@ struct RefusingLink : CDEVNetworkHost {
 
 TEST_F(PresetTest, AValueADeviceRefusesHoldsBackNothingElseAndNamesTheDevice)
 {
-    auto doc = Design({"Stage", "Foyer"});
-    for (CDEVDeviceInstance* device : network->GetDevices())
-        device->Live = 1;
-    CCOMPreset& preset = AddPreset(*doc, "Show");
-    preset.Store();
+    CCOMPreset* show = nullptr;
+    auto doc = LiveDesignWithShow(show);
+    CCOMPreset& preset = *show;
     RefusingLink link;
     CDEVNetworkServices services(*network, link);
 
@@ -349,6 +347,40 @@ TEST_F(PresetTest, AValueADeviceRefusesHoldsBackNothingElseAndNamesTheDevice)
     EXPECT_EQ(gone[0], network->GetDevices()[0]);
     EXPECT_GT(link.sent.size(), 0u);
     EXPECT_LT(link.sent.size(), all);
+}
+
+TEST_F(PresetTest, TheSendAfterARecallSendsWhatItWouldAloneAndNothingReleasedBetween)
+{
+    CCOMPreset* show = nullptr;
+    auto doc = LiveDesignWithShow(show);
+    CCOMPreset& preset = *show;
+    RefusingLink link;
+    CDEVNetworkServices services(*network, link);
+    auto wire = [&] {
+        std::vector<std::vector<std::uint8_t>> messages;
+        for (const DeviceMessage& message : link.sent)
+            messages.emplace_back(message.Bytes().begin(), message.Bytes().end());
+        link.sent.clear();
+        return messages;
+    };
+
+    // Without a recall first, every value is looked up for the send.
+    ASSERT_TRUE(preset.SendToDevices(services).empty());
+    const auto alone = wire();
+    ASSERT_GT(alone.size(), 2u);
+    // After a recall, the values it found go out, the same messages in the same order.
+    preset.Recall();
+    ASSERT_TRUE(preset.SendToDevices(services).empty());
+    EXPECT_EQ(wire(), alone);
+
+    // A value released between the recall and the send (a message box was open), its store
+    // still kept, is not sent, and what the recall found of it is not touched.
+    preset.Recall();
+    const std::size_t stores = preset.stores.size();
+    network->ReleaseValue(Level(*network->GetDevices()[0]).GetIdentity(), false);
+    ASSERT_EQ(preset.stores.size(), stores);
+    ASSERT_TRUE(preset.SendToDevices(services).empty());
+    EXPECT_EQ(wire().size(), alone.size() - 1);
 }
 
 }  // namespace

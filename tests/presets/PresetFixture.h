@@ -50,6 +50,16 @@ protected:
         doc.presets.push_back(std::move(made));
         return *preset;
     }
+    /// A design of two live devices and a preset "Show" of them, stored.
+    std::unique_ptr<CAPPKorvalinDoc> LiveDesignWithShow(CCOMPreset*& show)
+    {
+        auto doc = Design({"Stage", "Foyer"});
+        for (CDEVDeviceInstance* device : network->GetDevices())
+            device->Live = 1;
+        show = &AddPreset(*doc, "Show");
+        show->Store();
+        return doc;
+    }
     /// The device's master level (its method 1).
     CCOMManagedContinuous& Level(CDEVDeviceInstance& device)
     {
