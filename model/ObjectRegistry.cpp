@@ -424,7 +424,17 @@ bool ObjectRegistry::NotifyAll(std::int32_t classId, bool byKind, PossessionNoti
         chosen.push_back({object, object->GetNumber(), numbered});
     });
     const std::uint64_t listsAtSnapshot = listChanges_;
-    for (const Collected& entry : chosen) {
+    // The objects come in number order, which is no order in memory: a notice to every value
+    // of a large design waited on memory for each of them. The objects a few places on are
+    // asked for while this one is told; only the asking, so one deleted meanwhile is harmless.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        if (i + kAhead < chosen.size()) {
+            const char* ahead = reinterpret_cast<const char*>(chosen[i + kAhead].object);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        const Collected& entry = chosen[i];
         if (listChanges_ != listsAtSnapshot && !StillRegistered(entry))
             continue;  // deleted by an earlier receiver
         if (!entry.object->Notify(notice, nullptr, force) && !force)

@@ -111,8 +111,20 @@ bool ObjectRegistry::ValidateAfterLoad(CStringList& report)
         RenumberClashes(report);
         errors = true;
     }
-    for (const Collected& entry : Snapshot(true, false, false))
-        errors |= ValidateObject(entry, true, report);
+    // The numbered objects come in number order, which is no order in memory: the objects and
+    // index entries a few places on are asked for while this one is validated. Looking ahead
+    // only reads, so an object an earlier one removes meanwhile is no harm.
+    const std::vector<Collected> numbered = Snapshot(true, false, false);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < numbered.size(); ++i) {
+        if (i + kAhead < numbered.size()) {
+            const Collected& ahead = numbered[i + kAhead];
+            __builtin_prefetch(ahead.object);
+            if (ahead.numbered)
+                __builtin_prefetch(numbered_.Find(ahead.number));
+        }
+        errors |= ValidateObject(numbered[i], true, report);
+    }
 
     Possession* deviceInfo = Find(Identity("DEVICE INFO"));
     for (const Collected& entry : Snapshot(false, true, false))

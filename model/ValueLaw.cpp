@@ -468,7 +468,11 @@ void ValueLaw::SetPosition(double p)
 
 void ValueLaw::ComputePosition()
 {
-    const LawShape& s = *shape_;
+    ComputePositionIn(*shape_);
+}
+
+void ValueLaw::ComputePositionIn(const LawShape& s)
+{
     double pmin = s.positionMin + (s.hasBottomDetent ? 1.0 : 0.0);
     double pmax = s.positionMax - (s.hasTopDetent ? 1.0 : 0.0);
     if (IsLinearType(s.lawType)) {
@@ -486,7 +490,11 @@ void ValueLaw::ComputePosition()
 
 void ValueLaw::SetValue(double v)
 {
-    const LawShape& s = *shape_;
+    SetValueIn(*shape_, v);
+}
+
+void ValueLaw::SetValueIn(const LawShape& s, double v)
+{
     value = v;
     if (s.hasBottomDetent && (s.lawType == kLawGain ? v == s.bottomDetent : v < s.valueMin)) {
         value = s.bottomDetent;
@@ -499,7 +507,7 @@ void ValueLaw::SetValue(double v)
         return;
     }
     value = Clamp(value, s.limitMin, s.limitMax);
-    ComputePosition();
+    ComputePositionIn(s);
 }
 
 void ValueLaw::SetValueRange(double min, double max)
@@ -537,6 +545,28 @@ void ValueLaw::SetLaw(std::int32_t type, double min, double max, double v, doubl
         s = WithStep(s, stepSize);
     shape_ = LawShapeRef(s);
     SetValue(v);
+}
+
+void ValueLaw::ApplyMethodLaw(std::int32_t type, double min, double max, double stepSize)
+{
+    // The steps of SetLawType, SetValueRange, SetValue, SetStep and SetLimits, each on the
+    // shape the one before left, kept here: a file of a large design takes its methods' laws
+    // again for a hundred thousand values, nearly all of which have them already.
+    const LawShape& before = *shape_;
+    const double kept = value;
+    const bool limited = before.limited != 0;
+    const double limitMin = before.limitMin, limitMax = before.limitMax;
+    LawShape s = WithLawType(before, type);
+    SetValueIn(s, s.valueMin > 0.0 ? s.valueMin : 0.0);
+    s = WithValueRange(s, min, max);
+    SetValueIn(s, kept);
+    s = WithStep(s, stepSize);
+    if (limited) {
+        s.ApplyLimits(limitMin, limitMax);
+        SetValueIn(s, value);
+    }
+    if (!s.SameAs(*shape_))
+        shape_ = LawShapeRef(s);
 }
 
 void ValueLaw::SnapToStep()

@@ -126,6 +126,11 @@ public:
     /// order, with the shape looked up among the shared ones once instead of three times:
     /// every value of a new processing object is bound so.
     void SetLaw(std::int32_t type, double min, double max, double v, double stepSize);
+    /// As SetLawType, SetValueRange, SetValue of the value it had, SetStep and, when it was
+    /// limited, SetLimits to the limits it had, in that order, with the shape looked up among
+    /// the shared ones once, and not at all when it stays the same: a value taking its
+    /// method's law again.
+    void ApplyMethodLaw(std::int32_t type, double min, double max, double stepSize);
     void SnapToStep();
     void ApplyTopDetent(double& p, int direction) const;
     void RecomputeLogCoefficients();
@@ -140,6 +145,9 @@ public:
 private:
     void ComputeValue(double p);
     void ComputePosition();
+    /// As ComputePosition and SetValue, with the law's shape being `s`.
+    void ComputePositionIn(const LawShape& s);
+    void SetValueIn(const LawShape& s, double v);
 
     LawShapeRef shape_;
 };

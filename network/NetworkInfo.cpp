@@ -225,22 +225,30 @@ void CDEVInfo::ResolveLoadedOwners()
 {
     // The owners a value read from a file names are registered by name; a map of the
     // network's own devices and objects answers for them without a walk of every name.
-    std::unordered_map<std::string, Possession*> byName;
+    // Each owner is cast to what a value holds it as once, not once for each of its values.
+    struct Owner {
+        ValueObject* asObject;
+        ValueDevice* asDevice;
+    };
+    std::unordered_map<std::string, Owner> byName;
     std::size_t owners = devices_.size();
     for (CDEVDeviceInstance* device : devices_)
         owners += device->GetObjectList().size();
     byName.reserve(owners);
+    auto list = [&byName](Possession* owner) {
+        byName.try_emplace(owner->GetName(), Owner{AsProcessingObject(owner), AsDevice(owner)});
+    };
     for (CDEVDeviceInstance* device : devices_) {
         for (CDEVProcessingObjectInstance* object : device->GetObjectList())
-            byName.try_emplace(object->GetName(), object);
-        byName.try_emplace(device->GetName(), device);
+            list(object);
+        list(device);
     }
     // The values come in their owners' order: most name the owner the value before named.
     struct LastFound {
         const std::string* name = nullptr;
-        Possession* owner = nullptr;
+        const Owner* owner = nullptr;
     };
-    auto lookUp = [&](const Identity* pending, LastFound& last) -> Possession* {
+    auto lookUp = [&](const Identity* pending, LastFound& last) -> const Owner* {
         if (!pending || !pending->IsNameOnly() || pending->GetKind() != 0)
             return nullptr;
         if (last.name && pending->NameIs(*last.name))
@@ -248,17 +256,17 @@ void CDEVInfo::ResolveLoadedOwners()
         auto it = byName.find(pending->GetName());
         if (it == byName.end())
             return nullptr;
-        last = {&it->first, it->second};
-        return it->second;
+        last = {&it->first, &it->second};
+        return &it->second;
     };
     LastFound lastObject, lastDevice;
     for (CCOMManagedAES24Link* value : values_) {
-        if (Possession* object = lookUp(value->GetPendingObject(), lastObject)) {
-            value->object = AsProcessingObject(object);
+        if (const Owner* object = lookUp(value->GetPendingObject(), lastObject)) {
+            value->object = object->asObject;
             value->SetPendingObject(std::nullopt);
         }
-        if (Possession* device = lookUp(value->GetPendingDevice(), lastDevice)) {
-            value->device = AsDevice(device);
+        if (const Owner* device = lookUp(value->GetPendingDevice(), lastDevice)) {
+            value->device = device->asDevice;
             value->SetPendingDevice(std::nullopt);
         }
     }

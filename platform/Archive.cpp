@@ -84,6 +84,10 @@ std::uint64_t Archive::BytesRemaining() const
 
 void Archive::RequireAvailable(std::uint64_t n) const
 {
+    // What the buffer holds is in the file: most stored lengths are short, and asked for
+    // once per text of a design file.
+    if (IsLoading() && n <= bufferUsed_ - bufferPos_)
+        return;
     if (n > BytesRemaining())
         throw ArchiveException(ArchiveException::Cause::BadFormat,
                                "stored length of " + std::to_string(n) + " bytes runs past the end of the file");
@@ -142,6 +146,11 @@ std::size_t Archive::Read(void* data, std::size_t n)
 
 void Archive::ReadExact(void* data, std::size_t n)
 {
+    if (n > 0 && n <= bufferUsed_ - bufferPos_) {
+        std::memcpy(data, buffer_.data() + bufferPos_, n);
+        bufferPos_ += n;
+        return;
+    }
     if (Read(data, n) != n)
         throw ArchiveException(ArchiveException::Cause::EndOfFile, "unexpected end of file");
 }

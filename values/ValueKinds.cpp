@@ -158,17 +158,9 @@ void CCOMManagedContinuous::ApplyDescriptor()
     auto* d = dynamic_cast<ContinuousMethodDescriptorRecord*>(FindMethodDescriptor());
     if (!d)
         return;
-    double limitMin = 0, limitMax = 0;
-    law.GetLimitRange(limitMin, limitMax);
-    const double value = law.GetValue();
-    const bool limited = law.Shape().limited != 0;
-    law.SetLawType(d->Law);
-    law.SetValueRange(d->Minimum, d->Maximum);
-    law.SetValue(value);
-    law.SetStep(d->Step);
+    // The law keeps its value and, when it was limited, its limits.
+    law.ApplyMethodLaw(d->Law, d->Minimum, d->Maximum, d->Step);
     dataType = d->DataType;
-    if (limited)
-        law.SetLimits(limitMin, limitMax);
 }
 
 void CCOMManagedContinuous::WriteMethodScript(std::ostream& out)

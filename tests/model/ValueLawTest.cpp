@@ -302,6 +302,56 @@ TEST(ValueLawTest, SetLawEndsAsTheFourSettingsInTurn)
     }
 }
 
+TEST(ValueLawTest, ApplyMethodLawEndsAsTheSettingsInTurnKeepingValueAndLimits)
+{
+    // A value read from a file takes its method's law again keeping its value and, when it was
+    // limited, its limits; in one step it must end exactly where the settings in turn end,
+    // whatever the law it was read with (an unknown type and values at the detents included).
+    struct Case {
+        std::int32_t fromType;
+        double value;
+        bool limited;
+        std::int32_t type;
+        double min, max, step;
+    };
+    const Case cases[] = {
+        {kLawFreq, 1000, false, kLawLinear, -10, 10, 0.5},   {kLawFreq, 400, true, kLawFreq, 20, 20000, 0},
+        {kLawGain, -100, false, kLawGain, -20, 12, 0.5},     {kLawGain, 5, true, kLawGainLinear, -60, 10, 0},
+        {kLawLinear, 300, false, kLawThreshold, -40, 0, 1},  {kLawRatio, 4, true, kLawRatio, 1, 20, 0},
+        {kLawLog, 30, false, kLawRelease, 0.01, 5, 0},       {kLawNotch, -30, true, kLawNotch, -12, 12, 0.25},
+        {kLawLog, 440, true, kLawLog, 20, 2000, 0},          {kLawLinear, 7, false, 12, 0, 100, 1},
+        {kLawNotch, -1000, false, 12, -5, 5, 0},
+    };
+    for (const Case& c : cases) {
+        ValueLaw start = LawOfType(c.fromType);
+        if (c.limited)
+            start.SetLimits(start.Shape().valueMin + 1, start.Shape().valueMax - 1);
+        start.SetValue(c.value);
+        ValueLaw stepwise = start;
+        double limitMin = 0, limitMax = 0;
+        stepwise.GetLimitRange(limitMin, limitMax);
+        const double value = stepwise.GetValue();
+        stepwise.SetLawType(c.type);
+        stepwise.SetValueRange(c.min, c.max);
+        stepwise.SetValue(value);
+        stepwise.SetStep(c.step);
+        if (c.limited)
+            stepwise.SetLimits(limitMin, limitMax);
+        ValueLaw atOnce = start;
+        atOnce.ApplyMethodLaw(c.type, c.min, c.max, c.step);
+        EXPECT_TRUE(atOnce.Shape().SameAs(stepwise.Shape())) << c.fromType << " to " << c.type;
+        EXPECT_EQ(&atOnce.Shape(), &stepwise.Shape()) << c.fromType << " to " << c.type;
+        EXPECT_EQ(atOnce.GetValue(), stepwise.GetValue()) << c.fromType << " to " << c.type;
+        EXPECT_EQ(atOnce.GetPosition(), stepwise.GetPosition()) << c.fromType << " to " << c.type;
+        // A law that has its method's law already stays as it is.
+        ValueLaw again = atOnce;
+        again.ApplyMethodLaw(c.type, c.min, c.max, c.step);
+        stepwise.ApplyMethodLaw(c.type, c.min, c.max, c.step);
+        EXPECT_EQ(&again.Shape(), &stepwise.Shape()) << c.fromType << " to " << c.type;
+        EXPECT_EQ(again.GetValue(), stepwise.GetValue()) << c.fromType << " to " << c.type;
+    }
+}
+
 TEST(ValueLawTest, LimitsSurviveASecondLimitANewTypeAndTheStoredForm)
 {
     ValueLaw twice;
