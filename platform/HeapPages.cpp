@@ -1,5 +1,6 @@
 #include "platform/HeapPages.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -36,6 +37,14 @@ constexpr bool kOwnAllocator =
     false;
 #endif
 
+// A program run under valgrind would leave it when it started itself again (valgrind follows
+// no child by default), so the profile would miss the whole run.
+bool RunUnderValgrind()
+{
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    return preloaded && std::strstr(preloaded, "vgpreload") != nullptr;
+}
+
 }  // namespace
 
 std::optional<std::string> TunablesWithHugePageHeap(const char* current)
@@ -49,15 +58,22 @@ std::optional<std::string> TunablesWithHugePageHeap(const char* current)
 
 void RestartWithHugePageHeapIfUseful(char** argv)
 {
-    if (kOwnAllocator || !argv || !argv[0] || !KernelGivesHugePagesOnRequest())
+    if (kOwnAllocator || !argv || !argv[0] || RunUnderValgrind() || !KernelGivesHugePagesOnRequest())
         return;
     const char* before = std::getenv(kTunables);
     const std::optional<std::string> settings = TunablesWithHugePageHeap(before);
     if (!settings)
         return;
     const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+    // The program's file by its name, not the link itself, which names another file to a tool
+    // that runs programs under it.
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return;
+    path[length] = '\0';
     ::setenv(kTunables, settings->c_str(), 1);
-    ::execv("/proc/self/exe", argv);
+    ::execv(path, argv);
     // Not started again: go on as before, with the settings it was started with.
     kept ? ::setenv(kTunables, kept->c_str(), 1) : ::unsetenv(kTunables);
 }
