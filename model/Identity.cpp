@@ -1,6 +1,7 @@
 #include "model/Identity.h"
 
 #include "model/ArchiveText.h"
+#include "platform/WireBytes.h"
 
 #include <charconv>
 #include <cstring>
@@ -31,6 +32,9 @@ bool IsTextOf(std::string_view text, std::uint32_t number)
     }
     return value == number;
 }
+
+/// The longest name a save writes in one record with the identity's fields.
+constexpr std::size_t kShortName = 15;
 
 }  // namespace
 
@@ -139,8 +143,28 @@ void Identity::Serialize(platform::Archive& archive)
 {
     if (archive.IsStoring()) {
         char digits[11];
-        StoreCountedString(archive, name_.View(number_, digits));
-        archive << flags_ << kind_ << number_;
+        std::string_view name = name_.View(number_, digits);
+        name = name.substr(0, name.find('\0'));
+        if (name.size() > kShortName) {
+            StoreCountedString(archive, name);
+            archive << flags_ << kind_ << number_;
+            return;
+        }
+        // A save writes a few hundred thousand identities, nearly all named by their number:
+        // each goes out as one record of the bytes the counted name and the fields make.
+        std::uint8_t record[4 + kShortName + 1 + 12];
+        std::uint8_t* at = record;
+        wire::PutLe32(at, name.empty() ? 0 : static_cast<std::uint32_t>(name.size() + 1));
+        at += 4;
+        if (!name.empty()) {
+            std::memcpy(at, name.data(), name.size());
+            at += name.size();
+            *at++ = 0;
+        }
+        wire::PutLe32(at, flags_);
+        wire::PutLe32(at + 4, static_cast<std::uint32_t>(kind_));
+        wire::PutLe32(at + 8, number_);
+        archive.Write(record, static_cast<std::size_t>(at + 12 - record));
     } else {
         // One buffer for every name read on the thread: most are taken as the number's text.
         thread_local std::string name;
