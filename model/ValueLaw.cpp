@@ -466,11 +466,6 @@ void ValueLaw::SetPosition(double p)
     ComputeValue(p);
 }
 
-void ValueLaw::ComputePosition()
-{
-    ComputePositionIn(*shape_);
-}
-
 void ValueLaw::ComputePositionIn(const LawShape& s)
 {
     double pmin = s.positionMin + (s.hasBottomDetent ? 1.0 : 0.0);

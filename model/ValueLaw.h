@@ -121,6 +121,7 @@ public:
     void GetPositionRange(double& min, double& max) const { min = shape_->positionMin, max = shape_->positionMax; }
     void GetLimitRange(double& min, double& max) const { min = shape_->limitMin, max = shape_->limitMax; }
     void SetLimits(double lower, double upper);
+    /// The program sets the step with the rest of a law (SetLaw, ApplyMethodLaw); tests alone set it by itself.
     void SetStep(double stepSize);
     /// As SetLawType, SetValueRange, SetValue and (unless `stepSize` is 0) SetStep in that
     /// order, with the shape looked up among the shared ones once instead of three times:
@@ -144,8 +145,7 @@ public:
 
 private:
     void ComputeValue(double p);
-    void ComputePosition();
-    /// As ComputePosition and SetValue, with the law's shape being `s`.
+    /// Sets the position the value has under the law's shape `s`.
     void ComputePositionIn(const LawShape& s);
     void SetValueIn(const LawShape& s, double v);
 
