@@ -26,62 +26,36 @@ OptionDescriptorRecord* FindByName(const List& options, std::uint16_t nameId)
 }
 }  // namespace
 
-/// The methods sorted by code (list order kept within a code), and an open table of where each
-/// code's run starts: a value finds its method with a multiply and a probe or two.
+/// The methods sorted by code, list order kept within a code: a value finds its method's run
+/// with a binary search instead of a walk of the whole list.
 struct PRSDescriptor::MethodIndex {
-    struct Slot {
-        std::int32_t code = 0;
-        std::uint32_t first = 0;
-        std::uint32_t count = 0;  ///< 0: an empty slot
-    };
-
     explicit MethodIndex(const std::vector<std::unique_ptr<MethodDescriptorRecord>>& methods)
         : listed(methods.data()), listedCount(methods.size())
     {
         byCode.reserve(methods.size());
         for (const auto& method : methods)
             byCode.push_back(method.get());
-        std::stable_sort(byCode.begin(), byCode.end(), [](const MethodDescriptorRecord* a, const MethodDescriptorRecord* b) {
-            return a->MethodCode < b->MethodCode;
-        });
-        // At most half full, so that a probe ends soon at an empty slot.
-        unsigned bits = 1;
-        while ((std::size_t{1} << bits) < 2 * byCode.size())
-            ++bits;
-        shift = 32 - bits;
-        slots.resize(std::size_t{1} << bits);
-        for (std::size_t at = 0; at < byCode.size();) {
-            std::size_t end = at + 1;
-            while (end < byCode.size() && byCode[end]->MethodCode == byCode[at]->MethodCode)
-                ++end;
-            Slot& slot = slots[Probe(byCode[at]->MethodCode)];
-            slot = {byCode[at]->MethodCode, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at)};
-            at = end;
-        }
+        std::stable_sort(byCode.begin(), byCode.end(), ByCode{});
     }
     bool Indexes(const std::vector<std::unique_ptr<MethodDescriptorRecord>>& methods) const
     {
         return listed == methods.data() && listedCount == methods.size();
     }
-    /// The slot of the code, or the empty slot where it would go.
-    std::size_t Probe(std::int32_t code) const
-    {
-        std::size_t at = (static_cast<std::uint32_t>(code) * 0x9E3779B1u) >> shift;
-        while (slots[at].count != 0 && slots[at].code != code)
-            at = (at + 1) & (slots.size() - 1);
-        return at;
-    }
     std::span<MethodDescriptorRecord* const> Find(std::int32_t code) const
     {
-        const Slot& slot = slots[Probe(code)];
-        return std::span<MethodDescriptorRecord* const>(byCode).subspan(slot.first, slot.count);
+        const auto [first, last] = std::equal_range(byCode.begin(), byCode.end(), code, ByCode{});
+        return {first, last};
     }
+
+    struct ByCode {
+        bool operator()(const MethodDescriptorRecord* a, const MethodDescriptorRecord* b) const { return a->MethodCode < b->MethodCode; }
+        bool operator()(const MethodDescriptorRecord* a, std::int32_t code) const { return a->MethodCode < code; }
+        bool operator()(std::int32_t code, const MethodDescriptorRecord* b) const { return code < b->MethodCode; }
+    };
 
     const std::unique_ptr<MethodDescriptorRecord>* listed;
     std::size_t listedCount;
     std::vector<MethodDescriptorRecord*> byCode;
-    std::vector<Slot> slots;
-    unsigned shift = 0;
 };
 
 PRSDescriptor::PRSDescriptor() = default;
