@@ -80,10 +80,23 @@ const platform::RuntimeClass& CCOMManagedValue::Class()
 void CCOMManagedValue::Serialize(platform::Archive& archive)
 {
     Identity::Serialize(archive);
-    if (archive.IsStoring())
-        archive << reserved1 << reserved2 << intValue << realValue;
-    else
-        archive >> reserved1 >> reserved2 >> intValue >> realValue;
+    if (archive.IsStoring()) {
+        archive << GetReserved1() << GetReserved2() << intValue << realValue;
+        return;
+    }
+    std::int32_t reserved1 = 0;
+    std::int32_t reserved2 = 0;
+    archive >> reserved1 >> reserved2 >> intValue >> realValue;
+    SetReservedWords(reserved1, reserved2);
+}
+
+void CCOMManagedValue::SetReservedWords(std::int32_t reserved1, std::int32_t reserved2)
+{
+    if (!rare_.GetExtras() && reserved1 == kDefaultReserved1 && reserved2 == 0)
+        return;
+    Extras& extras = MakeExtras();
+    extras.reserved1 = reserved1;
+    extras.reserved2 = reserved2;
 }
 
 bool CCOMManagedValue::OnNotify(PossessionNotice& notice)
@@ -127,7 +140,7 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     CCOMManagedValue::Serialize(archive);
     const int version = DesignFileVersion(archive);
     if (archive.IsStoring()) {
-        archive << methodNameId << methodCode << GetNetworkValue() << bound << parameterAddress;
+        archive << methodNameId << methodCode << GetNetworkValue() << GetBound() << parameterAddress;
         path_.Serialize(archive);
         StoreOwnerIdentity(archive, AsPossession(object), GetPendingObject());
         StoreOwnerIdentity(archive, AsPossession(device), GetPendingDevice());
@@ -142,7 +155,10 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
         return;
     }
     Extras read;
-    archive >> methodNameId >> methodCode >> read.networkValue >> bound >> parameterAddress;
+    std::int32_t boundWord = 0;
+    archive >> methodNameId >> methodCode >> read.networkValue >> boundWord >> parameterAddress;
+    boundBit_ = boundWord == 1;
+    read.oddBound = boundWord == 0 || boundWord == 1 ? 0 : boundWord;
     // The identity was read first: a path ending with the value's name keeps that apart.
     path_.Serialize(archive, GetName());
     thread_local Identity objectRead, deviceRead;
@@ -152,6 +168,8 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     device = nullptr;
     // Fields a file of the version has not are left as they were.
     if (const Extras* had = rare_.GetExtras()) {
+        read.reserved1 = had->reserved1;
+        read.reserved2 = had->reserved2;
         read.reservedList = had->reservedList;
         read.scriptName = had->scriptName;
         read.scriptLabel = had->scriptLabel;
@@ -179,8 +197,11 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     extras.reservedList = std::move(read.reservedList);
     extras.scriptName = std::move(read.scriptName);
     extras.scriptLabel = std::move(read.scriptLabel);
+    extras.reserved1 = read.reserved1;
+    extras.reserved2 = read.reserved2;
     extras.reservedWord = read.reservedWord;
     extras.networkValue = read.networkValue;
+    extras.oddBound = read.oddBound;
 }
 
 void CCOMManagedAES24Link::SetPendingOwners(const Identity* object, const Identity* device)
@@ -207,7 +228,7 @@ void CCOMManagedAES24Link::SetPendingDevice(std::optional<Identity> identity)
     SetPendingOwners(GetPendingObject(), ValueOf(identity));
 }
 
-CCOMManagedAES24Link::RareFields::~RareFields()
+CCOMManagedValue::RareFields::~RareFields()
 {
     if (HasExtras())
         delete ExtrasAt();
@@ -215,12 +236,12 @@ CCOMManagedAES24Link::RareFields::~RareFields()
         PendingOwnersRef::Adopt(RecordAt());
 }
 
-const CCOMManagedAES24Link::PendingOwners* CCOMManagedAES24Link::RareFields::Pending() const
+const CCOMManagedValue::PendingOwners* CCOMManagedValue::RareFields::Pending() const
 {
     return HasExtras() ? ExtrasAt()->pending.get() : RecordAt();
 }
 
-void CCOMManagedAES24Link::RareFields::SetPending(PendingOwnersRef pending)
+void CCOMManagedValue::RareFields::SetPending(PendingOwnersRef pending)
 {
     if (HasExtras()) {
         ExtrasAt()->pending = std::move(pending);
@@ -230,7 +251,7 @@ void CCOMManagedAES24Link::RareFields::SetPending(PendingOwnersRef pending)
     word_ = reinterpret_cast<std::uintptr_t>(pending.release());
 }
 
-CCOMManagedAES24Link::Extras& CCOMManagedAES24Link::RareFields::MakeExtras()
+CCOMManagedValue::Extras& CCOMManagedValue::RareFields::MakeExtras()
 {
     if (!HasExtras()) {
         auto* extras = new Extras();
@@ -240,7 +261,7 @@ CCOMManagedAES24Link::Extras& CCOMManagedAES24Link::RareFields::MakeExtras()
     return *ExtrasAt();
 }
 
-void CCOMManagedAES24Link::RareFields::DropExtras()
+void CCOMManagedValue::RareFields::DropExtras()
 {
     if (!HasExtras())
         return;
@@ -360,13 +381,21 @@ void CCOMManagedAES24Link::BindToMethod(const MethodDescriptorRecord& d)
     methodCode = static_cast<std::uint32_t>(d.MethodCode);
     methodNameId = d.NameId;
     outputOnly = d.Direction == kMethodOutput;
-    bound = 1;
+    SetBound(1);
     // The owner's path is shared with the values bound to it just before; the name is kept
     // as a number beside it.
     if (object || device)
         path_ = PackedAES24Path(object ? object->GetPath() : device->GetPath(), GetName());
     else
         path_ = PackedAES24Path(GetPath(), GetName());
+}
+
+void CCOMManagedAES24Link::SetBound(std::int32_t word)
+{
+    boundBit_ = word == 1;
+    const std::int32_t odd = word == 0 || word == 1 ? 0 : word;
+    if (rare_.GetExtras() || odd != 0)
+        MakeExtras().oddBound = odd;
 }
 
 bool CCOMManagedAES24Link::IsBound() const

@@ -71,11 +71,116 @@ public:
     /// 4 sets, 5 adds (the real when the notice carries one, else the integer), 6 accepts.
     bool OnNotify(PossessionNotice& notice) override;
 
+    /// Two words of the stored form the program never changes (100 and 0 unless a file held
+    /// others), kept with the rare fields.
+    std::int32_t GetReserved1() const { return rare_.GetExtras() ? rare_.GetExtras()->reserved1 : kDefaultReserved1; }
+    std::int32_t GetReserved2() const { return rare_.GetExtras() ? rare_.GetExtras()->reserved2 : 0; }
+    void SetReservedWords(std::int32_t reserved1, std::int32_t reserved2);
+
     // The integer first, into the space the possession leaves before the real.
     std::int32_t intValue = 0;
     double realValue = 0.0;
-    std::int32_t reserved2 = 0;
-    std::int32_t reserved1 = 100;
+
+protected:
+    static constexpr std::int32_t kDefaultReserved1 = 100;
+
+    /// The owner identities read from a file. Values read one after another with the same
+    /// owners (the values of one object follow each other) share one record.
+    struct PendingOwners {
+        std::optional<Identity> object;
+        std::optional<Identity> device;
+        mutable std::atomic<std::uint32_t> uses{0};
+    };
+    /// One use of a shared record: a shared pointer's second word would cost every value
+    /// eight bytes.
+    class PendingOwnersRef {
+    public:
+        PendingOwnersRef() = default;
+        explicit PendingOwnersRef(const PendingOwners* record) : record_(record)
+        {
+            if (record_)
+                record_->uses.fetch_add(1, std::memory_order_relaxed);
+        }
+        PendingOwnersRef(const PendingOwnersRef& other) : PendingOwnersRef(other.record_) {}
+        PendingOwnersRef& operator=(PendingOwnersRef other) noexcept
+        {
+            std::swap(record_, other.record_);
+            return *this;
+        }
+        ~PendingOwnersRef()
+        {
+            if (record_ && record_->uses.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete record_;
+        }
+        const PendingOwners* operator->() const { return record_; }
+        explicit operator bool() const { return record_ != nullptr; }
+        const PendingOwners* get() const { return record_; }
+        /// Gives up the use without letting go of the record.
+        const PendingOwners* release() { return std::exchange(record_, nullptr); }
+        /// Takes over a use given up by release().
+        static PendingOwnersRef Adopt(const PendingOwners* record)
+        {
+            PendingOwnersRef ref;
+            ref.record_ = record;
+            return ref;
+        }
+
+    private:
+        const PendingOwners* record_ = nullptr;
+    };
+    /// What few values carry: made the first time one of them leaves its default, since a
+    /// large design holds a hundred thousand values and nearly all keep the defaults. The
+    /// owners record and the fields after the reserved words are the network link's.
+    struct Extras {
+        std::int32_t reserved1 = kDefaultReserved1;
+        std::int32_t reserved2 = 0;
+        std::vector<std::int32_t> reservedList;
+        std::string scriptName;
+        std::string scriptLabel;
+        std::int32_t reservedWord = -1;
+        std::int32_t networkValue = 0;
+        /// The link's bound word when it is neither 0 nor 1 (the link keeps those in a bit);
+        /// 0 when it is one of them.
+        std::int32_t oddBound = 0;
+        /// The owners to be resolved, for a value that has extras.
+        PendingOwnersRef pending;
+
+        bool IsDefault() const
+        {
+            return reserved1 == kDefaultReserved1 && reserved2 == 0 && reservedWord == -1 && networkValue == 0 &&
+                   oddBound == 0 && reservedList.empty() && scriptName.empty() && scriptLabel.empty();
+        }
+    };
+    /// One word for what few values have: the owners record (while a value read from a file
+    /// waits to be rebound) and the extras. A value with extras keeps the record in them;
+    /// otherwise the word is the record.
+    class RareFields {
+    public:
+        RareFields() = default;
+        RareFields(const RareFields&) = delete;
+        RareFields& operator=(const RareFields&) = delete;
+        ~RareFields();
+
+        const PendingOwners* Pending() const;
+        void SetPending(PendingOwnersRef pending);
+        const Extras* GetExtras() const { return HasExtras() ? ExtrasAt() : nullptr; }
+        Extras& MakeExtras();
+        /// Drops the extras, keeping the owners record.
+        void DropExtras();
+
+    private:
+        static constexpr std::uintptr_t kExtrasTag = 1;
+        bool HasExtras() const { return (word_ & kExtrasTag) != 0; }
+        Extras* ExtrasAt() const { return reinterpret_cast<Extras*>(word_ & ~kExtrasTag); }
+        const PendingOwners* RecordAt() const { return reinterpret_cast<const PendingOwners*>(word_); }
+
+        std::uintptr_t word_ = 0;
+    };
+
+
+    Extras& MakeExtras() { return rare_.MakeExtras(); }
+
+    RareFields rare_;
 };
 
 /// @brief A managed value bound to one control method of a device or processing object: the
@@ -188,14 +293,25 @@ public:
     void SetScriptName(std::string name);
     void SetScriptLabel(std::string label);
 
+    /// A word of the stored form: 1 once the value was bound to its method. Only 0 and 1
+    /// are kept in the value itself; any other word a file held is kept with the rare fields.
+    std::int32_t GetBound() const
+    {
+        const Extras* extras = rare_.GetExtras();
+        return extras && extras->oddBound != 0 ? extras->oddBound : boundBit_;
+    }
+    void SetBound(std::int32_t word);
+
     ValueDevice* device = nullptr;
     ValueObject* object = nullptr;
-    std::int32_t bound = 0;
     std::uint32_t methodCode = 0;
     std::int32_t parameterAddress = -1;
     std::uint16_t methodNameId = 0;
-    std::int8_t outputOnly = 0;
-    std::int8_t sendEnabled = 1;
+    // Flags of a bit each, in one byte with the bound bit below: with the path after them a
+    // continuous value takes 152 bytes and a discrete one 136, a step of the allocator's
+    // 16-byte chunks smaller each than with a byte or a word apiece.
+    std::uint8_t outputOnly : 1 = 0;
+    std::uint8_t sendEnabled : 1 = 1;
 
 protected:
     /// The method with this value's code where its owner keeps it (the object's device type
@@ -211,98 +327,10 @@ protected:
     bool MayMakeStore();
 
 private:
-    /// The owner identities read from a file. Values read one after another with the same
-    /// owners (the values of one object follow each other) share one record.
-    struct PendingOwners {
-        std::optional<Identity> object;
-        std::optional<Identity> device;
-        mutable std::atomic<std::uint32_t> uses{0};
-    };
-    /// One use of a shared record: a shared pointer's second word would cost every value
-    /// eight bytes.
-    class PendingOwnersRef {
-    public:
-        PendingOwnersRef() = default;
-        explicit PendingOwnersRef(const PendingOwners* record) : record_(record)
-        {
-            if (record_)
-                record_->uses.fetch_add(1, std::memory_order_relaxed);
-        }
-        PendingOwnersRef(const PendingOwnersRef& other) : PendingOwnersRef(other.record_) {}
-        PendingOwnersRef& operator=(PendingOwnersRef other) noexcept
-        {
-            std::swap(record_, other.record_);
-            return *this;
-        }
-        ~PendingOwnersRef()
-        {
-            if (record_ && record_->uses.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                delete record_;
-        }
-        const PendingOwners* operator->() const { return record_; }
-        explicit operator bool() const { return record_ != nullptr; }
-        const PendingOwners* get() const { return record_; }
-        /// Gives up the use without letting go of the record.
-        const PendingOwners* release() { return std::exchange(record_, nullptr); }
-        /// Takes over a use given up by release().
-        static PendingOwnersRef Adopt(const PendingOwners* record)
-        {
-            PendingOwnersRef ref;
-            ref.record_ = record;
-            return ref;
-        }
-
-    private:
-        const PendingOwners* record_ = nullptr;
-    };
-    /// What few values carry: made the first time one of them leaves its default, since a
-    /// large design holds a hundred thousand values and nearly all keep the defaults.
-    struct Extras {
-        std::vector<std::int32_t> reservedList;
-        std::string scriptName;
-        std::string scriptLabel;
-        std::int32_t reservedWord = -1;
-        std::int32_t networkValue = 0;
-        /// The owners to be resolved, for a value that has extras.
-        PendingOwnersRef pending;
-
-        bool IsDefault() const
-        {
-            return reservedWord == -1 && networkValue == 0 && reservedList.empty() && scriptName.empty() &&
-                   scriptLabel.empty();
-        }
-    };
-    /// One word for what few values have: the owners record (while a value read from a file
-    /// waits to be rebound) and the extras. A value with extras keeps the record in them;
-    /// otherwise the word is the record.
-    class RareFields {
-    public:
-        RareFields() = default;
-        RareFields(const RareFields&) = delete;
-        RareFields& operator=(const RareFields&) = delete;
-        ~RareFields();
-
-        const PendingOwners* Pending() const;
-        void SetPending(PendingOwnersRef pending);
-        const Extras* GetExtras() const { return HasExtras() ? ExtrasAt() : nullptr; }
-        Extras& MakeExtras();
-        /// Drops the extras, keeping the owners record.
-        void DropExtras();
-
-    private:
-        static constexpr std::uintptr_t kExtrasTag = 1;
-        bool HasExtras() const { return (word_ & kExtrasTag) != 0; }
-        Extras* ExtrasAt() const { return reinterpret_cast<Extras*>(word_ & ~kExtrasTag); }
-        const PendingOwners* RecordAt() const { return reinterpret_cast<const PendingOwners*>(word_); }
-
-        std::uintptr_t word_ = 0;
-    };
-
-    Extras& MakeExtras() { return rare_.MakeExtras(); }
     /// Takes the owners to be resolved; null for none.
     void SetPendingOwners(const Identity* object, const Identity* device);
 
-    RareFields rare_;
+    std::uint8_t boundBit_ : 1 = 0;
     PackedAES24Path path_;
 };
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace korvalin {
@@ -25,7 +26,7 @@ constexpr int kPanelVariantAfterVersion = 30;
 /// count until one changes its flags.
 struct AllOfferedBlocks {
     std::mutex lock;
-    std::vector<std::shared_ptr<std::uint8_t[]>> byCount;
+    std::vector<StateFlags> byCount;
 };
 
 AllOfferedBlocks& SharedBlocks()
@@ -34,21 +35,21 @@ AllOfferedBlocks& SharedBlocks()
     return blocks;
 }
 
-std::shared_ptr<const std::uint8_t[]> AllOffered(std::uint16_t count)
+StateFlags AllOffered(std::uint16_t count)
 {
     AllOfferedBlocks& blocks = SharedBlocks();
     const std::lock_guard guard(blocks.lock);
     if (blocks.byCount.size() <= count)
         blocks.byCount.resize(std::size_t{count} + 1);
-    std::shared_ptr<std::uint8_t[]>& block = blocks.byCount[count];
+    StateFlags& block = blocks.byCount[count];
     if (!block) {
-        block = std::make_shared<std::uint8_t[]>(count);
-        std::fill_n(block.get(), count, std::uint8_t{1});
+        const std::vector<std::uint8_t> offered(count, 1);
+        block = StateFlags(offered.data(), count);
     }
     return block;
 }
 
-bool IsAllOfferedBlock(const std::shared_ptr<const std::uint8_t[]>& flags, std::uint16_t count)
+bool IsAllOfferedBlock(const StateFlags& flags, std::uint16_t count)
 {
     AllOfferedBlocks& blocks = SharedBlocks();
     const std::lock_guard guard(blocks.lock);
@@ -115,6 +116,28 @@ double RoundAway(double x)
 }
 
 }  // namespace
+
+// The allocator hands out blocks in 16-byte steps, eight bytes over the object: a byte more on
+// either kind would cost every value of a large design sixteen.
+static_assert(sizeof(void*) != 8 || sizeof(CCOMManagedContinuous) <= 152, "a continuous value fits a 160-byte block");
+static_assert(sizeof(void*) != 8 || sizeof(CCOMManagedDiscrete) <= 136, "a discrete value fits a 144-byte block");
+
+// StateFlags
+
+StateFlags::StateFlags(const std::uint8_t* flags, std::size_t count)
+    : block_(new (::operator new(sizeof(Block) + count)) Block{1})
+{
+    std::copy_n(flags, count, Bytes(block_));
+}
+
+void StateFlags::Release()
+{
+    if (block_ && block_->uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block_->~Block();
+        ::operator delete(block_);
+    }
+    block_ = nullptr;
+}
 
 // CCOMManagedContinuous
 
@@ -395,9 +418,7 @@ void CCOMManagedDiscrete::Serialize(platform::Archive& archive)
         if (std::all_of(read.begin(), read.end(), [](std::uint8_t flag) { return flag == 1; })) {
             stateFlags = AllOffered(stateCount);
         } else {
-            auto own = std::make_shared<std::uint8_t[]>(stateCount);
-            std::copy(read.begin(), read.end(), own.get());
-            stateFlags = std::move(own);
+            stateFlags = StateFlags(read.data(), stateCount);
         }
         ownsStateFlags = true;
     }
@@ -449,9 +470,7 @@ std::uint8_t* CCOMManagedDiscrete::WritableStateFlags()
     if (!stateFlags)
         return nullptr;
     if (IsAllOfferedBlock(stateFlags, stateCount)) {
-        auto own = std::make_shared<std::uint8_t[]>(stateCount);
-        std::copy_n(stateFlags.get(), stateCount, own.get());
-        stateFlags = std::move(own);
+        stateFlags = StateFlags(stateFlags.get(), stateCount);
         // The switchable values showing this value showed the shared block.
         for (Possessor* holder : Holders())
             if (auto* switching = dynamic_cast<SwitchTargetHolder*>(holder); switching && switching->target == this)

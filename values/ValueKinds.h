@@ -3,8 +3,11 @@
 #include "model/ValueLaw.h"
 #include "values/ManagedValue.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace korvalin {
 
@@ -46,6 +49,47 @@ public:
     // One byte each in the stored form.
     std::int8_t panelFormat = 4;
     std::int8_t panelVariant = 6;
+};
+
+/// @brief One "offered" flag per state of discrete values, in a counted block that values
+/// share: one word in each value, where a shared pointer takes two. Copies share the block;
+/// it goes with its last holder, on whichever thread.
+class StateFlags {
+public:
+    StateFlags() = default;
+    StateFlags(std::nullptr_t) {}
+    /// A new block holding `count` flags copied from `flags`.
+    StateFlags(const std::uint8_t* flags, std::size_t count);
+    StateFlags(const StateFlags& other) noexcept : block_(other.block_) { Hold(); }
+    StateFlags(StateFlags&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    StateFlags& operator=(StateFlags other) noexcept
+    {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~StateFlags() { Release(); }
+
+    const std::uint8_t* get() const { return block_ ? Bytes(block_) : nullptr; }
+    std::uint8_t operator[](std::size_t state) const { return Bytes(block_)[state]; }
+    explicit operator bool() const { return block_ != nullptr; }
+    void reset() { StateFlags().swap(*this); }
+    void swap(StateFlags& other) noexcept { std::swap(block_, other.block_); }
+    friend bool operator==(const StateFlags& a, const StateFlags& b) { return a.block_ == b.block_; }
+    friend bool operator==(const StateFlags& a, std::nullptr_t) { return a.block_ == nullptr; }
+
+private:
+    struct Block {
+        std::atomic<std::uint32_t> uses;
+    };
+    static std::uint8_t* Bytes(Block* block) { return reinterpret_cast<std::uint8_t*>(block + 1); }
+    void Hold() const
+    {
+        if (block_)
+            block_->uses.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release();
+
+    Block* block_ = nullptr;
 };
 
 /// @brief A value with a number of states and one "offered" flag per state; the state is
@@ -102,7 +146,7 @@ public:
     std::uint16_t stateCount = 0;
     /// Whether the block is this value's own (stored with it) rather than its target's.
     bool ownsStateFlags = false;
-    std::shared_ptr<const std::uint8_t[]> stateFlags;
+    StateFlags stateFlags;
 
 protected:
     void ReleaseStateFlags()

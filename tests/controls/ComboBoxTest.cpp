@@ -28,11 +28,8 @@ protected:
     {
         mute->stateCount = static_cast<std::uint16_t>(count);
         mute->stateFlags.reset();
-        if (!flags.empty()) {
-            auto block = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[flags.size()]);
-            std::copy(flags.begin(), flags.end(), block.get());
-            mute->stateFlags = std::move(block);
-        }
+        if (!flags.empty())
+            mute->stateFlags = StateFlags(flags.data(), flags.size());
         mute->intValue = state;
     }
     cCVSComboBox* PlaceCombo(gfx::Rect r = {10, 10, 110, 30})

@@ -93,7 +93,7 @@ TEST_F(ValueTest, AContinuousValueTakesItsMethodFromTheClass)
     FakeObject* gain = AddObject(300, 2048);
     auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->bound, 1);
+    EXPECT_EQ(level->GetBound(), 1);
     EXPECT_EQ(level->dataType, kWireDecibels);
     EXPECT_EQ(level->law.GetLawType(), kLawGain);
     EXPECT_EQ(level->law.GetValue(), 0.0);

@@ -55,8 +55,8 @@ TEST_F(StoredFormTest, AManagedValueKeepsItsReservedFieldsAndBothValues)
     EXPECT_EQ(bytes, golden);
     CCOMManagedValue read;
     Load(read, bytes);
-    EXPECT_EQ(read.reserved1, 100);
-    EXPECT_EQ(read.reserved2, 0);
+    EXPECT_EQ(read.GetReserved1(), 100);
+    EXPECT_EQ(read.GetReserved2(), 0);
     EXPECT_EQ(read.intValue, -3);
     EXPECT_EQ(read.realValue, 0.5);
 }
@@ -68,7 +68,7 @@ TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
     value.intValue = 2;
     value.methodNameId = 0x0506;
     value.methodCode = 0x80000007;
-    value.bound = 1;
+    value.SetBound(1);
     value.parameterAddress = 0x400;
     value.SetPath(CAES24Path("", "U1", ""));
     value.stateCount = 3;
@@ -120,6 +120,59 @@ TEST_F(StoredFormTest, ANetworkWordReadFromAFileIsKeptAndWrittenBack)
     EXPECT_EQ(Store(read), plain);
 }
 
+// The reserved words and the bound word are kept aside from the value unless they hold what
+// the program writes (100, 0, and 0 or 1): whatever a file held is read back and written again.
+TEST_F(StoredFormTest, WordsTheProgramNeverChangesAreKeptAsReadAndWrittenBack)
+{
+    CCOMManagedDiscrete value;
+    value.SetNumber(9, true);
+    value.stateCount = 2;
+    value.AllocateData();
+    const std::vector<std::uint8_t> plain = Store(value);
+    // After the name and the identity's words come reserved1 and reserved2; the bound word
+    // follows the state, the real, the method name, the method code and the network word.
+    constexpr std::size_t kReserved1 = 4 + 12;
+    constexpr std::size_t kReserved2 = kReserved1 + 4;
+    constexpr std::size_t kBound = kReserved2 + 4 + 4 + 8 + 2 + 4 + 4;
+    ASSERT_EQ(plain[kReserved1], 100);
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::int32_t word;
+        std::int32_t reserved1, reserved2, bound;
+    };
+    const Case cases[] = {
+        {"reserved1", kReserved1, 7, 7, 0, 0},
+        {"reserved2", kReserved2, -2, 100, -2, 0},
+        {"bound as the program sets it", kBound, 1, 100, 0, 1},
+        {"bound odd", kBound, 5, 100, 0, 5},
+        {"bound negative", kBound, -1, 100, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = plain;
+        for (int i = 0; i < 4; ++i)
+            bytes[c.at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(c.word) >> (8 * i));
+        CCOMManagedDiscrete read;
+        Load(read, bytes);
+        EXPECT_EQ(read.GetReserved1(), c.reserved1);
+        EXPECT_EQ(read.GetReserved2(), c.reserved2);
+        EXPECT_EQ(read.GetBound(), c.bound);
+        EXPECT_EQ(Store(read), bytes);
+        // Read again from the program's own form, the value holds the defaults once more.
+        Load(read, plain);
+        EXPECT_EQ(read.GetReserved1(), 100);
+        EXPECT_EQ(read.GetReserved2(), 0);
+        EXPECT_EQ(read.GetBound(), 0);
+        EXPECT_EQ(Store(read), plain);
+        // Bound by the program, an odd word read before gives way to 1.
+        Load(read, bytes);
+        read.SetBound(1);
+        EXPECT_EQ(read.GetBound(), 1);
+        EXPECT_EQ(read.GetReserved1(), c.reserved1);
+    }
+}
+
 TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
 {
     FakeObject* gain = AddObject(300, 1024);
@@ -149,7 +202,7 @@ TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
         EXPECT_EQ(read.GetScriptLabel(), "Main");
         EXPECT_EQ(read.methodCode, 1u);
         EXPECT_EQ(read.parameterAddress, 1024);
-        EXPECT_EQ(read.bound, 1);
+        EXPECT_EQ(read.GetBound(), 1);
         ASSERT_NE(read.GetPendingObject(), nullptr);
         EXPECT_TRUE(read.GetPendingObject()->IsEqual(*gain));
         EXPECT_EQ(read.GetPendingDevice(), nullptr);
