@@ -5,6 +5,7 @@
 #include "model/Possessor.h"
 
 #include <algorithm>
+#include <array>
 
 namespace korvalin {
 
@@ -388,7 +389,22 @@ int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind,
     };
     if (byKind)
         visit(nameOnly_, false);
-    numbered_.ForEachInOrder([&](Possession* object) { offer(object, true); });
+    // Numbers are no order in memory: each numbered object is asked for a few places before
+    // it is offered, so that a walk of a large design does not wait on each in turn. Only
+    // asked for: the offers keep their order.
+    constexpr std::size_t kAhead = 16;
+    std::array<Possession*, kAhead> waiting{};
+    std::size_t seen = 0;
+    numbered_.ForEachInOrder([&](Possession* object) {
+        __builtin_prefetch(object);
+        Possession*& slot = waiting[seen % kAhead];
+        if (seen >= kAhead)
+            offer(slot, true);
+        slot = object;
+        ++seen;
+    });
+    for (std::size_t i = seen >= kAhead ? seen - kAhead : 0; i < seen; ++i)
+        offer(waiting[i % kAhead], true);
     visit(clashes_, false);
     if (!byKind)
         visit(nameOnly_, false);
@@ -433,6 +449,7 @@ bool ObjectRegistry::NotifyAll(std::int32_t classId, bool byKind, PossessionNoti
             const char* ahead = reinterpret_cast<const char*>(chosen[i + kAhead].object);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
         }
         const Collected& entry = chosen[i];
         if (listChanges_ != listsAtSnapshot && !StillRegistered(entry))

@@ -10,6 +10,7 @@
 #include "model/ObjectRegistry.h"
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"
+#include "values/FetchAhead.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -213,8 +214,7 @@ bool CDEVInfo::Validate(bool& remove, CStringList& report)
     RebuildOutOfDateValues();
     // The same value listed twice keeps its first place.
     EraseRepeatedValues(values_);
-    for (CCOMManagedAES24Link* value : values_)
-        value->ApplyDescriptor();
+    ForEachFetchingAhead(values_, [](CCOMManagedAES24Link* value) { value->ApplyDescriptor(); });
     platform::Ui().SetStatusText("Ready");
     return removed;
 }
@@ -260,7 +260,7 @@ void CDEVInfo::ResolveLoadedOwners()
         return &it->second;
     };
     LastFound lastObject, lastDevice;
-    for (CCOMManagedAES24Link* value : values_) {
+    ForEachFetchingAhead(values_, [&](CCOMManagedAES24Link* value) {
         if (const Owner* object = lookUp(value->GetPendingObject(), lastObject)) {
             value->object = object->asObject;
             value->SetPendingObject(std::nullopt);
@@ -269,7 +269,7 @@ void CDEVInfo::ResolveLoadedOwners()
             value->device = device->asDevice;
             value->SetPendingDevice(std::nullopt);
         }
-    }
+    });
 }
 
 void CDEVInfo::Serialize(platform::Archive& ar)

@@ -12,6 +12,7 @@
 #include "network/PatchTables.h"
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
+#include "values/FetchAhead.h"
 #include "values/Links.h"
 #include "values/PresetStores.h"
 #include "values/Switchable.h"
@@ -398,13 +399,13 @@ void CDEVInfo::RecomputeValueHandles()
 
 void CDEVInfo::CollectOutputValues()
 {
-    for (CCOMManagedAES24Link* value : values_) {
+    ForEachFetchingAhead(values_, [this](CCOMManagedAES24Link* value) {
         if (!value->outputOnly)
-            continue;
+            return;
         auto& outputs = value->GetClassId() == kClassIdManagedDiscrete ? discreteOutputs_ : continuousOutputs_;
         if (std::none_of(outputs.begin(), outputs.end(), [&](const Identity& id) { return id.IsEqual(*value); }))
             outputs.push_back(value->GetIdentity());
-    }
+    });
 }
 
 CDEVProcessingObjectInstance* CDEVInfo::FindObjectOfValue(const CCOMManagedAES24Link& value) const
@@ -760,8 +761,7 @@ void CDEVInfo::UpgradeOldValues()
         return;
     UpgradeMethodCodes();
     UpgradeStoredValues();
-    for (CCOMManagedAES24Link* value : values_)
-        value->ApplyDescriptor();
+    ForEachFetchingAhead(values_, [](CCOMManagedAES24Link* value) { value->ApplyDescriptor(); });
 }
 
 void CDEVInfo::RebuildOutOfDateValues()

@@ -112,6 +112,41 @@ TEST_F(SwitchableTest, ATargetsHeldBackSelectionIsToldOnlyWhenNoLaterTargetRepla
     control.ReleaseAll();
 }
 
+TEST_F(SwitchableTest, RebindingHoldsEachTargetFoundAndSelectsTheLastOnlyWhenItIsFound)
+{
+    // Targets are found by the numbers their list keeps: a number the registry gives to an
+    // object of another kind, or to none, finds nothing, as the whole identity would.
+    FakeObject* eq = AddObject(310, 1024);
+    auto* a = MakeValue<CCOMManagedContinuous>(eq, 2);
+    auto* b = MakeValue<CCOMManagedContinuous>(eq, 6);
+    Identity otherKind = a->GetIdentity();
+    otherKind.SetKind(12);
+    Identity missing;
+    missing.SetNameAndNumber(999999, "999999");
+    struct Case {
+        const char* what;
+        std::vector<Identity> targets;
+        Possession* selected;
+        bool holdsA;
+    } cases[] = {
+        {"both found", {a->GetIdentity(), b->GetIdentity()}, b, true},
+        {"the last is registered to none", {a->GetIdentity(), b->GetIdentity(), missing}, nullptr, true},
+        {"the last's number is another kind's", {b->GetIdentity(), otherKind}, nullptr, false},
+    };
+    std::uint32_t number = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* fader = MakeSwitchable<CCOMSwitchableContinuous>(number++);
+        for (const Identity& identity : c.targets)
+            fader->holder.targets.Add(identity);
+        fader->Rebind();
+        EXPECT_EQ(fader->holder.target, c.selected);
+        EXPECT_EQ(a->IsHeldBy(&fader->holder), c.holdsA);
+        EXPECT_TRUE(b->IsHeldBy(&fader->holder));
+        fader->holder.ReleaseAll();
+    }
+}
+
 TEST_F(SwitchableTest, ADiscreteSwitchableKeepsReadableFlagsWhenItsTargetMakesNewOnes)
 {
     FakeObject* eq = AddObject(310, 1024);
