@@ -111,6 +111,16 @@ Identity Identity::WithFields(std::int32_t kind, std::uint32_t flags, std::uint3
     return identity;
 }
 
+Identity Identity::NamedByNumber(std::int32_t kind, std::uint32_t flags, std::uint32_t number)
+{
+    Identity identity;
+    identity.kind_ = kind;
+    identity.flags_ = flags;
+    identity.number_ = number;
+    identity.name_.AssignNumberText();
+    return identity;
+}
+
 std::string Identity::GetName() const
 {
     char digits[11];
@@ -123,6 +133,14 @@ bool Identity::NameIs(std::string_view text) const
         return IsTextOf(text, number_);
     char digits[11];
     return name_.View(number_, digits) == text;
+}
+
+bool Identity::IsNamedByNumber() const
+{
+    if (name_.IsNumberText())
+        return true;
+    char digits[11];
+    return IsTextOf(name_.View(number_, digits), number_);
 }
 
 bool Identity::SameName(const Identity& other) const
