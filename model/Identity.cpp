@@ -184,9 +184,24 @@ void Identity::Serialize(platform::Archive& archive)
         wire::PutLe32(at + 8, number_);
         archive.Write(record, static_cast<std::size_t>(at + 12 - record));
     } else {
-        // One buffer for every name read on the thread: most are taken as the number's text.
-        thread_local std::string name;
-        SerializeCountedString(archive, name);
+        // The counted name as SerializeCountedString reads it, but a short one (nearly every
+        // name, the number's text) is read into the stack: an open reads a million of them.
+        std::int32_t length = 0;
+        archive >> length;
+        char near[kShortName + 1];
+        std::string_view name;
+        if (length > 0) {
+            archive.RequireAvailable(static_cast<std::uint32_t>(length));
+            const auto size = static_cast<std::size_t>(length);
+            thread_local std::string far;
+            char* bytes = near;
+            if (size > sizeof near) {
+                far.resize(size);
+                bytes = far.data();
+            }
+            archive.ReadExact(bytes, size);
+            name = {bytes, strnlen(bytes, size)};
+        }
         archive >> flags_ >> kind_ >> number_;
         name_.Assign(name, number_);
     }

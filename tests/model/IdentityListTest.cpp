@@ -37,6 +37,7 @@ std::vector<Identity> Mixed()
     numberOnly.SetNumber(99, true);
     ids.push_back(numberOnly);
     ids.push_back(Identity("Local:3"));
+    ids.push_back(Identity::WithFields(0, 3, 17, "a name longer than the sixteen bytes of a short one"));
     ids.push_back(Identity::WithFields(5, 0x7, 42, "42"));
     ids.push_back(Identity::WithFields(0, 0, 8, "8"));
     ids.push_back(Identity::WithFields(-1, 0x100, 3, "three"));
