@@ -111,6 +111,16 @@ Identity Identity::WithFields(std::int32_t kind, std::uint32_t flags, std::uint3
     return identity;
 }
 
+Identity Identity::NamedByNumber(std::int32_t kind, std::uint32_t flags, std::uint32_t number)
+{
+    Identity identity;
+    identity.kind_ = kind;
+    identity.flags_ = flags;
+    identity.number_ = number;
+    identity.name_.AssignNumberText();
+    return identity;
+}
+
 std::string Identity::GetName() const
 {
     char digits[11];
@@ -123,6 +133,14 @@ bool Identity::NameIs(std::string_view text) const
         return IsTextOf(text, number_);
     char digits[11];
     return name_.View(number_, digits) == text;
+}
+
+bool Identity::IsNamedByNumber() const
+{
+    if (name_.IsNumberText())
+        return true;
+    char digits[11];
+    return IsTextOf(name_.View(number_, digits), number_);
 }
 
 bool Identity::SameName(const Identity& other) const
@@ -166,9 +184,24 @@ void Identity::Serialize(platform::Archive& archive)
         wire::PutLe32(at + 8, number_);
         archive.Write(record, static_cast<std::size_t>(at + 12 - record));
     } else {
-        // One buffer for every name read on the thread: most are taken as the number's text.
-        thread_local std::string name;
-        SerializeCountedString(archive, name);
+        // The counted name as SerializeCountedString reads it, but a short one (nearly every
+        // name, the number's text) is read into the stack: an open reads a million of them.
+        std::int32_t length = 0;
+        archive >> length;
+        char near[kShortName + 1];
+        std::string_view name;
+        if (length > 0) {
+            archive.RequireAvailable(static_cast<std::uint32_t>(length));
+            const auto size = static_cast<std::size_t>(length);
+            thread_local std::string far;
+            char* bytes = near;
+            if (size > sizeof near) {
+                far.resize(size);
+                bytes = far.data();
+            }
+            archive.ReadExact(bytes, size);
+            name = {bytes, strnlen(bytes, size)};
+        }
         archive >> flags_ >> kind_ >> number_;
         name_.Assign(name, number_);
     }

@@ -24,6 +24,9 @@ public:
     Identity(const Identity&) = default;
     /// An identity with these fields exactly, as one is read from a file.
     static Identity WithFields(std::int32_t kind, std::uint32_t flags, std::uint32_t number, std::string_view name);
+    /// An identity with these fields, named by the decimal text of `number`: WithFields with
+    /// that text, without the text written out and read back.
+    static Identity NamedByNumber(std::int32_t kind, std::uint32_t flags, std::uint32_t number);
     Identity& operator=(const Identity&) = default;
     ~Identity() override = default;
 
@@ -55,6 +58,8 @@ public:
     std::string GetName() const;
     /// Whether the name is `text` byte for byte, without a string made.
     bool NameIs(std::string_view text) const;
+    /// Whether the name is the decimal text of the number, as nearly every value's is.
+    bool IsNamedByNumber() const;
     std::uint32_t GetNumber() const { return number_; }
     std::int32_t GetKind() const { return kind_; }
     void SetKind(std::int32_t kind) { kind_ = kind; }
@@ -88,6 +93,12 @@ private:
 
         /// Takes `text`, kept as the number's text when it is that of `number`.
         void Assign(std::string_view text, std::uint32_t number);
+        /// Becomes the text of whatever the number is.
+        void AssignNumberText()
+        {
+            Free();
+            word_ = kNumberText;
+        }
         /// The text; `digits` holds the number's text when that is the name.
         std::string_view View(std::uint32_t number, char (&digits)[11]) const;
         /// Keeps the text of `number` as a block, before the number changes.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 
 namespace korvalin {
@@ -19,10 +20,40 @@ std::string_view Decimal(std::uint32_t number, char (&digits)[10])
 
 }  // namespace
 
+std::uint32_t IdentityList::Pack(std::int32_t kind, std::uint32_t flags)
+{
+    if (kind < INT16_MIN || kind > INT16_MAX || flags > 0x7FFF)
+        return kNoForm;
+    return static_cast<std::uint16_t>(kind) | flags << 16;
+}
+
+IdentityList::Fields IdentityList::FieldsAt(std::size_t index,
+                                            std::vector<Aside>::const_iterator& aside) const
+{
+    if (aside != aside_.end() && aside->index == index) {
+        const Aside& own = *aside++;
+        return {own.kind, own.flags, &own.name};
+    }
+    const std::uint32_t form = words_[0];
+    return {static_cast<std::int16_t>(form & 0xFFFF), form >> 16, nullptr};
+}
+
+IdentityList::Fields IdentityList::FieldsOf(std::size_t index) const
+{
+    auto aside = std::lower_bound(aside_.begin(), aside_.end(), index,
+                                  [](const Aside& own, std::size_t at) { return own.index < at; });
+    return FieldsAt(index, aside);
+}
+
+Identity IdentityList::Whole(std::uint32_t number, const Fields& fields)
+{
+    return fields.name ? Identity::WithFields(fields.kind, fields.flags, number, *fields.name)
+                       : Identity::NamedByNumber(fields.kind, fields.flags, number);
+}
+
 Identity IdentityList::At(std::size_t index) const
 {
-    const Entry& entry = entries_[index];
-    return Identity::WithFields(entry.kind, entry.flags, entry.number, NameOf(entry));
+    return Whole(words_[index + 1], FieldsOf(index));
 }
 
 Possession* IdentityList::FindIn(ObjectRegistry& registry, std::size_t index) const
@@ -30,50 +61,49 @@ Possession* IdentityList::FindIn(ObjectRegistry& registry, std::size_t index) co
     // The registry's number index holds the object of a listed value's number; it is the one
     // asked for when it is of the same kind (Identity::IsEqual by number), as the registry's
     // Find decides. Otherwise the registry is asked with the whole identity.
-    const Entry& entry = entries_[index];
-    if (entry.flags & Identity::kNumberValid)
-        if (Possession* found = registry.GetNumberIndex().Find(entry.number);
-            found && found->GetKind() == entry.kind && found->HasNumber() &&
-            found->GetNumber() == entry.number)
+    const std::uint32_t number = words_[index + 1];
+    const Fields fields = FieldsOf(index);
+    if (fields.flags & Identity::kNumberValid)
+        if (Possession* found = registry.GetNumberIndex().Find(number);
+            found && found->GetKind() == fields.kind && found->HasNumber() && found->GetNumber() == number)
             return found;
     return registry.Find(At(index));
 }
 
-std::string IdentityList::NameOf(const Entry& entry) const
-{
-    char digits[10];
-    return entry.name == 0 ? std::string(Decimal(entry.number, digits)) : names_[entry.name - 1];
-}
-
 void IdentityList::Add(const Identity& identity)
 {
-    Entry entry{identity.GetNumber(), identity.GetKind(), identity.GetFlags(), 0};
-    char digits[10];
-    if (!identity.NameIs(Decimal(identity.GetNumber(), digits))) {
-        names_.push_back(identity.GetName());
-        entry.name = static_cast<std::uint32_t>(names_.size());
-    }
-    entries_.push_back(entry);
+    const std::uint32_t form = Pack(identity.GetKind(), identity.GetFlags());
+    if (words_.empty())
+        words_.push_back(form);
+    if (form == kNoForm || form != words_[0] || !identity.IsNamedByNumber())
+        aside_.push_back({static_cast<std::uint32_t>(size()), identity.GetKind(), identity.GetFlags(),
+                          identity.GetName()});
+    words_.push_back(identity.GetNumber());
 }
 
-bool IdentityList::Equal(const Entry& entry, const Identity& identity) const
+bool IdentityList::Equal(std::uint32_t number, const Fields& fields, const Identity& identity) const
 {
     // Identity::IsEqual, read from the entry: the kinds, then both numbers, else both names.
-    if (entry.kind != identity.GetKind())
+    if (fields.kind != identity.GetKind())
         return false;
-    const bool hasNumber = entry.flags & Identity::kNumberValid;
+    const bool hasNumber = fields.flags & Identity::kNumberValid;
     if (hasNumber && identity.HasNumber())
-        return entry.number == identity.GetNumber();
-    const bool hasName = entry.flags & Identity::kNameValid;
-    if (hasName && identity.HasName())
-        return identity.NameIs(NameOf(entry));
+        return number == identity.GetNumber();
+    const bool hasName = fields.flags & Identity::kNameValid;
+    if (hasName && identity.HasName()) {
+        if (fields.name)
+            return identity.NameIs(*fields.name);
+        char digits[10];
+        return identity.NameIs(Decimal(number, digits));
+    }
     return false;
 }
 
 bool IdentityList::Contains(const Identity& identity) const
 {
-    for (const Entry& entry : entries_)
-        if (Equal(entry, identity))
+    auto aside = aside_.cbegin();
+    for (std::size_t i = 0; i < size(); ++i)
+        if (Equal(words_[i + 1], FieldsAt(i, aside), identity))
             return true;
     return false;
 }
@@ -85,29 +115,44 @@ std::size_t IdentityList::Remove(const Identity& identity)
 
 void IdentityList::Clear()
 {
-    entries_.clear();
-    names_.clear();
+    words_.clear();
+    aside_.clear();
 }
 
-void IdentityList::DropUnusedNames()
+std::size_t IdentityList::RemoveMarked(const std::vector<bool>& dropped)
 {
-    if (names_.empty())
-        return;
-    std::vector<std::string> kept;
-    for (Entry& entry : entries_)
-        if (entry.name != 0) {
-            kept.push_back(std::move(names_[entry.name - 1]));
-            entry.name = static_cast<std::uint32_t>(kept.size());
+    if (dropped.empty())
+        return 0;
+    std::size_t kept = 0;
+    std::size_t keptAside = 0;
+    auto aside = aside_.begin();
+    for (std::size_t i = 0; i < dropped.size(); ++i) {
+        const bool own = aside != aside_.end() && aside->index == i;
+        if (!dropped[i]) {
+            if (own) {
+                aside->index = static_cast<std::uint32_t>(kept);
+                if (&aside_[keptAside] != &*aside)
+                    aside_[keptAside] = std::move(*aside);
+                ++keptAside;
+            }
+            words_[++kept] = words_[i + 1];
         }
-    names_ = std::move(kept);
+        if (own)
+            ++aside;
+    }
+    const std::size_t removed = dropped.size() - kept;
+    words_.resize(kept + 1);
+    aside_.resize(keptAside);
+    return removed;
 }
 
 void IdentityList::Serialize(platform::Archive& archive)
 {
     if (archive.IsStoring()) {
-        archive << static_cast<std::uint32_t>(entries_.size());
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            archive.WriteUnreferencedObject(At(i));
+        archive << static_cast<std::uint32_t>(size());
+        auto aside = aside_.cbegin();
+        for (std::size_t i = 0; i < size(); ++i)
+            archive.WriteUnreferencedObject(Whole(words_[i + 1], FieldsAt(i, aside)));
         return;
     }
     std::uint32_t count = 0;
@@ -116,12 +161,15 @@ void IdentityList::Serialize(platform::Archive& archive)
     // the file holds.
     archive.RequireAvailable(std::uint64_t{count} * 2);
     Clear();
-    entries_.reserve(std::min<std::uint32_t>(count, 4096));
+    Reserve(std::min<std::uint32_t>(count, 4096));
+    // Each identity is read into one object (an object of a class derived from it is made).
+    Identity scratch;
+    std::unique_ptr<platform::Object> made;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::unique_ptr<platform::Object> object = archive.TakeObjectToCopy(&Identity::Class());
+        const platform::Object* object = archive.TakeObjectToCopy(&Identity::Class(), scratch, made);
         if (!object)
             throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a missing object");
-        const auto* identity = dynamic_cast<const Identity*>(object.get());
+        const auto* identity = object == &scratch ? &scratch : dynamic_cast<const Identity*>(object);
         if (!identity)
             throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "an object of another class");
         Add(*identity);

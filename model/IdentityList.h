@@ -15,10 +15,12 @@ class ObjectRegistry;
 class Possession;
 
 /// @brief A list of identities kept by their fields: what a device or processing object lists
-/// of its managed values. A show-size design lists hundreds of thousands of them, nearly each
-/// named by the decimal text of its number, so an entry is four words (where an identity object
-/// of its own took nine, and its pointer one more) and only a name that is not that text is
-/// kept, aside. An identity is made whole as it is read from the list.
+/// of its managed values. A show-size design lists hundreds of thousands of them, nearly all of
+/// one kind and flags and each named by the decimal text of its number, so an entry is its
+/// 32-bit number alone (where an identity object of its own took nine words, and its pointer
+/// one more): the kind and flags the list's identities share are kept once, packed into the
+/// word before the first entry. An identity of another kind or flags, or with another name,
+/// keeps its fields aside. An identity is made whole as it is read from the list.
 ///
 /// Stored as a 32-bit count, then each identity as an archived object: the form a list of
 /// identity objects has.
@@ -57,9 +59,9 @@ public:
     };
 
     Iterator begin() const { return Iterator(this, 0); }
-    Iterator end() const { return Iterator(this, entries_.size()); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    Iterator end() const { return Iterator(this, size()); }
+    std::size_t size() const { return words_.empty() ? 0 : words_.size() - 1; }
+    bool empty() const { return size() == 0; }
     Identity At(std::size_t index) const;
     /// What `registry` finds for the identity at `index` (ObjectRegistry::Find), found by its
     /// number without the identity made whole where the number finds it.
@@ -75,41 +77,58 @@ public:
     template <class Predicate>
     std::size_t RemoveIf(Predicate drop)
     {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (!drop(At(i)))
-                entries_[kept++] = entries_[i];
-        const std::size_t removed = entries_.size() - kept;
-        entries_.resize(kept);
-        if (removed != 0)
-            DropUnusedNames();
-        return removed;
+        std::vector<bool> dropped(size());
+        for (std::size_t i = 0; i < dropped.size(); ++i)
+            dropped[i] = drop(At(i));
+        return RemoveMarked(dropped);
     }
     /// Removes every identity equal to `identity`.
     std::size_t Remove(const Identity& identity);
     void Clear();
-    void Reserve(std::size_t count) { entries_.reserve(count); }
+    void Reserve(std::size_t count)
+    {
+        if (count > 0)
+            words_.reserve(count + 1);
+    }
     /// Gives back the room a list filled one by one keeps beyond its size.
-    void ShrinkToFit() { entries_.shrink_to_fit(); }
+    void ShrinkToFit() { words_.shrink_to_fit(); }
 
     /// Storing writes each identity as an object nothing else refers to; loading replaces
     /// the list. A null, or an object that is no identity, makes the file corrupt.
     void Serialize(platform::Archive& archive);
 
 private:
-    struct Entry {
-        std::uint32_t number;
+    /// The fields of an identity whose kind, flags or name are not the shared ones.
+    struct Aside {
+        std::uint32_t index;  ///< its place in the list
         std::int32_t kind;
         std::uint32_t flags;
-        /// 0: the decimal text of the number; else the name is names_[name - 1].
-        std::uint32_t name;
+        std::string name;
     };
-    bool Equal(const Entry& entry, const Identity& identity) const;
-    std::string NameOf(const Entry& entry) const;
-    void DropUnusedNames();
+    /// Kind (low 16 bits, signed) and flags (the next 15) packed; kNoForm when the first
+    /// identity's do not pack, and then every identity is kept aside.
+    static constexpr std::uint32_t kNoForm = 0xFFFFFFFFu;
+    static std::uint32_t Pack(std::int32_t kind, std::uint32_t flags);
 
-    std::vector<Entry> entries_;
-    std::vector<std::string> names_;
+    /// The kind, flags and name of the identity at `index` (the name only when it is not the
+    /// number's text).
+    struct Fields {
+        std::int32_t kind;
+        std::uint32_t flags;
+        const std::string* name;  ///< null: the decimal text of the number
+    };
+    Fields FieldsOf(std::size_t index) const;
+    static Identity Whole(std::uint32_t number, const Fields& fields);
+    /// The fields of the identity at `index`, found from `aside`: the first record at or after
+    /// the index, moved on past it when it is that identity's.
+    Fields FieldsAt(std::size_t index, std::vector<Aside>::const_iterator& aside) const;
+    bool Equal(std::uint32_t number, const Fields& fields, const Identity& identity) const;
+    std::size_t RemoveMarked(const std::vector<bool>& dropped);
+
+    /// The shared form, then each identity's number: empty while the list is.
+    std::vector<std::uint32_t> words_;
+    /// In the order of the list.
+    std::vector<Aside> aside_;
 };
 
 }  // namespace korvalin

@@ -405,6 +405,20 @@ std::unique_ptr<Object> Archive::TakeObjectToCopy(const RuntimeClass* expected)
     return object;
 }
 
+Object* Archive::TakeObjectToCopy(const RuntimeClass* expected, Object& scratch,
+                                  std::unique_ptr<Object>& made)
+{
+    bool created = false;
+    std::size_t slot = 0;
+    Object* object = ReadObjectEntry(expected, created, true, &slot, &scratch);
+    if (!object)
+        return nullptr;
+    loadMap_.ForgetObject(slot);
+    if (object != &scratch)
+        made.reset(object);
+    return object;
+}
+
 Object* Archive::ReadObjectForContents(const RuntimeClass* expected)
 {
     bool created = false;
@@ -414,7 +428,8 @@ Object* Archive::ReadObjectForContents(const RuntimeClass* expected)
     return object;
 }
 
-Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking, std::size_t* slotOut)
+Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking,
+                                 std::size_t* slotOut, Object* scratch)
 {
     created = false;
     // Peek at the tag: objects seen before are answered from the map.
@@ -467,7 +482,8 @@ Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bo
     // exhaust the stack.
     if (depth_ >= kMaxObjectDepth)
         throw ArchiveException(ArchiveException::Cause::BadFormat, "objects nested too deeply");
-    Object* object = c->create();
+    const bool inScratch = scratch && &scratch->GetRuntimeClass() == c;
+    Object* object = inScratch ? scratch : c->create();
     const std::size_t slot = loadMap_.AddObject(object);
     if (slotOut)
         *slotOut = slot;
@@ -478,7 +494,8 @@ Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bo
         object->Serialize(*this);
     } catch (...) {
         loadMap_.ForgetObject(slot);
-        delete object;
+        if (!inScratch)
+            delete object;
         currentSchema_ = outerSchema;
         --depth_;
         throw;

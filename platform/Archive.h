@@ -134,6 +134,12 @@ public:
     /// archive forgets it at once, so that a later reference to it is a corrupt file rather
     /// than a pointer to freed memory. Null for the null tag.
     std::unique_ptr<Object> TakeObjectToCopy(const RuntimeClass* expected = nullptr);
+    /// As TakeObjectToCopy, but an object of `scratch`'s class exactly is read into `scratch`
+    /// instead of a new object, so that a list of hundreds of thousands of identities read one
+    /// by one makes none on the heap; that class's Serialize must set every field it reads. An
+    /// object of another class is made as TakeObjectToCopy makes it and kept in `made`. Returns
+    /// the object read (`scratch` or `made`'s), or null for the null tag.
+    Object* TakeObjectToCopy(const RuntimeClass* expected, Object& scratch, std::unique_ptr<Object>& made);
     /// Reads an object only for what it holds: a new object is kept by the archive until the
     /// archive ends, so that a later reference to it still finds a live object; a repeated one
     /// is read where it is owned. The pointer is valid until the archive ends.
@@ -168,9 +174,10 @@ private:
     std::uint32_t ReadTag(bool& isClass, bool& isNewClass);
     const RuntimeClass* ReadNewClassRecord(std::uint16_t& schema);
     /// `taking`: a repeated object is refused as a corrupt file.
-    /// `slot`, when given, receives the table index of a newly created object.
+    /// `slot`, when given, receives the table index of a newly created object; `scratch`, when
+    /// given, is read into in place of a new object of its class.
     Object* ReadObjectEntry(const RuntimeClass* expected, bool& created, bool taking = false,
-                            std::size_t* slot = nullptr);
+                            std::size_t* slot = nullptr, Object* scratch = nullptr);
 
     File& file_;
     Mode mode_;

@@ -91,10 +91,15 @@ void SwitchTargetHolder::SerializeTargets(platform::Archive& archive)
     // A count from a damaged file must not reserve the memory it names: each target is read first.
     constexpr std::int32_t kReserveAtMost = 64;
     targets.Reserve(static_cast<std::size_t>(std::min(count, kReserveAtMost)));
+    // Each target is read into one identity (an object of another class is made).
+    Identity scratch;
+    std::unique_ptr<platform::Object> made;
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::unique_ptr<platform::Object> object = archive.TakeObjectToCopy();
+        const platform::Object* object = archive.TakeObjectToCopy(nullptr, scratch, made);
         // Only identities name targets; anything else in the list never named one.
-        if (const auto* identity = dynamic_cast<const Identity*>(object.get()))
+        if (object == &scratch)
+            targets.Add(scratch);
+        else if (const auto* identity = dynamic_cast<const Identity*>(object))
             targets.Add(*identity);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,8 @@ Identity Value(std::uint32_t number)
 }
 
 /// Identities as designs hold them: values named by their numbers, and the odd ones a file
-/// may bring (another name, no name, name only, another kind, flags this program never sets).
+/// may bring (another name, no name, name only, another kind, flags this program never sets,
+/// kinds and flags on either side of the largest an entry packs).
 std::vector<Identity> Mixed()
 {
     std::vector<Identity> ids = {Value(7), Value(4294967295u), Value(0)};
@@ -35,9 +37,14 @@ std::vector<Identity> Mixed()
     numberOnly.SetNumber(99, true);
     ids.push_back(numberOnly);
     ids.push_back(Identity("Local:3"));
+    ids.push_back(Identity::WithFields(0, 3, 17, "a name longer than the sixteen bytes of a short one"));
     ids.push_back(Identity::WithFields(5, 0x7, 42, "42"));
     ids.push_back(Identity::WithFields(0, 0, 8, "8"));
     ids.push_back(Identity::WithFields(-1, 0x100, 3, "three"));
+    ids.push_back(Identity::WithFields(70000, 3, 11, "11"));
+    ids.push_back(Identity::WithFields(-32768, 0x7FFF, 16, "16"));
+    ids.push_back(Identity::WithFields(-32769, 3, 14, "14"));
+    ids.push_back(Identity::WithFields(32767, 0x8003, 15, "15"));
     return ids;
 }
 
@@ -54,43 +61,48 @@ std::vector<std::uint8_t> Store(F&& write)
 TEST(IdentityListTest, StoresTheBytesOfAListOfIdentityObjectsAndReadsEachBackExactly)
 {
     RegisterModelClasses();
-    const std::vector<Identity> ids = Mixed();
-    IdentityList list;
-    for (const Identity& id : ids)
-        list.Add(id);
-    ASSERT_EQ(list.size(), ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        EXPECT_TRUE(list.At(i).HasSameFields(ids[i])) << i;
-
-    // The form of a list of identity objects, each written as an object of its own; an object
-    // after the list still takes the index it took then.
-    Identity after = Value(5);
-    const auto objects = Store([&](Archive& ar) {
-        std::vector<std::unique_ptr<Identity>> owned;
+    // In the order they come, and reversed, so that the first identity's kind and flags are
+    // ones no entry packs.
+    std::vector<Identity> reversed = Mixed();
+    std::reverse(reversed.begin(), reversed.end());
+    for (const std::vector<Identity>& ids : {Mixed(), reversed}) {
+        IdentityList list;
         for (const Identity& id : ids)
-            owned.push_back(std::make_unique<Identity>(id));
-        ar << static_cast<std::uint32_t>(owned.size());
-        for (const auto& id : owned)
-            ar.WriteObject(id.get());
-        ar.WriteObject(&after);
-        ar.WriteObject(&after);
-    });
-    const auto compact = Store([&](Archive& ar) {
-        list.Serialize(ar);
-        ar.WriteObject(&after);
-        ar.WriteObject(&after);
-    });
-    EXPECT_EQ(compact, objects);
+            list.Add(id);
+        ASSERT_EQ(list.size(), ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_TRUE(list.At(i).HasSameFields(ids[i])) << i;
 
-    MemFile file(objects);
-    Archive ar(file, Archive::Mode::Load);
-    IdentityList back;
-    back.Add(Value(1));  // replaced by what is read
-    back.Serialize(ar);
-    ASSERT_EQ(back.size(), ids.size());
-    std::size_t i = 0;
-    for (const Identity& id : back)
-        EXPECT_TRUE(id.HasSameFields(ids[i++])) << i;
+        // The form of a list of identity objects, each written as an object of its own; an object
+        // after the list still takes the index it took then.
+        Identity after = Value(5);
+        const auto objects = Store([&](Archive& ar) {
+            std::vector<std::unique_ptr<Identity>> owned;
+            for (const Identity& id : ids)
+                owned.push_back(std::make_unique<Identity>(id));
+            ar << static_cast<std::uint32_t>(owned.size());
+            for (const auto& id : owned)
+                ar.WriteObject(id.get());
+            ar.WriteObject(&after);
+            ar.WriteObject(&after);
+        });
+        const auto compact = Store([&](Archive& ar) {
+            list.Serialize(ar);
+            ar.WriteObject(&after);
+            ar.WriteObject(&after);
+        });
+        EXPECT_EQ(compact, objects);
+
+        MemFile file(objects);
+        Archive ar(file, Archive::Mode::Load);
+        IdentityList back;
+        back.Add(Value(1)); // replaced by what is read
+        back.Serialize(ar);
+        ASSERT_EQ(back.size(), ids.size());
+        std::size_t i = 0;
+        for (const Identity& id : back)
+            EXPECT_TRUE(id.HasSameFields(ids[i++])) << i;
+    }
 }
 
 TEST(IdentityListTest, FindsAndRemovesAsIdentitiesCompare)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace korvalin::platform;
 
 namespace {
@@ -329,6 +331,45 @@ TEST_F(ArchiveTest, AReferenceToAnObjectTakenToCopyIsACorruptFile)
     } catch (const ArchiveException& e) {
         EXPECT_EQ(e.GetCause(), ArchiveException::Cause::BadIndex);
     }
+}
+
+TEST_F(ArchiveTest, AnObjectTakenToCopyOfTheScratchsClassIsReadIntoItAndAnyOtherIsMade)
+{
+    Point p;
+    p.x = 7;
+    p.y = -8;
+    Pair pair;
+    auto bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&p);
+        ar.WriteObject(&pair);
+        ar.WriteObject(nullptr);
+        ar.WriteObject(&p);
+    });
+    MemFile file(bytes);
+    Archive ar(file, Archive::Mode::Load);
+    Point scratch;
+    std::unique_ptr<Object> made;
+    EXPECT_EQ(ar.TakeObjectToCopy(nullptr, scratch, made), &scratch);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(scratch.x, 7);
+    EXPECT_EQ(scratch.y, -8);
+    const Object* other = ar.TakeObjectToCopy(nullptr, scratch, made);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(other, made.get());
+    EXPECT_EQ(&other->GetRuntimeClass(), &Pair::Class());
+    EXPECT_EQ(ar.TakeObjectToCopy(nullptr, scratch, made), nullptr);
+    // The scratch is never handed out again as the object the file refers back to.
+    try {
+        ar.TakeObjectToCopy(nullptr, scratch, made);
+        ADD_FAILURE() << "the reference was answered";
+    } catch (const ArchiveException& e) {
+        EXPECT_EQ(e.GetCause(), ArchiveException::Cause::BadIndex);
+    }
+
+    // A read that fails inside the scratch leaves it to its owner (the sanitizer sees a free).
+    MemFile cut({bytes.begin(), bytes.begin() + 16});
+    Archive truncated(cut, Archive::Mode::Load);
+    EXPECT_THROW(truncated.TakeObjectToCopy(&Point::Class(), scratch, made), ArchiveException);
 }
 
 TEST_F(ArchiveTest, WrongClassIsRejected)
