@@ -57,9 +57,7 @@ void SwitchTargetHolder::RebindTargets()
     ObjectRegistry* registry = GetRegistry();
     if (!registry)
         return;
-    Possession* last = nullptr;
-    for (const Identity& identity : targets)
-        last = registry->Lookup(identity, this);
+    Possession* last = registry->LookupEach(targets, this);
     if (last)
         Select(*last);
 }
