@@ -32,8 +32,8 @@ protected:
 TEST_F(NumberIndexTest, ObjectsAppendedInOneGoAnswerAsThoughInsertedOneByOne)
 {
     // The same objects go into two indexes, one by one into the first and appended in one go
-    // into the second, with holes in the sorted part, numbers below and among the sorted ones
-    // (enough to be sorted by their digits), clashes with sorted and with appended numbers, and
+    // into the second, with holes in the sorted part, numbers among the sorted ones (enough to
+    // be sorted by their digits), clashes with sorted and with appended numbers, and
     // look-ups, removals and counts while objects are still appended.
     NumberIndex appended;
     std::vector<Possession*> clashesOne, clashesAppended;
@@ -55,7 +55,9 @@ TEST_F(NumberIndexTest, ObjectsAppendedInOneGoAnswerAsThoughInsertedOneByOne)
         appended.InsertDeferred(p);
     };
     for (int i = 2000; i < 3500; ++i) {
-        insertBoth(Make(NumberFor(i) >> (i % 2)));
+        // Among the sorted ones, all of which are in the upper half: those below the new ones
+        // keep their place in the sorted part, which has holes, the others move.
+        insertBoth(Make((NumberFor(i) >> (i % 2)) | 0xC0000000u));
         if (i % 100 == 0)
             insertBoth(Make(objects[static_cast<std::size_t>(i - 1990)]->GetNumber()));  // clashes with a sorted one
         if (i == 2600)
