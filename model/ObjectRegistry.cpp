@@ -1,6 +1,7 @@
 #include "model/ObjectRegistry.h"
 
 #include "model/CStringList.h"
+#include "model/IdentityList.h"
 #include "model/PossessionOwner.h"
 #include "model/Possessor.h"
 
@@ -47,6 +48,11 @@ ObjectRegistry::ObjectRegistry()
     });
 }
 
+std::uint64_t ObjectRegistry::NameKey(std::string_view name)
+{
+    return std::hash<std::string_view>{}(name);
+}
+
 bool ObjectRegistry::IsRegisteredHere(const Possession* object) const
 {
     return object->registry_ == this && !object->unregistered_;
@@ -65,7 +71,7 @@ Possession* ObjectRegistry::Find(const Identity& identity)
         return nullptr;
     }
     if (identity.IsNameOnly())
-        if (auto it = nameIndex_.find(identity.GetName()); it != nameIndex_.end())
+        if (auto it = nameIndex_.find(NameKey(identity.GetName())); it != nameIndex_.end())
             for (CListNode* node : it->second)
                 if (PayloadOf(node)->IsEqual(identity))
                     return PayloadOf(node);
@@ -110,7 +116,7 @@ void ObjectRegistry::Index(Possession* object)
     } else if (object->IsNameOnly()) {
         ++nameOnlyChanges_;
         nameOnly_.AddTail(object);
-        nameIndex_[object->GetName()].push_back(nameOnly_.GetTailNode());
+        nameIndex_[NameKey(object->GetName())].push_back(nameOnly_.GetTailNode());
         listed_.insert(object);
     } else {
         unnamed_.AddTail(object);
@@ -141,7 +147,7 @@ void ObjectRegistry::Unindex(Possession* object, int mode)
 void ObjectRegistry::UnindexNameOnly(Possession* object, int mode)
 {
     ++nameOnlyChanges_;
-    if (auto it = nameIndex_.find(object->GetName()); it != nameIndex_.end()) {
+    if (auto it = nameIndex_.find(NameKey(object->GetName())); it != nameIndex_.end()) {
         std::vector<CListNode*>& nodes = it->second;
         for (auto node = nodes.begin(); node != nodes.end(); ++node)
             if (PayloadOf(*node) == object) {
@@ -155,7 +161,7 @@ void ObjectRegistry::UnindexNameOnly(Possession* object, int mode)
             }
     }
     // Renamed since it was registered: its name no longer leads to it.
-    for (auto& [name, nodes] : nameIndex_)
+    for (auto& [key, nodes] : nameIndex_)
         std::erase_if(nodes, [object](const CListNode* node) { return PayloadOf(node) == object; });
     std::erase_if(nameIndex_, [](const auto& entry) { return entry.second.empty(); });
     RemoveFromList(nameOnly_, object, mode);
@@ -163,7 +169,7 @@ void ObjectRegistry::UnindexNameOnly(Possession* object, int mode)
 
 void ObjectRegistry::Rename(Possession* object, const std::string& oldName)
 {
-    auto it = nameIndex_.find(oldName);
+    auto it = nameIndex_.find(NameKey(oldName));
     if (it == nameIndex_.end())
         return;
     std::vector<CListNode*>& nodes = it->second;
@@ -175,7 +181,7 @@ void ObjectRegistry::Rename(Possession* object, const std::string& oldName)
     nodes.erase(node);
     if (nodes.empty())
         nameIndex_.erase(it);
-    nameIndex_[object->GetName()].push_back(found);
+    nameIndex_[NameKey(object->GetName())].push_back(found);
 }
 
 void ObjectRegistry::RegisterNew(Possession* object)
@@ -241,6 +247,26 @@ Possession* ObjectRegistry::Lookup(const Identity& identity, Possessor* holder)
     if (found)
         TakeReference(found, holder);
     return found;
+}
+
+Possession* ObjectRegistry::LookupEach(const IdentityList& identities, Possessor* holder)
+{
+    // The objects are all over memory, and taking a reference waits on each in turn. Those of
+    // numbered identities are asked for first, found through the index without touching them,
+    // so that the trips to memory overlap; the look-ups that count come after, on objects
+    // already at hand.
+    const std::size_t count = identities.size();
+    if (count > 1)
+        for (std::size_t i = 0; i < count; ++i)
+            if (const Identity identity = identities.At(i); identity.HasNumber())
+                __builtin_prefetch(numbered_.Find(identity.GetNumber()));
+    Possession* last = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        last = identities.FindIn(*this, i);
+        if (last)
+            TakeReference(last, holder);
+    }
+    return last;
 }
 
 void ObjectRegistry::RemoveAndDelete(Possession* object, bool clearOwner)
@@ -529,7 +555,9 @@ void ObjectRegistry::DeleteQueuedHolders()
 
 std::int32_t ObjectRegistry::GetRegisteredCount() const
 {
-    return numbered_.GetCount() + nameOnly_.GetCount() + clashes_.GetCount() + unnamed_.GetCount();
+    // The index first: counting it lists the clashes among objects it has yet to take.
+    const std::int32_t numbered = numbered_.GetCount();
+    return numbered + nameOnly_.GetCount() + clashes_.GetCount() + unnamed_.GetCount();
 }
 
 }  // namespace korvalin

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -17,6 +18,7 @@
 namespace korvalin {
 
 class CStringList;
+class IdentityList;
 class PossessionOwner;
 class Possessor;
 
@@ -52,6 +54,8 @@ public:
     Possession* RegisterOwned(Possession* object, PossessionOwner* owner, bool lookupOnly = false);
     /// The holder takes a reference to the registered object with that identity, if any.
     Possession* Lookup(const Identity& identity, Possessor* holder);
+    /// Lookup of each identity of the list in turn; what the last one found, or null.
+    Possession* LookupEach(const IdentityList& identities, Possessor* holder);
     /// The holder lets go; the object is deleted, after notices 1 and 3, when nothing keeps it.
     void Release(Possession* object, Possessor* holder);
     void ReleaseAllHeldBy(Possessor* holder);  ///< Only tests call it.
@@ -162,6 +166,7 @@ private:
         std::unordered_set<Possession*> objects;
     };
 
+    static std::uint64_t NameKey(std::string_view name);
     bool IsRegisteredHere(const Possession* object) const;
     ListedClass* ListedClassOf(std::int32_t classId);
     /// Hands `add` the listed objects in the order a walk of the whole registry gives.
@@ -198,10 +203,12 @@ private:
     TDirectLinkedList<PendingReference, CRecordNode<PendingReference>> pending_;
     NumberIndex numbered_;
     PossessionList nameOnly_;
-    /// The nodes of nameOnly_ by name, each name's in the list's order: designs of older files
-    /// hold thousands of name-only objects, and every look-up, release and check of one would
-    /// otherwise walk them all.
-    std::unordered_map<std::string, std::vector<CListNode*>> nameIndex_;
+    /// The nodes of nameOnly_ by a hash of the name (NameKey), each name's in the list's order:
+    /// designs hold thousands of name-only objects (every device and processing object), and
+    /// every look-up, release and check of one would otherwise walk them all. Keyed by the hash
+    /// rather than a copy of the name, which each object holds already; a look-up compares
+    /// the names of the objects under the key.
+    std::unordered_map<std::uint64_t, std::vector<CListNode*>> nameIndex_;
     /// Numbered objects whose number an object of another kind holds in the index.
     PossessionList clashes_;
     /// Objects with neither name nor number.

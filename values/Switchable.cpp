@@ -57,20 +57,7 @@ void SwitchTargetHolder::RebindTargets()
     ObjectRegistry* registry = GetRegistry();
     if (!registry)
         return;
-    // Every value of an opened design is rebound in number order, and each target waits at a
-    // place in the registry's index and in memory that no other predicts: all are looked up
-    // first, none waiting for another (only looked up), then found again, at hand, in turn.
-    // Each is found by the number its list keeps, without its identity made whole.
-    const std::size_t count = targets.size();
-    for (std::size_t i = 0; i < count; ++i)
-        __builtin_prefetch(targets.FindIn(*registry, i));
-    Possession* last = nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-        last = targets.FindIn(*registry, i);
-        // Registering what is registered here is taking hold of it (what a look-up does).
-        if (last)
-            registry->Register(last, this);
-    }
+    Possession* last = registry->LookupEach(targets, this);
     if (last)
         Select(*last);
 }

@@ -29,6 +29,65 @@ protected:
     NumberIndex index;  // declared last: emptied (keeping the objects) before they go
 };
 
+TEST_F(NumberIndexTest, ObjectsAppendedInOneGoAnswerAsThoughInsertedOneByOne)
+{
+    // The same objects go into two indexes, one by one into the first and appended in one go
+    // into the second, with holes in the sorted part, numbers among the sorted ones (enough to
+    // be sorted by their digits), clashes with sorted and with appended numbers, and
+    // look-ups, removals and counts while objects are still appended.
+    NumberIndex appended;
+    std::vector<Possession*> clashesOne, clashesAppended;
+    appended.SetClashHandler([&clashesAppended](Possession* object) { clashesAppended.push_back(object); });
+    for (int i = 0; i < 2000; ++i) {
+        Possession* p = Make(NumberFor(i) | 0x80000000u);
+        ASSERT_TRUE(index.Insert(p));
+        ASSERT_TRUE(appended.Insert(p));
+    }
+    appended.ForEachInOrder([](Possession*) {});
+    index.ForEachInOrder([](Possession*) {});
+    for (std::size_t i = 0; i < 2000; i += 7) {
+        ASSERT_TRUE(index.Remove(objects[i].get(), kListKeep));
+        ASSERT_TRUE(appended.Remove(objects[i].get(), kListKeep));
+    }
+    auto insertBoth = [&](Possession* p) {
+        if (!index.Insert(p))
+            clashesOne.push_back(p);
+        appended.InsertDeferred(p);
+    };
+    for (int i = 2000; i < 3500; ++i) {
+        // Among the sorted ones, all of which are in the upper half: those below the new ones
+        // keep their place in the sorted part, which has holes, the others move.
+        insertBoth(Make((NumberFor(i) >> (i % 2)) | 0xC0000000u));
+        if (i % 100 == 0)
+            insertBoth(Make(objects[static_cast<std::size_t>(i - 1990)]->GetNumber()));  // clashes with a sorted one
+        if (i == 2600)
+            insertBoth(Make(objects[objects.size() - 300]->GetNumber()));  // with an appended one
+        if (i == 2700) {
+            Possession* earlier = objects[objects.size() - 50].get();
+            ASSERT_EQ(appended.Find(earlier->GetNumber()), index.Find(earlier->GetNumber()));
+            ASSERT_EQ(appended.GetCount(), index.GetCount());
+        }
+        if (i == 3100)
+            ASSERT_EQ(appended.Remove(objects[objects.size() - 20].get(), kListKeep),
+                      index.Remove(objects[objects.size() - 20].get(), kListKeep));
+    }
+    EXPECT_EQ(appended.GetCount(), index.GetCount());
+    EXPECT_EQ(clashesAppended, clashesOne);
+    EXPECT_GE(clashesOne.size(), 14u);
+    for (const auto& object : objects)
+        ASSERT_EQ(appended.Find(object->GetNumber()), index.Find(object->GetNumber())) << object->GetNumber();
+    std::vector<Possession*> walkedOne, walkedAppended;
+    index.ForEachInOrder([&walkedOne](Possession* object) { walkedOne.push_back(object); });
+    appended.ForEachInOrder([&walkedAppended](Possession* object) { walkedAppended.push_back(object); });
+    EXPECT_EQ(walkedAppended, walkedOne);
+    EXPECT_TRUE(std::is_sorted(walkedOne.begin(), walkedOne.end(),
+                               [](const Possession* a, const Possession* b) { return a->GetNumber() < b->GetNumber(); }));
+    for (const auto& object : objects)
+        ASSERT_EQ(appended.Find(object->GetNumber()), index.Find(object->GetNumber())) << object->GetNumber();
+    appended.RemoveAll(kListKeep);
+    index.RemoveAll(kListKeep);
+}
+
 TEST_F(NumberIndexTest, CapacityFollowsTheCountInStepsOf500)
 {
     struct Step {

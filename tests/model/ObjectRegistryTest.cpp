@@ -3,6 +3,7 @@
 #include "ObjectModelFakes.h"
 
 #include "model/CStringList.h"
+#include "model/IdentityList.h"
 #include "platform/File.h"
 #include "platform/RecordingUiServices.h"
 
@@ -160,6 +161,44 @@ TEST_F(ObjectRegistryTest, BulkLoadingAnswersLikeOneByOneRegistration)
     registry.RemoveOwned(b, &owner);
     EXPECT_EQ(registry.GetRegisteredCount(), 5);
     EXPECT_EQ(registry.Find(gone), nullptr);
+}
+
+TEST_F(ObjectRegistryTest, LookingUpAListTakesWhatLookingUpEachInTurnWould)
+{
+    Possession* one = registry.Register(Make("One", 1), &h1);
+    Possession* two = registry.Register(Make("Two", 2), &h1);
+    Possession* twoOther = registry.Register(Make("TwoOther", 2, 3), &h1);  // a number taken by another kind
+    Possession* named = registry.Register(MakeNamed("N", "Name"), &h1);
+    const Identity missing = Identity::WithFields(0, one->GetIdentity().GetFlags(), 99, "99");
+    struct Case {
+        std::vector<Identity> identities;
+        Possession* last;
+    };
+    const Case cases[] = {
+        {{one->GetIdentity(), twoOther->GetIdentity(), named->GetIdentity(), one->GetIdentity()}, one},
+        {{two->GetIdentity(), missing}, nullptr},
+        {{missing, twoOther->GetIdentity()}, twoOther},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases) {
+        IdentityList list;
+        for (const Identity& identity : c.identities)
+            list.Add(identity);
+        LoggedHolder each{&registry, &log, "Each"};
+        LoggedHolder all{&registry, &log, "All"};
+        Possession* last = nullptr;
+        for (const Identity& identity : c.identities)
+            last = registry.Lookup(identity, &each);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(registry.LookupEach(list, &all), c.last);
+        for (Possession* object : {one, two, twoOther, named})
+            EXPECT_EQ(object->IsHeldBy(&all), object->IsHeldBy(&each)) << object->GetNumber();
+        EXPECT_EQ(all.Holds(one), each.Holds(one));
+        registry.ReleaseAllHeldBy(&each);
+        registry.ReleaseAllHeldBy(&all);
+    }
+    EXPECT_EQ(one->GetReferenceCount(), 1);
+    EXPECT_EQ(LoggedValue::live, 4);
 }
 
 TEST_F(ObjectRegistryTest, PendingReferencesResolveAfterLoad)
