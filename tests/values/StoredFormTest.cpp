@@ -37,6 +37,15 @@ protected:
         for (int i = 0; i < 4; ++i)
             bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
     }
+    /// The bytes of a numbered two-state value with every word as the program writes it.
+    std::vector<std::uint8_t> StorePlainTwoStateValue()
+    {
+        CCOMManagedDiscrete value;
+        value.SetNumber(9, true);
+        value.stateCount = 2;
+        value.AllocateData();
+        return Store(value);
+    }
 };
 
 TEST_F(StoredFormTest, AManagedValueKeepsItsReservedFieldsAndBothValues)
@@ -98,11 +107,7 @@ TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
 // counts as bound and writes it back; reading the value again from a file without one drops it.
 TEST_F(StoredFormTest, ANetworkWordReadFromAFileIsKeptAndWrittenBack)
 {
-    CCOMManagedDiscrete value;
-    value.SetNumber(9, true);
-    value.stateCount = 2;
-    value.AllocateData();
-    const std::vector<std::uint8_t> plain = Store(value);
+    const std::vector<std::uint8_t> plain = StorePlainTwoStateValue();
     // After the name, the identity's words, reserved1, reserved2, the state, the real, the
     // method name and the method code.
     constexpr std::size_t kNetworkWord = 4 + 12 + 12 + 8 + 2 + 4;
@@ -124,11 +129,7 @@ TEST_F(StoredFormTest, ANetworkWordReadFromAFileIsKeptAndWrittenBack)
 // the program writes (100, 0, and 0 or 1): whatever a file held is read back and written again.
 TEST_F(StoredFormTest, WordsTheProgramNeverChangesAreKeptAsReadAndWrittenBack)
 {
-    CCOMManagedDiscrete value;
-    value.SetNumber(9, true);
-    value.stateCount = 2;
-    value.AllocateData();
-    const std::vector<std::uint8_t> plain = Store(value);
+    const std::vector<std::uint8_t> plain = StorePlainTwoStateValue();
     // After the name and the identity's words come reserved1 and reserved2; the bound word
     // follows the state, the real, the method name, the method code and the network word.
     constexpr std::size_t kReserved1 = 4 + 12;
