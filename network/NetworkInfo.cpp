@@ -9,6 +9,7 @@
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
 #include "network/NetworkServices.h"
+#include "network/RepeatedValues.h"
 #include "platform/UiServices.h"
 #include "values/FetchAhead.h"
 #include "values/ValueKinds.h"
@@ -18,7 +19,6 @@
 #include <exception>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace korvalin {
@@ -27,20 +27,6 @@ namespace {
 
 constexpr int kOldIdentityListsVersion = 22;
 constexpr int kDesignFileIdVersion = 39;
-
-/// Drops every later listing of a value listed twice, keeping its first place. A sorted copy
-/// finds repeats without hashing every value of a large design; the list is only rewritten
-/// when there is one.
-template <class T>
-void EraseRepeatedValues(std::vector<T*>& list)
-{
-    std::vector<T*> sorted(list);
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
-        return;
-    std::unordered_set<T*> seen;
-    std::erase_if(list, [&](T* v) { return !seen.insert(v).second; });
-}
 
 /// The number by which the event log knows a design file, from the time it was made (UTC).
 std::uint32_t MakeDesignFileId(std::time_t now)

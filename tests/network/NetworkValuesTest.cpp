@@ -7,6 +7,7 @@
 #include "classlib/MethodGroupRecord.h"
 #include "network/DeviceData.h"
 #include "network/PatchTables.h"
+#include "network/RepeatedValues.h"
 #include "values/Links.h"
 #include "values/PresetStores.h"
 #include "values/Switchable.h"
@@ -546,6 +547,38 @@ TEST_F(NetworkValuesTest, ObjectsOfAChangedClassAreRebuiltAfterLoading)
     EXPECT_NE(std::find(ui.StatusTexts().begin(), ui.StatusTexts().end(), "Updating old devices"),
               ui.StatusTexts().end());
     EXPECT_EQ(device->TypeDescriptorValue, static_cast<std::int32_t>(device->Type->HeaderValue));
+}
+
+TEST(RepeatedValues, ALaterListingIsDroppedAndTheFirstKeepsItsPlace)
+{
+    // Only addresses are compared: slots stand for values, never read. The far ones lie
+    // beyond what a map of bits covers, so the sorted check finds their repeats.
+    struct alignas(8) Slot {
+        char bytes[8];
+    };
+    constexpr std::uintptr_t kFar = std::uintptr_t{1} << 40;
+    const struct {
+        std::vector<std::uintptr_t> listed, kept;
+    } cases[] = {
+        {{}, {}},
+        {{1}, {1}},
+        {{3, 1, 2}, {3, 1, 2}},
+        {{5, 5}, {5}},
+        {{3, 1, 3, 2, 1, 3}, {3, 1, 2}},
+        {{1, kFar, 2}, {1, kFar, 2}},
+        {{kFar, 1, kFar, 1}, {kFar, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto slots = [](const std::vector<std::uintptr_t>& numbers) {
+            std::vector<Slot*> list;
+            for (std::uintptr_t n : numbers)
+                list.push_back(reinterpret_cast<Slot*>(n * sizeof(Slot)));
+            return list;
+        };
+        std::vector<Slot*> list = slots(c.listed);
+        EraseRepeatedValues(list);
+        EXPECT_EQ(list, slots(c.kept)) << ::testing::PrintToString(c.listed);
+    }
 }
 
 }  // namespace
