@@ -245,11 +245,17 @@ void PackedAES24Path::Serialize(platform::Archive& ar, std::string_view ending)
         StoreCountedString(ar, GetObjectPart());
         return;
     }
-    // Read into buffers that outlive the call: a design reads a hundred thousand paths, and
-    // most then share a block made before.
-    thread_local std::string parts[kPartCount];
-    for (std::string& text : parts)
-        SerializeCountedString(ar, text);
+    // A design reads a hundred thousand paths, and most then share a block made before: the
+    // parts are looked at where the archive's buffer holds them, and copied out (into buffers
+    // that outlive the call) only where it does not hold them whole.
+    std::string_view parts[kPartCount];
+    if (!ViewCountedStrings(ar, parts)) {
+        thread_local std::string copies[kPartCount];
+        for (int part = 0; part < kPartCount; ++part) {
+            SerializeCountedString(ar, copies[part]);
+            parts[part] = copies[part];
+        }
+    }
     std::string_view object = parts[kObject];
     if (!ending.empty() && object.ends_with(ending))
         object.remove_suffix(ending.size());

@@ -48,6 +48,30 @@ void SerializeCountedString(platform::Archive& archive, std::string& text)
     text.resize(strnlen(text.data(), text.size()));
 }
 
+bool ViewCountedStrings(platform::Archive& archive, std::span<std::string_view> texts)
+{
+    const std::string_view buffered = archive.PeekBuffered();
+    std::size_t at = 0;
+    for (std::string_view& text : texts) {
+        std::int32_t length = 0;
+        if (buffered.size() - at < sizeof length)
+            return false;
+        std::memcpy(&length, buffered.data() + at, sizeof length);  // the hosts are little-endian
+        at += sizeof length;
+        text = {};
+        if (length <= 0)
+            continue;
+        const auto size = static_cast<std::size_t>(length);
+        if (buffered.size() - at < size)
+            return false;
+        text = buffered.substr(at, size);
+        text = text.substr(0, text.find('\0'));
+        at += size;
+    }
+    archive.SkipBuffered(at);
+    return true;
+}
+
 void SerializeTransformedString(platform::Archive& archive, std::string& text)
 {
     // The transform is its own inverse: (K - (K - b)) = b.

@@ -3,6 +3,7 @@
 #include "platform/Archive.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ inline constexpr int kFirstCountedStringListVersion = 21;
 void SerializeCountedString(platform::Archive& archive, std::string& text);
 /// The storing half of the same, for a text the writer has no string of.
 void StoreCountedString(platform::Archive& archive, std::string_view text);
+/// Loading: reads the counted strings that follow one another (one per element of `texts`) as
+/// SerializeCountedString reads them, but as views into the archive's buffer, without copying,
+/// when the buffer holds them all whole; the views last until the archive next reads. Returns
+/// false, having read nothing, when it does not: the caller then reads them one by one.
+bool ViewCountedStrings(platform::Archive& archive, std::span<std::string_view> texts);
 
 /// The byte constant of the transformed text form: each byte b of the text and its NUL is
 /// stored as (kTransformKey - b) mod 256.

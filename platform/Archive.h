@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +88,17 @@ public:
     std::size_t Read(void* data, std::size_t n);
     /// Reads exactly n bytes or throws EndOfFile.
     void ReadExact(void* data, std::size_t n);
+    /// Loading: the bytes read from the file but not yet handed out, so that a reader of many
+    /// short records can look at them where they lie instead of copying each one out; valid
+    /// until the archive next reads. Storing: none.
+    std::string_view PeekBuffered() const
+    {
+        if (!IsLoading())
+            return {};
+        return {reinterpret_cast<const char*>(buffer_.data()) + bufferPos_, bufferUsed_ - bufferPos_};
+    }
+    /// Loading: hands out the first n bytes of PeekBuffered (n at most its size) as read.
+    void SkipBuffered(std::size_t n) { bufferPos_ += std::min(n, bufferUsed_ - bufferPos_); }
 
     template <class T>
         requires std::is_arithmetic_v<T>

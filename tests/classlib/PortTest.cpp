@@ -157,6 +157,39 @@ TEST(PathTest, PackedPathsOfOneOwnerShareTheirBlock)
     EXPECT_EQ(object(b), "EQ 18");
 }
 
+TEST(PathTest, PackedPathsReadAlikeWhereverTheArchiveBufferEnds)
+{
+    // Paths one after another, read through buffers of every small size, so that a path's
+    // parts lie now whole in the buffer, now across its end; then the file cut short.
+    const CAES24Path paths[] = {{"Net", "U1", "EQ 3"}, {"Net", "U1", "EQ 4"}, {"", "Stage", ""}, {"Net", "U2", "Gain"}};
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        for (CAES24Path path : paths)
+            path.Serialize(out);
+        out.Close();
+    }
+    const std::vector<std::uint8_t> bytes = file.Data();
+    for (std::size_t bufferSize = 1; bufferSize <= bytes.size() + 1; ++bufferSize) {
+        SCOPED_TRACE(bufferSize);
+        platform::MemFile in(bytes);
+        platform::Archive ar(in, platform::Archive::Mode::Load, bufferSize);
+        for (const CAES24Path& path : paths) {
+            PackedAES24Path back;
+            back.Serialize(ar);
+            EXPECT_EQ(back.Unpack().GetText(), path.GetText());
+        }
+        EXPECT_EQ(ar.BytesRemaining(), 0u);
+
+        platform::MemFile cut(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 2));
+        platform::Archive cutArchive(cut, platform::Archive::Mode::Load, bufferSize);
+        PackedAES24Path back;
+        for (std::size_t i = 0; i + 1 < std::size(paths); ++i)
+            back.Serialize(cutArchive);
+        EXPECT_THROW(back.Serialize(cutArchive), platform::ArchiveException);
+    }
+}
+
 TEST(PortTest, RangedPortsExpandAndPlainPortsStayOne)
 {
     ClassDescriptor cls;

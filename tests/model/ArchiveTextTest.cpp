@@ -46,6 +46,52 @@ TEST(CountedString, LoadingOddInput)
     EXPECT_THROW(Load({0x05, 0x00}), platform::ArchiveException);
 }
 
+TEST(CountedString, ViewsReadWhatCopiesReadWhereverTheBufferEnds)
+{
+    // Three texts in a row, some odd, then a byte of what follows; each archive buffer size
+    // ends the buffered bytes at another place inside them.
+    const Bytes cases[] = {
+        {0x03, 0, 0, 0, 'a', 'b', 0, 0x00, 0, 0, 0, 0x04, 0, 0, 0, 'x', 'y', 'z', 0, '+'},
+        {0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0, 0, 0, 'a', 'b', 'c', 0x04, 0, 0, 0, 'a', 0, 'c', 0, '+'},
+        {0x01, 0, 0, 0, 0, 0x02, 0, 0, 0, 'q', 0, 0x00, 0, 0, 0, '+'},
+        {0x03, 0, 0, 0, 'a', 'b', 0, 0x09, 0, 0, 0, 'x', 'y'},  // the second runs past the end
+        {0x03, 0, 0, 0, 'a', 'b', 0, 0x00, 0},                  // the third's length is cut off
+    };
+    for (const Bytes& bytes : cases) {
+        MemFile expectedFile(bytes);
+        Archive expectedArchive(expectedFile, Archive::Mode::Load);
+        std::string expected[3];
+        std::string expectedError;
+        try {
+            for (std::string& text : expected)
+                SerializeCountedString(expectedArchive, text);
+        } catch (const platform::ArchiveException& e) {
+            expectedError = e.what();
+        }
+        for (std::size_t bufferSize = 1; bufferSize <= bytes.size() + 1; ++bufferSize) {
+            SCOPED_TRACE(testing::Message() << "case " << &bytes - cases << ", buffer " << bufferSize);
+            MemFile file(bytes);
+            Archive ar(file, Archive::Mode::Load, bufferSize);
+            std::string_view texts[3];
+            std::string copies[3];
+            try {
+                if (!ViewCountedStrings(ar, texts)) {
+                    for (int i = 0; i < 3; ++i) {
+                        SerializeCountedString(ar, copies[i]);
+                        texts[i] = copies[i];
+                    }
+                }
+                EXPECT_EQ(expectedError, "");
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(texts[i], expected[i]);
+                EXPECT_EQ(ar.GetPosition(), expectedArchive.GetPosition());
+            } catch (const platform::ArchiveException& e) {
+                EXPECT_EQ(e.what(), expectedError);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // String lists: the current form round trips, and design files of version 20 and below hold
