@@ -129,7 +129,7 @@ mapwin::ValueForm ValueFormOf(const CCOMManagedContinuous& value)
 {
     mapwin::ValueForm form;
     form.withUnits = true;
-    switch (value.dataType) {
+    switch (value.GetDataType()) {
     case kWireDecibels:
         form.domain = mapwin::kDomainGain;
         form.units = mapwin::kUnitsDecibels;

@@ -169,7 +169,10 @@ void IdentityList::Serialize(platform::Archive& archive)
         const platform::Object* object = archive.TakeObjectToCopy(&Identity::Class(), scratch, made);
         if (!object)
             throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a missing object");
-        const auto* identity = object == &scratch ? &scratch : dynamic_cast<const Identity*>(object);
+        // By the stored class: a preset's store is an identity in the program, not in a file.
+        const auto* identity = object == &scratch                     ? &scratch
+                               : object->IsKindOf(Identity::Class()) ? static_cast<const Identity*>(object)
+                                                                     : nullptr;
         if (!identity)
             throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "an object of another class");
         Add(*identity);

@@ -443,7 +443,7 @@ void CDEVDeviceInstance::CreateDeviceValue()
     network->AssignUniqueIdentity(identity);
     auto* value = new DeviceLevelValue(identity);
     value->SetDevice(this);
-    value->dataType = 128;
+    value->SetDataType(128);
     value->outputOnly = 1;
     value->law.SetLawType(kLawGainLinear);
     value->law.SetPositionRange(0.0, 100.0);

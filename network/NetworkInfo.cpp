@@ -248,11 +248,11 @@ void CDEVInfo::ResolveLoadedOwners()
     LastFound lastObject, lastDevice;
     ForEachFetchingAhead(values_, [&](CCOMManagedAES24Link* value) {
         if (const Owner* object = lookUp(value->GetPendingObject(), lastObject)) {
-            value->object = object->asObject;
+            value->SetProcessingObject(object->asObject);
             value->SetPendingObject(std::nullopt);
         }
         if (const Owner* device = lookUp(value->GetPendingDevice(), lastDevice)) {
-            value->device = device->asDevice;
+            value->SetDevice(device->asDevice);
             value->SetPendingDevice(std::nullopt);
         }
     });
@@ -316,6 +316,8 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         constexpr std::uint64_t kLeastValueBytes = 16;
         const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(count, ar.BytesRemaining() / kLeastValueBytes));
         registry.GetNumberIndex().Reserve(expected);
+        // And the list, which would otherwise grow to the next power of two.
+        values_.reserve(values_.size() + expected);
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<CCOMManagedAES24Link> value = ReadOwnedObject<CCOMManagedAES24Link>(ar);

@@ -303,7 +303,7 @@ std::optional<CDEVNetworkServices::ValueSetting> CDEVNetworkServices::EncodeValu
         return std::nullopt;
     std::uint32_t word = 0;
     if (CCOMManagedContinuous* encoding = target == &value ? continuous : AsContinuous(target))
-        word = EncodeWireValue(encoding->dataType, real);
+        word = EncodeWireValue(encoding->GetDataType(), real);
     else
         word = static_cast<std::uint16_t>(static_cast<std::int32_t>(real));
 

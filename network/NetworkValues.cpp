@@ -671,7 +671,7 @@ int CDEVInfo::RecallStoredValues(std::vector<std::unique_ptr<CCOMStore>>& list, 
     ObjectRegistry& registry = Registry();
     int failed = 0;
     std::erase_if(list, [&](const std::unique_ptr<CCOMStore>& store) {
-        Possession* object = registry.Find(store->valueIdentity);
+        Possession* object = registry.Find(store->ValueIdentity());
         bool applied = false;
         // By class id: a recall puts back every value of a show, and a cast that misses
         // compares type names.

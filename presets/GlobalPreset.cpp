@@ -4,6 +4,7 @@
 #include "model/ArchiveText.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
+#include "model/OwnedObjects.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
@@ -22,30 +23,6 @@ namespace {
 
 // Presets name the devices they leave out since this version.
 constexpr int kExcludedDevicesVersion = 18;
-
-template <class T>
-void SerializeOwned(platform::Archive& archive, std::vector<std::unique_ptr<T>>& list, const char* what)
-{
-    if (archive.IsStoring()) {
-        archive << static_cast<std::int32_t>(list.size());
-        for (const auto& item : list)
-            archive.WriteObject(item.get());
-        return;
-    }
-    std::int32_t count = 0;
-    archive >> count;
-    if (count < 0)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, std::string("a negative ") + what + " count");
-    archive.RequireAvailable(static_cast<std::uint64_t>(count) * 2u);
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<platform::Object> object(archive.TakeObject());
-        auto* typed = dynamic_cast<T*>(object.get());
-        if (!typed)
-            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, std::string("not a ") + what);
-        object.release();
-        list.emplace_back(typed);
-    }
-}
 
 bool Contains(const std::vector<CDEVDeviceInstance*>& list, const CDEVDeviceInstance* device)
 {
@@ -115,8 +92,8 @@ CCOMPreset::~CCOMPreset()
 void CCOMPreset::Serialize(platform::Archive& archive)
 {
     SerializeCountedString(archive, name);
-    SerializeOwned(archive, records, "preset record");
-    SerializeOwned(archive, stores, "store");
+    SerializeOwnedObjects(archive, records, "preset record");
+    SerializeOwnedObjects(archive, stores, "store");
     if (archive.IsStoring()) {
         archive << editLevel << recallLevel << static_cast<std::int32_t>(excludedDevices.size());
         ObjectRegistry* registry = GetRegistry();
@@ -304,7 +281,7 @@ bool CCOMPreset::PurgeStores()
 {
     ObjectRegistry* registry = GetRegistry();
     const std::size_t before = stores.size();
-    std::erase_if(stores, [&](const auto& store) { return !registry || !registry->Find(store->valueIdentity); });
+    std::erase_if(stores, [&](const auto& store) { return !registry || !registry->Find(store->ValueIdentity()); });
     if (stores.size() == before)
         return false;
     cachedPackets_.reset();
@@ -342,7 +319,7 @@ bool CCOMPreset::OnNotify(Possession* possession, PossessionNotice& notice)
     case kNoticeValueRemoving:
         if (auto* value = static_cast<Possession*>(pointer())) {
             auto found = std::find_if(stores.begin(), stores.end(),
-                                      [&](const auto& store) { return store->valueIdentity.IsEqual(*value); });
+                                      [&](const auto& store) { return store->ValueIdentity().IsEqual(*value); });
             if (found != stores.end())
                 stores.erase(found);
         }
@@ -429,7 +406,7 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
         // The object found for a numbered identity equal to this one is what a look-up would
         // find again: the registry finds numbered objects by kind and number alone.
         Possession* object = recalled ? (*recalled)[at] : nullptr;
-        if (!object || !object->HasNumber() || !store->valueIdentity.HasNumber() || !object->IsEqual(store->valueIdentity))
+        if (!object || !object->HasNumber() || !store->ValueIdentity().HasNumber() || !object->IsEqual(store->ValueIdentity()))
             object = store->FindStoredObject();
         // By class id: a cast that misses compares type names, for each of a show's values.
         if (!object || !object->IsKindOf(kClassIdAES24Link))
@@ -439,11 +416,12 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
         if (!value->sendEnabled || value->methodCode == 0 || classId == kClassIdSwitchableDiscrete ||
             classId == kClassIdSwitchableContinuous)
             continue;
-        const ValueDevice* owner = value->device;
-        if (!owner && value->object) {
-            if (value->object != lastObject) {
-                const auto entry = deviceOfObject.find(value->object);
-                lastObject = value->object;
+        const ValueDevice* owner = value->GetDevice();
+        const ValueObject* valueObject = value->GetProcessingObject();
+        if (!owner && valueObject) {
+            if (valueObject != lastObject) {
+                const auto entry = deviceOfObject.find(valueObject);
+                lastObject = valueObject;
                 lastObjectDevice = entry != deviceOfObject.end() ? entry->second : nullptr;
             }
             owner = lastObjectDevice;

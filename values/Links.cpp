@@ -248,7 +248,7 @@ std::unique_ptr<CWordValuePacket> CLNKAssociation::MakeEnabledPacket() const
 std::unique_ptr<CCOMDiscreteStore> CLNKAssociation::MakeEnabledStore() const
 {
     auto store = std::make_unique<CCOMDiscreteStore>();
-    store->valueIdentity = GetIdentity();
+    store->ValueIdentity() = GetIdentity();
     store->state = IsEnabled() ? 1 : 0;
     return store;
 }

@@ -81,13 +81,22 @@ void CCOMManagedValue::Serialize(platform::Archive& archive)
 {
     Identity::Serialize(archive);
     if (archive.IsStoring()) {
-        archive << GetReserved1() << GetReserved2() << intValue << realValue;
+        archive << GetReserved1() << GetReserved2() << intValue << GetRealValue();
         return;
     }
     std::int32_t reserved1 = 0;
     std::int32_t reserved2 = 0;
-    archive >> reserved1 >> reserved2 >> intValue >> realValue;
+    double real = 0.0;
+    archive >> reserved1 >> reserved2 >> intValue >> real;
     SetReservedWords(reserved1, reserved2);
+    SetRealValue(real);
+}
+
+void CCOMManagedValue::SetRealValue(double real)
+{
+    if (!rare_.GetExtras() && std::bit_cast<std::uint64_t>(real) == 0)
+        return;
+    MakeExtras().realValue = real;
 }
 
 void CCOMManagedValue::SetReservedWords(std::int32_t reserved1, std::int32_t reserved2)
@@ -105,7 +114,7 @@ bool CCOMManagedValue::OnNotify(PossessionNotice& notice)
     case kNoticeSetValue: {
         auto& value = static_cast<PossessionValueNotice&>(notice);
         if (value.isReal)
-            realValue = value.realValue;
+            SetRealValue(value.realValue);
         else
             intValue = value.value;
         return true;
@@ -113,7 +122,7 @@ bool CCOMManagedValue::OnNotify(PossessionNotice& notice)
     case kNoticeAddValue: {
         auto& value = static_cast<PossessionValueNotice&>(notice);
         if (value.isReal)
-            realValue += value.realValue;
+            SetRealValue(GetRealValue() + value.realValue);
         else
             intValue = static_cast<std::int32_t>(static_cast<std::uint32_t>(intValue) +
                                                  static_cast<std::uint32_t>(value.value));
@@ -142,8 +151,8 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     if (archive.IsStoring()) {
         archive << methodNameId << methodCode << GetNetworkValue() << GetBound() << parameterAddress;
         path_.Serialize(archive);
-        StoreOwnerIdentity(archive, AsPossession(object), GetPendingObject());
-        StoreOwnerIdentity(archive, AsPossession(device), GetPendingDevice());
+        StoreOwnerIdentity(archive, AsPossession(GetProcessingObject()), GetPendingObject());
+        StoreOwnerIdentity(archive, AsPossession(GetDevice()), GetPendingDevice());
         const std::vector<std::int32_t>& list = GetReservedList();
         archive << GetReservedWord() << static_cast<std::int32_t>(list.size());
         for (std::int32_t item : list)
@@ -164,12 +173,12 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     thread_local Identity objectRead, deviceRead;
     const Identity* pendingObject = LoadOwnerIdentity(archive, objectRead);
     SetPendingOwners(pendingObject, LoadOwnerIdentity(archive, deviceRead));
-    object = nullptr;
-    device = nullptr;
+    owner_ = 0;
     // Fields a file of the version has not are left as they were.
     if (const Extras* had = rare_.GetExtras()) {
         read.reserved1 = had->reserved1;
         read.reserved2 = had->reserved2;
+        read.realValue = had->realValue;
         read.reservedList = had->reservedList;
         read.scriptName = had->scriptName;
         read.scriptLabel = had->scriptLabel;
@@ -199,9 +208,11 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     extras.scriptLabel = std::move(read.scriptLabel);
     extras.reserved1 = read.reserved1;
     extras.reserved2 = read.reserved2;
+    extras.realValue = read.realValue;
     extras.reservedWord = read.reservedWord;
     extras.networkValue = read.networkValue;
     extras.oddBound = read.oddBound;
+    extras.device = nullptr;
 }
 
 void CCOMManagedAES24Link::SetPendingOwners(const Identity* object, const Identity* device)
@@ -351,8 +362,9 @@ const PRSInfo* CCOMManagedAES24Link::GetLibrary() const
 
 ValueDevice* CCOMManagedAES24Link::GetOwningDevice()
 {
-    if (device)
+    if (ValueDevice* device = GetDevice())
         return device;
+    ValueObject* object = GetProcessingObject();
     if (!object)
         return nullptr;
     ValueNetwork* network = GetNetwork();
@@ -365,9 +377,9 @@ void CCOMManagedAES24Link::Rebind()
     const PendingOwners* pending = rare_.Pending();
     if (pending && registry) {
         if (pending->object)
-            object = AsProcessingObject(registry->Find(*pending->object));
+            SetProcessingObject(AsProcessingObject(registry->Find(*pending->object)));
         if (pending->device)
-            device = AsDevice(registry->Find(*pending->device));
+            SetDevice(AsDevice(registry->Find(*pending->device)));
     }
     rare_.SetPending(PendingOwnersRef());
     if (MethodDescriptorRecord* d = FindMethodDescriptor()) {
@@ -384,8 +396,10 @@ void CCOMManagedAES24Link::BindToMethod(const MethodDescriptorRecord& d)
     SetBound(1);
     // The owner's path is shared with the values bound to it just before; the name is kept
     // as a number beside it.
-    if (object || device)
-        path_ = PackedAES24Path(object ? object->GetPath() : device->GetPath(), GetName());
+    if (ValueObject* object = GetProcessingObject())
+        path_ = PackedAES24Path(object->GetPath(), GetName());
+    else if (ValueDevice* device = GetDevice())
+        path_ = PackedAES24Path(device->GetPath(), GetName());
     else
         path_ = PackedAES24Path(GetPath(), GetName());
 }
@@ -398,14 +412,54 @@ void CCOMManagedAES24Link::SetBound(std::int32_t word)
         MakeExtras().oddBound = odd;
 }
 
+void CCOMManagedAES24Link::SetDevice(ValueDevice* owner)
+{
+    if (!(owner_ & kObjectOwner)) {
+        owner_ = reinterpret_cast<std::uintptr_t>(owner);
+        return;
+    }
+    if (owner) {
+        MakeExtras().device = owner;
+        return;
+    }
+    if (const Extras* extras = rare_.GetExtras(); extras && extras->device) {
+        MakeExtras().device = nullptr;
+        if (extras->IsDefault())
+            rare_.DropExtras();
+    }
+}
+
+void CCOMManagedAES24Link::SetProcessingObject(ValueObject* owner)
+{
+    static_assert(alignof(ValueObject) > 1 && alignof(ValueDevice) > 1, "the lowest bit of an owner's address is free");
+    ValueDevice* device = GetDevice();
+    if (owner) {
+        if (device && !(owner_ & kObjectOwner))
+            MakeExtras().device = device;
+        owner_ = reinterpret_cast<std::uintptr_t>(owner) | kObjectOwner;
+        return;
+    }
+    if (!(owner_ & kObjectOwner))
+        return;
+    owner_ = reinterpret_cast<std::uintptr_t>(device);
+    if (device) {
+        Extras& extras = MakeExtras();
+        extras.device = nullptr;
+        if (extras.IsDefault())
+            rare_.DropExtras();
+    }
+}
+
 bool CCOMManagedAES24Link::IsBound() const
 {
-    return object || device || rare_.Pending() || GetNetworkValue();
+    // A device kept with the rare fields is there only beside an object.
+    return owner_ != 0 || rare_.Pending() || GetNetworkValue();
 }
 
 bool CCOMManagedAES24Link::BelongsToDevice(const ValueDevice* owner) const
 {
-    if (device)
+    ValueObject* object = GetProcessingObject();
+    if (ValueDevice* device = GetDevice())
         return device == owner;
     if (object && owner)
         return owner->HasObject(object);
@@ -420,6 +474,8 @@ std::int32_t CCOMManagedAES24Link::GetOwningDeviceAddress()
 
 std::uint32_t CCOMManagedAES24Link::GetOwnerClassKey() const
 {
+    const ValueDevice* device = GetDevice();
+    const ValueObject* object = GetProcessingObject();
     return (device ? device->GetTypeId() : 0u) + (object ? object->GetLibraryClassId() : 0u);
 }
 
@@ -437,10 +493,12 @@ MethodDescriptorRecord* CCOMManagedAES24Link::FindMethodDescriptor()
     // Every value of a design asks this when the design is opened and when it is sent: the
     // owner's methods are found by their code, not by a walk of its list.
     const auto code = static_cast<std::int32_t>(methodCode);
+    ValueObject* object = GetProcessingObject();
     if (object && object->GetLibraryClassId() != 0) {
         const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId());
         return cls ? cls->FirstApplicableMethod(code, object->GetOptionSettings()) : nullptr;
     }
+    ValueDevice* device = GetDevice();
     if (device && device->GetTypeId() != 0) {
         const BoxDescriptorRecord* box = library->FindBox(device->GetTypeId());
         return box ? box->FirstApplicableMethod(code, device->GetOptionSettings()) : nullptr;
@@ -454,7 +512,7 @@ MethodDescriptorRecord* CCOMManagedAES24Link::FindOwnerMethod() const
     if (!library)
         return nullptr;
     const auto code = static_cast<std::int32_t>(methodCode);
-    if (object) {
+    if (ValueObject* object = GetProcessingObject()) {
         const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId());
         if (!cls)
             return nullptr;
@@ -464,7 +522,7 @@ MethodDescriptorRecord* CCOMManagedAES24Link::FindOwnerMethod() const
         }
         return cls->FindMethod(code);
     }
-    if (device) {
+    if (ValueDevice* device = GetDevice()) {
         const BoxDescriptorRecord* box = library->FindBox(device->GetTypeId());
         return box ? box->FindMethod(code) : nullptr;
     }
@@ -473,9 +531,9 @@ MethodDescriptorRecord* CCOMManagedAES24Link::FindOwnerMethod() const
 
 bool CCOMManagedAES24Link::OwnerMethodApplies()
 {
-    if (object)
+    if (ValueObject* object = GetProcessingObject())
         return object->HasApplicableMethod(static_cast<std::int32_t>(methodCode));
-    if (device)
+    if (ValueDevice* device = GetDevice())
         return device->IsValueMethodActive(*this);
     return false;
 }
@@ -504,6 +562,7 @@ bool CCOMManagedAES24Link::MayMakeStore()
     if (MethodDescriptorRecord* d = FindMethodDescriptor())
         return d->Direction == kMethodInput;
     const PRSInfo* library = GetLibrary();
+    ValueDevice* device = GetDevice();
     const BoxDescriptorRecord* box = device && library ? library->FindBox(device->GetTypeId()) : nullptr;
     return box && box->GetMethodsWithCode(static_cast<std::int32_t>(methodCode)).empty();
 }
@@ -514,6 +573,8 @@ int CCOMManagedAES24Link::LacksDeviceMethod()
         return 1;
     if (IsVirtualMethod())
         return 0;
+    ValueObject* object = GetProcessingObject();
+    ValueDevice* device = GetDevice();
     if (!object && !device)
         return 1;
     const PRSInfo* library = GetLibrary();
@@ -526,7 +587,7 @@ int CCOMManagedAES24Link::LacksDeviceMethod()
 
 void CCOMManagedAES24Link::ResolveParameterAddress()
 {
-    if (object) {
+    if (ValueObject* object = GetProcessingObject()) {
         parameterAddress = -1;
         const PRSInfo* library = GetLibrary();
         const ClassDescriptor* cls = library ? library->FindClass(object->GetLibraryClassId()) : nullptr;
@@ -535,7 +596,7 @@ void CCOMManagedAES24Link::ResolveParameterAddress()
             parameterAddress = object->GetHandle() + offset;
         }
     }
-    if (device)
+    if (ValueDevice* device = GetDevice())
         parameterAddress = device->GetNetworkAddress();
 }
 
@@ -543,11 +604,11 @@ std::string CCOMManagedAES24Link::GetDescription()
 {
     std::string text;
     char separator = '\\';
-    if (device) {
+    if (ValueDevice* device = GetDevice()) {
         text = device->GetPath().GetText();
         separator = device->GetPath().GetSeparator();
     }
-    if (object) {
+    if (ValueObject* object = GetProcessingObject()) {
         text = object->GetPath().GetText();
         std::string name = object->GetObjectName();
         if (!name.empty()) {

@@ -5,8 +5,11 @@
 #include "classlib/ValuePacket.h"
 #include "model/Possession.h"
 #include "values/Stores.h"
+#include "values/ValueMemory.h"
 
 #include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,9 +80,28 @@ public:
     std::int32_t GetReserved2() const { return rare_.GetExtras() ? rare_.GetExtras()->reserved2 : 0; }
     void SetReservedWords(std::int32_t reserved1, std::int32_t reserved2);
 
-    // The integer first, into the space the possession leaves before the real.
+    /// A real of the stored form. The program's own values keep their real in their law, so
+    /// this stays 0 unless a file held another or a set or add notice carried one: it is kept
+    /// with the rare fields, eight bytes less in each of a hundred thousand values.
+    double GetRealValue() const { return rare_.GetExtras() ? rare_.GetExtras()->realValue : 0.0; }
+    void SetRealValue(double real);
+
+    // The link's method name and flags come first, into the three bytes the possession leaves
+    // at its end, and the integer after them: the link's own fields then end four bytes short of
+    // a word, where the continuous and discrete kinds keep their small fields. Eight bytes less
+    // in each of a hundred thousand values than with these in the link.
+    /// The output-only and sending flags of the link's method (the bound bit is beside them).
+    std::uint8_t outputOnly : 1 = 0;
+    std::uint8_t sendEnabled : 1 = 1;
+
+protected:
+    /// The link's bound word when it is 0 or 1 (see CCOMManagedAES24Link::GetBound).
+    std::uint8_t boundBit_ : 1 = 0;
+
+public:
+    /// The link's method name, as a string id of the class library.
+    std::uint16_t methodNameId = 0;
     std::int32_t intValue = 0;
-    double realValue = 0.0;
 
 protected:
     static constexpr std::int32_t kDefaultReserved1 = 100;
@@ -134,6 +156,7 @@ protected:
     struct Extras {
         std::int32_t reserved1 = kDefaultReserved1;
         std::int32_t reserved2 = 0;
+        double realValue = 0.0;
         std::vector<std::int32_t> reservedList;
         std::string scriptName;
         std::string scriptLabel;
@@ -144,11 +167,18 @@ protected:
         std::int32_t oddBound = 0;
         /// The owners to be resolved, for a value that has extras.
         PendingOwnersRef pending;
+        /// The device of a value that names an object too.
+        ValueDevice* device = nullptr;
+        /// A continuous value's data type when it needs more than 16 bits (only a damaged
+        /// file holds one).
+        std::int32_t wideDataType = 0;
 
         bool IsDefault() const
         {
-            return reserved1 == kDefaultReserved1 && reserved2 == 0 && reservedWord == -1 && networkValue == 0 &&
-                   oddBound == 0 && reservedList.empty() && scriptName.empty() && scriptLabel.empty();
+            // The real bit for bit: -0.0 is stored apart from 0.0.
+            return reserved1 == kDefaultReserved1 && reserved2 == 0 && std::bit_cast<std::uint64_t>(realValue) == 0 &&
+                   reservedWord == -1 && networkValue == 0 && oddBound == 0 && reservedList.empty() &&
+                   scriptName.empty() && scriptLabel.empty() && device == nullptr && wideDataType == 0;
         }
     };
     /// One word for what few values have: the owners record (while a value read from a file
@@ -201,6 +231,11 @@ public:
         return level == 0 ? kClassIdAES24Link : CCOMManagedValue::GetClassIdAt(level - 1);
     }
     std::int32_t GetClassId() const override { return kClassIdAES24Link; }
+    /// Values come from pools of their own size (see ValueMemory.h): no allocator header or
+    /// rounding on each of a hundred thousand values, and the values of an object read or
+    /// made one after another lie together.
+    static void* operator new(std::size_t bytes) { return ValueMemory::Allocate(bytes); }
+    static void operator delete(void* memory, std::size_t bytes) noexcept { ValueMemory::Free(memory, bytes); }
     /// 768 and 769 switch sending on and off, 770 rebinds.
     bool OnNotify(PossessionNotice& notice) override;
 
@@ -234,10 +269,21 @@ public:
     /// Takes code, name and direction from the method, and the owner's path.
     virtual void BindToMethod(const MethodDescriptorRecord& descriptor);
 
-    void SetDevice(ValueDevice* owner) { device = owner; }
-    void SetProcessingObject(ValueObject* owner) { object = owner; }
-    ValueObject* GetProcessingObject() const { return object; }
-    ValueDevice* GetDevice() const { return device; }
+    /// A value belongs to its device or to one of the device's objects. Only a file makes one
+    /// that names both; setting one owner keeps the other.
+    void SetDevice(ValueDevice* owner);
+    void SetProcessingObject(ValueObject* owner);
+    ValueObject* GetProcessingObject() const
+    {
+        return (owner_ & kObjectOwner) ? reinterpret_cast<ValueObject*>(owner_ & ~kObjectOwner) : nullptr;
+    }
+    ValueDevice* GetDevice() const
+    {
+        if (!(owner_ & kObjectOwner))
+            return reinterpret_cast<ValueDevice*>(owner_);
+        const Extras* extras = rare_.GetExtras();
+        return extras ? extras->device : nullptr;
+    }
     bool IsBound() const;
     bool BelongsToDevice(const ValueDevice* owner) const;
     /// The network address of the owning device; -1 when there is none.
@@ -302,16 +348,10 @@ public:
     }
     void SetBound(std::int32_t word);
 
-    ValueDevice* device = nullptr;
-    ValueObject* object = nullptr;
+    // With the owner and the path after them, the link's fields end four bytes short of a
+    // word (see the managed value's fields).
     std::uint32_t methodCode = 0;
     std::int32_t parameterAddress = -1;
-    std::uint16_t methodNameId = 0;
-    // Flags of a bit each, in one byte with the bound bit below: with the path after them a
-    // continuous value takes 152 bytes and a discrete one 136, a step of the allocator's
-    // 16-byte chunks smaller each than with a byte or a word apiece.
-    std::uint8_t outputOnly : 1 = 0;
-    std::uint8_t sendEnabled : 1 = 1;
 
 protected:
     /// The method with this value's code where its owner keeps it (the object's device type
@@ -330,7 +370,10 @@ private:
     /// Takes the owners to be resolved; null for none.
     void SetPendingOwners(const Identity* object, const Identity* device);
 
-    std::uint8_t boundBit_ : 1 = 0;
+    /// The owner in one word: the object, marked in the lowest bit, or else the device. The
+    /// device of a value naming both is kept with the rare fields.
+    static constexpr std::uintptr_t kObjectOwner = 1;
+    std::uintptr_t owner_ = 0;
     PackedAES24Path path_;
 };
 

@@ -6,11 +6,13 @@
 #include "model/CStringList.h"
 #include "model/CurrentDocument.h"
 #include "model/ObjectRegistry.h"
+#include "model/OwnedObjects.h"
 #include "model/RegisteredObjectBlock.h"
 #include "values/Links.h"
 #include "values/ManagedValue.h"
 #include "values/NetworkObject.h"
 
+#include <algorithm>
 #include <set>
 
 namespace korvalin {
@@ -30,20 +32,23 @@ std::vector<T*> Payloads(const ArchivedObjectList& list)
     return items;
 }
 
-// Deletes the payloads chosen by `drop`; true when any was deleted.
-template <class T, class Pred>
-bool DeleteIf(ArchivedObjectList& list, Pred drop, bool firstOnly = false)
+using OwnedObjects = std::vector<std::unique_ptr<platform::Object>>;
+
+// Deletes the stores chosen by `drop` (only the first with `firstOnly`); true when any was
+// deleted. Objects of other classes stay.
+template <class Pred>
+bool DeleteStoresIf(OwnedObjects& list, Pred drop, bool firstOnly = false)
 {
     bool any = false;
-    for (T* item : Payloads<T>(list)) {
-        if (!drop(*item))
-            continue;
-        list.RemovePayload(item);
-        delete item;
+    std::erase_if(list, [&](const std::unique_ptr<platform::Object>& item) {
+        if (firstOnly && any)
+            return false;
+        const auto* store = dynamic_cast<const CCOMStore*>(item.get());
+        if (!store || !drop(*store))
+            return false;
         any = true;
-        if (firstOnly)
-            break;
-    }
+        return true;
+    });
     return any;
 }
 
@@ -68,18 +73,22 @@ cLocalPreset::~cLocalPreset()
     if (ObjectRegistry* registry = GetDesignRegistry(); registry && !ObjectRegistry::IsShuttingDown())
         if (ValueNetwork* network = ValueNetwork::Find(registry))
             network->MarkDevicesForLoad();
-    stores.RemoveAll(kListFree);
 }
 
 std::vector<CCOMStore*> cLocalPreset::GetStores() const
 {
-    return Payloads<CCOMStore>(stores);
+    std::vector<CCOMStore*> items;
+    items.reserve(stores.size());
+    for (const auto& item : stores)
+        if (auto* store = dynamic_cast<CCOMStore*>(item.get()))
+            items.push_back(store);
+    return items;
 }
 
 void cLocalPreset::Serialize(platform::Archive& archive)
 {
     SerializeCountedString(archive, name);
-    stores.Serialize(archive);
+    SerializeOwnedObjects(archive, stores, "stored value");
     if (archive.IsStoring())
         archive << presetId;
     else if (DesignFileVersion(archive) >= kPresetIdVersion)
@@ -88,18 +97,19 @@ void cLocalPreset::Serialize(platform::Archive& archive)
 
 void cLocalPreset::StoreValues(const std::vector<Possession*>& values)
 {
-    stores.RemoveAll(kListFree);
+    stores.clear();
     ValueNetwork* network = ValueNetwork::Find(GetDesignRegistry());
     for (Possession* item : values) {
         ValueDevice* device = nullptr;
         if (auto* link = dynamic_cast<CLNKAssociation*>(item)) {
-            stores.AddHead(link->MakeEnabledStore().release());
+            // A link's state goes before the values (the last link first).
+            stores.insert(stores.begin(), link->MakeEnabledStore());
             device = link->GetDevice();
         } else if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(item)) {
             std::unique_ptr<CCOMStore> store = value->MakeStore();
             if (!store)
                 continue;
-            stores.AddTail(store.release());
+            stores.push_back(std::move(store));
             device = value->GetDevice();
             if (!device && value->GetProcessingObject() && network)
                 device = network->FindDeviceOfObject(value->GetProcessingObject());
@@ -116,7 +126,7 @@ void cLocalPreset::Recall()
         return;
     registry->SuspendLinks();
     for (CCOMStore* store : GetStores()) {
-        Possession* object = registry->Find(store->valueIdentity);
+        Possession* object = registry->Find(store->ValueIdentity());
         if (auto* link = dynamic_cast<CLNKAssociation*>(object)) {
             if (auto* state = dynamic_cast<CCOMDiscreteStore*>(store))
                 link->ApplyEnabledStore(*state, true);
@@ -133,26 +143,26 @@ void cLocalPreset::FillFrom(const ValueTableRecord& table, const Possession& obj
     ValueNetwork* network = ValueNetwork::Find(RegistryOf(&object));
     if (!network)
         return;
+    stores.reserve(stores.size() + std::min(table.Keys.size(), table.Values.size()));
     for (std::size_t i = 0; i < table.Keys.size() && i < table.Values.size(); ++i) {
         CCOMManagedAES24Link* value = network->FindManagedValue(&object, table.Keys[i]);
         std::unique_ptr<CCOMStore> store = value ? value->MakeStore() : nullptr;
         if (!store)
             continue;
         store->SetFromFloat(table.Values[i]);
-        stores.AddTail(store.release());
+        stores.push_back(std::move(store));
     }
 }
 
 bool cLocalPreset::RemoveMissingStores()
 {
     ObjectRegistry* registry = GetDesignRegistry();
-    return DeleteIf<CCOMStore>(stores,
-                               [&](const CCOMStore& s) { return !registry || !registry->Find(s.valueIdentity); });
+    return DeleteStoresIf(stores, [&](const CCOMStore& s) { return !registry || !registry->Find(s.ValueIdentity()); });
 }
 
 void cLocalPreset::RemoveMatchingStore(const Identity& value)
 {
-    DeleteIf<CCOMStore>(stores, [&](const CCOMStore& s) { return s.valueIdentity.IsEqual(value); }, true);
+    DeleteStoresIf(stores, [&](const CCOMStore& s) { return s.ValueIdentity().IsEqual(value); }, true);
 }
 
 std::vector<std::unique_ptr<CValuePacket>> cLocalPreset::CollectValuePackets()

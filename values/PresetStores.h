@@ -51,8 +51,10 @@ public:
 
     std::int32_t presetId = -1;
     std::string name;
-    /// The stores, owned.
-    ArchivedObjectList stores;
+    /// The stores, owned, in their stored order (an object of another class a file held is
+    /// kept and written back as it was). A vector: a list node apiece would cost each of a
+    /// design's tens of thousands of stored values 48 bytes.
+    std::vector<std::unique_ptr<platform::Object>> stores;
 };
 
 /// @brief Where a store that the user stores into takes its values from: the values bound on

@@ -41,13 +41,13 @@ const platform::RuntimeClass& CCOMStore::Class()
 
 void CCOMStore::Serialize(platform::Archive& archive)
 {
-    valueIdentity.Serialize(archive);
+    Identity::Serialize(archive);
 }
 
 Possession* CCOMStore::FindStoredObject() const
 {
     ObjectRegistry* registry = GetDesignRegistry();
-    return registry ? registry->Find(valueIdentity) : nullptr;
+    return registry ? registry->Find(ValueIdentity()) : nullptr;
 }
 
 std::unique_ptr<CValuePacket> CCOMStore::MakeValuePacket()
@@ -166,7 +166,7 @@ std::unique_ptr<CValuePacket> CCOMContinuousStore::MakeValuePacket()
     if (!packet) {
         auto word = std::make_unique<CWordValuePacket>();
         word->IsContinuous = 1;
-        word->DataType = value->dataType;
+        word->DataType = value->GetDataType();
         word->Group = static_cast<std::uint32_t>(value->parameterAddress);
         word->Code = value->methodCode;
         packet = std::move(word);

@@ -3,7 +3,9 @@
 #include "classlib/ValuePacket.h"
 #include "model/Identity.h"
 #include "platform/RuntimeClass.h"
+#include "values/ValueMemory.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -15,7 +17,10 @@ class Possession;
 
 /// @brief The value of one managed value (or of a link's enabled state) kept apart from it,
 /// as presets keep them; found again through the value's identity in the design's registry.
-class CCOMStore : public platform::Object {
+/// The store is that identity rather than holding one: a design keeps tens of thousands of
+/// stores, and a held identity would cost each a second table pointer and padding. Its runtime
+/// class stays a plain object's, as it is stored.
+class CCOMStore : public Identity {
 public:
     enum Kind : int { kBase = 0, kDiscrete = 1, kContinuous = 2 };
 
@@ -33,7 +38,13 @@ public:
     /// The registered object the store belongs to, or null.
     Possession* FindStoredObject() const;
 
-    Identity valueIdentity;
+    /// The identity of the value (or link) the store belongs to.
+    Identity& ValueIdentity() { return *this; }
+    const Identity& ValueIdentity() const { return *this; }
+
+    /// Stores come from pools of their own size, as the values do.
+    static void* operator new(std::size_t bytes) { return ValueMemory::Allocate(bytes); }
+    static void operator delete(void* memory, std::size_t bytes) noexcept { ValueMemory::Free(memory, bytes); }
 };
 
 class CCOMDiscreteStore : public CCOMStore {

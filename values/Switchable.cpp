@@ -86,8 +86,8 @@ void SwitchTargetHolder::SerializeTargets(platform::Archive& archive)
         // Only identities name targets; anything else in the list never named one.
         if (object == &scratch)
             targets.Add(scratch);
-        else if (const auto* identity = dynamic_cast<const Identity*>(object))
-            targets.Add(*identity);
+        else if (object && object->IsKindOf(Identity::Class()))  // a store is not one in a file
+            targets.Add(*static_cast<const Identity*>(object));
     }
 }
 

@@ -117,10 +117,10 @@ double RoundAway(double x)
 
 }  // namespace
 
-// The allocator hands out blocks in 16-byte steps, eight bytes over the object: a byte more on
-// either kind would cost every value of a large design sixteen.
-static_assert(sizeof(void*) != 8 || sizeof(CCOMManagedContinuous) <= 152, "a continuous value fits a 160-byte block");
-static_assert(sizeof(void*) != 8 || sizeof(CCOMManagedDiscrete) <= 136, "a discrete value fits a 144-byte block");
+// Values come from pools of their exact size: every eight bytes more on either kind would cost
+// every value of a large design eight.
+static_assert(sizeof(void*) != 8 || sizeof(CCOMManagedContinuous) <= 128, "a continuous value takes 128 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(CCOMManagedDiscrete) <= 112, "a discrete value takes 112 bytes");
 
 // StateFlags
 
@@ -153,17 +153,31 @@ void CCOMManagedContinuous::Serialize(platform::Archive& archive)
     CCOMManagedAES24Link::Serialize(archive);
     law.Serialize(archive);
     if (archive.IsStoring()) {
-        archive << static_cast<std::int8_t>(panelFormat) << dataType << static_cast<std::int8_t>(panelVariant);
+        archive << static_cast<std::int8_t>(panelFormat) << GetDataType() << static_cast<std::int8_t>(panelVariant);
         return;
     }
     std::int8_t format = 0;
-    archive >> format >> dataType;
+    std::int32_t type = 0;
+    archive >> format >> type;
+    SetDataType(type);
     panelFormat = format;
     if (DesignFileVersion(archive) > kPanelVariantAfterVersion) {
         std::int8_t variant = 0;
         archive >> variant;
         panelVariant = variant;
     }
+}
+
+void CCOMManagedContinuous::SetDataType(std::int32_t type)
+{
+    if (type != kWideDataType && type >= INT16_MIN && type <= INT16_MAX) {
+        dataType_ = static_cast<std::int16_t>(type);
+        if (rare_.GetExtras())
+            MakeExtras().wideDataType = 0;
+        return;
+    }
+    dataType_ = kWideDataType;
+    MakeExtras().wideDataType = type;
 }
 
 void CCOMManagedContinuous::BindToMethod(const MethodDescriptorRecord& descriptor)
@@ -173,7 +187,7 @@ void CCOMManagedContinuous::BindToMethod(const MethodDescriptorRecord& descripto
     if (!d)
         return;
     law.SetLaw(d->Law, d->Minimum, d->Maximum, d->Default, d->Step);
-    dataType = d->DataType;
+    SetDataType(d->DataType);
 }
 
 void CCOMManagedContinuous::ApplyDescriptor()
@@ -183,7 +197,7 @@ void CCOMManagedContinuous::ApplyDescriptor()
         return;
     // The law keeps its value and, when it was limited, its limits.
     law.ApplyMethodLaw(d->Law, d->Minimum, d->Maximum, d->Step);
-    dataType = d->DataType;
+    SetDataType(d->DataType);
 }
 
 void CCOMManagedContinuous::WriteMethodScript(std::ostream& out)
@@ -197,7 +211,7 @@ void CCOMManagedContinuous::WriteMethodScript(std::ostream& out)
     out << Format("\tMETHOD(%s,%s,%s)\n\t{\n\t\tCONTINUOUS(%s,%0.02f,%0.02f,%0.02f,%s)\n\t}\n",
                   (GetScriptLabel().empty() ? "text" : GetScriptLabel().c_str()),
                   (GetScriptName().empty() ? "method" : GetScriptName().c_str()), DirectionText(d->Direction),
-                  DataTypeText(dataType), d->Minimum, d->Maximum, d->Default, lawName ? lawName : "");
+                  DataTypeText(GetDataType()), d->Minimum, d->Maximum, d->Default, lawName ? lawName : "");
 }
 
 std::unique_ptr<CValuePacket> CCOMManagedContinuous::MakeValuePacket()
@@ -216,9 +230,9 @@ int CCOMManagedContinuous::GetControlPortRange(std::int32_t portKind, std::int32
     law.GetValueRange(lo, hi);
     r.realLow = static_cast<float>(lo);
     r.realHigh = static_cast<float>(hi);
-    if (dataType == kWireInteger)
+    if (GetDataType() == kWireInteger)
         return 0;
-    if (portKind < 2 || portKind > 4 || dataType == kWireCoefficient)
+    if (portKind < 2 || portKind > 4 || GetDataType() == kWireCoefficient)
         return 1;
     const std::int32_t lawType = law.GetLawType();
     auto set = [&r](std::int32_t code, std::int16_t low, std::int16_t high) {
@@ -226,7 +240,7 @@ int CCOMManagedContinuous::GetControlPortRange(std::int32_t portKind, std::int32
         r.low = low;
         r.high = high;
     };
-    switch (dataType) {
+    switch (GetDataType()) {
     case kWireDecibels:
         if (portKind == 2) {
             if (lawType == kLawLinear || lawType == kLawNotch || lawType == kLawGainLinear)
@@ -257,7 +271,7 @@ int CCOMManagedContinuous::GetControlPortRange(std::int32_t portKind, std::int32
 
 std::uint8_t CCOMManagedContinuous::GetValueWidthCode() const
 {
-    return dataType == kWireSeconds || dataType == kWireCoefficient ? 2 : 1;
+    return GetDataType() == kWireSeconds || GetDataType() == kWireCoefficient ? 2 : 1;
 }
 
 void CCOMManagedContinuous::LoadDefaultValue()
@@ -267,7 +281,7 @@ void CCOMManagedContinuous::LoadDefaultValue()
         return;
     double value = 0.0;
     d->GetDefaultAsDouble(value);
-    if (object && object->GetLibraryClassId() != 0)
+    if (ValueObject* object = GetProcessingObject(); object && object->GetLibraryClassId() != 0)
         if (const PRSInfo* library = GetLibrary())
             if (const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId()))
                 cls->GetMethodDefaultAsDouble(static_cast<std::int32_t>(methodCode), value, true);
@@ -294,7 +308,7 @@ std::unique_ptr<CCOMStore> CCOMManagedContinuous::MakeStore()
     if (!MayMakeStore())
         return nullptr;
     auto store = std::make_unique<CCOMContinuousStore>();
-    store->valueIdentity = GetIdentity();
+    store->ValueIdentity() = GetIdentity();
     store->real = law.GetValue();
     return store;
 }
@@ -311,9 +325,9 @@ void CCOMManagedContinuous::FillParameterRef(CDEVParameterRef& ref)
     };
     switch (law.GetLawType()) {
     case kLawLinear:
-        if (dataType == kWireSeconds) {
+        if (GetDataType() == kWireSeconds) {
             set(M(v), M(lo), M(hi), 21, 10);
-        } else if (dataType == kWireInteger) {
+        } else if (GetDataType() == kWireInteger) {
             set(static_cast<std::int32_t>(v), static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), 1,
                 panelVariant == 11 ? 21 : 16);
         } else {
@@ -338,9 +352,9 @@ void CCOMManagedContinuous::FillParameterRef(CDEVParameterRef& ref)
         }
         break;
     case kLawLog:
-        if (dataType == kWireSeconds)
+        if (GetDataType() == kWireSeconds)
             set(M(v), M(lo), M(hi), M(std::pow(10.0, RoundAway(std::log10(hi)) - 2.0)), 10);
-        else if (dataType == kWireHertz)
+        else if (GetDataType() == kWireHertz)
             set(L(v), L(lo), L(hi), 151, 0);
         break;
     case kLawGain:
@@ -375,8 +389,8 @@ double CCOMManagedContinuous::DecodeFromDevice(std::uint32_t code) const
 {
     double limitMin = 0, limitMax = 0;
     law.GetLimitRange(limitMin, limitMax);
-    double real = DecodeWireValue(dataType, code, limitMin, limitMax);
-    if (dataType == kWireDecibels && real == kQ8Off) {
+    double real = DecodeWireValue(GetDataType(), code, limitMin, limitMax);
+    if (GetDataType() == kWireDecibels && real == kQ8Off) {
         const bool lawHasOff = law.Shape().hasBottomDetent && law.Shape().bottomDetent == detent::kGainOff;
         const double current = law.GetValue();
         if (!lawHasOff)
@@ -562,7 +576,7 @@ void CCOMManagedDiscrete::LoadDefaultValue()
         return;
     std::uint16_t state = 0;
     d->GetDefaultAsShort(state);
-    if (object && object->GetLibraryClassId() != 0)
+    if (ValueObject* object = GetProcessingObject(); object && object->GetLibraryClassId() != 0)
         if (const PRSInfo* library = GetLibrary())
             if (const ClassDescriptor* cls = library->FindClass(object->GetLibraryClassId()))
                 cls->GetMethodDefaultAsShort(static_cast<std::int32_t>(methodCode), state, true);
@@ -587,7 +601,7 @@ std::unique_ptr<CCOMStore> CCOMManagedDiscrete::MakeStore()
     if (!MayMakeStore())
         return nullptr;
     auto store = std::make_unique<CCOMDiscreteStore>();
-    store->valueIdentity = GetIdentity();
+    store->ValueIdentity() = GetIdentity();
     store->state = intValue;
     return store;
 }

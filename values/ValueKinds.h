@@ -32,7 +32,13 @@ public:
     std::unique_ptr<CValuePacket> MakeValuePacket() override;
     int GetControlPortRange(std::int32_t portKind, std::int32_t portOffset, ControlPortRange& range) override;
     std::uint8_t GetValueWidthCode() const override;
-    std::int32_t GetDataType() const override { return dataType; }
+    /// The data type, which decides the wire encoding (128 to 133).
+    std::int32_t GetDataType() const final
+    {
+        const Extras* extras = dataType_ == kWideDataType ? rare_.GetExtras() : nullptr;
+        return extras ? extras->wideDataType : dataType_;
+    }
+    void SetDataType(std::int32_t type);
     void LoadDefaultValue() override;
     int ApplyStore(CCOMStore& store, bool recall) override;
     std::unique_ptr<CCOMStore> MakeStore() override;
@@ -44,11 +50,17 @@ public:
     /// value's own -128 dB (or less) into off.
     double DecodeFromDevice(std::uint32_t code) const;
 
-    ValueLaw law;
-    std::int32_t dataType = 133;
+private:
+    /// Stands for a data type kept with the rare fields.
+    static constexpr std::int16_t kWideDataType = INT16_MIN;
+    // The small fields first, into the four bytes the link leaves free at its end.
+    std::int16_t dataType_ = 133;
+
+public:
     // One byte each in the stored form.
     std::int8_t panelFormat = 4;
     std::int8_t panelVariant = 6;
+    ValueLaw law;
 };
 
 /// @brief One "offered" flag per state of discrete values, in a counted block that values
@@ -143,6 +155,7 @@ public:
     /// (through WritableStateFlags). A switchable value shows its target's block; the block
     /// lives while any holds it, so a target that makes a new one (a changed state count)
     /// never leaves the other with a freed block.
+    /// (The count and the flag below fill the four bytes the link leaves free at its end.)
     std::uint16_t stateCount = 0;
     /// Whether the block is this value's own (stored with it) rather than its target's.
     bool ownsStateFlags = false;

@@ -509,7 +509,7 @@ std::string MacroBuilder::BuildPresetTables()
         for (CCOMStore* store : presetStores_[i]->GetStores()) {
             if (dynamic_cast<CLNKAssociation*>(store->FindStoredObject()))
                 continue;  // a link's state is not a value of the macro
-            const std::uint32_t reference = MapValueReference(store->valueIdentity);
+            const std::uint32_t reference = MapValueReference(store->ValueIdentity());
             if (reference == 0)
                 return "The parameter preset '" + presetStores_[i]->name +
                        "' holds a value of an object outside the macro";

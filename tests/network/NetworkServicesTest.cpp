@@ -194,7 +194,7 @@ TEST_F(NetworkServicesTest, EachDataTypeAndWidthTravelsInItsWireForm)
     for (const Case& c : cases) {
         host.sent.clear();
         CCOMManagedContinuous value;
-        value.dataType = c.dataType;
+        value.SetDataType(c.dataType);
         value.law.SetValueRange(-1000.0, 100000.0);
         value.law.SetValue(c.real);
         value.methodCode = 5;
@@ -214,7 +214,7 @@ TEST_F(NetworkServicesTest, EachDataTypeAndWidthTravelsInItsWireForm)
     discrete.parameterAddress = 9;
     discrete.intValue = 3;
     FloatValue level;
-    level.dataType = kWireDecibels;
+    level.SetDataType(kWireDecibels);
     level.law.SetValueRange(-30.0, 20.0);
     level.law.SetValue(1.0);
     level.methodCode = 0x870;
@@ -587,7 +587,7 @@ TEST_F(NetworkServicesTest, AVirtualMethodFansOutOfflineAndSendsOnceOnline)
     CCOMManagedContinuous fan;
     fan.methodCode = kMethodVirtual | (4u << 24) | 1u;
     fan.parameterAddress = h;
-    fan.dataType = kWireDecibels;
+    fan.SetDataType(kWireDecibels);
     fan.law.SetValueRange(-60.0, 10.0);
     fan.law.SetValue(-6.0);
     host.online = false;
@@ -602,7 +602,7 @@ TEST_F(NetworkServicesTest, AVirtualMethodFansOutOfflineAndSendsOnceOnline)
     CCOMManagedContinuous step;
     step.methodCode = kMethodVirtual | kMethodStepInMethod | (2u << 24) | 1u;
     step.parameterAddress = h;
-    step.dataType = kWireDecibels;
+    step.SetDataType(kWireDecibels);
     step.law.SetValueRange(-60.0, 10.0);
     step.law.SetValue(-3.0);
     services->SendValueChange(step, changed);

@@ -326,7 +326,7 @@ TEST_F(NetworkValuesTest, TheValuesOfADeletedDeviceOrObjectLeaveEveryStoreThatSt
 
     ASSERT_TRUE(network->DeleteDevice(other));
     ASSERT_EQ(state->GetStores().size(), 1u);
-    EXPECT_TRUE(state->GetStores()[0]->valueIdentity.IsEqual(*kept));
+    EXPECT_TRUE(state->GetStores()[0]->ValueIdentity().IsEqual(*kept));
     EXPECT_EQ(selectors[0]->GetPresetStore(0)->GetStates()[0]->GetStores().size(), selectorStores);
     const std::vector<CCOMManagedAES24Link*>& values = network->GetValues();
     EXPECT_EQ(std::count(values.begin(), values.end(), kept), 1);

@@ -52,7 +52,7 @@ TEST_F(PresetTest, ARecallPutsTheSnapshotBackAndDropsWhatNoLongerApplies)
     // A store whose value went without the preset hearing of it is dropped at the recall, the
     // others still apply, and the user is told.
     auto stray = std::make_unique<CCOMContinuousStore>();
-    stray->valueIdentity = Identity("gone");
+    stray->ValueIdentity() = Identity("gone");
     preset.stores.push_back(std::move(stray));
     Level(u1).law.SetValue(0.0);
     preset.Recall();
@@ -81,7 +81,7 @@ TEST_F(PresetTest, ADissolvedLinkPurgesTheStoresOfEveryGlobalPreset)
     const std::size_t stored = show.stores.size();
     for (CCOMPreset* preset : {&show, &quiet}) {
         auto gone = std::make_unique<CCOMDiscreteStore>();
-        gone->valueIdentity = Identity("Ass0");  // the link that was dissolved
+        gone->ValueIdentity() = Identity("Ass0");  // the link that was dissolved
         preset->stores.push_back(std::move(gone));
     }
     // What a link whose last holder let go asks of the design.

@@ -315,7 +315,7 @@ TEST(MapProperties, AFadersOperationPageShowsItsGainInDecibels)
         ASSERT_NE(fader, nullptr);
         CCOMManagedContinuous* gain = fader->Value();
         ASSERT_NE(gain, nullptr);
-        ASSERT_EQ(gain->dataType, kWireDecibels);
+        ASSERT_EQ(gain->GetDataType(), kWireDecibels);
         gain->law.SetValue(-6.0);
         double lowest = 0, highest = 0;
         gain->law.GetLimitRange(lowest, highest);

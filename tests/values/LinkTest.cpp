@@ -355,7 +355,7 @@ TEST_F(LinkTest, EnabledStatesTravelAsStoresAndPackets)
     link->associationNumber = 12;
     std::unique_ptr<CCOMDiscreteStore> store = link->MakeEnabledStore();
     EXPECT_EQ(store->state, 1);
-    EXPECT_TRUE(store->valueIdentity.IsEqual(*link));
+    EXPECT_TRUE(store->ValueIdentity().IsEqual(*link));
     std::unique_ptr<CValuePacket> packet = store->MakeValuePacket();
     ASSERT_NE(packet, nullptr);
     EXPECT_EQ(packet->Group, 12u);

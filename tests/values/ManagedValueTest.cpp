@@ -58,12 +58,12 @@ TEST(ManagedValue, NoticesSetAndAddIntegersOrReals)
     PossessionValueNotice add(kNoticeAddValue, 3);
     value.Notify(add, nullptr, true);
     EXPECT_EQ(value.intValue, 7);
-    value.realValue = 2.0;
+    value.SetRealValue(2.0);
     PossessionValueNotice addReal(kNoticeAddValue, 0);
     addReal.isReal = 1;
     addReal.realValue = -0.5;
     value.Notify(addReal, nullptr, true);
-    EXPECT_EQ(value.realValue, 1.5);
+    EXPECT_EQ(value.GetRealValue(), 1.5);
     EXPECT_EQ(value.intValue, 7);
     PossessionValueNotice set(kNoticeSetValue, -9);
     value.Notify(set, nullptr, true);
@@ -94,7 +94,7 @@ TEST_F(ValueTest, AContinuousValueTakesItsMethodFromTheClass)
     auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->GetBound(), 1);
-    EXPECT_EQ(level->dataType, kWireDecibels);
+    EXPECT_EQ(level->GetDataType(), kWireDecibels);
     EXPECT_EQ(level->law.GetLawType(), kLawGain);
     EXPECT_EQ(level->law.GetValue(), 0.0);
     EXPECT_EQ(level->law.Shape().step, 0.1);
@@ -211,7 +211,7 @@ TEST_F(ValueTest, PacketsCarryTheDeviceEncodingOfTheValueOrTheStore)
 
     // A store's real goes through the value's law (held to its range) without moving it.
     auto store = std::make_unique<CCOMContinuousStore>();
-    store->valueIdentity = level->GetIdentity();
+    store->ValueIdentity() = level->GetIdentity();
     store->real = 50.0;
     packet = store->MakeValuePacket();
     ASSERT_NE(packet, nullptr);
@@ -226,7 +226,7 @@ TEST_F(ValueTest, PacketsCarryTheDeviceEncodingOfTheValueOrTheStore)
 
     // A store of a value that is gone makes nothing.
     auto orphan = std::make_unique<CCOMDiscreteStore>();
-    orphan->valueIdentity.SetNumber(424242, true);
+    orphan->ValueIdentity().SetNumber(424242, true);
     EXPECT_EQ(orphan->MakeValuePacket(), nullptr);
     EXPECT_EQ(orphan->GetParameterAddress(), -1);
     EXPECT_FALSE(orphan->BelongsToDevice(device));
@@ -336,14 +336,14 @@ TEST_F(ValueTest, MinusOneHundredTwentyEightDecibelsNeverTurnsIntoOffOnItsWayBac
     level->law.SetValueRange(-128.0, 10.0);
     level->law.SetValue(-128.0);
     // What the device is sent for the value (and understands).
-    const std::uint32_t code = EncodeWireValue(level->dataType, level->law.GetValue());
+    const std::uint32_t code = EncodeWireValue(level->GetDataType(), level->law.GetValue());
     EXPECT_EQ(code & 0xFFFF, 0x8000u);
     EXPECT_EQ(level->DecodeFromDevice(code), -128.0);
 
     // A gain law's own off detent still reads back as off.
     auto* gain = MakeValue<CCOMManagedContinuous>(AddObject(300, 2048), 1);
     gain->law.SetValue(detent::kGainOff);
-    EXPECT_EQ(gain->DecodeFromDevice(EncodeWireValue(gain->dataType, gain->law.GetValue())), detent::kGainOff);
+    EXPECT_EQ(gain->DecodeFromDevice(EncodeWireValue(gain->GetDataType(), gain->law.GetValue())), detent::kGainOff);
 }
 
 TEST_F(ValueTest, RebindFindsTheOwnerOrDropsAMissingOne)
@@ -351,7 +351,7 @@ TEST_F(ValueTest, RebindFindsTheOwnerOrDropsAMissingOne)
     FakeObject* gain = AddObject(300, 1024);
     auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
     level->SetPendingObject(gain->GetIdentity());
-    level->object = nullptr;
+    level->SetProcessingObject(nullptr);
     level->methodNameId = 0;
     PossessionNotice rebind(kNoticeRebindValue);
     level->Notify(rebind, nullptr, true);
@@ -364,7 +364,7 @@ TEST_F(ValueTest, RebindFindsTheOwnerOrDropsAMissingOne)
     gone.SetKind(12);
     level->SetPendingObject(gone);
     level->SetPendingDevice(gain->GetIdentity());  // not a device
-    level->object = nullptr;
+    level->SetProcessingObject(nullptr);
     level->Rebind();
     EXPECT_EQ(level->GetProcessingObject(), nullptr);
     EXPECT_EQ(level->GetDevice(), nullptr);

@@ -3,8 +3,11 @@
 #include "ValueFixture.h"
 
 #include "model/CurrentDocument.h"
+#include "model/IdentityList.h"
 #include "model/WireEncoding.h"
 #include "platform/File.h"
+
+#include <bit>
 
 namespace korvalin::test {
 namespace {
@@ -53,7 +56,7 @@ TEST_F(StoredFormTest, AManagedValueKeepsItsReservedFieldsAndBothValues)
     CCOMManagedValue value;
     value.SetNameAndNumber(7, "7");
     value.intValue = -3;
-    value.realValue = 0.5;
+    value.SetRealValue(0.5);
     const std::vector<std::uint8_t> bytes = Store(value);
     const std::vector<std::uint8_t> golden = {
         2,   0,    0,    0,    '7', 0,                    // counted name "7"
@@ -67,7 +70,7 @@ TEST_F(StoredFormTest, AManagedValueKeepsItsReservedFieldsAndBothValues)
     EXPECT_EQ(read.GetReserved1(), 100);
     EXPECT_EQ(read.GetReserved2(), 0);
     EXPECT_EQ(read.intValue, -3);
-    EXPECT_EQ(read.realValue, 0.5);
+    EXPECT_EQ(read.GetRealValue(), 0.5);
 }
 
 TEST_F(StoredFormTest, ADiscreteValueHasItsGoldenForm)
@@ -134,6 +137,7 @@ TEST_F(StoredFormTest, WordsTheProgramNeverChangesAreKeptAsReadAndWrittenBack)
     // follows the state, the real, the method name, the method code and the network word.
     constexpr std::size_t kReserved1 = 4 + 12;
     constexpr std::size_t kReserved2 = kReserved1 + 4;
+    constexpr std::size_t kRealHigh = kReserved2 + 4 + 4 + 4;
     constexpr std::size_t kBound = kReserved2 + 4 + 4 + 8 + 2 + 4 + 4;
     ASSERT_EQ(plain[kReserved1], 100);
     struct Case {
@@ -141,13 +145,16 @@ TEST_F(StoredFormTest, WordsTheProgramNeverChangesAreKeptAsReadAndWrittenBack)
         std::size_t at;
         std::int32_t word;
         std::int32_t reserved1, reserved2, bound;
+        double real;
     };
     const Case cases[] = {
-        {"reserved1", kReserved1, 7, 7, 0, 0},
-        {"reserved2", kReserved2, -2, 100, -2, 0},
-        {"bound as the program sets it", kBound, 1, 100, 0, 1},
-        {"bound odd", kBound, 5, 100, 0, 5},
-        {"bound negative", kBound, -1, 100, 0, -1},
+        {"reserved1", kReserved1, 7, 7, 0, 0, 0.0},
+        {"reserved2", kReserved2, -2, 100, -2, 0, 0.0},
+        {"bound as the program sets it", kBound, 1, 100, 0, 1, 0.0},
+        {"bound odd", kBound, 5, 100, 0, 5, 0.0},
+        {"bound negative", kBound, -1, 100, 0, -1, 0.0},
+        {"real", kRealHigh, 0x3FE00000, 100, 0, 0, 0.5},
+        {"real minus zero, stored apart from zero", kRealHigh, std::int32_t(0x80000000u), 100, 0, 0, -0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,12 +166,14 @@ TEST_F(StoredFormTest, WordsTheProgramNeverChangesAreKeptAsReadAndWrittenBack)
         EXPECT_EQ(read.GetReserved1(), c.reserved1);
         EXPECT_EQ(read.GetReserved2(), c.reserved2);
         EXPECT_EQ(read.GetBound(), c.bound);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read.GetRealValue()), std::bit_cast<std::uint64_t>(c.real));
         EXPECT_EQ(Store(read), bytes);
         // Read again from the program's own form, the value holds the defaults once more.
         Load(read, plain);
         EXPECT_EQ(read.GetReserved1(), 100);
         EXPECT_EQ(read.GetReserved2(), 0);
         EXPECT_EQ(read.GetBound(), 0);
+        EXPECT_EQ(read.GetRealValue(), 0.0);
         EXPECT_EQ(Store(read), plain);
         // Bound by the program, an odd word read before gives way to 1.
         Load(read, bytes);
@@ -194,7 +203,7 @@ TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
         CCOMManagedContinuous read;
         Load(read, bytes, version);
         EXPECT_EQ(read.law.GetValue(), -4.0);
-        EXPECT_EQ(read.dataType, kWireDecibels);
+        EXPECT_EQ(read.GetDataType(), kWireDecibels);
         EXPECT_EQ(read.panelFormat, 3);
         EXPECT_EQ(read.panelVariant, version <= 30 ? 6 : 8);
         EXPECT_EQ(read.GetReservedWord(), 42);
@@ -217,6 +226,80 @@ TEST_F(StoredFormTest, AContinuousValueRoundTripsAtEveryVersionGate)
     }
 }
 
+TEST_F(StoredFormTest, AnyDataTypeWordIsKeptAndWrittenBack)
+{
+    // The value keeps a data type in 16 bits and any other word with its rare fields.
+    FakeObject* gain = AddObject(300, 1024);
+    auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
+    const std::int32_t own = level->GetDataType();
+    const std::vector<std::uint8_t> plain = Store(*level);
+    for (const std::int32_t type : {std::int32_t{kWireHertz}, -1, INT16_MIN, INT16_MAX, 70000, INT32_MIN}) {
+        SCOPED_TRACE(type);
+        level->SetDataType(type);
+        const std::vector<std::uint8_t> bytes = Store(*level);
+        CCOMManagedContinuous read;
+        Load(read, bytes);
+        EXPECT_EQ(read.GetDataType(), type);
+        EXPECT_EQ(Store(read), bytes);
+        read.SetDataType(kWireDecibels);
+        EXPECT_EQ(read.GetDataType(), kWireDecibels);
+    }
+    // The method's type again: the value's own form once more.
+    level->SetDataType(own);
+    EXPECT_EQ(Store(*level), plain);
+}
+
+TEST_F(StoredFormTest, AValueNamingBothOwnersKeepsBothAndWritesBothBack)
+{
+    // A value keeps one owner in its own word; a file may name both, and setting or clearing
+    // one owner leaves the other.
+    FakeObject* gain = AddObject(300, 1024);
+    auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
+    const std::vector<std::uint8_t> own = Store(*level);
+    level->SetDevice(device);
+    EXPECT_EQ(level->GetProcessingObject(), gain);
+    EXPECT_EQ(level->GetDevice(), device);
+    const std::vector<std::uint8_t> both = Store(*level);
+    EXPECT_NE(both, own);
+
+    CCOMManagedContinuous read;
+    Load(read, both);
+    read.Rebind();
+    EXPECT_EQ(read.GetProcessingObject(), gain);
+    EXPECT_EQ(read.GetDevice(), device);
+    EXPECT_EQ(Store(read), both);
+
+    level->SetProcessingObject(nullptr);
+    EXPECT_EQ(level->GetProcessingObject(), nullptr);
+    EXPECT_EQ(level->GetDevice(), device);
+    level->SetProcessingObject(gain);
+    EXPECT_EQ(level->GetDevice(), device);
+    level->SetDevice(nullptr);
+    EXPECT_EQ(level->GetProcessingObject(), gain);
+    EXPECT_EQ(level->GetDevice(), nullptr);
+    EXPECT_EQ(Store(*level), own);
+}
+
+TEST_F(StoredFormTest, AStoreWhereAnIdentityBelongsIsACorruptFile)
+{
+    // A store is its value's identity in the program, not in a file: a list of identities
+    // holding one is refused as it always was.
+    CCOMContinuousStore store;
+    store.SetNameAndNumber(7, "7");
+    DesignVersion document(kCurrentDesignFileVersion);
+    platform::MemFile written;
+    {
+        platform::Archive archive(written, platform::Archive::Mode::Store, 4096, &document);
+        archive << std::uint32_t{1};
+        archive.WriteObject(&store);
+        archive.Close();
+    }
+    platform::MemFile file(written.Data());
+    platform::Archive archive(file, platform::Archive::Mode::Load, 4096, &document);
+    IdentityList list;
+    EXPECT_THROW(list.Serialize(archive), platform::ArchiveException);
+}
+
 TEST_F(StoredFormTest, ValuesReadWithTheSameOwnerKeepTheirOwnPendingOwners)
 {
     // Values read one after another with the same owners share what they were read with;
@@ -224,7 +307,7 @@ TEST_F(StoredFormTest, ValuesReadWithTheSameOwnerKeepTheirOwnPendingOwners)
     FakeObject* gain = AddObject(300, 1024);
     auto* level = MakeValue<CCOMManagedContinuous>(gain, 1);
     level->SetPendingDevice(gain->GetIdentity());
-    level->object = gain;
+    level->SetProcessingObject(gain);
     const std::vector<std::uint8_t> bytes = Store(*level);
     CCOMManagedContinuous first, second, third;
     Load(first, bytes);
@@ -317,7 +400,7 @@ TEST_F(StoredFormTest, StoresOfOldDesignsInvertTheStatesOfSomeClasses)
     FakeObject* old = AddObject(300, 1024);
     auto* mute = MakeValue<CCOMManagedDiscrete>(old, 2);
     CCOMDiscreteStore store;
-    store.valueIdentity = mute->GetIdentity();
+    store.ValueIdentity() = mute->GetIdentity();
     store.state = 1;
     const std::vector<std::uint8_t> bytes = Store(store);
     for (int version : {14, 15}) {
@@ -331,7 +414,7 @@ TEST_F(StoredFormTest, StoresOfOldDesignsInvertTheStatesOfSomeClasses)
     auto* value = new CCOMManagedDiscrete(Identity(std::string("inv")));
     value->SetProcessingObject(inverted);
     registry.AddOwned(value, &network->owner);
-    store.valueIdentity = value->GetIdentity();
+    store.ValueIdentity() = value->GetIdentity();
     const std::vector<std::uint8_t> old305 = Store(store);
     CCOMDiscreteStore v14, v15;
     Load(v14, old305, 14);
@@ -340,7 +423,7 @@ TEST_F(StoredFormTest, StoresOfOldDesignsInvertTheStatesOfSomeClasses)
     EXPECT_EQ(v15.state, 1);
 
     CCOMContinuousStore continuous;
-    continuous.valueIdentity = mute->GetIdentity();
+    continuous.ValueIdentity() = mute->GetIdentity();
     continuous.real = -1.25;
     continuous.intCopy = 9;
     CCOMContinuousStore readBack;
