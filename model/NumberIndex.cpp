@@ -3,6 +3,7 @@
 #include "model/Possession.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <utility>
 
@@ -13,15 +14,6 @@ namespace {
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
 }  // namespace
-
-std::size_t NumberIndex::Home(std::uint32_t number) const
-{
-    // Fibonacci hashing spreads numbers that differ in any bit, sequential and scrambled ones
-    // alike, over the top bits of the product; those are scaled to the table, whose size is
-    // then free to follow the count rather than the next power of two.
-    const std::uint32_t hash = number * 0x9E3779B9u;
-    return static_cast<std::size_t>((std::uint64_t{hash} * slots_.size()) >> 32);
-}
 
 std::size_t NumberIndex::FindAt(std::uint32_t number) const
 {
@@ -58,8 +50,19 @@ void NumberIndex::Place(std::uint32_t number, std::size_t position)
 
 void NumberIndex::Reserve(std::size_t more)
 {
-    // Only the table: the array grows by doubling as objects come, and an exact reservation
-    // would double at the first object beyond the hint.
+    // The array too, with a sixteenth to spare: growing by doubling, it kept up to twice the
+    // objects of a design read in one go, and an exact reservation would double at the first
+    // object beyond the hint (a few more come once a file is read).
+    const std::size_t wanted = order_.size() + more;
+    if (order_.capacity() < wanted)
+        order_.reserve(wanted + more / 16);
+    if (waitingNumbers_.capacity() < waitingNumbers_.size() + more)
+        waitingNumbers_.reserve(waitingNumbers_.size() + more + more / 16);
+    ReserveTable(more);
+}
+
+void NumberIndex::ReserveTable(std::size_t more)
+{
     const std::size_t count = static_cast<std::size_t>(count_) + more;
     if (count * 5 > slots_.size() * 4)
         Rehash(std::max(kFirstTableSize, count / 7 * 10 + 10));
@@ -84,6 +87,26 @@ Possession* NumberIndex::Find(std::uint32_t number) const
     CatchUp();
     const std::size_t at = FindAt(number);
     return at == kNoSlot ? nullptr : order_[slots_[at].position];
+}
+
+void NumberIndex::Prefetch(const std::uint32_t* numbers, std::size_t count) const
+{
+    CatchUp();
+    if (slots_.empty())
+        return;
+    count = std::min(count, kPrefetchBatch);
+    for (std::size_t i = 0; i < count; ++i)
+        __builtin_prefetch(&slots_[Home(numbers[i])]);
+    std::array<std::uint32_t, kPrefetchBatch> positions;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = FindAt(numbers[i]);
+        positions[i] = at == kNoSlot ? kEmpty : slots_[at].position;
+        if (positions[i] != kEmpty)
+            __builtin_prefetch(&order_[positions[i]]);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (positions[i] != kEmpty)
+            __builtin_prefetch(order_[positions[i]]);
 }
 
 void NumberIndex::PutSlot(std::uint32_t number, std::size_t position)
@@ -125,7 +148,7 @@ void NumberIndex::InsertDeferred(Possession* object)
 void NumberIndex::IndexAppended()
 {
     const std::size_t end = order_.size();
-    Reserve(end - indexed_);
+    ReserveTable(end - indexed_);
     // The slots are all over the table: those of the objects a few places on are asked for
     // while this one is placed, so that the trips to memory overlap.
     constexpr std::size_t kAhead = 16;

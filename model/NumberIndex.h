@@ -41,6 +41,12 @@ public:
 
     /// The indexed object with that number, or null.
     Possession* Find(std::uint32_t number) const;
+    /// Asks for the objects of these numbers without waiting for any: their slots in the table,
+    /// then their entries in the array, then the objects, each step for all of them before the
+    /// next, so that the trips to memory overlap and a Find of each soon after finds it at
+    /// hand. At most kPrefetchBatch numbers at a time.
+    static constexpr std::size_t kPrefetchBatch = 64;
+    void Prefetch(const std::uint32_t* numbers, std::size_t count) const;
     /// False when an object with the same number is indexed already (nothing is inserted).
     bool Insert(Possession* object);
     /// As Insert, for an object file read in one go: an object whose number is indexed already
@@ -48,7 +54,8 @@ public:
     /// by the time anything is next asked of the index.
     void InsertDeferred(Possession* object);
     /// Makes room for `more` objects beyond those indexed, so that inserting them does not
-    /// rebuild the table step by step. A hint: more or fewer may come.
+    /// rebuild the table step by step nor grow the ordered array beyond need. A hint: more or
+    /// fewer may come.
     void Reserve(std::size_t more);
     /// Sorts the waiting objects into the list.
     void Settle();
@@ -114,7 +121,14 @@ private:
         std::int32_t& walks_;
     };
 
-    std::size_t Home(std::uint32_t number) const;
+    std::size_t Home(std::uint32_t number) const
+    {
+        // Fibonacci hashing spreads numbers that differ in any bit, sequential and scrambled
+        // ones alike, over the top bits of the product; those are scaled to the table, whose
+        // size is then free to follow the count rather than the next power of two.
+        const std::uint32_t hash = number * 0x9E3779B9u;
+        return static_cast<std::size_t>((std::uint64_t{hash} * slots_.size()) >> 32);
+    }
     /// The position of the slot holding `number`, or size_t(-1).
     std::size_t FindAt(std::uint32_t number) const;
     /// Empties the slot, moving later slots of its probe run back so that no search stops
@@ -122,6 +136,8 @@ private:
     void EraseAt(std::size_t hole);
     /// The slot after `i`, wrapping round.
     std::size_t Next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+    /// Makes room in the table alone.
+    void ReserveTable(std::size_t more);
     /// Moves the slots to a table of `size` slots.
     void Rehash(std::size_t size);
     /// Points the slot of `number` at `position`.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 namespace korvalin {
 
@@ -48,11 +49,6 @@ ObjectRegistry::ObjectRegistry()
     });
 }
 
-std::uint64_t ObjectRegistry::NameKey(std::string_view name)
-{
-    return std::hash<std::string_view>{}(name);
-}
-
 bool ObjectRegistry::IsRegisteredHere(const Possession* object) const
 {
     return object->registry_ == this && !object->unregistered_;
@@ -70,12 +66,7 @@ Possession* ObjectRegistry::Find(const Identity& identity)
                 return PayloadOf(node);
         return nullptr;
     }
-    if (identity.IsNameOnly())
-        if (auto it = nameIndex_.find(NameKey(identity.GetName())); it != nameIndex_.end())
-            for (CListNode* node : it->second)
-                if (PayloadOf(node)->IsEqual(identity))
-                    return PayloadOf(node);
-    return nullptr;
+    return identity.IsNameOnly() ? nameOnly_.Find(identity) : nullptr;
 }
 
 Possession* ObjectRegistry::FindRegistered(Possession* object)
@@ -96,7 +87,7 @@ void ObjectRegistry::KeepListed(std::int32_t classId)
     if (ListedClassOf(classId))
         return;
     ListedClass listed{classId, {}};
-    CollectInto(classId, false, [&listed](Possession* object, bool) { listed.objects.insert(object); });
+    CollectInto(classId, false, [&listed](const Collected& c) { listed.objects.insert(c.object); });
     listedClasses_.push_back(std::move(listed));
 }
 
@@ -115,9 +106,7 @@ void ObjectRegistry::Index(Possession* object)
         }
     } else if (object->IsNameOnly()) {
         ++nameOnlyChanges_;
-        nameOnly_.AddTail(object);
-        nameIndex_[NameKey(object->GetName())].push_back(nameOnly_.GetTailNode());
-        listed_.insert(object);
+        nameOnly_.Add(object);
     } else {
         unnamed_.AddTail(object);
         listed_.insert(object);
@@ -136,52 +125,20 @@ void ObjectRegistry::Unindex(Possession* object, int mode)
             RemoveFromList(clashes_, object, mode);
         }
     } else if (object->IsNameOnly()) {
-        listed_.erase(object);
-        UnindexNameOnly(object, mode);
+        ++nameOnlyChanges_;
+        // Out of the index before it is deleted: its destructor may look things up.
+        if (nameOnly_.Remove(object) && mode == kListFree)
+            delete object;
     } else {
         listed_.erase(object);
         RemoveFromList(unnamed_, object, mode);
     }
 }
 
-void ObjectRegistry::UnindexNameOnly(Possession* object, int mode)
-{
-    ++nameOnlyChanges_;
-    if (auto it = nameIndex_.find(NameKey(object->GetName())); it != nameIndex_.end()) {
-        std::vector<CListNode*>& nodes = it->second;
-        for (auto node = nodes.begin(); node != nodes.end(); ++node)
-            if (PayloadOf(*node) == object) {
-                CListNode* found = *node;
-                nodes.erase(node);
-                if (nodes.empty())
-                    nameIndex_.erase(it);
-                nameOnly_.SetCurrentNode(found);
-                nameOnly_.RemoveCurrent(mode);
-                return;
-            }
-    }
-    // Renamed since it was registered: its name no longer leads to it.
-    for (auto& [key, nodes] : nameIndex_)
-        std::erase_if(nodes, [object](const CListNode* node) { return PayloadOf(node) == object; });
-    std::erase_if(nameIndex_, [](const auto& entry) { return entry.second.empty(); });
-    RemoveFromList(nameOnly_, object, mode);
-}
-
 void ObjectRegistry::Rename(Possession* object, const std::string& oldName)
 {
-    auto it = nameIndex_.find(NameKey(oldName));
-    if (it == nameIndex_.end())
-        return;
-    std::vector<CListNode*>& nodes = it->second;
-    const auto node = std::find_if(nodes.begin(), nodes.end(), [object](const CListNode* n) { return PayloadOf(n) == object; });
-    if (node == nodes.end())
-        return;
-    ++nameOnlyChanges_;
-    CListNode* found = *node;
-    nodes.erase(node);
-    if (nodes.empty())
-        nameIndex_.erase(it);
-    nameIndex_[NameKey(object->GetName())].push_back(found);
+    if (nameOnly_.Rename(object, oldName))
+        ++nameOnlyChanges_;
 }
 
 void ObjectRegistry::RegisterNew(Possession* object)
@@ -249,17 +206,30 @@ Possession* ObjectRegistry::Lookup(const Identity& identity, Possessor* holder)
     return found;
 }
 
+void ObjectRegistry::PrefetchEach(const IdentityList& identities) const
+{
+    // A look-up of each in turn waits on its slot, its entry and its object before the next is
+    // asked for: the index asks for each step of a few dozen at once.
+    std::array<std::uint32_t, NumberIndex::kPrefetchBatch> numbers;
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < identities.size(); ++i) {
+        if (const Identity identity = identities.At(i); identity.HasNumber())
+            numbers[asked++] = identity.GetNumber();
+        if (asked == numbers.size() || (i + 1 == identities.size() && asked > 0)) {
+            numbered_.Prefetch(numbers.data(), asked);
+            asked = 0;
+        }
+    }
+}
+
 Possession* ObjectRegistry::LookupEach(const IdentityList& identities, Possessor* holder)
 {
-    // The objects are all over memory, and taking a reference waits on each in turn. Those of
-    // numbered identities are asked for first, found through the index without touching them,
-    // so that the trips to memory overlap; the look-ups that count come after, on objects
-    // already at hand.
+    // The objects are all over memory, and taking a reference waits on each in turn: they are
+    // all asked for first, so that the trips to memory overlap, and the look-ups that count
+    // come after, on objects already at hand.
     const std::size_t count = identities.size();
     if (count > 1)
-        for (std::size_t i = 0; i < count; ++i)
-            if (const Identity identity = identities.At(i); identity.HasNumber())
-                __builtin_prefetch(numbered_.Find(identity.GetNumber()));
+        PrefetchEach(identities);
     Possession* last = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
         last = identities.FindIn(*this, i);
@@ -338,6 +308,7 @@ void ObjectRegistry::RemoveAllOwnedBy(PossessionOwner* owner)
         return;
     // Receivers of the notices may register, release and remove objects: each collected
     // object is checked to be still registered before it is touched.
+    const NameOnlyIndex::KeptPositions kept(nameOnly_);
     for (const Collected& entry : Snapshot(true, true, true))
         if (StillRegistered(entry) && entry.object->owner_ == owner)
             RemoveAndDelete(entry.object, true);
@@ -373,98 +344,132 @@ void ObjectRegistry::NotifyByIdentity(const Identity& identity, PossessionNotice
 std::vector<ObjectRegistry::Collected> ObjectRegistry::Snapshot(bool numbered, bool nameOnly, bool unreachable) const
 {
     std::vector<Collected> out;
-    auto add = [&out](const CLinkedList& list, bool isNumbered) {
+    auto add = [&out](const CLinkedList& list) {
         for (CListNode* node = list.GetHeadNode(); node; node = node->next)
-            out.push_back({PayloadOf(node), PayloadOf(node)->GetNumber(), isNumbered});
+            out.push_back({PayloadOf(node), PayloadOf(node)->GetNumber(), Where::kListed});
     };
     if (numbered) {
-        numbered_.ForEachInOrder([&out](Possession* object) { out.push_back({object, object->GetNumber(), true}); });
-        add(clashes_, false);
+        numbered_.ForEachInOrder([&out](Possession* object) { out.push_back({object, object->GetNumber(), Where::kNumbered}); });
+        add(clashes_);
     }
     if (nameOnly)
-        add(nameOnly_, false);
+        nameOnly_.ForEach([&out](Possession* object, std::uint32_t position) {
+            out.push_back({object, position, Where::kNameOnly});
+        });
     if (unreachable)
-        add(unnamed_, false);
+        add(unnamed_);
     return out;
 }
 
 bool ObjectRegistry::StillRegistered(const Collected& entry)
 {
-    if (entry.numbered)
+    if (entry.where == Where::kNumbered)
         return numbered_.Find(entry.number) == entry.object;
+    if (entry.where == Where::kNameOnly)
+        return nameOnly_.Holds(entry.object, entry.number);
     // The set answers without touching the object, which may have been deleted.
     return listed_.count(entry.object) > 0;
 }
 
-int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind,
-                                const std::function<void(Possession*, bool numbered)>& add)
+int ObjectRegistry::CollectInto(std::int32_t classId, bool byKind, const Collect& add)
 {
     if (!byKind)
         if (const ListedClass* listed = ListedClassOf(classId))
             return CollectListed(*listed, add);
     int appended = 0;
-    auto offer = [&](Possession* object, bool numbered) {
-        if (byKind ? object->IsKindOf(classId) : object->GetClassId() == classId) {
-            add(object, numbered);
+    // A class's ids are those of each of its objects: the answer for the class of the object
+    // before is not asked again through the chain of classes (a walk of a design's values
+    // meets a handful of classes, over and over).
+    struct Answer {
+        const std::type_info* type = nullptr;
+        bool matches = false;
+    };
+    std::array<Answer, 4> answers{};
+    std::size_t nextAnswer = 0;
+    auto matches = [&](const Possession* object) {
+        const std::type_info* type = &typeid(*object);
+        for (const Answer& answer : answers)
+            if (answer.type == type)
+                return answer.matches;
+        const bool match = byKind ? object->IsKindOf(classId) : object->GetClassId() == classId;
+        answers[nextAnswer++ % answers.size()] = {type, match};
+        return match;
+    };
+    auto offer = [&](const Collected& entry) {
+        if (matches(entry.object)) {
+            add(entry);
             ++appended;
         }
     };
-    auto visit = [&](const CLinkedList& list, bool numbered) {
-        for (CListNode* node = list.GetHeadNode(); node; node = node->next)
-            offer(PayloadOf(node), numbered);
+    auto visitNameOnly = [&] {
+        nameOnly_.ForEach([&](Possession* object, std::uint32_t position) { offer({object, position, Where::kNameOnly}); });
     };
     if (byKind)
-        visit(nameOnly_, false);
+        visitNameOnly();
     // Numbers are no order in memory: each numbered object is asked for a few places before
     // it is offered, so that a walk of a large design does not wait on each in turn. Only
     // asked for: the offers keep their order.
     constexpr std::size_t kAhead = 16;
     std::array<Possession*, kAhead> waiting{};
     std::size_t seen = 0;
+    auto offerNumbered = [&](Possession* object) {
+        if (matches(object)) {
+            add({object, object->GetNumber(), Where::kNumbered});
+            ++appended;
+        }
+    };
     numbered_.ForEachInOrder([&](Possession* object) {
         __builtin_prefetch(object);
         Possession*& slot = waiting[seen % kAhead];
         if (seen >= kAhead)
-            offer(slot, true);
+            offerNumbered(slot);
         slot = object;
         ++seen;
     });
     for (std::size_t i = seen >= kAhead ? seen - kAhead : 0; i < seen; ++i)
-        offer(waiting[i % kAhead], true);
-    visit(clashes_, false);
+        offerNumbered(waiting[i % kAhead]);
+    for (CListNode* node = clashes_.GetHeadNode(); node; node = node->next)
+        offer({PayloadOf(node), PayloadOf(node)->GetNumber(), Where::kListed});
     if (!byKind)
-        visit(nameOnly_, false);
+        visitNameOnly();
     return appended;
 }
 
-int ObjectRegistry::CollectListed(const ListedClass& listed,
-                                  const std::function<void(Possession*, bool numbered)>& add)
+int ObjectRegistry::CollectListed(const ListedClass& listed, const Collect& add)
 {
-    // Numbered objects in ascending number, then those of the two lists in their order.
+    // Numbered objects in ascending number, then the clashes and the name-only objects in
+    // their order.
     std::vector<std::pair<std::uint32_t, Possession*>> numbered;
     for (Possession* object : listed.objects)
         if (numbered_.Find(object->GetNumber()) == object)
             numbered.emplace_back(object->GetNumber(), object);
     std::sort(numbered.begin(), numbered.end());
     for (const auto& [number, object] : numbered)
-        add(object, true);
+        add({object, number, Where::kNumbered});
     int appended = static_cast<int>(numbered.size());
-    for (const CLinkedList* list : {static_cast<const CLinkedList*>(&clashes_), static_cast<const CLinkedList*>(&nameOnly_)})
-        for (CListNode* node = list->GetHeadNode(); node; node = node->next)
-            if (listed.objects.count(PayloadOf(node))) {
-                add(PayloadOf(node), false);
-                ++appended;
-            }
+    for (CListNode* node = clashes_.GetHeadNode(); node; node = node->next)
+        if (listed.objects.count(PayloadOf(node))) {
+            add({PayloadOf(node), PayloadOf(node)->GetNumber(), Where::kListed});
+            ++appended;
+        }
+    nameOnly_.ForEach([&](Possession* object, std::uint32_t position) {
+        if (listed.objects.count(object)) {
+            add({object, position, Where::kNameOnly});
+            ++appended;
+        }
+    });
     return appended;
 }
 
 bool ObjectRegistry::NotifyAll(std::int32_t classId, bool byKind, PossessionNotice& notice, bool force)
 {
     // All are chosen before the first is told: a receiver may register or remove objects.
+    const NameOnlyIndex::KeptPositions kept(nameOnly_);
     std::vector<Collected> chosen;
-    CollectInto(classId, byKind, [&chosen](Possession* object, bool numbered) {
-        chosen.push_back({object, object->GetNumber(), numbered});
-    });
+    // Told to every value of a design, the list grew step by step through megabytes.
+    if (byKind || !ListedClassOf(classId))
+        chosen.reserve(static_cast<std::size_t>(GetRegisteredCount()));
+    CollectInto(classId, byKind, [&chosen](const Collected& entry) { chosen.push_back(entry); });
     const std::uint64_t listsAtSnapshot = listChanges_;
     // The objects come in number order, which is no order in memory: a notice to every value
     // of a large design waited on memory for each of them. The objects a few places on are
@@ -505,7 +510,7 @@ void ObjectRegistry::AbandonList(const CLinkedList& list)
 void ObjectRegistry::BeginShutdown()
 {
     shuttingDown_ = true;
-    AbandonList(nameOnly_);
+    nameOnly_.ForEach([](Possession* object, std::uint32_t) { object->Abandon(); });
     numbered_.ForEachInOrder([](Possession* object) { object->Abandon(); });
     AbandonList(clashes_);
     AbandonList(unnamed_);
@@ -518,10 +523,10 @@ void ObjectRegistry::DeleteAll()
     // was begun already: an object that found a holder or an owner meanwhile is let go too.
     BeginShutdown();
     numbered_.ForEachInOrder([](Possession* object) { object->unregistered_ = true; });
-    for (const CLinkedList* list : {static_cast<const CLinkedList*>(&clashes_),
-                                    static_cast<const CLinkedList*>(&unnamed_), static_cast<const CLinkedList*>(&nameOnly_)})
+    for (const CLinkedList* list : {static_cast<const CLinkedList*>(&clashes_), static_cast<const CLinkedList*>(&unnamed_)})
         for (CListNode* node = list->GetHeadNode(); node; node = node->next)
             PayloadOf(node)->unregistered_ = true;
+    nameOnly_.ForEach([](Possession* object, std::uint32_t) { object->unregistered_ = true; });
     // Numbered objects first: the network object "DEVICE INFO" is name-only and goes last.
     ++listChanges_;
     for (ListedClass& listed : listedClasses_)
@@ -531,8 +536,8 @@ void ObjectRegistry::DeleteAll()
     clashes_.RemoveAll(kListFree);
     unnamed_.RemoveAll(kListFree);
     ++nameOnlyChanges_;
-    nameIndex_.clear();
-    nameOnly_.RemoveAll(kListFree);
+    for (Possession* object : nameOnly_.TakeAll())
+        delete object;
     shuttingDown_ = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/NameOnlyIndex.h"
 #include "model/NumberIndex.h"
 #include "model/PendingReference.h"
 #include "model/Possession.h"
@@ -54,6 +55,9 @@ public:
     Possession* RegisterOwned(Possession* object, PossessionOwner* owner, bool lookupOnly = false);
     /// The holder takes a reference to the registered object with that identity, if any.
     Possession* Lookup(const Identity& identity, Possessor* holder);
+    /// Asks for the numbered objects of the list and their entries in the index without
+    /// waiting for them, so that finding each in turn soon after finds it at hand.
+    void PrefetchEach(const IdentityList& identities) const;
     /// Lookup of each identity of the list in turn; what the last one found, or null.
     Possession* LookupEach(const IdentityList& identities, Possessor* holder);
     /// The holder lets go; the object is deleted, after notices 1 and 3, when nothing keeps it.
@@ -89,13 +93,13 @@ public:
     template <class List>
     int CollectByKind(std::int32_t classId, List& list)
     {
-        return CollectInto(classId, true, [&](Possession* p, bool) { list.AddTail(p); });
+        return CollectInto(classId, true, [&](const Collected& c) { list.AddTail(c.object); });
     }
     /// Appends every object whose own class id is classId: numbered ones first.
     template <class List>
     int CollectByClassId(std::int32_t classId, List& list)
     {
-        return CollectInto(classId, false, [&](Possession* p, bool) { list.AddTail(p); });
+        return CollectInto(classId, false, [&](const Collected& c) { list.AddTail(c.object); });
     }
     /// From now on the registry keeps the objects of that class id listed, so that collecting
     /// them by class id walks them alone rather than every registered object: for classes of
@@ -152,13 +156,17 @@ public:
 private:
     using PossessionList = TDirectLinkedList<Possession>;
 
+    /// Where a collected object was found.
+    enum class Where : std::uint8_t { kNumbered, kNameOnly, kListed };
     /// An object collected before a call-out, with what is needed to check, without touching
-    /// it, that it is still registered afterwards.
+    /// it, that it is still registered afterwards: its number in the number index, or its
+    /// position among the name-only objects (kept while the collection is in use).
     struct Collected {
         Possession* object;
         std::uint32_t number;
-        bool numbered;
+        Where where;
     };
+    using Collect = std::function<void(const Collected&)>;
 
     /// The registered objects of a class id kept listed (some may be unreachable).
     struct ListedClass {
@@ -166,11 +174,10 @@ private:
         std::unordered_set<Possession*> objects;
     };
 
-    static std::uint64_t NameKey(std::string_view name);
     bool IsRegisteredHere(const Possession* object) const;
     ListedClass* ListedClassOf(std::int32_t classId);
     /// Hands `add` the listed objects in the order a walk of the whole registry gives.
-    int CollectListed(const ListedClass& listed, const std::function<void(Possession*, bool numbered)>& add);
+    int CollectListed(const ListedClass& listed, const Collect& add);
     /// The object itself when it is registered here, else the registered one equal to it.
     Possession* FindRegistered(Possession* object);
     /// The registered object equal to `object`, or `object` newly registered (isNew); null
@@ -183,17 +190,16 @@ private:
     void TakeReference(Possession* object, Possessor* holder);
     void Index(Possession* object);
     void Unindex(Possession* object, int mode);
-    /// Takes a name-only object off its list and out of the name table.
-    void UnindexNameOnly(Possession* object, int mode);
     /// Notices 1 and 3, then unregisters and deletes the object.
     void RemoveAndDelete(Possession* object, bool clearOwner);
     std::vector<Collected> Snapshot(bool numbered, bool nameOnly, bool unreachable) const;
     bool StillRegistered(const Collected& entry);
     /// Hands `add` each object of the class, in the order CollectByKind or CollectByClassId
-    /// gives, and whether the number index holds it.
-    int CollectInto(std::int32_t classId, bool byKind, const std::function<void(Possession*, bool numbered)>& add);
+    /// gives, with where it was found.
+    int CollectInto(std::int32_t classId, bool byKind, const Collect& add);
     bool NotifyAll(std::int32_t classId, bool byKind, PossessionNotice& notice, bool force);
     bool ValidateObject(const Collected& entry, bool honourRemove, CStringList& report);
+    bool ValidateRegistered(Possession* object, bool honourRemove, CStringList& report);
     void RenumberClashes(CStringList& report);
     void ResolvePending();
     void AbandonList(const CLinkedList& list);
@@ -202,24 +208,20 @@ private:
 
     TDirectLinkedList<PendingReference, CRecordNode<PendingReference>> pending_;
     NumberIndex numbered_;
-    PossessionList nameOnly_;
-    /// The nodes of nameOnly_ by a hash of the name (NameKey), each name's in the list's order:
-    /// designs hold thousands of name-only objects (every device and processing object), and
-    /// every look-up, release and check of one would otherwise walk them all. Keyed by the hash
-    /// rather than a copy of the name, which each object holds already; a look-up compares
-    /// the names of the objects under the key.
-    std::unordered_map<std::uint64_t, std::vector<CListNode*>> nameIndex_;
+    /// Designs hold thousands of name-only objects (every device and processing object), and
+    /// every look-up, release and check of one would otherwise walk them all.
+    NameOnlyIndex nameOnly_;
     /// Numbered objects whose number an object of another kind holds in the index.
     PossessionList clashes_;
     /// Objects with neither name nor number.
     PossessionList unnamed_;
-    /// Every object of the three lists above, so that a walk can ask whether one it collected
+    /// Every object of the two lists above, so that a walk can ask whether one it collected
     /// is still registered without a walk of each list.
     std::unordered_set<const Possession*> listed_;
     /// Counts every change of the lists: a walk of a snapshot taken since the last change
     /// knows that each object it collected is still registered without asking the index.
     std::uint64_t listChanges_ = 0;
-    /// Counts every change of the name-only list and its table.
+    /// Counts every change of the name-only objects.
     std::uint64_t nameOnlyChanges_ = 0;
     static inline std::atomic<std::uint64_t> serials_{0};
     const std::uint64_t serial_ = ++serials_;

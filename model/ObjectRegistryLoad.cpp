@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace korvalin {
@@ -50,13 +51,17 @@ void ObjectRegistry::ResolvePending()
 {
     for (CListNode* node = pending_.GetHeadNode(); node; node = node->next) {
         const PendingReference& ref = *static_cast<CRecordNode<PendingReference>*>(node)->payload;
-        Possession* found = nullptr;
-        if (ref.holder)
-            found = Register(new Possession(ref.identity), ref.holder, true);
-        else if (ref.owner)
-            found = RegisterOwned(new Possession(ref.identity), ref.owner, true);
-        else
-            found = Find(ref.identity);
+        // Found from the identity itself, as Register and RegisterOwned with lookupOnly would
+        // find it through a probe object made and deleted for each reference.
+        Possession* found = Find(ref.identity);
+        if (found && ref.holder)
+            TakeReference(found, ref.holder);
+        else if (found && ref.owner) {
+            if (!found->owner_)
+                found->owner_ = ref.owner;
+            else if (found->owner_ != ref.owner)
+                found = nullptr;
+        }
         if (found && ref.target)
             *ref.target = found;
     }
@@ -88,13 +93,16 @@ void ObjectRegistry::RenumberClashes(CStringList& report)
 
 bool ObjectRegistry::ValidateObject(const Collected& entry, bool honourRemove, CStringList& report)
 {
-    if (!StillRegistered(entry))
-        return false;
+    return StillRegistered(entry) && ValidateRegistered(entry.object, honourRemove, report);
+}
+
+bool ObjectRegistry::ValidateRegistered(Possession* object, bool honourRemove, CStringList& report)
+{
     bool remove = false;
-    bool errors = entry.object->Validate(remove, report);
+    const bool errors = object->Validate(remove, report);
     if (remove && honourRemove) {
-        entry.object->unregistered_ = true;
-        Unindex(entry.object, kListFree);
+        object->unregistered_ = true;
+        Unindex(object, kListFree);
     }
     return errors;
 }
@@ -106,33 +114,30 @@ bool ObjectRegistry::ValidateAfterLoad(CStringList& report)
 
     ResolvePending();
     numbered_.Settle();
+    // Whether a name-only object collected is still registered is read from its position.
+    const NameOnlyIndex::KeptPositions kept(nameOnly_);
     bool errors = false;
     if (clashes_.GetCount() > 0) {
         RenumberClashes(report);
         errors = true;
     }
-    // The numbered objects come in number order, which is no order in memory: the objects and
-    // index entries a few places on are asked for while this one is validated. Looking ahead
-    // only reads, so an object an earlier one removes meanwhile is no harm.
-    const std::vector<Collected> numbered = Snapshot(true, false, false);
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < numbered.size(); ++i) {
-        if (i + kAhead < numbered.size()) {
-            const Collected& ahead = numbered[i + kAhead];
-            __builtin_prefetch(ahead.object);
-            if (ahead.numbered)
-                __builtin_prefetch(numbered_.Find(ahead.number));
-        }
-        errors |= ValidateObject(numbered[i], true, report);
-    }
+    // The numbered objects in number order, walked in the index itself: one an earlier one
+    // removes is not visited once removed, and those registered meanwhile are not visited, as
+    // though a list were taken first and each checked against the index in its turn (which
+    // cost a trip to the table and to each object more for every value of a design).
+    numbered_.ForEachInOrder([&](Possession* object) { errors |= ValidateRegistered(object, true, report); });
 
     Possession* deviceInfo = Find(Identity("DEVICE INFO"));
-    for (const Collected& entry : Snapshot(false, true, false))
+    std::optional<Collected> deviceInfoEntry;
+    for (const Collected& entry : Snapshot(false, true, false)) {
         if (entry.object != deviceInfo)
             errors |= ValidateObject(entry, true, report);
+        else
+            deviceInfoEntry = entry;
+    }
     // The network object goes last, and it is never removed.
-    if (deviceInfo && Find(Identity("DEVICE INFO")) == deviceInfo)
-        errors |= ValidateObject({deviceInfo, 0, false}, false, report);
+    if (deviceInfoEntry && Find(Identity("DEVICE INFO")) == deviceInfo)
+        errors |= ValidateObject(*deviceInfoEntry, false, report);
     return errors;
 }
 

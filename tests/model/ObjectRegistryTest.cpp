@@ -734,21 +734,70 @@ TEST_F(ObjectRegistryTest, BroadcastsSkipObjectsAnEarlierReceiverDeleted)
         Possession* victim = nullptr;
         Possessor* holder = nullptr;
     };
-    for (auto broadcast : {&ObjectRegistry::NotifyAllOfKind, &ObjectRegistry::NotifyAllOfClassId}) {
-        auto* first = new Releaser(&log, "V1", 1);
-        registry.Register(first, &h1);
-        Possession* second = registry.Register(Make("V2", 2), &h1);
-        first->acceptValues = true;
-        first->registry = &registry;
-        first->victim = second;
-        first->holder = &h1;
-        log.Clear();
-        PossessionNotice notice(6);
-        EXPECT_TRUE((registry.*broadcast)(kClassIdPossession, notice, true));
-        EXPECT_EQ(HeardSelf(log), (Events{"V2 self 1", "V2 self 3", "V1 self 6"}));
-        EXPECT_EQ(LoggedValue::live, 1);
-        registry.ReleaseAllHeldBy(&h1);
+    // Numbered objects, and objects known by their name alone, after others of those were let
+    // go (the receiver's release leaves holes enough that registering more would close them).
+    for (const bool named : {false, true}) {
+        for (auto broadcast : {&ObjectRegistry::NotifyAllOfKind, &ObjectRegistry::NotifyAllOfClassId}) {
+            for (int i = 0; i < 3 && named; ++i)
+                registry.Release(registry.Register(MakeNamed("E", "E" + std::to_string(i)), &h2), &h2);
+            auto* first = named ? new Releaser(&log, "V1", Identity("V1")) : new Releaser(&log, "V1", 1);
+            registry.Register(first, &h1);
+            Possession* second = registry.Register(named ? MakeNamed("V2", "V2") : Make("V2", 2), &h1);
+            first->acceptValues = true;
+            first->registry = &registry;
+            first->victim = second;
+            first->holder = &h1;
+            log.Clear();
+            PossessionNotice notice(6);
+            EXPECT_TRUE((registry.*broadcast)(kClassIdPossession, notice, true));
+            EXPECT_EQ(HeardSelf(log), (Events{"V2 self 1", "V2 self 3", "V1 self 6"}));
+            EXPECT_EQ(LoggedValue::live, 1);
+            EXPECT_EQ(registry.Find(Identity("V1")), named ? first : nullptr);
+            registry.ReleaseAllHeldBy(&h1);
+            EXPECT_EQ(registry.GetRegisteredCount(), 0);
+        }
     }
+}
+
+TEST_F(ObjectRegistryTest, ManyNameOnlyObjectsAnswerInOrderThroughRemovalsAndRenames)
+{
+    // Enough taken out and put back that the index closes its holes more than once.
+    std::vector<Possession*> kept;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Possession*> made;
+        for (int i = 0; i < 40; ++i)
+            made.push_back(registry.RegisterOwned(MakeNamed("N", "N" + std::to_string(round) + "." + std::to_string(i)), &owner));
+        for (int i = 0; i < 40; ++i)
+            if (i % 4 == 0)
+                kept.push_back(made[i]);
+            else
+                registry.RemoveOwned(made[i], &owner);
+    }
+    // Another kind under a kept name, and a kept object renamed to the name of a removed one.
+    Identity otherKind("N1.0");
+    otherKind.SetKind(3);
+    Possession* other = registry.RegisterOwned(new LoggedValue(&log, "K", otherKind), &owner);
+    kept[1]->SetName("N0.1", true);
+    EXPECT_EQ(registry.GetRegisteredCount(), 31);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(registry.Find(kept[i]->GetIdentity()), kept[i]) << kept[i]->GetName();
+    EXPECT_EQ(registry.Find(Identity("N0.4")), nullptr) << "renamed away";
+    EXPECT_EQ(registry.Find(Identity("N0.2")), nullptr) << "removed";
+    EXPECT_EQ(registry.Find(otherKind), other);
+    EXPECT_EQ(registry.Find(Identity("N1.0")), kept[10]);
+
+    std::vector<Possession*> collected;
+    struct Into {
+        std::vector<Possession*>& out;
+        void AddTail(Possession* p) { out.push_back(p); }
+    } into{collected};
+    registry.CollectByKind(kClassIdPossession, into);
+    kept.push_back(other);
+    EXPECT_EQ(collected, kept) << "in the order they were registered";
+
+    registry.RemoveOwned(kept[1], &owner);
+    EXPECT_EQ(registry.Find(Identity("N0.1")), nullptr);
+    EXPECT_EQ(registry.GetRegisteredCount(), 30);
 }
 
 TEST_F(ObjectRegistryTest, NameOnlyObjectsAreFoundByNameAndKindThroughRemovalsAndRenames)
