@@ -215,11 +215,9 @@ void CDEVProcessingObjectInstance::NotifyValues(std::int32_t kind)
     if (!registry)
         return;
     // Each value is found in the registry's index, at a place in memory no other value's
-    // finding predicts. All are looked up first, one look-up not waiting for another (only
-    // looked up: each is found again in its turn, as a notice may change the registry), so
-    // that the finding in turn finds them at hand.
-    for (std::size_t i = 0; i < ValueIds.size(); ++i)
-        __builtin_prefetch(ValueIds.FindIn(*registry, i));
+    // finding predicts: what the findings read is asked for first, for all values at once
+    // (only asked for: each is found in its turn, as a notice may change the registry).
+    ValueIds.PrefetchIn(*registry);
     for (std::size_t i = 0; i < ValueIds.size(); ++i)
         if (Possession* value = ValueIds.FindIn(*registry, i)) {
             PossessionNotice notice(kind);

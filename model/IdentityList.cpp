@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace korvalin {
 
@@ -68,6 +69,12 @@ Possession* IdentityList::FindIn(ObjectRegistry& registry, std::size_t index) co
             found && found->GetKind() == fields.kind && found->HasNumber() && found->GetNumber() == number)
             return found;
     return registry.Find(At(index));
+}
+
+void IdentityList::PrefetchIn(ObjectRegistry& registry) const
+{
+    if (!empty())
+        registry.GetNumberIndex().Prefetch(std::span(words_).subspan(1));
 }
 
 void IdentityList::Add(const Identity& identity)

@@ -67,6 +67,11 @@ public:
     /// number without the identity made whole where the number finds it.
     Possession* FindIn(ObjectRegistry& registry, std::size_t index) const;
 
+    /// Asks memory for what finding each listed identity in `registry` by its number reads,
+    /// for all of them at once: the numbers lie scattered over the registry's index, and found
+    /// one after another each look-up would wait on memory in turn.
+    void PrefetchIn(ObjectRegistry& registry) const;
+
     /// Appends the identity part of `identity`.
     void Add(const Identity& identity);
     /// Whether the list holds an identity equal to `identity` (by Identity::IsEqual), found

@@ -86,6 +86,21 @@ Possession* NumberIndex::Find(std::uint32_t number) const
     return at == kNoSlot ? nullptr : order_[slots_[at].position];
 }
 
+void NumberIndex::Prefetch(std::span<const std::uint32_t> numbers) const
+{
+    CatchUp();
+    if (slots_.empty())
+        return;
+    for (const std::uint32_t number : numbers)
+        __builtin_prefetch(&slots_[Home(number)]);
+    for (const std::uint32_t number : numbers)
+        if (const std::size_t at = FindAt(number); at != kNoSlot)
+            __builtin_prefetch(&order_[slots_[at].position]);
+    for (const std::uint32_t number : numbers)
+        if (const std::size_t at = FindAt(number); at != kNoSlot)
+            __builtin_prefetch(order_[slots_[at].position]);
+}
+
 void NumberIndex::PutSlot(std::uint32_t number, std::size_t position)
 {
     std::size_t i = Home(number);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
 
     /// The indexed object with that number, or null.
     Possession* Find(std::uint32_t number) const;
+    /// Asks memory for the table's slots of `numbers`, then for their places in the array,
+    /// then for the objects there, each stage for all of them at once, so that finding them
+    /// next waits on memory for none (scattered numbers land in slots and places far apart).
+    /// Changes nothing.
+    void Prefetch(std::span<const std::uint32_t> numbers) const;
     /// False when an object with the same number is indexed already (nothing is inserted).
     bool Insert(Possession* object);
     /// As Insert, for an object file read in one go: an object whose number is indexed already
