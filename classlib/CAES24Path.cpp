@@ -245,23 +245,48 @@ void PackedAES24Path::Serialize(platform::Archive& ar, std::string_view ending)
         StoreCountedString(ar, GetObjectPart());
         return;
     }
-    // A design reads a hundred thousand paths, and most then share a block made before: the
-    // parts are looked at where the archive's buffer holds them, and copied out (into buffers
-    // that outlive the call) only where it does not hold them whole.
     std::string_view parts[kPartCount];
-    if (!ViewCountedStrings(ar, parts)) {
-        thread_local std::string copies[kPartCount];
-        for (int part = 0; part < kPartCount; ++part) {
-            SerializeCountedString(ar, copies[part]);
-            parts[part] = copies[part];
-        }
-    }
+    LoadParts(ar, parts);
     std::string_view object = parts[kObject];
     if (!ending.empty() && object.ends_with(ending))
         object.remove_suffix(ending.size());
     else
         ending = {};
     Assign(parts[kNetwork], parts[kDevice], object, ending);
+}
+
+void PackedAES24Path::LoadEndingWithNumber(platform::Archive& ar, std::uint32_t number)
+{
+    std::string_view parts[kPartCount];
+    LoadParts(ar, parts);
+    const std::string_view object = parts[kObject];
+    // The number's text ends the object part when its digits, compared from the last, do.
+    std::size_t at = object.size();
+    std::uint32_t rest = number;
+    do {
+        if (at == 0 || object[--at] != static_cast<char>('0' + rest % 10)) {
+            Assign(parts[kNetwork], parts[kDevice], object, {});
+            return;
+        }
+        rest /= 10;
+    } while (rest != 0);
+    AssignBlock(parts[kNetwork], parts[kDevice], object.substr(0, at));
+    number_ = number;
+    Set(GetBlock(), true);
+}
+
+void PackedAES24Path::LoadParts(platform::Archive& ar, std::string_view (&parts)[kPartCount])
+{
+    // A design reads a hundred thousand paths, and most then share a block made before: the
+    // parts are looked at where the archive's buffer holds them, and copied out (into buffers
+    // that outlive the call) only where it does not hold them whole.
+    if (ViewCountedStrings(ar, parts))
+        return;
+    thread_local std::string copies[kPartCount];
+    for (int part = 0; part < kPartCount; ++part) {
+        SerializeCountedString(ar, copies[part]);
+        parts[part] = copies[part];
+    }
 }
 
 }  // namespace korvalin

@@ -74,6 +74,9 @@ public:
     /// The form of CAES24Path: the three parts as design-file counted strings. Reading, a
     /// path whose object part ends with `ending` (the value's name) splits there.
     void Serialize(platform::Archive& ar, std::string_view ending = {});
+    /// Loading, as Serialize with the decimal text of `number` for the ending (the name of
+    /// nearly every value), without that text written out.
+    void LoadEndingWithNumber(platform::Archive& ar, std::uint32_t number);
     /// Whether the two share one block. Only tests call it.
     bool SharesBlockWith(const PackedAES24Path& other) const
     {
@@ -91,6 +94,8 @@ private:
     /// The object part is `object` followed by `ending`.
     void Assign(std::string_view network, std::string_view device, std::string_view object,
                 std::string_view ending);
+    /// Loading: the three parts, valid until the archive next reads.
+    static void LoadParts(platform::Archive& ar, std::string_view (&parts)[kPartCount]);
     /// Shares or makes the block of the parts before the number.
     void AssignBlock(std::string_view network, std::string_view device, std::string_view object);
     std::string_view GetPart(Part part) const;

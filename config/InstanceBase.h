@@ -7,16 +7,38 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
 namespace korvalin {
 
 class PRSDescriptor;
+
+/// `object` as a T, or null when it is none. The T part of an object lies at the same distance
+/// from its object part in every object of one type, so the cast across the class tree (a
+/// search of it, where a design reads hundreds of thousands of values of a few types) is made
+/// for the first object of a type read in a row on a thread, and that distance taken after.
+template <class T>
+T* CastReadObject(platform::Object* object)
+{
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local std::ptrdiff_t lastDistance = 0;
+    const std::type_info* type = &typeid(*object);
+    if (type == lastType)
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + lastDistance);
+    T* typed = dynamic_cast<T*>(object);
+    if (typed) {
+        lastType = type;
+        lastDistance = reinterpret_cast<char*>(typed) - reinterpret_cast<char*>(object);
+    }
+    return typed;
+}
 
 /// Reads one archived object that the caller will own, of class T. A null or a repeated
 /// object (one read before, which has its owner already) makes the file corrupt: one object,
@@ -28,7 +50,7 @@ std::unique_ptr<T> ReadOwnedObject(platform::Archive& ar)
     if (!object)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a missing object");
     std::unique_ptr<platform::Object> owned(object);
-    auto* typed = dynamic_cast<T*>(object);
+    T* typed = CastReadObject<T>(object);
     if (!typed)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "an object of another class");
     owned.release();

@@ -18,17 +18,48 @@ std::string_view NumberText(std::uint32_t number, char (&digits)[11])
     return {digits, static_cast<std::size_t>(end - digits)};
 }
 
+/// Whether all eight bytes of `word` are decimal digits.
+bool AllDigits(std::uint64_t word)
+{
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kDigitHigh = 0x3030303030303030ull;
+    // A digit's high half is 3, and stays 3 with six added (a byte above '9' does not).
+    return (word & kHigh) == kDigitHigh && ((word + 0x0606060606060606ull) & kHigh) == kDigitHigh;
+}
+
+/// The value of eight digits, the first in the lowest byte: pairs, then fours, then all eight
+/// combined by a few multiplications instead of eight that wait on each other.
+std::uint32_t EightDigits(std::uint64_t word)
+{
+    word -= 0x3030303030303030ull;
+    word = word * 10 + (word >> 8);
+    constexpr std::uint64_t kMask = 0x000000FF000000FFull;
+    constexpr std::uint64_t kHundreds = 100 + (1000000ull << 32), kOnes = 1 + (10000ull << 32);
+    return static_cast<std::uint32_t>(((word & kMask) * kHundreds + ((word >> 16) & kMask) * kOnes) >> 32);
+}
+
 /// Whether `text` is the decimal text of `number` (no sign, no leading zero): read rather than
-/// written out, since nearly every name an identity takes is asked.
+/// written out, since nearly every name an identity takes is asked (a million as a design
+/// opens, most of nine or ten digits).
 bool IsTextOf(std::string_view text, std::uint32_t number)
 {
-    if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == '0'))
+    const std::size_t size = text.size();
+    if (size == 0 || size > 10 || (size > 1 && text.front() == '0'))
         return false;
+    // The digits before the last eight one by one; the last eight (when there are) at once.
+    const std::size_t single = size >= 8 ? size - 8 : size;
     std::uint64_t value = 0;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < single; ++i) {
+        const char c = text[i];
         if (c < '0' || c > '9')
             return false;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (size >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + single, sizeof word);  // the hosts are little-endian
+        if (!AllDigits(word))
+            return false;
+        value = value * 100000000u + EightDigits(word);
     }
     return value == number;
 }
@@ -184,8 +215,12 @@ void Identity::Serialize(platform::Archive& archive)
         wire::PutLe32(at + 8, number_);
         archive.Write(record, static_cast<std::size_t>(at + 12 - record));
     } else {
+        // An open reads a million identities: one the archive's buffer holds whole is read
+        // where it lies.
+        if (ReadBuffered(archive))
+            return;
         // The counted name as SerializeCountedString reads it, but a short one (nearly every
-        // name, the number's text) is read into the stack: an open reads a million of them.
+        // name, the number's text) is read into the stack.
         std::int32_t length = 0;
         archive >> length;
         char near[kShortName + 1];
@@ -205,6 +240,34 @@ void Identity::Serialize(platform::Archive& archive)
         archive >> flags_ >> kind_ >> number_;
         name_.Assign(name, number_);
     }
+}
+
+bool Identity::ReadBuffered(platform::Archive& archive)
+{
+    const std::string_view buffered = archive.PeekBuffered();
+    std::int32_t length = 0;
+    if (buffered.size() < sizeof length)
+        return false;
+    std::memcpy(&length, buffered.data(), sizeof length);  // the hosts are little-endian
+    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+    constexpr std::size_t kFields = 3 * sizeof(std::uint32_t);
+    if (buffered.size() - sizeof length < size + kFields)
+        return false;
+    const char* fields = buffered.data() + sizeof length + size;
+    std::memcpy(&flags_, fields, sizeof flags_);
+    std::memcpy(&kind_, fields + 4, sizeof kind_);
+    std::memcpy(&number_, fields + 8, sizeof number_);
+    std::string_view name = buffered.substr(sizeof length, size);
+    if (!name.empty() && name.back() == '\0' && IsTextOf(name.substr(0, size - 1), number_)) {
+        // The number's text and its NUL, as a save writes nearly every name.
+        name_.AssignNumberText();
+    } else {
+        // The name ends at its first NUL, as SerializeCountedString takes it.
+        name = name.substr(0, name.find('\0'));
+        name_.Assign(name, number_);
+    }
+    archive.SkipBuffered(sizeof length + size + kFields);
+    return true;
 }
 
 bool Identity::IsEqual(const Identity& other) const

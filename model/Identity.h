@@ -56,6 +56,9 @@ public:
     /// The name as a string of its own: most names are only the number's text, which is not
     /// kept apart.
     std::string GetName() const;
+    /// The name without a string made: where the identity keeps it, or the number's text
+    /// written into `digits`; valid while both are and the name is unchanged.
+    std::string_view ViewName(char (&digits)[11]) const { return name_.View(number_, digits); }
     /// Whether the name is `text` byte for byte, without a string made.
     bool NameIs(std::string_view text) const;
     /// Whether the name is the decimal text of the number, as nearly every value's is.
@@ -116,6 +119,9 @@ private:
     };
 
     bool SameName(const Identity& other) const;
+    /// Loading: reads the identity where the archive's buffer holds it, when it holds it
+    /// whole; false, having read nothing, when it does not.
+    bool ReadBuffered(platform::Archive& archive);
     /// Changes the name, then tells OnNameChanged when the identity was name-only and the name
     /// differs from what it was.
     void ChangeName(std::string_view name, std::uint32_t flags, std::uint32_t number);

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <unordered_map>
 
 namespace korvalin {
@@ -162,8 +166,25 @@ namespace {
 static_assert(sizeof(LawShape) == 15 * sizeof(double) + 6 * sizeof(std::int32_t));
 static_assert(sizeof(LawShape) % sizeof(std::uint64_t) == 0);
 
+/// Over the bytes SameAs compares, a word at a time: every continuous value made or read looks
+/// its shape up. Each word is mixed on its own (turned by its place, so that words swapped
+/// differ) and the results joined, so that the multiplications do not wait on each other as
+/// a chain of them did.
+std::size_t Hash(const LawShape& shape)
+{
+    std::uint64_t words[sizeof(LawShape) / sizeof(std::uint64_t)];
+    std::memcpy(words, &shape, sizeof words);
+    std::uint64_t hash = 0;
+    for (std::size_t i = 0; i < std::size(words); ++i)
+        hash ^= std::rotl((words[i] ^ (words[i] >> 29)) * 0xFF51AFD7ED558CCDull, static_cast<int>(i * 5));
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
 /// @brief Every shape some law refers to, each once. Shapes are looked up under the lock; a
-/// count reaches zero only under it, so a shape found there is never one being freed.
+/// count reaches zero only under it, so a shape found there is never one being freed. The
+/// default shape is never freed: releasing it does nothing, so its count only says it is kept.
 class KeptShapes {
 public:
     struct Kept {
@@ -182,9 +203,9 @@ public:
     /// The default shape, held by the table itself so that it never goes.
     Kept* Default() const { return default_; }
 
-    Kept* Find(const LawShape& shape)
+    Kept* Find(const LawShape& shape) { return Find(shape, Hash(shape)); }
+    Kept* Find(const LawShape& shape, std::size_t hash)
     {
-        const std::size_t hash = Hash(shape);
         std::lock_guard lock(mutex_);
         auto [first, last] = kept_.equal_range(hash);
         for (auto it = first; it != last; ++it) {
@@ -205,6 +226,8 @@ public:
 
     void Release(Kept* kept)
     {
+        if (kept == default_)
+            return;
         // Above one a count cannot reach zero here; the last reference goes under the lock.
         std::int64_t count = kept->references.load(std::memory_order_relaxed);
         while (count > 1) {
@@ -233,20 +256,6 @@ public:
 private:
     KeptShapes() { default_ = Find(LawShape{}); }
 
-    /// Over the bytes SameAs compares, a word at a time: every continuous value made looks its
-    /// shape up, and a hash of the bytes one by one cost more than the rest of the look-up.
-    static std::size_t Hash(const LawShape& shape)
-    {
-        std::uint64_t words[sizeof(LawShape) / sizeof(std::uint64_t)];
-        std::memcpy(words, &shape, sizeof words);
-        std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-        for (const std::uint64_t word : words) {
-            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-            hash ^= hash >> 32;
-        }
-        return static_cast<std::size_t>(hash);
-    }
-
     std::mutex mutex_;
     std::unordered_multimap<std::size_t, Kept*> kept_;
     Kept* default_ = nullptr;
@@ -260,24 +269,79 @@ KeptShapes::Kept* KeptOf(const LawShape* shape)
     return reinterpret_cast<KeptShapes::Kept*>(const_cast<LawShape*>(shape));
 }
 
-}  // namespace
-
-LawShapeRef::LawShapeRef() : shape_(&KeptShapes::Instance().Default()->shape)
+/// Takes another reference to a shape some reference holds already (so that it cannot go
+/// meanwhile); none is counted for the default shape.
+void Take(const LawShape* shape)
 {
-    KeptOf(shape_)->references.fetch_add(1, std::memory_order_relaxed);
+    KeptShapes::Kept* kept = KeptOf(shape);
+    if (kept != KeptShapes::Instance().Default())
+        kept->references.fetch_add(1, std::memory_order_relaxed);
 }
 
-LawShapeRef::LawShapeRef(const LawShape& shape) : shape_(&KeptShapes::Instance().Find(shape)->shape) {}
+}  // namespace
+
+LawShapeRef::LawShapeRef() : shape_(&KeptShapes::Instance().Default()->shape) {}
+
+LawShapeRef::LawShapeRef(const LawShape& shape)
+    : shape_(LawShapeReading::current_ ? LawShapeReading::current_->Find(shape)
+                                       : &KeptShapes::Instance().Find(shape)->shape)
+{
+}
+
+thread_local LawShapeReading* LawShapeReading::current_ = nullptr;
+
+LawShapeReading::LawShapeReading() : outer_(current_)
+{
+    current_ = this;
+}
+
+LawShapeReading::~LawShapeReading()
+{
+    current_ = outer_;
+    for (const Found& found : found_)
+        KeptShapes::Instance().Release(KeptOf(found.shape));
+}
+
+const LawShape* LawShapeReading::Find(const LawShape& shape)
+{
+    const std::size_t hash = Hash(shape);
+    for (const Found& found : found_) {
+        if (found.hash == hash && found.shape->SameAs(shape)) {
+            // Held here, so its count cannot reach zero meanwhile.
+            Take(found.shape);
+            return found.shape;
+        }
+    }
+    KeptShapes::Kept* kept = KeptShapes::Instance().Find(shape, hash);
+    // A file of many shapes keeps the first few at hand; a walk of more would cost what it saves.
+    constexpr std::size_t kAtHand = 64;
+    if (found_.size() < kAtHand) {
+        kept->references.fetch_add(1, std::memory_order_relaxed);
+        found_.push_back({hash, &kept->shape});
+    }
+    return &kept->shape;
+}
 
 LawShapeRef::LawShapeRef(const LawShapeRef& other) noexcept : shape_(other.shape_)
 {
-    KeptOf(shape_)->references.fetch_add(1, std::memory_order_relaxed);
+    Take(shape_);
+}
+
+LawShapeRef::LawShapeRef(LawShapeRef&& other) noexcept : shape_(other.shape_)
+{
+    other.shape_ = &KeptShapes::Instance().Default()->shape;
+}
+
+LawShapeRef& LawShapeRef::operator=(LawShapeRef&& other) noexcept
+{
+    std::swap(shape_, other.shape_);
+    return *this;
 }
 
 LawShapeRef& LawShapeRef::operator=(const LawShapeRef& other) noexcept
 {
     if (shape_ != other.shape_) {
-        KeptOf(other.shape_)->references.fetch_add(1, std::memory_order_relaxed);
+        Take(other.shape_);
         KeptShapes::Instance().Release(KeptOf(shape_));
         shape_ = other.shape_;
     }
@@ -579,9 +643,29 @@ void ValueLaw::ApplyTopDetent(double& p, int direction) const
         p = direction < 0 ? s.positionMin : s.positionMin + 1.0;
 }
 
+namespace {
+
+/// Hands `field` each field of a law's stored form in its order; the step and its flag only
+/// where the file has them (`stepped`).
+template <class Field>
+void ForEachStoredField(LawShape& s, double& position, double& value, bool stepped, Field&& field)
+{
+    field(s.lawType), field(s.valueMax), field(s.valueMin), field(s.positionMax), field(s.positionMin);
+    field(position), field(value);
+    field(s.hasBottomDetent), field(s.hasTopDetent), field(s.bottomDetent), field(s.topDetent);
+    field(s.limitMin), field(s.limitMax);
+    field(s.savedLimitMin), field(s.savedLimitMax), field(s.savedValueMin), field(s.savedValueMax);
+    field(s.limited), field(s.savedLawType), field(s.logSlope), field(s.logOffset);
+    if (stepped)
+        field(s.stepping), field(s.step);
+}
+
+}  // namespace
+
 void ValueLaw::Serialize(platform::Archive& ar)
 {
     if (ar.IsStoring()) {
+        // The order of ForEachStoredField, written without a copy of the shape to hand it.
         const LawShape& s = *shape_;
         ar << s.lawType << s.valueMax << s.valueMin << s.positionMax << s.positionMin << position << value;
         ar << s.hasBottomDetent << s.hasTopDetent << s.bottomDetent << s.topDetent << s.limitMin << s.limitMax;
@@ -589,17 +673,23 @@ void ValueLaw::Serialize(platform::Archive& ar)
         ar << s.logSlope << s.logOffset << s.stepping << s.step;
         return;
     }
+    const int version = ar.GetDocument() ? ar.GetDocument()->GetFileVersion() : kCurrentDesignVersion;
+    // A file of the first version has no step: the law then has none.
+    const bool stepped = version > 1;
     LawShape s;
-    ar >> s.lawType >> s.valueMax >> s.valueMin >> s.positionMax >> s.positionMin >> position >> value;
-    ar >> s.hasBottomDetent >> s.hasTopDetent >> s.bottomDetent >> s.topDetent >> s.limitMin >> s.limitMax;
-    ar >> s.savedLimitMin >> s.savedLimitMax >> s.savedValueMin >> s.savedValueMax >> s.limited >> s.savedLawType;
-    ar >> s.logSlope >> s.logOffset;
-    int version = ar.GetDocument() ? ar.GetDocument()->GetFileVersion() : kCurrentDesignVersion;
-    if (version > 1) {
-        ar >> s.stepping >> s.step;
+    std::size_t size = 0;
+    ForEachStoredField(s, position, value, stepped, [&size](auto& field) { size += sizeof field; });
+    // A design reads a hundred thousand laws: one the archive's buffer holds whole is read
+    // where it lies, field by field without a check of the buffer for each.
+    if (const std::string_view buffered = ar.PeekBuffered(); buffered.size() >= size) {
+        const char* at = buffered.data();
+        ForEachStoredField(s, position, value, stepped, [&at](auto& field) {
+            std::memcpy(&field, at, sizeof field);  // the hosts are little-endian
+            at += sizeof field;
+        });
+        ar.SkipBuffered(size);
     } else {
-        s.stepping = 0;
-        s.step = 0.0;
+        ForEachStoredField(s, position, value, stepped, [&ar](auto& field) { ar >> field; });
     }
     shape_ = LawShapeRef(s);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace korvalin {
 
@@ -76,7 +77,8 @@ struct LawShape {
 
 /// @brief A counted reference to a kept, unchangeable law shape. Equal shapes are kept once,
 /// for every law of the program; a shape goes when its last reference does. References may be
-/// taken and dropped on any thread.
+/// taken and dropped on any thread. The shape of a default-constructed law is kept for the
+/// program's life, and references to it are not counted: every value made takes one first.
 class LawShapeRef {
 public:
     /// The shape of a default-constructed law.
@@ -84,7 +86,10 @@ public:
     /// The kept shape equal to `shape`, kept now if it was not.
     explicit LawShapeRef(const LawShape& shape);
     LawShapeRef(const LawShapeRef& other) noexcept;
+    /// Takes the other's reference; the other is left with the default shape.
+    LawShapeRef(LawShapeRef&& other) noexcept;
     LawShapeRef& operator=(const LawShapeRef& other) noexcept;
+    LawShapeRef& operator=(LawShapeRef&& other) noexcept;
     ~LawShapeRef();
 
     const LawShape& operator*() const { return *shape_; }
@@ -94,6 +99,31 @@ public:
 
 private:
     const LawShape* shape_;
+};
+
+/// @brief While one lives, the shapes the laws made on its thread find are kept at hand, and
+/// a shape found again among them is taken without the lock of the kept shapes: a design read
+/// from a file gives a hundred thousand laws a few dozen shapes. The shapes it kept go with it
+/// when no law holds them. One may live inside another.
+class LawShapeReading {
+public:
+    LawShapeReading();
+    ~LawShapeReading();
+    LawShapeReading(const LawShapeReading&) = delete;
+    LawShapeReading& operator=(const LawShapeReading&) = delete;
+
+private:
+    friend class LawShapeRef;
+    struct Found {
+        std::size_t hash;
+        const LawShape* shape;
+    };
+    /// The kept shape equal to `shape`, with a reference taken for the caller.
+    const LawShape* Find(const LawShape& shape);
+
+    std::vector<Found> found_;
+    LawShapeReading* outer_;
+    static thread_local LawShapeReading* current_;
 };
 
 /// @brief Maps a control's position to a continuous parameter's value and back by one of nine

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -216,7 +217,11 @@ void CDEVInfo::ResolveLoadedOwners()
         ValueObject* asObject;
         ValueDevice* asDevice;
     };
-    std::unordered_map<std::string, Owner> byName;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, Owner, NameHash, std::equal_to<>> byName;
     std::size_t owners = devices_.size();
     for (CDEVDeviceInstance* device : devices_)
         owners += device->GetObjectList().size();
@@ -239,7 +244,8 @@ void CDEVInfo::ResolveLoadedOwners()
             return nullptr;
         if (last.name && pending->NameIs(*last.name))
             return last.owner;
-        auto it = byName.find(pending->GetName());
+        char digits[11];
+        auto it = byName.find(pending->ViewName(digits));
         if (it == byName.end())
             return nullptr;
         last = {&it->first, &it->second};
@@ -308,6 +314,8 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         ObjectRegistry& registry;
     };
     std::optional<BulkLoad> bulk(std::in_place, registry);
+    // The continuous values' laws share a few dozen shapes.
+    const LawShapeReading shapes;
     SerializeFreeList(ar);
     std::uint32_t count = ReadRecordCount(ar, 2);
     {

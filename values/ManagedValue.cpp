@@ -169,7 +169,12 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
     boundBit_ = boundWord == 1;
     read.oddBound = boundWord == 0 || boundWord == 1 ? 0 : boundWord;
     // The identity was read first: a path ending with the value's name keeps that apart.
-    path_.Serialize(archive, GetName());
+    if (IsNamedByNumber()) {
+        path_.LoadEndingWithNumber(archive, GetNumber());
+    } else {
+        char digits[11];
+        path_.Serialize(archive, ViewName(digits));
+    }
     thread_local Identity objectRead, deviceRead;
     const Identity* pendingObject = LoadOwnerIdentity(archive, objectRead);
     SetPendingOwners(pendingObject, LoadOwnerIdentity(archive, deviceRead));
@@ -195,8 +200,21 @@ void CCOMManagedAES24Link::Serialize(platform::Archive& archive)
             archive >> item;
     }
     if (version > kScriptTextsAfterVersion) {
-        SerializeCountedString(archive, read.scriptName);
-        SerializeCountedString(archive, read.scriptLabel);
+        // Nearly always two empty texts: looked at where the archive's buffer holds them.
+        std::string_view texts[2];
+        if (ViewCountedStrings(archive, texts)) {
+            auto take = [](std::string& text, std::string_view stored) {
+                if (stored.empty())
+                    text.clear();
+                else
+                    text.assign(stored);
+            };
+            take(read.scriptName, texts[0]);
+            take(read.scriptLabel, texts[1]);
+        } else {
+            SerializeCountedString(archive, read.scriptName);
+            SerializeCountedString(archive, read.scriptLabel);
+        }
     }
     if (read.IsDefault()) {
         rare_.DropExtras();

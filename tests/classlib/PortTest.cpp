@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 namespace korvalin {
 namespace {
@@ -107,6 +108,15 @@ TEST(PathTest, PackedPathStoresWhatThePathStores)
             back.Serialize(in, ending);
             EXPECT_EQ(store(back), bytes);
         }
+        // Read with a number for the name, as a value named by its number reads its path.
+        for (std::uint32_t number : {0u, 2u, 7u, 12u, 4294967295u}) {
+            platform::MemFile file(bytes);
+            platform::Archive in(file, platform::Archive::Mode::Load);
+            PackedAES24Path back(CAES24Path("Old", "Old", "Old"));
+            back.LoadEndingWithNumber(in, number);
+            EXPECT_EQ(store(back), bytes) << number;
+            EXPECT_EQ(back.Unpack().GetText(), path.GetText()) << number;
+        }
     }
 }
 
@@ -143,18 +153,31 @@ TEST(PathTest, PackedPathsOfOneOwnerShareTheirBlock)
         out.Close();
         return file.Data();
     };
-    auto read = [](const auto& bytes, std::string_view name) {
+    // With the value's name, or its number for a value named by its number.
+    auto read = [](const auto& bytes, auto name) {
         platform::MemFile file(bytes);
         platform::Archive in(file, platform::Archive::Mode::Load);
         PackedAES24Path path;
-        path.Serialize(in, name);
+        if constexpr (std::is_integral_v<decltype(name)>)
+            path.LoadEndingWithNumber(in, name);
+        else
+            path.Serialize(in, name);
         return path;
     };
-    const PackedAES24Path a = read(stored(CAES24Path("Net", "U1", "EQ 1917")), "917");
-    const PackedAES24Path b = read(stored(CAES24Path("Net", "U1", "EQ 18")), "8");
+    const PackedAES24Path a = read(stored(CAES24Path("Net", "U1", "EQ 1917")), std::string_view("917"));
+    const PackedAES24Path b = read(stored(CAES24Path("Net", "U1", "EQ 18")), std::string_view("8"));
     EXPECT_TRUE(a.SharesBlockWith(b));
     EXPECT_EQ(object(a), "EQ 1917");
     EXPECT_EQ(object(b), "EQ 18");
+    // And so with their numbers, where the path ends with them.
+    const PackedAES24Path c = read(stored(CAES24Path("Net", "U1", "EQ 1917")), 917u);
+    const PackedAES24Path d = read(stored(CAES24Path("Net", "U1", "EQ 18")), 8u);
+    EXPECT_TRUE(c.SharesBlockWith(d));
+    EXPECT_EQ(object(c), "EQ 1917");
+    EXPECT_EQ(object(d), "EQ 18");
+    const PackedAES24Path e = read(stored(CAES24Path("Net", "U1", "EQ 18")), 18u);
+    EXPECT_FALSE(e.SharesBlockWith(d)) << "split before the whole number";
+    EXPECT_EQ(object(e), "EQ 18");
 }
 
 TEST(PathTest, PackedPathsReadAlikeWhereverTheArchiveBufferEnds)

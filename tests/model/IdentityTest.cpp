@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace korvalin {
 namespace {
 
@@ -155,6 +160,96 @@ TEST(IdentityTest, EmptyNameIsStoredAsZeroLength)
     ar.Close();
     ASSERT_EQ(file.Data().size(), 16u);
     EXPECT_EQ(file.Data()[0], 0);
+}
+
+// Nearly every name is its number's text, which the identity does not keep apart: whether a
+// text is that must be decided exactly, digits a word at a time included.
+TEST(IdentityTest, KnowsANameThatIsItsNumbersText)
+{
+    struct Case {
+        std::string_view name;
+        std::uint32_t number;
+        bool numbersText;
+    };
+    const Case cases[] = {
+        {"0", 0, true},
+        {"7", 7, true},
+        {"1234567", 1234567, true},
+        {"12345678", 12345678, true},
+        {"99999999", 99999999, true},
+        {"100000000", 100000000, true},
+        {"123456789", 123456789, true},
+        {"4294967295", 4294967295u, true},
+        {"12345678", 12345679, false},
+        {"4294967296", 0, false},   // beyond 32 bits, not wrapped round
+        {"9999999999", 1410065407, false},
+        {"00", 0, false},
+        {"042", 42, false},
+        {"01234567", 1234567, false},
+        {"1234567:", 12345670, false},  // the byte after '9'
+        {"1234567/", 12345670, false},  // the byte before '0'
+        {"1234\x80" "78", 12340078, false},
+        {"12345678901", 3755744309u, false},
+        {"", 0, false},
+        {"-1", 4294967295u, false},
+    };
+    for (const Case& c : cases) {
+        const Identity id = Identity::WithFields(0, 3, c.number, c.name);
+        EXPECT_EQ(id.IsNamedByNumber(), c.numbersText) << c.name;
+        EXPECT_EQ(id.GetName(), c.name) << c.name;
+        char digits[11];
+        EXPECT_EQ(id.ViewName(digits), c.name) << c.name;
+    }
+}
+
+// An identity lying whole in the archive's buffer is read where it lies, one across the
+// buffer's end piece by piece: both must give the same fields, whatever the name's bytes.
+TEST(IdentityTest, ReadsTheSameWhereverTheArchivesBufferEnds)
+{
+    struct Case {
+        const char* what;
+        std::int32_t length;
+        std::string bytes;  ///< the stored bytes after the length
+        std::string name;   ///< the name read
+    };
+    const Case cases[] = {
+        {"the number's text", 10, std::string("123456789\0", 10), "123456789"},
+        {"ten digits", 11, std::string("4294967295\0", 11), "4294967295"},
+        {"a leading zero", 4, std::string("042\0", 4), "042"},
+        {"a NUL inside", 6, std::string("AB\0CD\0", 6), "AB"},
+        {"no NUL at all", 2, "XY", "XY"},
+        {"a long name", 22, std::string("Output gain channel 1\0", 22), "Output gain channel 1"},
+        {"a negative length", -5, "", ""},
+        {"no name", 0, "", ""},
+    };
+    const std::uint32_t flags = 3, number = 123456789;
+    const std::int32_t kind = 12;
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> record(4);
+        std::memcpy(record.data(), &c.length, 4);
+        record.insert(record.end(), c.bytes.begin(), c.bytes.end());
+        for (std::uint32_t word : {flags, static_cast<std::uint32_t>(kind), number})
+            for (int shift = 0; shift < 32; shift += 8)
+                record.push_back(static_cast<std::uint8_t>(word >> shift));
+        const Identity expected = Identity::WithFields(kind, flags, number, c.name);
+        // The smallest buffer the archive takes, the record starting at every place in it.
+        for (std::size_t before = 0; before < 70; ++before) {
+            std::vector<std::uint8_t> bytes(before, 0xEE);
+            bytes.insert(bytes.end(), record.begin(), record.end());
+            bytes.push_back(0x5A);
+            platform::MemFile file(bytes);
+            platform::Archive ar(file, platform::Archive::Mode::Load, 64);
+            std::vector<std::uint8_t> skipped(before);
+            ar.ReadExact(skipped.data(), before);
+            Identity read = Identity::WithFields(1, 0, 5, "an earlier name");
+            read.Serialize(ar);
+            EXPECT_TRUE(read.HasSameFields(expected)) << c.what << " after " << before;
+            EXPECT_EQ(read.GetName(), c.name) << c.what << " after " << before;
+            std::uint8_t next = 0;
+            ar >> next;
+            EXPECT_EQ(next, 0x5A) << c.what << " after " << before;
+        }
+    }
 }
 
 }  // namespace

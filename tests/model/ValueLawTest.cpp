@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace korvalin {
 namespace {
@@ -181,6 +182,48 @@ TEST(ValueLawTest, StoredFormRoundTripsAndOldFilesHaveNoStep)
     platform::Archive in(file, platform::Archive::Mode::Load, 4096, &v1);
     old.Serialize(in);
     EXPECT_FALSE(old.Shape().stepping);
+}
+
+// A law lying whole in the archive's buffer is read where it lies, one across the buffer's
+// end field by field: both must give the same law, in files with and without the step.
+TEST(ValueLawTest, ReadsTheSameWhereverTheArchivesBufferEnds)
+{
+    ValueLaw law = LawOfType(kLawGain);
+    law.SetStep(0.5);
+    law.SetLimits(-8, 5);
+    law.SetValue(-2.5);
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        law.Serialize(out);
+        out.Close();
+    }
+    ASSERT_EQ(law.GetValue(), -2.5);
+    const std::vector<std::uint8_t> record = file.Data();
+    Version1 v1;
+    for (platform::ArchiveDocument* document : {static_cast<platform::ArchiveDocument*>(nullptr), static_cast<platform::ArchiveDocument*>(&v1)}) {
+        const std::size_t size = document ? record.size() - 12 : record.size();
+        for (std::size_t before = 0; before < 70; ++before) {
+            std::vector<std::uint8_t> bytes(before, 0xEE);
+            bytes.insert(bytes.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size));
+            bytes.push_back(0x5A);
+            platform::MemFile in(bytes);
+            platform::Archive ar(in, platform::Archive::Mode::Load, 64, document);
+            std::vector<std::uint8_t> skipped(before);
+            ar.ReadExact(skipped.data(), before);
+            ValueLaw back;
+            back.Serialize(ar);
+            EXPECT_EQ(back.GetValue(), law.GetValue()) << before;
+            EXPECT_EQ(back.GetPosition(), law.GetPosition()) << before;
+            LawShape expected = law.Shape();
+            if (document)
+                expected.stepping = 0, expected.step = 0.0;
+            EXPECT_TRUE(back.Shape().SameAs(expected)) << before << (document ? " without the step" : "");
+            std::uint8_t next = 0;
+            ar >> next;
+            EXPECT_EQ(next, 0x5A) << before;
+        }
+    }
 }
 
 TEST(ValueLawTest, ThresholdReleaseAndGainLinearLawsAndExactEnds)
@@ -442,6 +485,61 @@ TEST(ValueLawTest, LawsOfOneShapeShareItAndAChangeTouchesOnlyItsOwnLaw)
         EXPECT_TRUE(std::signbit(minus.Shape().valueMin));
     }
     EXPECT_EQ(LawShapeRef::KeptCount(), keptBefore) << "a shape goes with its last law";
+}
+
+// Laws read while a reading lives find their shapes among those it keeps at hand: the shape
+// each finds must be the one kept for every law, and what it kept goes with it.
+TEST(ValueLawTest, LawsReadTogetherShareTheShapesOfAllLaws)
+{
+    auto stored = [](const ValueLaw& law) {
+        platform::MemFile file;
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        ValueLaw copy = law;
+        copy.Serialize(out);
+        out.Close();
+        return file.Data();
+    };
+    auto read = [](const std::vector<std::uint8_t>& bytes) {
+        platform::MemFile file(bytes);
+        platform::Archive in(file, platform::Archive::Mode::Load);
+        ValueLaw law;
+        law.Serialize(in);
+        return law;
+    };
+    const std::size_t keptBefore = LawShapeRef::KeptCount();
+    ValueLaw gain = LawOfType(kLawGain);
+    ValueLaw plus, minus;
+    plus.SetValueRange(0.0, 10.0);
+    minus.SetValueRange(-0.0, 10.0);
+    const auto gainBytes = stored(gain), plusBytes = stored(plus), minusBytes = stored(minus);
+    ValueLaw limited = LawOfType(kLawFreq);
+    limited.SetLimits(100, 1000);
+    const auto limitedBytes = stored(limited);
+    limited = ValueLaw();
+    const std::size_t keptOutside = LawShapeRef::KeptCount();
+    {
+        std::vector<ValueLaw> laws;
+        {
+            const LawShapeReading reading;
+            for (int round = 0; round < 2; ++round)
+                for (const auto* bytes : {&gainBytes, &plusBytes, &minusBytes, &limitedBytes, &gainBytes})
+                    laws.push_back(read(*bytes));
+            laws.push_back(read(stored(ValueLaw())));
+            EXPECT_EQ(LawShapeRef::KeptCount(), keptOutside + 1) << "the limited shape, kept by the reading";
+            EXPECT_EQ(&laws[0].Shape(), &gain.Shape()) << "the shape of the law outside";
+            EXPECT_EQ(&laws[5].Shape(), &gain.Shape());
+            EXPECT_EQ(&laws[1].Shape(), &plus.Shape());
+            EXPECT_EQ(&laws[7].Shape(), &minus.Shape()) << "a zero's sign keeps shapes apart";
+            EXPECT_NE(&laws[1].Shape(), &laws[2].Shape());
+            EXPECT_EQ(&laws[3].Shape(), &laws[8].Shape());
+            EXPECT_EQ(&laws.back().Shape(), &ValueLaw().Shape());
+        }
+        EXPECT_EQ(LawShapeRef::KeptCount(), keptOutside + 1) << "held by the laws read";
+        EXPECT_EQ(laws[3].Shape().limitMin, 100);
+    }
+    EXPECT_EQ(LawShapeRef::KeptCount(), keptOutside) << "a shape goes with its last law";
+    gain = plus = minus = ValueLaw();
+    EXPECT_EQ(LawShapeRef::KeptCount(), keptBefore);
 }
 
 }  // namespace
