@@ -144,12 +144,15 @@ void CDEVConfigurationInstance::NotifyObjectValuesOff()
 
 void CDEVConfigurationInstance::ResolveObjects(const std::function<Possession*(const std::string&)>& find)
 {
+    Objects.reserve(Objects.size() + PendingPaths.size());
     for (const std::string& text : PendingPaths)
         if (auto* object = dynamic_cast<CDEVProcessingObjectInstance*>(find(text))) {
             object->Placed = true;
             Objects.push_back(object);
         }
-    PendingPaths.clear();
+    // Emptied with its memory: clearing would keep room for every path for as long as the
+    // design is open.
+    std::vector<std::string>().swap(PendingPaths);
     Layout->ResolveObjects(find);
     // The exports follow the objects as they are now: vanished objects lose theirs, new
     // options gain one, and each default is the object's current setting.
@@ -213,6 +216,8 @@ void CDEVConfigurationInstance::Serialize(platform::Archive& ar)
     std::uint32_t count = ReadRecordCount(ar, 12);
     Objects.clear();
     PendingPaths.clear();
+    // Room for what a small file can hold; a larger count grows as its paths are read.
+    PendingPaths.reserve(std::min<std::uint32_t>(count, 4096));
     for (std::uint32_t i = 0; i < count; ++i) {
         CAES24Path path;
         path.Serialize(ar);

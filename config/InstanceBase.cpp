@@ -118,7 +118,7 @@ void CCOMAssociations::Resolve(const DataSetDirectory& dataSets)
 {
     for (const auto& item : Items)
         item->Resolve(dataSets);
-    std::erase_if(Items, [](const auto& item) { return item->DataSet == nullptr && item->PendingTitle.empty(); });
+    Items.EraseIf([](const auto& item) { return item->DataSet == nullptr && item->PendingTitle.empty(); });
 }
 
 AssociatedDataSet* CCOMAssociations::GetDataSet(std::size_t index) const

@@ -2,6 +2,7 @@
 
 #include "classlib/CAES24Path.h"
 #include "classlib/OptionSettings.h"
+#include "config/SeldomSet.h"
 #include "model/IdentityList.h"
 #include "model/Possession.h"
 #include "platform/Archive.h"
@@ -70,9 +71,10 @@ std::uint32_t ReadRecordCount(platform::Archive& ar, std::uint32_t minBytes);
 
 /// A list of owned objects in its stored form: a 32-bit count, then each as an archived
 /// object. Loading replaces the list.
-template <class T>
-void SerializeOwnedList(platform::Archive& ar, std::vector<std::unique_ptr<T>>& list)
+template <class List>
+void SerializeOwnedList(platform::Archive& ar, List& list)
 {
+    using T = typename List::value_type::element_type;
     if (ar.IsStoring()) {
         ar << static_cast<std::uint32_t>(list.size());
         for (auto& item : list)
@@ -166,7 +168,7 @@ public:
     void AddByName(std::string title, std::string suffix);
     void RemoveAll() { Items.clear(); }
 
-    std::vector<std::unique_ptr<CCOMAssociate>> Items;
+    SeldomVector<std::unique_ptr<CCOMAssociate>> Items;
 };
 
 /// @brief What devices and processing objects share: the registered identity, the network
@@ -191,6 +193,8 @@ public:
     /// descriptor under its current options (by the refresher the map windows install).
     void RefreshMapWindows();
 
+    // The handle goes first, into the room the option settings leave at their end.
+    std::int32_t Handle = -1;
     CCOMAssociations Associations;
     IdentityList ValueIds;
     CAES24Path Path;
@@ -198,7 +202,6 @@ public:
     std::uint32_t ClassId = 0;
     std::uint32_t ClassHeaderValue = 1;
     std::int32_t SettableOptionCount = 0;
-    std::int32_t Handle = -1;
 };
 
 /// Makes the controls of the map windows tied to an instance again. Installed where the map

@@ -114,20 +114,32 @@ CDEVProcessingObjectInstance::CDEVProcessingObjectInstance(const CAES24Path& pat
     ResizeCoefficients();
 }
 
-CDEVProcessingObjectInstance::~CDEVProcessingObjectInstance() = default;
+CDEVProcessingObjectInstance::~CDEVProcessingObjectInstance()
+{
+    // A holder's end deletes the holders queued for deletion; an object that never needed its
+    // holder does the same, so that queued holders go when they always went.
+    if (!holder_ && !ObjectRegistry::IsShuttingDown())
+        if (ObjectRegistry* registry = HolderRegistry())
+            registry->DeleteQueuedHolders();
+}
 
 void CDEVProcessingObjectInstance::SetClass(ClassDescriptor* cls)
 {
-    Class_ = cls;
     Descriptor = cls;
     ClassId = cls ? cls->Id : 0;
 }
 
+ClassDescriptor* CDEVProcessingObjectInstance::GetClass() const
+{
+    // Only SetClass sets an object's descriptor.
+    return static_cast<ClassDescriptor*>(Descriptor);
+}
+
 bool CDEVProcessingObjectInstance::HasApplicableMethod(std::int32_t methodCode) const
 {
-    if (!Class_)
+    if (!GetClass())
         return false;
-    for (MethodDescriptorRecord* method : Class_->GetMethodsWithCode(methodCode))
+    for (MethodDescriptorRecord* method : GetClass()->GetMethodsWithCode(methodCode))
         if (IsApplicable(*method))
             return true;
     return false;
@@ -148,15 +160,15 @@ void CDEVProcessingObjectInstance::SetHandle(std::int32_t handle)
 
 void CDEVProcessingObjectInstance::BuildOptionSettings()
 {
-    if (Class_)
-        ReplaceOptionSettings(Class_->MakeOptionSettings(DeviceType));
+    if (GetClass())
+        ReplaceOptionSettings(GetClass()->MakeOptionSettings(DeviceType));
 }
 
 void CDEVProcessingObjectInstance::ResizeCoefficients()
 {
-    if (!Class_)
+    if (!GetClass())
         return;
-    std::int32_t n = std::max(0, Class_->GetCoefficientCount(this, 0));
+    std::int32_t n = std::max(0, GetClass()->GetCoefficientCount(this, 0));
     if (static_cast<std::size_t>(n) != Coefficients.size())
         Coefficients.assign(static_cast<std::size_t>(n), 0);
 }
@@ -173,15 +185,15 @@ void CDEVProcessingObjectInstance::SetCoefficients(const std::uint32_t* values, 
 
 std::uint32_t CDEVProcessingObjectInstance::GetHandleCount() const
 {
-    return Class_ ? Class_->GetObjectCount() : 0;
+    return GetClass() ? GetClass()->GetObjectCount() : 0;
 }
 
 std::uint32_t CDEVProcessingObjectInstance::CountApplicableMethods() const
 {
-    if (!Class_)
+    if (!GetClass())
         return 0;
     std::uint32_t n = 0;
-    for (MethodDescriptorRecord* method : Class_->GetMethods())
+    for (MethodDescriptorRecord* method : GetClass()->GetMethods())
         if (IsApplicable(*method))
             ++n;
     return n;
@@ -189,11 +201,11 @@ std::uint32_t CDEVProcessingObjectInstance::CountApplicableMethods() const
 
 std::vector<OptionDescriptorRecord*> CDEVProcessingObjectInstance::CollectOptionDescriptors() const
 {
-    if (!Class_)
+    if (!GetClass())
         return {};
-    std::vector<OptionDescriptorRecord*> options = Class_->GetOptions();
-    if (!Class_->OptionNames.empty() && DeviceType)
-        for (std::uint16_t name : Class_->OptionNames)
+    std::vector<OptionDescriptorRecord*> options = GetClass()->GetOptions();
+    if (!GetClass()->OptionNames.empty() && DeviceType)
+        for (std::uint16_t name : GetClass()->OptionNames)
             if (OptionDescriptorRecord* keyed = DeviceType->FindKeyedOption(name))
                 options.push_back(keyed);
     return options;
@@ -202,9 +214,9 @@ std::vector<OptionDescriptorRecord*> CDEVProcessingObjectInstance::CollectOption
 std::vector<std::unique_ptr<PortDescriptorRecord>> CDEVProcessingObjectInstance::GetPorts() const
 {
     std::vector<std::unique_ptr<PortDescriptorRecord>> ports;
-    if (!Class_)
+    if (!GetClass())
         return ports;
-    std::vector<std::unique_ptr<PortDescriptorRecord>> all = Class_->GetPorts();
+    std::vector<std::unique_ptr<PortDescriptorRecord>> all = GetClass()->GetPorts();
     SelectApplicable(ports, all);
     return ports;
 }
@@ -240,10 +252,10 @@ void CDEVProcessingObjectInstance::OnOptionChanged(std::uint16_t optionId, std::
                                                    std::uint16_t oldValue)
 {
     CDEVInstanceNetwork* network = GetInstanceNetwork();
-    if (!Class_ || !network)
+    if (!GetClass() || !network)
         return;
     network->InvalidateConfigurationOf(this);
-    ApplyOptionToValues(*network, *this, *Class_, optionId, newValue, oldValue);
+    ApplyOptionToValues(*network, *this, *GetClass(), optionId, newValue, oldValue);
     // Applying all the settings ends with OnOptionsApplied, which makes the stores again from
     // the final options: stores made for each setting on the way would be thrown away.
     if (!IsApplyingAllOptions()) {
@@ -270,7 +282,7 @@ void CDEVProcessingObjectInstance::Serialize(platform::Archive& ar)
     Identity::Serialize(ar);
     if (ar.IsStoring()) {
         if (library)
-            const_cast<PRSInfo*>(library)->SerializeClassRef(ar, ClassId, Class_, false);
+            const_cast<PRSInfo*>(library)->SerializeClassRef(ar, ClassId, Descriptor, false);
         else
             ar << ClassId;
         SerializeOptionSettings(ar);
@@ -305,10 +317,12 @@ void CDEVProcessingObjectInstance::Serialize(platform::Archive& ar)
             SerializeOwnedList(ar, Links);
             // The stores and links are read later in the file: the holder takes them once
             // everything is read.
-            if (ObjectRegistry* registry = Holder.GetRegistry())
+            if (ObjectRegistry* registry = HolderRegistry(); registry && !(PresetStores.empty() && Links.empty())) {
+                PresetHolder& holder = MakeHolder();
                 for (const auto* list : {&PresetStores, &Links})
                     for (const auto& id : *list)
-                        registry->AddPendingReference(*id, &Holder, nullptr);
+                        registry->AddPendingReference(*id, &holder, nullptr);
+            }
         }
         if (version < kDeviceTypeVersion) {
             DeviceType = nullptr;
@@ -328,7 +342,7 @@ void CDEVProcessingObjectInstance::Serialize(platform::Archive& ar)
             Label = ar.ReadString();
         }
     }
-    if (Class_) {
+    if (GetClass()) {
         BuildOptionSettings();
         ResizeCoefficients();
     }

@@ -88,7 +88,8 @@ public:
     bool HasApplicableMethod(std::int32_t methodCode) const override;
     Possession* GetPossession() override { return this; }
 
-    ClassDescriptor* GetClass() const { return Class_; }
+    /// The class, kept as the base's descriptor: an object's class and descriptor are one.
+    ClassDescriptor* GetClass() const;
     void SetClass(ClassDescriptor* cls);
     /// Stores the handle, then every managed value resolves its parameter address again.
     void SetHandle(std::int32_t handle);
@@ -111,15 +112,17 @@ public:
     /// that fits its configuration; false when the library cannot be evaluated for it.
     virtual bool ExpandIntoCompileGraph(CompileGraph& graph, GraphObject& object);
 
+    // The small members first, side by side; then what most objects leave empty, a pointer
+    // each: a show-size design holds thousands of objects.
     bool ExportFlag = false;
-    std::string Label;
-    std::vector<std::uint32_t> Coefficients;
-    PRSDescriptor* DeviceType = nullptr;
-    std::uint32_t DeviceTypeId = 0;
-    std::vector<std::unique_ptr<Identity>> PresetStores;
-    std::vector<std::unique_ptr<Identity>> Links;
     /// Set while a configuration holds the object.
     bool Placed = false;
+    std::uint32_t DeviceTypeId = 0;
+    SeldomText Label;
+    WordBlock Coefficients;
+    PRSDescriptor* DeviceType = nullptr;
+    SeldomVector<std::unique_ptr<Identity>> PresetStores;
+    SeldomVector<std::unique_ptr<Identity>> Links;
 
     // Parameter presets and links (ProcessingObjectPresets.cpp).
     /// One store per value-table set of the class that applies to the options.
@@ -139,7 +142,9 @@ public:
         using Possessor::Possessor;
         bool OnNotify(Possession* possession, PossessionNotice& notice) override;
     };
-    PresetHolder Holder{GetDesignRegistry()};
+    /// The holder, made with the first store or link the object keeps (most objects have
+    /// none); null before.
+    PresetHolder* GetHolder() const { return holder_.get(); }
 
 protected:
     void OnOptionChanged(std::uint16_t optionId, std::uint16_t newValue, std::uint16_t oldValue) override;
@@ -149,8 +154,11 @@ protected:
 private:
     void NotifyValues(std::int32_t kind);
     void RaiseNameCounter() const;
+    /// The registry the holder works in: the object's own, else the design's.
+    ObjectRegistry* HolderRegistry() const;
+    PresetHolder& MakeHolder();
 
-    ClassDescriptor* Class_ = nullptr;
+    std::unique_ptr<PresetHolder> holder_;
 };
 
 }  // namespace korvalin

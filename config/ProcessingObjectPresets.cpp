@@ -29,22 +29,38 @@ int CDEVProcessingObjectInstance::OnOptionsApplied()
     return 0;
 }
 
+ObjectRegistry* CDEVProcessingObjectInstance::HolderRegistry() const
+{
+    if (holder_)
+        return holder_->GetRegistry();
+    return GetRegistry() ? GetRegistry() : GetDesignRegistry();
+}
+
+CDEVProcessingObjectInstance::PresetHolder& CDEVProcessingObjectInstance::MakeHolder()
+{
+    if (!holder_)
+        holder_ = std::make_unique<PresetHolder>(HolderRegistry());
+    return *holder_;
+}
+
 void CDEVProcessingObjectInstance::CreatePresetStores()
 {
-    ObjectRegistry* registry = Holder.GetRegistry();
-    if (!Class_ || !registry)
+    ObjectRegistry* registry = HolderRegistry();
+    ClassDescriptor* cls = GetClass();
+    if (!cls || !registry)
         return;
-    for (const auto& set : Class_->ValueTableSets) {
+    for (const auto& set : cls->ValueTableSets) {
         if (!IsApplicable(*set))
             continue;
         const Identity name = cLocalPresetStore::MakeUniqueIdentity(*registry);
         auto* store = new cLocalPresetStore(name);
-        registry->Register(store, &Holder);
+        PresetHolder& holder = MakeHolder();
+        registry->Register(store, &holder);
         std::vector<const ValueTableRecord*> tables;
         for (const auto& table : set->Tables)
             tables.push_back(table.get());
         store->AddStatesFrom(tables, *this, GetDesignLibrary());
-        store->creator = &Holder;
+        store->creator = &holder;
         PresetStores.push_back(std::make_unique<Identity>(name));
     }
 }
@@ -52,12 +68,12 @@ void CDEVProcessingObjectInstance::CreatePresetStores()
 namespace {
 
 /// Lets go of every listed object the holder still holds, and empties the list.
-void ReleaseListed(Possessor& holder, std::vector<std::unique_ptr<Identity>>& list)
+void ReleaseListed(Possessor* holder, SeldomVector<std::unique_ptr<Identity>>& list)
 {
-    if (ObjectRegistry* registry = holder.GetRegistry())
+    if (ObjectRegistry* registry = holder ? holder->GetRegistry() : nullptr)
         for (const auto& id : list)
-            if (Possession* held = registry->Find(*id); held && holder.Holds(held))
-                registry->Release(held, &holder);
+            if (Possession* held = registry->Find(*id); held && holder->Holds(held))
+                registry->Release(held, holder);
     list.clear();
 }
 
@@ -65,16 +81,17 @@ void ReleaseListed(Possessor& holder, std::vector<std::unique_ptr<Identity>>& li
 
 void CDEVProcessingObjectInstance::ReleasePresetStores()
 {
-    ReleaseListed(Holder, PresetStores);
+    ReleaseListed(holder_.get(), PresetStores);
 }
 
 void CDEVProcessingObjectInstance::CreateLinks()
 {
-    ObjectRegistry* registry = Holder.GetRegistry();
+    ObjectRegistry* registry = HolderRegistry();
     ValueNetwork* network = ValueNetwork::Find(registry);
-    if (!Class_ || !registry || !network)
+    ClassDescriptor* cls = GetClass();
+    if (!cls || !registry || !network)
         return;
-    for (const auto& record : Class_->LinkDescriptors) {
+    for (const auto& record : cls->LinkDescriptors) {
         if (!IsApplicable(*record))
             continue;
         Identity name;
@@ -83,19 +100,19 @@ void CDEVProcessingObjectInstance::CreateLinks()
             continue;
         // The link's own identity: links are of kind 1, which the name alone does not say.
         const Identity identity = link->GetIdentity();
-        registry->Lookup(identity, &Holder);
+        registry->Lookup(identity, &MakeHolder());
         Links.push_back(std::make_unique<Identity>(identity));
     }
 }
 
 void CDEVProcessingObjectInstance::ReleaseLinks()
 {
-    ReleaseListed(Holder, Links);
+    ReleaseListed(holder_.get(), Links);
 }
 
 cLocalPresetStore* CDEVProcessingObjectInstance::GetPresetStore(std::size_t index) const
 {
-    ObjectRegistry* registry = Holder.GetRegistry();
+    ObjectRegistry* registry = holder_ ? holder_->GetRegistry() : nullptr;
     if (!registry || index >= PresetStores.size())
         return nullptr;
     return dynamic_cast<cLocalPresetStore*>(registry->Find(*PresetStores[index]));
@@ -103,7 +120,7 @@ cLocalPresetStore* CDEVProcessingObjectInstance::GetPresetStore(std::size_t inde
 
 CLNKAssociation* CDEVProcessingObjectInstance::GetLink(std::size_t index) const
 {
-    ObjectRegistry* registry = Holder.GetRegistry();
+    ObjectRegistry* registry = holder_ ? holder_->GetRegistry() : nullptr;
     if (!registry || index >= Links.size())
         return nullptr;
     return dynamic_cast<CLNKAssociation*>(registry->Find(*Links[index]));

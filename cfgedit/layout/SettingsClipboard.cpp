@@ -116,7 +116,7 @@ bool CopySettings(CCFGLayoutModel& layout)
         if (auto store = value->MakeStore())
             clip.Stores.push_back(std::move(store));
     }
-    clip.Coefficients = object->Coefficients;
+    clip.Coefficients.assign(object->Coefficients.begin(), object->Coefficients.end());
     return true;
 }
 

@@ -260,7 +260,7 @@ TEST_F(NetworkValuesTest, AnObjectMakesItsPresetStoresAndLinksAndRecallsAState)
     // Numbered, its name "Local:" and its number.
     ASSERT_TRUE(store->HasNumber());
     EXPECT_EQ(store->GetName(), "Local:" + std::to_string(static_cast<std::int32_t>(store->GetNumber())));
-    EXPECT_EQ(store->creator, &selector->Holder);
+    EXPECT_EQ(store->creator, selector->GetHolder());
     EXPECT_EQ(selector->GetPresetStore(1), nullptr);
     ASSERT_EQ(store->GetStates().size(), 2u);
     EXPECT_EQ(store->GetStates()[0]->name, "Input 1");
@@ -285,7 +285,7 @@ TEST_F(NetworkValuesTest, AnObjectMakesItsPresetStoresAndLinksAndRecallsAState)
     CDEVProcessingObjectInstance* object = back->GetDevices()[0]->GetObjectList()[0];
     cLocalPresetStore* loadedStore = object->GetPresetStore(0);
     ASSERT_NE(loadedStore, nullptr);
-    EXPECT_TRUE(object->Holder.Holds(loadedStore));
+    EXPECT_TRUE(object->GetHolder()->Holds(loadedStore));
     EXPECT_EQ(loadedStore->storeId, 3);
     ASSERT_EQ(loadedStore->GetStates().size(), 2u);
     auto* loadedLeft = dynamic_cast<CCOMManagedContinuous*>(back->FindManagedValue(object, 5));

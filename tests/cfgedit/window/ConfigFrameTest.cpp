@@ -489,7 +489,7 @@ TEST_F(ConfigFrameTest, ImportedCoefficientsAndADamagedFile)
     }
     ASSERT_NE(box, nullptr) << "a class with coefficients";
     Select(box);
-    std::vector<std::uint32_t>& stored = box->GetObject()->Coefficients;
+    auto& stored = box->GetObject()->Coefficients;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cfgwin-coefficients";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "good.csv") << "2.0, -1.0\n";
@@ -504,9 +504,9 @@ TEST_F(ConfigFrameTest, ImportedCoefficientsAndADamagedFile)
     EXPECT_EQ(ui.Boxes().back().text.rfind("Out of range coefficients!", 0), 0u);
     EXPECT_TRUE(configuration().CompiledImage.empty());
 
-    const std::vector<std::uint32_t> before = stored;
+    const std::vector<std::uint32_t> before(stored.begin(), stored.end());
     view().RouteCommand(layout_cmd::kImportCoefficients);
-    EXPECT_EQ(stored, before) << "a damaged file changes nothing";
+    EXPECT_EQ(std::vector<std::uint32_t>(stored.begin(), stored.end()), before) << "a damaged file changes nothing";
     EXPECT_NE(ui.Boxes().back().text.find("damaged"), std::string::npos);
     uikit::SetCommonDialogs(nullptr);
     std::filesystem::remove_all(folder);
