@@ -1,10 +1,12 @@
 #include "values/ValueMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <functional>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -155,9 +157,24 @@ namespace {
 
 constexpr std::size_t kLargestPooled = 256;
 
+/// A lock of a word: values are made and freed by the hundred thousand, nearly always by one
+/// thread, and a mutex's calls took more than the pool's own work.
+class SpinLock {
+public:
+    void lock() noexcept
+    {
+        while (taken_.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() noexcept { taken_.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag taken_;
+};
+
 /// Never destroyed: values may outlive every static object.
 struct Pools {
-    std::mutex lock;
+    SpinLock lock;
     SlotPool* bySize[kLargestPooled / 8 + 1] = {};
 };
 
@@ -179,7 +196,7 @@ void* Allocate(std::size_t bytes)
     if (!Pooled(bytes))
         return ::operator new(bytes);
     Pools& pools = ThePools();
-    std::lock_guard<std::mutex> hold(pools.lock);
+    std::lock_guard<SpinLock> hold(pools.lock);
     SlotPool*& pool = pools.bySize[bytes / 8];
     if (!pool)
         pool = new SlotPool(bytes);
@@ -195,7 +212,7 @@ void Free(void* memory, std::size_t bytes) noexcept
         return;
     }
     Pools& pools = ThePools();
-    std::lock_guard<std::mutex> hold(pools.lock);
+    std::lock_guard<SpinLock> hold(pools.lock);
     pools.bySize[bytes / 8]->Free(memory);
 }
 
