@@ -27,7 +27,9 @@ OptionDescriptorRecord* FindByName(const List& options, std::uint16_t nameId)
 }  // namespace
 
 /// The methods sorted by code, list order kept within a code: a value finds its method's run
-/// with a binary search instead of a walk of the whole list.
+/// without a walk of the whole list. Small codes, which nearly every method has, find their
+/// run through a table of where each code's run starts; any other code by a binary search of
+/// the codes, kept beside the methods so that the search reads no method.
 struct PRSDescriptor::MethodIndex {
     explicit MethodIndex(const std::vector<std::unique_ptr<MethodDescriptorRecord>>& methods)
         : listed(methods.data()), listedCount(methods.size())
@@ -35,7 +37,22 @@ struct PRSDescriptor::MethodIndex {
         byCode.reserve(methods.size());
         for (const auto& method : methods)
             byCode.push_back(method.get());
-        std::stable_sort(byCode.begin(), byCode.end(), ByCode{});
+        std::stable_sort(byCode.begin(), byCode.end(), [](const MethodDescriptorRecord* a, const MethodDescriptorRecord* b) {
+            return a->MethodCode < b->MethodCode;
+        });
+        codes.reserve(byCode.size());
+        for (const MethodDescriptorRecord* method : byCode)
+            codes.push_back(method->MethodCode);
+        // The table reaches the largest code below a bound that keeps it near the list's size.
+        const std::int64_t bound = 64 + 4 * static_cast<std::int64_t>(codes.size());
+        std::int64_t reach = 0;
+        for (std::int32_t code : codes)
+            if (code >= 0 && code < bound)
+                reach = std::max<std::int64_t>(reach, code + 1);
+        runStarts.resize(static_cast<std::size_t>(reach) + 1);
+        for (std::int64_t code = 0; code <= reach; ++code)
+            runStarts[static_cast<std::size_t>(code)] = static_cast<std::uint32_t>(
+                std::lower_bound(codes.begin(), codes.end(), code) - codes.begin());
     }
     bool Indexes(const std::vector<std::unique_ptr<MethodDescriptorRecord>>& methods) const
     {
@@ -43,19 +60,23 @@ struct PRSDescriptor::MethodIndex {
     }
     std::span<MethodDescriptorRecord* const> Find(std::int32_t code) const
     {
-        const auto [first, last] = std::equal_range(byCode.begin(), byCode.end(), code, ByCode{});
-        return {first, last};
+        // A negative code stands far above the table's reach.
+        if (const std::size_t small = static_cast<std::uint32_t>(code); small + 1 < runStarts.size())
+            return {byCode.data() + runStarts[small], runStarts[small + 1] - runStarts[small]};
+        const auto first = std::lower_bound(codes.begin(), codes.end(), code);
+        auto last = first;
+        while (last != codes.end() && *last == code)
+            ++last;
+        return {byCode.data() + (first - codes.begin()), static_cast<std::size_t>(last - first)};
     }
-
-    struct ByCode {
-        bool operator()(const MethodDescriptorRecord* a, const MethodDescriptorRecord* b) const { return a->MethodCode < b->MethodCode; }
-        bool operator()(const MethodDescriptorRecord* a, std::int32_t code) const { return a->MethodCode < code; }
-        bool operator()(std::int32_t code, const MethodDescriptorRecord* b) const { return code < b->MethodCode; }
-    };
 
     const std::unique_ptr<MethodDescriptorRecord>* listed;
     std::size_t listedCount;
     std::vector<MethodDescriptorRecord*> byCode;
+    std::vector<std::int32_t> codes;  ///< byCode's codes, in its order
+    /// For each code from 0 below the table's reach, where its run starts in byCode; one more
+    /// entry closes the last run.
+    std::vector<std::uint32_t> runStarts;
 };
 
 PRSDescriptor::PRSDescriptor() = default;

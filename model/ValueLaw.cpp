@@ -1,6 +1,8 @@
 #include "model/ValueLaw.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -606,8 +608,85 @@ void ValueLaw::SetLaw(std::int32_t type, double min, double max, double v, doubl
     SetValue(v);
 }
 
+namespace {
+
+/// A law that took its method's law again and kept its shape: the value and position it
+/// ended with. Opening a design gives a hundred thousand values the laws of a few dozen
+/// methods, nearly all at the value they had when their method's law was taken before, and
+/// the steps cost a logarithm or two each time. The answer is a function of the shape, the
+/// value, the position and the method's law, all kept here, and no shape is held: a law
+/// whose shape would change is not remembered.
+struct KeptAnswer {
+    LawShape shape;
+    std::uint64_t value = 0, position = 0;
+    std::uint64_t min = 0, max = 0, step = 0;
+    std::int32_t type = 0;
+    bool used = false;
+    double valueAfter = 0.0, positionAfter = 0.0;
+};
+
+std::uint64_t Bits(double d)
+{
+    return std::bit_cast<std::uint64_t>(d);
+}
+
+/// Two places for each hash, so that two methods whose laws meet at one hash do not put each
+/// other out in turn.
+class KeptAnswers {
+public:
+    /// The answer kept for these, or null.
+    const KeptAnswer* Find(const LawShape& shape, std::int32_t type, double min, double max, double step, double value,
+                           double position) const
+    {
+        const std::size_t at = Place(type, min, max, step, value);
+        for (std::size_t way = 0; way < 2; ++way) {
+            const KeptAnswer& slot = slots_[at + way];
+            if (slot.used && slot.type == type && slot.value == Bits(value) && slot.position == Bits(position) &&
+                slot.min == Bits(min) && slot.max == Bits(max) && slot.step == Bits(step) && slot.shape.SameAs(shape))
+                return &slot;
+        }
+        return nullptr;
+    }
+    /// The place for a new answer: a free one of the two, else the one not filled last.
+    KeptAnswer& ToFill(std::int32_t type, double min, double max, double step, double value)
+    {
+        const std::size_t at = Place(type, min, max, step, value);
+        std::size_t way = !slots_[at].used ? 0 : !slots_[at + 1].used ? 1 : (lastFilled_[at / 2] ^ 1u);
+        lastFilled_[at / 2] = static_cast<std::uint8_t>(way);
+        return slots_[at + way];
+    }
+
+private:
+    static std::size_t Place(std::int32_t type, double min, double max, double step, double value)
+    {
+        std::uint64_t h = Bits(min) * 0x9E3779B97F4A7C15ull;
+        h ^= Bits(max) + (h << 6) + (h >> 2);
+        h ^= Bits(step) + (h << 6) + (h >> 2);
+        h ^= Bits(value) + (h << 6) + (h >> 2);
+        h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(type)) + (h << 6) + (h >> 2);
+        h *= 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> (64 - kBits)) * 2;
+    }
+
+    static constexpr int kBits = 7;
+    std::array<KeptAnswer, std::size_t{2} << kBits> slots_;
+    std::array<std::uint8_t, std::size_t{1} << kBits> lastFilled_{};
+};
+
+}  // namespace
+
 void ValueLaw::ApplyMethodLaw(std::int32_t type, double min, double max, double stepSize)
 {
+    // Only the thread's own laws see its answers; made when first needed.
+    thread_local std::unique_ptr<KeptAnswers> answers;
+    if (!answers)
+        answers = std::make_unique<KeptAnswers>();
+    if (const KeptAnswer* kept = answers->Find(*shape_, type, min, max, stepSize, value, position)) {
+        value = kept->valueAfter;
+        position = kept->positionAfter;
+        return;
+    }
+    const std::uint64_t valueBefore = Bits(value), positionBefore = Bits(position);
     // The steps of SetLawType, SetValueRange, SetValue, SetStep and SetLimits, each on the
     // shape the one before left, kept here: a file of a large design takes its methods' laws
     // again for a hundred thousand values, nearly all of which have them already.
@@ -624,8 +703,17 @@ void ValueLaw::ApplyMethodLaw(std::int32_t type, double min, double max, double 
         s.ApplyLimits(limitMin, limitMax);
         SetValueIn(s, value);
     }
-    if (!s.SameAs(*shape_))
+    if (!s.SameAs(*shape_)) {
         shape_ = LawShapeRef(s);
+        return;
+    }
+    KeptAnswer& slot = answers->ToFill(type, min, max, stepSize, std::bit_cast<double>(valueBefore));
+    slot.shape = s;
+    slot.value = valueBefore, slot.position = positionBefore;
+    slot.min = Bits(min), slot.max = Bits(max), slot.step = Bits(stepSize);
+    slot.type = type;
+    slot.used = true;
+    slot.valueAfter = value, slot.positionAfter = position;
 }
 
 void ValueLaw::SnapToStep()

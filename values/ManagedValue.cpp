@@ -399,7 +399,8 @@ void CCOMManagedAES24Link::Rebind()
         if (pending->device)
             SetDevice(AsDevice(registry->Find(*pending->device)));
     }
-    rare_.SetPending(PendingOwnersRef());
+    if (pending)
+        rare_.SetPending(PendingOwnersRef());
     if (MethodDescriptorRecord* d = FindMethodDescriptor()) {
         methodNameId = d->NameId;
         outputOnly = d->Direction == kMethodOutput;

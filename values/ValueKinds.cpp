@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace korvalin {
@@ -115,6 +116,17 @@ double RoundAway(double x)
     return std::trunc(x);
 }
 
+/// The method as a record of that class, or null. Every value of an opened design takes its
+/// method's law again: the exact class is checked first, which costs a few instructions where
+/// a cast through the class tree costs a hundred.
+template <class Record>
+Record* AsMethodRecord(MethodDescriptorRecord* method)
+{
+    if (method && typeid(*method) == typeid(Record))
+        return static_cast<Record*>(method);
+    return dynamic_cast<Record*>(method);
+}
+
 }  // namespace
 
 // Values come from pools of their exact size: every eight bytes more on either kind would cost
@@ -192,7 +204,7 @@ void CCOMManagedContinuous::BindToMethod(const MethodDescriptorRecord& descripto
 
 void CCOMManagedContinuous::ApplyDescriptor()
 {
-    auto* d = dynamic_cast<ContinuousMethodDescriptorRecord*>(FindMethodDescriptor());
+    auto* d = AsMethodRecord<ContinuousMethodDescriptorRecord>(FindMethodDescriptor());
     if (!d)
         return;
     // The law keeps its value and, when it was limited, its limits.
@@ -460,7 +472,7 @@ void CCOMManagedDiscrete::BindToMethod(const MethodDescriptorRecord& descriptor)
 
 void CCOMManagedDiscrete::ApplyDescriptor()
 {
-    auto* d = dynamic_cast<DiscreteMethodDescriptorRecord*>(FindMethodDescriptor());
+    auto* d = AsMethodRecord<DiscreteMethodDescriptorRecord>(FindMethodDescriptor());
     if (!d)
         return;
     const std::uint16_t n = CountFromDescriptor(*d);

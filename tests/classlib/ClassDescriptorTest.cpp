@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <span>
+#include <vector>
+
 namespace korvalin {
 namespace {
 
@@ -194,6 +198,40 @@ TEST_F(ClassDescriptorTest, MethodsAreFoundByCodeInListOrderAlsoAfterTheListChan
     EXPECT_EQ(cls.GetMethodsWithCode(1).size(), 2u);
     EXPECT_EQ(cls.FindMethod(0x40000002), cls.Methods[3].get());
     EXPECT_EQ(cls.FindMethod(40), nullptr);
+}
+
+TEST_F(ClassDescriptorTest, MethodsOfACodeAreThoseAWalkOfTheListFinds)
+{
+    // Small codes with holes and repeats, code 0, a code past the small ones, a macro's
+    // object code, virtual codes (negative as numbers) and the extremes; asked for each code
+    // and its neighbours, before and after the list grows.
+    const std::int32_t listed[] = {5, 0, 2, 5, 63, 64, 0x10001, 2, static_cast<std::int32_t>(0x80000062u), 700,
+                                   -1, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), 5};
+    ClassDescriptor cls;
+    auto expectAsWalk = [&](const char* when) {
+        std::vector<std::int64_t> asked = {0, 1, 2, 3, 4, 5, 6, 7, 8, 100, 200};
+        for (const auto& method : cls.Methods)
+            for (std::int64_t near = -1; near <= 1; ++near)
+                asked.push_back(std::int64_t{method->MethodCode} + near);
+        for (std::int64_t wide : asked) {
+            if (wide < std::numeric_limits<std::int32_t>::min() || wide > std::numeric_limits<std::int32_t>::max())
+                continue;
+            const auto code = static_cast<std::int32_t>(wide);
+            std::vector<MethodDescriptorRecord*> walked;
+            for (const auto& method : cls.Methods)
+                if (method->MethodCode == code)
+                    walked.push_back(method.get());
+            const std::span<MethodDescriptorRecord* const> found = cls.MethodsOfCode(code);
+            EXPECT_EQ(std::vector<MethodDescriptorRecord*>(found.begin(), found.end()), walked) << when << ", code " << code;
+        }
+    };
+    for (std::int32_t code : listed)
+        cls.Methods.push_back(Method(code));
+    expectAsWalk("as listed");
+    for (std::int32_t code = 60; code < 140; code += 3)
+        cls.Methods.push_back(Method(code));
+    cls.Methods.push_back(Method(2));
+    expectAsWalk("grown");
 }
 
 TEST_F(ClassDescriptorTest, EmptyAndSkippedRecordsAndUnknownKinds)

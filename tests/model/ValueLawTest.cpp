@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace korvalin {
@@ -345,6 +346,22 @@ TEST(ValueLawTest, SetLawEndsAsTheFourSettingsInTurn)
     }
 }
 
+/// What ApplyMethodLaw must come to: the settings in turn, keeping the law's value and, when it
+/// was limited, its limits.
+void TakeMethodLawInTurn(ValueLaw& law, std::int32_t type, double min, double max, double step)
+{
+    const bool limited = law.Shape().limited != 0;
+    double limitMin = 0, limitMax = 0;
+    law.GetLimitRange(limitMin, limitMax);
+    const double value = law.GetValue();
+    law.SetLawType(type);
+    law.SetValueRange(min, max);
+    law.SetValue(value);
+    law.SetStep(step);
+    if (limited)
+        law.SetLimits(limitMin, limitMax);
+}
+
 TEST(ValueLawTest, ApplyMethodLawEndsAsTheSettingsInTurnKeepingValueAndLimits)
 {
     // A value read from a file takes its method's law again keeping its value and, when it was
@@ -371,15 +388,7 @@ TEST(ValueLawTest, ApplyMethodLawEndsAsTheSettingsInTurnKeepingValueAndLimits)
             start.SetLimits(start.Shape().valueMin + 1, start.Shape().valueMax - 1);
         start.SetValue(c.value);
         ValueLaw stepwise = start;
-        double limitMin = 0, limitMax = 0;
-        stepwise.GetLimitRange(limitMin, limitMax);
-        const double value = stepwise.GetValue();
-        stepwise.SetLawType(c.type);
-        stepwise.SetValueRange(c.min, c.max);
-        stepwise.SetValue(value);
-        stepwise.SetStep(c.step);
-        if (c.limited)
-            stepwise.SetLimits(limitMin, limitMax);
+        TakeMethodLawInTurn(stepwise, c.type, c.min, c.max, c.step);
         ValueLaw atOnce = start;
         atOnce.ApplyMethodLaw(c.type, c.min, c.max, c.step);
         EXPECT_TRUE(atOnce.Shape().SameAs(stepwise.Shape())) << c.fromType << " to " << c.type;
@@ -393,6 +402,48 @@ TEST(ValueLawTest, ApplyMethodLawEndsAsTheSettingsInTurnKeepingValueAndLimits)
         EXPECT_EQ(&again.Shape(), &stepwise.Shape()) << c.fromType << " to " << c.type;
         EXPECT_EQ(again.GetValue(), stepwise.GetValue()) << c.fromType << " to " << c.type;
     }
+}
+
+TEST(ValueLawTest, LawsTakingOneMethodsLawInTurnEachEndAsTheirOwnSettingsInTurn)
+{
+    // Laws that already have their method's law take it again one after another, as a design's
+    // values do when it is opened; each differs from one before it in one thing only (value,
+    // limits, position, step or law), and each must end where the settings in turn end for it.
+    struct Case {
+        std::int32_t type;
+        double min, max, step, value;
+        bool limited;
+        double position;  ///< set when not NaN: an unknown law type keeps its position
+    };
+    const double kept = std::nan("");
+    const Case cases[] = {
+        {kLawGain, -20, 12, 0.5, 0, false, kept},    {kLawGain, -20, 12, 0.5, 3, false, kept},
+        {kLawGain, -20, 12, 0.5, 0, true, kept},     {kLawGain, -20, 12, 0.25, 0, false, kept},
+        {kLawGainLinear, -20, 12, 0.5, 0, false, kept}, {12, 0, 100, 1, 5, false, 17},
+        {12, 0, 100, 1, 5, false, 42},               {kLawFreq, 20, 20000, 0, 1000, false, kept},
+        {kLawFreq, 20, 20000, 0, 1000, true, kept},  {kLawNotch, -19, 19, 0.1, -1000, false, kept},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            ValueLaw start;
+            start.SetLaw(c.type, c.min, c.max, c.value, c.step);
+            if (c.limited)
+                start.SetLimits(start.Shape().valueMin + 1, start.Shape().valueMax - 1);
+            // A copy takes the value, not the position.
+            ValueLaw stepwise = start;
+            if (!std::isnan(c.position))
+                stepwise.position = c.position;
+            TakeMethodLawInTurn(stepwise, c.type, c.min, c.max, c.step);
+            ValueLaw atOnce = start;
+            if (!std::isnan(c.position))
+                atOnce.position = c.position;
+            atOnce.ApplyMethodLaw(c.type, c.min, c.max, c.step);
+            const std::string what = std::string(LawTypeName(c.type) ? LawTypeName(c.type) : "unknown") + " at " +
+                                     std::to_string(c.value) + ", round " + std::to_string(round);
+            EXPECT_EQ(&atOnce.Shape(), &stepwise.Shape()) << what;
+            EXPECT_EQ(atOnce.GetValue(), stepwise.GetValue()) << what;
+            EXPECT_EQ(atOnce.GetPosition(), stepwise.GetPosition()) << what;
+        }
 }
 
 TEST(ValueLawTest, LimitsSurviveASecondLimitANewTypeAndTheStoredForm)
