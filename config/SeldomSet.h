@@ -136,6 +136,8 @@ public:
             *this = other.str();
         return *this;
     }
+    SeldomText(SeldomText&&) noexcept = default;
+    SeldomText& operator=(SeldomText&&) noexcept = default;
     SeldomText& operator=(std::string text)
     {
         if (text.empty())

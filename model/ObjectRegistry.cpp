@@ -187,13 +187,16 @@ Possession* ObjectRegistry::RegisterOwned(Possession* object, PossessionOwner* o
 {
     bool isNew = false;
     Possession* registered = Intern(object, lookupOnly, isNew);
-    if (!registered)
-        return nullptr;
-    if (!registered->owner_)
-        registered->owner_ = owner;
-    else if (registered->owner_ != owner && !isNew)
-        return nullptr;
-    return registered;
+    return registered && ClaimOwner(registered, owner, isNew) ? registered : nullptr;
+}
+
+bool ObjectRegistry::ClaimOwner(Possession* object, PossessionOwner* owner, bool isNew)
+{
+    if (!object->owner_)
+        object->owner_ = owner;
+    else if (object->owner_ != owner && !isNew)
+        return false;
+    return true;
 }
 
 Possession* ObjectRegistry::Lookup(const Identity& identity, Possessor* holder)
@@ -320,8 +323,7 @@ void ObjectRegistry::AddOwned(Possession* object, PossessionOwner* owner)
     if (!object)
         return;
     RegisterNew(object);
-    if (!object->owner_)
-        object->owner_ = owner;
+    ClaimOwner(object, owner, true);
 }
 
 void ObjectRegistry::AddLoaded(Possession* object, bool noLookup)

@@ -188,6 +188,9 @@ private:
     /// registered object itself.
     Possession* TakeRegistered(Possession* object);
     void TakeReference(Possession* object, Possessor* holder);
+    /// Gives a registered object without an owner this one; false when another owns it already
+    /// (an object just registered takes the new owner regardless).
+    static bool ClaimOwner(Possession* object, PossessionOwner* owner, bool isNew);
     void Index(Possession* object);
     void Unindex(Possession* object, int mode);
     /// Notices 1 and 3, then unregisters and deletes the object.

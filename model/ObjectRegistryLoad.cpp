@@ -56,12 +56,8 @@ void ObjectRegistry::ResolvePending()
         Possession* found = Find(ref.identity);
         if (found && ref.holder)
             TakeReference(found, ref.holder);
-        else if (found && ref.owner) {
-            if (!found->owner_)
-                found->owner_ = ref.owner;
-            else if (found->owner_ != ref.owner)
-                found = nullptr;
-        }
+        else if (found && ref.owner && !ClaimOwner(found, ref.owner, false))
+            found = nullptr;
         if (found && ref.target)
             *ref.target = found;
     }
