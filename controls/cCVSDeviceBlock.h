@@ -6,6 +6,7 @@
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/cCVSTextAttributes.h"
 #include "model/CDiagramUndoRecord.h"
+#include "model/UndoRecordKinds.h"
 
 #include <functional>
 #include <string>
@@ -142,7 +143,7 @@ private:
 /// device's earlier path.
 class cCVSDevicePathUndo : public CDiagramUndoRecord {
 public:
-    static constexpr std::int32_t kKind = 8;
+    static constexpr std::int32_t kKind = undo_kind::kDevicePath;
     void Init(diagram::CDiagramModel& model, cCVSDeviceBlock& block);
     std::int32_t GetKind() const override { return kKind; }
     /// Renames the device of the block at that place back; anything else there is left alone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CDiagramUndoRecord.h"
+#include "model/UndoRecordKinds.h"
 
 #include <cstdint>
 
@@ -11,14 +12,14 @@ class CDiagramItem;
 class CDiagramWire;
 
 enum DiagramUndoKind : std::int32_t {
-    kUndoItemMoved = 0,
-    kUndoItemDeleted = 1,
-    kUndoItemAdded = 2,
-    kUndoItemChanged = 3,
-    kUndoWireChanged = 4,
-    kUndoWireAdded = 5,
-    kUndoWireDeleted = 6,
-    kUndoZOrder = 7,
+    kUndoItemMoved = undo_kind::kItemMoved,
+    kUndoItemDeleted = undo_kind::kItemDeleted,
+    kUndoItemAdded = undo_kind::kItemAdded,
+    kUndoItemChanged = undo_kind::kItemChanged,
+    kUndoWireChanged = undo_kind::kWireChanged,
+    kUndoWireAdded = undo_kind::kWireAdded,
+    kUndoWireDeleted = undo_kind::kWireDeleted,
+    kUndoZOrder = undo_kind::kZOrder,
 };
 
 /// @brief One diagram edit, remembered by list positions (1-based) and private copies, never

@@ -79,7 +79,7 @@ public:
         : device_(device), before_(before)
     {
     }
-    std::int32_t GetKind() const override { return ConfigurationsDialog::kUndoConfigurationRenamed + 1; }
+    std::int32_t GetKind() const override { return ConfigurationsDialog::kUndoConfigurationActivated; }
     void Undo() override
     {
         if (const CDEVConfigurationInstance* c = StillThere(device_, before_))

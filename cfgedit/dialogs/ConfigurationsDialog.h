@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classlib/CAES24Path.h"
+#include "model/UndoRecordKinds.h"
 #include "uikit/Dialog.h"
 
 #include <cstddef>
@@ -28,8 +29,9 @@ public:
     static constexpr int kDeviceName = 1019;
     static constexpr int kMaxNameLength = 21;
     /// The kinds of the undo records of adding and renaming.
-    static constexpr std::int32_t kUndoConfigurationAdded = 20;
-    static constexpr std::int32_t kUndoConfigurationRenamed = 21;
+    static constexpr std::int32_t kUndoConfigurationAdded = undo_kind::kConfigurationAdded;
+    static constexpr std::int32_t kUndoConfigurationRenamed = undo_kind::kConfigurationRenamed;
+    static constexpr std::int32_t kUndoConfigurationActivated = undo_kind::kConfigurationActivated;
 
     /// `chosen`: the device's current configuration, as the opener activates it afterwards.
     ConfigurationsDialog(CDEVDeviceInstance& device, int chosen);

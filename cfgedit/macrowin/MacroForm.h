@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/UndoRecordKinds.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -72,8 +74,8 @@ public:
     void ShowMacro(int index);
 
     /// The undo records' kinds: a macro added by New, renamed by Rename.
-    static constexpr std::int32_t kUndoMacroAdded = 30;
-    static constexpr std::int32_t kUndoMacroRenamed = 31;
+    static constexpr std::int32_t kUndoMacroAdded = undo_kind::kMacroAdded;
+    static constexpr std::int32_t kUndoMacroRenamed = undo_kind::kMacroRenamed;
 
     /// The group list: "<NONE>", the library's groups, then the groups of the macros.
     void FillGroupList();

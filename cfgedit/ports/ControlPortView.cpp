@@ -6,6 +6,7 @@
 
 #include "config/ConfigurationInstance.h"
 #include "model/UndoHistory.h"
+#include "model/UndoRecordKinds.h"
 #include "network/DeviceInstance.h"
 #include "values/ManagedValue.h"
 
@@ -16,8 +17,6 @@ namespace korvalin::ports {
 // ---------------------------------------------------------------- the view
 
 namespace {
-
-constexpr std::int32_t kPortEditUndo = 30;
 
 /// The assignments of one configuration as they were before an edit in a control-port view.
 class PortItemsUndo : public CDiagramUndoRecord {
@@ -32,7 +31,7 @@ public:
             items_.push_back(std::move(copy));
         }
     }
-    std::int32_t GetKind() const override { return kPortEditUndo; }
+    std::int32_t GetKind() const override { return undo_kind::kPortItems; }
     void Undo() override { view_.RestoreItems(configuration_, std::move(items_)); }
     const cCCPView& View() const { return view_; }
     const CDEVConfigurationInstance& Configuration() const { return configuration_; }
@@ -42,6 +41,9 @@ private:
     CDEVConfigurationInstance& configuration_;
     std::vector<std::unique_ptr<cCCPPortItem>> items_;
 };
+
+/// The record when it is one of the port views' (the history holds every editor's records).
+const PortItemsUndo* AsPortStep(const CDiagramUndoRecord* record) { return dynamic_cast<const PortItemsUndo*>(record); }
 
 }  // namespace
 
@@ -64,7 +66,8 @@ void cCCPView::ForgetDevice()
 {
     // The steps of this view's edits hold its configurations: they go with it.
     UndoHistory::Instance().Forget([this](const CDiagramUndoRecord& record) {
-        return record.GetKind() == kPortEditUndo && &static_cast<const PortItemsUndo&>(record).View() == this;
+        const PortItemsUndo* step = AsPortStep(&record);
+        return step && &step->View() == this;
     });
     pendingUndo_.reset();
     deviceGone_ = true;
@@ -87,12 +90,10 @@ void cCCPView::ForgetLostConfigurations()
                             [&configuration](const auto& kept) { return kept.get() == &configuration; });
     };
     UndoHistory::Instance().Forget([this, &lost](const CDiagramUndoRecord& record) {
-        if (record.GetKind() != kPortEditUndo)
-            return false;
-        const auto& step = static_cast<const PortItemsUndo&>(record);
-        return &step.View() == this && lost(step.Configuration());
+        const PortItemsUndo* step = AsPortStep(&record);
+        return step && &step->View() == this && lost(step->Configuration());
     });
-    if (pendingUndo_ && lost(static_cast<const PortItemsUndo&>(*pendingUndo_).Configuration()))
+    if (const PortItemsUndo* step = AsPortStep(pendingUndo_.get()); step && lost(step->Configuration()))
         pendingUndo_.reset();
     tracked_ = nullptr;
     trackedBlock_ = nullptr;

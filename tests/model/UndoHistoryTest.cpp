@@ -1,9 +1,17 @@
 // Guards the undo history's limits and order: records undone out of order or a record leaked
-// or freed twice when the history trims, clears or replays.
+// or freed twice when the history trims, clears or replays; and the record kinds, which must
+// tell every record class of the program from every other.
 #include "model/UndoHistory.h"
+#include "model/UndoRecordKinds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +106,48 @@ TEST_F(UndoHistoryTest, RecordsAddedWhileReplayingAreFreedNotKept)
     EXPECT_EQ(liveRecords, 1);
     history->Clear();
     EXPECT_EQ(liveRecords, 0);
+}
+
+/// The undo record classes the program's sources declare (the diagram's one class that takes
+/// its kind as an argument aside), by name.
+std::set<std::string> RecordClassesInTheSources()
+{
+    namespace fs = std::filesystem;
+    const std::regex declared(R"((?:class|struct)\s+(\w+)\s*(?:final\s*)?:\s*(?:public\s+)?(?:\w+::)*)"
+                              R"((?:CDiagramUndoRecord|CDiagramEditUndo)\b)");
+    std::set<std::string> found;
+    const fs::path root(KORVALIN_SOURCE_DIR);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && it.depth() == 0 && (name == "tests" || name.starts_with("build") || name.starts_with("."))) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (!it->is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        std::ifstream in(it->path());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (text.find("Undo") == std::string::npos)
+            continue;  // the pattern is slow; most files cannot match
+        for (std::sregex_iterator m(text.begin(), text.end(), declared); m != std::sregex_iterator(); ++m)
+            found.insert((*m)[1].str());
+    }
+    found.erase("CDiagramEditUndo");
+    return found;
+}
+
+TEST(UndoRecordKinds, EveryRecordClassOfTheProgramHasAKindNoOtherHas)
+{
+    std::set<std::string> listed;
+    std::set<std::int32_t> kinds;
+    for (const UndoRecordClass& c : kUndoRecordClasses) {
+        EXPECT_TRUE(listed.insert(std::string(c.name)).second) << c.name << " listed twice";
+        EXPECT_TRUE(kinds.insert(c.kind).second) << c.name << " shares kind " << c.kind;
+    }
+    // A record class the table does not know could take any number; one the sources no longer
+    // declare keeps a number from being reused knowingly.
+    EXPECT_EQ(RecordClassesInTheSources(), listed);
 }
 
 }  // namespace
