@@ -380,6 +380,11 @@ CDEVProcessingObjectInstance* CCFGLayoutModel::FindObject(const std::string& pat
     return nullptr;
 }
 
+bool CCFGLayoutModel::ListsObject(const CDEVProcessingObjectInstance& object) const
+{
+    return configuration_ && configuration_->ContainsProcessingObject(&object);
+}
+
 CDEVProcessingObjectInstance* CCFGLayoutModel::CreateObject(std::uint32_t classId)
 {
     auto* network = dynamic_cast<CDEVInfo*>(GetInstanceNetwork());

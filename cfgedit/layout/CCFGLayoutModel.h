@@ -87,6 +87,9 @@ public:
 
     // What the boxes ask of the configuration.
     CDEVProcessingObjectInstance* FindObject(const std::string& pathText) const;
+    /// True when the configuration lists the object: only such an object may be shown by a box
+    /// here (another configuration's, of this device or another, would end up in two lists).
+    bool ListsObject(const CDEVProcessingObjectInstance& object) const;
     /// A new object of the class in the configuration (through the design's network), or null.
     CDEVProcessingObjectInstance* CreateObject(std::uint32_t classId);
     /// The object joins the configuration's object list unless it is there.
@@ -143,6 +146,11 @@ struct SettingsClipboard {
 /// The values of the box's object that settings copy: neither switchable proxies nor bound to
 /// a control port.
 std::vector<CCOMManagedAES24Link*> CollectCopyableValues(const CCFGObjectBox& box);
+/// The copyable values of `to` (none a control port of `configuration` drives) take the
+/// settings of `from`'s values of the same method: a copied box's new object starts where the
+/// original stood.
+void CopyControlValues(const CDEVProcessingObjectInstance& from, CDEVProcessingObjectInstance& to,
+                       const CDEVConfigurationInstance* configuration);
 /// Copy Settings of the single selected box; false when no box is the single selection.
 bool CopySettings(CCFGLayoutModel& layout);
 /// Paste Settings onto every selected box; false when the user was told why not.

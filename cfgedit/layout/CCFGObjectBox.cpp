@@ -346,17 +346,21 @@ void CCFGObjectBox::AttachView(uikit::ScrollView*)
     CCFGLayoutModel* layout = Layout();
     if (!layout)
         return;
-    // A box put back by an undo may show an object that left the design meanwhile: it gets a
-    // new one with the same options.
-    if (object_ && !object_->Placed && !CopySource)
+    // A box pasted or dragged in from another configuration's window still shows that
+    // configuration's object, and a box put back by an undo may show an object that left the
+    // design meanwhile: either gets a new object of its own with the same options. Sharing the
+    // other's object would leave this configuration holding it after the original box deleted it.
+    if (object_ && !CopySource && !layout->ListsObject(*object_))
         CopySource = object_;
     if (!object_ || object_ == CopySource)
         if (CDEVProcessingObjectInstance* found = layout->FindObject(Path.GetText()))
             SetObject(found);
     if (!object_ || object_ == CopySource) {
         CDEVProcessingObjectInstance* made = layout->CreateObject(ClassId);
-        if (made && CopySource)
+        if (made && CopySource) {
             made->CopyOptionSettings(*CopySource);
+            CopyControlValues(*CopySource, *made, layout->Configuration());
+        }
         SetObject(made);
         CopySource = nullptr;
     }

@@ -20,23 +20,22 @@ SettingsClipboard& SettingsClipboard::Instance()
 }
 
 namespace {
-/// A control port of the box's configuration drives the value: its setting is the port's, not
-/// the object's.
-bool IsBoundToControlPort(const CCFGObjectBox& box, const CCOMManagedAES24Link& value)
+/// A control port of the configuration drives the value: its setting is the port's, not the
+/// object's.
+bool IsBoundToControlPort(const CDEVConfigurationInstance* configuration, const CCOMManagedAES24Link& value)
 {
-    const auto* layout = dynamic_cast<const CCFGLayoutModel*>(box.owner);
-    const CDEVConfigurationInstance* configuration = layout ? layout->Configuration() : nullptr;
     if (!configuration)
         return false;
     return std::any_of(configuration->PortItems.begin(), configuration->PortItems.end(),
                        [&value](const std::unique_ptr<cCCPPortItem>& item) { return item->Value.IsEqual(value); });
 }
-}  // namespace
 
-std::vector<CCOMManagedAES24Link*> CollectCopyableValues(const CCFGObjectBox& box)
+/// The object's values that settings copy, leaving out those a control port of `configuration`
+/// drives.
+std::vector<CCOMManagedAES24Link*> CopyableValuesOf(const CDEVProcessingObjectInstance* object,
+                                                    const CDEVConfigurationInstance* configuration)
 {
     std::vector<CCOMManagedAES24Link*> values;
-    CDEVProcessingObjectInstance* object = box.GetObject();
     ObjectRegistry* registry = object ? object->GetRegistry() : nullptr;
     if (!registry)
         return values;
@@ -47,11 +46,56 @@ std::vector<CCOMManagedAES24Link*> CollectCopyableValues(const CCFGObjectBox& bo
         const std::int32_t kind = value->GetClassIdAt(0);
         if (kind == kClassIdSwitchableDiscrete || kind == kClassIdSwitchableContinuous)
             continue;
-        if (IsBoundToControlPort(box, *value))
+        if (IsBoundToControlPort(configuration, *value))
             continue;
         values.push_back(value);
     }
     return values;
+}
+
+const CDEVConfigurationInstance* ConfigurationOf(const CCFGObjectBox& box)
+{
+    const auto* layout = dynamic_cast<const CCFGLayoutModel*>(box.owner);
+    return layout ? layout->Configuration() : nullptr;
+}
+
+/// Snapshots of the values; a value whose sending is switched off keeps what the device has:
+/// nothing to copy.
+std::vector<std::unique_ptr<CCOMStore>> StoresOf(const std::vector<CCOMManagedAES24Link*>& values)
+{
+    std::vector<std::unique_ptr<CCOMStore>> stores;
+    for (CCOMManagedAES24Link* value : values) {
+        if (!value->sendEnabled)
+            continue;
+        if (auto store = value->MakeStore())
+            stores.push_back(std::move(store));
+    }
+    return stores;
+}
+
+/// Each value takes the first store of the same method whose value still exists.
+void ApplyStores(const std::vector<CCOMManagedAES24Link*>& values, const std::vector<std::unique_ptr<CCOMStore>>& stores)
+{
+    for (CCOMManagedAES24Link* value : values)
+        for (const auto& store : stores) {
+            auto* source = dynamic_cast<CCOMManagedAES24Link*>(store->FindStoredObject());
+            if (source && source->methodCode == value->methodCode) {
+                value->ApplyStore(*store, false);
+                break;
+            }
+        }
+}
+}  // namespace
+
+std::vector<CCOMManagedAES24Link*> CollectCopyableValues(const CCFGObjectBox& box)
+{
+    return CopyableValuesOf(box.GetObject(), ConfigurationOf(box));
+}
+
+void CopyControlValues(const CDEVProcessingObjectInstance& from, CDEVProcessingObjectInstance& to,
+                       const CDEVConfigurationInstance* configuration)
+{
+    ApplyStores(CopyableValuesOf(&to, configuration), StoresOf(CopyableValuesOf(&from, nullptr)));
 }
 
 namespace {
@@ -82,19 +126,6 @@ std::vector<CCFGObjectBox*> SelectedBoxes(CCFGLayoutModel& layout, bool& onlyBox
     return boxes;
 }
 
-/// Each copyable value takes the first copied store of the same method whose value still exists.
-void ApplyStores(const CCFGObjectBox& box, const SettingsClipboard& clip)
-{
-    for (CCOMManagedAES24Link* value : CollectCopyableValues(box))
-        for (const auto& store : clip.Stores) {
-            auto* source = dynamic_cast<CCOMManagedAES24Link*>(store->FindStoredObject());
-            if (source && source->methodCode == value->methodCode) {
-                value->ApplyStore(*store, false);
-                break;
-            }
-        }
-}
-
 }  // namespace
 
 bool CopySettings(CCFGLayoutModel& layout)
@@ -108,14 +139,7 @@ bool CopySettings(CCFGLayoutModel& layout)
     clip.Options.clear();
     for (const auto& setting : object->Settings)
         clip.Options.push_back(CopyOf(*setting));
-    clip.Stores.clear();
-    // A value whose sending is switched off keeps what the device has: nothing to copy.
-    for (CCOMManagedAES24Link* value : CollectCopyableValues(*box)) {
-        if (!value->sendEnabled)
-            continue;
-        if (auto store = value->MakeStore())
-            clip.Stores.push_back(std::move(store));
-    }
+    clip.Stores = StoresOf(CollectCopyableValues(*box));
     clip.Coefficients.assign(object->Coefficients.begin(), object->Coefficients.end());
     return true;
 }
@@ -137,7 +161,7 @@ bool PasteSettings(CCFGLayoutModel& layout)
         for (const auto& setting : clip.Options)
             object->Settings.push_back(CopyOf(*setting));
         object->ApplyOptionSettings();
-        ApplyStores(*box, clip);
+        ApplyStores(CollectCopyableValues(*box), clip.Stores);
         object->SetCoefficients(clip.Coefficients.data(), 0, static_cast<std::int32_t>(clip.Coefficients.size()));
         // Options can change the ports.
         box->RebuildPins();
@@ -165,7 +189,7 @@ bool PasteControlValues(CCFGLayoutModel& layout)
                 return false;
             }
     for (CCFGObjectBox* box : boxes)
-        ApplyStores(*box, clip);
+        ApplyStores(CollectCopyableValues(*box), clip.Stores);
     return true;
 }
 

@@ -5,7 +5,8 @@
 // window's own route, and the menus a window carries itself offer only what it takes. The commands a user needs most, placing every control on a page and the layout
 // commands of a configuration, are run through their menus; Make Full Size and the map bar's
 // list act on the windows inside the main window.
-#include "DesignerOnScreen.h"
+#include "DesignerWindowsTest.h"
+#include "MainMenus.h"
 #include "ModalUser.h"
 #include "app/DesignerCommands.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
@@ -64,9 +65,6 @@
 namespace korvalin {
 namespace {
 
-int argc = 1;
-char arg0[] = "ui_tests";
-char* argv[] = {arg0, nullptr};
 using namespace korvalin::testing;
 using uikit::CommandId;
 
@@ -118,45 +116,6 @@ std::string Text(const std::set<CommandId>& ids)
     return text.str();
 }
 
-/// The main menu's item `item` of the menu `menu` (as the user reads them), its state brought up
-/// to date as opening the menu does; null when there is none.
-QAction* MenuAction(QMainWindow& main, const QString& menu, const QString& item)
-{
-    for (QAction* top : main.menuBar()->actions()) {
-        if (!top->menu() || QString(top->text()).remove(QLatin1Char('&')) != menu)
-            continue;
-        emit top->menu()->aboutToShow();
-        for (QAction* action : top->menu()->actions())
-            if (QString(action->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == item)
-                return action;
-    }
-    return nullptr;
-}
-
-/// Whether the menu bar shows the menu `menu`.
-bool MenuShown(QMainWindow& main, const QString& menu)
-{
-    for (QAction* top : main.menuBar()->actions())
-        if (top->menu() && QString(top->text()).remove(QLatin1Char('&')) == menu)
-            return top->isVisible();
-    return false;
-}
-
-/// Chooses a menu item as the user does: the menu must be shown, the item there and enabled.
-bool Choose(QMainWindow& main, const QString& menu, const QString& item)
-{
-    EXPECT_TRUE(MenuShown(main, menu)) << menu.toStdString();
-    QAction* action = MenuAction(main, menu, item);
-    EXPECT_NE(action, nullptr) << menu.toStdString() << " > " << item.toStdString();
-    if (!action || !action->isEnabled() || !action->isVisible()) {
-        ADD_FAILURE() << menu.toStdString() << " > " << item.toStdString() << " is not offered";
-        return false;
-    }
-    action->trigger();
-    QApplication::processEvents();
-    return true;
-}
-
 void Click(QWidget* widget, QPoint at)
 {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -164,14 +123,6 @@ void Click(QWidget* widget, QPoint at)
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
-}
-
-template <class W> W* ChildWindow(QMdiArea& area)
-{
-    for (QMdiSubWindow* sub : area.subWindowList())
-        if (auto* window = dynamic_cast<W*>(sub->widget()))
-            return window;
-    return nullptr;
 }
 
 /// A kind of design window, how the user opens it, and what its route must show.
@@ -348,23 +299,13 @@ std::vector<WindowKind> Kinds()
     };
 }
 
-class CommandTable : public ::testing::Test {
+class CommandTable : public DesignerWindowsTest {
 protected:
+    CommandTable() : DesignerWindowsTest("commandtable") {}
     void SetUp() override
     {
         ASSERT_TRUE(std::filesystem::exists(kExample)) << "the build makes the example: " << kExample;
-        platform::SetUi(&services_);
-        designer_.emplace(services_);
-        ASSERT_TRUE(designer_->Start(profile_.Path()));
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<ui::MainWindow*>(w))
-                main_ = window;
-        ASSERT_NE(main_, nullptr);
-        main_->resize(1100, 800);
-        main_->activateWindow();
-        // The first key of a session only closes the splash.
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-        QApplication::sendEvent(main_, &key);
+        ASSERT_NO_FATAL_FAILURE(DesignerWindowsTest::SetUp());
         ModalUser user;
         user.Then(ChooseFile(kExample));
         ASSERT_TRUE(Choose(*main_, QStringLiteral("File"), QStringLiteral("Open...")));
@@ -372,18 +313,6 @@ protected:
         ASSERT_TRUE(App().HasDesign());
         QApplication::processEvents();
     }
-    void TearDown() override
-    {
-        // What the test placed is not the user's: the design closes without a question.
-        if (designer_ && App().HasDesign())
-            App().Document().SetModifiedFlag(false);
-        if (main_)
-            main_->close();
-        designer_.reset();
-        platform::SetUi(nullptr);
-    }
-    DesignerApp& App() { return designer_->App(); }
-    QMdiArea& Client() { return *main_->ClientArea(); }
     CDEVDeviceInstance& Rack() { return *App().Document().Network()->GetDevices().front(); }
     mapwin::ui::MapWindow& Map()
     {
@@ -392,11 +321,6 @@ protected:
         return *map;
     }
 
-    QApplication qtApp_{argc, argv};
-    ui::QtUiServices services_;
-    BlankScreenProfile profile_{"commandtable"};
-    std::optional<DesignerOnScreen> designer_;
-    ui::MainWindow* main_ = nullptr;
 };
 
 TEST_F(CommandTable, EveryCommandReachesTheActiveWindowOrIsDisabledThere)

@@ -256,8 +256,13 @@ TEST_F(LayoutElementsViewTest, ASelectionDraggedIntoAnotherWindowIsCopiedThere)
     auto* copied = dynamic_cast<CCFGObjectBox*>(target.ItemList()[targetBefore + 1]);
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->ItemRect().TopLeft(), (boxAt.TopLeft() + moved));
-    EXPECT_EQ(second->Configurations[0]->GetProcessingObjects().size(), 1u) << "the copy has its own object";
-    EXPECT_EQ(configuration().GetProcessingObjects().size(), 1u);
+    // The copy shows an object of the other device, not the original's.
+    ASSERT_NE(copied->GetObject(), nullptr);
+    EXPECT_NE(copied->GetObject(), box->GetObject());
+    EXPECT_EQ(second->Configurations[0]->GetProcessingObjects(),
+              std::vector<CDEVProcessingObjectInstance*>{copied->GetObject()});
+    EXPECT_EQ(configuration().GetProcessingObjects(), std::vector<CDEVProcessingObjectInstance*>{box->GetObject()});
+    EXPECT_FALSE(second->HasObject(box->GetObject()));
 }
 
 }  // namespace
