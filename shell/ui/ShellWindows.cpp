@@ -111,9 +111,7 @@ QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::stri
     auto* window = new KitListWindow(document, title, nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (auto* area = qobject_cast<QMdiArea*>(parent)) {
-        QWidget* sub = uikit::ui::AddChildWindow(area, window);
-        sub->resize(520, 400);
-        sub->show();
+        uikit::ui::ShowChildWindow(uikit::ui::AddChildWindow(area, window), QSize(520, 400));
     } else {
         window->setParent(parent, Qt::Window);
         window->resize(520, 400);

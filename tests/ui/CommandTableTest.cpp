@@ -5,8 +5,7 @@
 // window's own route, and the menus a window carries itself offer only what it takes. The commands a user needs most, placing every control on a page and the layout
 // commands of a configuration, are run through their menus; Make Full Size and the map bar's
 // list act on the windows inside the main window.
-#include "DesignerOnScreen.h"
-#include "ModalUser.h"
+#include "ExampleOnScreen.h"
 #include "app/DesignerCommands.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
@@ -64,13 +63,8 @@
 namespace korvalin {
 namespace {
 
-int argc = 1;
-char arg0[] = "ui_tests";
-char* argv[] = {arg0, nullptr};
 using namespace korvalin::testing;
 using uikit::CommandId;
-
-const std::filesystem::path kExample = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "examples" / "StageRack.kdf";
 
 void Commands(const uikit::MenuItem& item, std::set<CommandId>& into)
 {
@@ -116,45 +110,6 @@ std::string Text(const std::set<CommandId>& ids)
     for (CommandId id : ids)
         text << id << ' ';
     return text.str();
-}
-
-/// The main menu's item `item` of the menu `menu` (as the user reads them), its state brought up
-/// to date as opening the menu does; null when there is none.
-QAction* MenuAction(QMainWindow& main, const QString& menu, const QString& item)
-{
-    for (QAction* top : main.menuBar()->actions()) {
-        if (!top->menu() || QString(top->text()).remove(QLatin1Char('&')) != menu)
-            continue;
-        emit top->menu()->aboutToShow();
-        for (QAction* action : top->menu()->actions())
-            if (QString(action->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == item)
-                return action;
-    }
-    return nullptr;
-}
-
-/// Whether the menu bar shows the menu `menu`.
-bool MenuShown(QMainWindow& main, const QString& menu)
-{
-    for (QAction* top : main.menuBar()->actions())
-        if (top->menu() && QString(top->text()).remove(QLatin1Char('&')) == menu)
-            return top->isVisible();
-    return false;
-}
-
-/// Chooses a menu item as the user does: the menu must be shown, the item there and enabled.
-bool Choose(QMainWindow& main, const QString& menu, const QString& item)
-{
-    EXPECT_TRUE(MenuShown(main, menu)) << menu.toStdString();
-    QAction* action = MenuAction(main, menu, item);
-    EXPECT_NE(action, nullptr) << menu.toStdString() << " > " << item.toStdString();
-    if (!action || !action->isEnabled() || !action->isVisible()) {
-        ADD_FAILURE() << menu.toStdString() << " > " << item.toStdString() << " is not offered";
-        return false;
-    }
-    action->trigger();
-    QApplication::processEvents();
-    return true;
 }
 
 void Click(QWidget* widget, QPoint at)
@@ -348,55 +303,15 @@ std::vector<WindowKind> Kinds()
     };
 }
 
-class CommandTable : public ::testing::Test {
+class CommandTable : public ExampleOnScreen {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(std::filesystem::exists(kExample)) << "the build makes the example: " << kExample;
-        platform::SetUi(&services_);
-        designer_.emplace(services_);
-        ASSERT_TRUE(designer_->Start(profile_.Path()));
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<ui::MainWindow*>(w))
-                main_ = window;
-        ASSERT_NE(main_, nullptr);
-        main_->resize(1100, 800);
-        main_->activateWindow();
-        // The first key of a session only closes the splash.
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-        QApplication::sendEvent(main_, &key);
-        ModalUser user;
-        user.Then(ChooseFile(kExample));
-        ASSERT_TRUE(Choose(*main_, QStringLiteral("File"), QStringLiteral("Open...")));
-        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
-        ASSERT_TRUE(App().HasDesign());
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        // What the test placed is not the user's: the design closes without a question.
-        if (designer_ && App().HasDesign())
-            App().Document().SetModifiedFlag(false);
-        if (main_)
-            main_->close();
-        designer_.reset();
-        platform::SetUi(nullptr);
-    }
-    DesignerApp& App() { return designer_->App(); }
-    QMdiArea& Client() { return *main_->ClientArea(); }
-    CDEVDeviceInstance& Rack() { return *App().Document().Network()->GetDevices().front(); }
+    CommandTable() : ExampleOnScreen("commandtable", QSize(1100, 800)) {}
     mapwin::ui::MapWindow& Map()
     {
-        auto* map = ChildWindow<mapwin::ui::MapWindow>(Client());
+        auto* map = ChildOfKind<mapwin::ui::MapWindow>();
         EXPECT_NE(map, nullptr) << "the design's map window opens inside the main window";
         return *map;
     }
-
-    QApplication qtApp_{argc, argv};
-    ui::QtUiServices services_;
-    BlankScreenProfile profile_{"commandtable"};
-    std::optional<DesignerOnScreen> designer_;
-    ui::MainWindow* main_ = nullptr;
 };
 
 TEST_F(CommandTable, EveryCommandReachesTheActiveWindowOrIsDisabledThere)
