@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,45 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
                 EXPECT_FALSE(windows[i]->geometry().intersects(inArea))
                     << button->text().toStdString() << " under " << windows[i]->windowTitle().toStdString();
         }
+    }
+}
+
+}  // namespace
+}  // namespace korvalin
+namespace korvalin {
+namespace {
+
+TEST_F(WindowPlacement, DialogsOfTheFrameOpenOverTheClientArea)
+{
+    // The main window away from the screen's corner, where a dialog placed by nobody lands.
+    main_->move(160, 120);
+    uikit::ui::OuterFrameOf(ChildOfKind<mapwin::ui::MapWindow>())->showMaximized();
+    const struct {
+        const char* menu;
+        const char* item;
+    } dialogs[] = {{"Design", "Go To..."}, {"Preferences...", "Application..."}, {"File", "System Design File..."}};
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.item);
+        // Opened from the main window, the active one (as it is again when a dialog closes).
+        QApplication::setActiveWindow(main_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+        QRect shown;
+        ModalUser user;
+        user.Then([&shown](QWidget& w) {
+            auto* window = qobject_cast<QDialog*>(&w);
+            if (!window)
+                return false;
+            shown = window->frameGeometry();
+            window->reject();
+            return true;
+        });
+        ASSERT_TRUE(Choose(*main_, QString::fromLatin1(dialog.menu), QString::fromLatin1(dialog.item)));
+        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+        const QRect client(Client().viewport()->mapToGlobal(QPoint(0, 0)), ClientRect().size());
+        if (shown.width() <= client.width() && shown.height() <= client.height())
+            EXPECT_TRUE(client.contains(shown)) << Text(shown) << " over the client area " << Text(client);
+        else
+            EXPECT_TRUE(client.contains(shown.center())) << Text(shown) << " over the client area " << Text(client);
     }
 }
 
