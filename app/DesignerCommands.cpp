@@ -70,7 +70,8 @@ uikit::MenuBar MainMenu()
                                   MenuItem::Command(dcmd::kMacroCreationView, "Macro &Creation View"),
                                   MenuItem::Command(dcmd::kKitList, "&Kit List"),
                                   MenuItem::Command(dcmd::kEventLog, "&Event Log")}),
-        MenuItem::Popup("&Design", {MenuItem::Command(dcmd::kNewWindow, "&New Window"),
+        // Alt+D is the Design key of the frame's accelerators: the menu has a mnemonic of its own.
+        MenuItem::Popup("De&sign", {MenuItem::Command(dcmd::kNewWindow, "&New Window"),
                                     MenuItem::Command(dcmd::kRenameMap, "&Rename..."),
                                     MenuItem::Command(dcmd::kDeleteMap, "D&elete"),
                                     MenuItem::Command(dcmd::kGoTo, "&Go To..."), MenuItem::Separator(),

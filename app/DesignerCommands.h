@@ -45,8 +45,9 @@ inline constexpr uikit::CommandId kDesignMenu = 32780;
 inline constexpr uikit::CommandId kOperateMenu = 32782;
 }  // namespace dcmd
 
-/// The title of the object menu, shown while a map window is active.
-inline constexpr const char* kObjectMenuTitle = "&Object";
+/// The title of the object menu, shown while a map window is active. Alt+O is the Operate key
+/// of the frame's accelerators, which a menu's mnemonic must not share.
+inline constexpr const char* kObjectMenuTitle = "O&bject";
 /// The map window's object menu: a control, picture or device to place on the page, and the
 /// wiring tools.
 uikit::MenuItem ObjectMenu();

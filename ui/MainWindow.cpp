@@ -243,7 +243,9 @@ void MainWindow::FillWindowMenu(QMenu& menu)
     windowEntries_.push_back(menu.addSeparator());
     int number = 1;
     for (QMdiSubWindow* sub : windows) {
-        QAction* entry = menu.addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+        // A digit picks one of the first nine; "&10" would share the 1 with the first.
+        const QString key = number <= 9 ? QStringLiteral("&") : QString();
+        QAction* entry = menu.addAction(QStringLiteral("%1%2 %3").arg(key).arg(number++).arg(sub->windowTitle()));
         entry->setCheckable(true);
         entry->setChecked(sub == clientArea_->currentSubWindow());
         connect(entry, &QAction::triggered, this, [window = QPointer<QMdiSubWindow>(sub)] {

@@ -62,8 +62,9 @@ uikit::MenuBar CMainFrame::Menu()
 
 uikit::AcceleratorTable CMainFrame::Accelerators()
 {
-    // The framework's standard keys; the menu names Ctrl+D, but no key gives it.
-    return uikit::AcceleratorTable({{'O', uikit::kModCtrl, uikit::cmd::kFileOpen}});
+    // The framework's standard keys; the menu names Ctrl+D, but no key gives it. Ctrl+Q is Exit,
+    // as a Linux desktop's programs end.
+    return uikit::AcceleratorTable({{'O', uikit::kModCtrl, uikit::cmd::kFileOpen}, {'Q', uikit::kModCtrl, uikit::cmd::kAppExit}});
 }
 
 std::vector<uikit::CommandTarget*> CMainFrame::RouteAfter()

@@ -64,7 +64,10 @@ void FitAround(QWidget* outer, MapWindow& window, std::pair<std::int32_t, std::i
         return;
     const QWidget& viewport = window.HostAt(window.Tabs().currentIndex() >= 0 ? window.Tabs().currentIndex() : 0).Viewport();
     const QSize around = outer->size() - viewport.size();
+    window.updateGeometry();  // its least size follows its pages
     outer->resize(extent.first + around.width(), extent.second + around.height());
+    // Grown from where it stands, it may pass the client area's edge: moved back inside.
+    uikit::ui::KeepInsideClientArea(outer);
 }
 
 /// The pointer path of a press in a map view: a switch held down waits for its release on it and
@@ -201,6 +204,25 @@ void MapWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+QSize MapWindow::minimumSizeHint() const
+{
+    const QSize least = QWidget::minimumSizeHint();
+    if (!frame_ || !frame_->IsControlPanel() || frame_->TabCount() == 0)
+        return least;
+    // The largest of its pages, as their views scroll over them.
+    QSize pages(0, 0);
+    for (int i = 0; i < frame_->TabCount(); ++i) {
+        const gfx::Size extent = frame_->ViewAt(i).TotalSize();
+        pages = pages.expandedTo(QSize(extent.cx, extent.cy));
+    }
+    if (pages.isEmpty())
+        return least;
+    // What the tab widget takes round its page: its frame, and the tab strip while it shows.
+    const QWidget* page = tabs_->currentWidget();
+    const QSize around = page ? tabs_->size() - page->size() : QSize(0, 0);
+    return least.expandedTo(pages + around.expandedTo(QSize(0, 0)));
+}
+
 void MapWindow::TrackPlacement(QWidget* outer)
 {
     outer_ = outer;
@@ -303,6 +325,8 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
         window->layout()->activate();
         window->Frame().SizeToPages();
     }
+    // Wherever it was placed before, it opens inside the client area as it is now.
+    uikit::ui::KeepInsideClientArea(outer);
     window->TrackPlacement(outer);
     Windows().push_back(window);
     LastActive() = window;

@@ -36,6 +36,8 @@ public:
 
     /// The record and pages follow where `outer` (the window's frame on screen) stands from now on.
     void TrackPlacement(QWidget* outer);
+    /// A control panel is its pages: never smaller than the largest of them with the tab strip.
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -111,9 +111,16 @@ QWidget* ShowKitList(QWidget* parent, CAPPKorvalinDoc& document, const std::stri
     auto* window = new KitListWindow(document, title, nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (auto* area = qobject_cast<QMdiArea*>(parent)) {
-        QWidget* sub = uikit::ui::AddChildWindow(area, window);
-        sub->resize(520, 400);
-        sub->show();
+        // Inside a main window, its keys (Ctrl+C, Ctrl+P) are the main window's, which reach the
+        // report while this window is the active one; the same keys here would leave both
+        // unanswered. The menu still names them.
+        for (QAction* action : window->actions()) {
+            if (action->shortcut().isEmpty())
+                continue;
+            action->setText(action->text() + QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText));
+            action->setShortcuts({});
+        }
+        uikit::ui::ShowChildWindow(uikit::ui::AddChildWindow(area, window), QSize(520, 400));
     } else {
         window->setParent(parent, Qt::Window);
         window->resize(520, 400);

@@ -5,9 +5,8 @@
 // window's own route, and the menus a window carries itself offer only what it takes. The commands a user needs most, placing every control on a page and the layout
 // commands of a configuration, are run through their menus; Make Full Size and the map bar's
 // list act on the windows inside the main window.
-#include "DesignerWindowsTest.h"
+#include "ExampleOnScreen.h"
 #include "MainMenus.h"
-#include "ModalUser.h"
 #include "app/DesignerCommands.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
@@ -67,8 +66,6 @@ namespace {
 
 using namespace korvalin::testing;
 using uikit::CommandId;
-
-const std::filesystem::path kExample = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "examples" / "StageRack.kdf";
 
 void Commands(const uikit::MenuItem& item, std::set<CommandId>& into)
 {
@@ -299,28 +296,15 @@ std::vector<WindowKind> Kinds()
     };
 }
 
-class CommandTable : public DesignerWindowsTest {
+class CommandTable : public ExampleOnScreen {
 protected:
-    CommandTable() : DesignerWindowsTest("commandtable") {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(std::filesystem::exists(kExample)) << "the build makes the example: " << kExample;
-        ASSERT_NO_FATAL_FAILURE(DesignerWindowsTest::SetUp());
-        ModalUser user;
-        user.Then(ChooseFile(kExample));
-        ASSERT_TRUE(Choose(*main_, QStringLiteral("File"), QStringLiteral("Open...")));
-        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
-        ASSERT_TRUE(App().HasDesign());
-        QApplication::processEvents();
-    }
-    CDEVDeviceInstance& Rack() { return *App().Document().Network()->GetDevices().front(); }
+    CommandTable() : ExampleOnScreen("commandtable", QSize(1100, 800)) {}
     mapwin::ui::MapWindow& Map()
     {
-        auto* map = ChildWindow<mapwin::ui::MapWindow>(Client());
+        auto* map = ChildOfKind<mapwin::ui::MapWindow>();
         EXPECT_NE(map, nullptr) << "the design's map window opens inside the main window";
         return *map;
     }
-
 };
 
 TEST_F(CommandTable, EveryCommandReachesTheActiveWindowOrIsDisabledThere)

@@ -1,7 +1,8 @@
 // The picture check: every window the three programs open from their menus today, and the
 // windows their dialogs' buttons open, drawn offscreen, saved as PNG files in the build folder
 // ("pictures/") for a developer to look at, and inspected: controls inside their window and
-// apart, every label shown, every text fitting its control. Windows that later land behind a
+// apart, every label shown, every text fitting its control; the loader's and Chronik's main
+// windows claim no key twice, and the loader's Ctrl+Q ends it. Windows that later land behind a
 // menu command or a dialog button join the check by themselves.
 #include "app/DesignerApp.h"
 #include "chronik/CChronikDoc.h"
@@ -12,6 +13,7 @@
 #include "loader/app/CTestApp.h"
 #include "loader/ui/LoaderWindow.h"
 #include "tests/chronik/ChronikFixture.h"
+#include "tests/ui/KeyClaims.h"
 #include "tests/ui/PictureCheck.h"
 #include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
@@ -21,6 +23,7 @@
 #include "ui/ShellPageWindows.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <fstream>
 
@@ -117,6 +120,10 @@ TEST_F(PictureCheck, Loader)
         explorer.Look(window, QStringLiteral("loader - main window"));
         explorer.RunMenus(window, QStringLiteral("loader"), {QStringLiteral("Exit")});
         Report(explorer, 3);
+        EXPECT_EQ(testing::KeyClashText(window), "");
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(window.isVisible()) << "Ctrl+Q ends the loader as File > Exit does";
         services.SetMainWindow(nullptr);
     }
     platform::SetUi(nullptr);
@@ -148,6 +155,7 @@ TEST_F(PictureCheck, Chronik)
         explorer.Look(window, QStringLiteral("Chronik - main window"));
         explorer.RunMenus(window, QStringLiteral("Chronik"), {QStringLiteral("Exit"), QStringLiteral("Print")});
         Report(explorer, 3);
+        EXPECT_EQ(testing::KeyClashText(window), "");
     }
     platform::SetUi(nullptr);
 }

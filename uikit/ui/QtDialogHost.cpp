@@ -437,18 +437,28 @@ QtDialogHost::QtDialogHost(QObject* parent) : QObject(parent) {}
 
 QtDialogHost::~QtDialogHost() = default;
 
-int QtDialogHost::RunModal(Dialog& dialog)
+namespace {
+
+/// The window a modal dialog belongs to: the one it was opened from, so that the window manager
+/// keeps it above that window (a program's main window otherwise comes up over its own dialog)
+/// and it opens centred over it.
+QWidget* ModalOwner()
 {
-    // Owned by the window it was opened from, so that the window manager keeps it above that
-    // window (a program's main window otherwise comes up over its own dialog).
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
     // Never the splash: it closes itself (and goes) while the Welcome dialog may still be up,
-    // and would take this dialog, which lives on the stack, with it.
+    // and would take the dialog, which lives on the stack, with it.
     if (owner && owner->windowType() == Qt::SplashScreen)
         owner = nullptr;
-    LogicDialog window(dialog, owner);
+    return owner;
+}
+
+}  // namespace
+
+int QtDialogHost::RunModal(Dialog& dialog)
+{
+    LogicDialog window(dialog, ModalOwner());
     window.setWindowTitle(QString::fromStdString(dialog.Caption()));
     DialogBinding binding(dialog, window);
     Decorate(dialog, window);
@@ -491,7 +501,7 @@ void QtDialogHost::CloseModeless(Dialog& dialog)
 
 int QtDialogHost::RunSheet(PropertySheet& sheet)
 {
-    QDialog window;
+    QDialog window(ModalOwner());
     window.setWindowTitle(QString::fromStdString(sheet.Title()));
     auto* layout = new QVBoxLayout(&window);
     auto* tabs = new QTabWidget(&window);

@@ -10,11 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace korvalin::uikit::ui {
 
 QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent), mainFrame_(mainFrame)
 {
+    // A window opened or activated over a maximised one stands in its own frame, to be moved and
+    // sized: it is not maximised (frameless) in its turn.
+    setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (Frame* frame = FrameOf(window))
             mainFrame_.Activate(frame);
@@ -76,10 +80,108 @@ QList<QMdiSubWindow*> ArrangedWindows(QMdiArea& area)
     return windows;
 }
 
-/// The least size the window keeps, never more than the client area.
+/// The least size the window keeps, its frame round what its content needs, never more than the
+/// client area.
 QSize LeastSize(const QMdiSubWindow& sub, const QSize& area)
 {
-    return sub.minimumSizeHint().expandedTo(sub.minimumSize()).boundedTo(area);
+    QSize least = sub.minimumSizeHint().expandedTo(sub.minimumSize());
+    if (const QWidget* content = sub.widget()) {
+        const QMargins frame = sub.contentsMargins();
+        least = least.expandedTo(content->minimumSizeHint().expandedTo(content->minimumSize()) +
+                                 QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    }
+    return least.boundedTo(area);
+}
+
+}  // namespace
+
+namespace {
+
+/// A window's place in a tiling: the least size it keeps, whether it keeps its size, and where it goes.
+struct TilePlace {
+    QMdiSubWindow* sub;
+    QSize least;
+    bool fixed;
+    QRect at;
+};
+
+/// The even grid of the client area: rows of cells, the last row sharing the width among the
+/// windows left for it. Empty when a window does not fit its cell.
+bool PlaceInGrid(std::vector<TilePlace>& places, const QRect& area)
+{
+    const auto count = static_cast<int>(places.size());
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+    const int rows = (count + columns - 1) / columns;
+    const int height = area.height() / rows;
+    for (int i = 0; i < count; ++i) {
+        TilePlace& place = places[static_cast<std::size_t>(i)];
+        const int row = i / columns;
+        const int inRow = row == rows - 1 ? count - row * columns : columns;
+        const int width = area.width() / inRow;
+        if (place.least.width() > width || place.least.height() > height)
+            return false;
+        const QSize size = place.fixed ? place.least : QSize(width, height);
+        place.at = QRect(QPoint((i % columns) * width, row * height), size);
+    }
+    return true;
+}
+
+/// Rows of windows, each window no smaller than its controls, the rows sharing out the room
+/// left; the windows first in `places` are placed first. Returns those that fit in no row.
+std::vector<TilePlace*> PlaceInRows(std::vector<TilePlace>& places, const QRect& area)
+{
+    struct Row {
+        std::vector<TilePlace*> places;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<Row> rows;
+    std::vector<TilePlace*> left;
+    int height = 0;
+    for (TilePlace& place : places) {
+        auto joins = [&](const Row& row) {
+            return row.width + place.least.width() <= area.width() &&
+                   height - row.height + std::max(row.height, place.least.height()) <= area.height();
+        };
+        auto row = std::find_if(rows.begin(), rows.end(), joins);
+        if (row == rows.end()) {
+            if (height + place.least.height() > area.height()) {
+                left.push_back(&place);
+                continue;
+            }
+            row = rows.insert(rows.end(), Row{});
+        }
+        height += std::max(row->height, place.least.height()) - row->height;
+        row->height = std::max(row->height, place.least.height());
+        row->width += place.least.width();
+        row->places.push_back(&place);
+    }
+    // The room below the rows goes to the rows, the room beside each row's windows to those that
+    // can grow.
+    int y = 0;
+    const int rowCount = static_cast<int>(rows.size());
+    for (int r = 0; r < rowCount; ++r) {
+        Row& row = rows[static_cast<std::size_t>(r)];
+        const int extraHeight = (area.height() - height) / rowCount + (r == rowCount - 1 ? (area.height() - height) % rowCount : 0);
+        const int rowHeight = row.height + extraHeight;
+        const auto growing = std::count_if(row.places.begin(), row.places.end(), [](const TilePlace* p) { return !p->fixed; });
+        const int spare = area.width() - row.width;
+        int x = 0;
+        for (TilePlace* place : row.places) {
+            const QSize size = place->fixed ? place->least
+                                            : QSize(place->least.width() + spare / static_cast<int>(growing), rowHeight);
+            place->at = QRect(QPoint(x, y), size);
+            x += size.width();
+        }
+        y += rowHeight;
+    }
+    return left;
+}
+
+/// One title bar down and across per window.
+int CascadeStep(const QMdiArea& area, const QMdiSubWindow& first)
+{
+    return std::max(16, area.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &first));
 }
 
 }  // namespace
@@ -90,23 +192,48 @@ void QtMdiArea::TileWindows()
     if (windows.isEmpty())
         return;
     const QRect area = viewport()->rect();
-    const auto count = static_cast<int>(windows.size());
-    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-    const int rows = (count + columns - 1) / columns;
-    const int height = area.height() / rows;
-    for (int i = 0; i < count; ++i) {
-        QMdiSubWindow* sub = windows[i];
+    for (QMdiSubWindow* sub : windows)
         if (sub->isMaximized())
             sub->showNormal();
-        const int row = i / columns;
-        // The last row shares the width among the windows left for it.
-        const int inRow = row == rows - 1 ? count - row * columns : columns;
-        const int width = area.width() / inRow;
-        const QSize size = QSize(width, height).expandedTo(LeastSize(*sub, area.size()));
-        const QSize fixed = sub->minimumSize() == sub->maximumSize() ? sub->size().boundedTo(area.size()) : size;
-        const int x = std::min((i % columns) * width, area.width() - fixed.width());
-        const int y = std::min(row * height, area.height() - fixed.height());
-        sub->setGeometry(QRect(QPoint(std::max(0, x), std::max(0, y)), fixed));
+    // A window's least size may follow its size (a list that needs a scroll bar once it is
+    // shorter): what a window turns out to need once placed is learnt, and the tiling made again.
+    std::map<QMdiSubWindow*, QSize> needs;
+    for (int pass = 0; pass < 3; ++pass) {
+        // The window on top first: when not all fit, the windows the user worked in last are tiled.
+        std::vector<TilePlace> places;
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            QMdiSubWindow* sub = *it;
+            const bool fixed = sub->minimumSize() == sub->maximumSize();
+            QSize& need = needs[sub];
+            need = (fixed ? sub->size().boundedTo(area.size()) : LeastSize(*sub, area.size())).expandedTo(need);
+            places.push_back({sub, need, fixed, {}});
+        }
+        std::vector<TilePlace*> left;
+        if (!PlaceInGrid(places, area))
+            left = PlaceInRows(places, area);
+        for (const TilePlace& place : places)
+            if (std::find(left.begin(), left.end(), &place) == left.end())
+                place.sub->setGeometry(place.at);
+        // What does not fit beside the others is cascaded over them, each title bar in view.
+        if (!left.empty()) {
+            const int step = CascadeStep(*this, *left.front()->sub);
+            QPoint at(0, 0);
+            for (auto it = left.rbegin(); it != left.rend(); ++it) {
+                const QSize size = (*it)->least;
+                if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height())
+                    at = QPoint(0, 0);
+                (*it)->sub->setGeometry(QRect(at, size));
+                (*it)->sub->raise();
+                at += QPoint(step, step);
+            }
+        }
+        QCoreApplication::sendPostedEvents();
+        const bool grew = std::any_of(windows.begin(), windows.end(), [&](QMdiSubWindow* sub) {
+            const QSize now = LeastSize(*sub, area.size());
+            return now.width() > needs[sub].width() || now.height() > needs[sub].height();
+        });
+        if (!grew)
+            break;
     }
 }
 
@@ -116,8 +243,7 @@ void QtMdiArea::CascadeWindows()
     if (windows.isEmpty())
         return;
     const QRect area = viewport()->rect();
-    // One title bar down and across per window.
-    const int step = std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()));
+    const int step = CascadeStep(*this, *windows.front());
     const QSize share(area.width() * 2 / 3, area.height() * 2 / 3);
     QPoint at(0, 0);
     for (QMdiSubWindow* sub : windows) {
@@ -178,15 +304,26 @@ void ShowChildWindow(QWidget* outer, QSize content, bool fullSize)
         return;
     }
     // The frame's title bar and borders come on top of what the content asks for.
+    if (sub->isMaximized())
+        sub->showNormal();
     const QMargins frame = sub->contentsMargins();
-    const QSize size = (content + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()))
-                           .expandedTo(sub->minimumSizeHint())
-                           .boundedTo(client.size());
+    sub->resize((content + QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(sub->minimumSizeHint()));
+    KeepInsideClientArea(sub);
+    sub->show();
+}
+
+void KeepInsideClientArea(QWidget* outer)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(outer);
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QRect client = area->viewport()->rect();
+    const QSize size = sub->size().boundedTo(client.size());
     QPoint at = sub->pos();
     at.setX(std::clamp(at.x(), 0, std::max(0, client.width() - size.width())));
     at.setY(std::clamp(at.y(), 0, std::max(0, client.height() - size.height())));
     sub->setGeometry(QRect(at, size));
-    sub->show();
 }
 
 void BringToFront(QWidget* window)

@@ -50,6 +50,10 @@ QWidget* AddChildWindow(QWidget* parent, QWidget* window);
 /// frame, or over the whole client area when `fullSize`; a sub-window stays inside the client
 /// area, however large the content asks to be.
 void ShowChildWindow(QWidget* outer, QSize content, bool fullSize = false);
+/// Brings a sub-window (as AddChildWindow returned it) wholly into its client area: moved back
+/// from an edge it passes, and no larger than the area. A maximised or minimised window, or a
+/// window of its own, is left as it is.
+void KeepInsideClientArea(QWidget* outer);
 /// Brings a child window to the front: restored when minimised, raised, and made the active
 /// sub-window of its MDI area.
 void BringToFront(QWidget* window);

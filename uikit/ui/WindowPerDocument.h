@@ -19,7 +19,7 @@ template <class Frame>
 class WindowPerDocument {
 public:
     /// The document's window, made by `make` (with no parent) when it has none yet, then shown
-    /// in `parent` when that is a QMdiArea, else as a window of its own.
+    /// in `parent` when that is a QMdiArea (inside its client area), else as a window of its own.
     Frame* Open(QWidget* parent, const void* document, const std::function<Frame*()>& make)
     {
         QPointer<Frame>& existing = frames_[document];
@@ -29,7 +29,8 @@ public:
         }
         Frame* frame = make();
         frame->setAttribute(Qt::WA_DeleteOnClose);
-        AddChildWindow(parent, frame)->show();
+        // Inside the client area, at the size its controls ask for.
+        ShowChildWindow(AddChildWindow(parent, frame), frame->sizeHint());
         existing = frame;
         return frame;
     }

@@ -48,12 +48,13 @@ ControlPortWindow::ControlPortWindow(CAPPKorvalinDoc& document, CDEVDeviceInstan
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
-    // The window's own commands: the two control-system exports.
+    // The window's own commands: the two control-system exports. Its menus' keys are not the
+    // main window's (Alt+E is its Edit menu): inside it, a key claimed twice would reach neither.
     auto* menus = new QMenuBar;
-    QMenu* exports = menus->addMenu("&Export");
+    QMenu* exports = menus->addMenu("E&xport");
     exports->addAction("&AMX Export", this, [this] { frame_->RunCommand(kCmdAmxExport); });
     exports->addAction("&Serial Export", this, [this] { frame_->RunCommand(kCmdSerialExport); });
-    QMenu* edit = menus->addMenu("&Edit");
+    QMenu* edit = menus->addMenu("Ed&it");
     QAction* paste = edit->addAction("&Paste", this, [this] { frame_->RunCommand(uikit::cmd::kEditPaste); });
     paste->setShortcut(QKeySequence::Paste);
     paste->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -1,0 +1,182 @@
+#pragma once
+
+// The designer started over its real windows with the example design opened through File > Open,
+// its main window of a given size (by default as large as the screen the windows were seen on,
+// a client area 1024 pixels wide), for tests of the windows a user opens over it.
+
+#include "DesignerOnScreen.h"
+#include "MenuUser.h"
+#include "ModalUser.h"
+#include "cfgedit/layout/CCFGLayoutModel.h"
+#include "cfgedit/layout/CCFGObjectBox.h"
+#include "cfgedit/ports/ui/ControlPortWindow.h"
+#include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/MacroWindow.h"
+#include "cfgedit/window/CCFGDeviceLayoutView.h"
+#include "cfgedit/window/CCFGFrame.h"
+#include "classlib/ClassDescriptor.h"
+#include "classlib/PRSInfo.h"
+#include "config/ProcessingObjectInstance.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "netwin/ui/NetworkWindow.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "panel/designer/ui/PageDesignerWindow.h"
+#include "presets/ui/PresetWindow.h"
+#include "uikit/ui/QtMdiArea.h"
+#include "uikit/ui/QtScrollViewHost.h"
+
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvalin::testing {
+
+/// A kind of design window and how the user opens it: it returns the window opened (null when
+/// none did).
+struct WindowOpener {
+    const char* name;
+    std::function<QWidget*()> open;
+};
+
+class ExampleOnScreen : public ::testing::Test {
+protected:
+    explicit ExampleOnScreen(const std::string& tag, QSize size = QSize(1024, 768)) : profile_(tag), size_(size) {}
+    void SetUp() override
+    {
+        const auto example = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "examples" / "StageRack.kdf";
+        ASSERT_TRUE(std::filesystem::exists(example)) << "the build makes the example: " << example;
+        platform::SetUi(&services_);
+        designer_.emplace(services_);
+        ASSERT_TRUE(designer_->Start(profile_.Path()));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<ui::MainWindow*>(w))
+                main_ = window;
+        ASSERT_NE(main_, nullptr);
+        main_->resize(size_);
+        main_->show();
+        main_->activateWindow();
+        // The first key of a session only closes the splash.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(main_, &key);
+        ModalUser user;
+        user.Then(ChooseFile(example));
+        ASSERT_TRUE(Choose(*main_, QStringLiteral("File"), QStringLiteral("Open...")));
+        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+        ASSERT_TRUE(App().HasDesign());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        // What the test placed is not the user's: the design closes without a question.
+        if (designer_ && App().HasDesign())
+            App().Document().SetModifiedFlag(false);
+        if (main_)
+            main_->close();
+        designer_.reset();
+        platform::SetUi(nullptr);
+    }
+    DesignerApp& App() { return designer_->App(); }
+    QMdiArea& Client() { return *main_->ClientArea(); }
+    QRect ClientRect() { return Client().viewport()->rect(); }
+    CDEVDeviceInstance& Rack() { return *App().Document().Network()->GetDevices().front(); }
+    template <class W> W* ChildOfKind()
+    {
+        for (QMdiSubWindow* sub : Client().subWindowList())
+            if (auto* window = dynamic_cast<W*>(sub->widget()))
+                return window;
+        return nullptr;
+    }
+
+    /// The configuration window of the rack, opened from the Design menu.
+    cfgwin::ui::ConfigWindow* Configuration()
+    {
+        App().Document().Network()->SelectDevice(&Rack());
+        if (!Choose(*main_, QStringLiteral("Design"), QStringLiteral("Configure...")))
+            return nullptr;
+        return ChildOfKind<cfgwin::ui::ConfigWindow>();
+    }
+
+    /// The control panel a double click on the box of class `className` opens, as the user opens
+    /// it; null when none came forward.
+    QWidget* PanelOf(cfgwin::ui::ConfigWindow& config, const std::string& className)
+    {
+        CCFGLayoutModel& layout = *config.Frame().LayoutView().Model();
+        for (CCFGObjectBox* box : layout.Boxes()) {
+            const ClassDescriptor* c = App().Library().FindClass(box->GetObject()->GetLibraryClassId());
+            if (!c || c->GetName() != className)
+                continue;
+            const gfx::Point scroll = config.Frame().LayoutView().ScrollPosition();
+            const gfx::Rect r = box->ItemRect();
+            QTest::mouseDClick(&config.LayoutHost().Viewport(), Qt::LeftButton, {},
+                               QPoint(r.left + 6 - scroll.x, r.top + 6 - scroll.y));
+            QApplication::processEvents();
+            // The panel opened, or brought forward when it was open.
+            QMdiSubWindow* current = Client().currentSubWindow();
+            auto* map = current ? dynamic_cast<mapwin::ui::MapWindow*>(current->widget()) : nullptr;
+            return map && map->Frame().IsControlPanel() ? map : nullptr;
+        }
+        return nullptr;
+    }
+
+    /// Every kind of design window, each as the user opens it (the configuration before its
+    /// panel; a remote panel added to the design for Button Setup...).
+    std::vector<WindowOpener> WindowOpeners()
+    {
+        // A remote panel in the design, for Button Setup...
+        CDEVDeviceInstance* panelDevice = App().Document().Network()->CreateDevice(772, CAES24Path("Net", "Lobby", ""));
+        if (panelDevice == nullptr)
+            return {};
+        auto viaMenu = [this](const char* menu, const char* item, std::function<QWidget*()> find,
+                              CDEVDeviceInstance* selected = nullptr) {
+            return [=, this]() -> QWidget* {
+                App().Document().Network()->SelectDevice(selected ? selected : &Rack());
+                if (!Choose(*main_, QString::fromLatin1(menu), QString::fromLatin1(item)))
+                    return nullptr;
+                return find();
+            };
+        };
+        return {
+            {"map window", [this]() -> QWidget* {
+                 if (!Choose(*main_, QStringLiteral("Design"), QStringLiteral("New Window")))
+                     return nullptr;
+                 return Client().currentSubWindow() ? Client().currentSubWindow()->widget() : nullptr;
+             }},
+            {"configuration window", viaMenu("Design", "Configure...", [this]() -> QWidget* { return ChildOfKind<cfgwin::ui::ConfigWindow>(); })},
+            {"gain panel", [this]() -> QWidget* {
+                 auto* config = ChildOfKind<cfgwin::ui::ConfigWindow>();
+                 return config ? PanelOf(*config, "Gain") : nullptr;
+             }},
+            {"macro creation window", viaMenu("View", "Macro Creation View", [this]() -> QWidget* { return ChildOfKind<cfgwin::ui::MacroWindow>(); })},
+            {"network window", viaMenu("View", "Network View", [this]() -> QWidget* { return ChildOfKind<CNETFrame>(); })},
+            {"presets window", viaMenu("View", "Preset View", [this]() -> QWidget* { return ChildOfKind<CCOMPresetFrame>(); })},
+            {"control-port window", viaMenu("Design", "Control Ports...", [this]() -> QWidget* { return ChildOfKind<ports::ui::ControlPortWindow>(); })},
+            {"kit list", viaMenu("View", "Kit List", [this]() -> QWidget* {
+                 return Client().currentSubWindow() ? Client().currentSubWindow()->widget() : nullptr;
+             })},
+            {"button setup window",
+             viaMenu("Design", "Button Setup...", [this]() -> QWidget* { return ChildOfKind<paneldesigner::ui::PageDesignerWindow>(); }, panelDevice)},
+        };
+    }
+
+    inline static int argc_ = 1;
+    inline static char arg0_[] = "ui_tests";
+    inline static char* argv_[] = {arg0_, nullptr};
+    QApplication qtApp_{argc_, argv_};
+    ui::QtUiServices services_;
+    BlankScreenProfile profile_;
+    QSize size_;
+    std::optional<DesignerOnScreen> designer_;
+    ui::MainWindow* main_ = nullptr;
+};
+
+}  // namespace korvalin::testing

@@ -1,0 +1,227 @@
+// Where the designer's windows open and where Tile puts them, in the main window's real client
+// area with the example design open: every kind of window (map window, configuration, the
+// control panels its boxes open, macro creation, network, presets, control ports, kit list,
+// button setup) opens framed, inside the client area and no smaller than its controls, whether
+// or not another window is maximised; Tile leaves no window over another's controls, cascading
+// those that cannot fit beside the others. The main window is photographed at each step.
+#include "ExampleOnScreen.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+namespace {
+
+using namespace korvalin::testing;
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+class WindowPlacement : public ExampleOnScreen {
+protected:
+    WindowPlacement() : ExampleOnScreen("placement") {}
+
+    void Picture(const std::string& name)
+    {
+        const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "placement";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(main_->grab().save(QString::fromStdString((folder / (name + ".png")).string()))) << name;
+    }
+
+    /// The window opened framed (a title bar above its content, not maximised), wholly inside
+    /// the client area, and with room for its controls.
+    void ExpectFramedInside(QWidget* window, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_NE(window, nullptr) << "opens inside the main window";
+        auto* sub = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(window));
+        ASSERT_NE(sub, nullptr) << "a window of the client area";
+        EXPECT_TRUE(sub->isVisible());
+        EXPECT_FALSE(sub->isMaximized()) << "framed, to be moved";
+        EXPECT_GT(window->y(), 0) << "a title bar above its content";
+        EXPECT_TRUE(ClientRect().contains(sub->geometry()))
+            << Text(sub->geometry()) << " inside the client area " << Text(ClientRect());
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        EXPECT_GE(window->width(), std::min(least.width(), ClientRect().width())) << "room for its controls";
+        EXPECT_GE(window->height(), std::min(least.height(), ClientRect().height() - window->y()))
+            << "room for its controls";
+        // A control panel shows its whole page.
+        if (auto* map = dynamic_cast<mapwin::ui::MapWindow*>(window); map && map->Frame().IsControlPanel()) {
+            const QWidget& page = map->HostAt(map->Tabs().currentIndex()).Viewport();
+            const auto extent = map->Frame().ViewAt(map->Tabs().currentIndex()).TotalSize();
+            EXPECT_GE(page.width(), extent.cx) << "the panel's page whole";
+            EXPECT_GE(page.height(), extent.cy) << "the panel's page whole";
+        }
+    }
+};
+
+TEST_F(WindowPlacement, PanelsOpenFramedInsideTheClientAreaOverAFullOrMaximisedConfiguration)
+{
+    cfgwin::ui::ConfigWindow* config = Configuration();
+    ASSERT_NE(config, nullptr);
+    ExpectFramedInside(config, "the configuration window");
+    QWidget* configFrame = uikit::ui::OuterFrameOf(config);
+    for (const char* state : {"full size", "maximised"}) {
+        SCOPED_TRACE(state);
+        if (std::string(state) == "full size")
+            ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Make Full Size")));
+        else
+            configFrame->showMaximized();  // a double click on its title
+        QApplication::processEvents();
+        for (const char* className : {"Gain", "Parametric EQ"}) {
+            QWidget* panel = PanelOf(*config, className);
+            ExpectFramedInside(panel, className);
+            Picture(std::string(className == std::string("Gain") ? "gain" : "eq") + "-panel-over-" +
+                    (std::string(state) == "full size" ? "full-size" : "maximised") + "-configuration");
+            if (panel)
+                uikit::ui::OuterFrameOf(panel)->close();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(configFrame->isMaximized(), std::string(state) == "maximised") << "the window behind stays as it was";
+        configFrame->showNormal();
+    }
+}
+
+TEST_F(WindowPlacement, EveryKindOfWindowOpensFramedInsideTheClientAreaWithOrWithoutAMaximisedWindow)
+{
+    auto* map = ChildOfKind<mapwin::ui::MapWindow>();
+    ASSERT_NE(map, nullptr);
+    QWidget* mapFrame = uikit::ui::OuterFrameOf(map);
+    const std::vector<WindowOpener> kinds = WindowOpeners();
+    ASSERT_FALSE(kinds.empty());
+    for (const char* state : {"normal", "maximised"}) {
+        SCOPED_TRACE(state);
+        const bool maximised = std::string(state) == "maximised";
+        for (const WindowOpener& kind : kinds) {
+            SCOPED_TRACE(kind.name);
+            // The map window behind, maximised or not; the configuration stays for its panel.
+            if (maximised)
+                mapFrame->showMaximized();
+            else
+                mapFrame->showNormal();
+            QApplication::processEvents();
+            QWidget* window = kind.open();
+            QApplication::processEvents();
+            ExpectFramedInside(window, kind.name);
+            Picture(std::string(kind.name) + (maximised ? "-over-a-maximised-window" : ""));
+            EXPECT_EQ(mapFrame->isMaximized(), maximised) << "the window behind stays as it was";
+            if (window && window != map && std::string(kind.name) != "configuration window") {
+                uikit::ui::OuterFrameOf(window)->close();
+                QApplication::processEvents();
+            }
+        }
+        if (auto* config = ChildOfKind<cfgwin::ui::ConfigWindow>())
+            uikit::ui::OuterFrameOf(config)->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
+{
+    // Seven windows, as a user had them: the map window, the configuration with two panels,
+    // the network, presets and macro creation windows.
+    cfgwin::ui::ConfigWindow* config = Configuration();
+    ASSERT_NE(config, nullptr);
+    ASSERT_NE(PanelOf(*config, "Gain"), nullptr);
+    ASSERT_NE(PanelOf(*config, "Parametric EQ"), nullptr);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Preset View")));
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Macro Creation View")));
+    ASSERT_EQ(Client().subWindowList().size(), 7);
+
+    for (const char* size : {"1024 x 768", "1600 x 1000"}) {
+        SCOPED_TRACE(size);
+        main_->resize(std::string(size) == "1024 x 768" ? QSize(1024, 768) : QSize(1600, 1000));
+        QApplication::processEvents();
+        ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
+        QApplication::processEvents();
+        Picture(std::string("tile-seven-windows-") + (size[0] == '1' && size[1] == '0' ? "1024" : "1600"));
+
+        // Bottom to top: a window overlapping one below it is one of those cascaded over the
+        // others, never one of the tiled, and no two cascaded windows stand at the same place.
+        const QList<QMdiSubWindow*> windows = Client().subWindowList(QMdiArea::StackingOrder);
+        std::vector<QMdiSubWindow*> tiled, cascaded;
+        for (QMdiSubWindow* sub : windows) {
+            SCOPED_TRACE(sub->windowTitle().toStdString());
+            EXPECT_TRUE(ClientRect().contains(sub->geometry())) << Text(sub->geometry());
+            ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
+            const bool over = std::any_of(tiled.begin(), tiled.end(), [&](QMdiSubWindow* below) {
+                return below->geometry().intersects(sub->geometry());
+            });
+            (over || !cascaded.empty() ? cascaded : tiled).push_back(sub);
+        }
+        for (std::size_t i = 1; i < cascaded.size(); ++i)
+            EXPECT_NE(cascaded[i]->pos(), cascaded[i - 1]->pos()) << "cascaded, not stacked";
+        if (std::string(size) == "1600 x 1000")
+            EXPECT_TRUE(cascaded.empty()) << "all seven side by side";
+        // The network window's buttons in view: under no other window.
+        auto* network = ChildOfKind<CNETFrame>();
+        ASSERT_NE(network, nullptr);
+        QMdiSubWindow* networkFrame = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(network));
+        if (!cascaded.empty())
+            continue;  // those that could not fit cover what is below them
+        for (QPushButton* button : network->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(network))
+                continue;
+            const QRect inArea(button->mapTo(&Client(), QPoint(0, 0)) - Client().viewport()->pos(), button->size());
+            EXPECT_TRUE(ClientRect().contains(inArea)) << button->text().toStdString() << " inside the client area";
+            for (qsizetype i = windows.indexOf(networkFrame) + 1; i < windows.size(); ++i)
+                EXPECT_FALSE(windows[i]->geometry().intersects(inArea))
+                    << button->text().toStdString() << " under " << windows[i]->windowTitle().toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvalin
+namespace korvalin {
+namespace {
+
+TEST_F(WindowPlacement, DialogsOfTheFrameOpenOverTheClientArea)
+{
+    // The main window away from the screen's corner, where a dialog placed by nobody lands.
+    main_->move(160, 120);
+    uikit::ui::OuterFrameOf(ChildOfKind<mapwin::ui::MapWindow>())->showMaximized();
+    const struct {
+        const char* menu;
+        const char* item;
+    } dialogs[] = {{"Design", "Go To..."}, {"Preferences...", "Application..."}, {"File", "System Design File..."}};
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.item);
+        // Opened from the main window, the active one (as it is again when a dialog closes).
+        QApplication::setActiveWindow(main_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+        QRect shown;
+        ModalUser user;
+        user.Then([&shown](QWidget& w) {
+            auto* window = qobject_cast<QDialog*>(&w);
+            if (!window)
+                return false;
+            shown = window->frameGeometry();
+            window->reject();
+            return true;
+        });
+        ASSERT_TRUE(Choose(*main_, QString::fromLatin1(dialog.menu), QString::fromLatin1(dialog.item)));
+        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+        const QRect client(Client().viewport()->mapToGlobal(QPoint(0, 0)), ClientRect().size());
+        if (shown.width() <= client.width() && shown.height() <= client.height())
+            EXPECT_TRUE(client.contains(shown)) << Text(shown) << " over the client area " << Text(client);
+        else
+            EXPECT_TRUE(client.contains(shown.center())) << Text(shown) << " over the client area " << Text(client);
+    }
+}
+
+}  // namespace
+}  // namespace korvalin
