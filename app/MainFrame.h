@@ -46,6 +46,8 @@ struct BarComboBox {
     uikit::CommandId id = 0;
     std::vector<std::string> items;
     int selection = -1;
+    /// Off while no design is open (after a Close), on again with a new or opened design.
+    bool enabled = true;
     /// The user chose an item (the design's handler).
     std::function<void(int)> selectionChanged;
 };

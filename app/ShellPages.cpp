@@ -119,8 +119,14 @@ public:
             Changed(*box);
         }
     }
-    // The combo boxes are always usable; an empty one offers nothing.
-    void EnableCombos(bool) override {}
+    void EnableCombos(bool on) override
+    {
+        for (Combo combo : {Combo::MapWindows, Combo::Presets})
+            if (BarComboBox* box = Box(combo)) {
+                box->enabled = on;
+                Changed(*box);
+            }
+    }
 
     bool AskNewDevice(const std::vector<const BoxDescriptorRecord*>& types, const BoxDescriptorRecord* initial,
                       const BoxDescriptorRecord*& chosen, std::string& name) override
@@ -256,6 +262,9 @@ public:
         CAPPDesignerApp& app = app_;
         if (CAPPMainFrame* frame = app.MainFrame())
             frame->MapCombo().selectionChanged = [&app](int) { app.Document().HandleOwnCommand(doc_cmd::kMapCombo); };
+        // A design is read before it is taken, so before its open could reach the lists.
+        if (!document.pathName.empty())
+            windows_.EnableCombos(true);
         document.RefreshMapWindowCombo();
         document.RefreshPresetCombo();
     }

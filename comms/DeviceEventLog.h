@@ -25,7 +25,8 @@ namespace korvalin::comms {
 /// it with the alternate close (type 53) takes the records it held out of the log.
 ///
 /// The event filter the device was loaded with (its "FI" section) says which subtypes it logs:
-/// bit n set, subtype n is logged. A device never loaded with a filter logs every subtype.
+/// bit n set, subtype n is logged. A device never loaded with a filter logs every subtype; a
+/// load's erase keeps the filter, which only the load's own filter replaces.
 class DeviceEventLog {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -50,8 +51,6 @@ public:
     /// (little-endian), then per chunk 0x21 0x04 and 32 bytes of 256 bits. False, and the filter
     /// kept, when the section is not whole.
     bool SetFilter(std::span<const std::uint8_t> section);
-    /// Forgets the filter: every subtype is logged again (the device's memory was cleared).
-    void ClearFilter() { filter_.reset(); }
     /// Whether an event of this subtype is logged now.
     bool Logs(std::uint32_t subtype) const;
     /// The file a read finds now, and how many records it holds.

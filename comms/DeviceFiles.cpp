@@ -138,8 +138,9 @@ void DeviceFiles::Receive(const DeviceMessage& message, const ReplyFn& reply)
     auto p = message.Payload();
     switch (message.Type()) {
     case kErase:
+        // The filter is not one of the files a load replaces: the device goes on logging by
+        // the one it has until the load's own filter is whole.
         files_.clear();
-        events_.ClearFilter();
         isOpen_ = false;
         Send(reply, kEraseReply, Words({kOk}));
         break;

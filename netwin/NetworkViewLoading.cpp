@@ -39,9 +39,17 @@ int CNTWView::LoadAndRecord(CDEVDeviceInstance& device, const std::array<std::ui
     {
         platform::WaitCursor wait;
         loaded = services->Loader().LoadDevice(device, id, cancelled);
+        // Loaded, the device holds the design's values: those it kept through the load may be
+        // older (a recall it did not take), and its reports would bring them back. They go
+        // before anything subscribes to them again.
+        if (loaded && !services->SendDeviceValues(device)) {
+            loaded = 0;
+            device.NeedsLoad = 1;
+        }
     }
     std::uint32_t counter = 0;
     if (loaded) {
+        device.MissedPreset.clear();
         counter = static_cast<std::uint32_t>(device.LoadCounter) + 1;
         if (counter > 0x7FFF)
             counter = 1;

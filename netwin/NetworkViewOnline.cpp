@@ -212,8 +212,12 @@ void CNTWView::SynchroniseParameters()
             synchronised = SendValues(*device, entry, resultText);
         else if (choice == CParamSyncDialog::kReceive)
             synchronised = ReceiveValues(*device, entry, resultText);
-        if (synchronised)
+        if (synchronised) {
+            // Either way the device and the design now hold the same values.
+            if (choice == CParamSyncDialog::kSend || choice == CParamSyncDialog::kReceive)
+                device->MissedPreset.clear();
             continue;
+        }
         platform::Ui().MessageBox(Format(choice == CParamSyncDialog::kSend
                                              ? "The values could not be sent to the device '%s'.\r\n%s\r\n"
                                              : "The values could not be read from the device '%s'.\r\n%s\r\n",
@@ -270,6 +274,9 @@ bool CNTWView::ReceiveValues(CDEVDeviceInstance& device, const NetworkDeviceEntr
         device.ChooseConfiguration(index);
         suppressNotices_ = false;
     }
+    // Taken only from a receive that succeeded: after a failed one the design does not hold
+    // the device's values, and a checksum equal to the network's would hide that difference
+    // from the next going online, which asks again about a device whose checksum differs.
     device.ParameterChecksum = static_cast<std::int32_t>(entry.networkChecksum);
     return true;
 }

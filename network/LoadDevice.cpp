@@ -327,8 +327,12 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
     }
     closeDialog();
 
-    if (const auto& filter = DeviceDataOf(device).eventFilter)
-        Send(device, *filter, "*EventFilter*", false);  // the device logs as before if it fails
+    // A device that missed its filter would log by another design's ticks, or by none: the
+    // load has failed like any other section's.
+    if (const auto& filter = DeviceDataOf(device).eventFilter; filter && !Send(device, *filter, "*EventFilter*", false)) {
+        platform::Ui().MessageBox(kNotLoaded);
+        return finish(0);
+    }
 
     loadAcked_ = false;
     loadAckExpected_ = true;

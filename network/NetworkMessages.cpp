@@ -3,9 +3,11 @@
 #include "network/NetworkServices.h"
 
 #include "classlib/MethodDescriptorRecord.h"
+#include "config/ProcessingObjectInstance.h"
 #include "model/ClassId.h"
 #include "model/PossessionNotice.h"
 #include "model/WireEncoding.h"
+#include "network/DeviceInstance.h"
 #include "network/DeviceWait.h"
 #include "network/NetworkInfo.h"
 #include "online/CommsEndpoint.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <unordered_set>
 
 namespace korvalin {
 
@@ -358,6 +361,22 @@ bool CDEVNetworkServices::SendValues(std::span<CCOMManagedAES24Link* const> valu
     return run.Empty() || host_.SendRun(run);
 }
 
+bool CDEVNetworkServices::SendDeviceValues(CDEVDeviceInstance& device)
+{
+    const std::vector<CDEVProcessingObjectInstance*> objects = device.GetProcessingObjects();
+    const std::unordered_set<const ValueObject*> own(objects.begin(), objects.end());
+    const ValueDevice* self = &device;
+    std::vector<CCOMManagedAES24Link*> values;
+    for (CCOMManagedAES24Link* value : network_.GetValues()) {
+        if (!value->IsSentWhole())
+            continue;
+        const ValueDevice* owner = value->GetDevice();
+        if (owner ? owner == self : own.contains(value->GetProcessingObject()))
+            values.push_back(value);
+    }
+    return SendValues(values);
+}
+
 void CDEVNetworkServices::ApplyFanOutOffline(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data,
                                              std::size_t length)
 {
@@ -426,6 +445,13 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
             OnLinkReport(*link, key, data, length);
         return;
     }
+    // A device that did not take the preset last recalled holds other settings than the
+    // design until a recall or a load gives it the design's: a report of one (a value asked
+    // for on its own stays subscribed) would undo the recall. What it measures still counts.
+    if (!IsOutputValue(*value))
+        if (const auto* device = dynamic_cast<const CDEVDeviceInstance*>(value->GetOwningDevice());
+            device && !device->MissedPreset.empty())
+            return;
     if (std::find(explicit_.begin(), explicit_.end(), value) == explicit_.end() &&
         std::find(reported_.begin(), reported_.end(), value) == reported_.end() && IsOutputValue(*value)) {
         // Kept for 2 s from its first report, however many follow.

@@ -128,6 +128,9 @@ public:
     /// Sends the values' settings as SendValue sends each, in order, handed to the link as one
     /// run (the values of one device go out in a few writes); false when the link refused any.
     bool SendValues(std::span<CCOMManagedAES24Link* const> values);
+    /// Sends the design's setting of every value the device holds (its own and those of its
+    /// processing objects, as a recall sends them) in one run; false when the link refused it.
+    bool SendDeviceValues(CDEVDeviceInstance& device);
     /// Applies one reported value (`data` holds `length` bytes).
     void OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
     /// The value a report stands for: same parameter handle and same method number (low 16

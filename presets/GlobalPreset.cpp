@@ -412,9 +412,7 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
         if (!object || !object->IsKindOf(kClassIdAES24Link))
             continue;
         auto* value = static_cast<CCOMManagedAES24Link*>(object);
-        const std::int32_t classId = value->GetClassId();
-        if (!value->sendEnabled || value->methodCode == 0 || classId == kClassIdSwitchableDiscrete ||
-            classId == kClassIdSwitchableContinuous)
+        if (!value->IsSentWhole())
             continue;
         const ValueDevice* owner = value->GetDevice();
         const ValueObject* valueObject = value->GetProcessingObject();
@@ -445,9 +443,11 @@ std::vector<CDEVDeviceInstance*> CCOMPreset::SendToDevices(CDEVNetworkServices& 
         // Its values go out together: a few writes to the link rather than one for each. A
         // value the device does not take now (a move of it still on its way) is no reason to
         // hold back the rest: the device gets every other value and is named.
-        if (const auto values = valuesOf.find(device); values != valuesOf.end())
-            if (!services.SendValues(values->second))
-                missed.push_back(device);
+        const auto values = valuesOf.find(device);
+        if (values != valuesOf.end() && !services.SendValues(values->second))
+            missed.push_back(device);
+        else
+            device->MissedPreset.clear();  // it holds the design's values again
     }
     return missed;
 }

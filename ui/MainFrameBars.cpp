@@ -242,6 +242,7 @@ void MainFrameBars::RefreshCombo(uikit::CommandId id)
     for (const std::string& item : model.items)
         combo->addItem(QString::fromStdString(item));
     combo->setCurrentIndex(model.selection);
+    combo->setEnabled(model.enabled);
 }
 
 void MainFrameBars::UpdateBars()

@@ -293,6 +293,14 @@ public:
     bool IsVirtualMethod() const { return (methodCode & kMethodVirtual) != 0; }
     /// The selector of a method group: never sent and never kept in a preset.
     bool IsSelector() const { return methodCode == kSelectorMethodCode; }
+    /// Whether a recall or a load gives the device this value: one in use, with a method, and
+    /// not a switchable group's wrapper (its members go instead).
+    bool IsSentWhole() const
+    {
+        const std::int32_t classId = GetClassId();
+        return sendEnabled && methodCode != 0 && classId != kClassIdSwitchableDiscrete &&
+               classId != kClassIdSwitchableContinuous;
+    }
     std::string GetMethodName();
     std::uint32_t GetValueKey() const { return MakeValueKey(methodCode, GetValueWidthCode()); }
     /// The method descriptor that applies now, or null.

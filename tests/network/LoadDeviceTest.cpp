@@ -183,6 +183,53 @@ TEST_F(LoadDeviceTest, ADeviceLogsOnlyTheEventsItsLoadedFilterTicks)
     EXPECT_TRUE(one.Raise(Happening::Fault, 2));
 }
 
+TEST_F(LoadDeviceTest, AReloadedDeviceLogsByAFilterThroughoutAndAMissedFilterFailsTheLoad)
+{
+    MakeNetwork();
+    using Happening = comms::SimulatedDevice::Happening;
+    CDEVDeviceInstance* device = DesignDevice("U1");
+    device->EventFilter.Resize(403, false, true);
+    device->EventFilter.SetBit(300, true);
+    comms::SimulatedDevice& simulated = devices->Device(0);
+    ASSERT_EQ(Load(*device, simulated), 1);
+
+    // Things happen to the device while a load is under way, after its first file erased the
+    // device's files and before the new filter is whole; the second time the filter never
+    // arrives whole.
+    bool filterFails = false;
+    std::vector<std::pair<bool, bool>> loggedDuringLoad;  // a clip, a fan failure
+    devices->onRequest = [&, counted = devices->onRequest](const DeviceMessage& m) {
+        counted(m);
+        auto payload = m.Payload();
+        const std::string name(payload.begin(), std::find(payload.begin(), payload.end(), std::uint8_t{0}));
+        if (m.Type() != kFtpOpenByName || name != "*EventFilter*")
+            return;
+        loggedDuringLoad.emplace_back(simulated.Raise(Happening::Clip, 3), simulated.Raise(Happening::Fault, 1));
+        if (filterFails)
+            devices->dropped.insert(kFtpData);
+    };
+    device->EventFilter.SetBit(402, true);
+    device->NeedsLoad = 1;
+    ASSERT_EQ(Load(*device, simulated), 1);
+    ASSERT_EQ(loggedDuringLoad.size(), 1u);
+    EXPECT_EQ(loggedDuringLoad[0], std::pair(true, false)) << "the filter it had, not every event";
+    EXPECT_TRUE(simulated.Raise(Happening::Fault, 2)) << "the new filter once loaded";
+
+    device->EventFilter.SetBit(402, false);
+    device->NeedsLoad = 0;
+    filterFails = true;
+    const int loadsBefore = Count(kLoadEnd);
+    EXPECT_EQ(Load(*device, simulated), 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"The device has not loaded correctly."}));
+    EXPECT_EQ(device->NeedsLoad, 1);
+    EXPECT_EQ(Count(kLoadEnd), loadsBefore) << "a load without its filter is not ended";
+    ASSERT_EQ(loggedDuringLoad.size(), 2u);
+    EXPECT_EQ(loggedDuringLoad[1], std::pair(true, true));
+    // The device logs by the filter it last took whole, and the design says it needs a load.
+    EXPECT_TRUE(simulated.Raise(Happening::Fault, 2));
+    EXPECT_TRUE(simulated.Raise(Happening::Clip, 4));
+}
+
 TEST(DeviceEventFilterTest, AFilterSectionThatIsNotWholeLeavesTheFilterThere)
 {
     const std::uint32_t capacity = 4096;
@@ -212,8 +259,6 @@ TEST(DeviceEventFilterTest, AFilterSectionThatIsNotWholeLeavesTheFilterThere)
         EXPECT_TRUE(log.Logs(10));
         EXPECT_FALSE(log.Logs(11));
     }
-    log.ClearFilter();
-    EXPECT_TRUE(log.Logs(11));
 }
 
 TEST_F(LoadDeviceTest, ALoadNumbersThePresetStoresAndStartsItsProgressAfresh)

@@ -161,6 +161,15 @@ TEST_F(PresetRecallOnlineTest, ARecallOnDevicesAStoreLeftNeedingALoadKeepsTheDes
         EXPECT_NE(text.find("\n" + Device(i).Path.GetText()), std::string::npos) << text;
     EXPECT_NE(text.find("Load All"), std::string::npos) << text;
     EXPECT_EQ(Device(0).MissedPreset, "Show");
+
+    // Loaded and live again, the rack takes the next recall and leaves the network report; the
+    // attic, still not on the network, stays in it.
+    Device(0).SetNeedsLoad(false);
+    RefreshDeviceLists(*doc->Network(), services.FoundDevices(), true, true);
+    ASSERT_EQ(Device(0).Live, 1);
+    doc->RecallPreset(0);
+    EXPECT_EQ(Device(0).MissedPreset, "");
+    EXPECT_EQ(Device(2).MissedPreset, "Show");
 }
 
 TEST_F(PresetRecallOnlineTest, APresetRecalledFromAControlReachesTheDevicesAndNamesTheOnesMissing)

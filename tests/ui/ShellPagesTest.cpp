@@ -19,6 +19,7 @@
 #include "uikit/ui/QtMdiArea.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QDialog>
 #include <QLineEdit>
@@ -113,6 +114,65 @@ TEST(ShellPages, TheCommandsOpenTheirWindows)
 
     }
     platform::SetUi(nullptr);
+}
+
+TEST(ShellPages, TheMapAndPresetListsServeOnlyAnOpenDesign)
+{
+    using namespace korvalin;
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    korvalin::testing::BlankScreenProfile profile("combos");
+    const auto design = std::filesystem::temp_directory_path() / ("kv_ui_combos_" + std::to_string(::getpid()) + ".kdf");
+    {
+        korvalin::testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        DesignerApp& app = designer.App();
+        CAPPMainFrame& frame = *app.MainFrame();
+        QWidget* main = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->findChild<QComboBox*>(QStringLiteral("mapCombo")))
+                main = w;
+        ASSERT_NE(main, nullptr);
+        auto* maps = main->findChild<QComboBox*>(QStringLiteral("mapCombo"));
+        auto* presets = main->findChild<QComboBox*>(QStringLiteral("presetCombo"));
+        ASSERT_TRUE(maps && presets);
+        // Both bars shown, to look at.
+        if (!maps->isVisible())
+            frame.RouteCommand(dcmd::kMapBar);
+        if (!presets->isVisible())
+            frame.RouteCommand(dcmd::kPresetBar);
+        auto state = [&](QComboBox* combo) {
+            return std::pair(combo->isEnabled(), combo->count());
+        };
+
+        ASSERT_TRUE(app.OnFileNew());
+        EXPECT_TRUE(maps->isEnabled() && presets->isEnabled()) << "a new design";
+        ASSERT_TRUE(app.Document().OnSaveDocument(design.string()));
+        app.Document().SetModifiedFlag(false);
+
+        ASSERT_TRUE(app.OnFileClose());
+        EXPECT_EQ(state(maps), std::pair(false, 0)) << "no design: nothing to choose";
+        EXPECT_EQ(state(presets), std::pair(false, 0));
+        main->resize(900, 300);
+        QApplication::processEvents();
+        const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "shell";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(main->grab().save(QString::fromStdString((folder / "combos-without-a-design.png").string())));
+
+        ASSERT_TRUE(app.OpenDocumentFile(design.string()));
+        QApplication::processEvents();
+        EXPECT_EQ(state(maps), std::pair(true, 1)) << "the opened design's map window";
+        EXPECT_TRUE(presets->isEnabled());
+        EXPECT_TRUE(main->grab().save(QString::fromStdString((folder / "combos-with-a-design.png").string())));
+        ASSERT_TRUE(app.OnFileClose());
+        ASSERT_TRUE(app.OnFileNew());
+        EXPECT_TRUE(maps->isEnabled() && presets->isEnabled()) << "a new design after a closed one";
+        app.Document().SetModifiedFlag(false);
+        ASSERT_TRUE(app.OnFileClose());
+    }
+    platform::SetUi(nullptr);
+    std::filesystem::remove(design);
 }
 
 TEST(ShellPages, ARemotePanelsControlPortWindowIsItsButtonSetup)

@@ -27,6 +27,7 @@
 #include "tests/network/OnlineRoadSupport.h"
 #include "presets/PresetView.h"
 #include "presets/ui/PresetWindow.h"
+#include "shell/KitList.h"
 #include "ui/MainWindow.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
@@ -434,6 +435,7 @@ void RunTheShow(Journey& journey)
     EXPECT_NEAR(OnDevice(app, *level), moved, 0.05);
 
     // A band of the equaliser dragged up in the graph: its gain and frequency on the device.
+    CCOMManagedContinuous* band = nullptr;
     {
         const gfx::Point scroll = view.ScrollPosition();
         const int x = graph->Plot().PixelOfFrequency(1000.0);
@@ -458,6 +460,7 @@ void RunTheShow(Journey& journey)
         const double lift = gain.law.GetValue();
         EXPECT_GT(lift, 3.0) << "lifted by a good part of its range";
         EXPECT_NEAR(OnDevice(app, gain), lift, 0.05);
+        band = &gain;
     }
     journey.Picture(6, "operated", *map);
 
@@ -524,6 +527,73 @@ void RunTheShow(Journey& journey)
     // The device takes the recalled value over the link, a moment after the designer shows it.
     WaitFor([&] { return std::abs(OnDevice(app, *level) - stored) < 0.05; }, 10000);
     EXPECT_NEAR(OnDevice(app, *level), stored, 0.05);
+
+    // The preset stored again: the devices take it with their next load, and until then they
+    // refuse its recall. The fader down, Recall: the designer names both devices and puts the
+    // stored level back; Load All, as it asks, leaves the devices holding that level too.
+    {
+        const double lifted = band->law.GetValue();
+        {
+            ModalUser user;
+            user.Then([](QWidget& w) {
+                auto* box = qobject_cast<QMessageBox*>(&w);
+                EXPECT_TRUE(box && box->text() == QStringLiteral("Preset %1 has been stored.").arg(kPresetName));
+                return ClickOk(w);
+            });
+            QTest::mouseClick(Control<QPushButton>(presetForm, CCOMPresetView::kStore), Qt::LeftButton);
+            EXPECT_TRUE(user.Done());
+        }
+        uikit::ui::BringToFront(network);
+        EXPECT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kNeedsLoading).size() == 2; }, 5000))
+            << "both devices need the preset stored again";
+        uikit::ui::BringToFront(map);
+        QApplication::processEvents();
+        DragFader(viewport, view, *fader, 0.1);
+        const double pulled = level->law.GetValue();
+        EXPECT_LT(pulled, stored - 1.0);
+        WaitFor([&] { return std::abs(OnDevice(app, *level) - pulled) < 0.05; }, 3000);
+        EXPECT_NEAR(OnDevice(app, *level), pulled, 0.05) << "the device takes the fader's move";
+        QString warning;
+        {
+            ModalUser user;
+            user.Then([&](QWidget& w) {
+                auto* box = qobject_cast<QMessageBox*>(&w);
+                warning = box ? box->text() : w.windowTitle();
+                return ClickOk(w);
+            });
+            QTest::mouseClick(Control<QPushButton>(presetForm, CCOMPresetView::kRecall), Qt::LeftButton);
+            EXPECT_TRUE(user.Done());
+        }
+        EXPECT_TRUE(warning.startsWith(QStringLiteral("Preset \"%1\" was not recalled on these devices:").arg(kPresetName)))
+            << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QString::fromStdString(rack->Path.GetText())) &&
+                    warning.contains(QString::fromStdString(panel->Path.GetText())))
+            << warning.toStdString();
+        EXPECT_NEAR(level->law.GetValue(), stored, 0.05) << "the design holds the recalled level";
+        auto reportSays = [&](const std::string& text) {
+            for (const std::string& line : network->Report().Texts())
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        };
+        const std::string missedHeading = "did not take the preset last recalled";
+        EXPECT_TRUE(reportSays(missedHeading));
+
+        uikit::ui::BringToFront(network);
+        OnlineAnswers answers(2);
+        QTest::mouseClick(Control<QPushButton>(form, CNTWView::kLoadAll), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kEverythingOk).size() == 2; }, 60000))
+            << "loaded; seen: " << answers.seen.join(" | ").toStdString();
+        EXPECT_TRUE(rack->Live && panel->Live);
+        // Whatever the devices report now is what they hold: the design keeps the recalled
+        // values, and the devices hold them too.
+        QApplication::processEvents();
+        EXPECT_NEAR(level->law.GetValue(), stored, 0.05) << "the design after the load";
+        EXPECT_NEAR(band->law.GetValue(), lifted, 0.05);
+        EXPECT_NEAR(OnDevice(app, *level), stored, 0.05) << "the device after the load";
+        EXPECT_NEAR(OnDevice(app, *band), lifted, 0.05);
+        EXPECT_FALSE(reportSays(missedHeading)) << "the devices agree with the design";
+    }
 
     // ---- Step 7: the events of the devices in Chronik's list. Logging on, in the preferences.
     {
