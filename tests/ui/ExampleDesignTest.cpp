@@ -185,6 +185,16 @@ TEST(ExampleDesign, OpensThroughFileOpenWithItsMapWindowAndItsWiredConfiguration
         ASSERT_EQ(layout.WireList().size(), 4u);
         for (diagram::CDiagramWire* wire : layout.WireList())
             EXPECT_TRUE(static_cast<CCFGWire*>(wire)->IsValid()) << "every wire of the chain is good";
+        // The chain runs from and to the rack's own port blocks: a user copying the example
+        // meets no second "In1" or "Out1" beside theirs.
+        for (auto [name, kind] : {std::pair{"In1", CCFGInputBlock::kKind}, {"Out1", CCFGOutputBlock::kKind}}) {
+            std::vector<int> holders;
+            for (diagram::CDiagramItem* item : layout.ItemList())
+                for (const auto& port : item->ports)
+                    if (auto* pin = dynamic_cast<CCFGPin*>(port.get()); pin && pin->Name == name)
+                        holders.push_back(item->GetKind());
+            EXPECT_EQ(holders, std::vector<int>{kind}) << name;
+        }
         EXPECT_EQ(rack.NeedsCompile, 0) << "the example comes compiled";
         for (const auto& configuration : rack.Configurations)
             EXPECT_FALSE(configuration->CompiledImage.empty()) << configuration->Name;
