@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSplitter>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,20 @@ TEST(ExampleDesign, OpensThroughFileOpenWithItsMapWindowAndItsWiredConfiguration
         EXPECT_EQ(network.GetSelectedDevice(), &rack);
         ASSERT_TRUE(WaitFor([] { return ShownConfigurationWindow() != nullptr; }));
         cfgwin::ui::ConfigWindow& config = *ShownConfigurationWindow();
+        // Its first layout uses its panes: the control row as high as its form, no higher, and
+        // the class tree given the rest of the left column.
+        QApplication::processEvents();
+        SavePicture(config, "configuration-window-first.png");
+        QSplitter* column = nullptr;
+        for (QSplitter* splitter : config.findChildren<QSplitter*>())
+            column = splitter->orientation() == Qt::Vertical ? splitter : column;
+        ASSERT_NE(column, nullptr);
+        QWidget& form = *column->widget(0);
+        EXPECT_LE(form.height(), form.sizeHint().height() + 2) << "a gap below the control row's form";
+        QWidget& tree = config.TreeHost();
+        EXPECT_GE(tree.mapTo(&config, QPoint(0, tree.height())).y(), config.height() - 90)
+            << "the class tree ends " << config.height() - tree.mapTo(&config, QPoint(0, tree.height())).y()
+            << " px above the window's bottom";
         CCFGLayoutModel& layout = *config.Frame().LayoutView().Model();
         EXPECT_EQ(BoxClasses(layout, app.Library()), (std::multiset<std::string>{"Parametric EQ", "Gain", "Meter"}));
         ASSERT_EQ(layout.WireList().size(), 4u);
