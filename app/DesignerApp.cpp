@@ -284,6 +284,9 @@ bool CAPPDesignerApp::InitInstance(const std::vector<std::string>& args, const W
     }
     LoadPreferences();
     uikit::ProgramBitmaps().Load(kSharedBitmaps);
+    // What the event log has to say (no viewer to be had) waits until the start's design is
+    // open: the start pumps the event loop, and a box then would stand over the splash.
+    eventLog_->HoldMessages(true);
     eventLog_->Create();
     eventLog_->LoadClasses();
 
@@ -302,6 +305,7 @@ bool CAPPDesignerApp::InitInstance(const std::vector<std::string>& args, const W
     Changed();
 
     ExecuteCommandLine(DesignerCommandLine::Parse(args));
+    eventLog_->HoldMessages(false);
     if (std::getenv("REDIVA") == nullptr && window_)
         window_->RemoveMenuItem(dcmd::kExportHandleFile);
     return true;

@@ -37,7 +37,9 @@ void NumericTextControl::DrawFace(gfx::DeviceContext& dc, bool edgeFirst)
     DrawBackground(dc, r);
     if (edgeFirst)
         DrawEdges(dc, r);
-    if (!text.empty())
+    // Bound to nothing there is no value to show: the face alone, under the hatch every control
+    // bound to nothing draws, rather than the text of a value nobody set.
+    if (!text.empty() && Value() != nullptr)
         DrawText(dc, text, r.Inflate(-3, -3));
     if (!edgeFirst)
         DrawEdges(dc, r);

@@ -7,6 +7,7 @@
 #include "platform/UiServices.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvalin {
 
@@ -25,17 +26,41 @@ CLogViewerClient::CLogViewerClient(ChronikAutomationClient::Factory factory, con
     automation_.SetOnCreateFailed([this] {
         // A viewer that cannot be had is said once: the designer goes on without one, and a
         // message at every later attempt would only get in the user's way. It is said once the
-        // work in hand is done: at the start, a box would hold up the design named on the
-        // command line until the user answered it.
+        // work in hand is done, never in the middle of it.
         enabled_ = false;
         if (!told_) {
             told_ = true;
-            platform::Ui().PostToUiThread([tell = tell_] {
-                if (tell)
-                    tell(kCannotStart);
-            });
+            if (holding_)
+                held_.push_back(kCannotStart);
+            else
+                platform::Ui().PostToUiThread([tell = tell_] {
+                    if (tell)
+                        tell(kCannotStart);
+                });
         }
     });
+}
+
+void CLogViewerClient::Tell(const std::string& text)
+{
+    if (holding_)
+        held_.push_back(text);
+    else if (tell_)
+        tell_(text);
+}
+
+void CLogViewerClient::HoldMessages(bool hold)
+{
+    holding_ = hold;
+    if (hold)
+        return;
+    // Posted rather than shown: the caller may still be in the middle of its work (a design
+    // being opened pumps the event loop while it reads).
+    for (std::string& text : std::exchange(held_, {}))
+        platform::Ui().PostToUiThread([tell = tell_, text = std::move(text)] {
+            if (tell)
+                tell(text);
+        });
 }
 
 bool CLogViewerClient::Create()

@@ -80,8 +80,12 @@ public:
     bool GetSubtypeFormatString(std::int32_t subtypeId, std::string& format);
     bool GetString(std::int32_t stringCode, std::string& text);
 
-    /// Shows a message to the user through the client's channel.
-    void Tell(const std::string& text) const { if (tell_) tell_(text); }
+    /// Shows a message to the user through the client's channel (kept back while held).
+    void Tell(const std::string& text);
+    /// While the designer starts, what the client has to say is kept back: a box then would
+    /// stand over the splash and hold up the design named on the command line until answered.
+    /// Let go, what was kept is said after the work in hand, in the order it came.
+    void HoldMessages(bool hold);
 
 private:
     bool Call(const std::function<void(IChronikAutomation&)>& call) { return automation_.Call(call); }
@@ -90,6 +94,8 @@ private:
     const platform::Profile& profile_;
     std::function<void(const std::string&)> tell_;
     bool told_ = false;
+    bool holding_ = false;
+    std::vector<std::string> held_;
     bool enabled_ = false;
     std::vector<CEventClassRecord> classes_;
     /// The format strings the viewer object held now gave, by subtype.
@@ -110,6 +116,7 @@ public:
     std::unique_ptr<CDEVLogPolling> MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design) override;
     void SetPollFrequency(int frequency) override;
     void SetLoggingEnabled(bool enabled) override { client_.SetEnabled(enabled); }
+    void HoldMessages(bool hold) override { client_.HoldMessages(hold); }
 
 private:
     template <class F>

@@ -49,12 +49,20 @@ CCOMManagedAES24Link* FirstContinuousValue(CDEVInfo& network, const CDEVProcessi
     return nullptr;
 }
 
-CCFGPin* FirstPin(diagram::CDiagramItem& item, int kind)
+/// The port block of that kind, built from the device's connectors, that holds the named pin.
+CCFGPortBlock* PortBlockWithPin(CCFGLayoutModel& layout, int kind, const std::string& pin)
 {
-    for (const auto& port : item.ports)
-        if (auto* pin = dynamic_cast<CCFGPin*>(port.get()); pin && pin->GetKind() == kind)
-            return pin;
+    for (diagram::CDiagramItem* item : layout.ItemList())
+        if (auto* block = dynamic_cast<CCFGPortBlock*>(item); block && block->GetKind() == kind && block->HasPinNamed(pin))
+            return block;
     return nullptr;
+}
+
+/// Moves the block to `at`, its size kept (a new configuration's blocks wait unplaced).
+void PlaceAt(CCFGPortBlock& block, gfx::Point at)
+{
+    const gfx::Rect r = block.ItemRect();
+    block.SetRect(gfx::Rect::FromSize(at, {r.Width(), r.Height()}));
 }
 
 /// Records the compile's lines for a failure's message.
@@ -101,9 +109,15 @@ int main(int argc, char** argv)
     auto* layout = dynamic_cast<CCFGLayoutModel*>(configuration->Layout.get());
     if (!layout)
         return session->Fail("the 4760's configuration has no layout");
-    // The device's first input and first output, as the layout's INPUT and OUTPUT place them.
-    CCFGInputBlock* inputs = layout->AddInputBlock("In1", {"In1"}, {20, 50, 70, 70});
-    CCFGOutputBlock* outputs = layout->AddOutputBlock("Out1", {"Out1"}, {560, 50, 610, 70});
+    // The device's first input and first output are pins of the port blocks the new
+    // configuration has from the device's connectors: a user copying the example wires those,
+    // with no second "In1" or "Out1" of the example's own beside them.
+    CCFGPortBlock* inputs = PortBlockWithPin(*layout, CCFGInputBlock::kKind, "In1");
+    CCFGPortBlock* outputs = PortBlockWithPin(*layout, CCFGOutputBlock::kKind, "Out1");
+    if (!inputs || !outputs)
+        return session->Fail("the 4760's configuration has no port block with In1 or Out1");
+    PlaceAt(*inputs, {20, 40});
+    PlaceAt(*outputs, {560, 40});
 
     struct Stage {
         std::uint32_t classId;
@@ -120,8 +134,8 @@ int main(int argc, char** argv)
         stage.box = layout->AddObjectBox(*stage.object, stage.rect);
     }
     auto& [eq, gain, meter] = stages;
-    CCFGPin* in1 = FirstPin(*inputs, CCFGPin::kOutput);
-    CCFGPin* out1 = FirstPin(*outputs, CCFGPin::kInput);
+    CCFGPin* in1 = FindPin(*inputs, CCFGPin::kOutput, "In1");
+    CCFGPin* out1 = FindPin(*outputs, CCFGPin::kInput, "Out1");
     CCFGPin* eqIn = FindPin(*eq.box, CCFGPin::kInput, "Input");
     CCFGPin* eqOut = FindPin(*eq.box, CCFGPin::kOutput, "Output");
     CCFGPin* gainIn = FindPin(*gain.box, CCFGPin::kInput, "Input");

@@ -35,6 +35,8 @@ public:
     virtual void SetPollFrequency(int frequency) { (void)frequency; }
     /// The user switched logging on or off.
     virtual void SetLoggingEnabled(bool enabled) { (void)enabled; }
+    /// While held (the designer's start), the event log's messages wait; let go, they are said.
+    virtual void HoldMessages(bool hold) { (void)hold; }
     /// The poller of the devices' event files for a design's network (null: no event log).
     virtual std::unique_ptr<CDEVLogPolling> MakeLogPoller(CDEVNetworkServices& services, LogPollingDesign design);
 };

@@ -101,6 +101,11 @@ ConfigWindow::ConfigWindow(ObjectRegistry& registry, QWidget* parent)
     outer_->addWidget(layoutHost_);
     outer_->setChildrenCollapsible(false);
     inner_->setChildrenCollapsible(false);
+    // Height the column gains goes to the class tree, never under the control row's form: the
+    // window is sized after the panes are made, and its first layout would otherwise share the
+    // height out between both.
+    inner_->setStretchFactor(0, 0);
+    inner_->setStretchFactor(1, 1);
     // The bar between the two side panes stays where the frame puts it.
     inner_->setHandleWidth(kRowBar);
     inner_->handle(1)->setEnabled(false);

@@ -4,6 +4,10 @@
 // them hold every value control, and a channel-strip macro with a panel of its own.
 #include "classlib/detail/DefaultParts.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace korvalin::detail {
 
 namespace {
@@ -40,6 +44,18 @@ ClassLibRect Box(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
     return ClassLibRect{x, y, x + w, y + h};
 }
+
+// The most a text takes drawn in a font of that point size, in pixels at 96 dots an inch: seven
+// tenths of the size a character, more than the usual fonts of a desktop average, bold or not.
+// The panels are laid out from it, so that their texts stay whole in whatever font the machine
+// draws them.
+std::int32_t TextWidthBound(const std::string& text, std::int32_t pointSize)
+{
+    return static_cast<std::int32_t>(text.size()) * pointSize * 96 * 7 / (72 * 10) + 1;
+}
+
+// What a combo box's face gives its text: its width less the drop button and the insets.
+constexpr std::int32_t kComboFaceExtra = 20 + 2 * 3 + 2;
 
 // Labels are white on the equaliser's dark panel and black on the panels that keep the page's
 // own (light) background.
@@ -159,7 +175,8 @@ void AddEqualiserDialog(LibraryBuilder& b)
     picture->Rect = Box(0, 0, 330, 20);
     picture->Style.ImageStretch = 1;
     dialog.Elements.push_back(std::move(picture));
-    dialog.Elements.push_back(Label(b, "Parametric EQ", Box(10, 1, 150, 18)));
+    dialog.Elements.push_back(
+        Label(b, "Parametric EQ", Box(10, 1, TextWidthBound("Parametric EQ", PanelText().FontSize) + 8, 18)));
 
     // The response graph of the bands the equaliser processes under its "Bands" setting, bound
     // to every value it edits: one graph for each setting, in the same place.
@@ -181,12 +198,13 @@ void AddEqualiserDialog(LibraryBuilder& b)
         scale->FloatList.push_back(mark);
     dialog.Elements.push_back(std::move(scale));
 
-    // Opens the equaliser's second panel, by its title. Its lamp takes the colour of its face:
-    // a plain button, whose caption is written on it.
+    // Opens the equaliser's second panel, by its title. Its lamp takes the colour of its face,
+    // lit or not: a plain button, whose caption is written on it and never under a lamp.
     auto link = std::make_unique<DialogBoxWindowLinkElement>();
     link->Rect = Box(200, kBottomRow, 120, 20);
     link->TextId = b.Text(kEqDetailTitle);
     link->Style.OffColour = link->Style.FillColour;
+    link->Style.OnColour = link->Style.FillColour;
     dialog.Elements.push_back(std::move(link));
     dialog.Elements.push_back(Caption(b, kEqDetailTitle, Box(200, kBottomRow, 120, 20)));
 
@@ -207,11 +225,20 @@ void AddEqualiserDialog(LibraryBuilder& b)
     presets->EntryScripts = {b.Text("PPRESET 0 " + std::string(kEqFlatState)),
                              b.Text("PPRESET 0 " + std::string(kEqSpeechState))};
     dialog.Elements.push_back(std::move(presets));
-    // The first band's shape, named as the graph draws it: bell, high shelf or low shelf.
-    auto shape = Discrete(b, "Shape 1", kEqShape1, kComboCode, Box(240, 1, 80, 20));
-    shape->EntryTexts = {b.Text("Bell"), b.Text("High Shelf"), b.Text("Low Shelf")};
+    // The first band's shape, named as the graph draws it: bell, high shelf or low shelf. The
+    // box is as wide as its longest name needs, at the panel's right edge, its label before it.
+    const std::vector<std::string> shapes = {"Bell", "High Shelf", "Low Shelf"};
+    std::int32_t widest = 0;
+    for (const std::string& name : shapes)
+        widest = std::max(widest, TextWidthBound(name, ControlStyle{}.FontSize));
+    const std::int32_t comboWidth = widest + kComboFaceExtra;
+    const std::int32_t comboLeft = 320 - comboWidth;
+    auto shape = Discrete(b, "Shape 1", kEqShape1, kComboCode, Box(comboLeft, 1, comboWidth, 20));
+    for (const std::string& name : shapes)
+        shape->EntryTexts.push_back(b.Text(name));
     dialog.Elements.push_back(std::move(shape));
-    dialog.Elements.push_back(Label(b, "Shape 1", Box(175, 1, 60, 18)));
+    const std::int32_t labelWidth = TextWidthBound("Shape 1", PanelText().FontSize) + 8;
+    dialog.Elements.push_back(Label(b, "Shape 1", Box(comboLeft - 5 - labelWidth, 1, labelWidth, 18)));
 
     // Three bands from the region, side by side.
     for (int band = 1; band <= 3; ++band) {

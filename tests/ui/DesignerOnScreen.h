@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace korvalin::testing {
 
@@ -59,8 +60,10 @@ public:
     DesignerOnScreen& operator=(const DesignerOnScreen&) = delete;
 
     /// False when the resources or the main frame could not be made. `prepare` installs what
-    /// the program's main installs before the application starts (its event log, for one).
-    bool Start(const std::string& profile, const std::function<void(DesignerApp&)>& prepare = {})
+    /// the program's main installs before the application starts (its event log, for one);
+    /// `args` is the program's command line.
+    bool Start(const std::string& profile, const std::function<void(DesignerApp&)>& prepare = {},
+               const std::vector<std::string>& args = {"ui_tests"})
     {
         if (!layer_.Start(KORVALIN_PROGRAM_DIR))
             return false;
@@ -71,7 +74,7 @@ public:
         mapServices_.emplace(*app_, [] { return mapwin::ui::ActiveMapView(); });
         // The controls' in-place edits open in the window of their view.
         mapwin::ui::InstallInPlaceEdits();
-        started_ = app_->InitInstance({"ui_tests"}, [this](CAPPMainFrame& frame) {
+        started_ = app_->InitInstance(args, [this](CAPPMainFrame& frame) {
             auto* window = new ui::MainWindow(*app_, frame);
             shellWindows_.SetParent(window);
             services_.SetMainWindow(window);

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSplitter>
 
 #include <gtest/gtest.h>
 
@@ -180,11 +181,35 @@ TEST(ExampleDesign, OpensThroughFileOpenWithItsMapWindowAndItsWiredConfiguration
         EXPECT_EQ(network.GetSelectedDevice(), &rack);
         ASSERT_TRUE(WaitFor([] { return ShownConfigurationWindow() != nullptr; }));
         cfgwin::ui::ConfigWindow& config = *ShownConfigurationWindow();
+        // Its first layout uses its panes: the control row as high as its form, no higher, and
+        // the class tree given the rest of the left column.
+        QApplication::processEvents();
+        SavePicture(config, "configuration-window-first.png");
+        QSplitter* column = nullptr;
+        for (QSplitter* splitter : config.findChildren<QSplitter*>())
+            column = splitter->orientation() == Qt::Vertical ? splitter : column;
+        ASSERT_NE(column, nullptr);
+        QWidget& form = *column->widget(0);
+        EXPECT_LE(form.height(), form.sizeHint().height() + 2) << "a gap below the control row's form";
+        QWidget& tree = config.TreeHost();
+        EXPECT_GE(tree.mapTo(&config, QPoint(0, tree.height())).y(), config.height() - 90)
+            << "the class tree ends " << config.height() - tree.mapTo(&config, QPoint(0, tree.height())).y()
+            << " px above the window's bottom";
         CCFGLayoutModel& layout = *config.Frame().LayoutView().Model();
         EXPECT_EQ(BoxClasses(layout, app.Library()), (std::multiset<std::string>{"Parametric EQ", "Gain", "Meter"}));
         ASSERT_EQ(layout.WireList().size(), 4u);
         for (diagram::CDiagramWire* wire : layout.WireList())
             EXPECT_TRUE(static_cast<CCFGWire*>(wire)->IsValid()) << "every wire of the chain is good";
+        // The chain runs from and to the rack's own port blocks: a user copying the example
+        // meets no second "In1" or "Out1" beside theirs.
+        for (auto [name, kind] : {std::pair{"In1", CCFGInputBlock::kKind}, {"Out1", CCFGOutputBlock::kKind}}) {
+            std::vector<int> holders;
+            for (diagram::CDiagramItem* item : layout.ItemList())
+                for (const auto& port : item->ports)
+                    if (auto* pin = dynamic_cast<CCFGPin*>(port.get()); pin && pin->Name == name)
+                        holders.push_back(item->GetKind());
+            EXPECT_EQ(holders, std::vector<int>{kind}) << name;
+        }
         EXPECT_EQ(rack.NeedsCompile, 0) << "the example comes compiled";
         for (const auto& configuration : rack.Configurations)
             EXPECT_FALSE(configuration->CompiledImage.empty()) << configuration->Name;

@@ -24,6 +24,7 @@
 #include "controls/cCVSTextObject.h"
 #include "controls/cCVSWindowLinkButton.h"
 #include "document/DocumentWindows.h"
+#include "gfx/RecordingDeviceContext.h"
 #include "document/KorvalinDoc.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/cCVSObjectList.h"
@@ -39,6 +40,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -170,15 +172,16 @@ TEST(PlacingControls, EveryControlOfThePagesNewControlMenuIsPlacedWhereClicked)
             const char* item;
             std::int32_t type;
             bool valueControl = false;  // bound to nothing yet: shown hatched
+            bool writesValue = false;   // its face is its value's text
         };
         const Case cases[] = {{"Fader", mapwin::kMapFader, true},
                               {"Rotary", mapwin::kMapRotary, true},
                               {"Button", mapwin::kMapSwitch, true},
                               {"Spin Button", mapwin::kMapSpinButton, true},
-                              {"Edit Control", mapwin::kMapEditControl, true},
+                              {"Edit Control", mapwin::kMapEditControl, true, true},
                               {"Combo Box", mapwin::kMapComboBox, true},
                               {"Meter", mapwin::kMapMeter, true},
-                              {"Text Meter", mapwin::kMapTextMeter, true},
+                              {"Text Meter", mapwin::kMapTextMeter, true, true},
                               {"LED", mapwin::kMapLed, true},
                               {"Parametric Equaliser", mapwin::kMapParametricEqGraph},
                               {"Crossover", mapwin::kMapCrossoverGraph},
@@ -198,6 +201,15 @@ TEST(PlacingControls, EveryControlOfThePagesNewControlMenuIsPlacedWhereClicked)
             EXPECT_EQ(placed->GetKind(), c.type);
             if (c.valueControl)
                 EXPECT_EQ(placed->visible, 0) << "a control bound to nothing draws as if bound";
+            if (c.writesValue) {
+                // No value, no text: only the face under the hatch, as the other controls.
+                gfx::RecordingDeviceContext drawn;
+                placed->Draw(drawn, {});
+                std::vector<std::string> texts = drawn.CallsNamed("DrawText");
+                for (const std::string& call : drawn.CallsNamed("TextOut"))
+                    texts.push_back(call);
+                EXPECT_TRUE(texts.empty()) << "a value nobody set: " << texts.front();
+            }
             const gfx::Rect r = placed->ItemRect();
             EXPECT_NEAR(r.left, x, 12);
             EXPECT_NEAR(r.top, y, 12);
@@ -511,7 +523,30 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
                 EXPECT_EQ(window->Frame().ViewAt(window->Tabs().currentIndex()).DataSet(), detail);
                 EXPECT_EQ(document.Windows()->ViewCount(), windowsBefore)
                     << "brought forward, not opened twice";
+                if (press == 1) {
+                    // Pressed once, the button still shows its caption whole: no lamp over the
+                    // text, in the pixels the window shows.
+                    window->Tabs().setCurrentIndex(0);
+                    QApplication::processEvents();
+                    Save(*window, "panel-eq-link-pressed.png");
+                    const QImage shown = viewport->grab().toImage();
+                    const gfx::Size text = view.Host()->MeasureText(caption->text, caption->font);
+                    EXPECT_LE(text.cx, written.Width()) << "the caption fits its button";
+                    const gfx::Point scroll = view.ScrollPosition();
+                    const QPoint middle((written.left + written.right) / 2 - scroll.x, (written.top + written.bottom) / 2 - scroll.y);
+                    const QColor face = shown.pixelColor(written.left - scroll.x + 3, middle.y());
+                    int lamp = 0;
+                    for (int x = middle.x() - text.cx / 2; x <= middle.x() + text.cx / 2; ++x)
+                        for (int y = middle.y() - text.cy / 2; y <= middle.y() + text.cy / 2; ++y)
+                            if (QColor c = shown.pixelColor(x, y); c != face && c.red() > 2 * (c.green() + c.blue()) + 60)
+                                ++lamp;
+                    EXPECT_EQ(lamp, 0) << "a lamp lit under the caption";
+                }
             }
+            // The shape box shows each of its names whole, measured in the font it draws with.
+            const gfx::Rect face = combo->ItemRect();
+            for (const std::string& name : combo->stateNames)
+                EXPECT_LE(view.Host()->MeasureText(name, combo->font).cx, face.Width() - 20 - 2 * 3) << name;
             Save(*window, "panel-eq-detail.png");
             window->Tabs().setCurrentIndex(0);
 

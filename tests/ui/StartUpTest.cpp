@@ -11,12 +11,17 @@
 #include "uikit/CommandIds.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/ui/QtCommandBinding.h"
+#include "DesignerOnScreen.h"
+#include "journey/ProgramParts.h"
+#include "platform/Profile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -241,4 +246,51 @@ TEST(StartUp, TheFileMenuShowsItsKeysAgainWhenTheDesignerStartsOnTheProfileItLef
     uikit::SetCommonDialogs(nullptr);
     platform::SetUi(nullptr);
     fs::remove_all(folder);
+}
+
+// The session bus knows the viewer's service but the viewer fails to start (its program ends at
+// once): the design named on the command line still opens, and the failure is said once, over
+// the open design, not over the splash while the library loads.
+TEST(StartUp, ADesignNamedOnTheCommandLineOpensBeforeAViewerThatFailsToStartIsTold)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    {
+        korvalin::testing::journey::ShowFolder machine("kv_ui_viewer_fails");
+        ASSERT_TRUE(ui::RegisterViewerForDesigner("/bin/false", QDBusConnection::sessionBus()));
+        const fs::path design = machine.Path() / "StageRack.kdf";
+        fs::copy_file(fs::path(KORVALIN_PROGRAM_DIR) / "examples" / "StageRack.kdf", design);
+        const fs::path profile = machine.Path() / "Korvalin.INI";
+        std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n";
+
+        const platform::Profile settings(profile.string());
+        CLogViewerClient client(ui::ChronikDBusClient::Factory(), settings,
+                                [](const std::string& text) { platform::Ui().MessageBox(text); });
+        ViewerEventLog eventLog(client);
+        korvalin::testing::DesignerOnScreen screen(services);
+        bool started = false;
+        korvalin::testing::ModalUser user;
+        user.Then([&](QWidget& w) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            if (!box)
+                return false;
+            EXPECT_EQ(box->text().toStdString(), CLogViewerClient::kCannotStart);
+            EXPECT_TRUE(started) << "said while the designer was still starting";
+            EXPECT_EQ(CAPPSplashWindow::Current(), nullptr) << "said over the splash";
+            EXPECT_TRUE(screen.App().HasDesign()) << "said before the design was open";
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        ASSERT_TRUE(screen.Start(profile.string(), [&](DesignerApp& app) { app.SetEventLog(&eventLog); },
+                                 {"Korvalin", design.string()}));
+        started = true;
+        EXPECT_TRUE(screen.App().HasDesign());
+        EXPECT_TRUE(korvalin::testing::WaitFor([&] { return user.Done(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "said once";
+        EXPECT_EQ(user.seen.size(), 1u);
+        screen.App().SetEventLog(nullptr);
+    }
+    platform::SetUi(nullptr);
 }

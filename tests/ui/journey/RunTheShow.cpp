@@ -130,6 +130,8 @@ public:
     QStringList lines;
     /// The found devices the search dialog listed when it was stopped.
     QString searchLine;
+    /// The searches stopped once every device was found.
+    int searches = 0;
 
 private:
     void Act()
@@ -176,6 +178,7 @@ private:
             if (lower->text().startsWith(QStringLiteral("Found %1 devices").arg(devices_))) {
                 seen << modal.windowTitle();
                 searchLine = lower->text();
+                ++searches;
                 QTest::mouseClick(stop, Qt::LeftButton);
             }
             return;
@@ -332,6 +335,40 @@ void RunTheShow(Journey& journey)
     EXPECT_FALSE(rack->EventFilter.GetBit(301));
     EXPECT_FALSE(rack->EventFilter.GetBit(402));
 
+    // Logging on, in the preferences, before the first load as well: the designer collects the
+    // devices' events while it is online.
+    {
+        ModalUser user;
+        user.Then([](QWidget& w) {
+            if (!w.findChild<QTabWidget*>())
+                return false;
+            QWidget* page = ShowSheetPage(w, QStringLiteral("Logging"));
+            if (!page)
+                return false;
+            QCheckBox* enabled = nullptr;
+            for (QCheckBox* box : page->findChildren<QCheckBox*>())
+                if (box->text() == QStringLiteral("Logging enabled"))
+                    enabled = box;
+            EXPECT_NE(enabled, nullptr);
+            if (!enabled)
+                return false;
+            EXPECT_FALSE(enabled->isChecked());
+            QTest::mouseClick(enabled, Qt::LeftButton);
+            EXPECT_TRUE(enabled->isChecked());
+            return ClickOk(w);
+        });
+        ChooseFromMenu(menus, QStringLiteral("Preferences..."), QStringLiteral("Application..."));
+        EXPECT_TRUE(user.Done());
+    }
+    // The viewers the bus starts use the database beside the program, as a new user's do: the
+    // rack's loads are counted from before the first.
+    const fs::path database = fs::path(KORVALIN_PROGRAM_DIR) / "Chronik.sqlite";
+    const fs::path scratch = journey.folder / "chronik-copy";
+    const std::string rackPath = rack->GetPath().GetText();
+    const std::string rackLoads = R"("Device" = ')" + rackPath + R"(' AND "Details" LIKE 'Configuration %')";
+    const long long loadsBefore = EventsInChronik(database, scratch, rackLoads);
+    ASSERT_GE(loadsBefore, 0) << "the database beside the program: " << database;
+
     // Online. The network window from the View menu, Go Online... there.
     ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Network View"));
     CNETFrame* network = FindNetworkWindow(app.Document());
@@ -345,6 +382,11 @@ void RunTheShow(Journey& journey)
             << "online; seen: " << answers.seen.join(" | ").toStdString() << "; search: " << answers.lines.join(" | ").toStdString()
             << "; modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString() : "-");
         EXPECT_TRUE(answers.searchLine.startsWith(QStringLiteral("Found 2 devices")));
+        // Devices met for the first time are compiled again for their hardware: the designer
+        // goes offline for it and then searches a second time by itself, as the guide says.
+        EXPECT_TRUE(answers.seen.filter(QStringLiteral("Korvalin has detected that some of the devices need to be")).size() == 1)
+            << answers.seen.join(" | ").toStdString();
+        EXPECT_EQ(answers.searches, 2) << answers.seen.join(" | ").toStdString();
         // Both devices were found and matched; the lists keep their names in order.
         auto lists = [&] {
             std::string text;
@@ -595,42 +637,13 @@ void RunTheShow(Journey& journey)
         EXPECT_FALSE(reportSays(missedHeading)) << "the devices agree with the design";
     }
 
-    // ---- Step 7: the events of the devices in Chronik's list. Logging on, in the preferences.
-    {
-        ModalUser user;
-        user.Then([](QWidget& w) {
-            if (!w.findChild<QTabWidget*>())
-                return false;
-            QWidget* page = ShowSheetPage(w, QStringLiteral("Logging"));
-            if (!page)
-                return false;
-            QCheckBox* enabled = nullptr;
-            for (QCheckBox* box : page->findChildren<QCheckBox*>())
-                if (box->text() == QStringLiteral("Logging enabled"))
-                    enabled = box;
-            EXPECT_NE(enabled, nullptr);
-            if (!enabled)
-                return false;
-            EXPECT_FALSE(enabled->isChecked());
-            QTest::mouseClick(enabled, Qt::LeftButton);
-            EXPECT_TRUE(enabled->isChecked());
-            return ClickOk(w);
-        });
-        ChooseFromMenu(menus, QStringLiteral("Preferences..."), QStringLiteral("Application..."));
-        EXPECT_TRUE(user.Done());
-    }
-    // The viewers the bus starts use the database beside the program, as a new user's do: what
-    // this show adds to it is counted from here.
-    const fs::path database = fs::path(KORVALIN_PROGRAM_DIR) / "Chronik.sqlite";
-    const fs::path scratch = journey.folder / "chronik-copy";
-    const std::string rackPath = rack->GetPath().GetText();
+    // ---- Step 7: the events of the devices in Chronik's list.
+    // What the raised events add to the database is counted from here.
     const std::string panelPath = panel->GetPath().GetText();
     const std::string rackClips = R"("Device" = ')" + rackPath + R"(' AND "Details" IN ('Input 3, 1 times', 'Input 4, 1 times'))";
-    const std::string rackLoads = R"("Device" = ')" + rackPath + R"(' AND "Details" LIKE 'Configuration %')";
     const std::string panelRestarts = R"("Device" = ')" + panelPath + R"(' AND "Details" = 'Running on primary supply')";
     const std::string rackFans = R"("Device" = ')" + rackPath + R"(' AND "Details" LIKE 'Fan %')";
     const long long clipsBefore = EventsInChronik(database, scratch, rackClips);
-    const long long loadsBefore = EventsInChronik(database, scratch, rackLoads);
     const long long restartsBefore = EventsInChronik(database, scratch, panelRestarts);
     const long long fansBefore = EventsInChronik(database, scratch, rackFans);
     ASSERT_GE(clipsBefore, 0) << "the database beside the program: " << database;
@@ -646,7 +659,7 @@ void RunTheShow(Journey& journey)
         << "the rack's two clips in the list: " << EventsInChronik(database, scratch, rackClips) - clipsBefore;
     EXPECT_TRUE(WaitFor([&] { return EventsInChronik(database, scratch, panelRestarts) == restartsBefore + 1; }, 30000))
         << "the panel's restart";
-    EXPECT_GE(EventsInChronik(database, scratch, rackLoads), loadsBefore + 1) << "the rack's load";
+    EXPECT_GE(EventsInChronik(database, scratch, rackLoads), loadsBefore + 2) << "the rack's load of each Load All";
     // Read with the clips that came after it, the fault would be in the list by now.
     EXPECT_EQ(EventsInChronik(database, scratch, rackFans), fansBefore) << "the unticked fan failure";
     const std::string clips = "(" + rackClips + ") OR (" + panelRestarts + ") OR (" + rackLoads + ")";
