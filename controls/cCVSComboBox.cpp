@@ -222,7 +222,10 @@ void cCVSComboBox::LoadAttributes(mapwin::ControlPages& pages) const
     const CCOMManagedDiscrete* value = Value();
     if (!comboPageOffered_ || value == nullptr || !HasFlags(*value))
         return;
-    pages.combo.SetStates({value->stateFlags.get(), value->stateFlags.get() + value->stateCount}, stateNames);
+    // The page renames the names this combo box owns in place (the sheet's list edits them
+    // while it is open), so they are handed over as they are, not copied.
+    pages.combo.SetStates({value->stateFlags.get(), value->stateFlags.get() + value->stateCount},
+                          const_cast<std::vector<std::string>&>(stateNames));
 }
 
 void cCVSComboBox::StoreAttributes(const mapwin::ControlPages& pages)
@@ -232,7 +235,6 @@ void cCVSComboBox::StoreAttributes(const mapwin::ControlPages& pages)
     CCOMManagedDiscrete* value = Value();
     if (!comboPageOffered_ || value == nullptr || !HasFlags(*value))
         return;
-    pages.combo.texts.Store(stateNames);
     if (pages.combo.active.Changed()) {
         const std::vector<std::uint8_t>& flags = pages.combo.active.value;
         std::copy_n(flags.begin(), std::min<std::size_t>(flags.size(), value->stateCount), value->WritableStateFlags());
