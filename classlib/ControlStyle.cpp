@@ -103,7 +103,7 @@ static_assert(kPropertyCount <= 80, "the set flags of a style hold 80 properties
 // The order in which the style writer puts the set properties.
 const std::uint32_t kWriteOrder[] = {
     I(29), I(30), B(24), B(25), B(23), B(22), B(28), B(29), B(21), I(14), I(15), I(16), I(17), I(18), I(19),
-    I(22), I(23), B(15), B(16), B(1),  B(2),  B(3),  B(4),  B(5),  B(19), B(26), B(27), I(24), B(18), B(0),
+    I(22), I(23), B(15), B(16), B(1),  B(2),  B(3),  B(4),  I(25), B(5),  B(19), B(26), B(27), I(24), B(18), B(0),
     I(6),  I(0),  I(12), I(1),  I(2),  I(3),  I(4),  I(7),  I(8),  StylePropertyId(kStyleText, 0), B(8), I(5),
     B(11), B(10), B(9),  I(9),  I(10), I(11), B(6),  I(13), B(14), B(20), I(20), I(21), B(17), I(26), B(12),
     R(0),  B(13), R(2)};

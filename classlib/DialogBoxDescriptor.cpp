@@ -138,6 +138,9 @@ void DialogBoxElement::ReadStyle(ClassLibReader& in, const DialogReadContext& co
 void DialogBoxElement::WriteStyle(ClassLibWriter& out, const NamedStyles* styles) const
 {
     WriteElementStyle(Style, out, styles);
+    // A named style never carries the list (a combo box's inactive states), so it follows.
+    for (std::int32_t value : IntList)
+        WriteIntegerProperty(out, kStyleIntListId, value);
     WriteStyleEnd(out);
 }
 

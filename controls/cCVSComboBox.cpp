@@ -95,6 +95,7 @@ void cCVSComboBox::AttachView(uikit::ScrollView* v)
         marks = static_cast<std::int16_t>(value->stateCount);
         // A state the names do not reach shows no name; it is never looked up.
         currentState = static_cast<std::int16_t>(value->intValue);
+        TakePendingInactiveStates();
     }
 }
 
@@ -177,15 +178,13 @@ void cCVSComboBox::KeepStateActive()
 
 void cCVSComboBox::WriteDescriptorAttributes(mapwin::MapMacroBuilder& builder, ByteOrderArchive& ar)
 {
-    cCVSControl::WriteDescriptorAttributes(builder, ar);
-    const CCOMManagedDiscrete* value = Value();
-    if (value == nullptr || !HasFlags(*value))
-        return;
-    for (std::size_t i = 0; i < stateNames.size(); ++i)
-        if (static_cast<int>(i) < value->stateCount && !value->IsStateOffered(static_cast<int>(i))) {
-            ar.WriteLong(kInactiveStateCode);
-            ar.WriteLong(static_cast<std::uint32_t>(i));
-        }
+    mapwin::DialogBoxElement element;
+    FillDescriptor(element);
+    builder.WriteElementStyle(ar, element);
+    for (std::int32_t state : element.inactiveStates) {
+        ar.WriteLong(kInactiveStateCode);
+        ar.WriteLong(static_cast<std::uint32_t>(state));
+    }
 }
 
 void cCVSComboBox::WriteDescriptorExtras(ByteOrderArchive& ar, mapwin::MapMacroBuilder& builder)
@@ -206,13 +205,39 @@ void cCVSComboBox::ApplyDescriptor(const mapwin::DialogBoxElement& element)
     cCVSControl::ApplyDescriptor(element);
     cCVSDiscreteAttributes::ApplyDescriptor(element);
     cCVSTextAttributes::ApplyDescriptor(element);
+    // The states not offered are the value's flags, which only the attach reaches.
+    pendingInactive_ = element.inactiveStates;
 }
 
 mapwin::DialogBoxElement& cCVSComboBox::FillDescriptor(mapwin::DialogBoxElement& element) const
 {
     cCVSControl::FillDescriptor(element);
     cCVSDiscreteAttributes::FillDescriptor(element);
+    element.inactiveStates.clear();
+    if (const CCOMManagedDiscrete* value = Value(); value != nullptr && HasFlags(*value)) {
+        for (std::size_t i = 0; i < stateNames.size(); ++i)
+            if (static_cast<int>(i) < value->stateCount && !value->IsStateOffered(static_cast<int>(i)))
+                element.inactiveStates.push_back(static_cast<std::int32_t>(i));
+    } else if (pendingInactive_) {
+        element.inactiveStates = *pendingInactive_;
+    }
     return cCVSTextAttributes::FillDescriptor(element);
+}
+
+void cCVSComboBox::TakePendingInactiveStates()
+{
+    if (!pendingInactive_)
+        return;
+    const std::vector<std::int32_t> inactive = std::move(*pendingInactive_);
+    pendingInactive_.reset();
+    CCOMManagedDiscrete* value = Value();
+    if (value == nullptr || !HasFlags(*value))
+        return;
+    std::uint8_t* flags = value->WritableStateFlags();
+    for (std::int32_t state : inactive)
+        if (state >= 0 && state < value->stateCount && state < static_cast<int>(stateNames.size()))
+            flags[state] = 0;
+    KeepStateActive();
 }
 
 void cCVSComboBox::LoadAttributes(mapwin::ControlPages& pages) const
@@ -222,7 +247,10 @@ void cCVSComboBox::LoadAttributes(mapwin::ControlPages& pages) const
     const CCOMManagedDiscrete* value = Value();
     if (!comboPageOffered_ || value == nullptr || !HasFlags(*value))
         return;
-    pages.combo.SetStates({value->stateFlags.get(), value->stateFlags.get() + value->stateCount}, stateNames);
+    // The page renames the names this combo box owns in place (the sheet's list edits them
+    // while it is open), so they are handed over as they are, not copied.
+    pages.combo.SetStates({value->stateFlags.get(), value->stateFlags.get() + value->stateCount},
+                          const_cast<std::vector<std::string>&>(stateNames));
 }
 
 void cCVSComboBox::StoreAttributes(const mapwin::ControlPages& pages)
@@ -232,7 +260,6 @@ void cCVSComboBox::StoreAttributes(const mapwin::ControlPages& pages)
     CCOMManagedDiscrete* value = Value();
     if (!comboPageOffered_ || value == nullptr || !HasFlags(*value))
         return;
-    pages.combo.texts.Store(stateNames);
     if (pages.combo.active.Changed()) {
         const std::vector<std::uint8_t>& flags = pages.combo.active.value;
         std::copy_n(flags.begin(), std::min<std::size_t>(flags.size(), value->stateCount), value->WritableStateFlags());

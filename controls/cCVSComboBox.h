@@ -3,6 +3,7 @@
 #include "controls/cCVSDiscreteControl.h"
 #include "mapwin/cCVSTextAttributes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ public:
     void WriteDescriptorAttributes(mapwin::MapMacroBuilder& builder, ByteOrderArchive& ar) override;
     /// The names: a 16-bit count, then per name tag 4, a back-patched length and its string id.
     void WriteDescriptorExtras(ByteOrderArchive& ar, mapwin::MapMacroBuilder& builder) override;
+    /// The settings, and the states the element does not offer, kept until the value is bound.
     void ApplyDescriptor(const mapwin::DialogBoxElement& element) override;
+    /// The settings, and the states of the names the value does not offer (those still kept
+    /// when no value is bound).
     mapwin::DialogBoxElement& FillDescriptor(mapwin::DialogBoxElement& element) const override;
     void LoadAttributes(mapwin::ControlPages& pages) const override;
     void StoreAttributes(const mapwin::ControlPages& pages) override;
@@ -72,6 +76,11 @@ private:
     void OpenList();
     /// A current state the value does not offer becomes its lowest offered one, and is sent.
     void KeepStateActive();
+    /// The states a descriptor did not offer stop being offered by the bound value (one with
+    /// flag bytes), and a current state among them moves to an offered one.
+    void TakePendingInactiveStates();
+
+    std::optional<std::vector<std::int32_t>> pendingInactive_;
 
     mutable bool comboPageOffered_ = false;
 };

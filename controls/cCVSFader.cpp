@@ -119,6 +119,27 @@ void cCVSFader::Serialize(platform::Archive& ar)
         ar >> slot >> trolley >> scaleTopLeft >> scaleBottomRight >> forceSmall >> shape;
 }
 
+void cCVSFader::ApplyDescriptor(const mapwin::DialogBoxElement& element)
+{
+    cCVSContinuousControl::ApplyDescriptor(element);
+    slot = element.faderSlot;
+    trolley = element.faderTrolley;
+    scaleTopLeft = element.faderScaleTopLeft;
+    scaleBottomRight = element.faderScaleBottomRight;
+    shape = element.faderShape;
+}
+
+mapwin::DialogBoxElement& cCVSFader::FillDescriptor(mapwin::DialogBoxElement& element) const
+{
+    cCVSContinuousControl::FillDescriptor(element);
+    element.faderSlot = slot;
+    element.faderTrolley = trolley;
+    element.faderScaleTopLeft = scaleTopLeft;
+    element.faderScaleBottomRight = scaleBottomRight;
+    element.faderShape = shape;
+    return element;
+}
+
 void cCVSFader::LoadAttributes(mapwin::ControlPages& pages) const
 {
     cCVSContinuousControl::LoadAttributes(pages);

@@ -55,6 +55,10 @@ public:
     /// The continuous form, then int32 slot, trolley, both scale flags, force small, int16 shape.
     void Serialize(platform::Archive& ar) override;
     void Draw(gfx::DeviceContext& dc, diagram::Point offset) override;
+    /// The continuous settings, then slot, trolley, both scale flags and shape; the descriptor
+    /// has no field for the force-small flag, which keeps what the fader holds.
+    void ApplyDescriptor(const mapwin::DialogBoxElement& element) override;
+    mapwin::DialogBoxElement& FillDescriptor(mapwin::DialogBoxElement& element) const override;
     /// The continuous pages, then the "Fader" page: orientation, slot, trolley, scales, force
     /// small and shape; only the fields the user changed are taken back.
     void StoreAttributes(const mapwin::ControlPages& pages) override;

@@ -92,13 +92,15 @@ struct ComboPage {
     /// The control's own flags as they were (non-zero: the state is offered).
     std::vector<std::uint8_t> original;
     PageField<std::vector<std::uint8_t>> active;
-    PageField<std::vector<std::string>> texts;
+    /// The state texts the control owns: a text renamed on the page is renamed there at once,
+    /// whichever button then closes the sheet. Null while no control filled the page.
+    std::vector<std::string>* texts = nullptr;
 
-    void SetStates(std::vector<std::uint8_t> flags, std::vector<std::string> stateTexts)
+    void SetStates(std::vector<std::uint8_t> flags, std::vector<std::string>& stateTexts)
     {
         original = flags;
         active.Load(flags);
-        texts.Load(stateTexts);
+        texts = &stateTexts;
     }
 };
 

@@ -32,12 +32,21 @@ struct DialogBoxElement {
     // Discrete controls.
     std::int16_t currentState = 0;
     std::int16_t stateCount = 2;
+    /// The states a combo box does not offer, in rising order.
+    std::vector<std::int32_t> inactiveStates;
     // Numeric displays.
     std::int32_t sign = 1;
     std::int32_t domain = 4;
     std::int32_t units = 6;
     std::int32_t engineering = 1;
     std::int16_t decimalPlaces = 2;
+    // Faders: the slot, the trolley, the marks on the top or left and on the bottom or right
+    // side, and the button's shape.
+    std::int32_t faderSlot = 1;
+    std::int32_t faderTrolley = 1;
+    std::int32_t faderScaleTopLeft = 1;
+    std::int32_t faderScaleBottomRight = 1;
+    std::int16_t faderShape = 0;
     // Two-state controls (lamps and buttons).
     std::int16_t shape = 0;
     std::uint32_t offColour = 0xC0C0C0;

@@ -78,7 +78,8 @@ void cCVSTextAttributes::DeleteFont()
 void cCVSTextAttributes::ApplyDescriptor(const DialogBoxElement& e)
 {
     font = PointFont(e.faceName, e.pointSize * 10);
-    font.weight = e.bold != 0 ? gfx::kFontWeightBold : gfx::kFontWeightNormal;
+    // A face that is not bold keeps the weight a new control's font has (the face's own).
+    font.weight = e.bold != 0 ? gfx::kFontWeightBold : 0;
     font.italic = static_cast<std::uint8_t>(e.italic);
     font.underline = static_cast<std::uint8_t>(e.underline);
     font.strikeOut = static_cast<std::uint8_t>(e.strikeOut);

@@ -243,9 +243,13 @@ ValueEntry* MacroBuilder::FindValueEntry(const Identity& identity)
             refused_ = "The values " + other->label + " and " + entry->label +
                        " would share one reference in the macro file, so the macro cannot be compiled";
 
-    // A value away from its class default goes into the macro as a stored setting.
+    // A value away from its class default goes into the macro as a stored setting. A value
+    // without a method of its class (a group's virtual value) has no default to differ from,
+    // and its reference would name no method of the object when the macro is placed.
     std::optional<MacroValueSetting> setting;
-    if (auto* continuous = dynamic_cast<CCOMManagedContinuous*>(&value)) {
+    auto* continuous = method != nullptr ? dynamic_cast<CCOMManagedContinuous*>(&value) : nullptr;
+    auto* discrete = method != nullptr ? dynamic_cast<CCOMManagedDiscrete*>(&value) : nullptr;
+    if (continuous != nullptr) {
         double fallback = 0;
         if (cls)
             cls->GetMethodDefaultAsDouble(static_cast<std::int32_t>(value.methodCode), fallback, false);
@@ -253,7 +257,7 @@ ValueEntry* MacroBuilder::FindValueEntry(const Identity& identity)
         if (now != fallback)
             setting = MacroValueSetting{ClampToFloat(now),
                                         static_cast<std::int16_t>(std::clamp(now, -32768.0, 32767.0)), entry->reference};
-    } else if (dynamic_cast<CCOMManagedDiscrete*>(&value)) {
+    } else if (discrete != nullptr) {
         std::uint16_t fallback = 0;
         if (cls)
             cls->GetMethodDefaultAsShort(static_cast<std::int32_t>(value.methodCode), fallback, false);

@@ -120,6 +120,8 @@ std::unique_ptr<DialogBoxElement> Fader(LibraryBuilder& b, const std::string& pa
     fader->Rect = rect;
     fader->Style.MinorsPerMajor = 4;
     fader->Style.NumericUnits = 2;
+    // Without a slot, as a fader placed from the object bar starts (an element's default has one).
+    fader->Style.FaderSlot = 0;
     return fader;
 }
 

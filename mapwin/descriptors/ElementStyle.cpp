@@ -27,6 +27,12 @@ void EachPair(Element& e, Style& s, Each each)
     each(e.reversed, s.MeterReversed);
     each(e.peakOnly, s.MeterPeakOnly);
     each(e.meterTransparent, s.MeterTransparent);
+    // Faders.
+    each(e.faderSlot, s.FaderSlot);
+    each(e.faderTrolley, s.FaderTrolley);
+    each(e.faderScaleTopLeft, s.FaderScaleTopLeft);
+    each(e.faderScaleBottomRight, s.FaderScaleBottomRight);
+    each(e.faderShape, s.FaderButtonShape);
     // Discrete controls.
     each(e.currentState, s.DiscreteCurrent);
     each(e.stateCount, s.DiscreteMarks);

@@ -96,7 +96,9 @@ std::string Convert(const korvalin::DialogBoxElement& in, const PRSInfo* library
     out.values = in.FloatList;
     switch (in.ElementType) {
     case kDiscreteElement:
-        // A combo box names its states by the list's texts.
+        // A combo box names its states by the list's texts, and lists the ones it does not
+        // offer.
+        out.inactiveStates = in.IntList;
         if (const auto* list = dynamic_cast<const DialogBoxListElement*>(&in))
             for (std::uint16_t text : list->EntryTexts)
                 out.entryNames.push_back(TextOf(library, text));

@@ -277,12 +277,14 @@ uikit::Window* CPRPPropPageCombo::CustomControl(int id)
 bool CPRPPropPageCombo::OnInitDialog()
 {
     ControlPropertyPage::OnInitDialog();
-    // The list ticks and renames the page's copies; the texts are as many as the flags.
-    std::vector<std::string>& texts = fields_.texts.value;
-    texts.resize(fields_.active.value.size());
-    loadedTexts_ = texts;
+    // The list ticks the page's copy of the flags and renames the control's own texts, so a
+    // rename stays whichever button closes the sheet; the texts are as many as the flags.
     list_.ResetContent();
     list_.SetStates(&fields_.active.value, static_cast<int>(fields_.active.value.size()));
+    if (fields_.texts == nullptr)
+        return true;
+    std::vector<std::string>& texts = *fields_.texts;
+    texts.resize(fields_.active.value.size());
     list_.AllowRenaming(true);
     list_.SetTexts(&texts);
     for (const std::string& t : texts)
@@ -300,8 +302,6 @@ void CPRPPropPageCombo::OnApply()
         platform::Ui().MessageBox(kTooFewComboStates, platform::kMbOk);
         fields_.active.value = fields_.original;
     }
-    if (fields_.texts.value != loadedTexts_)
-        fields_.texts.count = -1;
 }
 
 // ------------------------------------------------------------------------------- Numeric

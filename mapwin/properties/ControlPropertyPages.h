@@ -111,7 +111,6 @@ protected:
 private:
     ComboPage& fields_;
     CheckListBox list_;
-    std::vector<std::string> loadedTexts_;
 };
 
 /// @brief The "Numeric" page (259): domain, units, decimal places and the sign of a numeric

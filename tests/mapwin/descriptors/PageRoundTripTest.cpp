@@ -6,11 +6,11 @@
 
 #include "classlib/ClassLibReader.h"
 #include "controls/cCVSDropDownList.h"
+#include "controls/cCVSFader.h"
 #include "controls/cCVSParametricEqGraph.h"
 #include "controls/cCVSScriptButton.h"
 #include "controls/cCVSScale.h"
 #include "controls/cCVSTextObject.h"
-#include "mapwin/descriptors/ElementStyle.h"
 #include "mapwin/descriptors/PageFromDescriptor.h"
 #include "mapwin/descriptors/PageToDescriptor.h"
 #include "mapwin/scripts/ActionScriptMacro.h"
@@ -125,6 +125,11 @@ TEST_F(PageRoundTripTest, EveryKindComesBackAsItWas)
     auto* label = dynamic_cast<controls::cCVSTextObject*>(panel.Container().ItemList().at(10));
     ASSERT_NE(label, nullptr);
     label->text = "Level";
+    // Set on the control itself: what its descriptor fields leave out would be left out of
+    // both pages when set through an element.
+    auto* fader = dynamic_cast<controls::cCVSFader*>(panel.Container().ItemList().at(3));
+    ASSERT_NE(fader, nullptr);
+    fader->slot = 1, fader->trolley = 0, fader->scaleTopLeft = 0, fader->scaleBottomRight = 0, fader->shape = 4;
     // Shown, the controls hold their values, which the records name.
     panel.Container().BindView(&view);
     panel.Container().AttachView(&view);
@@ -148,8 +153,11 @@ TEST_F(PageRoundTripTest, EveryKindComesBackAsItWas)
         SCOPED_TRACE(was->GetKind());
         EXPECT_EQ(now->GetKind(), was->GetKind());
         EXPECT_EQ(now->ItemRect(), was->ItemRect());
-        mapwin::DialogBoxElement wasSettings, nowSettings;
-        EXPECT_EQ(mapwin::StyleOf(now->FillDescriptor(nowSettings)), mapwin::StyleOf(was->FillDescriptor(wasSettings)));
+        // Everything the control keeps, not only what its descriptor fields carry.
+        auto stored = [](mapwin::cCVSControl& control) {
+            return StoredBytes([&](platform::Archive& ar) { control.Serialize(ar); });
+        };
+        EXPECT_EQ(stored(*now), stored(*was));
         if (auto* binding = dynamic_cast<mapwin::ManagedValueRef*>(was)) {
             EXPECT_TRUE(dynamic_cast<mapwin::ManagedValueRef*>(now)->IsEqual(*binding));
         }

@@ -31,7 +31,8 @@ struct Gadget {
     cCVSNumericAttributes numeric;
     bool momentaryLook = false;
     std::vector<std::uint8_t> comboFlags{1, 1, 0};
-    std::vector<std::string> comboTexts{"Low", "Mid", "High"};
+    /// Renamed in place by the page, as a combo box's own names are.
+    mutable std::vector<std::string> comboTexts{"Low", "Mid", "High"};
     std::vector<std::string> presets{"Show", "Rehearsal"};
     std::int32_t target = 0;
 
@@ -54,7 +55,6 @@ struct Gadget {
         button.StoreFromPage(p, momentaryLook);
         numeric.StoreFromPage(p);
         p.combo.active.Store(comboFlags);
-        p.combo.texts.Store(comboTexts);
         p.presets.names.Store(presets);
         p.targetWindow.target.Store(target);
     }

@@ -47,17 +47,13 @@ struct TestButton : cCVSControl, cCVSButtonAttributes {
     }
 };
 
-/// A combo box's states: which are offered and their texts, on the "Combo" page.
+/// A combo box's states: which are offered and their texts, on the "Combo" page. The page renames the texts the control owns, as a combo box hands over its names.
 struct TestCombo : cCVSControl {
     std::vector<std::uint8_t> flags{1, 1, 1};
-    std::vector<std::string> texts{"Low", "Mid", "High"};
+    mutable std::vector<std::string> texts{"Low", "Mid", "High"};
     std::uint32_t GetPropertyPageMask() const override { return kPageCombo; }
     void LoadAttributes(ControlPages& pages) const override { pages.combo.SetStates(flags, texts); }
-    void StoreAttributes(const ControlPages& pages) override
-    {
-        pages.combo.active.Store(flags);
-        pages.combo.texts.Store(texts);
-    }
+    void StoreAttributes(const ControlPages& pages) override { pages.combo.active.Store(flags); }
 };
 
 /// The map window's side: the sheet through the installed dialog host.
@@ -126,33 +122,37 @@ TEST_F(PropertySheetQtTest, TheSheetOpensOnASelectedControlAndOkStoresTheChange)
     EXPECT_EQ(button->sides, 0xF);
 }
 
-TEST_F(PropertySheetQtTest, AComboStateClickedAgainIsRenamedInPlace)
+TEST_F(PropertySheetQtTest, AComboStateClickedAgainIsRenamedInPlaceWhicheverButtonClosesTheSheet)
 {
-    auto* combo = new TestCombo;
-    combo->SetRect({10, 10, 90, 30});
-    page.AddItemAt0(combo);
-    combo->selected = 1;
+    for (const auto closing : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        SCOPED_TRACE(closing == QDialogButtonBox::Ok ? "OK" : "Cancel");
+        page.Clear();
+        auto* combo = new TestCombo;
+        combo->SetRect({10, 10, 90, 30});
+        page.AddItemAt0(combo);
+        combo->selected = 1;
 
-    QString shown;
-    test::WhenDialogShows(kObjectPropertiesCaption, [&](QDialog& dialog) {
-        auto* list = dialog.findChild<QWidget*>(QString::number(CPRPPropPageCombo::kStatesId));
-        ASSERT_NE(list, nullptr);
-        const QPoint onMid(60, CheckListBox::kDefaultItemHeight * 3 / 2);
-        QTest::mouseClick(list, Qt::LeftButton, {}, onMid);  // selects "Mid"
-        QTest::mouseClick(list, Qt::LeftButton, {}, onMid);  // and opens its edit
-        auto* edit = list->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr) << "no edit opens over the state";
-        shown = edit->text();
-        QTest::keyClicks(edit, QStringLiteral("Middle"));
-        dialog.grab().save(QString::fromStdString((pictures / "ObjectPropertiesComboRename.png").string()));
-        QTest::keyClick(edit, Qt::Key_Return);
-        ASSERT_TRUE(dialog.isVisible()) << "Enter ends the edit, not the sheet";
-        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
-    page.ShowSelectionProperties();
+        QString shown;
+        test::WhenDialogShows(kObjectPropertiesCaption, [&](QDialog& dialog) {
+            auto* list = dialog.findChild<QWidget*>(QString::number(CPRPPropPageCombo::kStatesId));
+            ASSERT_NE(list, nullptr);
+            const QPoint onMid(60, CheckListBox::kDefaultItemHeight * 3 / 2);
+            QTest::mouseClick(list, Qt::LeftButton, {}, onMid);  // selects "Mid"
+            QTest::mouseClick(list, Qt::LeftButton, {}, onMid);  // and opens its edit
+            auto* edit = list->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr) << "no edit opens over the state";
+            shown = edit->text();
+            QTest::keyClicks(edit, QStringLiteral("Middle"));
+            dialog.grab().save(QString::fromStdString((pictures / "ObjectPropertiesComboRename.png").string()));
+            QTest::keyClick(edit, Qt::Key_Return);
+            ASSERT_TRUE(dialog.isVisible()) << "Enter ends the edit, not the sheet";
+            dialog.findChild<QDialogButtonBox*>()->button(closing)->click();
+        });
+        EXPECT_EQ(page.ShowSelectionProperties(), closing == QDialogButtonBox::Ok);
 
-    EXPECT_EQ(shown, QStringLiteral("Mid"));
-    EXPECT_EQ(combo->texts, (std::vector<std::string>{"Low", "Middle", "High"}));
+        EXPECT_EQ(shown, QStringLiteral("Mid"));
+        EXPECT_EQ(combo->texts, (std::vector<std::string>{"Low", "Middle", "High"}));
+    }
 }
 
 }  // namespace
