@@ -1,7 +1,5 @@
 #include "uikit/Window.h"
 
-#include "gfx/RecordingDeviceContext.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -67,70 +65,6 @@ void Window::SetCursor(int cursorId)
 {
     if (host_)
         host_->SetCursor(cursorId);
-}
-
-RecordingWindowHost::RecordingWindowHost(Window& window, gfx::Size client, gfx::Point screenOrigin)
-    : window_(window), client_(client), origin_(screenOrigin)
-{
-    window_.AttachHost(this);
-}
-
-RecordingWindowHost::~RecordingWindowHost()
-{
-    if (window_.Host() == this)
-        window_.AttachHost(nullptr);
-}
-
-void RecordingWindowHost::ReleaseCapture()
-{
-    capture_ = false;
-}
-
-void RecordingWindowHost::Resize(gfx::Size client)
-{
-    client_ = client;
-    window_.OnSize(client);
-}
-
-bool RecordingWindowHost::FireTimer(int id)
-{
-    if (!TimerRunning(id))
-        return false;
-    window_.OnTimer(id);
-    return true;
-}
-
-void RecordingWindowHost::ShowPopup(Window& popup, const gfx::Rect& screen)
-{
-    HidePopup(popup);
-    popups_.emplace_back(&popup, screen);
-}
-
-void RecordingWindowHost::HidePopup(Window& popup)
-{
-    popups_.erase(std::remove_if(popups_.begin(), popups_.end(), [&](const auto& p) { return p.first == &popup; }),
-                  popups_.end());
-}
-
-std::optional<gfx::Rect> RecordingWindowHost::PopupRect(const Window& popup) const
-{
-    for (const auto& p : popups_)
-        if (p.first == &popup)
-            return p.second;
-    return std::nullopt;
-}
-
-gfx::Size RecordingWindowHost::MeasureText(std::string_view text, const gfx::LogFont& font) const
-{
-    gfx::RecordingDeviceContext dc;
-    dc.SelectFont(font);
-    return dc.GetTextExtent(text);
-}
-
-CommandId RecordingWindowHost::TrackPopupMenu(const MenuItem& menu, gfx::Point)
-{
-    menus_.push_back(menu);
-    return std::exchange(menuAnswer_, 0);
 }
 
 }  // namespace korvalin::uikit

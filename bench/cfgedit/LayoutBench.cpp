@@ -10,6 +10,7 @@
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "uikit/ScrollView.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,7 @@
 #include "gfx/RecordingDeviceContext.h"
 #include "platform/RecordingUiServices.h"
 #include "uikit/Frame.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

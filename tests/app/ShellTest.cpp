@@ -44,6 +44,7 @@
 #include "uikit/Resources.h"
 #include "uikit/View.h"
 #include "uikit/Window.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <filesystem>
 #include <optional>

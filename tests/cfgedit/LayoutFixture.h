@@ -13,6 +13,7 @@
 #include "tests/config/LayoutBuilder.h"
 #include "tests/network/NetworkFixture.h"
 #include "uikit/ScrollView.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <sstream>
 #include <string>

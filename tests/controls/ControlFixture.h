@@ -25,6 +25,7 @@
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
 #include "values/ValueKinds.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::test {
 

@@ -17,6 +17,7 @@
 #include "shell/Preferences.h"
 #include "uikit/DialogHost.h"
 #include "uikit/MenuTable.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::test {
 namespace {

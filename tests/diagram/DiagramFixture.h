@@ -5,6 +5,7 @@
 #include "gfx/RecordingDeviceContext.h"
 #include "model/UndoHistory.h"
 #include "uikit/ScrollView.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

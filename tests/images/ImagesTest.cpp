@@ -8,6 +8,7 @@
 #include "model/ObjectRegistry.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::test {
 namespace {

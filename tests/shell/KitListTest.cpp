@@ -5,6 +5,7 @@
 #include "network/NetworkInfo.h"
 #include "shell/KitList.h"
 #include "uikit/MenuTable.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::test {
 namespace {

@@ -6,6 +6,7 @@
 #include "shell/ShellCommands.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::test {
 namespace {

@@ -8,6 +8,7 @@
 #include "uikit/CommonDialogs.h"
 #include "uikit/DialogHost.h"
 #include "uikit/View.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::test {
 namespace {

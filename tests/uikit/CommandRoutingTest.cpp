@@ -5,6 +5,7 @@
 #include "uikit/Frame.h"
 #include "uikit/MenuTable.h"
 #include "uikit/View.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "gfx/RecordingDeviceContext.h"
 #include "uikit/CommonDialogs.h"
 #include "uikit/ScrollView.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "classlib/PRSInfo.h"
 #include "gfx/RecordingDeviceContext.h"
 #include "uikit/MenuTable.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,7 @@
 #include "uikit/DialogHost.h"
 #include "uikit/ResourceBitmaps.h"
 #include "uikit/Resources.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

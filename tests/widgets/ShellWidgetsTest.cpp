@@ -2,6 +2,7 @@
 // window.
 #include "widgets/CheckListBox.h"
 #include "gfx/RecordingDeviceContext.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

@@ -27,6 +27,7 @@
 #include "config/ConfigurationCompiler.h"
 #include "network/NetworkInfo.h"
 #include "values/ValueKinds.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <filesystem>
 #include <map>

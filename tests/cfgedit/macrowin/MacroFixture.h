@@ -17,6 +17,7 @@
 #include "mapwin/view/cCVSDevicelessView.h"
 #include "uikit/DialogHost.h"
 #include "uikit/Window.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <memory>
 

@@ -16,6 +16,7 @@
 #include "gfx/RecordingDeviceContext.h"
 #include "config/cCVSScriptInfo.h"
 #include "uikit/DialogHost.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::test {
 namespace {

@@ -16,6 +16,7 @@
 #include "tests/config/LayoutBuilder.h"
 #include "tests/network/NetworkFixture.h"
 #include "uikit/Window.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <memory>
 

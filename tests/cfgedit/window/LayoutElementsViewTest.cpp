@@ -11,6 +11,7 @@
 #include "gfx/RecordingDeviceContext.h"
 #include "mapwin/ControlPages.h"
 #include "mapwin/MapWindowServices.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "uikit/DialogHost.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "uikit/Window.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "uikit/DialogHost.h"
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "SheetFixture.h"
 
 #include "mapwin/properties/PageSet.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::mapwin::test {
 namespace {

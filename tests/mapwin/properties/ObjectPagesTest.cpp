@@ -8,6 +8,7 @@
 #include "classlib/PRSInfo.h"
 #include "network/DeviceInstance.h"
 #include "network/EventFilterBits.h"
+#include "tests/support/RecordingWindowHost.h"
 
 namespace korvalin::mapwin::test {
 namespace {

@@ -28,6 +28,7 @@
 #include "uikit/DialogHost.h"
 #include "values/LawTable.h"
 #include "values/Links.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <algorithm>
 

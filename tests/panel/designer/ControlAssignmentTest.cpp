@@ -7,6 +7,7 @@
 #include "panel/designer/ControlAssignment.h"
 #include "panel/designer/PageEditing.h"
 #include "panel/designer/cSorbetView.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "platform/RecordingUiServices.h"
 #include "uikit/DialogHost.h"
 #include "uikit/Window.h"
+#include "tests/support/RecordingWindowHost.h"
 
 #include <gtest/gtest.h>
 
