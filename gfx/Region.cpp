@@ -98,10 +98,4 @@ void Region::Intersect(const Region& other)
     rects_.swap(next);
 }
 
-void Region::Offset(int dx, int dy)
-{
-    for (Rect& r : rects_)
-        r = r.Offset(dx, dy);
-}
-
 }  // namespace korvalin::gfx

@@ -24,7 +24,6 @@ public:
     void Subtract(const Rect& r);
     void Intersect(const Rect& r);
     void Intersect(const Region& other);  ///< Only tests call it.
-    void Offset(int dx, int dy);
 
     friend bool operator==(const Region&, const Region&) = default;
 
