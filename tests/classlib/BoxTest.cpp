@@ -69,6 +69,11 @@ TEST(BoxTest, RecordsRoundTrip)
     ASSERT_TRUE(read) << library.LastReadError()->message;
     BoxDescriptorRecord* back = library.FindBox(4760);
     ASSERT_NE(back, nullptr);
+    // The box's dialogs by index: each the box holds, none past them or for a box not there.
+    for (std::size_t i = 0; i < back->Dialogs.size(); ++i)
+        EXPECT_EQ(library.GetBoxDialog(4760, i), back->Dialogs[i].get()) << i;
+    EXPECT_EQ(library.GetBoxDialog(4760, back->Dialogs.size()), nullptr);
+    EXPECT_EQ(library.GetBoxDialog(4761, 0), nullptr);
     EXPECT_EQ(back->GetName(), "4760");
     EXPECT_EQ(back->Text(back->SecondNameId), "Main Unit");
     EXPECT_EQ(back->DescriptorFlags, 0x20);

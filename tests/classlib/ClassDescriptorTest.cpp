@@ -141,6 +141,13 @@ TEST_F(ClassDescriptorTest, RecordsRoundTripWithTheirConditions)
     double d = 0;
     library.GetMethodDefaultAsDouble(300, 2, d);
     EXPECT_EQ(d, -6.0);
+    // Through the library by class id, as the class answers; a class not there leaves it.
+    std::uint16_t viaLibrary = 0;
+    library.GetMethodDefaultAsShort(300, 1, viaLibrary);
+    EXPECT_EQ(viaLibrary, s);
+    std::uint16_t untouched = 7;
+    library.GetMethodDefaultAsShort(301, 1, untouched);
+    EXPECT_EQ(untouched, 7);
     EXPECT_EQ(library.FindClassMethod(301, 1), nullptr);
 }
 

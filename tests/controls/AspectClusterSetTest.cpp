@@ -71,6 +71,10 @@ TEST_F(AspectClusterSetTest, TenBandsTakeOnePlainOneRowAndTenBandIdentities)
     set.ReleaseCluster(3, true);
     EXPECT_EQ(set.clusters.back()->inUse, 0);
     EXPECT_EQ(set.AllocateCluster(), 9);
+    // The next band in use after one, round from the last to the first.
+    EXPECT_EQ(set.NextUsedCluster(set.clusters[4].get()), set.clusters[5].get());
+    EXPECT_EQ(set.NextUsedCluster(set.clusters[9].get()), set.clusters[0].get());
+    EXPECT_EQ(set.NextUsedCluster(nullptr), set.clusters[0].get());
 
     // The macro form: plain, then the row identity and its ten bands, two sub-records each.
     struct Tables : mapwin::MapMacroBuilder {
@@ -102,6 +106,7 @@ TEST_F(AspectClusterSetTest, OneBandHasNoRowIdentitiesAndSetsSendOnlyChanges)
     set.Validate();
     EXPECT_TRUE(set.rowIdentities.empty());
     EXPECT_EQ(set.GetClusterAspectValue(1, 0), values[1]);
+    EXPECT_EQ(set.NextUsedCluster(set.clusters[0].get()), nullptr) << "no band in use yet";
 
     CountingHolder holder(registry);
     registry.Lookup(*values[0], &holder);
@@ -118,6 +123,20 @@ TEST_F(AspectClusterSetTest, OneBandHasNoRowIdentitiesAndSetsSendOnlyChanges)
     set.GetAspectReal(real, 1);
     EXPECT_EQ(real, values[1]->law.GetValue());
     EXPECT_EQ(set.GetAspectLawType(1), values[1]->law.GetLawType());
+
+    // A notice to one aspect reaches that aspect's value alone.
+    holder.changes = 0;
+    set.NotifyAspect(kNoticeValueChanged, 1);
+    EXPECT_EQ(holder.changes, 0);
+    set.NotifyAspect(kNoticeValueChanged, 0);
+    EXPECT_EQ(holder.changes, 1);
+
+    // One aspect takes the other's law, value and all.
+    values[1]->law.SetValueRange(-7.0, 7.0);
+    values[1]->law.SetValue(2.0);
+    set.CopyAspectLaw(0, 1);
+    EXPECT_EQ(&values[0]->law.Shape(), &values[1]->law.Shape());
+    EXPECT_EQ(values[0]->law.GetValue(), 2.0);
 }
 
 TEST_F(AspectClusterSetTest, AMissingValueMakesTheSetInert)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 namespace korvalin {
@@ -71,6 +72,18 @@ TEST(TextHelpers, FourCharCodeDecimalTextAndHighBits)
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'K', 'R', 'V', 'L'}));
     EXPECT_EQ(code, FourCharCode(code.Value()));
     EXPECT_EQ(FourCharCode(std::string("AB")).Value(), 0x4241u);
+
+    // Read from a stream four bytes at a time; a short tail leaves the code as it was.
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::fputs("KRVLab", stream);
+    std::rewind(stream);
+    FourCharCode read;
+    EXPECT_TRUE(read.Read(stream));
+    EXPECT_EQ(read, code);
+    EXPECT_FALSE(read.Read(stream));
+    EXPECT_EQ(read, code);
+    std::fclose(stream);
 
     std::string text = "a\x80\xff";
     ClearHighBits(text);

@@ -158,6 +158,9 @@ TEST(RotaryAttributesTest, StoredFormAndPages)
         test::Load(read, {0, 0, 0, 0, 0x2C, 0x01, 1, 0, 0, 0}, version);
         EXPECT_EQ(read.showScale, 0);
         EXPECT_EQ(read.deadAngle, 300);
+        cCVSRotaryAttributes copy;
+        copy = read;
+        EXPECT_EQ(test::Stored(copy), test::Stored(read)) << "a copy keeps the settings";
         EXPECT_EQ(read.transparent, 1);
     }
 

@@ -119,6 +119,10 @@ TEST(TextAttributesTest, StoredFormIsColourJustificationThenTheFontRecord)
         EXPECT_EQ(read.verticalAlignment, 2);
         EXPECT_EQ(read.font.FaceName(), "Arial");
         EXPECT_EQ(test::Stored(read), bytes);
+        // A copy of the settings (a control's style given to another) stores the same.
+        cCVSTextAttributes copy;
+        copy = read;
+        EXPECT_EQ(test::Stored(copy), bytes);
     }
 }
 

@@ -36,14 +36,18 @@ TEST(ByteOrderArchive, SwapFlagSetsTheByteOrder)
               (Bytes{0x12, 0x34, 0x01, 0x02, 0x03, 0x04}));
     EXPECT_EQ(StoreSwapped([](auto& ar) { ar.WriteShort(0x1234); }, false), (Bytes{0x34, 0x12}));
 
-    MemFile file(Bytes{0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFE});
+    MemFile file(Bytes{0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE});
     ByteOrderArchive ar(file, Archive::Mode::Load);
     ar.SetSwap(true);
     std::uint16_t w = 0;
     std::int32_t l = 0;
-    ar.ReadWord(w).ReadLong(l);
+    std::int16_t signedWord = 0;
+    std::uint32_t unsignedLong = 0;
+    ar.ReadWord(w).ReadLong(l).ReadWord(signedWord).ReadLong(unsignedLong);
     EXPECT_EQ(w, 0x1234);
     EXPECT_EQ(l, -2);
+    EXPECT_EQ(signedWord, -2);
+    EXPECT_EQ(unsignedLong, 0xFFFFFFFEu);
     EXPECT_THROW(ar.ReadWord(w), ArchiveException) << "reading past the end";
 }
 
@@ -113,6 +117,22 @@ TEST(ByteOrderArchive, RecordEndSkipsUnreadTrailingBytes)
     ar.ReadWord(next);
     EXPECT_EQ(first, 0xDEAD);
     EXPECT_EQ(next, 9);
+
+    // Sought to by hand, the end is reached once: the archive is let go, and the end's own
+    // going does not move the reader again.
+    MemFile second(Bytes{0x00, 0x07, 0x00, 0x04, 0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x09});
+    ByteOrderArchive again(second, Archive::Mode::Load);
+    again.SetSwap(true);
+    again.ReadWord(tag).ReadWord(length);
+    {
+        ArchiveRecordEnd end(again, static_cast<std::uint32_t>(again.GetPosition() + length));
+        end.SeekToEnd();
+        EXPECT_EQ(end.archive, nullptr);
+        again.ReadWord(next);
+        EXPECT_EQ(next, 9);
+        end.SeekToEnd();
+    }
+    EXPECT_THROW(again.ReadWord(next), ArchiveException) << "still at the file's end";
 }
 
 TEST(ByteRoutines, Swaps)

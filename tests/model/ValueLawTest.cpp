@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvalin {
@@ -536,6 +538,31 @@ TEST(ValueLawTest, LawsOfOneShapeShareItAndAChangeTouchesOnlyItsOwnLaw)
         EXPECT_TRUE(std::signbit(minus.Shape().valueMin));
     }
     EXPECT_EQ(LawShapeRef::KeptCount(), keptBefore) << "a shape goes with its last law";
+}
+
+// A reference copied or moved counts its hold on the shape once: one too few and the shape
+// goes while a law still reads it, one too many and it never goes.
+TEST(ValueLawTest, ShapeReferencesCopiedOrMovedHoldTheShapeOnceEach)
+{
+    const std::size_t keptBefore = LawShapeRef::KeptCount();
+    LawShape shape;
+    shape.valueMax = 1234.5;
+    {
+        auto first = std::make_unique<LawShapeRef>(shape);
+        ASSERT_EQ(LawShapeRef::KeptCount(), keptBefore + 1);
+        const LawShapeRef copied(*first);
+        LawShapeRef moved(std::move(*first));
+        EXPECT_EQ(&*moved, &*copied);
+        EXPECT_EQ(first->operator->()->valueMax, LawShape{}.valueMax) << "the moved-from reference holds the default";
+        first.reset();
+        EXPECT_EQ(LawShapeRef::KeptCount(), keptBefore + 1) << "still held by the copy and the moved one";
+        {
+            const LawShapeRef other(copied);
+            EXPECT_EQ(other->valueMax, 1234.5);
+        }
+        EXPECT_EQ(copied->valueMax, 1234.5);
+    }
+    EXPECT_EQ(LawShapeRef::KeptCount(), keptBefore) << "gone with its last reference";
 }
 
 // Laws read while a reading lives find their shapes among those it keeps at hand: the shape
