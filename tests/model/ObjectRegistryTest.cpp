@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -467,6 +468,29 @@ TEST_F(ObjectRegistryTest, ForcedBroadcastsGoOnPastARefusal)
     }
 }
 
+TEST_F(ObjectRegistryTest, ANoticeByIdentityReachesThatObjectAloneAndNothingWhenNoneIsThere)
+{
+    registry.RegisterOwned(Make("V1", 1), &owner);
+    Possession* second = registry.RegisterOwned(Make("V2", 2), &owner);
+    registry.RegisterOwned(MakeNamed("N", "Mix"), &owner);
+    const std::uint32_t flags = second->GetIdentity().GetFlags();
+    const struct {
+        Identity identity;
+        Events heard;
+    } cases[] = {
+        {second->GetIdentity(), {"V2 self 6"}},
+        {Identity("Mix"), {"N self 6"}},
+        {Identity::WithFields(0, flags, 3, "3"), {}},
+        {Identity("Amp"), {}},
+    };
+    for (const auto& c : cases) {
+        log.Clear();
+        PossessionNotice notice(6);
+        registry.NotifyByIdentity(c.identity, notice, false);
+        EXPECT_EQ(HeardSelf(log), c.heard) << c.identity.GetName();
+    }
+}
+
 TEST_F(ObjectRegistryTest, RemovingAllOwnedSkipsWhatAReceiverRemovedMeanwhile)
 {
     // A value whose removal notice removes another owned value before the sweep reaches it.
@@ -798,6 +822,41 @@ TEST_F(ObjectRegistryTest, ManyNameOnlyObjectsAnswerInOrderThroughRemovalsAndRen
     registry.RemoveOwned(kept[1], &owner);
     EXPECT_EQ(registry.Find(Identity("N0.1")), nullptr);
     EXPECT_EQ(registry.GetRegisteredCount(), 30);
+}
+
+// Code elsewhere keeps what it found under a stamp and trusts it while the stamp stands: a
+// stamp left standing across a change that touches what it guards hands out a stale answer.
+TEST_F(ObjectRegistryTest, StampsChangeWithWhatTheyGuardAndOnlyThen)
+{
+    ObjectRegistry other;
+    EXPECT_NE(registry.ListStamp(), other.ListStamp()) << "two registries never share a stamp";
+    EXPECT_NE(registry.NameOnlyStamp(), other.NameOnlyStamp());
+
+    Possession* numbered = nullptr;
+    Possession* named = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool listChanges, nameOnlyChanges;
+    };
+    const Step steps[] = {
+        {"a numbered object registered", [&] { numbered = registry.RegisterOwned(Make("V", 5), &owner); }, true, false},
+        {"a name-only object registered", [&] { named = registry.RegisterOwned(MakeNamed("N", "Mix"), &owner); }, true, true},
+        {"look-ups", [&] { registry.Find(Identity("Mix")), registry.Find(numbered->GetIdentity()); }, false, false},
+        {"a hold taken and let go", [&] { registry.Release(registry.Register(Make("V'", 5), &h1), &h1); }, false, false},
+        {"a name-only object renamed", [&] { named->SetName("Gain", true); }, true, true},
+        {"a numbered object removed", [&] { registry.RemoveOwned(numbered, &owner); }, true, false},
+        {"a name-only object removed", [&] { registry.RemoveOwned(named, &owner); }, true, true},
+        {"a second numbered object", [&] { registry.RegisterOwned(Make("W", 6), &owner); }, true, false},
+        {"everything deleted", [&] { registry.DeleteAll(); }, true, true},
+    };
+    for (const Step& step : steps) {
+        const auto list = registry.ListStamp();
+        const auto nameOnly = registry.NameOnlyStamp();
+        step.run();
+        EXPECT_EQ(registry.ListStamp() != list, step.listChanges) << step.what;
+        EXPECT_EQ(registry.NameOnlyStamp() != nameOnly, step.nameOnlyChanges) << step.what;
+    }
 }
 
 TEST_F(ObjectRegistryTest, NameOnlyObjectsAreFoundByNameAndKindThroughRemovalsAndRenames)

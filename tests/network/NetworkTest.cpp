@@ -176,6 +176,27 @@ TEST_F(NetworkTest, DeleteSelectedDeviceDeletesOnlyTheSelectedOne)
     EXPECT_EQ(network->GetDevices().size(), 1u);
 }
 
+// The network remembers where it last found an object's device: asked in turn about objects
+// of different devices, and after a device before them goes, it must answer from the lists,
+// not from that place.
+TEST_F(NetworkTest, TheDeviceOfAnObjectIsFoundWhicheverDeviceWasAskedAboutLast)
+{
+    std::vector<CDEVDeviceInstance*> devices;
+    std::vector<CDEVProcessingObjectInstance*> objects;
+    for (const char* name : {"U1", "U2", "U3"}) {
+        CDEVDeviceInstance* device = network->CreateDevice(kProcessor, DevicePath(name));
+        devices.push_back(device);
+        objects.push_back(network->AddProcessingObject(kGain, device->Configurations[0].get(), device));
+        ASSERT_NE(objects.back(), nullptr);
+    }
+    for (int i : {2, 0, 1, 1, 2, 0})
+        EXPECT_EQ(network->FindDeviceOfObject(objects[i]), devices[i]) << i;
+    EXPECT_EQ(network->FindDeviceOfObject(objects[2]), devices[2]);
+    ASSERT_TRUE(network->DeleteDevice(devices[0]));
+    EXPECT_EQ(network->FindDeviceOfObject(objects[1]), devices[1]);
+    EXPECT_EQ(network->FindDeviceOfObject(objects[2]), devices[2]);
+}
+
 TEST_F(NetworkTest, InvalidateAllImagesMakesEveryDeviceCompileAgain)
 {
     std::vector<CDEVDeviceInstance*> devices{network->CreateDevice(kProcessor, DevicePath("U1")),
