@@ -40,14 +40,6 @@ bool Event::Wait(std::chrono::milliseconds timeout)
     return true;
 }
 
-void Event::Wait()
-{
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return set_; });
-    if (!manualReset_)
-        set_ = false;
-}
-
 std::thread StartThread(std::function<void()> work, ThreadPriority priority)
 {
     return std::thread([work = std::move(work), priority] {

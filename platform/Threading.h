@@ -25,7 +25,6 @@ public:
     bool IsSet() const;
     /// Waits until the event is set; returns false on time-out.
     bool Wait(std::chrono::milliseconds timeout);
-    void Wait();
 
 private:
     mutable std::mutex mutex_;

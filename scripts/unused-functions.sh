@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lists the functions our libraries define that no program calls: every function defined outside
 # tests/ and bench/ that the linker drops from every program, split into those tests or
-# benchmarks call by name and the rest.
+# benchmarks call by name, those reached only through such a function, and those nothing reaches.
 #
 # The programs (the designer, the loader, Chronik, comms, the encoder and the tools the build
 # runs to make the shipped files) are linked in their own build (build/scan) with each function
@@ -66,13 +66,40 @@ find "$tests/tests" "$tests/bench" -name '*.o' 2>/dev/null | xargs -r nm 2>/dev/
   sed -n 's/^[0-9a-f ]* [TWU] //p' | grep '^korvalin::' | sort -u >"$work/tested"
 
 awk -F'\t' 'NR == FNR { kept[$0] = 1; next } !($2 in kept)' "$work/kept" "$work/defined" >"$work/unused"
-awk -F'\t' 'NR == FNR { tested[$0] = 1; next } { print ($2 in tested ? "tests" : "none") "\t" $0 }' \
-  "$work/tested" "$work/unused" | sort -t$'\t' -k1,1 -k2,2 -k3,3 >"$work/classified"
 
-# A function "named by tests" is called by name from a test or benchmark; the others are reached
-# by tests only through another function or a virtual call, or by nothing.
+# Who refers to whom inside the libraries: each function (and each virtual table) sits in a
+# section of its own, so a relocation section names the referring symbol and its entries the
+# symbols referred to. A function that tests do not name may still be a private step of one they
+# do (a list's linking helper, a vector's growth moving its elements): it is reached through
+# tests when a chain of such references leads to it from a function the tests name.
+find "$build" -name 'libkorvalin_*.a' ! -path '*/tests/*' ! -path '*/bench/*' -exec readelf -rW {} + 2>/dev/null |
+  awk '/^Relocation section / { from = $3; gsub(/\047/, "", from)
+                                 if (from ~ /^\.rela\.(debug|eh_frame)/ || from !~ /_Z/) { from = ""; next }
+                                 sub(/^[^_]*\./, "", from); sub(/^.*\._Z/, "_Z", from); next }
+       from != "" && NF >= 5 && $5 ~ /_Z/ { to = $5; sub(/^\.text\./, "", to); print from "\t" to }' |
+  sort -u | c++filt >"$work/refers"
+find "$tests/tests" "$tests/bench" -name '*.o' 2>/dev/null | xargs -r nm 2>/dev/null | c++filt |
+  sed -n 's/^[0-9a-f ]* [TWU] //p' | sort -u >"$work/named-anything"
+awk -F'\t' 'FILENAME == ARGV[1] { reached[$0] = 1; next }
+             { from[++n] = $1; to[n] = $2 }
+             END { do { grew = 0
+                        for (i = 1; i <= n; ++i)
+                          if ((from[i] in reached) && !(to[i] in reached)) { reached[to[i]] = 1; grew = 1 }
+                      } while (grew)
+                   for (r in reached) print r }' "$work/named-anything" "$work/refers" | sort -u >"$work/reached"
+
+awk -F'\t' 'FILENAME == ARGV[1] { tested[$0] = 1; next }
+             FILENAME == ARGV[2] { reached[$0] = 1; next }
+             { print ($2 in tested ? "tests" : $2 in reached ? "through tests" : "none") "\t" $0 }' \
+  "$work/tested" "$work/reached" "$work/unused" | sort -t$'\t' -k1,1 -k2,2 -k3,3 >"$work/classified"
+
+# A function "named by tests" is called by name from a test or benchmark; one "reached through
+# tests" only from functions they call (or virtual tables their objects use); the others by
+# nothing at all.
 total=$(wc -l <"$work/unused")
-only_tests=$(grep -c '^tests' "$work/classified" || true)
+only_tests=$(grep -c $'^tests\t' "$work/classified" || true)
+through=$(grep -c $'^through tests\t' "$work/classified" || true)
 echo "programs: ${programs[*]}"
-echo "functions no program calls: $total ($only_tests named by tests or benchmarks, $((total - only_tests)) not named by them)"
+echo "functions no program calls: $total ($only_tests named by tests or benchmarks, $through reached by tests only" \
+  "through those, $((total - only_tests - through)) reached by nothing)"
 awk -F'\t' '{ if ($2 != folder) { folder = $2; print "\n" folder ":" } print "  [" $1 "] " $3 }' "$work/classified"

@@ -135,9 +135,6 @@ ConfigWindow::ConfigWindow(ObjectRegistry& registry, QWidget* parent)
     inner_->setSizes({formHeight, kSidePaneHeight});
 }
 
-uikit::ui::QtScrollViewHost& ConfigWindow::TreeHost() { return objectsPane_->TreeHost(); }
-QPushButton& ConfigWindow::CompileButton() { return objectsPane_->CompileButton(); }
-
 ConfigWindow::~ConfigWindow()
 {
     // The hosts go while the views they show still exist.

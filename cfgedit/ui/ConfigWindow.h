@@ -46,12 +46,10 @@ public:
     /// The design whose document opens the control panels the layout's double clicks ask for.
     void OpenPanelsOf(CAPPKorvalinDoc& document);
     uikit::ui::QtScrollViewHost& LayoutHost() { return *layoutHost_; }
-    /// Only tests call it.
-    uikit::ui::QtScrollViewHost& TreeHost();
+    /// The class tree's host and the Compile button, which tests work through.
+    ObjectsPane& Objects() { return *objectsPane_; }
     QComboBox& ConfigurationList() { return *configurations_; }
     QCheckBox& MeteringBox() { return *metering_; }
-    /// Only tests call it.
-    QPushButton& CompileButton();
     QSplitter& OuterSplitter() { return *outer_; }
     QSplitter& InnerSplitter() { return *inner_; }
 

@@ -63,6 +63,29 @@ TEST(StringTableTest, NumbersRemapsAndGrowth)
     EXPECT_EQ(*t.Get(7), "Gain");
 }
 
+TEST(StringTableTest, ARemovedSlotIsEmptyItsTextUnknownAndTrimLowersTheHighestSlot)
+{
+    StringTable t;
+    t.BeginFile();
+    t.Add(3, "Gain");
+    t.Add(9, "Level");
+    EXPECT_EQ(t.HighestSlot(), 9);
+
+    std::unique_ptr<StringTable::Entry> entry = t.RemoveAt(9);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text, "Level");
+    EXPECT_EQ(t.Get(9), nullptr);
+    EXPECT_EQ(t.Find("Level"), 0) << "a removed text is no longer found";
+    EXPECT_EQ(t.RemoveAt(9), nullptr) << "an empty slot hands nothing";
+    EXPECT_EQ(t.RemoveAt(60000), nullptr) << "nor does a slot past the table";
+
+    t.Trim();
+    EXPECT_EQ(t.HighestSlot(), 3) << "the highest slot removed, the next one down is the highest";
+    t.Add(9, "Mute");  // the emptied number takes a new text
+    EXPECT_EQ(*t.Get(9), "Mute");
+    EXPECT_EQ(t.Find("Gain"), 3);
+}
+
 TEST(StringTableTest, RemappingAcrossTwoFilesWithCollidingNumbers)
 {
     // The first file numbers 40 texts 0..39 (base 2); the second file's number 3 repeats the

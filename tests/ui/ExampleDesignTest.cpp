@@ -9,6 +9,7 @@
 #include "cfgedit/layout/CCFGObjectBox.h"
 #include "cfgedit/layout/CCFGWire.h"
 #include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/ObjectsPane.h"
 #include "cfgedit/window/CCFGFrame.h"
 #include "classlib/ClassDescriptor.h"
 #include "classlib/PRSInfo.h"
@@ -191,7 +192,7 @@ TEST(ExampleDesign, OpensThroughFileOpenWithItsMapWindowAndItsWiredConfiguration
         ASSERT_NE(column, nullptr);
         QWidget& form = *column->widget(0);
         EXPECT_LE(form.height(), form.sizeHint().height() + 2) << "a gap below the control row's form";
-        QWidget& tree = config.TreeHost();
+        QWidget& tree = config.Objects().TreeHost();
         EXPECT_GE(tree.mapTo(&config, QPoint(0, tree.height())).y(), config.height() - 90)
             << "the class tree ends " << config.height() - tree.mapTo(&config, QPoint(0, tree.height())).y()
             << " px above the window's bottom";

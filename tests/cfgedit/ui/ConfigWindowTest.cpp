@@ -6,6 +6,7 @@
 
 #include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/ObjectsPane.h"
 #include "mapwin/ui/InPlaceEdit.h"
 #include "uikit/ui/QtScrollViewHost.h"
 #include "uikit/ui/QtWindowHost.h"
@@ -34,7 +35,7 @@ using ConfigWindowTest = ConfigFrameTest;
 /// Drags the class's row of the tree to a point of the layout, as the user's mouse would.
 void DragClass(cfgwin::ui::ConfigWindow& window, std::uint32_t classId, QPoint onLayout)
 {
-    test::DragClass(window.Frame().ObjectsPane().Tree(), &window.TreeHost().Viewport(),
+    test::DragClass(window.Frame().ObjectsPane().Tree(), &window.Objects().TreeHost().Viewport(),
                     &window.LayoutHost().Viewport(), classId, onLayout);
 }
 

@@ -11,6 +11,7 @@
 
 #include "cfgedit/macro/MacroCompile.h"
 #include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/ObjectsPane.h"
 #include "cfgedit/ui/MacroWindow.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/MacroDialogs.h"
@@ -120,7 +121,7 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
         }
     };
     for (int x : {180, 300})
-        DragClass(config->Frame().ObjectsPane().Tree(), &config->TreeHost().Viewport(), canvas, kGainClass, {x, 120});
+        DragClass(config->Frame().ObjectsPane().Tree(), &config->Objects().TreeHost().Viewport(), canvas, kGainClass, {x, 120});
     ASSERT_EQ(model.ItemList().size(), 4u);
     auto* first = dynamic_cast<CCFGObjectBox*>(model.ItemList()[2]);
     auto* second = dynamic_cast<CCFGObjectBox*>(model.ItemList()[3]);
@@ -235,7 +236,7 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     CCFGLayoutModel& stageModel = *stageView.Model();
     QWidget* stageCanvas = &placing->LayoutHost().Viewport();
     ASSERT_EQ(stageModel.ItemList().size(), 2u) << "the stage's channel blocks";
-    DragClass(placing->Frame().ObjectsPane().Tree(), &placing->TreeHost().Viewport(), stageCanvas, stripId, {200, 120});
+    DragClass(placing->Frame().ObjectsPane().Tree(), &placing->Objects().TreeHost().Viewport(), stageCanvas, stripId, {200, 120});
     ASSERT_EQ(target->GetProcessingObjects().size(), 1u);
     ASSERT_EQ(stageModel.ItemList().size(), 3u);
     CDEVProcessingObjectInstance* placed = target->GetProcessingObjects()[0];
@@ -264,7 +265,7 @@ TEST_F(MacroJourneyTest, AGroupBecomesAMacroThatAnotherDesignPlacesCompilesAndLo
     EXPECT_EQ(opened->SolidColour, 1) << "the panel keeps its background";
     EXPECT_EQ(opened->BackgroundColour, 0x203040u);
     const std::size_t told = ui.Boxes().size();
-    placing->CompileButton().click();
+    placing->Objects().CompileButton().click();
     for (std::size_t i = told; i < ui.Boxes().size(); ++i)
         ADD_FAILURE() << ui.Boxes()[i].text;
     ASSERT_FALSE(target->CompiledImage.empty());

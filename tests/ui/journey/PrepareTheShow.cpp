@@ -13,6 +13,7 @@
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
 #include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/ObjectsPane.h"
 #include "cfgedit/window/CCFGFrame.h"
 #include "cfgedit/window/CCFGDeviceControlView.h"
 #include "cfgedit/window/CCFGProcessingObjectsView.h"
@@ -391,7 +392,7 @@ void ConfigureTheRack(Journey& journey, ModalUser& user)
     // The rack's channel blocks are there from the start, In1 and Out1 among their pins.
     for (auto [classId, at] : {std::pair{kEqClass, QPoint(160, 200)}, std::pair{kGainClass, QPoint(320, 200)},
                                std::pair{kMeterClass, QPoint(480, 320)}})
-        test::DragClass(config.Frame().ObjectsPane().Tree(), &config.TreeHost().Viewport(), canvas, classId, at);
+        test::DragClass(config.Frame().ObjectsPane().Tree(), &config.Objects().TreeHost().Viewport(), canvas, classId, at);
     auto* input = PortBlockNamed<CCFGInputBlock>(model, "In1");
     auto* output = PortBlockNamed<CCFGOutputBlock>(model, "Out1");
     CCFGObjectBox* eq = BoxOfClass(model, kEqClass);
@@ -414,7 +415,7 @@ void ConfigureTheRack(Journey& journey, ModalUser& user)
     CDEVConfigurationInstance* configuration = config.Frame().ControlPane().Configuration();
     ASSERT_NE(configuration, nullptr);
     user.Then(CompiledOk);
-    QTest::mouseClick(&config.CompileButton(), Qt::LeftButton);
+    QTest::mouseClick(&config.Objects().CompileButton(), Qt::LeftButton);
     ASSERT_TRUE(Until([&] { return user.Done(); }));
     EXPECT_FALSE(configuration->CompiledImage.empty()) << "compiled";
 }
