@@ -25,6 +25,7 @@
 #include "model/UndoHistory.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "platform/ModalWatch.h"
 #include "platform/ProgramPath.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
@@ -148,7 +149,10 @@ void CAPPDesignerApp::InstallConfigWindowDialogs()
     // the window always takes the device's configurations afresh.
     cfgwin::Services().configurationsDialog = [](CDEVDeviceInstance& device, int,
                                                  const std::function<void()>& onDeleted) -> std::optional<int> {
+        platform::ModalWatch watch({&device});
         EditDeviceConfigurations(device, onDeleted);
+        if (watch.Lost())
+            return std::nullopt;  // the design closed while the dialog was open
         return device.CurrentConfiguration;
     };
     cfgwin::Services().askObjectName = [](const std::string& initial) -> std::optional<std::string> {

@@ -16,6 +16,7 @@
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "network/SimulatedDesignNetwork.h"
+#include "platform/ModalWatch.h"
 
 #include <algorithm>
 #include <memory>
@@ -136,7 +137,10 @@ public:
         CNewDeviceDialog dialog(types, app_.Library().Strings, *app_.Document().Network(), DeviceNameCounter());
         const auto at = std::find(types.begin(), types.end(), initial);
         dialog.selectedType = at == types.end() ? -1 : static_cast<int>(at - types.begin());
-        if (dialog.DoModal() != uikit::kIdOk || !dialog.SelectedType())
+        // The dialog checks names against the design's network: it closes as Cancel when the
+        // design goes while it waits.
+        platform::ModalWatch watch({uikit::WatchKey(app_.Document())});
+        if (dialog.DoModal() != uikit::kIdOk || watch.Lost() || !dialog.SelectedType())
             return false;
         chosen = dialog.SelectedType();
         name = dialog.Name();

@@ -1,5 +1,6 @@
 #include "chronik/CChronikViewRS.h"
 
+#include "chronik/AutomationDate.h"
 #include "chronik/ChronikDatabase.h"
 #include "chronik/DatabaseError.h"
 #include "chronik/detail/Statement.h"
@@ -143,6 +144,14 @@ void CChronikViewRS::CheckTables(ChronikDatabase& database)
     // Preparing is enough: the engine resolves every table and column of the join.
     CChronikViewRS probe(database);
     Statement check(database.Handle(), probe.RowQueryText());
+    // A date no calendar holds is damage the list would meet only row by row: the file is
+    // refused whole now, as a missing table is. The cast reads a value as the list reads it.
+    Statement dates(database.Handle(),
+                    R"(SELECT 1 FROM "Events" WHERE NOT (CAST("TimeDate" AS REAL) >= ?1 AND CAST("TimeDate" AS REAL) < ?2) LIMIT 1)");
+    dates.BindDouble(1, kFirstAutomationDate);
+    dates.BindDouble(2, kEndAutomationDate);
+    if (dates.Step())
+        throw DatabaseError(DatabaseError::kCorrupt, "an event's date is outside the calendar");
 }
 
 void CChronikViewRS::Open()

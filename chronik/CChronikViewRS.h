@@ -42,8 +42,9 @@ public:
     void SetSort(std::vector<ViewSortTerm> sort) { sort_ = std::move(sort); }
     const std::vector<ViewSortTerm>& GetSort() const { return sort_; }
 
-    /// Throws DatabaseError when the database lacks a table or column that the list reads: a
-    /// file that opens and has the five edited tables may still not be listable.
+    /// Throws DatabaseError when the database lacks a table or column that the list reads, or
+    /// holds an event dated outside the calendar: a file that opens and has the five edited
+    /// tables may still not be listable.
     static void CheckTables(ChronikDatabase& database);
 
     /// Runs the query with the filter and sort as they stand and moves to the first record.

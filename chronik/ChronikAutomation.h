@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chronik/AutomationDate.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,8 +57,8 @@ public:
 class ChronikAutomation : public IChronikAutomation {
 public:
     /// The oldest and latest automation dates (1 January 100 and 31 December 9999).
-    static constexpr double kMinDate = -657434.0;
-    static constexpr double kMaxDate = 2958466.0;
+    static constexpr double kMinDate = kFirstAutomationDate;
+    static constexpr double kMaxDate = kEndAutomationDate;
 
     /// `showWindow` shows (true) or hides the main window; empty when the program has none.
     ChronikAutomation(CChronikDoc& doc, std::function<void(bool)> showWindow);

@@ -1,6 +1,10 @@
 #include "chronik/FieldExchange.h"
 
+#include "chronik/AutomationDate.h"
+#include "chronik/DatabaseError.h"
 #include "chronik/detail/Statement.h"
+
+#include <string>
 
 namespace korvalin {
 
@@ -80,7 +84,15 @@ void FieldExchange::Bool(const char* column, bool& value)
 void FieldExchange::Date(const char* column, double& value)
 {
     Move(
-        column, false, value, [](detail::Statement& s, int i) { return s.Double(i); },
+        column, false, value,
+        [column](detail::Statement& s, int i) {
+            // A date no calendar holds (written by another program, or a damaged page) is
+            // refused as other damage is, before anything turns it into days and seconds.
+            const double date = s.Double(i);
+            if (!IsRepresentableDate(date))
+                throw DatabaseError(DatabaseError::kCorrupt, std::string("a date outside the calendar in ") + column);
+            return date;
+        },
         [](detail::Statement& s, int i, double v) { s.BindDouble(i, v); });
 }
 

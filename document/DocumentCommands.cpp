@@ -7,6 +7,7 @@
 #include "widgets/RenameDialog.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "uikit/CommonDialogs.h"
 
@@ -83,7 +84,10 @@ void CAPPKorvalinDoc::OnGoTo()
     for (DesignPage* page : maps)
         titles.push_back(page->GetTitle(false));
     PickListDialog pick("Go to Map Window...", std::move(titles));
-    if (pick.DoModal() != uikit::kIdOk || pick.Selection() < 0)
+    // The design may close while the list waits (a timer, a bus call, a lost link): the list
+    // then closes as by Cancel and its pages are not looked at.
+    platform::ModalWatch watch({uikit::WatchKey(*this)});
+    if (pick.DoModal() != uikit::kIdOk || watch.Lost() || pick.Selection() < 0)
         return;
     DesignPage* chosen = maps[static_cast<std::size_t>(pick.Selection())];
     ShowPageByName(chosen->typeName, chosen->number);
@@ -139,8 +143,11 @@ void CAPPKorvalinDoc::OnDeleteMapWindow()
                                       "create an empty one first.");
             return;
         }
+        // The question closes as Cancel when the design goes while it waits.
+        platform::ModalWatch watch({uikit::WatchKey(*this)});
         if (platform::Ui().MessageBox("You are about to delete a map window - this cannot be undone\n",
-                                      platform::kMbOkCancel) != platform::MessageBoxResult::Ok)
+                                      platform::kMbOkCancel) != platform::MessageBoxResult::Ok ||
+            watch.Lost())
             return;
     }
     page->inUse = false;

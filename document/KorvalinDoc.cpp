@@ -14,6 +14,7 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "values/Links.h"
 #include "values/NetworkObject.h"
@@ -378,6 +379,9 @@ void CAPPKorvalinDoc::OnCloseDocument()
     if (closed_)
         return;
     closed_ = true;
+    // The design goes though this object may stay: a dialog about it closes as Cancel (see
+    // platform::ModalWatch).
+    platform::ModalWatch::Gone(uikit::WatchKey(*this));
     // The pages go while every value their controls hold is still there to let go of; the
     // windows that showed them are closed before the document.
     for (const auto& record : records)

@@ -8,7 +8,6 @@
 #include "model/Possession.h"
 #include "model/UndoHistory.h"
 #include "uikit/MenuTable.h"
-#include "uikit/PropertySheet.h"
 #include "uikit/ResourceBitmaps.h"
 #include "uikit/ScrollView.h"
 
@@ -44,31 +43,30 @@ cCVSControl::cCVSControl(cCVSControl& source)
 {
 }
 
-cCVSControl::~cCVSControl() { ControlWatch::Destroyed(this); }
+// The sheet showing it closes at once: its pages may read what went with the control (a
+// device block's device) when the user presses OK.
+cCVSControl::~cCVSControl() { platform::ModalWatch::Gone(this); }
 
 namespace {
-/// The innermost watch; each links to the one it runs within. The user-interface thread only.
-ControlWatch* innermostWatch = nullptr;
+std::vector<const void*> WatchedObjects(const std::vector<cCVSControl*>& controls, std::vector<const void*> also)
+{
+    also.insert(also.end(), controls.begin(), controls.end());
+    return also;
+}
 }  // namespace
 
-ControlWatch::ControlWatch(std::vector<cCVSControl*> controls)
-    : controls_(std::move(controls)), outer_(std::exchange(innermostWatch, this))
+ControlWatch::ControlWatch(std::vector<cCVSControl*> controls, std::vector<const void*> also)
+    : controls_(std::move(controls)), watch_(WatchedObjects(controls_, std::move(also)))
 {
 }
 
-ControlWatch::~ControlWatch() { innermostWatch = outer_; }
-
-void ControlWatch::Destroyed(const cCVSControl* control)
+std::vector<cCVSControl*> ControlWatch::Alive() const
 {
-    bool watched = false;
-    for (ControlWatch* watch = innermostWatch; watch; watch = watch->outer_)
-        if (std::erase(watch->controls_, control) > 0)
-            watch->lost_ = watched = true;
-    // The sheet showing it closes at once: its pages may read what went with the control (a
-    // device block's device) when the user presses OK.
-    if (watched)
-        if (uikit::PropertySheet* sheet = uikit::PropertySheet::Running())
-            sheet->Close();
+    std::vector<cCVSControl*> alive;
+    for (cCVSControl* control : controls_)
+        if (watch_.Holds(control))
+            alive.push_back(control);
+    return alive;
 }
 
 void cCVSControl::Serialize(platform::Archive& ar)

@@ -3,6 +3,7 @@
 #include "diagram/CDiagramItem.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/cCVSBorderAttributes.h"
+#include "platform/ModalWatch.h"
 
 #include <cstdint>
 #include <string>
@@ -135,31 +136,23 @@ public:
     std::int32_t warningMark = 0;
 };
 
-/// @brief Watches controls through their property sheet's modal loop. The loop runs the
-/// program's timers, and what they do may destroy a watched control (its device deleted, its
-/// design closed): the running sheet is then closed as by Cancel, and the destroyed control is
-/// crossed off, so the code after the loop can tell and neither stores into it nor reads it.
-/// Watches nest.
+/// @brief Watches controls through their property sheet's modal loop, as every modal window
+/// is watched (platform::ModalWatch): a control destroyed meanwhile (its device deleted, its
+/// design closed) closes the sheet as by Cancel and is crossed off, so the code after the loop
+/// can tell and neither stores into it nor reads it. `also` watches more (the view the sheet
+/// was opened from, by its `uikit::WatchKey`).
 class ControlWatch {
 public:
-    explicit ControlWatch(std::vector<cCVSControl*> controls);
-    ~ControlWatch();
-    ControlWatch(const ControlWatch&) = delete;
-    ControlWatch& operator=(const ControlWatch&) = delete;
+    explicit ControlWatch(std::vector<cCVSControl*> controls, std::vector<const void*> also = {});
 
-    /// A watched control was destroyed.
-    bool Lost() const { return lost_; }
+    /// A watched control, or another watched object, was destroyed.
+    bool Lost() const { return watch_.Lost(); }
     /// The watched controls not destroyed, in the order given.
-    const std::vector<cCVSControl*>& Alive() const { return controls_; }
+    std::vector<cCVSControl*> Alive() const;
 
 private:
-    friend class cCVSControl;
-    /// Crosses the control off every watch (the control's destructor).
-    static void Destroyed(const cCVSControl* control);
-
     std::vector<cCVSControl*> controls_;
-    bool lost_ = false;
-    ControlWatch* outer_;
+    platform::ModalWatch watch_;
 };
 
 /// The status bar's texts of a rectangle: position "%3d,%3d" and size "%3dx%3d".

@@ -12,6 +12,7 @@
 #include "network/LayoutBuilding.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "platform/ModalWatch.h"
 #include "values/Switchable.h"
 #include "values/ValueKinds.h"
 
@@ -140,7 +141,12 @@ CDEVDeviceInstance::CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Pa
     GoOffline();
 }
 
-CDEVDeviceInstance::~CDEVDeviceInstance() = default;
+// A dialog about the device (its configurations, its name) closes with it: see
+// platform::ModalWatch.
+CDEVDeviceInstance::~CDEVDeviceInstance()
+{
+    platform::ModalWatch::Gone(this);
+}
 
 const PRSDescriptor* CDEVDeviceInstance::GetDeviceTypeRecord() const
 {

@@ -561,6 +561,10 @@ CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, s
     };
     dropFrom(continuousOutputs_);
     dropFrom(discreteOutputs_);
+    // The plain value may be subscribed (a device's value whose group an option brought in
+    // while online): the services let go of it as of any value deleted.
+    if (services_)
+        services_->ForgetValue(*pending);
     Registry().RemoveOwned(pending, this);
     Registry().AddOwned(wrapper, this);
     return wrapper;

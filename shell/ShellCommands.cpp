@@ -3,6 +3,7 @@
 #include "document/KorvalinDoc.h"
 #include "document/SecurityDialogs.h"
 #include "network/NetworkInfo.h"
+#include "platform/ModalWatch.h"
 #include "shell/Preferences.h"
 #include "shell/TitleBlockPage.h"
 
@@ -35,7 +36,12 @@ public:
     CAPPPrefsChronikFilters& Filters() { return filters_; }
     bool Run(uikit::PropertySheet& sheet, bool titleBlock, bool filters)
     {
-        if (sheet.DoModal() != uikit::kIdOk)
+        // The design, or a device whose filter a page shows, may go while the sheet waits: it
+        // then closes as by Cancel, and OK stores into neither.
+        std::vector<const void*> shown{uikit::WatchKey(document_)};
+        shown.insert(shown.end(), devices_.begin(), devices_.end());
+        platform::ModalWatch watch(std::move(shown));
+        if (sheet.DoModal() != uikit::kIdOk || watch.Lost())
             return false;
         if (titleBlock)
             titleBlock_.ApplyTo(document_);

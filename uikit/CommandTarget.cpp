@@ -1,5 +1,7 @@
 #include "uikit/CommandTarget.h"
 
+#include "platform/ModalWatch.h"
+
 namespace korvalin::uikit {
 
 void CommandTarget::OnCommand(CommandId id, Handler handler)
@@ -63,8 +65,17 @@ bool CommandTarget::HandleOwnUpdate(CommandUi& ui)
     return false;
 }
 
+CommandTarget::~CommandTarget()
+{
+    platform::ModalWatch::Gone(WatchKey(*this));
+}
+
 bool CommandTarget::RouteCommand(CommandId id)
 {
+    // A handler's dialog waits in a loop that runs the program's timers, bus calls and link
+    // reports; what they do may take this target away (its design closed): the dialogs the
+    // command opened then close as by Cancel, and nothing of this target is used after.
+    platform::ModalWatch watch({WatchKey(*this)});
     for (CommandTarget* t : RouteBefore())
         if (t && t->RouteCommand(id))
             return true;

@@ -22,7 +22,8 @@ public:
     using RangeHandler = std::function<void(CommandId)>;
     using UpdateHandler = std::function<void(CommandUi&)>;
 
-    virtual ~CommandTarget() = default;
+    /// Tells the modal watches (platform::ModalWatch) that the target goes.
+    virtual ~CommandTarget();
 
     /// Adds a handler for one id; the first entry for an id wins, as in a message map.
     void OnCommand(CommandId id, Handler handler);
@@ -60,6 +61,13 @@ private:
     std::vector<Range> ranges_;
     std::map<CommandId, UpdateHandler> updates_;
 };
+
+/// The address a `platform::ModalWatch` knows a target by (its destructor's): a window, view,
+/// frame or document is watched through this, whichever class it is seen as.
+inline const void* WatchKey(const CommandTarget& target)
+{
+    return &target;
+}
 
 /// The update pass over a menu table: each command item takes its enabled state, check mark
 /// and text from `route` (a command nobody handles is disabled).

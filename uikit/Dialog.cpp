@@ -1,6 +1,7 @@
 #include "uikit/Dialog.h"
 
 #include "uikit/DataExchange.h"
+#include "platform/ModalWatch.h"
 #include "uikit/DialogHost.h"
 
 #include <algorithm>
@@ -231,6 +232,16 @@ int Dialog::DoModal()
 {
     ended_ = false;
     initialised_ = false;
+    // What the dialog is about may go while it waits (see platform::ModalWatch): it then ends
+    // as by Cancel.
+    platform::RunningModal running([this] {
+        if (!ended_)
+            EndDialog(kIdCancel);
+    });
+    if (running.Refused()) {
+        EndDialog(kIdCancel);
+        return kIdCancel;
+    }
     return Dialogs().RunModal(*this);
 }
 

@@ -107,7 +107,8 @@ public:
     bool IsEnded() const { return ended_; }
     int Result() const { return result_; }
 
-    /// Runs the dialog modally through the installed dialog host; returns the result.
+    /// Runs the dialog modally through the installed dialog host; returns the result. A
+    /// `platform::ModalWatch` whose object goes meanwhile ends it with Cancel.
     int DoModal();
     /// Shows the dialog without waiting (modeless) through the dialog host.
     void Create();

@@ -1,5 +1,6 @@
 #include "uikit/PropertySheet.h"
 
+#include "platform/ModalWatch.h"
 #include "uikit/DialogHost.h"
 
 #include <utility>
@@ -60,18 +61,15 @@ void PropertySheet::Close()
         closer_();
 }
 
-namespace {
-PropertySheet* runningSheet = nullptr;  // the user-interface thread's innermost modal sheet
-}  // namespace
-
-PropertySheet* PropertySheet::Running() { return runningSheet; }
-
 int PropertySheet::DoModal()
 {
-    outer_ = std::exchange(runningSheet, this);
-    const int result = Dialogs().RunSheet(*this);
-    runningSheet = outer_;
-    return result;
+    // What the sheet shows may go while it is open (see platform::ModalWatch).
+    platform::RunningModal running([this] { Close(); });
+    if (running.Refused()) {
+        PressCancel();
+        return kIdCancel;
+    }
+    return Dialogs().RunSheet(*this);
 }
 
 }  // namespace korvalin::uikit

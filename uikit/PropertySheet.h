@@ -52,14 +52,12 @@ public:
     /// How the host closes the sheet's window while it runs; empty when it has none.
     void SetCloser(std::function<void()> closer) { closer_ = std::move(closer); }
 
-    /// Runs the sheet modally through the installed dialog host.
+    /// Runs the sheet modally through the installed dialog host; a `platform::ModalWatch`
+    /// whose object goes meanwhile closes it (`Close`).
     int DoModal();
-    /// The innermost sheet running modally, or null.
-    static PropertySheet* Running();
 
 private:
     std::function<void()> closer_;
-    PropertySheet* outer_ = nullptr;
     std::string title_;
     std::vector<PropertyPage*> pages_;
     int active_ = -1;

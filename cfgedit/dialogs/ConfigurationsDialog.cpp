@@ -3,6 +3,7 @@
 #include "widgets/RenameDialog.h"
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -242,7 +243,12 @@ int EditDeviceConfigurations(CDEVDeviceInstance& device, std::function<void()> o
 {
     ConfigurationsDialog dialog(device, std::max(device.CurrentConfiguration, 0));
     dialog.onDeleted = std::move(onDeleted);
+    // The design may close while the dialog (or a question of its own) waits: it then ends as
+    // by Cancel, and the device it went with is not touched.
+    platform::ModalWatch watch({&device});
     const int result = dialog.DoModal();
+    if (watch.Lost())
+        return kIdCancel;
     const auto chosen = static_cast<std::size_t>(dialog.ChosenIndex());
     const CDEVConfigurationInstance* before = device.GetCurrentConfiguration();
     if (chosen < device.Configurations.size() && device.Configurations[chosen].get() != before) {

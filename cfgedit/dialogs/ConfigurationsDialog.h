@@ -63,7 +63,8 @@ private:
 };
 
 /// Opens the configurations dialog on the device and activates the configuration it leaves
-/// chosen (the activation can be undone); returns the dialog's result.
+/// chosen (the activation can be undone); returns the dialog's result. A device that goes while
+/// the dialog is open (its design closed) closes it: Cancel, and the device is not touched.
 int EditDeviceConfigurations(CDEVDeviceInstance& device, std::function<void()> onDeleted = {});
 
 }  // namespace korvalin

@@ -10,6 +10,7 @@
 #include "model/ObjectRegistry.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "platform/ModalWatch.h"
 
 #include <algorithm>
 
@@ -128,9 +129,11 @@ void CCFGDeviceControlView::OnConfigurations()
         return;
     // The dialog may delete the configuration shown here while it stays open, and the window
     // goes on drawing and checking meanwhile: the panes move to the device's current one.
+    // The design may close instead, taking this window with it.
+    platform::ModalWatch watch({uikit::WatchKey(*this)});
     const std::optional<int> current = Services().configurationsDialog(*device_, device_->CurrentConfiguration,
                                                                        [this] { ConfigurationsChanged(); });
-    if (!current || !device_)
+    if (watch.Lost() || !current || !device_)
         return;
     FillConfigurationList();
     SelectConfiguration(*current);

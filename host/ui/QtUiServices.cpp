@@ -1,5 +1,7 @@
 #include "host/ui/QtUiServices.h"
 
+#include "platform/ModalWatch.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QGridLayout>
@@ -49,6 +51,11 @@ MessageBoxResult QtUiServices::MessageBox(const std::string& text, unsigned styl
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
+    // A question about something that goes while it waits is answered Cancel, also where it
+    // offers no Cancel (see platform::ModalWatch).
+    platform::RunningModal running([&box] { box.done(QMessageBox::Cancel); });
+    if (running.Refused())
+        return MessageBoxResult::Cancel;
     switch (box.exec()) {
     case QMessageBox::Cancel: return MessageBoxResult::Cancel;
     case QMessageBox::Yes: return MessageBoxResult::Yes;

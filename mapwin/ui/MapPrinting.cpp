@@ -2,6 +2,7 @@
 
 #include "gfx/ui/QtDeviceContext.h"
 #include "mapwin/view/CCVSView.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "uikit/ui/ProgramPrinter.h"
 
@@ -69,6 +70,10 @@ int PrintTiled(const TiledDocument& document, QPrinter& printer)
 
 void PrintOrPreview(QWidget* parent, const TiledDocument& document, bool preview)
 {
+    // Owned by the main window: the window printed goes with its design, and would take a
+    // dialog it owned, which lives on this stack, with it.
+    if (parent)
+        parent = parent->window();
     QPrinter& printer = ProgramPrinter();
     if (preview) {
         QPrintPreviewDialog dialog(&printer, parent);
@@ -76,7 +81,10 @@ void PrintOrPreview(QWidget* parent, const TiledDocument& document, bool preview
             target->setPrintRange(QPrinter::AllPages);
             PrintTiled(document, *target);
         });
-        dialog.exec();
+        // What it shows may go while it is open (see platform::ModalWatch).
+        platform::RunningModal running([&dialog] { dialog.reject(); });
+        if (!running.Refused())
+            dialog.exec();
         return;
     }
     const int dpi = printer.resolution();
@@ -85,7 +93,8 @@ void PrintOrPreview(QWidget* parent, const TiledDocument& document, bool preview
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, last);
     printer.setFromTo(1, last);
-    if (dialog.exec() == QDialog::Accepted && PrintTiled(document, printer) == 0)
+    platform::RunningModal running([&dialog] { dialog.reject(); });
+    if (!running.Refused() && dialog.exec() == QDialog::Accepted && PrintTiled(document, printer) == 0)
         platform::Ui().MessageBox("Could not start print job.", platform::kMbOk | platform::kMbIconError);
 }
 

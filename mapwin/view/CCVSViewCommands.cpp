@@ -16,6 +16,7 @@
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "widgets/RenameDialog.h"
 
@@ -225,16 +226,17 @@ void CCVSView::AddCommands()
             return;
         bool stored = false;
         // While the sheet is open the program's timers run: what they do may delete a shown
-        // control with its device, or close the design with the page and this view. Then the
-        // sheet's values go nowhere and nothing here is touched again.
+        // control with its device, close this map window (the controls stay with the page), or
+        // close the design with the page and this view. Then the sheet closes as by Cancel and
+        // nothing here is touched again.
         if (cCVSControl* object = SelectedObject()) {
-            ControlWatch watch({object});
+            ControlWatch watch({object}, {uikit::WatchKey(*this)});
             stored = object->ShowProperties();
             if (watch.Lost())
                 return;
             container_->InvalidateItem(object, ScrollPosition());
         } else if (container_->CountSelected() > 1) {
-            ControlWatch watch(SelectedControls());
+            ControlWatch watch(SelectedControls(), {uikit::WatchKey(*this)});
             stored = container_->ShowSelectionProperties();
             if (watch.Lost())
                 return;
@@ -399,7 +401,10 @@ void CCVSView::OnMapPreferences()
     map.snapToGrid = container_->snapToGrid;
     map.showTitleBlock = page_->ShowTitleBlock;
     MapSecurityLevels levels{page_->designLevel, page_->CopyLevel, page_->MoveLevel, page_->viewLevel};
-    if (!RunMapWindowPreferences(levels, &map))
+    // The map window (or the design) may close while the sheet waits: it then closes as by
+    // Cancel, its OK applies nothing, and the page and this view are not touched.
+    platform::ModalWatch watch({uikit::WatchKey(*this)});
+    if (!RunMapWindowPreferences(levels, &map) || watch.Lost())
         return;
     const bool newSpacing = map.gridSpacing != container_->gridX || map.gridSpacing != container_->gridY;
     container_->gridX = container_->gridY = map.gridSpacing;

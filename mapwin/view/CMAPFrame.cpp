@@ -3,6 +3,7 @@
 #include "widgets/RenameDialog.h"
 #include "document/KorvalinDoc.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -131,8 +132,11 @@ bool CMAPFrame::IsControlPanel() const
 
 bool CMAPFrame::TurnIntoMapWindow()
 {
+    // The window (or the design with it) may go while the question waits: then Cancel.
+    platform::ModalWatch watch({uikit::WatchKey(*this)});
     if (platform::Ui().MessageBox("This operation will turn this control panel into a map window.",
-                                  platform::kMbOkCancel) != platform::MessageBoxResult::Ok)
+                                  platform::kMbOkCancel) != platform::MessageBoxResult::Ok ||
+        watch.Lost())
         return false;
     // A record of the design's own: the window and its pages are saved with the design.
     CMapWindowRecord* record = document_.NewMapWindowRecord();
@@ -173,7 +177,10 @@ bool CMAPFrame::RenameCurrentPage()
     page->ConvertToMapWindow();
     const std::string title = page->GetTitle(false);
     RenameDialog ask("Enter new name for '" + title + "'", title);
-    if (ask.DoModal() != uikit::kIdOk)
+    // The window (or the design with it) may go while the name is asked for: the dialog then
+    // closes as by Cancel and nothing of either is touched.
+    platform::ModalWatch watch({uikit::WatchKey(*this)});
+    if (ask.DoModal() != uikit::kIdOk || watch.Lost())
         return false;
     if (ask.Text().empty()) {
         platform::Ui().MessageBox("Invalid name");

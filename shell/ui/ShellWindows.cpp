@@ -2,6 +2,7 @@
 
 #include "document/KorvalinDoc.h"
 #include "gfx/ui/QtDeviceContext.h"
+#include "platform/ModalWatch.h"
 #include "shell/KitList.h"
 #include "shell/Preferences.h"
 #include "shell/ShellCommands.h"
@@ -179,9 +180,13 @@ bool PrintKitList(QWidget* parent, cKITListView& view)
     QPrinter& printer = uikit::ui::ProgramPrinter();
     const int lastPage = view.PreparePrinting(PageHundredths(printer).cy);
     printer.setFromTo(1, lastPage);
-    QPrintDialog dialog(&printer, parent);
+    // Owned by the main window: the list's window goes with its design, and would take a
+    // dialog it owned, which lives on this stack, with it.
+    QPrintDialog dialog(&printer, parent ? parent->window() : nullptr);
     dialog.setMinMax(1, lastPage);
-    if (dialog.exec() != QDialog::Accepted)
+    // The list's design may close while the dialog waits (see platform::ModalWatch).
+    platform::RunningModal running([&dialog] { dialog.reject(); });
+    if (running.Refused() || dialog.exec() != QDialog::Accepted)
         return false;
     const int first = printer.fromPage() > 0 ? printer.fromPage() : 1;
     const int last = printer.toPage() > 0 ? printer.toPage() : lastPage;
@@ -190,12 +195,14 @@ bool PrintKitList(QWidget* parent, cKITListView& view)
 
 void PreviewKitList(QWidget* parent, cKITListView& view)
 {
-    QPrintPreviewDialog dialog(&uikit::ui::ProgramPrinter(), parent);
+    QPrintPreviewDialog dialog(&uikit::ui::ProgramPrinter(), parent ? parent->window() : nullptr);
     // The preview lays the lines out again on whatever page it is shown, as a print does.
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&view](QPrinter* target) {
         PrintKitPages(*target, view, 1, view.PreparePrinting(PageHundredths(*target).cy));
     });
-    dialog.exec();
+    platform::RunningModal running([&dialog] { dialog.reject(); });
+    if (!running.Refused())
+        dialog.exec();
 }
 
 }  // namespace korvalin

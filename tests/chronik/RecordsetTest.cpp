@@ -124,6 +124,25 @@ TEST_F(RecordsetTest, EmptyTableAndMisuse)
     EXPECT_THROW(missing.Open(), DatabaseError);
 }
 
+// A date no calendar holds is refused by every reader of the row, as other damage is, and the
+// check made when a file opens finds it before the list reads anything.
+TEST_F(RecordsetTest, AnEventDatedOutsideTheCalendarIsRefusedWhereverItIsRead)
+{
+    CChronikViewRS::CheckTables(db);
+    db.Close();
+    Exec(dbPath, R"(UPDATE "Events" SET "TimeDate" = 1e308 WHERE "Details" = 'second')");
+    db.Open(dbPath);
+    EXPECT_THROW(CChronikViewRS::CheckTables(db), DatabaseError);
+
+    CEventsEditRS events(db);
+    events.Open();
+    EXPECT_EQ(events.m_Details, "first");
+    EXPECT_THROW(events.MoveNext(), DatabaseError);
+    CChronikViewRS list(db);
+    list.Open();
+    EXPECT_THROW(WalkDetails(list, false), DatabaseError);
+}
+
 TEST_F(RecordsetTest, UnboundColumnReadByName)
 {
     CSubtypesViewRS rs(db);

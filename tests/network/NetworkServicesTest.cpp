@@ -3,6 +3,7 @@
 // subscriptions on a clock the test turns, and "DF" blocks read back from a device.
 #include "NetworkFixture.h"
 
+#include "classlib/BoxDescriptorRecord.h"
 #include "model/WireEncoding.h"
 #include "network/NetworkServices.h"
 #include "online/DeviceMessageTypes.h"
@@ -479,6 +480,40 @@ TEST_F(NetworkServicesTest, AnUnaskedOutputReportIsKeptTwoSecondsFromItsFirstRep
     network->DeleteDevice(device);
     device = nullptr;
     EXPECT_TRUE(services->ExplicitSubscriptions().empty());
+}
+
+// A device's plain value becomes a switchable when an option brings in the group that makes
+// it one: the plain value is deleted, and the subscriptions must not keep it.
+TEST_F(NetworkServicesTest, APlainValueASwitchableReplacesLeavesTheSubscriptions)
+{
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    const OptionDescriptorRecord& rate = *type->Options[0];
+    device->SetOptionValueFor(rate, 0);
+    CCOMManagedAES24Link* level = DeviceValue(1);
+    ASSERT_NE(level, nullptr);
+    const auto levelCode = static_cast<std::int32_t>(level->methodCode);
+    services->SubscribeValue(*level);
+    ASSERT_EQ(services->ExplicitSubscriptions(), std::vector<CCOMManagedAES24Link*>{level});
+
+    // Under the other setting: one plain value, then a switchable of the level's code over two.
+    const std::size_t groups = type->MethodGroups.size();
+    auto group = std::make_unique<MethodGroupRecord>();
+    group->Condition = {rate.NameId, 1};
+    group->TypeCode = 864 + 2;
+    group->Pairs = {{0x00A00000, 0}, {levelCode, 0}, {0x00A10000, 0}, {0x00A20000, 0}};
+    type->MethodGroups.push_back(std::move(group));
+    device->SetOptionValueFor(rate, 1);
+    type->MethodGroups.resize(groups);
+
+    CCOMManagedAES24Link* wrapper = network->FindManagedValue(device, static_cast<std::uint32_t>(levelCode));
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_TRUE(wrapper->IsKindOf(kClassIdSwitchableContinuous));
+    for (CCOMManagedAES24Link* held : services->ExplicitSubscriptions())
+        EXPECT_NE(std::find(network->GetValues().begin(), network->GetValues().end(), held), network->GetValues().end());
+    // What the services do with their lists reads none of the deleted value.
+    now += 5000;
+    services->ExpireSubscriptions();
+    services->ResubscribeAll();
 }
 
 TEST_F(NetworkServicesTest, TheSearchBroadcastsWhileSearchingThenSendsTheClock)

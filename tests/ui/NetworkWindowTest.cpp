@@ -36,9 +36,35 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
+
+/// The names of this process's children that ended and were never reaped.
+std::vector<std::string> ZombieChildren()
+{
+    std::vector<std::string> zombies;
+    const std::string parent = std::to_string(::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the state follows its ')'.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (state == "Z" && ppid == parent)
+            zombies.push_back(line.substr(0, close + 1));
+    }
+    return zombies;
+}
 int argc = 1;
 char arg0[] = "ui_tests";
 char* argv[] = {arg0, nullptr};
@@ -248,6 +274,8 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         app.StopComms();
         EXPECT_FALSE(app.IsOnline());
         EXPECT_FALSE(frame->View().IsOnline());
+        // Both links of going online (the second after the compile) are reaped.
+        EXPECT_EQ(ZombieChildren(), std::vector<std::string>{});
         EXPECT_TRUE(Control<QPushButton>(form, CNTWView::kGoOnline)->isEnabled());
         EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kGoOffline)->isEnabled());
         EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kLoad)->isEnabled());

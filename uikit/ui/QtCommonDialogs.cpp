@@ -2,6 +2,7 @@
 
 #include "gfx/ui/QtDeviceContext.h"
 #include "gfx/ui/QtGfx.h"
+#include "platform/ModalWatch.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -33,7 +34,9 @@ std::optional<std::string> QtCommonDialogs::AskFile(const FileDialogRequest& req
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // The design a file is asked for may go while the dialog waits: no file is chosen then.
+    platform::RunningModal running([&dialog] { dialog.reject(); });
+    if (running.Refused() || dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     std::string path = dialog.selectedFiles().front().toStdString();
     return request.open || request.directory ? path : ApplyDefaultExtension(path, request.defaultExtension);

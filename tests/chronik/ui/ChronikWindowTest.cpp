@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QTableView>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -217,6 +218,39 @@ TEST_F(ChronikFixture, ADatabaseWithoutItsTypesTableNeverEndsTheViewer)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kDefaultInvalid});
     EXPECT_TRUE(atStart.list.IsUnusable());
     EXPECT_EQ(atStart.RowCount(), 0);
+}
+
+// A date no calendar holds (another program's write, a damaged page) is damage like a missing
+// table: the file is refused whole, and the viewer never turns the number into a day.
+TEST_F(ChronikFixture, AnEventDatedOutsideTheCalendarIsRefusedAsDamage)
+{
+    const char* const dates[] = {"1e308", "-1e308", "9e999", "2958466", "-657435"};
+    CreateDatabase(kTwoEvents);
+    for (const char* date : dates) {
+        SCOPED_TRACE(date);
+        const std::string broken = (folder / "Broken.sqlite").string();
+        std::filesystem::remove(broken);
+        CreateDatabase(kTwoEvents, broken);
+        Exec(broken, std::string(R"(UPDATE "Events" SET "TimeDate" = )") + date + R"( WHERE "Details" = 'two')");
+
+        // Opened from the File menu: refused, and the database shown before stays.
+        ShownViewer shown(dbPath);
+        ASSERT_EQ(shown.RowCount(), 2);
+        ui.Clear();
+        ChooseInNextFileDialog(broken);
+        shown.window->Action(QStringLiteral("open"))->trigger();
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kOtherInvalid});
+        EXPECT_FALSE(shown.list.IsUnusable());
+        EXPECT_EQ(shown.doc.GetDatabase().GetName(), dbPath);
+        EXPECT_EQ(shown.RowCount(), 2);
+
+        // As the default database: its message at the start, and an empty list.
+        ui.Clear();
+        ShownViewer atStart(broken);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kDefaultInvalid});
+        EXPECT_TRUE(atStart.list.IsUnusable());
+        EXPECT_EQ(atStart.RowCount(), 0);
+    }
 }
 
 TEST_F(ChronikFixture, FullDiskDuringACommandIsToldAndTheListShowsWhatIsStored)

@@ -1,0 +1,322 @@
+// A modal window waits in a loop that runs the program's timers, bus calls and link reports, and
+// what they do may take away the design, a window or a device the window is about. Each dialog
+// a command opens is tried so: the design (or the map window) goes while it waits, then the
+// user presses OK as if nothing had happened. The dialog must have closed as by Cancel, and the
+// designer must go on without touching what went (the sanitizers watch that).
+#include "../uikit/ui/ModalDialogs.h"
+#include "DesignerOnScreen.h"
+#include "ModalUser.h"
+
+#include "app/DesignerCommands.h"
+#include "cfgedit/ui/ConfigWindow.h"
+#include "classlib/CAES24Path.h"
+#include "document/KorvalinDoc.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/cCVSControl.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "uikit/CommandIds.h"
+#include "uikit/MenuTable.h"
+#include "uikit/ui/QtMdiArea.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace korvalin {
+namespace {
+
+int argc = 1;
+char arg0[] = "ui_tests";
+char* argv[] = {arg0, nullptr};
+using namespace korvalin::testing;
+using uikit::CommandId;
+
+constexpr int kStage = 773;  // a processing device type of the shipped library
+
+/// What happened inside the modal window a command opened.
+struct Inside {
+    std::string title;
+    bool seen = false;
+    bool closedByItself = false;
+    /// A window the command opened after what it was about had gone.
+    std::string openedAfter;
+};
+
+/// Presses what a user presses to accept: OK, Yes, or the button of id 1.
+void PressOk(QDialog& dialog)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (!ok)
+            ok = box->button(QMessageBox::Yes);
+        if (ok)
+            ok->click();
+        return;
+    }
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
+            ok->click();
+            return;
+        }
+    if (auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1")))
+        ok->click();
+}
+
+/// Once the next modal window that `wanted` accepts shows: `takeAway` runs there, as a timer of
+/// the program's would, then OK is pressed. A window still open after that is closed, and so is
+/// any the command opens afterwards, so the test fails rather than hangs. Returns the poll, for
+/// the caller to stop once the command has returned.
+QPointer<QTimer> InsideNextModal(Inside& inside, std::function<bool(QDialog&)> wanted, std::function<void()> takeAway)
+{
+    auto* poll = new QTimer(QApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, poll, [&inside, wanted, takeAway] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && inside.seen) {
+            inside.openedAfter = dialog->windowTitle().toStdString();
+            dialog->reject();
+            return;
+        }
+        if (!dialog || !wanted(*dialog))
+            return;
+        QPointer<QDialog> shown(dialog);
+        inside.seen = true;
+        inside.title = dialog->windowTitle().toStdString();
+        takeAway();
+        inside.closedByItself = !shown || !shown->isVisible();
+        if (shown && shown->isVisible())
+            PressOk(*shown);
+        if (shown && shown->isVisible())
+            shown->reject();
+    });
+    poll->start(20);
+    return poll;
+}
+
+bool AnyModal(QDialog&)
+{
+    return true;
+}
+
+std::function<bool(QDialog&)> Titled(const std::string& title)
+{
+    return [title](QDialog& dialog) { return dialog.windowTitle().toStdString() == title; };
+}
+
+class DialogsOverAGoingDesign : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetUi(&services_);
+        designer_.emplace(services_);
+        ASSERT_TRUE(designer_->Start(profile_.Path()));
+    }
+    void TearDown() override
+    {
+        if (designer_ && App().HasDesign())
+            App().Document().SetModifiedFlag(false);
+        designer_.reset();
+        platform::SetUi(nullptr);
+    }
+    DesignerApp& App() { return designer_->App(); }
+
+    /// A new design with two map windows, the second active, and a device "Stage" selected.
+    void OpenDesign()
+    {
+        if (App().HasDesign()) {
+            App().Document().SetModifiedFlag(false);
+            ASSERT_TRUE(App().OnFileClose());
+        }
+        mapwin::ui::MapWindow* first = designer_->NewDesignWithMapWindow();
+        ASSERT_NE(first, nullptr);
+        if (!splashClosed_) {
+            // The first key of a session only closes the splash.
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+            QApplication::sendEvent(first, &key);
+            splashClosed_ = true;
+        }
+        ASSERT_TRUE(App().MainFrame()->RouteCommand(dcmd::kNewWindow));
+        map_ = mapwin::ui::FindMapWindowOf(*App().Document().nextViewPage);
+        ASSERT_NE(map_, nullptr);
+        uikit::ui::BringToFront(map_);
+        QApplication::processEvents();
+        CDEVInfo& network = *App().Document().Network();
+        stage_ = network.CreateDevice(kStage, CAES24Path("", "Stage", ""));
+        ASSERT_NE(stage_, nullptr);
+        ASSERT_TRUE(network.SelectDevice(stage_));
+        App().Document().SetModifiedFlag(false);
+    }
+    /// Closes the design, as a timer's work or a lost link handled inside the loop might.
+    void CloseDesign()
+    {
+        App().Document().SetModifiedFlag(false);
+        EXPECT_TRUE(App().OnFileClose());
+    }
+    /// Runs `command` with `takeAway` inside the first modal window `wanted` accepts; returns
+    /// what happened there. No modal window is left open afterwards.
+    Inside Run(const std::function<void()>& command, std::function<bool(QDialog&)> wanted,
+               std::function<void()> takeAway)
+    {
+        Inside inside;
+        QPointer<QTimer> poll = InsideNextModal(inside, std::move(wanted), std::move(takeAway));
+        command();
+        delete poll.data();  // it must not act on a later command's window
+        EXPECT_EQ(inside.openedAfter, "") << "a window opened after " << inside.title << " closed";
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000))
+            << "a window stays open: " << inside.title;
+        return inside;
+    }
+    bool Route(CommandId id) { return App().MainFrame()->RouteCommand(id); }
+
+    QApplication qtApp_{argc, argv};
+    ui::QtUiServices services_;
+    BlankScreenProfile profile_{"dialogs-going"};
+    std::optional<DesignerOnScreen> designer_;
+    mapwin::ui::MapWindow* map_ = nullptr;
+    CDEVDeviceInstance* stage_ = nullptr;
+    bool splashClosed_ = false;
+};
+
+// The eight dialogs that went on using what went: each closes as by Cancel, and OK pressed
+// after stores nothing.
+TEST_F(DialogsOverAGoingDesign, EachDialogClosesAsCancelWhenWhatItHoldsGoes)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool(QDialog&)> wanted;
+        bool mapWindowOnly = false;  // the map window closes, the design stays
+    };
+    const Case cases[] = {
+        {"Object Properties over a fader",
+         [&] {
+             mapwin::cCVSControl* fader = mapwin::MakeMapObject(mapwin::kMapFader);
+             ASSERT_NE(fader, nullptr);
+             fader->SetRect({40, 40, 80, 200});
+             mapwin::cCVSObjectList& page = *map_->Frame().ViewAt(0).Container();
+             page.AddItem(fader, {});
+             page.SelectItem(fader, 1, {});
+             Route(mapwin::view_cmd::kProperties);
+         },
+         Titled("Object Properties"), true},
+        {"Device Configurations, then New",
+         [&] {
+             ASSERT_TRUE(Route(dcmd::kConfigure));
+             cfgwin::ui::ConfigWindow* window = nullptr;
+             for (QWidget* w : QApplication::allWidgets())
+                 if (auto* found = dynamic_cast<cfgwin::ui::ConfigWindow*>(w))
+                     window = found;
+             ASSERT_NE(window, nullptr);
+             QPushButton* dots = nullptr;
+             for (QPushButton* button : window->findChildren<QPushButton*>())
+                 if (button->text() == QStringLiteral("..."))
+                     dots = button;
+             ASSERT_NE(dots, nullptr);
+             // In the list of configurations, New: the name is asked for.
+             test::WhenDialogShows([](QDialog& configurations) {
+                 if (auto* add = configurations.findChild<QPushButton*>(QStringLiteral("3")))
+                     add->click();
+             });
+             dots->click();
+         },
+         [](QDialog& dialog) { return dialog.windowTitle() != QStringLiteral("Device Configurations"); }},
+        {"Delete Map's question", [&] { Route(dcmd::kDeleteMap); }, AnyModal},
+        {"Rename Map", [&] { Route(dcmd::kRenameMap); }, AnyModal},
+        {"Go To", [&] { Route(dcmd::kGoTo); }, AnyModal},
+        {"Map Preferences", [&] { Route(dcmd::kMapPreferences); }, AnyModal},
+        {"File Properties", [&] { Route(dcmd::kFileProperties); }, AnyModal},
+        {"Device...", [&] { Route(mapwin::view_cmd::kDevice); }, AnyModal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenDesign());
+        QWidget* mapFrame = uikit::ui::OuterFrameOf(map_);
+        const Inside inside = Run(c.open, c.wanted, [&] {
+            if (!c.mapWindowOnly)
+                return CloseDesign();
+            // The window goes as a closed window does, once the loop runs again.
+            QPointer<QWidget> closing(mapFrame);
+            closing->close();
+            EXPECT_TRUE(WaitFor([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return closing.isNull();
+            }, 5000));
+        });
+        EXPECT_TRUE(inside.seen) << "the dialog showed";
+        EXPECT_TRUE(inside.closedByItself) << inside.title << " closed when what it holds went";
+        EXPECT_EQ(App().HasDesign(), c.mapWindowOnly);
+    }
+}
+
+void Commands(const uikit::MenuItem& item, std::vector<CommandId>& into)
+{
+    if (!item.separator && !item.IsPopup() && item.id != 0)
+        into.push_back(item.id);
+    for (const uikit::MenuItem& sub : item.items)
+        Commands(sub, into);
+}
+
+// Every other command of the main menus, run over each kind of the design's windows (a map
+// window, and those the View and Design menus open) in a design with a device: a modal window
+// it opens closes when the design goes while it waits, unless it is about the program rather
+// than the design (its preferences, its About box, the printer's page).
+TEST_F(DialogsOverAGoingDesign, EveryDialogACommandOpensClosesWhenTheDesignGoes)
+{
+    namespace cmd = uikit::cmd;
+    // Not run: they end the program, start another design or program, or are tried above.
+    std::set<CommandId> notRun{cmd::kFileNew,       cmd::kFileOpen,      cmd::kFileClose,     cmd::kAppExit,
+                               dcmd::kEventLog,     dcmd::kHelpContents, dcmd::kHelpSearch,   dcmd::kWhatsNew,
+                               dcmd::kDeleteMap,    dcmd::kRenameMap,    dcmd::kGoTo,         dcmd::kMapPreferences,
+                               dcmd::kFileProperties, mapwin::view_cmd::kDevice};
+    for (CommandId mru = cmd::kFileMruFirst; mru < cmd::kFileMruFirst + 4; ++mru)
+        notRun.insert(mru);
+    const std::set<CommandId> aboutTheProgram{dcmd::kPreferences, cmd::kAppAbout, cmd::kFilePrintSetup};
+    std::vector<CommandId> commands;
+    for (const uikit::MenuItem& menu : MainMenu())
+        Commands(menu, commands);
+    // The window each pass runs the commands over: 0 for the map window.
+    const CommandId windows[] = {0, dcmd::kNetworkView, dcmd::kPresetView, dcmd::kKitList, dcmd::kConfigure,
+                                 dcmd::kControlPorts, dcmd::kMacroCreationView};
+    std::set<std::string> opened;
+    for (CommandId window : windows) {
+        SCOPED_TRACE("over the window of command " + std::to_string(window));
+        for (CommandId id : commands) {
+            if (notRun.count(id) || id == window)
+                continue;
+            SCOPED_TRACE(id);
+            ASSERT_NO_FATAL_FAILURE(OpenDesign());
+            if (window != 0)
+                ASSERT_TRUE(Route(window));
+            QApplication::processEvents();
+            const Inside inside = Run([&] { Route(id); }, AnyModal, [&] { CloseDesign(); });
+            if (!inside.seen)
+                continue;
+            opened.insert(inside.title);
+            if (!aboutTheProgram.count(id))
+                EXPECT_TRUE(inside.closedByItself) << inside.title << " closed with the design";
+        }
+    }
+    EXPECT_GE(opened.size(), 8u) << "the commands that open a dialog were tried";
+}
+
+}  // namespace
+}  // namespace korvalin
