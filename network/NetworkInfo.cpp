@@ -328,10 +328,13 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         // And the list, which would otherwise grow to the next power of two.
         values_.reserve(values_.size() + expected);
     }
-    values.TakeEach<CCOMManagedAES24Link>([&](std::unique_ptr<CCOMManagedAES24Link>& value) {
+    // Each is kept: read by the reader's own rules without its keeping of a mark for a drop,
+    // since a design holds hundreds of thousands.
+    for (std::uint32_t i = 0; i < values.Count(); ++i) {
+        std::unique_ptr<CCOMManagedAES24Link> value = StoredListReader::Take<CCOMManagedAES24Link>(ar, "value");
         registry.AddOwned(value.get(), this);
         values_.push_back(value.release());
-    });
+    }
     StoredListReader(ar, "device").TakeEach<CDEVDeviceInstance>([&](std::unique_ptr<CDEVDeviceInstance>& device) {
         if (!device->Type) {
             // A device type the class library does not know: the device cannot be drawn,
