@@ -266,9 +266,9 @@ void cCCPPortItem::Serialize(platform::Archive& ar)
     DeadState = false;
     if (DesignFileVersion(ar) >= kScriptInfosVersion) {
         // Each info takes at least a class tag and its identity's numbers.
-        const std::uint32_t count = ReadRecordCount(ar, 8);
-        for (std::uint32_t i = 0; i < count; ++i)
-            ScriptInfos.push_back(ReadOwnedObject<cCVSScriptInfo>(ar));
+        StoredListReader(ar, "script info", 8).TakeEach<cCVSScriptInfo>([this](std::unique_ptr<cCVSScriptInfo>& info) {
+            ScriptInfos.push_back(std::move(info));
+        });
     }
 }
 
@@ -453,10 +453,9 @@ void CCFGMacroData::Serialize(platform::Archive& ar)
         SerializeCountedString(ar, Group);
         return;
     }
-    const std::uint32_t count = ReadRecordCount(ar, 2);
+    StoredListReader exports(ar, "option export");
     Exports.clear();
-    for (std::uint32_t i = 0; i < count; ++i)
-        Exports.push_back(ReadOwnedObject<CMCROptionExport>(ar));
+    exports.TakeEach<CMCROptionExport>([this](std::unique_ptr<CMCROptionExport>& item) { Exports.push_back(std::move(item)); });
     if (version < kMacroCurrentVersion) {
         std::uint32_t dropped = 0;
         ar >> dropped;
@@ -480,9 +479,7 @@ void CCFGSharedMacroData::Serialize(platform::Archive& ar)
         ar << std::int32_t{0};
         return;
     }
-    const std::uint32_t count = ReadRecordCount(ar, 2);
-    for (std::uint32_t i = 0; i < count; ++i)
-        ar.ReadObjectForContents();
+    StoredListReader(ar, "shared macro entry").TakeEach<platform::Object>([](std::unique_ptr<platform::Object>&) {});
 }
 
 void RegisterConfigurationPartClasses()

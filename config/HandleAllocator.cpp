@@ -1,5 +1,7 @@
 #include "config/HandleAllocator.h"
 
+#include "model/StoredList.h"
+
 #include <algorithm>
 
 namespace korvalin {
@@ -80,19 +82,11 @@ void CDEVHandleAllocator::SerializeFreeList(platform::Archive& ar)
             ar.WriteObject(&block);
         return;
     }
-    std::uint32_t count = 0;
-    ar >> count;
-    // Each stored block takes at least its tag word: a count beyond the bytes left is corrupt.
-    ar.RequireAvailable(std::uint64_t{count} * 2);
+    // Only the numbers are kept.
     std::vector<CDEVFreeHandleBlock> blocks;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        // Only the numbers are kept; the archive keeps the object for later references to it.
-        platform::Object* object = ar.ReadObjectForContents(&CDEVFreeHandleBlock::Class());
-        auto* block = dynamic_cast<CDEVFreeHandleBlock*>(object);
-        if (!block)
-            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "missing free handle block");
-        blocks.push_back(*block);
-    }
+    StoredListReader(ar, "free handle block").CopyEach<CDEVFreeHandleBlock>([&blocks](const CDEVFreeHandleBlock& block) {
+        blocks.push_back(block);
+    });
     // Stored lists come from older programs too: keep them sorted so that freeing merges, and
     // join blocks that overlap or touch, so that no handle is handed out twice. A block never
     // reaches past the last handle; an empty one is dropped.

@@ -5,6 +5,7 @@
 #include "config/SeldomSet.h"
 #include "model/IdentityList.h"
 #include "model/Possession.h"
+#include "model/StoredList.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -21,48 +22,13 @@ namespace korvalin {
 
 class PRSDescriptor;
 
-/// `object` as a T, or null when it is none. The T part of an object lies at the same distance
-/// from its object part in every object of one type, so the cast across the class tree (a
-/// search of it, where a design reads hundreds of thousands of values of a few types) is made
-/// for the first object of a type read in a row on a thread, and that distance taken after.
-template <class T>
-T* CastReadObject(platform::Object* object)
-{
-    thread_local const std::type_info* lastType = nullptr;
-    thread_local std::ptrdiff_t lastDistance = 0;
-    const std::type_info* type = &typeid(*object);
-    if (type == lastType)
-        return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + lastDistance);
-    T* typed = dynamic_cast<T*>(object);
-    if (typed) {
-        lastType = type;
-        lastDistance = reinterpret_cast<char*>(typed) - reinterpret_cast<char*>(object);
-    }
-    return typed;
-}
-
-/// Reads one archived object that the caller will own, of class T. A null or a repeated
-/// object (one read before, which has its owner already) makes the file corrupt: one object,
-/// one owner. The archive itself knows every object it read, so no set of them is kept here.
+/// Reads one archived object that the caller will own, of class T, by the stored list's rules
+/// (`StoredListReader::Take`): a null or a repeated object (one read before, which has its
+/// owner already) makes the file corrupt: one object, one owner.
 template <class T>
 std::unique_ptr<T> ReadOwnedObject(platform::Archive& ar)
 {
-    platform::Object* object = ar.TakeObject(&T::Class());
-    if (!object)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a missing object");
-    std::unique_ptr<platform::Object> owned(object);
-    T* typed = CastReadObject<T>(object);
-    if (!typed)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "an object of another class");
-    owned.release();
-    return std::unique_ptr<T>(typed);
-}
-
-/// The same; the set is no longer needed (the archive refuses a repeated object).
-template <class T>
-std::unique_ptr<T> ReadOwnedObject(platform::Archive& ar, std::unordered_set<const platform::Object*>&)
-{
-    return ReadOwnedObject<T>(ar);
+    return StoredListReader::Take<T>(ar, "object");
 }
 
 /// A 32-bit count read from a file, refused when the file cannot hold that many records of at
@@ -70,7 +36,7 @@ std::unique_ptr<T> ReadOwnedObject(platform::Archive& ar, std::unordered_set<con
 std::uint32_t ReadRecordCount(platform::Archive& ar, std::uint32_t minBytes);
 
 /// A list of owned objects in its stored form: a 32-bit count, then each as an archived
-/// object. Loading replaces the list.
+/// object. Loading replaces the list, by the stored list's rules (`StoredListReader`).
 template <class List>
 void SerializeOwnedList(platform::Archive& ar, List& list)
 {
@@ -81,12 +47,11 @@ void SerializeOwnedList(platform::Archive& ar, List& list)
             ar.WriteObject(item.get());
         return;
     }
-    std::uint32_t count = ReadRecordCount(ar, 2);
+    StoredListReader reader(ar, "object");
     list.clear();
     // Room for what a small file can hold; a larger count grows as its objects are read.
-    list.reserve(std::min<std::uint32_t>(count, 4096));
-    for (std::uint32_t i = 0; i < count; ++i)
-        list.push_back(ReadOwnedObject<T>(ar));
+    list.reserve(std::min<std::uint32_t>(reader.Count(), 4096));
+    reader.TakeEach<T>([&list](std::unique_ptr<T>& object) { list.push_back(std::move(object)); });
 }
 
 /// @brief A window data set as an association sees it: its window-type name, number and title

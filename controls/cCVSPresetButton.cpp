@@ -4,6 +4,7 @@
 #include "mapwin/ControlPages.h"
 #include "mapwin/scripts/ActionScript.h"
 #include "model/CurrentDocument.h"
+#include "model/OwnedObjects.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -30,27 +31,13 @@ void cCVSPresetButton::Serialize(platform::Archive& ar)
     cCVSButtonAttributes::Serialize(ar);
     faceColour = colour;
     if (ar.IsStoring()) {
-        ar << static_cast<std::int32_t>(windowStates.size());
-        for (const auto& state : windowStates)
-            ar.WriteObject(state.get());
+        SerializeOwnedObjects(ar, windowStates, "window state");
         ar.WriteString(presetName);
         ar << reserved;
         return;
     }
-    std::int32_t count = 0;
-    ar >> count;
-    if (count < 0)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a negative window count");
     windowStates.clear();
-    for (std::int32_t i = 0; i < count; ++i) {
-        platform::Object* object = ar.ReadObject(&CCOMDataSetStatus::Class());
-        auto* state = dynamic_cast<CCOMDataSetStatus*>(object);
-        if (state == nullptr) {
-            delete object;
-            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "not a window state");
-        }
-        windowStates.emplace_back(state);
-    }
+    SerializeOwnedObjects(ar, windowStates, "window state");
     presetName = ar.ReadString();
     if (DesignFileVersion(ar) >= kFirstVersionWithReserved)
         ar >> reserved;

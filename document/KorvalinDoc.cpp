@@ -10,6 +10,7 @@
 #include "model/ArchiveText.h"
 #include "model/CStringList.h"
 #include "model/CurrentDocument.h"
+#include "model/StoredList.h"
 #include "config/LayoutRepairs.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
@@ -141,16 +142,15 @@ void DesignBlock::Serialize(platform::Archive& archive)
         archive << std::int32_t{0};
         return;
     }
-    const std::int32_t count = ReadCount(archive, 2);
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<platform::Object> dropped(archive.TakeObject());
+    // Read, then dropped with what was read inside it.
+    StoredListReader(archive, "block entry").TakeEach<platform::Object>([](std::unique_ptr<platform::Object>& dropped) {
         // An object that registered itself while it was read (a network does) leaves the
         // registry before it is deleted, as one whose read failed does: the registry would
         // walk it when the design closes.
         if (auto* possession = dynamic_cast<Possession*>(dropped.get()); possession && !possession->IsUnregistered())
             if (ObjectRegistry* registry = possession->GetRegistry())
                 registry->Unregister(possession);
-    }
+    });
 }
 
 namespace {
@@ -226,16 +226,16 @@ public:
                 archive.WriteObject(link);
             return;
         }
-        const std::int32_t count = ReadCount(archive, 2);
-        for (std::int32_t i = 0; i < count; ++i) {
-            auto* link = static_cast<CLNKAssociation*>(archive.TakeObject(&CLNKAssociation::Class()));
-            if (!link)
-                BadFormat("an empty link entry");
-            if (link->IsUnregistered())
-                link->Dissolve();
-            else
-                document_.links.push_back(link);
-        }
+        StoredListReader reader(archive, "link");
+        reader.TakeEach<CLNKAssociation>([&](std::unique_ptr<CLNKAssociation>& link) {
+            if (link->IsUnregistered()) {
+                // Dissolving frees it.
+                reader.ForgetEntry();
+                link.release()->Dissolve();
+            } else {
+                document_.links.push_back(link.release());
+            }
+        });
     }
 
 private:
@@ -602,25 +602,16 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
     blocks_.mapPages->Serialize(archive);
     {
         // Presets are of the presets window's classes; any other class is not a preset.
-        const std::int32_t count = ReadCount(archive, 2);
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::unique_ptr<platform::Object> object(archive.TakeObject());
-            auto* preset = dynamic_cast<DesignPreset*>(object.get());
-            if (!preset)
-                BadFormat("a preset of another class");
-            object.release();
-            presets.emplace_back(preset);
-        }
+        StoredListReader(archive, "preset").TakeEach<DesignPreset>([this](std::unique_ptr<DesignPreset>& preset) {
+            presets.push_back(std::move(preset));
+        });
     }
     SerializeCountedString(archive, currentPresetName);
     {
-        const std::int32_t count = ReadCount(archive, 2);
-        for (std::int32_t i = 0; i < count; ++i) {
-            // Every entry is a user: an empty one would be asked its name at the login.
-            users.emplace_back(static_cast<cSECUser*>(archive.TakeObject(&cSECUser::Class())));
-            if (!users.back())
-                BadFormat("an empty user entry");
-        }
+        // Every entry is a user: an empty one would be asked its name at the login.
+        StoredListReader(archive, "user").TakeEach<cSECUser>([this](std::unique_ptr<cSECUser>& user) {
+            users.push_back(std::move(user));
+        });
     }
     archive >> securityEnabled;
     {

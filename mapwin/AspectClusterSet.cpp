@@ -3,6 +3,8 @@
 #include "mapwin/MapMacroBuilder.h"
 #include "model/ByteOrderArchive.h"
 #include "model/ObjectRegistry.h"
+#include "model/OwnedObjects.h"
+#include "model/StoredList.h"
 #include "values/ValueKinds.h"
 
 #include <algorithm>
@@ -13,29 +15,13 @@ namespace {
 
 constexpr std::int32_t kNoLaw = 9;
 
-/// A stored list's count, checked against what is left: each entry takes at least a tag.
-std::int32_t ReadCount(platform::Archive& ar)
-{
-    std::int32_t count = 0;
-    ar >> count;
-    if (count < 0 || static_cast<std::uint64_t>(count) * 2u > ar.BytesRemaining())
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "Response graph with a bad list count");
-    return count;
-}
-
+/// A list of owned entries, replaced when read.
 template <class T>
 void SerializeList(platform::Archive& ar, std::vector<std::unique_ptr<T>>& list)
 {
-    if (ar.IsStoring()) {
-        ar << static_cast<std::int32_t>(list.size());
-        for (const auto& item : list)
-            ar.WriteObject(item.get());
-        return;
-    }
-    list.clear();
-    const std::int32_t count = ReadCount(ar);
-    for (std::int32_t i = 0; i < count; ++i)
-        list.emplace_back(static_cast<T*>(ar.TakeObject(&T::Class())));
+    if (ar.IsLoading())
+        list.clear();
+    SerializeOwnedObjects(ar, list, "response-graph entry");
 }
 
 CCOMManagedContinuous* Continuous(const CAspect* aspect)
@@ -137,11 +123,7 @@ void AspectClusterSet::Serialize(platform::Archive& ar)
         ReleaseValues();
         selectedCluster = nullptr;
         rowIdentities.clear();
-        const std::int32_t count = ReadCount(ar);
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::unique_ptr<Identity> read(static_cast<Identity*>(ar.TakeObject(&Identity::Class())));
-            rowIdentities.push_back(read ? *read : Identity());
-        }
+        StoredListReader(ar, "row identity").CopyEach<Identity>([this](const Identity& row) { rowIdentities.push_back(row); });
     }
     if (ar.IsStoring()) {
         SerializeList(ar, plainAspects);
@@ -159,14 +141,11 @@ void AspectClusterSet::Serialize(platform::Archive& ar)
     SerializeList(ar, bands);
     std::int32_t master = 0, wasBroken = 0, count = 0;
     ar >> master >> wasBroken >> count;
-    auto present = [](const auto& list) {
-        return std::none_of(list.begin(), list.end(), [](const auto& entry) { return entry == nullptr; });
-    };
     // Every band holds one aspect per template row; anything else would index past a band.
-    const bool bandsFit = std::all_of(bands.begin(), bands.end(), [&](const auto& c) {
-        return c != nullptr && c->aspects.size() == templates.size() && present(c->aspects);
-    });
-    if (count != static_cast<std::int32_t>(bands.size()) || !bandsFit || !present(plain) || !present(templates))
+    // (A null entry was refused as the lists were read.)
+    const bool bandsFit = std::all_of(bands.begin(), bands.end(),
+                                      [&](const auto& c) { return c->aspects.size() == templates.size(); });
+    if (count != static_cast<std::int32_t>(bands.size()) || !bandsFit)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "Response graph with bands that do not match");
     plainAspects = std::move(plain);
     templateAspects = std::move(templates);

@@ -1,5 +1,7 @@
 #include "model/ArchivedObjectList.h"
 
+#include "model/StoredList.h"
+
 #include <memory>
 #include <new>
 
@@ -25,19 +27,13 @@ void ArchivedObjectList::Serialize(platform::Archive& archive)
         return;
     }
 
-    std::int32_t count = 0;
-    archive >> count;
-    if (count < 0)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative object count");
     // The list owns what it reads: an object owned elsewhere already (in this list, another
-    // list or the archive) would be freed twice, so the archive refuses it as a corrupt file.
-    for (std::int32_t i = 0; i < count; ++i) {
-        platform::Object* object = archive.TakeObject();
-        std::unique_ptr<platform::Object> pending(object);
-        if (!AddTail(object))
+    // list or the archive) would be freed twice, so the reader refuses it as a corrupt file.
+    StoredListReader(archive, "listed object").TakeEach<platform::Object>([this](std::unique_ptr<platform::Object>& object) {
+        if (!AddTail(object.get()))
             throw std::bad_alloc();
-        pending.release();
-    }
+        object.release();
+    });
 }
 
 }  // namespace korvalin

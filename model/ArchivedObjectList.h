@@ -19,9 +19,10 @@ public:
     static const platform::RuntimeClass& Class();
     const platform::RuntimeClass& GetRuntimeClass() const override { return Class(); }
 
-    /// Loading appends at the tail and takes each object read; an object that already has an
-    /// owner is a corrupt file. When reading throws, the object read but not yet appended
-    /// is deleted and the exception passes on; the objects appended so far stay.
+    /// Loading appends at the tail each object read, by the stored list's rules
+    /// (`StoredListReader`): a null or an object that already has an owner is a corrupt file.
+    /// When reading throws, the object read but not yet appended is deleted and the exception
+    /// passes on; the objects appended so far stay.
     void Serialize(platform::Archive& archive) override;
 };
 

@@ -1,11 +1,11 @@
 #include "model/IdentityList.h"
 
 #include "model/ObjectRegistry.h"
+#include "model/StoredList.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <memory>
 
 namespace korvalin {
 
@@ -155,28 +155,11 @@ void IdentityList::Serialize(platform::Archive& archive)
             archive.WriteUnreferencedObject(Whole(words_[i + 1], FieldsAt(i, aside)));
         return;
     }
-    std::uint32_t count = 0;
-    archive >> count;
-    // An object takes two bytes at least: a count never has the reader allocate beyond what
-    // the file holds.
-    archive.RequireAvailable(std::uint64_t{count} * 2);
+    StoredListReader reader(archive, "identity");
     Clear();
-    Reserve(std::min<std::uint32_t>(count, 4096));
+    Reserve(std::min<std::uint32_t>(reader.Count(), 4096));
     // Each identity is read into one object (an object of a class derived from it is made).
-    Identity scratch;
-    std::unique_ptr<platform::Object> made;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const platform::Object* object = archive.TakeObjectToCopy(&Identity::Class(), scratch, made);
-        if (!object)
-            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "a missing object");
-        // By the stored class: a preset's store is an identity in the program, not in a file.
-        const auto* identity = object == &scratch                     ? &scratch
-                               : object->IsKindOf(Identity::Class()) ? static_cast<const Identity*>(object)
-                                                                     : nullptr;
-        if (!identity)
-            throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "an object of another class");
-        Add(*identity);
-    }
+    reader.CopyEach<Identity>([this](const Identity& identity) { Add(identity); });
 }
 
 }  // namespace korvalin

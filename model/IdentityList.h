@@ -94,7 +94,8 @@ public:
     void ShrinkToFit() { words_.shrink_to_fit(); }
 
     /// Storing writes each identity as an object nothing else refers to; loading replaces
-    /// the list. A null, or an object that is no identity, makes the file corrupt.
+    /// the list, by the stored list's rules (`StoredListReader`): a null, or an object that is
+    /// no identity, makes the file corrupt.
     void Serialize(platform::Archive& archive);
 
 private:

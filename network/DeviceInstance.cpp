@@ -520,12 +520,11 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat,
                                          "a device read without a network");
     // Objects are registered as soon as they are read: the configurations find them by path.
-    std::uint32_t count = ReadRecordCount(ar, 2);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CDEVProcessingObjectInstance> object = ReadOwnedObject<CDEVProcessingObjectInstance>(ar);
-        network->AdoptLoadedObject(object.get());
-        ObjectList.push_back(object.release());
-    }
+    StoredListReader(ar, "processing object")
+        .TakeEach<CDEVProcessingObjectInstance>([&](std::unique_ptr<CDEVProcessingObjectInstance>& object) {
+            network->AdoptLoadedObject(object.get());
+            ObjectList.push_back(object.release());
+        });
     if (version > kHandlesVersion - 1) {
         Handles.SerializeFreeList(ar);
         ar >> BaseHandle;
@@ -540,15 +539,14 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     std::string className;
     SerializeCountedString(ar, className);
     ConfigurationClass = library ? library->FindConfiguration(className) : nullptr;
-    count = ReadRecordCount(ar, 2);
     Configurations.clear();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Configurations.push_back(ReadOwnedObject<CDEVConfigurationInstance>(ar));
-        Configurations.back()->Device = this;
-        // Device types share configuration names: the description is this type's own.
-        Configurations.back()->ConfigurationDescriptor =
-            OwnConfiguration(Type, Configurations.back()->ConfigurationDescriptor);
-    }
+    StoredListReader(ar, "configuration")
+        .TakeEach<CDEVConfigurationInstance>([&](std::unique_ptr<CDEVConfigurationInstance>& configuration) {
+            configuration->Device = this;
+            // Device types share configuration names: the description is this type's own.
+            configuration->ConfigurationDescriptor = OwnConfiguration(Type, configuration->ConfigurationDescriptor);
+            Configurations.push_back(std::move(configuration));
+        });
     // Configurations name their objects by registered name, which is the path text; the
     // device's own objects are the ones a configuration can hold, so they are asked first.
     std::unordered_map<std::string, CDEVProcessingObjectInstance*> byName;
@@ -574,8 +572,11 @@ void CDEVDeviceInstance::Serialize(platform::Archive& ar)
     // written) carry: read so that the rest of the device is found, then dropped.
     std::uint8_t hasMacroData = 0;
     ar >> hasMacroData;
-    if (hasMacroData)
+    if (hasMacroData) {
+        const std::size_t mark = ar.ReadMark();
         ReadOwnedObject<CCFGSharedMacroData>(ar);
+        ar.ForgetObjectsSince(mark);
+    }
     SerializeCountedString(ar, Description);
     ar >> NeedsCompile;
     if (version > kCheckWordsVersion - 1)

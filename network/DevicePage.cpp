@@ -480,13 +480,10 @@ void SerializePageList(platform::Archive& ar, std::vector<std::unique_ptr<CDEVPa
         SerializeOwnedList(ar, pages);
         return;
     }
-    std::uint32_t count = 0;
-    ar >> count;
-    ar.RequireAvailable(std::uint64_t{count} * CDEVPage::kMinStoredBytes);
+    StoredListReader reader(ar, "page", CDEVPage::kMinStoredBytes);
     pages.clear();
-    pages.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        pages.push_back(ReadOwnedObject<CDEVPage>(ar));
+    pages.reserve(reader.Count());
+    reader.TakeEach<CDEVPage>([&pages](std::unique_ptr<CDEVPage>& page) { pages.push_back(std::move(page)); });
 }
 
 CDEVPage* CDEVDeviceInstance::AddPage(const std::string& name, const std::string& title)

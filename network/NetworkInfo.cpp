@@ -317,24 +317,25 @@ void CDEVInfo::Serialize(platform::Archive& ar)
     // The continuous values' laws share a few dozen shapes.
     const LawShapeReading shapes;
     SerializeFreeList(ar);
-    std::uint32_t count = ReadRecordCount(ar, 2);
+    StoredListReader values(ar, "value");
     {
         // The registry's table takes the values' numbers at once, as many as the file can
         // hold: a damaged count asks no more than that.
         constexpr std::uint64_t kLeastValueBytes = 16;
-        const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(count, ar.BytesRemaining() / kLeastValueBytes));
+        const auto expected =
+            static_cast<std::size_t>(std::min<std::uint64_t>(values.Count(), ar.BytesRemaining() / kLeastValueBytes));
         registry.GetNumberIndex().Reserve(expected);
         // And the list, which would otherwise grow to the next power of two.
         values_.reserve(values_.size() + expected);
     }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CCOMManagedAES24Link> value = ReadOwnedObject<CCOMManagedAES24Link>(ar);
+    // Each is kept: read by the reader's own rules without its keeping of a mark for a drop,
+    // since a design holds hundreds of thousands.
+    for (std::uint32_t i = 0; i < values.Count(); ++i) {
+        std::unique_ptr<CCOMManagedAES24Link> value = StoredListReader::Take<CCOMManagedAES24Link>(ar, "value");
         registry.AddOwned(value.get(), this);
         values_.push_back(value.release());
     }
-    count = ReadRecordCount(ar, 2);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CDEVDeviceInstance> device = ReadOwnedObject<CDEVDeviceInstance>(ar);
+    StoredListReader(ar, "device").TakeEach<CDEVDeviceInstance>([&](std::unique_ptr<CDEVDeviceInstance>& device) {
         if (!device->Type) {
             // A device type the class library does not know: the device cannot be drawn,
             // compiled or loaded. It is dropped, with its objects, and the user is told.
@@ -351,14 +352,14 @@ void CDEVInfo::Serialize(platform::Archive& ar)
                 configuration->Objects.clear();
             ReleaseInstanceValues(*device, false);
             Free(device->BaseHandle, CDEVDeviceInstance::kHandleRange);
-            continue;
+            return;  // dropped, with what was read inside it
         }
         CDEVDeviceInstance* kept = device.release();
         registry.AddOwned(kept, this);
         devices_.push_back(kept);
         PossessionPointerNotice notice(kNoticeDeviceRead, kept);
         NotifyHolders(notice, nullptr, true, true);
-    }
+    });
     bulk.reset();
     ResolveLoadedOwners();
     valueIndex_.MarkStale();
@@ -368,9 +369,9 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         device->ResolveAfterLoad();
     }
     if (version < kOldIdentityListsVersion) {
-        std::vector<std::unique_ptr<Identity>> discarded;
-        SerializeOwnedList(ar, discarded);
-        SerializeOwnedList(ar, discarded);
+        // Two lists of identities no longer kept: read, then dropped.
+        for (int list = 0; list < 2; ++list)
+            StoredListReader(ar, "identity").TakeEach<Identity>([](std::unique_ptr<Identity>&) {});
     }
     SerializeOwnedList(ar, reserved_);
     std::uint8_t selected = 0;

@@ -401,7 +401,7 @@ std::unique_ptr<Object> Archive::TakeObjectToCopy(const RuntimeClass* expected)
     std::size_t slot = 0;
     std::unique_ptr<Object> object(ReadObjectEntry(expected, created, true, &slot));
     if (object)
-        loadMap_.ForgetObject(slot);
+        loadMap_.ForgetObjectsSince(slot);
     return object;
 }
 
@@ -413,7 +413,7 @@ Object* Archive::TakeObjectToCopy(const RuntimeClass* expected, Object& scratch,
     Object* object = ReadObjectEntry(expected, created, true, &slot, &scratch);
     if (!object)
         return nullptr;
-    loadMap_.ForgetObject(slot);
+    loadMap_.ForgetObjectsSince(slot);
     if (object != &scratch)
         made.reset(object);
     return object;
@@ -493,7 +493,8 @@ Object* Archive::ReadObjectEntry(const RuntimeClass* expected, bool& created, bo
     try {
         object->Serialize(*this);
     } catch (...) {
-        loadMap_.ForgetObject(slot);
+        // What it read inside goes with it.
+        loadMap_.ForgetObjectsSince(slot);
         if (!inScratch)
             delete object;
         currentSchema_ = outerSchema;

@@ -143,8 +143,9 @@ public:
     /// writer never stores one object in two owning places.
     Object* TakeObject(const RuntimeClass* expected = nullptr);
     /// Reads an object that the caller copies from and then frees, as TakeObject reads it; the
-    /// archive forgets it at once, so that a later reference to it is a corrupt file rather
-    /// than a pointer to freed memory. Null for the null tag.
+    /// archive forgets it at once, with every object read inside it (which its owner frees with
+    /// it), so that a later reference to any of them is a corrupt file rather than a pointer to
+    /// freed memory. Null for the null tag.
     std::unique_ptr<Object> TakeObjectToCopy(const RuntimeClass* expected = nullptr);
     /// As TakeObjectToCopy, but an object of `scratch`'s class exactly is read into `scratch`
     /// instead of a new object, so that a list of hundreds of thousands of identities read one
@@ -152,6 +153,13 @@ public:
     /// object of another class is made as TakeObjectToCopy makes it and kept in `made`. Returns
     /// the object read (`scratch` or `made`'s), or null for the null tag.
     Object* TakeObjectToCopy(const RuntimeClass* expected, Object& scratch, std::unique_ptr<Object>& made);
+    /// Loading: a mark of how far the archive has read, for ForgetObjectsSince.
+    std::size_t ReadMark() const { return loadMap_.Size(); }
+    /// Loading: forgets every object read since `mark` (the class records stay known), for a
+    /// reader that frees what it read while the archive reads on: an object freed with its
+    /// owner leaves nothing behind that a later reference could reach, which is then a corrupt
+    /// file.
+    void ForgetObjectsSince(std::size_t mark) { loadMap_.ForgetObjectsSince(mark); }
     /// Reads an object only for what it holds: a new object is kept by the archive until the
     /// archive ends, so that a later reference to it still finds a live object; a repeated one
     /// is read where it is owned. The pointer is valid until the archive ends.
@@ -258,7 +266,13 @@ private:
         void AddClass(const RuntimeClass* cls, std::uint16_t schema);
         /// Adds the object and returns its index.
         std::size_t AddObject(Object* object);
-        void ForgetObject(std::size_t index) { words_[index] = 0; }
+        /// Forgets the objects from `index` on; class records stay.
+        void ForgetObjectsSince(std::size_t index)
+        {
+            for (std::size_t i = index; i < words_.size(); ++i)
+                if (!(words_[i] & 1))
+                    words_[i] = 0;
+        }
         /// The object at `index`, or null when there is none (or a class record).
         Object* ObjectAt(std::size_t index) const
         {

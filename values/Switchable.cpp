@@ -64,31 +64,8 @@ void SwitchTargetHolder::RebindTargets()
 
 void SwitchTargetHolder::SerializeTargets(platform::Archive& archive)
 {
-    if (archive.IsStoring()) {
-        archive << static_cast<std::int32_t>(targets.size());
-        for (const Identity& identity : targets)
-            archive.WriteUnreferencedObject(identity);
-        return;
-    }
-    std::int32_t count = 0;
-    archive >> count;
-    if (count < 0)
-        throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "negative object count");
-    targets.Clear();
-    // A count from a damaged file must not reserve the memory it names: each target is read first.
-    constexpr std::int32_t kReserveAtMost = 64;
-    targets.Reserve(static_cast<std::size_t>(std::min(count, kReserveAtMost)));
-    // Each target is read into one identity (an object of another class is made).
-    Identity scratch;
-    std::unique_ptr<platform::Object> made;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const platform::Object* object = archive.TakeObjectToCopy(nullptr, scratch, made);
-        // Only identities name targets; anything else in the list never named one.
-        if (object == &scratch)
-            targets.Add(scratch);
-        else if (object && object->IsKindOf(Identity::Class()))  // a store is not one in a file
-            targets.Add(*static_cast<const Identity*>(object));
-    }
+    // Only identities name targets: a list holding anything else is a corrupt file.
+    targets.Serialize(archive);
 }
 
 bool SwitchTargetHolder::Reannounce(PossessionNotice& notice)

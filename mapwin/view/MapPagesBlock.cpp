@@ -1,17 +1,13 @@
 #include "mapwin/view/MapPagesBlock.h"
 
 #include "mapwin/view/CCVSDataSet.h"
+#include "model/StoredList.h"
 
 namespace korvalin::mapwin {
 
 namespace {
 /// The least a stored page can take: its class tag and its two empty texts.
-constexpr std::uint64_t kLeastPageBytes = 10;
-
-[[noreturn]] void Refuse(const char* what)
-{
-    throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, what);
-}
+constexpr std::uint32_t kLeastPageBytes = 10;
 }  // namespace
 
 void MapPagesBlock::Serialize(platform::Archive& archive)
@@ -27,19 +23,9 @@ void MapPagesBlock::Serialize(platform::Archive& archive)
             archive.WriteObject(page);
         return;
     }
-    std::int32_t count = 0;
-    archive >> count;
-    if (count < 0)
-        Refuse("a negative count of map pages");
-    archive.RequireAvailable(static_cast<std::uint64_t>(count) * kLeastPageBytes);
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<platform::Object> object(archive.TakeObject(&korvalin::CCVSDataSet::Class()));
-        auto* page = dynamic_cast<CCVSDataSet*>(object.get());
-        if (!page)
-            Refuse("an empty map page entry");
-        object.release();
-        pages_.emplace_back(page);
-    }
+    StoredListReader(archive, "map page", kLeastPageBytes).TakeEach<CCVSDataSet>([this](std::unique_ptr<CCVSDataSet>& page) {
+        pages_.push_back(std::move(page));
+    });
 }
 
 }  // namespace korvalin::mapwin

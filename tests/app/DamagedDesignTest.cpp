@@ -64,6 +64,16 @@ TEST_F(DamagedDesignTest, AResponseGraphRefusedForItsBandsIsDestroyedSafely)
     }
 }
 
+TEST_F(DamagedDesignTest, AnObjectReadInsideAListEntryIsNotReachedAfterTheEntryIsFreed)
+{
+    // A switchable value's target list holds a preset state with a stored value where its
+    // identities belong, and the preset-store block then refers back to that stored value.
+    ASSERT_NE(app->Network().CreateDevice(773, CAES24Path("Net", "Kept", "")), nullptr);
+    EXPECT_FALSE(app->OpenDocumentFile(Reproducer("copied-list-backreference.kdf")));
+    EXPECT_TRUE(Told("Unexpected file format."));
+    ASSERT_EQ(app->Network().GetDevices().size(), 1u) << "the open design stays";
+}
+
 TEST_F(DamagedDesignTest, ADeviceOfATypeTheLibraryLacksIsDroppedWithAMessageNamingTheType)
 {
     // Its processing objects are read, queued for the links and presets they name, and deleted

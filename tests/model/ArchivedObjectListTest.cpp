@@ -3,7 +3,9 @@
 #include "model/ArchiveText.h"
 #include "model/ArchivedObjectList.h"
 #include "model/CStringList.h"
+#include "model/IdentityList.h"
 #include "model/ModelClasses.h"
+#include "model/OwnedObjects.h"
 #include "model/String.h"
 #include "platform/File.h"
 
@@ -212,6 +214,91 @@ TEST_F(ArchivedObjectListTest, AnObjectHasOneOwnerOnly)
         owners.clear();
         EXPECT_EQ(Item::live, 0);
     }
+    Item::live = 1;  // the written item itself, freed as the test ends
+}
+
+// Every list of a design file is read by one reader: each damage is refused by every kind of
+// list (owned in a list of nodes or a vector, or copied into identities), and what was read
+// before the refusal is freed, nothing leaked.
+TEST_F(ArchivedObjectListTest, EveryListRefusesTheSameDamage)
+{
+    RegisterModelClasses();
+    Item item(3);
+    Identity identity("Fader");
+    String other("other");
+    struct Reader {
+        const char* name;
+        platform::Object* entry;
+        platform::Object* stranger;  // of a class the list does not take; null: it takes any
+        std::function<void(Archive&)> read;
+    };
+    const Reader readers[] = {
+        {"object list", &item, nullptr,
+         [](Archive& ar) {
+             ArchivedObjectList list(kListFree);
+             list.Serialize(ar);
+         }},
+        {"owned objects", &item, &other,
+         [](Archive& ar) {
+             std::vector<std::unique_ptr<Item>> list;
+             SerializeOwnedObjects(ar, list, "item");
+         }},
+        {"identity list", &identity, &item,
+         [](Archive& ar) {
+             IdentityList list;
+             list.Serialize(ar);
+         }},
+    };
+    struct Damage {
+        const char* name;
+        std::function<void(Archive&, platform::Object* entry, platform::Object* stranger)> write;
+    };
+    const Damage damages[] = {
+        {"a negative count",
+         [](Archive& ar, platform::Object* entry, platform::Object*) {
+             ar << std::int32_t{-1};
+             ar.WriteObject(entry);
+         }},
+        {"a count beyond the file",
+         [](Archive& ar, platform::Object* entry, platform::Object*) {
+             ar << std::int32_t{1000};
+             ar.WriteObject(entry);
+         }},
+        {"a null entry",
+         [](Archive& ar, platform::Object* entry, platform::Object*) {
+             ar << std::int32_t{2};
+             ar.WriteObject(entry);
+             ar.WriteObject(nullptr);
+         }},
+        {"an entry of another class",
+         [](Archive& ar, platform::Object* entry, platform::Object* stranger) {
+             ar << std::int32_t{2};
+             ar.WriteObject(entry);
+             ar.WriteObject(stranger);
+         }},
+        {"an entry read before",
+         [](Archive& ar, platform::Object* entry, platform::Object*) {
+             ar << std::int32_t{2};
+             ar.WriteObject(entry);
+             ar.WriteObject(entry);
+         }},
+    };
+    Item::live = 0;
+    for (const Reader& reader : readers)
+        for (const Damage& damage : damages) {
+            if (!reader.stranger && std::string(damage.name) == "an entry of another class")
+                continue;
+            SCOPED_TRACE(std::string(reader.name) + ", " + damage.name);
+            platform::MemFile file;
+            {
+                Archive ar(file, Archive::Mode::Store);
+                damage.write(ar, reader.entry, reader.stranger);
+            }
+            file.SeekToBegin();
+            Archive ar(file, Archive::Mode::Load);
+            EXPECT_THROW(reader.read(ar), platform::ArchiveException);
+            EXPECT_EQ(Item::live, 0);
+        }
     Item::live = 1;  // the written item itself, freed as the test ends
 }
 

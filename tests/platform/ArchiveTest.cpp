@@ -310,27 +310,53 @@ TEST_F(ArchiveTest, CorruptAndTruncatedInputFailsCleanly)
     }
 }
 
-TEST_F(ArchiveTest, AReferenceToAnObjectTakenToCopyIsACorruptFile)
+TEST_F(ArchiveTest, AReferenceToAnObjectTakenToCopyOrReadInsideItIsACorruptFile)
 {
-    // The reader copies the first point and frees it: the file's reference back to it must
-    // fail as a bad index, not hand out the freed object.
+    // The reader copies the pair and frees it, with the point it owns: the file's reference
+    // back to either must fail as a bad index, not hand out the freed object.
     Point p;
     p.x = 7;
+    Pair pair;
+    pair.first = &p;
+    for (const Object* later : {static_cast<const Object*>(&pair), static_cast<const Object*>(&p)}) {
+        SCOPED_TRACE(later == &p ? "the object inside" : "the object taken");
+        auto bytes = Store([&](Archive& ar) {
+            ar.WriteObject(&pair);
+            ar.WriteObject(later);
+        });
+        MemFile file(bytes);
+        Archive ar(file, Archive::Mode::Load);
+        const std::unique_ptr<Object> copied = ar.TakeObjectToCopy(&Pair::Class());
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(static_cast<Point*>(static_cast<Pair&>(*copied).first)->x, 7);
+        try {
+            ar.ReadObject();
+            ADD_FAILURE() << "the reference was answered";
+        } catch (const ArchiveException& e) {
+            EXPECT_EQ(e.GetCause(), ArchiveException::Cause::BadIndex);
+        }
+    }
+}
+
+TEST_F(ArchiveTest, ObjectsForgottenSinceAMarkAreCorruptReferencesAndTheirClassesStayKnown)
+{
+    // What a reader frees while the archive reads on (a list entry it drops) is forgotten:
+    // a later reference to it is refused, a later object of its class still reads.
+    Point a, b;
+    b.x = 5;
     auto bytes = Store([&](Archive& ar) {
-        ar.WriteObject(&p);
-        ar.WriteObject(&p);
+        ar.WriteObject(&a);
+        ar.WriteObject(&b);
+        ar.WriteObject(&a);
     });
     MemFile file(bytes);
     Archive ar(file, Archive::Mode::Load);
-    const std::unique_ptr<Object> copied = ar.TakeObjectToCopy(&Point::Class());
-    ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(static_cast<Point&>(*copied).x, 7);
-    try {
-        ar.ReadObject();
-        ADD_FAILURE() << "the reference was answered";
-    } catch (const ArchiveException& e) {
-        EXPECT_EQ(e.GetCause(), ArchiveException::Cause::BadIndex);
-    }
+    const std::size_t mark = ar.ReadMark();
+    delete ar.TakeObject(&Point::Class());
+    ar.ForgetObjectsSince(mark);
+    const std::unique_ptr<Object> second(ar.TakeObject(&Point::Class()));
+    EXPECT_EQ(static_cast<Point&>(*second).x, 5);
+    EXPECT_THROW(ar.ReadObject(), ArchiveException);
 }
 
 TEST_F(ArchiveTest, AnObjectTakenToCopyOfTheScratchsClassIsReadIntoItAndAnyOtherIsMade)
