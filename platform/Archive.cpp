@@ -313,25 +313,6 @@ void Archive::WriteUnreferencedObject(const Object& object)
     const_cast<Object&>(object).Serialize(*this);
 }
 
-std::uint32_t Archive::ReadTag(bool& isClass, bool& isNewClass)
-{
-    std::uint16_t tag = 0;
-    *this >> tag;
-    isNewClass = tag == kNewClassTag;
-    if (isNewClass) {
-        isClass = true;
-        return 0;
-    }
-    if (tag == kBigObjectTag) {
-        std::uint32_t big = 0;
-        *this >> big;
-        isClass = (big & kBigClassTag) != 0;
-        return big & ~kBigClassTag;
-    }
-    isClass = (tag & kClassTag) != 0;
-    return tag & ~kClassTag;
-}
-
 namespace {
 const RuntimeClass* CheckExpected(const RuntimeClass* c, const RuntimeClass* expected)
 {
@@ -341,28 +322,6 @@ const RuntimeClass* CheckExpected(const RuntimeClass* c, const RuntimeClass* exp
     return c;
 }
 }  // namespace
-
-const RuntimeClass* Archive::ReadClass(const RuntimeClass* expected, std::uint16_t* schema)
-{
-    bool isClass = false;
-    bool isNew = false;
-    std::uint32_t index = ReadTag(isClass, isNew);
-    if (!isClass)
-        throw ArchiveException(ArchiveException::Cause::BadClass, "expected a class record");
-    if (!isNew) {
-        const LoadedIndexes::ClassRecord* record = loadMap_.ClassAt(index);
-        if (!record)
-            throw ArchiveException(ArchiveException::Cause::BadIndex, "reference to an unknown class record");
-        if (schema)
-            *schema = record->schema;
-        return CheckExpected(record->cls, expected);
-    }
-    std::uint16_t storedSchema = 0;
-    const RuntimeClass* c = ReadNewClassRecord(storedSchema);
-    if (schema)
-        *schema = storedSchema;
-    return CheckExpected(c, expected);
-}
 
 const RuntimeClass* Archive::ReadNewClassRecord(std::uint16_t& schema)
 {

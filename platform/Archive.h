@@ -168,7 +168,6 @@ public:
     std::uint16_t GetObjectSchema() const { return currentSchema_; }
 
     void WriteClass(const RuntimeClass& c);
-    const RuntimeClass* ReadClass(const RuntimeClass* expected = nullptr, std::uint16_t* schema = nullptr);
 
 private:
     void StoreLittleEndian(const void* value, std::size_t n)
@@ -191,7 +190,6 @@ private:
     bool FillBuffer();
     /// Takes the next index for `key`; null: for an object no search will ask for.
     void MapStoredIndex(const void* key);
-    std::uint32_t ReadTag(bool& isClass, bool& isNewClass);
     const RuntimeClass* ReadNewClassRecord(std::uint16_t& schema);
     /// `taking`: a repeated object is refused as a corrupt file.
     /// `slot`, when given, receives the table index of a newly created object; `scratch`, when
