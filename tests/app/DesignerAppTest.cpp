@@ -193,8 +193,11 @@ TEST_F(DesignerAppTest, AFailedLinkLeavesTheDesignerOfflineAndTellsTheViews)
         onlineAtLastChange = app.IsOnline();
     });
     ASSERT_NE(app.Comms().Client(), nullptr);
-    ::kill(app.Comms().Client()->ProcessId(), SIGKILL);
+    const pid_t child = app.Comms().Client()->ProcessId();
+    ::kill(child, SIGKILL);
     ASSERT_TRUE(PumpUntil([&] { return !app.IsOnline() && changes > 0; }));
+    // The lost process is reaped with the link, not left behind as a zombie.
+    EXPECT_NE(::kill(child, 0), 0);
     ui_.RunPosted();
     EXPECT_FALSE(onlineAtLastChange) << "the views must see the designer offline";
     ASSERT_FALSE(ui_.Boxes().empty());

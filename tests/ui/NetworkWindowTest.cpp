@@ -2,7 +2,9 @@
 // the new-device dialog, the network window opened from the menus, going online through the
 // compile question and the search dialog, both devices matched and loaded with "Load All", a
 // device found only on the network renamed there, new application software loaded into the
-// designed devices from the window's Tools menu, and pictures of the windows.
+// designed devices from the window's Tools menu, pictures of the windows, and no process of the
+// link left unreaped whether the link ends for the recompile, outside the window, through its
+// Go Off-line or with the design.
 #include "netwin/ui/NetworkWindow.h"
 #include "DesignerOnScreen.h"
 #include "ModalUser.h"
@@ -305,9 +307,24 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         emit missing->itemDoubleClicked(missing->item(1));
         EXPECT_TRUE(user.Done());
         EXPECT_EQ(ListTexts(form, CNTWView::kNotInNetwork), (QStringList{"Stage", "Foyer"}));
+
+        // The window's Go Offline reaps the link's process, and so does closing the design
+        // while online.
+        auto goOnline = [&] {
+            user.Then(search);
+            Control<QPushButton>(form, CNTWView::kGoOnline)->click();
+            return WaitFor([&] { return user.Done() && app.IsOnline() && frame->View().IsOnline(); });
+        };
+        ASSERT_TRUE(goOnline());
+        Control<QPushButton>(form, CNTWView::kGoOffline)->click();
+        EXPECT_FALSE(app.IsOnline());
+        EXPECT_EQ(ZombieChildren(), std::vector<std::string>{});
+        ASSERT_TRUE(goOnline());
         app.Document().SetModifiedFlag(false);
         QPointer<CNETFrame> alive = frame;
         ASSERT_TRUE(app.OnFileClose());
+        EXPECT_FALSE(app.IsOnline());
+        EXPECT_EQ(ZombieChildren(), std::vector<std::string>{});
         EXPECT_TRUE(alive.isNull());
     }
     ::unsetenv("KORVALIN_COMMS_NETWORK");
