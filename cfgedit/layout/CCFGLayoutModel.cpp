@@ -6,6 +6,7 @@
 #include "config/LayoutRepairs.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "uikit/ScrollView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -246,6 +247,12 @@ void CCFGLayoutModel::AttachView(uikit::ScrollView* view)
         MoveWireEndsWithItem(item, {});
     TidyConnections({});
     SnapAllToGrid();
+}
+
+void CCFGLayoutModel::SetScrollExtent(const Rect& extent)
+{
+    if (uikit::ScrollView* view = View())
+        view->SetScrollSizes({extent.Width(), extent.Height()});
 }
 
 void CCFGLayoutModel::OnModified(int hint)
