@@ -515,6 +515,29 @@ void CDiagramModel::UpdateExtent()
     SetScrollExtent(e);
 }
 
+Point CDiagramModel::ScrollViewAtEdges(int edgeFlags)
+{
+    constexpr int kStep = 10;
+    if (view_ == nullptr)
+        return {};
+    const Point from = view_->ScrollPosition();
+    Point to = from;
+    if (edgeFlags & 1)
+        to.x += kStep;
+    if (edgeFlags & 2)
+        to.x -= kStep;
+    if (edgeFlags & 4)
+        to.y += kStep;
+    if (edgeFlags & 8)
+        to.y -= kStep;
+    const Point max = view_->MaxPosition();
+    to.x = std::clamp(to.x, 0, max.x);
+    to.y = std::clamp(to.y, 0, max.y);
+    view_->ScrollToPosition(to);
+    InvalidateAll();
+    return {to.x - from.x, to.y - from.y};
+}
+
 // ---- selection ----
 
 void CDiagramModel::DeselectAllExcept(Point offset, const void* except)

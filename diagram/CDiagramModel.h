@@ -105,6 +105,10 @@ public:
     void UpdatePortPositions(CDiagramItem* item);
     void GetExtent(Rect& r) const;
     void UpdateExtent();
+    /// The scrolling of the models that scroll while a rubber band leaves the window: the bound
+    /// view moves 10 pixels per edge flag (1 right, 2 left, 4 down, 8 up), never past either
+    /// end of its range, and repaints; returns the distance it actually moved.
+    Point ScrollViewAtEdges(int edgeFlags);
 
     // Selection.
     void DeselectAllExcept(Point offset, const void* except);

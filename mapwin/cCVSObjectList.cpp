@@ -20,7 +20,6 @@ namespace korvalin::mapwin {
 namespace {
 
 constexpr int kFirstVersionWithSavedGrid = 14;
-constexpr int kAutoScrollStep = 10;
 constexpr diagram::Point kNoOffset{-1, -1};
 
 bool IsGlobalControl(int kind)
@@ -462,25 +461,7 @@ void cCVSObjectList::OnModified(int)
 
 diagram::Point cCVSObjectList::AutoScroll(int edgeFlags)
 {
-    uikit::ScrollView* view = View();
-    if (view == nullptr)
-        return {};
-    const gfx::Point from = view->ScrollPosition();
-    gfx::Point to = from;
-    if (edgeFlags & 1)
-        to.x += kAutoScrollStep;
-    if (edgeFlags & 2)
-        to.x -= kAutoScrollStep;
-    if (edgeFlags & 4)
-        to.y += kAutoScrollStep;
-    if (edgeFlags & 8)
-        to.y -= kAutoScrollStep;
-    const gfx::Rect client = view->Host() != nullptr ? view->Host()->ClientRect() : gfx::Rect{};
-    to.x = std::max(0, std::min(to.x, view->TotalSize().cx - client.Width()));
-    to.y = std::max(0, std::min(to.y, view->TotalSize().cy - client.Height()));
-    view->ScrollToPosition(to);
-    InvalidateAll();
-    return {to.x - from.x, to.y - from.y};
+    return ScrollViewAtEdges(edgeFlags);
 }
 
 void cCVSObjectList::SnapItemsToGrid()

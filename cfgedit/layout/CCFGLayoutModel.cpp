@@ -6,6 +6,7 @@
 #include "config/LayoutRepairs.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "uikit/ScrollView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -246,6 +247,27 @@ void CCFGLayoutModel::AttachView(uikit::ScrollView* view)
         MoveWireEndsWithItem(item, {});
     TidyConnections({});
     SnapAllToGrid();
+}
+
+void CCFGLayoutModel::SetScrollExtent(const Rect& extent)
+{
+    uikit::ScrollView* view = View();
+    if (!view)
+        return;
+    if (extent.right < kUnplaced && extent.bottom < kUnplaced) {
+        view->SetScrollSizes({extent.Width(), extent.Height()});
+        return;
+    }
+    // Texts and pictures of a device without a program wait at the unplaced corner, which
+    // would stretch the range a million pixels: the range covers only what is placed.
+    Rect placed;
+    for (diagram::CDiagramItem* item : ItemList())
+        if (!IsUnplaced(item))
+            placed = placed.Union(item->DisplayRect().Normalized());
+    for (diagram::CDiagramWire* wire : WireList())
+        placed = placed.Union(wire->GetRect().Normalized());
+    view->SetScrollSizes({std::max(placed.right, 0) - std::min(placed.left, 0),
+                          std::max(placed.bottom, 0) - std::min(placed.top, 0)});
 }
 
 void CCFGLayoutModel::OnModified(int hint)

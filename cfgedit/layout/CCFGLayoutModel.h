@@ -46,6 +46,10 @@ public:
     /// A change while a view shows the layout: moves, additions and edits drop the compiled
     /// images; edits and view changes ask the view for a fresh resource check.
     void OnModified(int hint) override;
+    /// The view scrolls over the whole layout: its scroll range follows the layout's extent.
+    void SetScrollExtent(const gfx::Rect& extent) override;
+    /// A rubber band pulled out of the view scrolls it 10 pixels a move.
+    diagram::Point AutoScroll(int edgeFlags) override { return ScrollViewAtEdges(edgeFlags); }
     /// What a change asks of the view that shows the layout (none: nothing).
     void SetViewLink(std::function<void()> resourceCheckWanted) { resourceCheckWanted_ = std::move(resourceCheckWanted); }
 

@@ -1,5 +1,6 @@
 #include "tests/cfgedit/LayoutFixture.h"
 
+#include "cfgedit/layout/CCFGLabel.h"
 #include "cfgedit/layout/LayoutFeeds.h"
 #include "classlib/ClassDescriptor.h"
 #include "classlib/OptionDescriptorRecord.h"
@@ -210,6 +211,22 @@ TEST_F(LayoutModel, PlacingStacksInColumnsOneGridStepApart)
         EXPECT_EQ(rects[i].top, rects[i - 1].bottom + 10);
     }
     EXPECT_EQ(rects[0].left, (600 - 60) / 2 / 10 * 10);
+}
+
+TEST_F(LayoutModel, TheScrollRangeCoversWhatIsPlacedNotWhatWaitsUnplaced)
+{
+    Box(kGain, {100, 50, 160, 90});
+    layout().AddItemAt0(new CCFGLabel("Note", {0, 0, 40, 20}));
+    layout().MarkAllUnplaced();
+    layout().SetClientRect({0, 0, 600, 400});
+    layout().BindView(&view);
+    layout().AttachView(&view);
+    layout().UpdateExtent();
+    // The box is placed again in its column; the label waits at the unplaced corner.
+    const gfx::Size total = view.TotalSize();
+    EXPECT_GT(total.cx, 0);
+    EXPECT_LT(total.cx, 1000);
+    EXPECT_LT(total.cy, 1000);
 }
 
 TEST_F(LayoutModel, LocateIgnoresCaseAndPasteChecksTheSelection)

@@ -1,6 +1,7 @@
 // A configuration window through its real widgets (offscreen): a device's signal path built by
 // dragging classes from the tree and wiring them with the mouse, the gauge following the
-// background check, every edit undone, and the layout printed.
+// background check, every edit undone, and the layout printed; the layout scrolled to its far
+// corner.
 #include "../window/ConfigFrameFixture.h"
 #include "LayoutMouse.h"
 
@@ -17,11 +18,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <tuple>
+#include <utility>
 
 namespace korvalin::test {
 namespace {
@@ -158,6 +162,99 @@ TEST_F(ConfigWindowTest, ATextIsPlacedTypedAndShown)
     std::filesystem::create_directories(pictures);
     window->grab().save(QString::fromStdString((pictures / "layout-text.png").string()));
     mapwin::ui::RemoveInPlaceEdits();
+    delete window;
+}
+
+TEST_F(ConfigWindowTest, TheLayoutScrollsToItsFarthestBoxAndWhileABandLeavesTheView)
+{
+    QApplication app{argc, argv};
+    cfgwin::ui::ConfigWindow* window = cfgwin::ui::OpenConfigurationWindow(nullptr, registry);
+    window->resize(600, 450);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    cfgwin::CCFGDeviceLayoutView* view = &window->Frame().LayoutView();
+    CCFGLayoutModel& model = *view->Model();
+    QWidget* canvas = &window->LayoutHost().Viewport();
+    QScrollBar* across = nullptr;
+    QScrollBar* down = nullptr;
+    auto findBars = [&] {
+        for (QScrollBar* bar : window->LayoutHost().findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+            (bar->orientation() == Qt::Horizontal ? across : down) = bar;
+    };
+    findBars();
+    ASSERT_TRUE(across && down);
+    // The bottom right corner of what the user sees with both bars pulled to their ends.
+    auto farthestShown = [&] {
+        // Bars that appear narrow the view; the user pulls them once it has settled.
+        for (int round = 0; round < 2; ++round) {
+            QApplication::processEvents();
+            across->setValue(across->maximum());
+            down->setValue(down->maximum());
+        }
+        return std::pair(view->ScrollPosition().x + canvas->width(), view->ScrollPosition().y + canvas->height());
+    };
+    const QSize shown = canvas->size();
+    const auto empty = farthestShown();
+    EXPECT_EQ(empty, std::pair(shown.width(), shown.height())) << "an empty layout does not scroll";
+
+    DragClass(*window, kEqClass, {shown.width() - 5, shown.height() - 5});
+    ASSERT_EQ(model.ItemList().size(), 1u);
+    diagram::CDiagramItem* box = model.ItemList()[0];
+    const gfx::Rect dropped = box->DisplayRect();
+    const gfx::Rect placed = box->ItemRect();
+    ASSERT_GT(dropped.right, shown.width());
+    ASSERT_GT(dropped.bottom, shown.height());
+    EXPECT_EQ(farthestShown(), std::pair(dropped.right, dropped.bottom)) << "the box just dropped can be reached";
+    const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "cfgwin";
+    std::filesystem::create_directories(pictures);
+    window->grab().save(QString::fromStdString((pictures / "layout-scrolled.png").string()));
+
+    // The box dragged back to the top left corner: nothing is left to scroll to.
+    const gfx::Point offset = view->ScrollPosition();
+    const QPoint grip((dropped.left + dropped.right) / 2 - offset.x, (dropped.top + dropped.bottom) / 2 - offset.y);
+    const QPoint release = grip - QPoint(dropped.left - offset.x, dropped.top - offset.y) + QPoint(20, 20);
+    Send(canvas, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    Send(canvas, QEvent::MouseMove, (grip + release) / 2, Qt::LeftButton);
+    Send(canvas, QEvent::MouseMove, release, Qt::LeftButton);
+    Send(canvas, QEvent::MouseButtonRelease, release, Qt::NoButton, Qt::LeftButton);
+    ASSERT_LT(box->DisplayRect().right, shown.width());
+    EXPECT_EQ(farthestShown(), empty);
+    EXPECT_EQ(view->ScrollPosition(), gfx::Point{});
+
+    // Undoing the move gives the far corner back.
+    UndoHistory::Instance().Undo();
+    ASSERT_EQ(box->ItemRect(), placed);
+    EXPECT_EQ(farthestShown(), std::pair(box->DisplayRect().right, box->DisplayRect().bottom));
+
+    // A rubber band pulled out at the bottom right scrolls 10 pixels a move each way.
+    across->setValue(0);
+    down->setValue(0);
+    const gfx::Point end = view->MaxPosition();
+    ASSERT_GT(end.x, 30);
+    const QPoint outside(shown.width() + 40, shown.height() + 40);
+    Send(canvas, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    for (int move = 0; move < 3; ++move)
+        Send(canvas, QEvent::MouseMove, outside, Qt::LeftButton);
+    EXPECT_EQ(view->ScrollPosition(), (gfx::Point{30, std::min(30, end.y)}));
+    EXPECT_EQ(std::pair(across->value(), down->value()), std::pair(30, std::min(30, end.y)));
+    for (int move = 0; move < 100; ++move)
+        Send(canvas, QEvent::MouseMove, outside, Qt::LeftButton);
+    EXPECT_EQ(std::pair(across->value(), down->value()), std::pair(across->maximum(), down->maximum()))
+        << "up to the end of the range, no further";
+    EXPECT_EQ(view->ScrollPosition(), view->MaxPosition());
+    Send(canvas, QEvent::MouseButtonRelease, outside, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(box->selected) << "the band reached the box";
+    delete window;
+
+    // Opened again, the window can reach the box at once.
+    window = cfgwin::ui::OpenConfigurationWindow(nullptr, registry);
+    window->resize(600, 450);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    view = &window->Frame().LayoutView();
+    ASSERT_EQ(view->Model(), &model);
+    ASSERT_EQ(box->ItemRect(), placed);
+    canvas = &window->LayoutHost().Viewport();
+    findBars();
+    EXPECT_EQ(farthestShown(), std::pair(box->DisplayRect().right, box->DisplayRect().bottom));
     delete window;
 }
 
