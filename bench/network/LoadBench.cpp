@@ -29,8 +29,8 @@ std::string NetworkText()
 {
     std::string text;
     for (int i = 0; i < kDevices; ++i) {
-        char id[17];
-        std::snprintf(id, sizeof id, "0a0b0c0d0e0f%04x", i);
+        char id[21];  // room for any int, though the devices number only four hex digits
+        std::snprintf(id, sizeof id, "0a0b0c0d0e0f%04x", static_cast<unsigned>(i));
         text += test::DeviceText("4780", "D" + std::to_string(i), id);
     }
     return text;
