@@ -17,8 +17,8 @@ namespace korvalin::testing {
 
 class DesignerWindowsTest : public ::testing::Test {
 protected:
-    /// `tag` names the test's profile.
-    explicit DesignerWindowsTest(const std::string& tag) : profile_(tag) {}
+    /// `tag` names the test's profile; `size` is the main window's.
+    explicit DesignerWindowsTest(const std::string& tag, QSize size = QSize(1100, 800)) : profile_(tag), size_(size) {}
 
     void SetUp() override
     {
@@ -29,7 +29,7 @@ protected:
             if (auto* window = qobject_cast<ui::MainWindow*>(w))
                 main_ = window;
         ASSERT_NE(main_, nullptr);
-        main_->resize(1100, 800);
+        main_->resize(size_);
         main_->activateWindow();
         // The first key of a session only closes the splash.
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
@@ -54,6 +54,7 @@ protected:
     QApplication qtApp_{argc_, argv_};
     ui::QtUiServices services_;
     BlankScreenProfile profile_;
+    QSize size_;
     std::optional<DesignerOnScreen> designer_;
     ui::MainWindow* main_ = nullptr;
 };

@@ -4,8 +4,8 @@
 // its main window of a given size (by default as large as the screen the windows were seen on,
 // a client area 1024 pixels wide), for tests of the windows a user opens over it.
 
-#include "DesignerOnScreen.h"
-#include "MenuUser.h"
+#include "DesignerWindowsTest.h"
+#include "MainMenus.h"
 #include "ModalUser.h"
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
@@ -26,7 +26,6 @@
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -35,7 +34,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,26 +46,16 @@ struct WindowOpener {
     std::function<QWidget*()> open;
 };
 
-class ExampleOnScreen : public ::testing::Test {
+class ExampleOnScreen : public DesignerWindowsTest {
 protected:
-    explicit ExampleOnScreen(const std::string& tag, QSize size = QSize(1024, 768)) : profile_(tag), size_(size) {}
+    explicit ExampleOnScreen(const std::string& tag, QSize size = QSize(1024, 768)) : DesignerWindowsTest(tag, size) {}
     void SetUp() override
     {
         const auto example = std::filesystem::path(KORVALIN_PROGRAM_DIR) / "examples" / "StageRack.kdf";
         ASSERT_TRUE(std::filesystem::exists(example)) << "the build makes the example: " << example;
-        platform::SetUi(&services_);
-        designer_.emplace(services_);
-        ASSERT_TRUE(designer_->Start(profile_.Path()));
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<ui::MainWindow*>(w))
-                main_ = window;
-        ASSERT_NE(main_, nullptr);
-        main_->resize(size_);
+        ASSERT_NO_FATAL_FAILURE(DesignerWindowsTest::SetUp());
         main_->show();
         main_->activateWindow();
-        // The first key of a session only closes the splash.
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-        QApplication::sendEvent(main_, &key);
         ModalUser user;
         user.Then(ChooseFile(example));
         ASSERT_TRUE(Choose(*main_, QStringLiteral("File"), QStringLiteral("Open...")));
@@ -75,27 +63,9 @@ protected:
         ASSERT_TRUE(App().HasDesign());
         QApplication::processEvents();
     }
-    void TearDown() override
-    {
-        // What the test placed is not the user's: the design closes without a question.
-        if (designer_ && App().HasDesign())
-            App().Document().SetModifiedFlag(false);
-        if (main_)
-            main_->close();
-        designer_.reset();
-        platform::SetUi(nullptr);
-    }
-    DesignerApp& App() { return designer_->App(); }
-    QMdiArea& Client() { return *main_->ClientArea(); }
     QRect ClientRect() { return Client().viewport()->rect(); }
     CDEVDeviceInstance& Rack() { return *App().Document().Network()->GetDevices().front(); }
-    template <class W> W* ChildOfKind()
-    {
-        for (QMdiSubWindow* sub : Client().subWindowList())
-            if (auto* window = dynamic_cast<W*>(sub->widget()))
-                return window;
-        return nullptr;
-    }
+    template <class W> W* ChildOfKind() { return ChildWindow<W>(Client()); }
 
     /// The configuration window of the rack, opened from the Design menu.
     cfgwin::ui::ConfigWindow* Configuration()
@@ -167,16 +137,6 @@ protected:
              viaMenu("Design", "Button Setup...", [this]() -> QWidget* { return ChildOfKind<paneldesigner::ui::PageDesignerWindow>(); }, panelDevice)},
         };
     }
-
-    inline static int argc_ = 1;
-    inline static char arg0_[] = "ui_tests";
-    inline static char* argv_[] = {arg0_, nullptr};
-    QApplication qtApp_{argc_, argv_};
-    ui::QtUiServices services_;
-    BlankScreenProfile profile_;
-    QSize size_;
-    std::optional<DesignerOnScreen> designer_;
-    ui::MainWindow* main_ = nullptr;
 };
 
 }  // namespace korvalin::testing

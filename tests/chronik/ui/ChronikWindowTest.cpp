@@ -80,6 +80,28 @@ constexpr const char* kTwoEvents =
     R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Details", "Deleted")
        VALUES (10, 0, 'Amp', 45000, 'one', 0), (11, 0, 'Desk', 45001, 'two', 0), (11, 0, 'Desk', 45002, 'gone', 1))";
 
+/// A damaged database is refused both ways: opened from the File menu (its message, and the
+/// database shown before stays) and as the default database (its message at the start, and an
+/// empty list).
+void ExpectRefusedAsDamage(ChronikFixture& f, const std::string& broken)
+{
+    ShownViewer shown(f.dbPath);
+    ASSERT_EQ(shown.RowCount(), 2);
+    f.ui.Clear();
+    ChooseInNextFileDialog(broken);
+    shown.window->Action(QStringLiteral("open"))->trigger();
+    EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{texts::kOtherInvalid});
+    EXPECT_FALSE(shown.list.IsUnusable());
+    EXPECT_EQ(shown.doc.GetDatabase().GetName(), f.dbPath);
+    EXPECT_EQ(shown.RowCount(), 2);
+
+    f.ui.Clear();
+    ShownViewer atStart(broken);
+    EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{texts::kDefaultInvalid});
+    EXPECT_TRUE(atStart.list.IsUnusable());
+    EXPECT_EQ(atStart.RowCount(), 0);
+}
+
 }  // namespace
 
 TEST_F(ChronikFixture, WindowShowsPrintsToPdfAndExports)
@@ -201,23 +223,7 @@ TEST_F(ChronikFixture, ADatabaseWithoutItsTypesTableNeverEndsTheViewer)
     Exec(broken, R"(DROP TABLE "Types")");
     CreateDatabase(kTwoEvents);
 
-    // Opened from the File menu: its message, and the database shown before stays.
-    ShownViewer shown(dbPath);
-    ASSERT_EQ(shown.RowCount(), 2);
-    ui.Clear();
-    ChooseInNextFileDialog(broken);
-    shown.window->Action(QStringLiteral("open"))->trigger();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kOtherInvalid});
-    EXPECT_FALSE(shown.list.IsUnusable());
-    EXPECT_EQ(shown.doc.GetDatabase().GetName(), dbPath);
-    EXPECT_EQ(shown.RowCount(), 2);
-
-    // As the default database: its message at the start, and an empty list.
-    ui.Clear();
-    ShownViewer atStart(broken);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kDefaultInvalid});
-    EXPECT_TRUE(atStart.list.IsUnusable());
-    EXPECT_EQ(atStart.RowCount(), 0);
+    ExpectRefusedAsDamage(*this, broken);
 }
 
 // A date no calendar holds (another program's write, a damaged page) is damage like a missing
@@ -233,23 +239,7 @@ TEST_F(ChronikFixture, AnEventDatedOutsideTheCalendarIsRefusedAsDamage)
         CreateDatabase(kTwoEvents, broken);
         Exec(broken, std::string(R"(UPDATE "Events" SET "TimeDate" = )") + date + R"( WHERE "Details" = 'two')");
 
-        // Opened from the File menu: refused, and the database shown before stays.
-        ShownViewer shown(dbPath);
-        ASSERT_EQ(shown.RowCount(), 2);
-        ui.Clear();
-        ChooseInNextFileDialog(broken);
-        shown.window->Action(QStringLiteral("open"))->trigger();
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kOtherInvalid});
-        EXPECT_FALSE(shown.list.IsUnusable());
-        EXPECT_EQ(shown.doc.GetDatabase().GetName(), dbPath);
-        EXPECT_EQ(shown.RowCount(), 2);
-
-        // As the default database: its message at the start, and an empty list.
-        ui.Clear();
-        ShownViewer atStart(broken);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{texts::kDefaultInvalid});
-        EXPECT_TRUE(atStart.list.IsUnusable());
-        EXPECT_EQ(atStart.RowCount(), 0);
+        ExpectRefusedAsDamage(*this, broken);
     }
 }
 
