@@ -18,6 +18,7 @@
 #include "uikit/DialogHost.h"
 #include "uikit/MenuTable.h"
 #include "tests/support/RecordingWindowHost.h"
+#include "tests/support/UndoRecordClasses.h"
 
 namespace korvalin::test {
 namespace {
@@ -191,6 +192,7 @@ TEST_F(DeviceBlockTest, BlockFollowsItsDevicesRenamingWithUndoAndItsDeletion)
     EXPECT_TRUE(block->RenameDevice("Desk"));
     EXPECT_EQ(device->Path.GetText(), "Desk");
     EXPECT_EQ(block->path.GetText(), "Desk");
+    EXPECT_EQ(ExpectTheRecordsInTheHistoryGiveTheirClassesKinds(), std::set<std::string>{"cCVSDevicePathUndo"});
     UndoHistory::Instance().Undo();
     EXPECT_EQ(device->Path.GetText(), "Stage");
     EXPECT_EQ(block->path.GetText(), "Stage");

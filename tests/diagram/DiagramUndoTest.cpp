@@ -1,6 +1,8 @@
 // The undo records played back on their own: positions, private copies and rebinding.
 #include "DiagramFixture.h"
 
+#include "tests/support/UndoRecordClasses.h"
+
 namespace korvalin::diagram::test {
 namespace {
 
@@ -19,6 +21,18 @@ protected:
         return w;
     }
 };
+
+TEST(DiagramUndoKinds, EachNamedRecordClassGivesTheKindOfItsClass)
+{
+    const std::unique_ptr<CDiagramUndoRecord> records[] = {
+        std::make_unique<CDiagramItemMovedUndo>(),   std::make_unique<CDiagramItemDeletedUndo>(),
+        std::make_unique<CDiagramItemAddedUndo>(),   std::make_unique<CDiagramItemChangedUndo>(),
+        std::make_unique<CDiagramWireChangedUndo>(), std::make_unique<CDiagramWireAddedUndo>(),
+        std::make_unique<CDiagramWireDeletedUndo>(), std::make_unique<CDiagramZOrderUndo>(),
+    };
+    for (const auto& record : records)
+        korvalin::test::ExpectTheKindOfItsClass(*record);
+}
 
 TEST_F(DiagramUndo, ZOrderGoesBackAndBeyondTheTopChangesNothing)
 {

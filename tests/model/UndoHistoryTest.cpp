@@ -146,7 +146,9 @@ TEST(UndoRecordKinds, EveryRecordClassOfTheProgramHasAKindNoOtherHas)
         EXPECT_TRUE(kinds.insert(c.kind).second) << c.name << " shares kind " << c.kind;
     }
     // A record class the table does not know could take any number; one the sources no longer
-    // declare keeps a number from being reused knowingly.
+    // declare keeps a number from being reused knowingly. That each class's objects give the
+    // kind the table has for it is checked where its editor is tested (the classes are private
+    // to their editors), through tests/support/UndoRecordClasses.h.
     EXPECT_EQ(RecordClassesInTheSources(), listed);
 }
 

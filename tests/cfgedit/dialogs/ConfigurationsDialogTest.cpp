@@ -9,6 +9,7 @@
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "tests/network/NetworkFixture.h"
+#include "tests/support/UndoRecordClasses.h"
 #include "uikit/DialogHost.h"
 
 namespace korvalin::test {
@@ -132,6 +133,7 @@ TEST_F(ConfigurationsDialogTest, NewAsksAgainUntilTheNameIsUniqueAndIsUndone)
     EXPECT_EQ(prompt, "Please enter name for new configuration");
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>(2, "Configuration name must be unique within this device")));
     EXPECT_EQ(Names(), (std::vector<std::string>{"Show", "Rehearsal", "Spare", "show"}));
+    EXPECT_EQ(ExpectTheRecordsInTheHistoryGiveTheirClassesKinds(), std::set<std::string>{"ConfigurationAdded"});
     UndoHistory::Instance().Undo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Show", "Rehearsal", "Spare"}));
 }
@@ -184,6 +186,7 @@ TEST_F(ConfigurationsDialogTest, RenameKeepsAnUnchangedNameRefusesATakenOneAndIs
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Configuration name must be unique within this device"}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"Show", "Matinee", "Spare"}));
     EXPECT_EQ(UndoHistory::Instance().GetCommittedCount(), 1) << "the unchanged name recorded nothing";
+    EXPECT_EQ(ExpectTheRecordsInTheHistoryGiveTheirClassesKinds(), std::set<std::string>{"ConfigurationRenamed"});
     UndoHistory::Instance().Undo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Show", "Rehearsal", "Spare"}));
 }
@@ -239,6 +242,7 @@ TEST_F(ConfigurationsDialogTest, ActivateEndsWithTheChosenConfigurationWhichTheO
     });
     EXPECT_EQ(EditDeviceConfigurations(*device), uikit::kIdOk);
     EXPECT_EQ(device->GetCurrentConfiguration()->Name, "Spare");
+    EXPECT_EQ(ExpectTheRecordsInTheHistoryGiveTheirClassesKinds(), std::set<std::string>{"ConfigurationActivated"});
     UndoHistory::Instance().Undo();
     EXPECT_EQ(device->GetCurrentConfiguration()->Name, "Show");
     // Closed from its title bar, the dialog still leaves the chosen configuration current.

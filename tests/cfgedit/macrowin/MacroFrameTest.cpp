@@ -6,6 +6,7 @@
 #include "cfgedit/macrowin/PropertyMappingsDialog.h"
 #include "classlib/MacroDialogs.h"
 #include "model/UndoHistory.h"
+#include "tests/support/UndoRecordClasses.h"
 
 #include <unistd.h>
 
@@ -118,6 +119,7 @@ TEST_F(MacroWindowTest, NewAndRenameAreUndoneWithTheirPages)
     Answer("Empty");
     form().OnNew();
     ASSERT_EQ(macro().Configurations.size(), 3u);
+    EXPECT_EQ(ExpectTheRecordsInTheHistoryGiveTheirClassesKinds(), (std::set<std::string>{"MacroAdded", "MacroRenamed"}));
 
     UndoHistory::Instance().Undo();  // New "Empty"
     ASSERT_EQ(macro().Configurations.size(), 2u);

@@ -17,6 +17,7 @@
 #include "config/cCVSScriptInfo.h"
 #include "uikit/DialogHost.h"
 #include "tests/support/RecordingWindowHost.h"
+#include "tests/support/UndoRecordClasses.h"
 
 namespace korvalin::test {
 namespace {
@@ -329,6 +330,7 @@ TEST_F(ControlPortViewTest, DropsMovesAndDeletesAreUndoneOneStepEach)
     ports->OnKeyDown(0x2E, 0);
     EXPECT_EQ(Items(), none);
     EXPECT_EQ(UndoHistory::Instance().GetCommittedCount(), 3);
+    EXPECT_EQ(ExpectTheRecordsInTheHistoryGiveTheirClassesKinds(), std::set<std::string>{"PortItemsUndo"});
     const std::vector<std::string> steps[] = {{"2@0.3:-1"}, one, none};
     for (const std::vector<std::string>& expected : steps) {
         UndoHistory::Instance().Undo();
