@@ -9,6 +9,7 @@
 #include "model/String.h"
 #include "platform/File.h"
 
+#include <climits>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -300,6 +301,26 @@ TEST_F(ArchivedObjectListTest, EveryListRefusesTheSameDamage)
             EXPECT_EQ(Item::live, 0);
         }
     Item::live = 1;  // the written item itself, freed as the test ends
+}
+
+// A list that reserves room for its count before reading: a count no file of this size could
+// hold (the largest the writer's signed number allows) is refused before any room is taken,
+// where reserving for it would ask for 16 GB.
+TEST_F(ArchivedObjectListTest, AHugeCountIsRefusedBeforeTheListReservesForIt)
+{
+    Item item(1);
+    platform::MemFile file;
+    {
+        Archive ar(file, Archive::Mode::Store);
+        ar << std::int32_t{INT32_MAX};
+        ar.WriteObject(&item);
+    }
+    file.SeekToBegin();
+    Archive ar(file, Archive::Mode::Load);
+    std::vector<std::unique_ptr<Item>> list;
+    EXPECT_THROW(SerializeOwnedObjects(ar, list, "item"), platform::ArchiveException);
+    EXPECT_EQ(list.capacity(), 0u) << "room was reserved for the count";
+    EXPECT_TRUE(list.empty());
 }
 
 // Lists inside lists are read by recursion: a file nesting them without end is refused before
