@@ -10,6 +10,8 @@
 #include "cfgedit/layout/CCFGLayoutModel.h"
 #include "cfgedit/layout/CCFGObjectBox.h"
 #include "cfgedit/macrowin/MacroForm.h"
+#include "cfgedit/ports/ControlPortFrame.h"
+#include "cfgedit/ports/ControlPortView.h"
 #include "cfgedit/ports/ui/ControlPortWindow.h"
 #include "cfgedit/ui/ConfigWindow.h"
 #include "cfgedit/ui/MacroWindow.h"
@@ -43,6 +45,7 @@ using namespace korvalin::testing;
 
 constexpr std::uint32_t kSmallProcessor = 771;  // 4700
 constexpr std::uint32_t kEqClass = 310;
+constexpr std::uint32_t kContactProcessor = 773;  // 4760II: contact closures to assign
 
 /// The designer on its real windows with a new design open; the design is closed without a
 /// question at the end, however the test ends.
@@ -247,6 +250,64 @@ TEST_F(EditingAcrossWindows, AControlPortWindowForgetsOnlyItsOwnStepsWhenItClose
             EXPECT_EQ(macroDevice.Configurations.size(), macrosBefore);
         }
     }
+}
+
+TEST_F(EditingAcrossWindows, AControlPortWindowClosedTakesOnlyItsOwnStepsAnotherPortWindowKeepsItsOwn)
+{
+    // Two devices, each with an assignment on its first input shown in its own control-port
+    // window, where the user drags it to the fourth input: one step in each window. The first
+    // window closes.
+    struct Shown {
+        CDEVDeviceInstance* device = nullptr;
+        QPointer<ports::ui::ControlPortWindow> window;
+    };
+    Shown shown[2];
+    const std::int32_t before = UndoHistory::Instance().GetCommittedCount();
+    for (int i = 0; i < 2; ++i) {
+        Shown& s = shown[i];
+        s.device = Network().CreateDevice(kContactProcessor, CAES24Path("Net", i == 0 ? "Closed" : "Open", ""));
+        ASSERT_NE(s.device, nullptr);
+        auto item = std::make_unique<cCCPPortItem>(cCCPPortItem::kInput);
+        item->Type = PortPreset;
+        item->Bank = 0;
+        item->Port = 0;
+        s.device->GetCurrentConfiguration()->PortItems.push_back(std::move(item));
+        ASSERT_TRUE(Network().SelectDevice(s.device));
+        ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Control Ports...")));
+        for (QMdiSubWindow* sub : Client().subWindowList())
+            if (auto* window = dynamic_cast<ports::ui::ControlPortWindow*>(sub->widget());
+                window && &window->Frame().Device() == s.device)
+                s.window = window;
+        ASSERT_FALSE(s.window.isNull()) << i;
+        Activate(*s.window);
+
+        ports::cCCPView& view = s.window->Frame().Ports();
+        QWidget& viewport = s.window->PortsHost().Viewport();
+        auto centre = [&view](int port) {
+            const gfx::Rect& r = view.Blocks()[0].ports[static_cast<std::size_t>(port)].rect;
+            const gfx::Point scrolled = view.ScrollPosition();
+            return QPoint((r.left + r.right) / 2 - scrolled.x, (r.top + r.bottom) / 2 - scrolled.y);
+        };
+        QTest::mousePress(&viewport, Qt::LeftButton, {}, centre(0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(centre(3)), viewport.mapToGlobal(QPointF(centre(3))), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(&viewport, &move);
+        QTest::mouseRelease(&viewport, Qt::LeftButton, {}, centre(3));
+        ASSERT_EQ(s.device->GetCurrentConfiguration()->PortItems.at(0)->Port, 3) << i;
+    }
+    ASSERT_EQ(UndoHistory::Instance().GetCommittedCount(), before + 2);
+
+    // (A device deleted clears the whole history, every editor's steps: its window's going
+    // cannot be told apart there.)
+    uikit::ui::OuterFrameOf(shown[0].window.data())->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown[0].window.isNull());
+    ASSERT_FALSE(shown[1].window.isNull());
+    // The other window's step stayed, and undoes its drag.
+    ASSERT_EQ(UndoHistory::Instance().GetCommittedCount(), before + 1);
+    UndoHistory::Instance().Undo();
+    EXPECT_EQ(shown[1].device->GetCurrentConfiguration()->PortItems.at(0)->Port, 0);
 }
 
 }  // namespace
