@@ -4,11 +4,18 @@
 #include "classlib/CAES24Path.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "config/ProcessingObjectInstance.h"
+#include "document/KorvalinDoc.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/RecordingUiServices.h"
+#include "values/PresetStores.h"
+#include "values/Stores.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 using namespace korvalin;
@@ -64,11 +71,90 @@ TEST_F(DamagedDesignTest, AResponseGraphRefusedForItsBandsIsDestroyedSafely)
     }
 }
 
+/// An object stored under one of the program's classes with the bytes given, as an older
+/// program laid it out.
+class OlderForm : public platform::Object {
+public:
+    OlderForm(const platform::RuntimeClass& stored, std::function<void(platform::Archive&)> write)
+        : stored_(stored), write_(std::move(write))
+    {
+    }
+    const platform::RuntimeClass& GetRuntimeClass() const override { return stored_; }
+    void Serialize(platform::Archive& archive) override { write_(archive); }
+
+private:
+    const platform::RuntimeClass& stored_;
+    std::function<void(platform::Archive&)> write_;
+};
+
+/// A design of version 20, when a processing object's discarded texts were stored as objects
+/// (a text may then be a reference to any object read before). Its one device lists `entry`
+/// among its values' identities, a list read only to be copied, so the entry and what was read
+/// inside it are freed once it is read; the device's processing object's texts then refer back
+/// to `referred`, the entry or an object inside it.
+void WriteCopiedEntryReferredBack(const std::string& path, const platform::Object& entry, const platform::Object& referred)
+{
+    auto path3 = [](platform::Archive& ar, std::string device, std::string object) {
+        CAES24Path("Net", std::move(device), std::move(object)).Serialize(ar);
+    };
+    const OlderForm processingObject(CDEVProcessingObjectInstance::Class(), [&](platform::Archive& ar) {
+        path3(ar, "Old", "P1");
+        ar << std::uint32_t{0};  // its values' identities
+        Identity("P1").Serialize(ar);
+        ar << std::int32_t{-1};  // no class
+        ar << std::uint32_t{0};  // no option settings
+        ar << std::int32_t{1};   // the discarded texts, as objects
+        ar.WriteObject(&referred);
+    });
+    const OlderForm device(CDEVDeviceInstance::Class(), [&](platform::Archive& ar) {
+        path3(ar, "Old", "");
+        ar << std::uint32_t{1};
+        ar.WriteObject(&entry);
+        ar << std::uint32_t{1};
+        ar.WriteObject(&processingObject);
+    });
+    const OlderForm network(CDEVInfo::Class(), [&](platform::Archive& ar) {
+        ar << std::uint32_t{0};  // free handle blocks
+        ar << std::uint32_t{0};  // values
+        ar << std::uint32_t{1};
+        ar.WriteObject(&device);
+    });
+    platform::DiskFile file(path, platform::DiskFile::Mode::Write);
+    platform::Archive ar(file, platform::Archive::Mode::Store);
+    ar.Write(CAPPKorvalinDoc::kMagic, 4);
+    ar << std::int32_t{20};
+    ar << std::int32_t{0};  // no images
+    ar.WriteObject(&network);
+    ar.Close();
+}
+
 TEST_F(DamagedDesignTest, AnObjectReadInsideAListEntryIsNotReachedAfterTheEntryIsFreed)
 {
-    // A switchable value's target list holds a preset state with a stored value where its
-    // identities belong, and the preset-store block then refers back to that stored value.
+    // A parameter-preset store where a value's identity belongs, holding a state with a
+    // stored value.
+    cLocalPresetStore presets(Identity("Local:7"));
+    auto state = std::make_unique<cLocalPreset>("A");
+    state->stores.push_back(std::make_unique<CCOMDiscreteStore>());
+    const platform::Object* inside = state->stores.front().get();
+    presets.states.AddTail(state.release());
+    struct Case {
+        const char* name;
+        const platform::Object* referred;
+    };
+    const Case cases[] = {{"the entry", &presets}, {"an object read inside the entry", inside}};
     ASSERT_NE(app->Network().CreateDevice(773, CAES24Path("Net", "Kept", "")), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / "copied.kdf").string();
+        WriteCopiedEntryReferredBack(path, presets, *c.referred);
+        ui.Clear();
+        EXPECT_FALSE(app->OpenDocumentFile(path));
+        EXPECT_TRUE(Told("Unexpected file format."));
+        ASSERT_EQ(app->Network().GetDevices().size(), 1u) << "the open design stays";
+    }
+    // A switchable value's target list holding a preset state with a stored value, and the
+    // preset-store block then referring back to that stored value.
+    ui.Clear();
     EXPECT_FALSE(app->OpenDocumentFile(Reproducer("copied-list-backreference.kdf")));
     EXPECT_TRUE(Told("Unexpected file format."));
     ASSERT_EQ(app->Network().GetDevices().size(), 1u) << "the open design stays";
