@@ -54,11 +54,12 @@ std::int32_t TextWidthBound(const std::string& text, std::int32_t pointSize)
     return static_cast<std::int32_t>(text.size()) * pointSize * 96 * 7 / (72 * 10) + 1;
 }
 
-// The most a line of text takes down in a font of that point size: thirteen tenths of the
-// size, more than the usual fonts' ascent, descent and leading together.
+// The most a line of text takes down in a font of that point size, in pixels at 96 dots an
+// inch: fifteen tenths of the size, more than the usual fonts' ascent, descent and leading
+// together (Arial's stand-ins lead more than DejaVu Sans).
 std::int32_t TextHeightBound(std::int32_t pointSize)
 {
-    return pointSize * 96 * 13 / (72 * 10) + 1;
+    return pointSize * 96 * 15 / (72 * 10) + 1;
 }
 
 // A label draws its text this far inside its box on every side.
