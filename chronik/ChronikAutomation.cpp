@@ -101,14 +101,16 @@ ChronikAutomationClient::ChronikAutomationClient(Factory factory) : factory_(std
 bool ChronikAutomationClient::Create()
 {
     object_.reset();
+    std::string reason = "no viewer object was made";
     try {
         object_ = factory_();
-    } catch (const ChronikConnectionError&) {
+    } catch (const ChronikConnectionError& e) {
         object_.reset();
+        reason = e.what();
     }
     if (!object_) {
         if (onFailed_)
-            onFailed_();
+            onFailed_(reason);
         return false;
     }
     if (onCreated_)

@@ -100,8 +100,9 @@ public:
     bool IsCreated() const { return object_ != nullptr; }
     /// Called after every successful (re-)creation, for example to read the Enabled setting.
     void SetOnCreated(std::function<void()> onCreated) { onCreated_ = std::move(onCreated); }
-    /// Called when a creation fails ("Cannot start event log client").
-    void SetOnCreateFailed(std::function<void()> onFailed) { onFailed_ = std::move(onFailed); }
+    /// Called when a creation fails ("Cannot start event log client"), with why: what the bus or
+    /// the viewer answered.
+    void SetOnCreateFailed(std::function<void(const std::string& reason)> onFailed) { onFailed_ = std::move(onFailed); }
 
     /// Runs `call` on the object with the retry rule; false when no object is held, when it
     /// cannot be re-created, or after five failed attempts.
@@ -111,7 +112,7 @@ private:
     Factory factory_;
     std::unique_ptr<IChronikAutomation> object_;
     std::function<void()> onCreated_;
-    std::function<void()> onFailed_;
+    std::function<void(const std::string&)> onFailed_;
 };
 
 }  // namespace korvalin

@@ -32,12 +32,20 @@ struct CEventClassRecord {
 /// of defined event subtypes and files events under the open design.
 ///
 /// When no viewer can be had (not installed, no session bus) the client says so once
-/// ("Cannot start event log client") and every later call does nothing and returns false, so
+/// ("Cannot start event log client", with the reason and what to do) and every later call does nothing and returns false, so
 /// the designer goes on without an event log.
 class CLogViewerClient {
 public:
     static constexpr const char* kSection = "Chronik";
     static constexpr const char* kCannotStart = "Cannot start event log client";
+    /// What the user can do about it, said after the reason.
+    static constexpr const char* kWithoutEventLog =
+        "Korvalin goes on without the event log: no events are recorded. Check that Chronik is "
+        "installed beside Korvalin and that the desktop session's bus is running, then start "
+        "Korvalin again.";
+    /// The whole message of a failed start: the words above, why (the bus's or the viewer's
+    /// answer) and what to do.
+    static std::string CannotStartMessage(const std::string& reason);
 
     /// `tell` shows a message to the user (a message box in the program).
     CLogViewerClient(ChronikAutomationClient::Factory factory, const platform::Profile& profile,

@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace korvalin::ui {
 
 namespace {
@@ -364,11 +366,28 @@ void MainWindow::ShowBar(BarId bar, bool show)
         dock->setVisible(show);
 }
 
+namespace {
+
+/// The window frame round the window's content (title bar and borders), as far as it is known:
+/// none before the window manager has framed the window.
+QMargins FrameMargins(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+}  // namespace
+
 FramePlacement MainWindow::GetPlacement() const
 {
+    // The rectangles of the whole window, its title bar and borders included, as they are
+    // stored and as SetFrameRect takes them back.
+    const QMargins frame = FrameMargins(*this);
     FramePlacement placement;
-    placement.window = ToRect(geometry());
-    placement.normal = ToRect(normalGeometry().isValid() ? normalGeometry() : geometry());
+    placement.window = ToRect(frameGeometry());
+    placement.normal = ToRect((normalGeometry().isValid() ? normalGeometry() : geometry()).marginsAdded(frame));
     placement.minimized = isMinimized();
     placement.maximized = isMaximized();
     return placement;
@@ -376,16 +395,43 @@ FramePlacement MainWindow::GetPlacement() const
 
 void MainWindow::SetFrameRect(const gfx::Rect& rect)
 {
-    setGeometry(ToQRect(rect));
+    // The rectangle is the whole window's: moved there, its title bar stands where the
+    // rectangle's top is (a window placed by its content would have its title bar above it).
+    const QRect whole = ToQRect(rect);
+    resize(whole.size().shrunkBy(FrameMargins(*this)));
+    move(whole.topLeft());
+    // The frame is known only once the window is shown: the content is sized again then.
+    askedFrame_ = whole;
+}
+
+void MainWindow::KeepFrameOnScreen()
+{
+    if (isMaximized() || isMinimized() || screen() == nullptr)
+        return;
+    const QRect available = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame))
+        return;
+    const QSize size = frame.size().boundedTo(available.size());
+    const QPoint at(std::clamp(frame.left(), available.left(), available.left() + available.width() - size.width()),
+                    std::clamp(frame.top(), available.top(), available.top() + available.height() - size.height()));
+    resize(size.shrunkBy(FrameMargins(*this)));
+    move(at);
 }
 
 void MainWindow::ShowFrame(bool maximized, const gfx::Rect& normal)
 {
     if (maximized) {
-        setGeometry(ToQRect(normal));
+        SetFrameRect(normal);
         showMaximized();
     } else {
         show();
+        if (askedFrame_.isValid() && frameGeometry() != askedFrame_ && !FrameMargins(*this).isNull())
+            SetFrameRect(ToRect(askedFrame_));
+        // Framed now (offscreen at once; under a window manager once it has framed the window,
+        // which then keeps it on the screen itself): the frame round the content stays on the
+        // screen the rectangle was placed on.
+        KeepFrameOnScreen();
     }
     // The splash stays in front of the frame shown behind it.
     if (splash_)

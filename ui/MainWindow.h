@@ -78,6 +78,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The whole window, frame and title bar, moved and shrunk onto its screen's free area.
+    void KeepFrameOnScreen();
+    /// The whole window's rectangle SetFrameRect was given last.
+    QRect askedFrame_;
     void AddWindowCommands();
     void FillWindowMenu(QMenu& menu);
     /// The menus of the active window's kind: the layout menu only over a layout.

@@ -76,6 +76,10 @@ private:
     CAPPKorvalinDoc& document_;
 };
 
+/// The least width of a layout beside the side panes: a box with its pins and the start of
+/// its wires.
+constexpr int kLeastLayoutWidth = 160;
+
 /// A window without a place of its own opens big enough to lay out a configuration.
 constexpr int kDefaultWidth = 760;
 constexpr int kDefaultHeight = 520;
@@ -194,6 +198,17 @@ void ConfigWindow::ShowControlPane()
     metering_->setChecked(control.Metering());
     setWindowTitle(QString::fromStdString(control.Title()));
     frame_->SetTitle(control.Title());
+}
+
+QSize ConfigWindow::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (!frame_->ShowsSidePanes())
+        return least;
+    // The control row keeps its form's height while the objects pane has its reserve below it.
+    const QSize form = inner_->widget(0)->sizeHint();
+    return least.expandedTo(QSize(form.width() + kColumnBar + kLeastLayoutWidth,
+                                  form.height() + kRowBar + kObjectsPaneReserve));
 }
 
 void ConfigWindow::resizeEvent(QResizeEvent* event)

@@ -55,6 +55,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// Room for the whole control row's form, the objects pane's share below it and a
+    /// layout beside them: the least size at which every control shows whole.
+    QSize minimumSizeHint() const override;
     void changeEvent(QEvent* event) override;
 
 private:

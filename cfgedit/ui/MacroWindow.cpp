@@ -28,6 +28,10 @@ namespace korvalin::cfgwin::ui {
 
 namespace {
 
+/// The least width of the layout and of the panel page beside the form: a box, or a control,
+/// with room round it.
+constexpr int kLeastPaneWidth = 160;
+
 /// A window without a place of its own opens wide enough for the layout and the panel.
 constexpr int kDefaultWidth = 1000;
 constexpr int kDefaultHeight = 560;
@@ -180,6 +184,15 @@ void MacroWindow::ShowGroups()
         groups_->addItem(QString::fromStdString(name));
     groups_->setCurrentIndex(form.GroupSelection());
     groups_->setEditText(QString::fromStdString(form.Group()));
+}
+
+QSize MacroWindow::minimumSizeHint() const
+{
+    // The form keeps its height (its row does not shrink) with the objects pane's share below.
+    const QSize form = inner_->widget(0)->sizeHint();
+    const int panes = panelHost_ ? 2 : 1;
+    return QWidget::minimumSizeHint().expandedTo(QSize(form.width() + panes * (kColumnBar + kLeastPaneWidth),
+                                                       form.height() + kRowBar + kObjectsPaneReserve));
 }
 
 void MacroWindow::changeEvent(QEvent* event)

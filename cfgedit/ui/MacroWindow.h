@@ -44,6 +44,10 @@ public:
     uikit::ui::QtScrollViewHost& PanelHost() { return *panelHost_; }
     QSplitter& OuterSplitter() { return *outer_; }
 
+    /// Room for the whole form, the objects pane's share below it and the layout and panel
+    /// panes beside them: the least size at which every control shows whole.
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
 

@@ -54,6 +54,17 @@ std::int32_t TextWidthBound(const std::string& text, std::int32_t pointSize)
     return static_cast<std::int32_t>(text.size()) * pointSize * 96 * 7 / (72 * 10) + 1;
 }
 
+// The most a line of text takes down in a font of that point size, in pixels at 96 dots an
+// inch: fifteen tenths of the size, more than the usual fonts' ascent, descent and leading
+// together (Arial's stand-ins lead more than DejaVu Sans).
+std::int32_t TextHeightBound(std::int32_t pointSize)
+{
+    return pointSize * 96 * 15 / (72 * 10) + 1;
+}
+
+// A label draws its text this far inside its box on every side.
+constexpr std::int32_t kLabelInset = 3;
+
 // What a combo box's face gives its text: its width less the drop button and the insets.
 constexpr std::int32_t kComboFaceExtra = 20 + 2 * 3 + 2;
 
@@ -77,18 +88,32 @@ std::unique_ptr<DialogBoxElement> Label(LibraryBuilder& b, const std::string& te
                                         std::int32_t colour = kOnDark)
 {
     auto label = std::make_unique<DialogBoxTextElement>();
-    label->Rect = rect;
     label->TextId = b.Text(text);
     label->Style = PanelText(colour);
+    // The box grows about its middle until it holds the text whole in whatever font the
+    // machine draws it: the text stays where it was centred.
+    const std::int32_t wide = TextWidthBound(text, label->Style.FontSize) + 2 * kLabelInset;
+    const std::int32_t tall = TextHeightBound(label->Style.FontSize) + 2 * kLabelInset;
+    if (const std::int32_t more = wide - (rect.right - rect.left); more > 0) {
+        rect.left -= more / 2;
+        rect.right += more - more / 2;
+    }
+    if (const std::int32_t more = tall - (rect.bottom - rect.top); more > 0) {
+        rect.top -= more / 2;
+        rect.bottom += more - more / 2;
+    }
+    label->Rect = rect;
     return label;
 }
 
 // A button's caption, written on its face: a text drawn over the button, which a press goes
-// through, as it goes through every text of a page in Operate mode.
+// through, as it goes through every text of a page in Operate mode. It takes the whole face,
+// centred down it: a text drawn inside its box's margin needs the face's height for a line.
 std::unique_ptr<DialogBoxElement> Caption(LibraryBuilder& b, const std::string& text, ClassLibRect face)
 {
-    auto caption = Label(b, text, ClassLibRect{face.left, face.top + 3, face.right, face.bottom});
+    auto caption = Label(b, text, face);
     caption->Style.TextColour = kOnLight;
+    caption->Style.TextVertical = 1;  // centred
     return caption;
 }
 

@@ -111,7 +111,12 @@ TEST_F(LogViewerClientTest, WithoutAViewerTheDesignerGoesOnAndIsToldOnce)
     // Said after the work in hand, never in the middle of it.
     EXPECT_TRUE(told.empty());
     ui.RunPosted();
-    EXPECT_EQ(told, std::vector<std::string>{"Cannot start event log client"});
+    // The words the user knows, then why (what the attempt to make a viewer answered) and what
+    // to do about it.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot start event log client\n\n", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("no viewer"), std::string::npos) << "why: " << told[0];
+    EXPECT_NE(told[0].find("start Korvalin again"), std::string::npos) << "what to do: " << told[0];
     EXPECT_TRUE(world.calls.empty());
 
     // The bus goes away while a viewer is held: the re-creation fails, still said only once.

@@ -25,6 +25,7 @@
 #include "controls/cCVSWindowLinkButton.h"
 #include "document/DocumentWindows.h"
 #include "gfx/RecordingDeviceContext.h"
+#include "gfx/ui/QtDeviceContext.h"
 #include "document/KorvalinDoc.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/cCVSObjectList.h"
@@ -595,6 +596,57 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             QApplication::processEvents();
             EXPECT_EQ(window->Tabs().currentIndex(), 1) << "the remade link's target is shown";
         }
+    }
+    platform::SetUi(nullptr);
+}
+
+// Every text of the shipped panels shows whole in its box, by the metrics of the font this
+// machine draws it in: a caption written on a button, a label over a band, a panel's title.
+TEST(PlacingControls, TheShippedPanelsShowEveryTextWhole)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    testing::BlankScreenProfile profile("placing_panel_texts");
+    {
+        testing::DesignerOnScreen designer(services);
+        ASSERT_TRUE(designer.Start(profile.Path()));
+        DesignerApp& app = designer.App();
+        CDEVDeviceInstance* stage = NewDesignWithStage(app);
+        ASSERT_NE(stage, nullptr);
+        CAPPKorvalinDoc& document = app.Document();
+        int texts = 0;
+        for (std::uint32_t cls : {300u, 310u, 320u, 321u, 330u, 340u, 391u}) {
+            SCOPED_TRACE(cls);
+            CDEVProcessingObjectInstance* object =
+                document.Network()->AddProcessingObject(cls, stage->Configurations[0].get(), stage);
+            ASSERT_NE(object, nullptr);
+            DesignPage* page = document.OpenControlPanel(*object, 0);
+            ASSERT_NE(page, nullptr);
+            mapwin::ui::MapWindow* window = mapwin::ui::FindMapWindowOf(*page);
+            ASSERT_NE(window, nullptr);
+            for (int tab = 0; tab < window->Tabs().count(); ++tab) {
+                for (diagram::CDiagramItem* item : window->Frame().ViewAt(tab).Container()->ItemList()) {
+                    auto* text = dynamic_cast<controls::cCVSTextObject*>(item);
+                    if (text == nullptr)
+                        continue;
+                    SCOPED_TRACE(text->text);
+                    ++texts;
+                    QImage image(8, 8, QImage::Format_RGB32);
+                    gfx::QtDeviceContext dc(image);
+                    dc.SelectFont(text->font);
+                    gfx::Rect needed{0, 0, 0, 0};
+                    dc.DrawText(text->text, needed,
+                                gfx::kDtNoPrefix | gfx::kDtExternalLeading | gfx::kDtExpandTabs | gfx::kDtCalcRect);
+                    // The label draws its text inside a margin of three pixels.
+                    const gfx::Rect room = text->ItemRect().Inflate(-3, -3);
+                    EXPECT_LE(needed.Width(), room.Width()) << "across";
+                    EXPECT_LE(needed.Height(), room.Height()) << "down";
+                }
+            }
+            Save(*window, ("panel-texts-" + std::to_string(cls) + ".png").c_str());
+        }
+        EXPECT_GE(texts, 7) << "the panels' labels and captions were seen";
     }
     platform::SetUi(nullptr);
 }

@@ -149,6 +149,54 @@ TEST(StartUp, ShowsTheSplashThenTheFrameAndKeepsADesignThroughSaveCloseAndOpen)
     fs::remove_all(folder);
 }
 
+// The main window's title bar is on the screen at start, whether the profile names no place, the
+// screen's corner or the whole screen, and a place kept at the end is the place of the next start.
+TEST(StartUp, TheMainWindowStartsWithItsTitleBarOnTheScreenAndKeepsItsPlace)
+{
+    QApplication qtApp(argc, argv);
+    ui::QtUiServices services;
+    platform::SetUi(&services);
+    const fs::path folder = fs::temp_directory_path() / ("kv_ui_place_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string whole = std::to_string(screen.left()) + "," + std::to_string(screen.top()) + "," +
+                              std::to_string(screen.right() + 1) + "," + std::to_string(screen.bottom() + 1);
+    for (const std::string& place : {std::string(), std::string("0,0,800,600"), whole}) {
+        SCOPED_TRACE("Position=" + place);
+        const fs::path profile = folder / "Korvalin.INI";
+        std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n"
+                               << (place.empty() ? "" : "[MainWnd]\nPosition=" + place + "\n");
+        QRect first;
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            ui::DesignerUiLayer layer;
+            ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
+            CAPPDesignerApp app(profile.string());
+            app.SetProgramDirectory(KORVALIN_PROGRAM_DIR);
+            ui::MainWindow* window = nullptr;
+            ASSERT_TRUE(app.InitInstance({"Korvalin"}, [&](CAPPMainFrame& frame) {
+                window = new ui::MainWindow(app, frame);
+                services.SetMainWindow(window);
+                return window;
+            }));
+            QApplication::processEvents();
+            const QRect frame = window->frameGeometry();
+            ASSERT_LT(frame.top(), window->geometry().top()) << "the window is framed, a title bar above its content";
+            EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                                << frame.height();
+            if (start == 1)
+                first = frame;
+            else
+                EXPECT_EQ(frame, first) << "the place kept is the place taken";
+            window->close();
+            app.ExitInstance();
+            services.SetMainWindow(nullptr);
+        }
+    }
+    platform::SetUi(nullptr);
+    fs::remove_all(folder);
+}
+
 TEST(StartUp, AKeyDuringStartUpClosesTheSplash)
 {
     QApplication qtApp(argc, argv);
@@ -275,7 +323,11 @@ TEST(StartUp, ADesignNamedOnTheCommandLineOpensBeforeAViewerThatFailsToStartIsTo
             auto* box = qobject_cast<QMessageBox*>(&w);
             if (!box)
                 return false;
-            EXPECT_EQ(box->text().toStdString(), CLogViewerClient::kCannotStart);
+            // Why: the bus's answer about the viewer that did not start; and what to do.
+            const std::string text = box->text().toStdString();
+            EXPECT_EQ(text.rfind(std::string(CLogViewerClient::kCannotStart) + "\n\n", 0), 0u) << text;
+            EXPECT_NE(text.find("exited"), std::string::npos) << "the viewer's end, as the bus tells it: " << text;
+            EXPECT_NE(text.find(CLogViewerClient::kWithoutEventLog), std::string::npos) << text;
             EXPECT_TRUE(started) << "said while the designer was still starting";
             EXPECT_EQ(CAPPSplashWindow::Current(), nullptr) << "said over the splash";
             EXPECT_TRUE(screen.App().HasDesign()) << "said before the design was open";

@@ -8,6 +8,8 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -38,6 +40,31 @@ protected:
         const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "placement";
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(main_->grab().save(QString::fromStdString((folder / (name + ".png")).string()))) << name;
+    }
+
+    static std::string Name(const QWidget& control)
+    {
+        return (control.objectName() + " " + control.property("text").toString()).toStdString();
+    }
+
+    /// Every button and list the window shows is whole in it, none cut by its window or by a
+    /// pane too small for it. Returns them.
+    std::vector<QWidget*> ExpectControlsWhole(QMdiSubWindow* sub)
+    {
+        std::vector<QWidget*> controls;
+        for (QWidget* control : sub->widget()->findChildren<QWidget*>()) {
+            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control))
+                continue;
+            if (!control->isVisibleTo(sub))
+                continue;  // on a page or pane not shown
+            const QRect inSub(control->mapTo(sub, QPoint(0, 0)), control->size());
+            QRect shown = inSub & sub->rect();
+            for (QWidget* p = control->parentWidget(); p != nullptr && p != sub; p = p->parentWidget())
+                shown &= QRect(p->mapTo(sub, QPoint(0, 0)), p->size());
+            EXPECT_EQ(shown, inSub) << Name(*control) << " whole in its window: " << Text(shown) << " of " << Text(inSub);
+            controls.push_back(control);
+        }
+        return controls;
     }
 
     /// The window opened framed (a title bar above its content, not maximised), wholly inside
@@ -94,6 +121,37 @@ TEST_F(WindowPlacement, PanelsOpenFramedInsideTheClientAreaOverAFullOrMaximisedC
     }
 }
 
+TEST_F(WindowPlacement, APanelOpenedOverAMaximisedConfigurationLeavesTheOthersOverIt)
+{
+    cfgwin::ui::ConfigWindow* config = Configuration();
+    ASSERT_NE(config, nullptr);
+    QWidget* configFrame = uikit::ui::OuterFrameOf(config);
+    configFrame->showMaximized();
+    QApplication::processEvents();
+    // Each panel opened by a double click in the maximised window, which that click brings
+    // forward; then a click in the maximised window alone.
+    QWidget* gain = PanelOf(*config, "Gain");
+    ASSERT_NE(gain, nullptr);
+    QWidget* eq = PanelOf(*config, "Parametric EQ");
+    ASSERT_NE(eq, nullptr);
+    for (const char* step : {"the second panel opened", "a click in the maximised window"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) != "the second panel opened") {
+            QTest::mouseClick(&config->LayoutHost().Viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(configFrame->isMaximized());
+        const QList<QMdiSubWindow*> order = Client().subWindowList(QMdiArea::StackingOrder);
+        for (QWidget* panel : {gain, eq}) {
+            QWidget* frame = uikit::ui::OuterFrameOf(panel);
+            EXPECT_TRUE(frame->isVisible()) << panel->windowTitle().toStdString();
+            EXPECT_GT(order.indexOf(frame), order.indexOf(configFrame))
+                << panel->windowTitle().toStdString() << " over the maximised window";
+        }
+    }
+    Picture("two-panels-over-a-maximised-configuration");
+}
+
 TEST_F(WindowPlacement, EveryKindOfWindowOpensFramedInsideTheClientAreaWithOrWithoutAMaximisedWindow)
 {
     auto* map = ChildOfKind<mapwin::ui::MapWindow>();
@@ -125,6 +183,24 @@ TEST_F(WindowPlacement, EveryKindOfWindowOpensFramedInsideTheClientAreaWithOrWit
         if (auto* config = ChildOfKind<cfgwin::ui::ConfigWindow>())
             uikit::ui::OuterFrameOf(config)->close();
         QApplication::processEvents();
+    }
+}
+
+TEST_F(WindowPlacement, TheConfigurationAndMacroWindowsAtTheirLeastSizeShowEveryControl)
+{
+    ASSERT_NE(Configuration(), nullptr);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Macro Creation View")));
+    for (QWidget* window : std::initializer_list<QWidget*>{ChildOfKind<cfgwin::ui::ConfigWindow>(), ChildOfKind<cfgwin::ui::MacroWindow>()}) {
+        ASSERT_NE(window, nullptr);
+        auto* sub = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(window));
+        ASSERT_NE(sub, nullptr);
+        SCOPED_TRACE(sub->windowTitle().toStdString());
+        // As small as the user can drag it, as Tile makes it when room is short.
+        sub->resize(sub->minimumSizeHint().expandedTo(sub->minimumSize()));
+        QApplication::processEvents();
+        EXPECT_GE(ExpectControlsWhole(sub).size(), 3u) << "its buttons and lists seen";
+        Picture(std::string(dynamic_cast<cfgwin::ui::MacroWindow*>(window) ? "macro" : "configuration") +
+                "-window-at-its-least");
     }
 }
 
@@ -164,22 +240,23 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
         }
         for (std::size_t i = 1; i < cascaded.size(); ++i)
             EXPECT_NE(cascaded[i]->pos(), cascaded[i - 1]->pos()) << "cascaded, not stacked";
+        // At 1600 x 1000 the seven windows' least sizes fit side by side; at 1024 x 768 they
+        // take 94 % of the client area, which rows of windows cannot hold: one is left over.
         if (std::string(size) == "1600 x 1000")
             EXPECT_TRUE(cascaded.empty()) << "all seven side by side";
-        // The network window's buttons in view: under no other window.
-        auto* network = ChildOfKind<CNETFrame>();
-        ASSERT_NE(network, nullptr);
-        QMdiSubWindow* networkFrame = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(network));
-        if (!cascaded.empty())
-            continue;  // those that could not fit cover what is below them
-        for (QPushButton* button : network->findChildren<QPushButton*>()) {
-            if (!button->isVisibleTo(network))
-                continue;
-            const QRect inArea(button->mapTo(&Client(), QPoint(0, 0)) - Client().viewport()->pos(), button->size());
-            EXPECT_TRUE(ClientRect().contains(inArea)) << button->text().toStdString() << " inside the client area";
-            for (qsizetype i = windows.indexOf(networkFrame) + 1; i < windows.size(); ++i)
-                EXPECT_FALSE(windows[i]->geometry().intersects(inArea))
-                    << button->text().toStdString() << " under " << windows[i]->windowTitle().toStdString();
+        else
+            EXPECT_LE(cascaded.size(), 1u) << "all but one side by side";
+        // Every button and list of every tiled window in view: whole in its window, none cut by
+        // a pane too small for it, and under no other tiled window.
+        for (std::size_t w = 0; w < tiled.size(); ++w) {
+            QMdiSubWindow* sub = tiled[w];
+            SCOPED_TRACE(sub->windowTitle().toStdString());
+            for (QWidget* control : ExpectControlsWhole(sub)) {
+                const QRect inArea(control->mapTo(sub, QPoint(0, 0)) + sub->pos(), control->size());
+                for (std::size_t above = w + 1; above < tiled.size(); ++above)
+                    EXPECT_FALSE(tiled[above]->geometry().intersects(inArea))
+                        << Name(*control) << " under " << tiled[above]->windowTitle().toStdString();
+            }
         }
     }
 }

@@ -125,6 +125,7 @@ public:
             Build(c, uses[c.id] > 1);
         FitTexts();
         surface.setMinimumSize(Px(t.width, true), Px(t.height, false));
+        FitCaption();
         dialog_.SetObserver(this);
         for (const auto& [id, widget] : widgets_)
             ControlChanged(id);
@@ -191,7 +192,11 @@ public:
         }
         updating_ = false;
     }
-    void CaptionChanged() override { surface_.setWindowTitle(QString::fromStdString(dialog_.Caption())); }
+    void CaptionChanged() override
+    {
+        surface_.setWindowTitle(QString::fromStdString(dialog_.Caption()));
+        FitCaption();
+    }
     void FocusControl(int id) override
     {
         if (auto it = widgets_.find(id); it != widgets_.end())
@@ -234,6 +239,21 @@ private:
             for (const auto& [c, w] : placed_)
                 Place(*w, *c);
         }
+    }
+
+    /// A dialog's title is its own words, often a question or an instruction, and is shown
+    /// whole: a title wider than the template's dialog widens the dialog, every control in step
+    /// as for a text.
+    void FitCaption()
+    {
+        const int needed = CaptionWidthNeeded(surface_);
+        const int width = surface_.minimumWidth();
+        if (needed <= width || width <= 0)
+            return;
+        baseX_ *= static_cast<double>(needed) / width;
+        for (const auto& [c, w] : placed_)
+            Place(*w, *c);
+        surface_.setMinimumWidth(std::max(needed, Px(dialog_.Template().width, true)));
     }
 
     void Build(const ControlTemplate& c, bool shared)

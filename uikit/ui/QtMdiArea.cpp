@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyle>
 
@@ -22,6 +23,12 @@ QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent
     connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (Frame* frame = FrameOf(window))
             mainFrame_.Activate(frame);
+        // A maximised window activated (a click in it, a double click that opens a panel from
+        // it) stays behind the framed windows: raised, it would hide every one of them, and
+        // only the Window menu would bring them back. Done once the activation has raised it.
+        if (window && window->isMaximized())
+            QMetaObject::invokeMethod(this, [this, window = QPointer<QMdiSubWindow>(window)] { KeepUnderFramedWindows(window); },
+                                      Qt::QueuedConnection);
     });
 }
 
@@ -60,6 +67,17 @@ QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& pa
     });
     window->show();
     return window;
+}
+
+void QtMdiArea::KeepUnderFramedWindows(QMdiSubWindow* window)
+{
+    if (window == nullptr || !window->isMaximized())
+        return;
+    for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
+        if (sub != window && sub->isVisible() && !sub->isMinimized()) {
+            window->stackUnder(sub);  // the lowest of them: every other stays over it
+            return;
+        }
 }
 
 Frame* QtMdiArea::FrameOf(QMdiSubWindow* window) const
@@ -178,6 +196,54 @@ std::vector<TilePlace*> PlaceInRows(std::vector<TilePlace>& places, const QRect&
     return left;
 }
 
+/// Rows of windows in the order of `places` that leave the fewest windows out, and of those
+/// the least area out: every order of a few windows is tried, of more the stacking order and the
+/// tallest first. `places` takes the order chosen; returns the windows left out.
+std::vector<TilePlace*> PlaceInBestRows(std::vector<TilePlace>& places, const QRect& area)
+{
+    constexpr std::size_t kMostPermuted = 7;  // 5040 orders of a few hundred steps each
+    std::vector<std::size_t> order(places.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::vector<std::vector<std::size_t>> orders;
+    if (places.size() <= kMostPermuted) {
+        do
+            orders.push_back(order);
+        while (std::next_permutation(order.begin(), order.end()));
+    } else {
+        orders.push_back(order);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return places[a].least.height() > places[b].least.height(); });
+        orders.push_back(order);
+    }
+    auto arranged = [&](const std::vector<std::size_t>& o) {
+        std::vector<TilePlace> trial;
+        trial.reserve(o.size());
+        for (std::size_t i : o)
+            trial.push_back(places[i]);
+        return trial;
+    };
+    // The first order in stacking order wins a tie: the windows worked in last stay tiled.
+    std::pair<std::size_t, long long> best{places.size() + 1, 0};
+    const std::vector<std::size_t>* bestOrder = &orders.front();
+    for (const std::vector<std::size_t>& o : orders) {
+        std::vector<TilePlace> trial = arranged(o);
+        const std::vector<TilePlace*> out = PlaceInRows(trial, area);
+        long long outArea = 0;
+        for (const TilePlace* p : out)
+            outArea += static_cast<long long>(p->least.width()) * p->least.height();
+        const std::pair<std::size_t, long long> score{out.size(), outArea};
+        if (score < best) {
+            best = score;
+            bestOrder = &o;
+            if (out.empty())
+                break;
+        }
+    }
+    places = arranged(*bestOrder);
+    return PlaceInRows(places, area);
+}
+
 /// One title bar down and across per window.
 int CascadeStep(const QMdiArea& area, const QMdiSubWindow& first)
 {
@@ -210,7 +276,7 @@ void QtMdiArea::TileWindows()
         }
         std::vector<TilePlace*> left;
         if (!PlaceInGrid(places, area))
-            left = PlaceInRows(places, area);
+            left = PlaceInBestRows(places, area);
         for (const TilePlace& place : places)
             if (std::find(left.begin(), left.end(), &place) == left.end())
                 place.sub->setGeometry(place.at);

@@ -36,6 +36,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Puts a maximised window under every framed one, their order kept.
+    void KeepUnderFramedWindows(QMdiSubWindow* window);
+
     MdiMainFrame& mainFrame_;
     std::map<QMdiSubWindow*, Frame*> frames_;
     std::map<QObject*, std::pair<Frame*, View*>> panes_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -62,8 +63,23 @@ int TextWidthNeeded(const QWidget& control)
     return 0;
 }
 
+int CaptionWidthNeeded(const QWidget& window)
+{
+    if (!window.isWindow() || window.windowTitle().isEmpty())
+        return 0;
+    QFont font = window.font();
+    font.setBold(true);
+    const int title = QFontMetrics(font).horizontalAdvance(window.windowTitle());
+    // The icon at the left, minimise, maximise and close at the right, each about a bar's
+    // height wide, and a margin at either end.
+    const int bar = std::max(24, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
+    return title + 4 * bar + 2 * 8;
+}
+
 bool TextFits(const QWidget& control)
 {
+    if (control.isWindow())
+        return CaptionWidthNeeded(control) <= control.width();
     if (auto* label = qobject_cast<const QLabel*>(&control); label && label->wordWrap() && !label->text().isEmpty()) {
         QRect room = label->contentsRect();
         QRect needed = label->fontMetrics().boundingRect(room, Qt::TextWordWrap | int(label->alignment()),

@@ -9,8 +9,13 @@ namespace korvalin::uikit::ui {
 /// 0 for a control whose text is the user's (edits, lists) or that wraps its text.
 int TextWidthNeeded(const QWidget& control);
 
+/// The width a window needs for its title bar to show its whole title: the title in a bold face
+/// of the window's font (as title bars commonly draw it), beside the bar's icon and buttons.
+/// 0 for a widget that is not a window or has no title.
+int CaptionWidthNeeded(const QWidget& window);
+
 /// Whether a control shows all of its own text: on one line within its width, or, for a label
-/// that wraps, within its height. Only tests call it.
+/// that wraps, within its height; a window, its whole title. Only tests call it.
 bool TextFits(const QWidget& control);
 
 }  // namespace korvalin::uikit::ui

@@ -413,6 +413,54 @@ QWidget* ControlOf(QWidget& window, int id, int nth = 0)
 // A page built when first shown shows every label and frame of its template (several share
 // an id); a closed drop-down is one line high and leaves the control below it free; each text
 // fits its control by the metrics of the font the dialog is drawn in.
+// Tile fits windows by both their least width and their least height: four windows share an
+// even grid only when each fits its cell both ways; one too tall (or too wide) for its cell has
+// them laid out otherwise, side by side, none over another and none smaller than it needs.
+TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
+{
+    CommandTarget application;
+    MdiMainFrame mainFrame(&application);
+    QMainWindow main;
+    auto* area = new ui::QtMdiArea(mainFrame);
+    main.setCentralWidget(area);
+    main.resize(900, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QSize client = area->viewport()->size();
+    const struct {
+        const char* what;
+        QSize big;
+    } cases[] = {{"all fit their cells", {120, 100}},
+                 {"one too tall for its cell", {120, client.height() * 2 / 3}},
+                 {"one too wide for its cell", {client.width() * 2 / 3, 100}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QMdiSubWindow* sub : area->subWindowList())
+            delete sub;
+        std::vector<QWidget*> contents;
+        for (int i = 0; i < 4; ++i) {
+            auto* content = new QWidget;
+            content->setMinimumSize(i == 0 ? c.big : QSize(120, 100));
+            ui::ShowChildWindow(ui::AddChildWindow(area, content), QSize(150, 120));
+            contents.push_back(content);
+        }
+        area->TileWindows();
+        QApplication::processEvents();
+        const QList<QMdiSubWindow*> windows = area->subWindowList();
+        for (int i = 0; i < windows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(windows[i]->geometry()));
+            // The content no smaller than it needs, and whole inside its frame.
+            QWidget* content = windows[i]->widget();
+            EXPECT_GE(content->width(), content->minimumWidth());
+            EXPECT_GE(content->height(), content->minimumHeight());
+            EXPECT_TRUE(windows[i]->rect().contains(content->geometry()));
+            for (int j = i + 1; j < windows.size(); ++j)
+                EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << "over window " << j;
+        }
+    }
+}
+
 TEST_F(QtHosts, TemplateControlsAllShowAndFitWhereTheyArePlaced)
 {
     ui::QtDialogHost host;
@@ -449,6 +497,61 @@ TEST_F(QtHosts, TemplateControlsAllShowAndFitWhereTheyArePlaced)
     });
     host.RunSheet(sheet);
     EXPECT_TRUE(checked);
+    SetDialogHost(nullptr);
+}
+
+namespace {
+// A narrow pick list whose title, set as it opens, is an instruction longer than its width.
+class InstructionDialog : public Dialog {
+public:
+    explicit InstructionDialog(std::string title)
+        : Dialog({149, "", 160, 130,
+                  {{1004, ControlKind::ListBox, "", 7, 7, 146, 94},
+                   {kIdOk, ControlKind::DefPushButton, "OK", 24, 108, 50, 14},
+                   {kIdCancel, ControlKind::PushButton, "Cancel", 86, 108, 50, 14}}}),
+          title_(std::move(title))
+    {
+    }
+
+protected:
+    bool OnInitDialog() override
+    {
+        SetCaption(title_);
+        return true;
+    }
+
+private:
+    std::string title_;
+};
+}  // namespace
+
+TEST_F(QtHosts, ADialogsTitleShowsWholeAndItsControlsWidenInStep)
+{
+    ui::QtDialogHost host;
+    SetDialogHost(&host);
+    for (const char* title : {"Pick", "Select a law to bind these controls"}) {
+        SCOPED_TRACE(title);
+        InstructionDialog dialog(title);
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            QDialog* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->windowTitle().toStdString(), title);
+            EXPECT_GE(window->width(), ui::CaptionWidthNeeded(*window)) << "the title whole";
+            QWidget* list = ControlOf(*window, 1004);
+            QWidget* cancel = ControlOf(*window, kIdCancel);
+            ASSERT_TRUE(list && cancel);
+            // Widened, the list still spans the dialog and the buttons stay under it.
+            EXPECT_GE(list->width(), window->width() * 8 / 10);
+            EXPECT_LE(cancel->geometry().right(), list->geometry().right());
+            const std::string name = std::string("dialog-title-") + (title[0] == 'P' ? "short" : "long") + ".png";
+            window->grab().save(QString::fromStdString(name));
+            window->reject();
+            checked = true;
+        });
+        host.RunModal(dialog);
+        EXPECT_TRUE(checked);
+    }
     SetDialogHost(nullptr);
 }
 
