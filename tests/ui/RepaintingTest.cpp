@@ -1,8 +1,8 @@
 // What the designer puts on the screen with the example open, seen through the pixels the
-// windows flushed rather than through a fresh paint: a control dragged out of a panel onto a map
-// window is still drawn in the panel; the macro creation window made full size shows its layout
-// on one ground, framed apart from the panel's white page; and while nothing changes the
-// designer paints nothing.
+// windows flushed rather than through a fresh paint: a control dragged out of a panel, onto a
+// map window or elsewhere, is still drawn in the panel; the macro creation window made full size
+// shows its layout on one ground, framed apart from the panel's white page; and while nothing
+// changes the designer paints nothing.
 #include "ExampleOnScreen.h"
 #include "tests/support/ScreenPixels.h"
 
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(Repainting, AControlDraggedOutOfAPanelOntoAMapWindowStaysDrawnInThePanel)
+TEST_F(Repainting, AControlDraggedOutOfAPanelStaysDrawnInThePanel)
 {
     ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("New Window")));
     QMdiSubWindow* newest = Client().currentSubWindow();
@@ -95,22 +95,34 @@ TEST_F(Repainting, AControlDraggedOutOfAPanelOntoAMapWindowStaysDrawnInThePanel)
     const QImage before = OnScreen(from);
     before.save(QString::fromStdString((Pictures() / "panel-before-drag.png").string()));
 
-    const QPoint drop = from.mapFromGlobal(to.mapToGlobal(QPoint(60, 60)));
-    Mouse(from, QEvent::MouseButtonPress, grip, Qt::LeftButton);
-    Mouse(from, QEvent::MouseMove, grip + QPoint(20, 10), Qt::LeftButton);
-    QApplication::processEvents();
-    Mouse(from, QEvent::MouseMove, drop, Qt::LeftButton);
-    QApplication::processEvents();
-    // The panel's grid is not the map's: the designer offers to change the map's, and is told no.
-    ModalUser user;
-    user.Then(Box(QStringLiteral("The object(s) you are placing"), QMessageBox::No));
-    Mouse(from, QEvent::MouseButtonRelease, drop, Qt::NoButton);
-    EXPECT_TRUE(user.Done());
-    EXPECT_EQ(map->Frame().ViewAt(0).Container()->ItemList().size(), onMap + 1) << "the map window took a copy";
-    EXPECT_EQ(control->ItemRect(), placed) << "the control stays in the panel";
-    const QImage after = OnScreen(from);
-    after.save(QString::fromStdString((Pictures() / "panel-after-drag.png").string()));
-    EXPECT_TRUE(after == before) << "the panel still shows the control where it was";
+    struct Drop {
+        const char* where;
+        QWidget* onto;
+        bool copied;
+    };
+    for (const Drop& d :
+         {Drop{"onto the map window", &to, true}, Drop{"onto the configuration window", config, false}}) {
+        SCOPED_TRACE(d.where);
+        const QPoint drop = from.mapFromGlobal(d.onto->mapToGlobal(QPoint(60, 60)));
+        Mouse(from, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        Mouse(from, QEvent::MouseMove, grip + QPoint(20, 10), Qt::LeftButton);
+        QApplication::processEvents();
+        Mouse(from, QEvent::MouseMove, drop, Qt::LeftButton);
+        QApplication::processEvents();
+        // The panel's grid is not the map's: the designer offers to change the map's, and is
+        // told no.
+        ModalUser user;
+        if (d.copied)
+            user.Then(Box(QStringLiteral("The object(s) you are placing"), QMessageBox::No));
+        Mouse(from, QEvent::MouseButtonRelease, drop, Qt::NoButton);
+        EXPECT_TRUE(user.Done());
+        EXPECT_EQ(map->Frame().ViewAt(0).Container()->ItemList().size(), onMap + 1) << "the map window took one copy";
+        EXPECT_EQ(control->ItemRect(), placed) << "the control stays in the panel";
+        const QImage after = OnScreen(from);
+        const std::string name = d.copied ? "panel-after-drag-to-map.png" : "panel-after-drag-elsewhere.png";
+        after.save(QString::fromStdString((Pictures() / name).string()));
+        EXPECT_TRUE(after == before) << "the panel still shows the control where it was";
+    }
 }
 
 /// Counts the paint events of every widget, by widget, while it lives.
@@ -161,8 +173,8 @@ QRgb Ground(const QImage& picture)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             ++colours[picture.pixel(x, y)];
-    return std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
-        ->first;
+    const auto most = [](const auto& a, const auto& b) { return a.second < b.second; };
+    return std::max_element(colours.begin(), colours.end(), most)->first;
 }
 
 int Lightness(QRgb colour)
