@@ -331,6 +331,9 @@ void CDiagramModel::OnLButtonUp(unsigned flags, Point p, Point offset)
         } else if (designMode != 1 && moved) {
             InvalidateSelection(offset, 1);
             CancelDrag();
+            // Without XOR frames the selection was repainted as it moved, so its own place
+            // shows it no longer: it is drawn there again.
+            InvalidateSelection(offset, 1);
         }
         if (!moved || designMode != 1)
             return;

@@ -220,6 +220,9 @@ void MainFrameBars::CreateStatusBar()
 
 void MainFrameBars::RefreshStatusBar()
 {
+    // The bars' periodic pass runs this while the designer is idle, so it touches only what
+    // changed: a label given its own text again is left as it is, and the buttons repaint
+    // themselves when their state changes.
     const auto& panes = frame_.StatusBar().Panes();
     for (std::size_t i = 0; i < panes.size(); ++i) {
         if (QLabel* label = panes_[i]) {
@@ -227,9 +230,6 @@ void MainFrameBars::RefreshStatusBar()
             label->setVisible(panes[i].visible);
         }
     }
-    for (auto* button : buttons_)
-        if (button)
-            button->update();
 }
 
 void MainFrameBars::RefreshCombo(uikit::CommandId id)

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -36,6 +37,21 @@ constexpr int kLeastPaneWidth = 160;
 constexpr int kDefaultWidth = 1000;
 constexpr int kDefaultHeight = 560;
 
+/// The splitter's border around a pane: without it the layout's tiled ground and the panel's
+/// white page meet edge to edge and read as one layout drawn in two tones.
+constexpr int kPaneBorder = 2;
+
+QFrame* Bordered(QWidget* pane, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame->setLineWidth(kPaneBorder);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(kPaneBorder, kPaneBorder, kPaneBorder, kPaneBorder);
+    layout->addWidget(pane);
+    return frame;
+}
+
 QPointer<MacroWindow>& OpenWindow()
 {
     static QPointer<MacroWindow> window;
@@ -59,12 +75,12 @@ MacroWindow::MacroWindow(CAPPKorvalinDoc& document, QWidget* parent)
     inner_->addWidget(MakeForm());
     objects_ = new ObjectsPane(frame_->ObjectsPane(), false);
     inner_->addWidget(objects_);
-    layoutHost_ = new uikit::ui::QtScrollViewHost(frame_->LayoutView(), outer_);
+    layoutHost_ = new uikit::ui::QtScrollViewHost(frame_->LayoutView());
     outer_->addWidget(inner_);
-    outer_->addWidget(layoutHost_);
+    outer_->addWidget(Bordered(layoutHost_, outer_));
     if (frame_->PanelView()) {
-        panelHost_ = new uikit::ui::QtScrollViewHost(*frame_->PanelView(), outer_);
-        outer_->addWidget(panelHost_);
+        panelHost_ = new uikit::ui::QtScrollViewHost(*frame_->PanelView());
+        outer_->addWidget(Bordered(panelHost_, outer_));
     }
     outer_->setChildrenCollapsible(false);
     inner_->setChildrenCollapsible(false);

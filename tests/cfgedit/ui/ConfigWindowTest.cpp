@@ -4,6 +4,7 @@
 // corner.
 #include "../window/ConfigFrameFixture.h"
 #include "LayoutMouse.h"
+#include "tests/support/ScreenPixels.h"
 
 #include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/ui/ConfigWindow.h"
@@ -255,6 +256,50 @@ TEST_F(ConfigWindowTest, TheLayoutScrollsToItsFarthestBoxAndWhileABandLeavesTheV
     canvas = &window->LayoutHost().Viewport();
     findBars();
     EXPECT_EQ(farthestShown(), std::pair(box->DisplayRect().right, box->DisplayRect().bottom));
+    delete window;
+}
+
+TEST_F(ConfigWindowTest, ABoxDraggedWhileTheObjectsAreLockedStaysDrawnWithItsWires)
+{
+    QApplication app{argc, argv};
+    cfgwin::ui::ConfigWindow* window = cfgwin::ui::OpenConfigurationWindow(nullptr, registry);
+    window->resize(700, 450);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    cfgwin::CCFGDeviceLayoutView& view = window->Frame().LayoutView();
+    CCFGLayoutModel& model = *view.Model();
+    QWidget* canvas = &window->LayoutHost().Viewport();
+    DragClass(*window, kGainClass, {80, 80});
+    DragClass(*window, kEqClass, {300, 80});
+    ASSERT_EQ(model.ItemList().size(), 2u);
+    diagram::CDiagramItem* gain = model.ItemList()[0];
+    diagram::CDiagramItem* eq = model.ItemList()[1];
+    Wire(*window, FirstPin(gain, CCFGPin::kOutput), FirstPin(eq, CCFGPin::kInput));
+    ASSERT_EQ(model.WireList().size(), 1u);
+    view.RouteCommand(cfgwin::layout_cmd::kLockObjects);
+    const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "cfgwin";
+    std::filesystem::create_directories(pictures);
+
+    for (diagram::CDiagramItem* box : {gain, eq}) {
+        SCOPED_TRACE(box == gain ? "the gain" : "the equaliser");
+        const gfx::Rect placed = box->ItemRect();
+        const QPoint grip((placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2);
+        // A click selects the box; the picture then is what the drag must leave.
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, grip);
+        ASSERT_TRUE(box->selected);
+        const QImage before = OnScreen(*canvas);
+        const std::string name = box == gain ? "gain" : "equaliser";
+        before.save(QString::fromStdString((pictures / ("locked-" + name + "-before-drag.png")).string()));
+        const QPoint release = grip + QPoint(60, 150);
+        Send(canvas, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+        Send(canvas, QEvent::MouseMove, (grip + release) / 2, Qt::LeftButton);
+        Send(canvas, QEvent::MouseMove, release, Qt::LeftButton);
+        QApplication::processEvents();
+        Send(canvas, QEvent::MouseButtonRelease, release, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(box->ItemRect(), placed) << "locked, the box stays where it was";
+        const QImage after = OnScreen(*canvas);
+        after.save(QString::fromStdString((pictures / ("locked-" + name + "-after-drag.png")).string()));
+        EXPECT_TRUE(after == before) << "the box and its wire are drawn where they were";
+    }
     delete window;
 }
 
