@@ -139,6 +139,7 @@ bool CDEVInfo::Validate(bool& remove, CStringList& report)
         {
             network.repairing_ = false;
             network.valueIndex_.MarkStale();
+            network.deviceValues_.MarkStale();
         }
     } repaired{*this};
     UpgradeOldValues();
@@ -271,6 +272,7 @@ void CDEVInfo::Serialize(platform::Archive& ar)
         loadedVersion_ = version;
         // Values come in without their owners, which are bound when all is read.
         valueIndex_.MarkStale();
+        deviceValues_.MarkStale();
     }
     if (ar.IsStoring()) {
         SerializeFreeList(ar);
@@ -363,6 +365,7 @@ void CDEVInfo::Serialize(platform::Archive& ar)
     bulk.reset();
     ResolveLoadedOwners();
     valueIndex_.MarkStale();
+    deviceValues_.MarkStale();
     for (CDEVDeviceInstance* device : devices_) {
         device->SetValuesInUseAfterLoad();
         device->CreateDeviceValue();

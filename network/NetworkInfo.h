@@ -132,6 +132,9 @@ public:
     CDEVProcessingObjectInstance* FindObjectOfValue(const CCOMManagedAES24Link& value) const;
     CDEVDeviceInstance* FindOwnerOfValue(const CCOMManagedAES24Link& value) const;
     const std::vector<CCOMManagedAES24Link*>& GetValues() const { return values_; }
+    /// The listed values that name the device, and those of its objects that name no device,
+    /// in the list's order: what a load sends it, without a walk of the design's values.
+    std::vector<CCOMManagedAES24Link*> GetDeviceValues(const CDEVDeviceInstance& device);
 
     // What values and instances ask.
     /// Online while the attached online side (`CDEVNetworkServices`) holds a link.
@@ -272,6 +275,7 @@ private:
     mutable std::size_t lastDeviceOf_ = 0;
     std::vector<CCOMManagedAES24Link*> values_;
     ValueIndex valueIndex_;
+    DeviceValueLists deviceValues_;
     /// Set while a read design is checked and repaired (see Validate).
     bool repairing_ = false;
     std::vector<CCOMManagedAES24Link*> pending_;

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
-#include <unordered_set>
 
 namespace korvalin {
 
@@ -363,17 +362,8 @@ bool CDEVNetworkServices::SendValues(std::span<CCOMManagedAES24Link* const> valu
 
 bool CDEVNetworkServices::SendDeviceValues(CDEVDeviceInstance& device)
 {
-    const std::vector<CDEVProcessingObjectInstance*> objects = device.GetProcessingObjects();
-    const std::unordered_set<const ValueObject*> own(objects.begin(), objects.end());
-    const ValueDevice* self = &device;
-    std::vector<CCOMManagedAES24Link*> values;
-    for (CCOMManagedAES24Link* value : network_.GetValues()) {
-        if (!value->IsSentWhole())
-            continue;
-        const ValueDevice* owner = value->GetDevice();
-        if (owner ? owner == self : own.contains(value->GetProcessingObject()))
-            values.push_back(value);
-    }
+    std::vector<CCOMManagedAES24Link*> values = network_.GetDeviceValues(device);
+    std::erase_if(values, [](const CCOMManagedAES24Link* value) { return !value->IsSentWhole(); });
     return SendValues(values);
 }
 

@@ -225,6 +225,7 @@ CCOMManagedAES24Link* CDEVInfo::AddOrReuse(CCOMManagedAES24Link* value)
     pending_.push_back(value);
     values_.push_back(value);
     valueIndex_.Add(value);
+    deviceValues_.MarkStale();
     return value;
 }
 
@@ -256,6 +257,7 @@ void CDEVInfo::ReleaseValue(const Identity& id, bool notify)
     if (!value)
         return;
     std::erase(values_, value);
+    deviceValues_.MarkStale();
     ReleaseUnlistedValue(*value, notify ? Tell::Everyone : Tell::Nobody);
 }
 
@@ -275,8 +277,10 @@ void CDEVInfo::UnlistValues(const std::vector<const CDEVInstanceBase*>& instance
         for (const Identity& id : instance->ValueIds)
             if (auto* value = dynamic_cast<CCOMManagedAES24Link*>(registry.Find(id)))
                 leaving.insert(value);
-    if (!leaving.empty())
-        std::erase_if(values_, [&leaving](const CCOMManagedAES24Link* value) { return leaving.contains(value); });
+    if (leaving.empty())
+        return;
+    std::erase_if(values_, [&leaving](const CCOMManagedAES24Link* value) { return leaving.contains(value); });
+    deviceValues_.MarkStale();
 }
 
 void CDEVInfo::ReleaseUnlistedValues(CDEVInstanceBase& instance, Tell tell)
@@ -307,6 +311,7 @@ void CDEVInfo::ReleaseUnlistedValue(CCOMManagedAES24Link& leaving, Tell tell)
     dropFrom(continuousOutputs_);
     dropFrom(discreteOutputs_);
     valueIndex_.Remove(value);
+    deviceValues_.MarkStale();
     std::erase(pending_, value);
     if (services_)
         services_->ForgetValue(*value);
@@ -316,6 +321,12 @@ void CDEVInfo::ReleaseUnlistedValue(CCOMManagedAES24Link& leaving, Tell tell)
     else if (tell == Tell::AllButStores)
         NotifyListeners(notice);
     registry.RemoveOwned(value, this);
+}
+
+std::vector<CCOMManagedAES24Link*> CDEVInfo::GetDeviceValues(const CDEVDeviceInstance& device)
+{
+    const std::vector<CDEVProcessingObjectInstance*> objects = device.GetProcessingObjects();
+    return deviceValues_.Find(&device, {objects.begin(), objects.end()}, values_);
 }
 
 CCOMManagedAES24Link* CDEVInfo::FindManagedValue(const Possession* object, std::uint32_t methodCode)
@@ -546,6 +557,7 @@ CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, s
         pending_.push_back(wrapper);
         values_.push_back(wrapper);
         valueIndex_.Add(wrapper);
+        deviceValues_.MarkStale();
         return wrapper;
     }
     // A plain value of that code was made from the class's methods, or kept from before: the
@@ -555,6 +567,7 @@ CCOMManagedAES24Link* CDEVInfo::CreateSwitchableValue(std::int32_t methodCode, s
     if (auto listed = std::find(values_.rbegin(), values_.rend(), pending); listed != values_.rend())
         *listed = wrapper;
     valueIndex_.Replace(pending, wrapper);
+    deviceValues_.MarkStale();
     std::replace(pending_.begin(), pending_.end(), pending, wrapper);
     auto dropFrom = [&](std::vector<Identity>& outputs) {
         std::erase_if(outputs, [&](const Identity& o) { return o.IsEqual(*pending); });
@@ -586,6 +599,7 @@ CCOMManagedAES24Link* CDEVInfo::CreateSelector(CDEVDeviceInstance* device, CDEVP
     pending_.push_back(selector);
     values_.push_back(selector);
     valueIndex_.Add(selector);
+    deviceValues_.MarkStale();
     return selector;
 }
 

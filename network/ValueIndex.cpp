@@ -3,6 +3,7 @@
 #include "values/ManagedValue.h"
 #include "values/NetworkObject.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace korvalin {
@@ -126,6 +127,62 @@ void ValueIndex::Rebuild(const std::vector<CCOMManagedAES24Link*>& values)
     for (CCOMManagedAES24Link* value : values)
         if (OwnerOf(*value))
             Place(value);
+}
+
+void DeviceValueLists::MarkStale()
+{
+    if (stale_)
+        return;
+    stale_ = true;
+    byDevice_.clear();
+    byObject_.clear();
+}
+
+void DeviceValueLists::Rebuild(const std::vector<CCOMManagedAES24Link*>& list)
+{
+    byDevice_.clear();
+    byObject_.clear();
+    // An object's values lie together in the list: the last owner's entry is kept at hand.
+    const void* lastOwner = nullptr;
+    std::vector<Listed>* lastEntries = nullptr;
+    for (std::size_t place = 0; place < list.size(); ++place) {
+        CCOMManagedAES24Link* value = list[place];
+        const ValueDevice* device = value->GetDevice();
+        const ValueObject* object = device ? nullptr : value->GetProcessingObject();
+        const void* owner = device ? static_cast<const void*>(device) : static_cast<const void*>(object);
+        if (!owner)
+            continue;
+        if (owner != lastOwner) {
+            lastOwner = owner;
+            lastEntries = device ? &byDevice_[device] : &byObject_[object];
+        }
+        lastEntries->push_back({place, value});
+    }
+    stale_ = false;
+}
+
+std::vector<CCOMManagedAES24Link*> DeviceValueLists::Find(const ValueDevice* device,
+                                                          std::vector<const ValueObject*> objects,
+                                                          const std::vector<CCOMManagedAES24Link*>& list)
+{
+    if (stale_)
+        Rebuild(list);
+    std::vector<Listed> found;
+    auto take = [&found](const auto& lists, const auto* owner) {
+        if (auto entries = lists.find(owner); entries != lists.end())
+            found.insert(found.end(), entries->second.begin(), entries->second.end());
+    };
+    take(byDevice_, device);
+    std::sort(objects.begin(), objects.end());
+    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+    for (const ValueObject* object : objects)
+        take(byObject_, object);
+    std::sort(found.begin(), found.end(), [](const Listed& a, const Listed& b) { return a.place < b.place; });
+    std::vector<CCOMManagedAES24Link*> values;
+    values.reserve(found.size());
+    for (const Listed& listed : found)
+        values.push_back(listed.value);
+    return values;
 }
 
 }  // namespace korvalin

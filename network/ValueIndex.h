@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace korvalin {
 
 class CCOMManagedAES24Link;
 class Possession;
+class ValueDevice;
+class ValueObject;
 
 /// @brief The network's values by owner and method code, so that finding an object's value for
 /// a method does not walk every value of the design.
@@ -44,6 +47,37 @@ private:
     std::size_t used_ = 0;  // values and removed slots: both lengthen a search
     std::size_t count_ = 0;
     bool stale_ = false;
+};
+
+/// @brief The network's values by the device a load sends them to: those that name the device,
+/// and those of an object that name no device, kept in the order of the network's list, so
+/// that sending a loaded device its values does not walk every value of the design (which
+/// made a Load All cost the square of the design's size).
+///
+/// Built from the list at the first look-up after it went stale, and dropped when it does: the
+/// owner marks it stale wherever a value joins, leaves or is replaced in its list and where
+/// owners change wholesale (reading and repairing a design). Loads change none of that, so a
+/// Load All builds it once. Until the first look-up it holds nothing.
+class DeviceValueLists {
+public:
+    /// The values of `list` that name `device`, and those that name no device and belong to
+    /// one of `objects`, in the list's order (a value listed twice comes twice, an object
+    /// named twice counts once).
+    std::vector<CCOMManagedAES24Link*> Find(const ValueDevice* device, std::vector<const ValueObject*> objects,
+                                            const std::vector<CCOMManagedAES24Link*>& list);
+    void MarkStale();
+    bool IsStale() const { return stale_; }
+
+private:
+    struct Listed {
+        std::size_t place;
+        CCOMManagedAES24Link* value;
+    };
+    void Rebuild(const std::vector<CCOMManagedAES24Link*>& list);
+
+    std::unordered_map<const ValueDevice*, std::vector<Listed>> byDevice_;
+    std::unordered_map<const ValueObject*, std::vector<Listed>> byObject_;
+    bool stale_ = true;
 };
 
 }  // namespace korvalin

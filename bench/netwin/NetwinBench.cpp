@@ -1,6 +1,7 @@
 // The designer online with 20 devices of our comms process, through the network window's form:
-// going online (the search, the comparison with the design, the devices' handles) and Load All;
-// then 10,000 events raised in the devices polled into an event database. Each prints its wall
+// going online (the search, the comparison with the design, the devices' handles) and Load All,
+// also of 200 devices (ten times the devices should cost at most about ten times the designer's
+// processor time); then 10,000 events raised in the devices polled into an event database. Each prints its wall
 // time and how much of it the designer's process spent working (its processor time, every
 // thread of it) rather than waiting on the devices' replies. Aim: our own code under 10 % of
 // each. The event database runs in this process here; its processor time is the viewer's and
@@ -52,6 +53,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+/// The devices of the design the events are polled from.
 const int kDevices = bench::SmokeSize(20, 1);
 const int kEvents = bench::SmokeSize(10'000, 100);
 constexpr std::uint32_t kDeviceType = 773;   // the 4760II
@@ -70,8 +72,9 @@ class Stopwatch {
 public:
     Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(ProcessorSeconds()) {}
     /// `elsewhere`: processor time of this process that stands for another program's work (the
-    /// event database, which is the viewer's), left out of the designer's share.
-    void Report(const char* what, benchmark::State& state, double elsewhere = 0) const
+    /// event database, which is the viewer's), left out of the designer's share. Returns the
+    /// designer's processor time.
+    double Report(const char* what, benchmark::State& state, double elsewhere = 0) const
     {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
         const double cpu = ProcessorSeconds() - cpu_ - elsewhere;
@@ -82,6 +85,7 @@ public:
         std::printf(", waiting on replies %.1f %%\n", 100.0 * (1.0 - (cpu + elsewhere) / wall));
         state.counters["wall_s"] = wall;
         state.counters["own_share_%"] = 100.0 * cpu / wall;
+        return cpu;
     }
 
 private:
@@ -112,8 +116,8 @@ public:
 /// as a user would press "Stop Searching" once all were counted.
 class SearchingHost : public CDEVSessionHost {
 public:
-    SearchingHost(CommsSession& session, CDEVNetworkServices*& services)
-        : CDEVSessionHost(session), session_(session), services_(services)
+    SearchingHost(CommsSession& session, CDEVNetworkServices*& services, int devices)
+        : CDEVSessionHost(session), session_(session), services_(services), devices_(devices)
     {
     }
     void RunGoingOnlineDialog() override
@@ -121,12 +125,13 @@ public:
         if (!session_.IsOnline() && !session_.StartComms())
             return;
         services_->BroadcastSearch();
-        services_->PumpUntil([this] { return services_->FoundDevices().size() >= static_cast<std::size_t>(kDevices); }, 20s);
+        services_->PumpUntil([this] { return services_->FoundDevices().size() >= static_cast<std::size_t>(devices_); }, 20s);
     }
 
 private:
     CommsSession& session_;
     CDEVNetworkServices*& services_;
+    int devices_;
 };
 
 /// The form's view of the application.
@@ -184,17 +189,18 @@ private:
     double& seconds_;
 };
 
-/// A design of 20 devices, compiled, with the link and the network's online side.
+/// A design of `count` devices, compiled, with the link and the network's online side.
 struct Design : bench::BenchDesign<LinkHost> {
-    Design()
-        : BenchDesign("korvalin-netwin-bench", kDevices, kDeviceType,
+    explicit Design(int count = kDevices)
+        : BenchDesign("korvalin-netwin-bench", count, kDeviceType,
                       "version = 110\noption1 = 1\noption2 = 1\nreportms = 3600000\neventcapacity = 65536\n\n",
-                      false)
+                      false),
+          count(count)
     {
         CompileErrorRecord error;
         compiled = CompileOutOfDateDevices(*network, &error);
         session = std::make_unique<CommsSession>(linkHost);
-        networkHost = std::make_unique<SearchingHost>(*session, servicesRef);
+        networkHost = std::make_unique<SearchingHost>(*session, servicesRef, count);
         services = std::make_unique<CDEVNetworkServices>(*network, *networkHost);
         servicesRef = services.get();
         networkHost->Attach(services.get());
@@ -224,9 +230,10 @@ struct Design : bench::BenchDesign<LinkHost> {
         for (CDEVDeviceInstance* d : devices)
             if (d->NeedsLoad)
                 return false;
-        return form->Items(CNTWView::kEverythingOk).size() == static_cast<std::size_t>(kDevices);
+        return form->Items(CNTWView::kEverythingOk).size() == static_cast<std::size_t>(count);
     }
 
+    int count;
     bool compiled = false;
     std::unique_ptr<CommsSession> session;
     CDEVNetworkServices* servicesRef = nullptr;
@@ -239,8 +246,9 @@ struct Design : bench::BenchDesign<LinkHost> {
 
 void BM_GoOnlineAndLoadAll(benchmark::State& state)
 {
+    const int count = static_cast<int>(bench::SmokeArg(state.range(0), 1));
     for (auto _ : state) {
-        Design design;
+        Design design(count);
         if (!design.compiled) {
             state.SkipWithError("the design did not compile");
             return;
@@ -248,19 +256,21 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
         design.Settle();
         const Stopwatch online;
         design.form->OnGoOnline();
-        if (!design.services->IsOnline() || design.services->FoundDevices().size() != static_cast<std::size_t>(kDevices)) {
+        if (!design.services->IsOnline() || design.services->FoundDevices().size() != static_cast<std::size_t>(count)) {
             state.SkipWithError("not every device was found");
             return;
         }
         online.Report("going online (search, compare, handles)", state);
         const Stopwatch load;
         design.form->OnLoadAll();
-        load.Report("Load All of 20 devices", state);
+        const double cpu = load.Report(("Load All of " + std::to_string(count) + " devices").c_str(), state);
+        state.counters["load_cpu_s"] = cpu;
+        state.counters["load_cpu_ms_per_device"] = 1000.0 * cpu / count;
         if (!design.AllLoaded())
             state.SkipWithError("not every device was loaded");
     }
 }
-BENCHMARK(BM_GoOnlineAndLoadAll)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GoOnlineAndLoadAll)->Arg(20)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 bool Raise(std::uint8_t device, std::uint32_t count)
 {

@@ -230,6 +230,41 @@ TEST_F(LoadDeviceTest, AReloadedDeviceLogsByAFilterThroughoutAndAMissedFilterFai
     EXPECT_TRUE(simulated.Raise(Happening::Clip, 4));
 }
 
+TEST_F(LoadDeviceTest, ALoadLeavesTheDeviceWithTheFilterOfTheDesignItLoadedAndNoneWhenItHasNone)
+{
+    MakeNetwork();
+    using Happening = comms::SimulatedDevice::Happening;
+    comms::SimulatedDevice& simulated = devices->Device(0);
+    auto logged = [&] {
+        std::vector<bool> out;
+        for (Happening happening : {Happening::Restarted, Happening::Clip, Happening::Fault})
+            out.push_back(simulated.Raise(happening, 1));
+        return out;
+    };
+    // The first design's device logs restarts and input clips, one in each chunk of the filter.
+    CDEVDeviceInstance* ticked = DesignDevice("U1");
+    ticked->EventFilter.Resize(403, false, true);
+    ticked->EventFilter.SetBit(100, true);
+    ticked->EventFilter.SetBit(300, true);
+    ASSERT_EQ(Load(*ticked, simulated), 1);
+    EXPECT_EQ(logged(), (std::vector<bool>{true, true, false}));
+
+    // The next design has no filter (no events are defined for its devices' type, as in a
+    // design from before filters were kept): what the first design ticked goes with it.
+    CDEVDeviceInstance* plain = DesignDevice("U2");
+    ASSERT_EQ(plain->EventFilter.GetBitCount(), 0u);
+    ASSERT_EQ(Load(*plain, simulated), 1);
+    EXPECT_EQ(logged(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(simulated.Files().Events().Lost(), 0u) << "filtered out, not lost";
+
+    // And a design with a filter again puts its own in place.
+    ticked->EventFilter.SetBit(100, false);
+    ticked->EventFilter.SetBit(402, true);
+    ticked->NeedsLoad = 1;
+    ASSERT_EQ(Load(*ticked, simulated), 1);
+    EXPECT_EQ(logged(), (std::vector<bool>{false, true, true}));
+}
+
 TEST(DeviceEventFilterTest, AFilterSectionThatIsNotWholeLeavesTheFilterThere)
 {
     const std::uint32_t capacity = 4096;

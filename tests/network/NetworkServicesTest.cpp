@@ -516,6 +516,104 @@ TEST_F(NetworkServicesTest, APlainValueASwitchableReplacesLeavesTheSubscriptions
     services->ResubscribeAll();
 }
 
+/// The values a load sends a device, found as the whole design's list read in its order: those
+/// in use that name the device, and those of its objects that name no device.
+std::vector<CCOMManagedAES24Link*> WalkedDeviceValues(const CDEVInfo& network, const CDEVDeviceInstance& device)
+{
+    const std::vector<CDEVProcessingObjectInstance*> objects = device.GetProcessingObjects();
+    std::vector<CCOMManagedAES24Link*> values;
+    for (CCOMManagedAES24Link* value : network.GetValues()) {
+        const ValueDevice* owner = value->GetDevice();
+        const bool own = owner ? owner == &device
+                               : std::find(objects.begin(), objects.end(), value->GetProcessingObject()) != objects.end();
+        if (own && value->IsSentWhole())
+            values.push_back(value);
+    }
+    return values;
+}
+
+TEST_F(NetworkServicesTest, ALoadedDeviceIsSentItsOwnValuesInTheDesignsOrderAsTheDesignChanges)
+{
+    // Three devices whose objects come and go between loads, so that a device's values lie
+    // among the others' in the design's list; one of them holds two configurations.
+    CDEVDeviceInstance* second = network->CreateDevice(kProcessor, CAES24Path("", "Foyer", ""));
+    CDEVDeviceInstance* third = network->CreateDevice(kProcessor, CAES24Path("", "Booth", ""));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    second->AddConfiguration("Quiet");
+    auto add = [&](CDEVDeviceInstance* d, std::uint32_t classId, std::size_t configuration = 0) {
+        CDEVProcessingObjectInstance* object = network->AddProcessingObject(classId, d->Configurations[configuration].get(), d);
+        EXPECT_NE(object, nullptr);
+        return object;
+    };
+    CDEVProcessingObjectInstance* firstGain = add(device, kGain);
+    add(second, kEq);
+    add(second, kGain, 1);
+    add(third, kGain);
+    add(device, kEq);
+
+    // What goes to each device, as messages and as the values they stand for.
+    auto check = [&](CDEVInfo& design, CDEVNetworkServices& online, RecordingHost& sink, const char* when) {
+        for (CDEVDeviceInstance* d : design.GetDevices()) {
+            const std::vector<CCOMManagedAES24Link*> walked = WalkedDeviceValues(design, *d);
+            std::vector<CCOMManagedAES24Link*> listed = design.GetDeviceValues(*d);
+            std::erase_if(listed, [](const CCOMManagedAES24Link* v) { return !v->IsSentWhole(); });
+            EXPECT_EQ(listed, walked) << when << ", " << d->Path.GetText();
+            EXPECT_FALSE(walked.empty()) << when;
+
+            sink.sent.clear();
+            ASSERT_TRUE(online.SendValues(walked));
+            const std::vector<DeviceMessage> expected = sink.sent;
+            sink.sent.clear();
+            ASSERT_TRUE(online.SendDeviceValues(*d));
+            ASSERT_EQ(sink.sent.size(), expected.size()) << when << ", " << d->Path.GetText();
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(sink.sent[i].Destination(), expected[i].Destination()) << when << " #" << i;
+                EXPECT_EQ(sink.sent[i].Type(), expected[i].Type()) << when << " #" << i;
+                EXPECT_EQ(Bytes(sink.sent[i].Payload()), Bytes(expected[i].Payload())) << when << " #" << i;
+            }
+        }
+    };
+    network->RecomputeValueHandles();
+    check(*network, *services, host, "as built");
+
+    // Between loads: an object added to the first device (its values after the others'), one
+    // taken from it, the other configuration of the second made current, an option that
+    // brings in a switchable group in place of a plain value, and a device deleted.
+    add(device, kGain);
+    check(*network, *services, host, "an object added");
+    network->RemoveProcessingObject(firstGain, device->Configurations[0].get(), device);
+    check(*network, *services, host, "an object removed");
+    second->SelectConfigurationAt(1);
+    check(*network, *services, host, "another configuration");
+
+    BoxDescriptorRecord* type = library.FindBox(kProcessor);
+    const OptionDescriptorRecord& rate = *type->Options[0];
+    device->SetOptionValueFor(rate, 0);
+    CCOMManagedAES24Link* level = DeviceValue(1);
+    ASSERT_NE(level, nullptr);
+    const std::size_t groups = type->MethodGroups.size();
+    auto group = std::make_unique<MethodGroupRecord>();
+    group->Condition = {rate.NameId, 1};
+    group->TypeCode = 864 + 2;
+    group->Pairs = {{0x00A00000, 0}, {static_cast<std::int32_t>(level->methodCode), 0}, {0x00A10000, 0}, {0x00A20000, 0}};
+    type->MethodGroups.push_back(std::move(group));
+    device->SetOptionValueFor(rate, 1);
+    type->MethodGroups.resize(groups);
+    network->RecomputeValueHandles();
+    check(*network, *services, host, "an option changed");
+    ASSERT_TRUE(network->DeleteDevice(third));
+    check(*network, *services, host, "a device deleted");
+
+    // The same design stored and read again.
+    CDEVInfo* read = Load(Store(*network));
+    ASSERT_EQ(read->GetDevices().size(), 2u);
+    read->RecomputeValueHandles();
+    RecordingHost readHost;
+    CDEVNetworkServices readServices(*read, readHost);
+    check(*read, readServices, readHost, "read from its file");
+}
+
 TEST_F(NetworkServicesTest, TheSearchBroadcastsWhileSearchingThenSendsTheClock)
 {
     host.online = false;
