@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -128,6 +129,10 @@ QPointer<QTimer> InsideNextModal(Inside& inside, std::function<bool(QDialog&)> w
         inside.title = dialog->windowTitle().toStdString();
         if (auto* box = qobject_cast<QMessageBox*>(dialog))
             inside.text = box->text().toStdString();
+        // What a slow machine has queued by now and delivers only after the take-away: the
+        // window's activation, which gives its first control the focus.
+        if (QWidget* first = dialog->focusWidget() ? dialog->focusWidget() : dialog->nextInFocusChain())
+            QCoreApplication::postEvent(first, new QFocusEvent(QEvent::FocusIn, Qt::ActiveWindowFocusReason));
         takeAway();
         LetEventsRun();
         inside.closedByItself = !shown || !shown->isVisible();
