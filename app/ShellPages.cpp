@@ -16,7 +16,6 @@
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "network/SimulatedDesignNetwork.h"
-#include "platform/ModalWatch.h"
 
 #include <algorithm>
 #include <memory>
@@ -139,8 +138,8 @@ public:
         dialog.selectedType = at == types.end() ? -1 : static_cast<int>(at - types.begin());
         // The dialog checks names against the design's network: it closes as Cancel when the
         // design goes while it waits.
-        platform::ModalWatch watch({uikit::WatchKey(app_.Document())});
-        if (dialog.DoModal() != uikit::kIdOk || watch.Lost() || !dialog.SelectedType())
+        dialog.Hold(uikit::WatchKey(app_.Document()));
+        if (dialog.DoModal() != uikit::kIdOk || !dialog.SelectedType())
             return false;
         chosen = dialog.SelectedType();
         name = dialog.Name();

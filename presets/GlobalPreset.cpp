@@ -8,6 +8,7 @@
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "values/Links.h"
 #include "values/ManagedValue.h"
@@ -83,8 +84,11 @@ CCOMPreset::CCOMPreset(std::string presetName, ObjectRegistry* registry) : Posse
         deviceInfo_ = dynamic_cast<CDEVInfo*>(registry->Lookup(Identity(ValueNetwork::kRegisteredName), this));
 }
 
+// A dialog about the preset (the devices it includes) closes with it: see
+// platform::ModalWatch.
 CCOMPreset::~CCOMPreset()
 {
+    platform::ModalWatch::Gone(this);
     if (!ObjectRegistry::IsShuttingDown())
         Clear();
 }

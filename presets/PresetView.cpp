@@ -48,6 +48,8 @@ DialogTemplate CCOMPresetView::Layout()
 
 CCOMPresetView::CCOMPresetView(CAPPKorvalinDoc& document) : Dialog(Layout()), document_(document)
 {
+    // Its buttons' questions and dialogs are about the design, which may close while they wait.
+    Hold(uikit::WatchKey(document));
     OnCommand(kNew, [this] { OnNew(); });
     OnCommand(kDelete, [this] { OnDelete(); });
     OnCommand(kRecall, [this] { OnRecallCommand(); });
@@ -207,8 +209,8 @@ void CCOMPresetView::OnDevices()
     if (!preset || !CheckEditAccess(*preset))
         return;
     DevicesToIncludeDialog dialog(*preset, document_);
-    dialog.DoModal();
-    document_.SetModifiedFlag();
+    if (dialog.DoModal() == uikit::kIdOk)
+        document_.SetModifiedFlag();
 }
 
 // DevicesToIncludeDialog
@@ -225,6 +227,8 @@ DialogTemplate DevicesToIncludeDialog::Layout()
 DevicesToIncludeDialog::DevicesToIncludeDialog(CCOMPreset& preset, CAPPKorvalinDoc& document)
     : Dialog(Layout()), preset_(preset), document_(document)
 {
+    Hold(&preset);
+    Hold(uikit::WatchKey(document));
 }
 
 bool DevicesToIncludeDialog::OnInitDialog()

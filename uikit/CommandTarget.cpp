@@ -31,6 +31,9 @@ bool CommandTarget::HasOwnHandler(CommandId id) const
 
 bool CommandTarget::HandleOwnCommand(CommandId id)
 {
+    // Reached along the route or straight from a window's own button: either way the handler's
+    // dialogs close as by Cancel when this target goes while they wait (see RouteCommand).
+    platform::ModalWatch watch(Watched());
     if (auto it = commands_.find(id); it != commands_.end()) {
         // A copy: the handler may replace the table (a view that rebuilds its commands).
         Handler handler = it->second;
@@ -65,6 +68,13 @@ bool CommandTarget::HandleOwnUpdate(CommandUi& ui)
     return false;
 }
 
+std::vector<const void*> CommandTarget::Watched() const
+{
+    std::vector<const void*> watched{WatchKey(*this)};
+    watched.insert(watched.end(), held_.begin(), held_.end());
+    return watched;
+}
+
 CommandTarget::~CommandTarget()
 {
     platform::ModalWatch::Gone(WatchKey(*this));
@@ -73,9 +83,10 @@ CommandTarget::~CommandTarget()
 bool CommandTarget::RouteCommand(CommandId id)
 {
     // A handler's dialog waits in a loop that runs the program's timers, bus calls and link
-    // reports; what they do may take this target away (its design closed): the dialogs the
-    // command opened then close as by Cancel, and nothing of this target is used after.
-    platform::ModalWatch watch({WatchKey(*this)});
+    // reports; what they do may take this target away (its design closed), or what it holds:
+    // the dialogs the command opened then close as by Cancel, and nothing of this target is
+    // used after.
+    platform::ModalWatch watch(Watched());
     for (CommandTarget* t : RouteBefore())
         if (t && t->RouteCommand(id))
             return true;

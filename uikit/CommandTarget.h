@@ -41,6 +41,12 @@ public:
     bool HandleOwnUpdate(CommandUi& ui);
     bool HasOwnHandler(CommandId id) const;
 
+    /// The target is about `object` (a design, a device, a control, a preset), known by the
+    /// address its destructor gives `platform::ModalWatch::Gone`. Its commands run under a
+    /// watch of the target and of these; a dialog's modal run watches these.
+    void Hold(const void* object) { held_.push_back(object); }
+    const std::vector<const void*>& Held() const { return held_; }
+
 protected:
     /// Targets asked before this one's own table (a frame's active view, a main frame's
     /// active child frame).
@@ -52,6 +58,9 @@ protected:
     virtual bool RouteOwnUpdate(CommandUi& ui) { return HandleOwnUpdate(ui); }
 
 private:
+    /// What a command of this target runs under a watch of: the target and what it holds.
+    std::vector<const void*> Watched() const;
+
     struct Range {
         CommandId first;
         CommandId last;
@@ -60,6 +69,7 @@ private:
     std::map<CommandId, Handler> commands_;
     std::vector<Range> ranges_;
     std::map<CommandId, UpdateHandler> updates_;
+    std::vector<const void*> held_;
 };
 
 /// The address a `platform::ModalWatch` knows a target by (its destructor's): a window, view,

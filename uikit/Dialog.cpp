@@ -233,7 +233,8 @@ int Dialog::DoModal()
     ended_ = false;
     initialised_ = false;
     // What the dialog is about may go while it waits (see platform::ModalWatch): it then ends
-    // as by Cancel.
+    // as by Cancel, and its OK, had it come first, counts for nothing.
+    platform::ModalWatch watch(Held());
     platform::RunningModal running([this] {
         if (!ended_)
             EndDialog(kIdCancel);
@@ -242,7 +243,10 @@ int Dialog::DoModal()
         EndDialog(kIdCancel);
         return kIdCancel;
     }
-    return Dialogs().RunModal(*this);
+    Dialogs().RunModal(*this);
+    if (watch.Lost())
+        result_ = kIdCancel;
+    return result_;
 }
 
 void Dialog::Create()
@@ -284,7 +288,7 @@ void Dialog::OnCancel()
 
 void Dialog::UserTypes(int id, const std::string& text)
 {
-    if (!IsItemEnabled(id))
+    if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);
     s.text = s.limit > 0 && static_cast<int>(text.size()) > s.limit ? text.substr(0, static_cast<std::size_t>(s.limit)) : text;
@@ -293,7 +297,7 @@ void Dialog::UserTypes(int id, const std::string& text)
 
 void Dialog::UserClicks(int id)
 {
-    if (!IsItemEnabled(id) || !IsItemVisible(id))
+    if (ended_ || !IsItemEnabled(id) || !IsItemVisible(id))
         return;
     if (const ControlTemplate* t = FindTemplate(id)) {
         if (t->kind == ControlKind::CheckBox) {
@@ -325,7 +329,7 @@ void Dialog::UserClicks(int id)
 
 void Dialog::UserSelectsItems(int id, std::vector<int> items)
 {
-    if (!IsItemEnabled(id))
+    if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);
     std::sort(items.begin(), items.end());
@@ -340,13 +344,13 @@ void Dialog::UserSelectsItems(int id, std::vector<int> items)
 
 void Dialog::UserDoubleClicks(int id)
 {
-    if (IsItemEnabled(id))
+    if (!ended_ && IsItemEnabled(id))
         OnDoubleClicked(id);
 }
 
 void Dialog::UserSelects(int id, int index)
 {
-    if (!IsItemEnabled(id))
+    if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);
     s.selection = index >= 0 && index < static_cast<int>(s.items.size()) ? index : -1;

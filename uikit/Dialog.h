@@ -107,15 +107,18 @@ public:
     bool IsEnded() const { return ended_; }
     int Result() const { return result_; }
 
-    /// Runs the dialog modally through the installed dialog host; returns the result. A
-    /// `platform::ModalWatch` whose object goes meanwhile ends it with Cancel.
+    /// Runs the dialog modally through the installed dialog host; returns the result. The run
+    /// watches what the dialog holds: when one of those goes, or what a `platform::ModalWatch`
+    /// around the run watches, the dialog ends as by Cancel and answers Cancel.
     int DoModal();
     /// Shows the dialog without waiting (modeless) through the dialog host.
     void Create();
     /// Closes a modeless dialog.
     void DestroyWindow();
 
-    // The user's side: what the window (or a test) does for the user.
+    // The user's side: what the window (or a test) does for the user. Once the dialog has
+    // ended none of them reaches a handler: events of its window still queued then (a focus
+    // change as it closes) may come after what the dialog held went.
     /// The window opened: `OnInitDialog` runs once.
     void Initialise();
     bool IsInitialised() const { return initialised_; }

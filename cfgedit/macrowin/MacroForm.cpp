@@ -279,6 +279,15 @@ void MacroForm::OnCompile()
     std::vector<std::string> names;
     for (const auto& configuration : device->Configurations)
         names.push_back(configuration->Name);
+    // Every Compile raises the macros' revisions before the file is asked for, a cancelled one
+    // too. The build writes each revision as it was and raises it itself, so it is handed the
+    // revisions from before. Raised before the note about the directory: the design may close
+    // while the note waits, and nothing of it is touched after.
+    std::vector<std::pair<CCFGMacroData*, std::int32_t>> revisions;
+    for (const auto& configuration : device->Configurations)
+        if (CCFGMacroData* data = configuration->MacroData.get())
+            revisions.emplace_back(data, data->Revision++);
+    const std::string lastFile = document_.macroFileName;
     // The macro directory is used by its path: the program's working directory stays.
     std::error_code error;
     fs::path directory = MacroServices().macroDirectory ? fs::path(MacroServices().macroDirectory()) : fs::path();
@@ -286,18 +295,12 @@ void MacroForm::OnCompile()
         Tell("Macro directory not found, using working directory");
         directory = fs::current_path(error);
     }
-    // Every Compile raises the macros' revisions before the file is asked for, a cancelled one
-    // too. The build writes each revision as it was and raises it itself, so it is handed the
-    // revisions from before.
-    std::vector<std::pair<CCFGMacroData*, std::int32_t>> revisions;
-    for (const auto& configuration : device->Configurations)
-        if (CCFGMacroData* data = configuration->MacroData.get())
-            revisions.emplace_back(data, data->Revision++);
     MacroCompileDialog dialog(names, [&directory](const std::string& file) {
         std::error_code e;
         return fs::exists(directory / file, e);
     });
-    dialog.FileName = document_.macroFileName;
+    dialog.FileName = lastFile;
+    // Refused at once when the design went while the note waited (see platform::ModalWatch).
     if (dialog.DoModal() != uikit::kIdOk)
         return;
     std::string stem = dialog.FileName;

@@ -7,6 +7,7 @@
 #include "document/KorvalinDoc.h"
 #include "gfx/ui/QtDeviceContext.h"
 #include "mapwin/view/cCVSDevicelessView.h"
+#include "platform/ModalWatch.h"
 #include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
@@ -137,7 +138,13 @@ QWidget* MacroWindow::MakeForm()
         auto* b = new QPushButton(QString::fromUtf8(text), pane);
         b->setObjectName(QString::number(id));
         grid->addWidget(b, row, column);
-        QObject::connect(b, &QPushButton::clicked, this, std::move(action));
+        // The form's questions and dialogs are about the design and its macro device, either of
+        // which may go while they wait: they then close as by Cancel (see platform::ModalWatch).
+        QObject::connect(b, &QPushButton::clicked, this, [this, action = std::move(action)] {
+            platform::ModalWatch watch(
+                {uikit::WatchKey(*frame_), uikit::WatchKey(frame_->Document()), frame_->ControlPane().Device()});
+            action();
+        });
     };
     button(kNew, "New", 1, 0, [&form] { form.OnNew(); });
     button(kDelete, "Delete", 1, 1, [&form] { form.OnDelete(); });

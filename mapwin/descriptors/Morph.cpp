@@ -53,21 +53,25 @@ int StateCount(cCVSControl& control)
     return discrete != nullptr ? discrete->marks : 2;
 }
 
-int Choose(const std::vector<Offer>& offers)
+// The dialogs are about the control being morphed: it may go while they wait (its device
+// deleted by a bus call), and they then close as by Cancel.
+int Choose(const std::vector<Offer>& offers, const cCVSControl& source)
 {
     std::vector<std::string> names;
     for (const Offer& offer : offers)
         names.push_back(offer.name);
     MorphChoiceDialog dialog(names);
+    dialog.Hold(&source);
     if (dialog.DoModal() != uikit::kIdOk)
         return -1;
     return dialog.Choice();
 }
 
-std::optional<std::string> AskStateText(int state)
+std::optional<std::string> AskStateText(int state, const cCVSControl& source)
 {
     const std::string n = std::to_string(state);
     TextEntryDialog dialog("Enter text for state " + n, "State " + n);
+    dialog.Hold(&source);
     if (dialog.DoModal() != uikit::kIdOk)
         return std::nullopt;
     return dialog.Text();
@@ -123,7 +127,7 @@ bool MorphTwoStates(cCVSObjectList& page, cCVSControl& source, const Offer& chos
     std::vector<std::string> texts;
     if (chosen.typeId == kMapComboBox)
         for (int state = 1; state <= 2; ++state) {
-            std::optional<std::string> text = AskStateText(state);
+            std::optional<std::string> text = AskStateText(state, source);
             if (!text)
                 return false;
             texts.push_back(*text);
@@ -206,7 +210,7 @@ bool Morph(cCVSObjectList& page, gfx::Point offset)
                                                                     : &kGroupOffers;
     if (offers == nullptr)
         return false;
-    const int choice = Choose(*offers);
+    const int choice = Choose(*offers, source);
     if (choice < 0 || choice >= static_cast<int>(offers->size()))
         return false;
     const Offer& chosen = (*offers)[static_cast<std::size_t>(choice)];

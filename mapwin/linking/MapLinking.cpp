@@ -89,6 +89,9 @@ CAES24Path EndPath(const diagram::CDiagramPortVertex& end, const cCVSPort& port)
 bool LinkSelectedControls(cCVSObjectList& page, CAPPKorvalinDoc* design)
 {
     std::vector<CCOMManagedAES24Link*> values;
+    // The controls and the devices whose values they control: the dialogs close as by Cancel
+    // when one of them goes while they wait (a device deleted by a bus call).
+    std::vector<const void*> held;
     ValueDevice* firstDevice = nullptr;
     bool acrossDevices = false;
     for (const auto& [item, value] : SelectedValues(page)) {
@@ -110,6 +113,9 @@ bool LinkSelectedControls(cCVSObjectList& page, CAPPKorvalinDoc* design)
             return false;
         }
         values.push_back(value);
+        held.push_back(static_cast<const cCVSControl*>(dynamic_cast<cCVSControl*>(item)));
+        // A device is known to the watch by its whole object's address.
+        held.push_back(dynamic_cast<const void*>(device));
     }
     const std::vector<LawDefinition*> laws = GetDesignLawTable().FindApplicable(values, acrossDevices);
     if (laws.empty()) {
@@ -120,11 +126,15 @@ bool LinkSelectedControls(cCVSObjectList& page, CAPPKorvalinDoc* design)
     for (const LawDefinition* law : laws)
         names.push_back(law->name);
     PickListDialog pick("Select a law to bind these controls", std::move(names));
+    for (const void* object : held)
+        pick.Hold(object);
     if (pick.DoModal() != uikit::kIdOk || pick.Selection() < 0)
         return false;
     LawDefinition& law = *laws[static_cast<std::size_t>(pick.Selection())];
     if (law.autoRoles == 0) {
         CLinkControlsDialog roles(values, law);
+        for (const void* object : held)
+            roles.Hold(object);
         if (roles.DoModal() != uikit::kIdOk)
             return false;
     }

@@ -125,11 +125,15 @@ void CCVSView::RenameSelectedDevice()
     auto* block = dynamic_cast<MapDeviceBlock*>(SelectedObject());
     CDEVInfo* network = document_.Network();
     const CAES24Path* path = block ? block->DevicePath() : nullptr;
-    if (!path || !network || !MayDesign() || !network->FindDeviceByPath(path->GetText()))
+    CDEVDeviceInstance* device = path && network ? network->FindDeviceByPath(path->GetText()) : nullptr;
+    if (!device || !MayDesign())
         return;
     const std::string current = path->GetDeviceName();
-    // The dialog itself asks again while the name is empty.
+    // The dialog itself asks again while the name is empty. The block and its device may go
+    // while it waits (a bus call, a link report): it then closes as by Cancel.
     RenameDialog ask("Enter new name for '" + current + "'", current, static_cast<int>(kLongestDeviceName));
+    ask.Hold(dynamic_cast<const cCVSControl*>(block));
+    ask.Hold(device);
     if (ask.DoModal() != uikit::kIdOk || ask.Text().empty())
         return;
     const std::string name = ask.Text();

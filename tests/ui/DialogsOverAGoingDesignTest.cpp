@@ -4,35 +4,49 @@
 // user presses OK as if nothing had happened. The dialog must have closed as by Cancel, and the
 // designer must go on without touching what went (the sanitizers watch that).
 #include "../uikit/ui/ModalDialogs.h"
+#include "ContextMenus.h"
 #include "DesignerOnScreen.h"
 #include "ModalUser.h"
 
 #include "app/DesignerCommands.h"
+#include "cfgedit/macrowin/MacroForm.h"
 #include "cfgedit/ui/ConfigWindow.h"
+#include "cfgedit/ui/MacroWindow.h"
 #include "classlib/CAES24Path.h"
 #include "document/KorvalinDoc.h"
+#include "mapwin/ManagedValueRef.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/MapObjectTypes.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSObjectList.h"
+#include "mapwin/linking/MapLinking.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "presets/GlobalPreset.h"
+#include "presets/PresetView.h"
+#include "presets/ui/PresetWindow.h"
+#include "values/ManagedValue.h"
 #include "uikit/CommandIds.h"
 #include "uikit/MenuTable.h"
 #include "uikit/ui/QtMdiArea.h"
+#include "uikit/ui/QtScrollViewHost.h"
+#include "uikit/ui/QtWindowHost.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -60,6 +74,8 @@ struct Inside {
     bool closedByItself = false;
     /// A window the command opened after what it was about had gone.
     std::string openedAfter;
+    /// The question's text when the window is a message box.
+    std::string text;
 };
 
 /// Presses what a user presses to accept: OK, Yes, or the button of id 1.
@@ -82,8 +98,18 @@ void PressOk(QDialog& dialog)
         ok->click();
 }
 
+/// Delivers what was posted meanwhile, as a slow machine does before the user's next click: a
+/// focus change as a window closes, a repaint, a queued signal.
+void LetEventsRun()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
 /// Once the next modal window that `wanted` accepts shows: `takeAway` runs there, as a timer of
-/// the program's would, then OK is pressed. A window still open after that is closed, and so is
+/// the program's would, the events it leaves are let run, then OK is pressed. A window still open after that is closed, and so is
 /// any the command opens afterwards, so the test fails rather than hangs. Returns the poll, for
 /// the caller to stop once the command has returned.
 QPointer<QTimer> InsideNextModal(Inside& inside, std::function<bool(QDialog&)> wanted, std::function<void()> takeAway)
@@ -101,7 +127,14 @@ QPointer<QTimer> InsideNextModal(Inside& inside, std::function<bool(QDialog&)> w
         QPointer<QDialog> shown(dialog);
         inside.seen = true;
         inside.title = dialog->windowTitle().toStdString();
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            inside.text = box->text().toStdString();
+        // What a slow machine has queued by now and delivers only after the take-away: the
+        // window's activation, which gives its first control the focus.
+        if (QWidget* first = dialog->focusWidget() ? dialog->focusWidget() : dialog->nextInFocusChain())
+            QCoreApplication::postEvent(first, new QFocusEvent(QEvent::FocusIn, Qt::ActiveWindowFocusReason));
         takeAway();
+        LetEventsRun();
         inside.closedByItself = !shown || !shown->isVisible();
         if (shown && shown->isVisible())
             PressOk(*shown);
@@ -186,6 +219,30 @@ protected:
         return inside;
     }
     bool Route(CommandId id) { return App().MainFrame()->RouteCommand(id); }
+    mapwin::cCVSObjectList& Page() { return *map_->Frame().ViewAt(0).Container(); }
+    /// A fader on the map page bound to `value` (none: unbound), selected with what is selected.
+    mapwin::cCVSControl* PlaceFader(CCOMManagedAES24Link* value, gfx::Rect at)
+    {
+        mapwin::cCVSControl* fader = mapwin::MakeMapObject(mapwin::kMapFader);
+        if (fader == nullptr)
+            return nullptr;
+        if (auto* ref = dynamic_cast<mapwin::ManagedValueRef*>(fader); ref && value)
+            ref->AssignIdentity(value->GetIdentity());
+        fader->SetRect(at);
+        Page().AddItem(fader, {});
+        fader->selected = 1;
+        return fader;
+    }
+    /// The values of the device "Stage" that a fader can control.
+    std::vector<CCOMManagedAES24Link*> StageValues()
+    {
+        std::vector<CCOMManagedAES24Link*> values;
+        for (CCOMManagedAES24Link* value : App().Document().Network()->GetValues())
+            if (value->GetDevice() == stage_)
+                values.push_back(value);
+        return values;
+    }
+    void DeleteStage() { EXPECT_TRUE(App().Document().Network()->DeleteDevice(stage_)); }
 
     QApplication qtApp_{argc, argv};
     ui::QtUiServices services_;
@@ -264,6 +321,206 @@ TEST_F(DialogsOverAGoingDesign, EachDialogClosesAsCancelWhenWhatItHoldsGoes)
         EXPECT_TRUE(inside.seen) << "the dialog showed";
         EXPECT_TRUE(inside.closedByItself) << inside.title << " closed when what it holds went";
         EXPECT_EQ(App().HasDesign(), c.mapWindowOnly);
+    }
+}
+
+template <class W> W* FindWindow()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* found = dynamic_cast<W*>(widget))
+            return found;
+    return nullptr;
+}
+
+// A dialog about a device or a control on the map closes as by Cancel when that goes while it
+// waits (a bus call, a link report), and OK pressed after stores nothing into what went.
+TEST_F(DialogsOverAGoingDesign, EachDialogClosesAsCancelWhenTheDeviceOrControlItHoldsGoes)
+{
+    mapwin::cCVSControl* fader = nullptr;
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<void()> takeAway;
+    };
+    const Case cases[] = {
+        {"Rename Device, its device deleted",
+         [&] {
+             mapwin::cCVSControl* block = mapwin::MakeDeviceBlock(stage_->Path);
+             ASSERT_NE(block, nullptr);
+             block->SetRect({120, 100, 220, 150});
+             Page().AddItem(block, {});
+             Page().SelectItem(block, 1, {});
+             Route(mapwin::view_cmd::kRenameDevice);
+         },
+         [&] { DeleteStage(); }},
+        {"Morph over a bound fader, the fader deleted",
+         [&] {
+             ASSERT_FALSE(StageValues().empty());
+             fader = PlaceFader(StageValues().front(), {40, 40, 80, 200});
+             ASSERT_NE(fader, nullptr);
+             ASSERT_EQ(fader->GetBoundValue(), StageValues().front());
+             Page().SelectItem(fader, 1, {});
+             Route(mapwin::kCmdMorph);
+         },
+         [&] { Page().RemoveItem(fader, {}); }},
+        {"Link of two bound faders, their device deleted",
+         [&] {
+             // Two faders of two values a fader controls.
+             int placed = 0;
+             for (CCOMManagedAES24Link* value : StageValues()) {
+                 mapwin::cCVSControl* control = PlaceFader(value, {40 + 60 * placed, 40, 80 + 60 * placed, 200});
+                 ASSERT_NE(control, nullptr);
+                 if (control->GetBoundValue() != value)
+                     Page().RemoveItem(control, {});
+                 else if (++placed == 2)
+                     break;
+             }
+             ASSERT_EQ(placed, 2);
+             Route(mapwin::kCmdLink);
+         },
+         [&] { DeleteStage(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenDesign());
+        const Inside inside = Run(c.open, AnyModal, c.takeAway);
+        EXPECT_TRUE(inside.seen) << "the dialog showed";
+        EXPECT_TRUE(inside.closedByItself) << inside.title << " " << inside.text << " closed when what it holds went";
+        EXPECT_TRUE(App().HasDesign());
+    }
+}
+
+// The presets and macro creation windows' own buttons ask questions and open dialogs about the
+// design: each closes as by Cancel when the design closes while it waits.
+TEST_F(DialogsOverAGoingDesign, DialogsOfAWindowsOwnButtonsCloseWhenTheDesignGoes)
+{
+    namespace macro = macrowin::macro_id;
+    struct Case {
+        const char* name;
+        CommandId window;
+        int button;
+        std::string shows;  // the dialog's title or the question's first words
+    };
+    const Case cases[] = {
+        {"Presets New...", dcmd::kPresetView, CCOMPresetView::kNew, "Enter name for new Preset"},
+        {"Presets Delete", dcmd::kPresetView, CCOMPresetView::kDelete, "Are you sure"},
+        {"Presets Devices...", dcmd::kPresetView, CCOMPresetView::kDevices, "Devices to include"},
+        {"Macro Creation New", dcmd::kMacroCreationView, macro::kNew, "Enter Name For Macro"},
+        {"Macro Creation Delete", dcmd::kMacroCreationView, macro::kDelete, "You are about to delete a macro"},
+        {"Macro Creation Compile", dcmd::kMacroCreationView, macro::kCompile, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenDesign());
+        if (c.window == dcmd::kPresetView) {
+            // Delete and Devices... act on the selected preset, which anyone may edit.
+            auto* preset = dynamic_cast<CCOMPreset*>(App().Document().AddNewPreset("Show"));
+            ASSERT_NE(preset, nullptr);
+            preset->editLevel = preset->recallLevel = CCOMPresetView::kLevels;
+        }
+        ASSERT_TRUE(Route(c.window));
+        QWidget* window = nullptr;
+        if (auto* presets = FindWindow<CCOMPresetFrame>()) {
+            presets->View().OnInitialUpdate();
+            window = presets;
+        } else {
+            window = FindWindow<cfgwin::ui::MacroWindow>();
+        }
+        ASSERT_NE(window, nullptr);
+        QPointer<QPushButton> button = window->findChild<QPushButton*>(QString::number(c.button));
+        ASSERT_FALSE(button.isNull());
+        const Inside inside = Run([&] { button->click(); }, AnyModal, [&] { CloseDesign(); });
+        EXPECT_TRUE(inside.seen) << "the dialog showed";
+        EXPECT_NE((inside.title + " " + inside.text).find(c.shows), std::string::npos) << inside.title << " " << inside.text;
+        EXPECT_TRUE(inside.closedByItself) << inside.title << " " << inside.text << " closed with the design";
+        EXPECT_FALSE(App().HasDesign());
+    }
+}
+
+// A map window's context menu open while the design closes (a timer's work inside the menu's
+// loop) closes choosing nothing; its window going does not free it a second time.
+TEST_F(DialogsOverAGoingDesign, AContextMenuClosesChoosingNothingWhenTheDesignGoes)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDesign());
+    bool seen = false;
+    bool closedByItself = false;
+    test::WhenNextMenuShows([&](QMenu& menu) {
+        seen = true;
+        QPointer<QMenu> shown(&menu);
+        CloseDesign();
+        LetEventsRun();
+        closedByItself = !shown || !shown->isVisible();
+        // The user, not told, chooses its first command.
+        if (shown && shown->isVisible())
+            for (QAction* action : shown->actions())
+                if (!action->isSeparator() && !action->menu() && action->isEnabled()) {
+                    test::ChooseInMenu(*shown, action->text());
+                    break;
+                }
+        if (shown && shown->isVisible())
+            shown->close();
+    });
+    QWidget* viewport = &map_->HostAt(0).Viewport();
+    const QPoint at(300, 300);
+    QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &right);
+    EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    EXPECT_TRUE(seen) << "the menu showed";
+    EXPECT_TRUE(closedByItself) << "the menu closed with the design";
+    EXPECT_FALSE(App().HasDesign());
+}
+
+// The colour and font pickers of a control's property pages close with the control, and so
+// does the sheet they were opened from.
+TEST_F(DialogsOverAGoingDesign, APickerOfAPropertyPageClosesWhenItsControlGoes)
+{
+    struct Case {
+        const char* name;
+        int kind;       // the control placed
+        QString page;   // the page with the button, or empty for any
+        QString button;
+    };
+    const Case cases[] = {
+        {"the colour picker of a graph's curve", mapwin::kMapParametricEqGraph, QStringLiteral("Parametric EQ"),
+         QStringLiteral("...")},
+        {"the font picker of a text", mapwin::kMapTextObject, QString(), QStringLiteral("Font...")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenDesign());
+        mapwin::cCVSControl* control = mapwin::MakeMapObject(c.kind);
+        ASSERT_NE(control, nullptr);
+        control->SetRect({40, 40, 240, 200});
+        Page().AddItem(control, {});
+        Page().SelectItem(control, 1, {});
+        // On the sheet, the first page's button that opens the picker.
+        bool clicked = false;
+        QPointer<QDialog> sheet;
+        test::WhenDialogShows("Object Properties", [&](QDialog& shown) {
+            sheet = &shown;
+            auto* tabs = shown.findChild<QTabWidget*>();
+            for (int page = 0; tabs && page < tabs->count() && !clicked; ++page) {
+                if (!c.page.isEmpty() && tabs->tabText(page) != c.page)
+                    continue;
+                tabs->setCurrentIndex(page);
+                for (QPushButton* b : tabs->widget(page)->findChildren<QPushButton*>())
+                    if (!clicked && b->isVisible() && b->isEnabled() && b->text() == c.button) {
+                        clicked = true;
+                        b->click();
+                        break;
+                    }
+            }
+            if (!clicked)
+                shown.reject();
+        });
+        const Inside inside = Run([&] { Route(mapwin::view_cmd::kProperties); },
+                                  [](QDialog& d) { return d.windowTitle() != QStringLiteral("Object Properties"); },
+                                  [&] { Page().RemoveItem(control, {}); });
+        ASSERT_TRUE(clicked) << "a page has a button of that name";
+        EXPECT_TRUE(inside.seen) << "the picker showed";
+        EXPECT_TRUE(inside.closedByItself) << inside.title << " closed with its control";
+        EXPECT_TRUE(sheet.isNull() || !sheet->isVisible()) << "the sheet closed too";
     }
 }
 

@@ -44,18 +44,21 @@ std::optional<std::string> QtCommonDialogs::AskFile(const FileDialogRequest& req
 
 std::optional<gfx::Colour> QtCommonDialogs::AskColour(gfx::Colour initial)
 {
-    QColor chosen = QColorDialog::getColor(gfx::ToQColor(initial), parent_);
-    if (!chosen.isValid())
+    // Like every modal window, the picker closes as Cancel when what it is about goes.
+    QColorDialog dialog(gfx::ToQColor(initial), parent_);
+    platform::RunningModal running([&dialog] { dialog.reject(); });
+    if (running.Refused() || dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
         return std::nullopt;
-    return gfx::FromQColor(chosen);
+    return gfx::FromQColor(dialog.selectedColor());
 }
 
 std::optional<FontChoice> QtCommonDialogs::AskFont(const FontChoice& initial)
 {
-    bool ok = false;
-    QFont font = QFontDialog::getFont(&ok, gfx::QtDeviceContext::ToQFont(initial.font), parent_);
-    if (!ok)
+    QFontDialog dialog(gfx::QtDeviceContext::ToQFont(initial.font), parent_);
+    platform::RunningModal running([&dialog] { dialog.reject(); });
+    if (running.Refused() || dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    const QFont font = dialog.selectedFont();
     FontChoice choice = initial;
     choice.font = gfx::LogFont::FromPoints(font.family().toStdString(), font.pointSize(),
                                            font.bold() ? gfx::kFontWeightBold : gfx::kFontWeightNormal);

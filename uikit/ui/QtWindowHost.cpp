@@ -2,6 +2,8 @@
 
 #include "gfx/ui/QtDeviceContext.h"
 #include "gfx/ui/QtGfx.h"
+#include "platform/ModalWatch.h"
+#include "uikit/CommandTarget.h"
 #include "uikit/Resources.h"
 #include "uikit/ui/QtCommandBinding.h"
 
@@ -139,6 +141,8 @@ QtWindowHost::QtWindowHost(Window& window, QWidget* parent, Qt::WindowFlags flag
 
 QtWindowHost::~QtWindowHost()
 {
+    // Its context menu, open now, closes choosing nothing (see TrackPopupMenu).
+    platform::ModalWatch::Gone(this);
     popups_.clear();
     if (window_.Host() == this)
         window_.AttachHost(nullptr);
@@ -262,11 +266,25 @@ void QtWindowHost::HidePopup(Window& popup)
 
 CommandId QtWindowHost::TrackPopupMenu(const MenuItem& menu, gfx::Point screen)
 {
-    QMenu qmenu(this);
+    // The window, or what it shows, may go while the menu is open (its design closed by a timer
+    // inside the menu's loop): the menu then closes and chooses nothing, so that no command
+    // reaches a window that is no longer there. The menu is nobody's child: the window's going
+    // must not delete it under its own loop.
+    std::vector<const void*> watched{this};
+    if (const auto* target = dynamic_cast<const CommandTarget*>(&window_))
+        watched.push_back(WatchKey(*target));
+    platform::ModalWatch watch(std::move(watched));
+    QMenu qmenu;
     std::map<QAction*, CommandId> ids;
     FillMenu(qmenu, menu.items, nullptr, ids);
+    platform::RunningModal running([&qmenu] { qmenu.close(); });
+    if (running.Refused())
+        return 0;
     QAction* chosen = qmenu.exec(QPoint(screen.x, screen.y));
-    return chosen && ids.count(chosen) ? ids[chosen] : 0;
+    if (watch.Lost() || !chosen)
+        return 0;
+    const auto it = ids.find(chosen);
+    return it == ids.end() ? 0 : it->second;
 }
 
 gfx::Size QtWindowHost::MeasureText(std::string_view text, const gfx::LogFont& font) const

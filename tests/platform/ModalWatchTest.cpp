@@ -1,0 +1,130 @@
+#include "platform/ModalWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvalin::platform {
+namespace {
+
+// Stand-ins for a design, a device and a control: a watch knows objects only by address.
+int design = 0;
+int device = 0;
+int control = 0;
+
+/// A modal window that records when it is asked to close, in the order the windows close.
+class Window {
+public:
+    Window(std::string name, std::vector<std::string>& closed)
+        : running_([this, &closed] { closed.push_back(name_); }), name_(std::move(name))
+    {
+    }
+    bool Refused() const { return running_.Refused(); }
+
+private:
+    RunningModal running_;
+    std::string name_;
+};
+
+TEST(ModalWatch, AnObjectGoingClosesTheWindowsOpenedWithinItsWatchInnermostFirst)
+{
+    std::vector<std::string> closed;
+    Window before("before the watch", closed);
+    ModalWatch watch({&design});
+    Window dialog("dialog", closed);
+    Window question("question", closed);
+    Window picker("picker", closed);
+    ModalWatch::Gone(&device);  // watched by no one
+    EXPECT_TRUE(closed.empty());
+    EXPECT_FALSE(watch.Lost());
+    ModalWatch::Gone(&design);
+    EXPECT_EQ(closed, (std::vector<std::string>{"picker", "question", "dialog"}));
+    EXPECT_TRUE(watch.Lost());
+    EXPECT_FALSE(watch.Holds(&design));
+    // Each window is asked once, however often the loss is reported.
+    ModalWatch::Gone(&design);
+    EXPECT_EQ(closed.size(), 3u);
+}
+
+TEST(ModalWatch, NestedWatchesCloseOnlyTheWindowsOfTheWatchThatLostItsObject)
+{
+    std::vector<std::string> closed;
+    ModalWatch outer({&design});
+    Window sheet("sheet", closed);
+    {
+        ModalWatch inner({&control});
+        Window picker("picker", closed);
+        Window question("question", closed);
+        ModalWatch::Gone(&control);
+        EXPECT_EQ(closed, (std::vector<std::string>{"question", "picker"}));
+        EXPECT_TRUE(inner.Lost());
+        EXPECT_FALSE(outer.Lost());
+    }
+    // The inner loops have ended: the outer watch's going reaches its own window only.
+    ModalWatch::Gone(&design);
+    EXPECT_EQ(closed, (std::vector<std::string>{"question", "picker", "sheet"}));
+    EXPECT_TRUE(outer.Lost());
+}
+
+TEST(ModalWatch, AnOuterObjectGoingClosesTheWindowsOfTheInnerWatchesToo)
+{
+    std::vector<std::string> closed;
+    ModalWatch outer({&design});
+    Window dialog("dialog", closed);
+    ModalWatch inner({&control});
+    Window question("question", closed);
+    ModalWatch::Gone(&design);
+    EXPECT_EQ(closed, (std::vector<std::string>{"question", "dialog"}));
+    EXPECT_FALSE(inner.Lost()) << "the inner watch's own object is still there";
+}
+
+TEST(ModalWatch, AWatchOfSeveralObjectsIsLostByAnyOfThemAndKeepsTheOthers)
+{
+    for (const void* going : {static_cast<const void*>(&design), static_cast<const void*>(&device),
+                              static_cast<const void*>(&control)}) {
+        std::vector<std::string> closed;
+        ModalWatch watch({&design, &device, &control});
+        Window dialog("dialog", closed);
+        ModalWatch::Gone(going);
+        EXPECT_EQ(closed, std::vector<std::string>{"dialog"});
+        EXPECT_TRUE(watch.Lost());
+        for (const void* object : {static_cast<const void*>(&design), static_cast<const void*>(&device),
+                                   static_cast<const void*>(&control)})
+            EXPECT_EQ(watch.Holds(object), object != going);
+    }
+}
+
+TEST(ModalWatch, AWindowOpenedWithinALostWatchIsRefusedAndNeverAskedToClose)
+{
+    std::vector<std::string> closed;
+    ModalWatch outer({&design});
+    ModalWatch::Gone(&design);
+    {
+        // A watch begun inside the lost one does not make its windows welcome.
+        ModalWatch inner({&control});
+        Window late("late", closed);
+        EXPECT_TRUE(late.Refused());
+        ModalWatch::Gone(&control);
+    }
+    EXPECT_TRUE(closed.empty());
+}
+
+TEST(ModalWatch, WindowsOutsideAnyLostWatchAreNeitherRefusedNorClosed)
+{
+    std::vector<std::string> closed;
+    {
+        ModalWatch ended({&design});
+        ModalWatch::Gone(&design);
+    }
+    // The lost watch has ended: what opens now has nothing to do with it.
+    ModalWatch fresh({&device});
+    Window dialog("dialog", closed);
+    EXPECT_FALSE(dialog.Refused());
+    ModalWatch::Gone(&design);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_FALSE(fresh.Lost());
+}
+
+}  // namespace
+}  // namespace korvalin::platform
