@@ -535,8 +535,17 @@ void Commands(const uikit::MenuItem& item, std::vector<CommandId>& into)
 // Every other command of the main menus, run over each kind of the design's windows (a map
 // window, and those the View and Design menus open) in a design with a device: a modal window
 // it opens closes when the design goes while it waits, unless it is about the program rather
-// than the design (its preferences, its About box, the printer's page).
-TEST_F(DialogsOverAGoingDesign, EveryDialogACommandOpensClosesWhenTheDesignGoes)
+// than the design (its preferences, its About box, the printer's page). One test per kind of
+// window, so that each stays short on a slow machine.
+struct WindowKind {
+    const char* name;
+    CommandId opens;           // the command that opens it: 0 for the map window
+    std::size_t leastDialogs;  // the dialogs of different titles its commands open at least
+};
+
+class EveryDialogOverAWindow : public DialogsOverAGoingDesign, public ::testing::WithParamInterface<WindowKind> {};
+
+TEST_P(EveryDialogOverAWindow, EveryDialogACommandOpensClosesWhenTheDesignGoes)
 {
     namespace cmd = uikit::cmd;
     // Not run: they end the program, start another design or program, or are tried above.
@@ -550,30 +559,35 @@ TEST_F(DialogsOverAGoingDesign, EveryDialogACommandOpensClosesWhenTheDesignGoes)
     std::vector<CommandId> commands;
     for (const uikit::MenuItem& menu : MainMenu())
         Commands(menu, commands);
-    // The window each pass runs the commands over: 0 for the map window.
-    const CommandId windows[] = {0, dcmd::kNetworkView, dcmd::kPresetView, dcmd::kKitList, dcmd::kConfigure,
-                                 dcmd::kControlPorts, dcmd::kMacroCreationView};
+    const CommandId window = GetParam().opens;
     std::set<std::string> opened;
-    for (CommandId window : windows) {
-        SCOPED_TRACE("over the window of command " + std::to_string(window));
-        for (CommandId id : commands) {
-            if (notRun.count(id) || id == window)
-                continue;
-            SCOPED_TRACE(id);
-            ASSERT_NO_FATAL_FAILURE(OpenDesign());
-            if (window != 0)
-                ASSERT_TRUE(Route(window));
-            QApplication::processEvents();
-            const Inside inside = Run([&] { Route(id); }, AnyModal, [&] { CloseDesign(); });
-            if (!inside.seen)
-                continue;
-            opened.insert(inside.title);
-            if (!aboutTheProgram.count(id))
-                EXPECT_TRUE(inside.closedByItself) << inside.title << " closed with the design";
-        }
+    for (CommandId id : commands) {
+        if (notRun.count(id) || id == window)
+            continue;
+        SCOPED_TRACE(id);
+        ASSERT_NO_FATAL_FAILURE(OpenDesign());
+        if (window != 0)
+            ASSERT_TRUE(Route(window));
+        QApplication::processEvents();
+        const Inside inside = Run([&] { Route(id); }, AnyModal, [&] { CloseDesign(); });
+        if (!inside.seen)
+            continue;
+        opened.insert(inside.title);
+        if (!aboutTheProgram.count(id))
+            EXPECT_TRUE(inside.closedByItself) << inside.title << " closed with the design";
     }
-    EXPECT_GE(opened.size(), 8u) << "the commands that open a dialog were tried";
+    EXPECT_GE(opened.size(), GetParam().leastDialogs) << "the commands that open a dialog were tried";
 }
+
+// The map window's own menus add the map's dialogs to those every window has.
+INSTANTIATE_TEST_SUITE_P(OverEachWindow, EveryDialogOverAWindow,
+                         ::testing::Values(WindowKind{"Map", 0, 8}, WindowKind{"Network", dcmd::kNetworkView, 4},
+                                           WindowKind{"Presets", dcmd::kPresetView, 4},
+                                           WindowKind{"KitList", dcmd::kKitList, 4},
+                                           WindowKind{"Configuration", dcmd::kConfigure, 4},
+                                           WindowKind{"ControlPorts", dcmd::kControlPorts, 4},
+                                           WindowKind{"MacroCreation", dcmd::kMacroCreationView, 4}),
+                         [](const ::testing::TestParamInfo<WindowKind>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvalin
