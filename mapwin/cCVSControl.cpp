@@ -143,12 +143,10 @@ bool cCVSControl::ShowProperties()
     MapWindowServices* s = GetMapWindowServices();
     if (s == nullptr)
         return false;
-    // The pages are chosen before they are filled: a control fills a page only when it offers it.
-    const std::uint32_t mask = GetPropertyPageMask();
     ControlPages pages;
     LoadAttributes(pages);
     ControlWatch watch({this});
-    const bool ok = s->RunPropertySheet("Object Properties", mask, pages);
+    const bool ok = s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages);
     if (watch.Lost())
         return false;  // the control went while the sheet was open: nothing is left to store into
     const bool kept = KeepSheetEdits(pages);

@@ -148,6 +148,10 @@ TEST(UntouchedSheets, EveryControlKeepsItsStoredFormAndTheDesignThroughOkAndCanc
     CAPPKorvalinDoc& document = screen.App().Document();
     mapwin::cCVSObjectList& page = *view->Container();
     const std::vector<diagram::CDiagramItem*> items(page.ItemList().begin(), page.ItemList().end());
+    // A combo box's names may outnumber its value's states, as a macro's names may.
+    for (diagram::CDiagramItem* item : items)
+        if (auto* combo = dynamic_cast<controls::cCVSComboBox*>(item))
+            combo->stateNames.push_back("Extra");
 
     std::set<std::int32_t> kinds;
     bool comboPageShown = false;
