@@ -247,10 +247,15 @@ void cCVSComboBox::LoadAttributes(mapwin::ControlPages& pages) const
     const CCOMManagedDiscrete* value = Value();
     if (!comboPageOffered_ || value == nullptr || !HasFlags(*value))
         return;
-    // The page renames the names this combo box owns in place (the sheet's list edits them
-    // while it is open), so they are handed over as they are, not copied.
-    pages.combo.SetStates({value->stateFlags.get(), value->stateFlags.get() + value->stateCount},
-                          const_cast<std::vector<std::string>&>(stateNames));
+    pages.combo.SetStates({value->stateFlags.get(), value->stateFlags.get() + value->stateCount}, stateNames);
+}
+
+bool cCVSComboBox::KeepSheetEdits(const mapwin::ControlPages& pages)
+{
+    if (!comboPageOffered_ || !pages.combo.TakeRenames(stateNames))
+        return false;
+    Invalidate();
+    return true;
 }
 
 void cCVSComboBox::StoreAttributes(const mapwin::ControlPages& pages)

@@ -53,6 +53,9 @@ public:
     mapwin::DialogBoxElement& FillDescriptor(mapwin::DialogBoxElement& element) const override;
     void LoadAttributes(mapwin::ControlPages& pages) const override;
     void StoreAttributes(const mapwin::ControlPages& pages) override;
+    /// The states renamed on the Combo page, whichever button closed the sheet; the names
+    /// keep their number unless a state they did not reach was named.
+    bool KeepSheetEdits(const mapwin::ControlPages& pages) override;
 
     /// Whether the bound value offers the state (every state when it has no flag bytes).
     bool IsStateEnabled(int index) const;

@@ -177,10 +177,14 @@ void cCVSContinuousControl::LoadAttributes(mapwin::ControlPages& pages) const
 
 void cCVSContinuousControl::StoreAttributes(const mapwin::ControlPages& pages)
 {
+    // Only limits the user typed reach the law: the law's first limits also narrow its ranges
+    // and may change its curve, so a sheet closed by OK untouched must not set any.
+    const bool limitsTyped = (GetPropertyPageMask() & kContinuousPage) != 0 &&
+                             (pages.continuous.lowerLimit.Changed() || pages.continuous.upperLimit.Changed());
     if (GetPropertyPageMask() & kContinuousPage)
         cCVSContinuousAttributes::StoreFromPage(pages);
     cCVSControl::StoreAttributes(pages);
-    if (CCOMManagedContinuous* value = Value()) {
+    if (CCOMManagedContinuous* value = Value(); value != nullptr && limitsTyped) {
         // The law corrects limits it cannot take; the control keeps what the law made of them.
         value->law.SetLimits(lowerLimit, upperLimit);
         value->law.GetLimitRange(lowerLimit, upperLimit);

@@ -4,6 +4,7 @@
 #include "mapwin/PageField.h"
 #include "mapwin/ValueText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -86,22 +87,46 @@ struct MonostatePage {
 };
 
 /// @brief The Combo page (258): which states a combo box offers, and their texts. The control
-/// fills it through SetStates; the page edits copies, so a cancelled sheet changes nothing.
-/// `active` and `texts` have count -1 once OK accepted the user's changes.
+/// fills it through SetStates; the page edits copies, so a sheet closed untouched changes
+/// nothing. `active` has count -1 once OK accepted the user's ticks; the renamed texts go back
+/// to the control whichever button closes the sheet (TakeRenames).
 struct ComboPage {
     /// The control's own flags as they were (non-zero: the state is offered).
     std::vector<std::uint8_t> original;
     PageField<std::vector<std::uint8_t>> active;
-    /// The state texts the control owns: a text renamed on the page is renamed there at once,
-    /// whichever button then closes the sheet. Null while no control filled the page.
-    std::vector<std::string>* texts = nullptr;
+    /// One text per state, as the list shows and renames them: the control's name of the state,
+    /// empty where its names do not reach. Its names may be more or fewer than the states (a
+    /// macro's names), and the list never changes their number.
+    std::vector<std::string> texts;
 
-    void SetStates(std::vector<std::uint8_t> flags, std::vector<std::string>& stateTexts)
+    void SetStates(std::vector<std::uint8_t> flags, const std::vector<std::string>& names)
     {
+        texts.assign(flags.size(), std::string());
+        std::copy_n(names.begin(), std::min(names.size(), texts.size()), texts.begin());
+        shown_ = texts;
         original = flags;
-        active.Load(flags);
-        texts = &stateTexts;
+        active.Load(std::move(flags));
     }
+    /// Writes each text the user renamed into `names`, which grow (with empty names) only to
+    /// reach a renamed state they did not name; the names beyond the states stay. True when a
+    /// name changed.
+    bool TakeRenames(std::vector<std::string>& names) const
+    {
+        bool changed = false;
+        for (std::size_t i = 0; i < texts.size() && i < shown_.size(); ++i) {
+            if (texts[i] == shown_[i])
+                continue;
+            if (names.size() <= i)
+                names.resize(i + 1);
+            changed = changed || names[i] != texts[i];
+            names[i] = texts[i];
+        }
+        return changed;
+    }
+
+private:
+    /// The texts as the page showed them first.
+    std::vector<std::string> shown_;
 };
 
 /// @brief The Target Window page (186): the titles of the map windows a map button may open,

@@ -149,9 +149,10 @@ bool cCVSControl::ShowProperties()
     const bool ok = s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages);
     if (watch.Lost())
         return false;  // the control went while the sheet was open: nothing is left to store into
+    const bool kept = KeepSheetEdits(pages);
     if (!ok) {
         PropertiesCancelled();
-        return false;
+        return kept;
     }
     StoreAttributes(pages);
     return true;

@@ -71,7 +71,9 @@ public:
     virtual void BindFromList(IdentityCursor&) {}
     virtual void BindClustersFromList(IdentityCursor&, int) {}
     virtual std::uint32_t GetPropertyPageMask() const { return 0x1; }
-    /// The "Object Properties" sheet for this control alone; true when OK stored its pages.
+    /// The "Object Properties" sheet for this control alone; true when the control may have
+    /// changed: OK stored its pages, or the sheet made an edit that stays whichever button
+    /// closes it.
     virtual bool ShowProperties();
     virtual void OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point) {}
     virtual void OnOperateDblClk(unsigned, gfx::Point, gfx::Point) {}
@@ -119,6 +121,10 @@ public:
     /// Every attribute set of the control in turn; the base has the border only.
     virtual void LoadAttributes(ControlPages& pages) const { cCVSBorderAttributes::LoadIntoPage(pages); }
     virtual void StoreAttributes(const ControlPages& pages) { cCVSBorderAttributes::StoreFromPage(pages); }
+    /// Takes what the sheet changed that stays whichever button closes it (a combo box's
+    /// renamed states), before OK's StoreAttributes or Cancel's PropertiesCancelled; true when
+    /// the control changed.
+    virtual bool KeepSheetEdits(const ControlPages&) { return false; }
 
     /// Invalidates the display rectangle in the view; nothing without one.
     void Invalidate();

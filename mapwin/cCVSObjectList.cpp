@@ -404,13 +404,15 @@ bool cCVSObjectList::ShowSelectionProperties()
             control->PropertiesCancelled();
         return false;
     }
+    bool kept = false;
     for (cCVSControl* control : chosen) {
+        kept = control->KeepSheetEdits(pages) || kept;
         if (ok)
             control->StoreAttributes(pages);
         else
             control->PropertiesCancelled();
     }
-    return ok;
+    return ok || kept;
 }
 
 void cCVSObjectList::CollectBoundValues(BoundValueList& list)

@@ -89,7 +89,8 @@ public:
     diagram::Point AutoScroll(int edgeFlags) override;
 
     // The page's own operations.
-    /// The "Object Properties" sheet over every selected control; true when OK stored it.
+    /// The "Object Properties" sheet over every selected control; true when a control may have
+    /// changed: OK stored the sheet, or it made an edit that stays whichever button closes it.
     virtual bool ShowSelectionProperties();
     virtual void CollectBoundValues(BoundValueList& list);
 

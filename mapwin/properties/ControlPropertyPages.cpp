@@ -277,17 +277,13 @@ uikit::Window* CPRPPropPageCombo::CustomControl(int id)
 bool CPRPPropPageCombo::OnInitDialog()
 {
     ControlPropertyPage::OnInitDialog();
-    // The list ticks the page's copy of the flags and renames the control's own texts, so a
-    // rename stays whichever button closes the sheet; the texts are as many as the flags.
+    // The list ticks the page's copy of the flags and renames the page's copy of the texts,
+    // one per flag; the control takes the renamed ones back whichever button closes the sheet.
     list_.ResetContent();
     list_.SetStates(&fields_.active.value, static_cast<int>(fields_.active.value.size()));
-    if (fields_.texts == nullptr)
-        return true;
-    std::vector<std::string>& texts = *fields_.texts;
-    texts.resize(fields_.active.value.size());
     list_.AllowRenaming(true);
-    list_.SetTexts(&texts);
-    for (const std::string& t : texts)
+    list_.SetTexts(&fields_.texts);
+    for (const std::string& t : fields_.texts)
         list_.AddString(t);
     return true;
 }

@@ -248,7 +248,9 @@ void CCVSView::AddCommands()
         } else {
             return;
         }
-        // What OK stored is part of the design; Cancel leaves the design as it was.
+        // What OK stored is part of the design, and so is an edit the sheet keeps whichever
+        // button closes it (a combo box's renamed state); a sheet cancelled untouched leaves the
+        // design as it was.
         if (stored)
             document_.SetModifiedFlag();
         UndoHistory::Instance().Clear();

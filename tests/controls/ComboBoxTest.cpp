@@ -190,12 +190,13 @@ TEST_F(ComboBoxTest, TheComboPageEditsTheOfferedStatesAndKeepsTheCurrentOneOffer
     ASSERT_EQ(combo->GetPropertyPageMask(), 0x4011u);
     mapwin::ControlPages pages;
     combo->LoadAttributes(pages);
-    EXPECT_EQ(pages.combo.texts, &combo->stateNames) << "the page renames the combo box's own names";
+    EXPECT_EQ(pages.combo.texts, combo->stateNames);
     EXPECT_EQ(pages.combo.active.value, (std::vector<std::uint8_t>{1, 1, 1, 1}));
 
     pages.combo.active.Set({1, 0, 1, 0});
-    *pages.combo.texts = {"Off", "Low", "Loud", "High"};
+    pages.combo.texts[2] = "Loud";
     const std::size_t before = host.sent.size();
+    EXPECT_TRUE(combo->KeepSheetEdits(pages));
     combo->StoreAttributes(pages);
     EXPECT_EQ(combo->stateNames[2], "Loud");
     EXPECT_FALSE(combo->IsStateEnabled(1));

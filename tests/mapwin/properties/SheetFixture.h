@@ -31,8 +31,7 @@ struct Gadget {
     cCVSNumericAttributes numeric;
     bool momentaryLook = false;
     std::vector<std::uint8_t> comboFlags{1, 1, 0};
-    /// Renamed in place by the page, as a combo box's own names are.
-    mutable std::vector<std::string> comboTexts{"Low", "Mid", "High"};
+    std::vector<std::string> comboTexts{"Low", "Mid", "High"};
     std::vector<std::string> presets{"Show", "Rehearsal"};
     std::int32_t target = 0;
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <functional>
@@ -52,6 +53,19 @@ template <class W>
 W* Control(QWidget& dialog, int id)
 {
     return dialog.findChild<W*>(QString::number(id));
+}
+
+/// Turns a property sheet to its page of that tab text, as a user clicking the tab; false when
+/// it has none.
+inline bool ShowSheetPage(QDialog& sheet, const QString& tab)
+{
+    auto* tabs = sheet.findChild<QTabWidget*>();
+    for (int i = 0; tabs != nullptr && i < tabs->count(); ++i)
+        if (tabs->tabText(i) == tab) {
+            tabs->setCurrentIndex(i);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace korvalin::test

@@ -47,13 +47,15 @@ struct TestButton : cCVSControl, cCVSButtonAttributes {
     }
 };
 
-/// A combo box's states: which are offered and their texts, on the "Combo" page. The page renames the texts the control owns, as a combo box hands over its names.
+/// A combo box's states: which are offered and their texts, on the "Combo" page. It takes the
+/// renamed texts back whichever button closes the sheet, as a combo box does.
 struct TestCombo : cCVSControl {
     std::vector<std::uint8_t> flags{1, 1, 1};
-    mutable std::vector<std::string> texts{"Low", "Mid", "High"};
+    std::vector<std::string> texts{"Low", "Mid", "High"};
     std::uint32_t GetPropertyPageMask() const override { return kPageCombo; }
     void LoadAttributes(ControlPages& pages) const override { pages.combo.SetStates(flags, texts); }
     void StoreAttributes(const ControlPages& pages) override { pages.combo.active.Store(flags); }
+    bool KeepSheetEdits(const ControlPages& pages) override { return pages.combo.TakeRenames(texts); }
 };
 
 /// The map window's side: the sheet through the installed dialog host.
@@ -148,7 +150,7 @@ TEST_F(PropertySheetQtTest, AComboStateClickedAgainIsRenamedInPlaceWhicheverButt
             ASSERT_TRUE(dialog.isVisible()) << "Enter ends the edit, not the sheet";
             dialog.findChild<QDialogButtonBox*>()->button(closing)->click();
         });
-        EXPECT_EQ(page.ShowSelectionProperties(), closing == QDialogButtonBox::Ok);
+        EXPECT_TRUE(page.ShowSelectionProperties()) << "the rename changed the control";
 
         EXPECT_EQ(shown, QStringLiteral("Mid"));
         EXPECT_EQ(combo->texts, (std::vector<std::string>{"Low", "Middle", "High"}));
