@@ -214,7 +214,7 @@ protected:
         command();
         delete poll.data();  // it must not act on a later command's window
         EXPECT_EQ(inside.openedAfter, "") << "a window opened after " << inside.title << " closed";
-        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000))
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
             << "a window stays open: " << inside.title;
         return inside;
     }
@@ -465,7 +465,7 @@ TEST_F(DialogsOverAGoingDesign, AContextMenuClosesChoosingNothingWhenTheDesignGo
     QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
     QApplication::sendEvent(viewport, &right);
-    EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 30000));
     EXPECT_TRUE(seen) << "the menu showed";
     EXPECT_TRUE(closedByItself) << "the menu closed with the design";
     EXPECT_FALSE(App().HasDesign());

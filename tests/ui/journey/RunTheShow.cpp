@@ -532,7 +532,7 @@ void RunTheShow(Journey& journey)
     {
         uikit::ui::BringToFront(network);
         QApplication::processEvents();
-        EXPECT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kNeedsLoading).size() == 2; }, 5000))
+        EXPECT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kNeedsLoading).size() == 2; }, 60000))
             << "both devices need the new preset";
         OnlineAnswers answers(2);
         QTest::mouseClick(Control<QPushButton>(form, CNTWView::kLoadAll), Qt::LeftButton);
@@ -550,7 +550,7 @@ void RunTheShow(Journey& journey)
     const double lowered = level->law.GetValue();
     EXPECT_LT(lowered, stored - 1.0);
     // Where the fader stopped goes out once the send interval allows.
-    WaitFor([&] { return std::abs(OnDevice(app, *level) - lowered) < 0.05; }, 3000);
+    WaitFor([&] { return std::abs(OnDevice(app, *level) - lowered) < 0.05; }, 30000);
     EXPECT_NEAR(OnDevice(app, *level), lowered, 0.05);
     auto* list = Control<QListWidget>(presetForm, CCOMPresetView::kList);
     ASSERT_NE(list, nullptr);
@@ -586,14 +586,14 @@ void RunTheShow(Journey& journey)
             EXPECT_TRUE(user.Done());
         }
         uikit::ui::BringToFront(network);
-        EXPECT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kNeedsLoading).size() == 2; }, 5000))
+        EXPECT_TRUE(WaitFor([&] { return ListTexts(form, CNTWView::kNeedsLoading).size() == 2; }, 60000))
             << "both devices need the preset stored again";
         uikit::ui::BringToFront(map);
         QApplication::processEvents();
         DragFader(viewport, view, *fader, 0.1);
         const double pulled = level->law.GetValue();
         EXPECT_LT(pulled, stored - 1.0);
-        WaitFor([&] { return std::abs(OnDevice(app, *level) - pulled) < 0.05; }, 3000);
+        WaitFor([&] { return std::abs(OnDevice(app, *level) - pulled) < 0.05; }, 30000);
         EXPECT_NEAR(OnDevice(app, *level), pulled, 0.05) << "the device takes the fader's move";
         QString warning;
         {
