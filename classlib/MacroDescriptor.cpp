@@ -5,6 +5,7 @@
 #include "classlib/ClassLibWriter.h"
 #include "classlib/OptionSettings.h"
 #include "classlib/PRSInfo.h"
+#include "platform/NumberCast.h"
 
 #include <algorithm>
 
@@ -32,8 +33,7 @@ StoredValueRecord StoredValueRecord::Make(std::uint32_t code, float value)
     StoredValueRecord record;
     record.Code = code;
     record.Value = value;
-    const float clamped = std::clamp(value, -32768.0f, 32767.0f);
-    record.ClampedValue = clamped == clamped ? static_cast<std::int16_t>(clamped) : 0;  // NaN gives 0
+    record.ClampedValue = platform::TruncateTo<std::int16_t>(value);
     return record;
 }
 

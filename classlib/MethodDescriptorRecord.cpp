@@ -4,6 +4,7 @@
 #include "classlib/ClassLibReader.h"
 #include "classlib/ClassLibWriter.h"
 #include "model/WireEncoding.h"
+#include "platform/NumberCast.h"
 
 #include <cmath>
 
@@ -11,14 +12,6 @@ namespace korvalin {
 
 namespace {
 constexpr const char* kMethodModule = "MethodDescriptor";
-
-std::int32_t Truncate(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    v = std::trunc(v);
-    return v < -2147483648.0 ? INT32_MIN : (v > 2147483647.0 ? INT32_MAX : static_cast<std::int32_t>(v));
-}
 }  // namespace
 
 std::unique_ptr<MethodDescriptorRecord> MethodDescriptorRecord::ReadMethod(ClassLibReader& in)
@@ -69,9 +62,9 @@ void ContinuousMethodDescriptorRecord::Read(ClassLibReader& in)
     if (DataType == kWireSeconds) {
         Minimum /= 1000.0, Maximum /= 1000.0, Default /= 1000.0, Step /= 1000.0;
     }
-    MinimumInt = Truncate(Minimum);
-    MaximumInt = Truncate(Maximum);
-    DefaultInt = Truncate(Default);
+    MinimumInt = platform::TruncateTo<std::int32_t>(Minimum);
+    MaximumInt = platform::TruncateTo<std::int32_t>(Maximum);
+    DefaultInt = platform::TruncateTo<std::int32_t>(Default);
 }
 
 void ContinuousMethodDescriptorRecord::WriteDescription(ClassLibWriter& out) const

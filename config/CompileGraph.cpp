@@ -328,6 +328,13 @@ PrimitiveInstance* CompileContext::MakePrimitiveInstance(const PrimitiveRecord& 
                     const std::size_t at = static_cast<std::size_t>(position) + static_cast<std::size_t>(i);
                     if (object && object->Instance && position >= 0 && at < object->Instance->Coefficients.size())
                         f = std::bit_cast<float>(object->Instance->Coefficients[at]);
+                    // The bits come from a design file: a NaN or an infinity has no fixed-point
+                    // word, and a guess would play something the user never chose.
+                    if (!std::isfinite(f)) {
+                        FailureText = "The processing object " + object->Instance->GetPath().GetText() +
+                                      " holds a coefficient that is not a finite number";
+                        return nullptr;
+                    }
                     const double scaled = std::trunc(static_cast<double>(f) * 0x7FFFFF);
                     p->ParameterWords.push_back(
                         static_cast<std::int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0)));

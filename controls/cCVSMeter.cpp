@@ -13,6 +13,7 @@
 #include "values/ValueKinds.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvalin::controls {
 
@@ -35,7 +36,9 @@ double ClampedFraction(const MeterGeometry& g)
 {
     if (g.maximum == g.minimum)
         return 0.0;
-    return std::clamp((g.current - g.minimum) / (g.maximum - g.minimum), 0.0, 1.0);
+    // A reading or a range that is no number lights nothing rather than a guess.
+    const double fraction = (g.current - g.minimum) / (g.maximum - g.minimum);
+    return std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mapwin/MapMacroBuilder.h"
 #include "model/ByteOrderArchive.h"
 #include "model/ValueLaw.h"
+#include "platform/NumberCast.h"
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
 
@@ -52,7 +53,9 @@ int ScaleMarkPosition(const ScaleGeometry& g, double value, int a, int b)
     law.SetValueRange(g.minimum, g.maximum);
     law.SetPositionRange(low, high);
     law.SetValue(value);
-    return static_cast<int>(law.GetPosition());
+    // The range and the marks come from the design: a mark that is no number, or a range
+    // without width, gives a position that is none either.
+    return platform::TruncateTo<int>(law.GetPosition(), static_cast<int>(low));
 }
 
 std::string ScaleLabel(double v, int places)

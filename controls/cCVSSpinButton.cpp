@@ -6,6 +6,7 @@
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
 #include "values/ValueKinds.h"
+#include "platform/NumberCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,7 @@ void cCVSSpinButton::ApplyDescriptor(const mapwin::DialogBoxElement& element)
 {
     ContinuousButton::ApplyDescriptor(element);
     increment = element.spinStep;
-    wholeIncrement = static_cast<std::int32_t>(std::clamp(std::trunc(increment), -2147483648.0, 2147483647.0));
+    wholeIncrement = platform::TruncateTo<std::int32_t>(increment);
     stepInPositions = element.spinStepsPositions;
 }
 

@@ -243,7 +243,9 @@ std::string FormatValueWithUnits(const ValueTextFormat& f)
         v *= DistancePerSecond(f.units);
     if (const char* special = SpecialValueText(v))
         return special;
-    return engineering ? EngineeringText(f, v, f.value, sign) : PlainText(f, v, sign);
+    // A value that is no number (or an infinity, from a damaged design) has no prefix and no
+    // digits to count: it is shown plainly.
+    return engineering && std::isfinite(v) ? EngineeringText(f, v, f.value, sign) : PlainText(f, v, sign);
 }
 
 std::optional<UnitsSuffix> MatchUnitsSuffix(std::string_view text)

@@ -1,5 +1,7 @@
 #include "model/WireEncoding.h"
+#include "platform/NumberCast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,16 +10,9 @@ namespace korvalin {
 namespace {
 // Truncates toward zero into [lo, hi]; NaN gives 0. Converting an out-of-range real to an
 // integer is undefined behaviour, so every conversion goes through here.
-std::int64_t TruncateInto(double x, double lo, double hi)
+std::int64_t TruncateInto(double x, std::int64_t lo, std::int64_t hi)
 {
-    if (std::isnan(x))
-        return 0;
-    x = std::trunc(x);
-    if (x < lo)
-        return static_cast<std::int64_t>(lo);
-    if (x > hi)
-        return static_cast<std::int64_t>(hi);
-    return static_cast<std::int64_t>(x);
+    return std::clamp(platform::TruncateTo<std::int64_t>(x), lo, hi);
 }
 
 // Bisection for a real whose forward conversion gives `code`; `less(a, b)` orders codes.
@@ -57,13 +52,13 @@ double FloatToReal(std::uint32_t bits)
 
 std::uint32_t RealToMicroUnits(double x)
 {
-    return static_cast<std::uint32_t>(TruncateInto(x * 1000000.0, -2147483648.0, 4294967295.0));
+    return static_cast<std::uint32_t>(TruncateInto(x * 1000000.0, -2147483648LL, 4294967295LL));
 }
 
 std::uint16_t RealToLogUnits(double x)
 {
     double l = x > 0.0 ? std::log10(x) * 10000.0 : -HUGE_VAL;
-    return static_cast<std::uint16_t>(TruncateInto(l, -2147483648.0, 2147483647.0) & 0xFFFF);
+    return static_cast<std::uint16_t>(TruncateInto(l, -2147483648LL, 2147483647LL) & 0xFFFF);
 }
 
 std::int16_t RealToQ8(double x)
@@ -72,7 +67,7 @@ std::int16_t RealToQ8(double x)
         return static_cast<std::int16_t>(-32768);
     if (x > 127.0)
         return 0x7FFF;
-    return static_cast<std::int16_t>(TruncateInto(x * 256.0, -32768.0, 32767.0));
+    return static_cast<std::int16_t>(TruncateInto(x * 256.0, -32768LL, 32767LL));
 }
 
 double Q8ToReal(std::int16_t code)
@@ -124,7 +119,7 @@ std::uint32_t EncodeWireValue(int dataType, double value)
     case kWireCoefficient:
         return RealToFloatBits(value);
     default:
-        return static_cast<std::uint16_t>(TruncateInto(value, -32768.0, 32767.0));
+        return static_cast<std::uint16_t>(TruncateInto(value, -32768LL, 32767LL));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageQueue.h"
 #include "online/DeviceMessageTypes.h"
+#include "platform/NumberCast.h"
 #include "platform/UiServices.h"
 #include "platform/WireBytes.h"
 #include "model/ObjectRegistry.h"
@@ -20,6 +21,7 @@
 #include "values/ValueKinds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -307,7 +309,7 @@ std::optional<CDEVNetworkServices::ValueSetting> CDEVNetworkServices::EncodeValu
     if (CCOMManagedContinuous* encoding = target == &value ? continuous : AsContinuous(target))
         word = EncodeWireValue(encoding->GetDataType(), real);
     else
-        word = static_cast<std::uint16_t>(static_cast<std::int32_t>(real));
+        word = static_cast<std::uint16_t>(platform::TruncateTo<std::int32_t>(real));
 
     switch (target->GetValueWidthCode()) {
     case 1:
@@ -456,6 +458,10 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
         word = wire::GetBe32(data);
     else
         return;  // a report shorter than its value's width is dropped
+    // A float that is no number (or an infinity) is damage on the wire: taken, it would spread
+    // through the value's law to every control and text that shows it.
+    if (width == 3 && !std::isfinite(FloatToReal(word)))
+        return;
 
     PossessionValueNotice changed(kNoticeValueChanged, 0);
     if (auto* continuous = dynamic_cast<CCOMManagedContinuous*>(value)) {
@@ -465,7 +471,8 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
         changed.isReal = 1;
         changed.realValue = continuous->law.GetValue();
     } else {
-        value->intValue = width == 3 ? static_cast<std::int32_t>(FloatToReal(word)) : static_cast<std::int32_t>(word & 0xFFFF);
+        value->intValue = width == 3 ? platform::TruncateTo<std::int32_t>(FloatToReal(word))
+                                     : static_cast<std::int32_t>(word & 0xFFFF);
         changed.value = value->intValue;
     }
     value->NotifyHolders(changed, nullptr, true, true);

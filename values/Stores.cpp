@@ -5,6 +5,7 @@
 #include "values/Links.h"
 #include "values/NetworkObject.h"
 #include "values/ValueKinds.h"
+#include "platform/NumberCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,16 +19,6 @@ namespace {
 constexpr int kInvertedStatesUpToVersion = 14;
 constexpr std::uint32_t kFirstInvertedClass = 304;
 constexpr std::uint32_t kLastInvertedClass = 309;
-
-// x truncated toward zero, held to the range of T first so that no conversion overflows.
-template <class T>
-T TruncateTo(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    return static_cast<T>(std::trunc(std::clamp(x, static_cast<double>(std::numeric_limits<T>::min()),
-                                                static_cast<double>(std::numeric_limits<T>::max()))));
-}
 
 }  // namespace
 
@@ -104,7 +95,7 @@ void CCOMDiscreteStore::Serialize(platform::Archive& archive)
 void CCOMDiscreteStore::SetFromFloat(float x)
 {
     // Truncated to a signed 16-bit number, then sign-extended.
-    state = static_cast<std::int16_t>(TruncateTo<std::int32_t>(x));
+    state = static_cast<std::int16_t>(platform::TruncateTo<std::int32_t>(x));
 }
 
 std::unique_ptr<CValuePacket> CCOMDiscreteStore::MakeValuePacket()
@@ -153,7 +144,7 @@ void CCOMContinuousStore::Serialize(platform::Archive& archive)
 void CCOMContinuousStore::SetFromFloat(float x)
 {
     real = x;
-    intCopy = TruncateTo<std::int32_t>(x);
+    intCopy = platform::TruncateTo<std::int32_t>(x);
 }
 
 std::unique_ptr<CValuePacket> CCOMContinuousStore::MakeValuePacket()

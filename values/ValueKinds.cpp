@@ -8,6 +8,7 @@
 #include "values/NetworkObject.h"
 #include "values/Stores.h"
 #include "values/Switchable.h"
+#include "platform/NumberCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,7 +341,8 @@ void CCOMManagedContinuous::FillParameterRef(CDEVParameterRef& ref)
         if (GetDataType() == kWireSeconds) {
             set(M(v), M(lo), M(hi), 21, 10);
         } else if (GetDataType() == kWireInteger) {
-            set(static_cast<std::int32_t>(v), static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), 1,
+            set(platform::TruncateTo<std::int32_t>(v), platform::TruncateTo<std::int32_t>(lo),
+                platform::TruncateTo<std::int32_t>(hi), 1,
                 panelVariant == 11 ? 21 : 16);
         } else {
             std::int32_t step = 128, format = panelVariant == 8 ? 4 : 1;

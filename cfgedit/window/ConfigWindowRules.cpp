@@ -1,5 +1,6 @@
 #include "cfgedit/window/ConfigWindowRules.h"
 
+#include "platform/NumberCast.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -52,7 +53,8 @@ ContextMenu ChooseContextMenu(const ContextHit& hit)
 
 int LevelIndex(double position)
 {
-    const int p = std::clamp(static_cast<int>(std::clamp(position, -1.0, 1000.0)), 0, 100);
+    // The position comes from a probe's report: one that is no number shows the lowest level.
+    const int p = std::clamp(platform::TruncateTo<int>(position), 0, 100);
     return (p + 5) / 10;
 }
 
@@ -127,13 +129,19 @@ int LineAt(std::string_view text, std::size_t offset)
 CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::size_t count)
 {
     CoefficientImport result;
-    result.values.assign(count, 0.0f);
+    // Kept as read until the scale is known: a number beyond a float's range is still
+    // scaled into -1 to 1 rather than stored as infinity first.
+    std::vector<double> numbers(count, 0.0);
     double largest = 0;
     std::size_t at = 0;
     for (;;) {
         std::size_t used = 0;
         const std::optional<double> number = ReadNumber(text.substr(at), used);
         if (!number)
+            break;
+        // from_chars takes "nan" and "inf" as numbers; a coefficient must be one the
+        // scaling and the compile can work with, so they are damage like any other text.
+        if (!std::isfinite(*number))
             break;
         at += used;
         if (!datFile) {
@@ -144,7 +152,7 @@ CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::siz
                 ++at;
         }
         if (result.numbersRead < count) {
-            result.values[result.numbersRead] = static_cast<float>(*number);
+            numbers[result.numbersRead] = *number;
             largest = std::max(largest, std::fabs(*number));
         }
         ++result.numbersRead;
@@ -153,7 +161,7 @@ CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::siz
     // damaged file would store a part of its numbers as if it were whole.
     while (at < text.size() && (IsSpace(text[at]) || (!datFile && text[at] == ',')))
         ++at;
-    if (at < text.size() || !std::isfinite(largest)) {
+    if (at < text.size()) {
         result.refusal = "The coefficient file is damaged at line " + std::to_string(LineAt(text, at)) +
                          ": it holds something that is not a number.\nNo coefficients were changed.";
         return result;
@@ -165,10 +173,11 @@ CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::siz
                       static_cast<int>(result.numbersRead), static_cast<int>(count));
         result.warnings.emplace_back(line);
     }
+    const double factor = largest > 1.0 ? 1.0 / largest : 1.0;
+    result.values.reserve(count);
+    for (double v : numbers)
+        result.values.push_back(std::clamp(static_cast<float>(v * factor), -1.0f, 1.0f));
     if (largest > 1.0) {
-        const double factor = 1.0 / largest;
-        for (float& v : result.values)
-            v = std::clamp(static_cast<float>(v * factor), -1.0f, 1.0f);
         result.scaledDb = 20.0 * std::log10(factor);
         char line[160];
         std::snprintf(line, sizeof line, "Out of range coefficients!\nAll coefficients have been scaled by %f dBs.",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NumberCast.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,13 +20,7 @@ constexpr int SaturateToInt(std::int64_t value)
 }
 
 /// The nearest int to a scaled coordinate; 0 for NaN.
-inline int RoundToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::lround(std::clamp(value, static_cast<double>(std::numeric_limits<int>::min()),
-                                                   static_cast<double>(std::numeric_limits<int>::max()))));
-}
+inline int RoundToInt(double value) { return platform::RoundTo<int>(value); }
 
 /// The size of a signed extent (a font height may be negative); the least int has none of its own.
 constexpr int Magnitude(int value) { return SaturateToInt(value < 0 ? -std::int64_t{value} : value); }

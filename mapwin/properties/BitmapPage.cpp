@@ -3,6 +3,7 @@
 #include "mapwin/ValueText.h"
 #include "mapwin/cCVSImageAttributes.h"
 #include "mapwin/properties/AppearancePages.h"
+#include "platform/NumberCast.h"
 #include "platform/UiServices.h"
 
 #include <chrono>
@@ -58,7 +59,7 @@ bool cPRPPropPageBitmap::OnInitDialog()
 {
     // An image without a size of its own is shown at 100 percent rather than divided by.
     const std::int32_t own = fields_.naturalWidth.value;
-    fields_.percentage.value = own != 0 ? static_cast<std::int32_t>(fields_.width.value * 100.0 / own) : 100;
+    fields_.percentage.value = own != 0 ? platform::TruncateTo<std::int32_t>(fields_.width.value * 100.0 / own) : 100;
     ControlPropertyPage::OnInitDialog();
     SetItemText(kPercentageId, NumericEditTextOfInt(fields_.percentage.value));
     return true;
@@ -115,9 +116,11 @@ void cPRPPropPageBitmap::Rescale(int from)
         factor = static_cast<float>(fields_.width.value) / static_cast<float>(ownWidth);
     else
         factor = static_cast<float>(fields_.height.value) / static_cast<float>(ownHeight);
-    const std::int32_t values[3] = {static_cast<std::int32_t>(factor * 100.0f),
-                                    static_cast<std::int32_t>(static_cast<float>(ownWidth) * factor),
-                                    static_cast<std::int32_t>(static_cast<float>(ownHeight) * factor)};
+    // What was typed is not range-checked before the page is left: a large number scales past
+    // every int and is held to the ends, for the range check to refuse.
+    const std::int32_t values[3] = {platform::TruncateTo<std::int32_t>(factor * 100.0f),
+                                    platform::TruncateTo<std::int32_t>(static_cast<float>(ownWidth) * factor),
+                                    platform::TruncateTo<std::int32_t>(static_cast<float>(ownHeight) * factor)};
     for (int i = 0; i < 3; ++i) {
         if (kEditIds[i] == from)
             continue;  // the edit the user typed in keeps what was typed

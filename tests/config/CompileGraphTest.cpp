@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <limits>
 
 namespace korvalin::test {
 namespace {
@@ -114,6 +115,39 @@ TEST_F(CompileGraphTest, AChainCompilesIntoPrimitivesBetweenPins)
     EXPECT_EQ(p.Outputs[0]->LayoutWires, std::vector<CCFGSignalTag*>{second});
     EXPECT_EQ(graph.DeviceLabel, "Device: " + device->GetPath().GetText());
     ExpectConsistent();
+}
+
+TEST_F(CompileGraphTest, ACoefficientThatIsNotFiniteStopsTheCompileNamingItsObject)
+{
+    // Coefficient bits come from the design file as they stand: a NaN used to reach the
+    // fixed-point conversion, which is undefined for it.
+    const std::uint32_t bits[] = {
+        std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN()),
+        0xFFC00001u,  // a negative NaN with a payload
+        std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity()),
+        std::bit_cast<std::uint32_t>(-std::numeric_limits<float>::infinity()),
+    };
+    Configure(kSmall);
+    CCFGObjectBox* gain = Add(kGain);
+    layout().Wire(In("In1"), gain, "Input");
+    layout().Wire(gain, "Output", Out("Out1"));
+    for (const std::uint32_t word : bits) {
+        for (const std::uint32_t flags : {0u, std::uint32_t{NoQuestions}}) {
+            gain->GetObject()->Coefficients[0] = word;
+            graph.ResetContext();
+            EXPECT_FALSE(Run(flags)) << std::hex << word;
+            EXPECT_EQ(graph.FailureText, "The processing object " + gain->GetObject()->GetPath().GetText() +
+                                             " holds a coefficient that is not a finite number")
+                << std::hex << word;
+            EXPECT_TRUE(questions.asked.empty());
+        }
+    }
+    // A finite coefficient at the end of the range still converts.
+    gain->GetObject()->Coefficients[0] = std::bit_cast<std::uint32_t>(-1.0F);
+    graph.ResetContext();
+    ASSERT_TRUE(Run(0)) << graph.FailureText;
+    ASSERT_EQ(graph.Primitives.size(), 1u);
+    EXPECT_EQ(graph.Primitives[0]->ParameterWords, std::vector<std::int32_t>{-0x7FFFFF});
 }
 
 TEST_F(CompileGraphTest, UnwiredInputsAreFedFromSilenceAfterAWarning)

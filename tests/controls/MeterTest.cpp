@@ -9,6 +9,7 @@
 #include "mapwin/ControlPages.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace korvalin::test {
 namespace {
@@ -19,6 +20,9 @@ using controls::MeterBitmapReveal;
 using controls::MeterGeometry;
 using controls::MeterLitCount;
 using controls::MeterSegment;
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<int> LitSegments(const std::vector<MeterSegment>& segments)
 {
@@ -50,6 +54,12 @@ TEST(MeterLayoutTest, SegmentsLitForALevel)
         {"below the range", {.current = -40}, {}},
         {"reversed range", {.minimum = 100, .maximum = 0, .current = 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"empty range lights nothing", {.minimum = 5, .maximum = 5, .current = 5}, {}},
+        // A reading or range that is no number (a damaged design or report) lights nothing.
+        {"a reading that is no number", {.current = kNan}, {}},
+        {"a range that is no number", {.minimum = kNan, .current = 50}, {}},
+        {"an infinite range", {.minimum = -kInf, .maximum = kInf, .current = 0}, {}},
+        {"an infinite reading", {.current = kInf}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"a reading of minus infinity", {.current = -kInf}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

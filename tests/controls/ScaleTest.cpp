@@ -10,6 +10,7 @@
 #include "model/ValueLaw.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace korvalin::test {
 namespace {
@@ -75,6 +76,32 @@ TEST(ScaleTest, MarksPlacedByTheLawBetweenTheMargins)
         EXPECT_EQ(ScaleMarkPosition(g, l.min, 200, 0), static_cast<int>(law.GetPosition()));
         law.SetValue(l.max);
         EXPECT_EQ(ScaleMarkPosition(g, l.max, 200, 0), static_cast<int>(law.GetPosition()));
+    }
+}
+
+TEST(ScaleTest, AMarkOrRangeThatIsNoNumberStaysOnTheScale)
+{
+    // Marks and range come from the design and from what the user types over a mark.
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        ScaleGeometry g;
+        double v;
+    } cases[] = {
+        {"mark NaN", {0, 0, 100, 10, 10}, kNan},
+        {"mark +inf", {0, 0, 100, 10, 10}, kInf},
+        {"mark -inf", {0, 0, 100, 10, 10}, -kInf},
+        {"range NaN", {0, kNan, 100, 10, 10}, 50},
+        {"range to +inf", {0, 0, kInf, 10, 10}, 50},
+        {"range from -inf", {0, -kInf, 0, 10, 10}, -5},
+        {"log range NaN", {1, kNan, kNan, 10, 10}, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int p = ScaleMarkPosition(c.g, c.v, 100, 0);
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 100);
     }
 }
 

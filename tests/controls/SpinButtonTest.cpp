@@ -8,6 +8,8 @@
 #include "mapwin/MapWindowServices.h"
 #include "model/ValueLaw.h"
 
+#include <limits>
+
 namespace korvalin::test {
 namespace {
 
@@ -167,6 +169,28 @@ TEST_F(SpinButtonTest, StoredFormMacroRecordAndMacroItems)
     made.FillDescriptor(back);
     EXPECT_EQ(back.spinStep, -2.5);
     EXPECT_EQ(back.spinStepsPositions, 0);
+}
+
+TEST_F(SpinButtonTest, AStepThatIsNoWholeNumberOfTheRangeIsHeldToIt)
+{
+    // The step comes from a class library file; a NaN used to reach the whole-number conversion.
+    const struct {
+        double step;
+        std::int32_t whole;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<std::int32_t>::max()},
+        {-std::numeric_limits<double>::infinity(), std::numeric_limits<std::int32_t>::min()},
+        {1e12, std::numeric_limits<std::int32_t>::max()},
+        {-7.9, -7},
+    };
+    for (const auto& c : cases) {
+        mapwin::DialogBoxElement element;
+        element.spinStep = c.step;
+        cCVSSpinButton made;
+        made.ApplyDescriptor(element);
+        EXPECT_EQ(made.wholeIncrement, c.whole) << c.step;
+    }
 }
 
 }  // namespace

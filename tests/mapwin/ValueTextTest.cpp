@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 
 namespace korvalin::mapwin {
 namespace {
@@ -51,6 +53,26 @@ TEST(ValueTextTest, FormatsEachUnitWithItsPrefixSignAndRounding)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatValueWithUnits(c.format), c.text) << c.format.value << " units " << c.format.units;
+}
+
+TEST(ValueTextTest, AValueThatIsNoNumberIsShownPlainly)
+{
+    // A damaged design's value used to reach the prefix and digit counts of the engineering
+    // form, which turn it into whole numbers.
+    const struct {
+        double v;
+        const char* shown;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& c : cases)
+        for (const auto& [domain, units] : {std::pair{kDomainScalar, kUnitsScalar}, std::pair{kDomainFrequency, kUnitsHertz},
+                                            std::pair{kDomainDelay, kUnitsSeconds}, std::pair{kDomainDelay, kUnitsFeet}}) {
+            const std::string text = FormatValueWithUnits(Format(c.v, domain, units, 2, true));
+            EXPECT_NE(text.find(c.shown), std::string::npos) << text << " units " << units;
+        }
 }
 
 TEST(ValueTextTest, TheTemplateCodesAndEscapeAreTheDisplays)

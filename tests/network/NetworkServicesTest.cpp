@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace korvalin::test {
 namespace {
@@ -273,6 +274,37 @@ TEST_F(NetworkServicesTest, AReportSetsTheDesignValueAndItsHoldersHearOfIt)
     EXPECT_EQ(device->GetDeviceValue()->GetValueKey(), 0x03000870u);
     services->OnValueReport(device->BaseHandle, 0x03000870, std::vector<std::uint8_t>{0x40, 0x00, 0, 0}.data(), 4);
     EXPECT_DOUBLE_EQ(device->GetDeviceValue()->law.GetValue(), 2.0);
+    holder.ReleaseAll();
+}
+
+TEST_F(NetworkServicesTest, AFloatReportThatIsNoNumberIsDroppedAsDamage)
+{
+    // Taken, a NaN passed every clamp of the value's law and reached the texts and controls
+    // that turn it into whole numbers.
+    CCOMManagedContinuous* level = device->GetDeviceValue();
+    ASSERT_NE(level, nullptr);
+    CountingHolder holder(registry);
+    holder.Hold(*level);
+    const auto report = [&](std::vector<std::uint8_t> bytes) {
+        services->DispatchDeviceMessage(
+            Incoming(0, device->BaseHandle, kMsgValueReport, Report(device->BaseHandle, 0x03000870, std::move(bytes))));
+    };
+    report({0xC0, 0x40, 0, 0});  // -3.0
+    ASSERT_DOUBLE_EQ(level->law.GetValue(), -3.0);
+    ASSERT_EQ(holder.changes, 1);
+    const std::vector<std::uint8_t> damaged[] = {
+        {0x7F, 0xC0, 0x00, 0x00},  // NaN
+        {0xFF, 0xC0, 0x00, 0x01},  // negative NaN with a payload
+        {0x7F, 0x80, 0x00, 0x00},  // +infinity
+        {0xFF, 0x80, 0x00, 0x00},  // -infinity
+    };
+    for (const auto& bytes : damaged) {
+        report(bytes);
+        EXPECT_DOUBLE_EQ(level->law.GetValue(), -3.0) << int(bytes[0]) << " " << int(bytes[1]);
+    }
+    EXPECT_EQ(holder.changes, 1) << "no holder hears of damage";
+    report({0xC0, 0x00, 0, 0});  // -2.0: the next sound report is taken
+    EXPECT_DOUBLE_EQ(level->law.GetValue(), -2.0);
     holder.ReleaseAll();
 }
 
@@ -750,6 +782,20 @@ TEST_F(NetworkServicesTest, AVirtualMethodFansOutOfflineAndSendsOnceOnline)
     EXPECT_EQ(host.sent[0].Type(), fan.GetValueKey());
     EXPECT_EQ(host.sent[0].Type() & 0x00FF0000u, 4u << 16);
     EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0xFA, 0x00}));
+
+    // A virtual level that resolves to a switch sends its whole part; one that is no number
+    // (a damaged design) sends 0 rather than an undefined word.
+    CCOMManagedContinuous toMute;
+    toMute.methodCode = kMethodVirtual | (1u << 24) | 2u;
+    toMute.parameterAddress = h;
+    toMute.law.SetValueRange(-60.0, 10.0);
+    for (const auto& [real, word] : {std::pair{1.9, std::uint8_t{1}}, std::pair{std::numeric_limits<double>::quiet_NaN(), std::uint8_t{0}}}) {
+        toMute.law.SetValue(real);
+        host.sent.clear();
+        services->SendValueChange(toMute, changed);
+        ASSERT_EQ(host.sent.size(), 1u) << real;
+        EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0x00, word})) << real;
+    }
 }
 
 }  // namespace

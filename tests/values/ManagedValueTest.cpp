@@ -5,6 +5,7 @@
 #include "model/WireEncoding.h"
 #include "platform/File.h"
 
+#include <limits>
 #include <sstream>
 
 namespace korvalin::test {
@@ -273,6 +274,38 @@ TEST_F(ValueTest, PanelReferencesFollowTheLaw)
     CDEVParameterRef falling;
     level->FillParameterRef(falling);
     EXPECT_EQ(falling.words[6], -128);
+}
+
+TEST_F(ValueTest, AnIntegerReferenceOfALawThatIsNoNumberIsHeldToItsWords)
+{
+    // The law's range and value come from the design file as they stand.
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        double low, high, value;
+        std::int32_t words[3];  // value, low, high
+    } cases[] = {
+        {kNan, kNan, 0, {0, 0, 0}},
+        {0, 10, kNan, {0, 0, 10}},
+        {-kInf, kInf, 0, {0, kMin, kMax}},
+        {-kInf, kInf, kInf, {kMax, kMin, kMax}},
+        {-1e12, 1e12, -1e12, {kMin, kMin, kMax}},
+        {-3.7, 9.9, 2.5, {2, -3, 9}},
+    };
+    auto* count = MakeValue<CCOMManagedContinuous>(AddObject(300, 1024), 1);
+    count->SetDataType(kWireInteger);
+    count->law.SetLawType(kLawLinear);
+    for (const auto& c : cases) {
+        count->law.SetValueRange(c.low, c.high);
+        count->law.SetValue(c.value);
+        CDEVParameterRef ref;
+        count->FillParameterRef(ref);
+        EXPECT_EQ(ref.words[3], c.words[0]) << c.low;
+        EXPECT_EQ(ref.words[4], c.words[1]) << c.low;
+        EXPECT_EQ(ref.words[5], c.words[2]) << c.low;
+    }
 }
 
 TEST_F(ValueTest, ComboPortsNeedOneRunOfOfferedStates)

@@ -494,9 +494,10 @@ TEST_F(ConfigFrameTest, ImportedCoefficientsAndADamagedFile)
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "good.csv") << "2.0, -1.0\n";
     std::ofstream(folder / "bad.csv") << "0.1, 0.2, nonsense\n";
+    std::ofstream(folder / "nan.csv") << "nan, 0.5\n";
     uikit::ScriptedCommonDialogs dialogs;
     uikit::SetCommonDialogs(&dialogs);
-    dialogs.files = {(folder / "good.csv").string(), (folder / "bad.csv").string()};
+    dialogs.files = {(folder / "good.csv").string(), (folder / "bad.csv").string(), (folder / "nan.csv").string()};
 
     view().RouteCommand(layout_cmd::kImportCoefficients);
     EXPECT_EQ(std::bit_cast<float>(stored[0]), 1.0f);
@@ -508,6 +509,12 @@ TEST_F(ConfigFrameTest, ImportedCoefficientsAndADamagedFile)
     view().RouteCommand(layout_cmd::kImportCoefficients);
     EXPECT_EQ(std::vector<std::uint32_t>(stored.begin(), stored.end()), before) << "a damaged file changes nothing";
     EXPECT_NE(ui.Boxes().back().text.find("damaged"), std::string::npos);
+    const std::size_t boxes = ui.Boxes().size();
+    view().RouteCommand(layout_cmd::kImportCoefficients);
+    EXPECT_EQ(std::vector<std::uint32_t>(stored.begin(), stored.end()), before) << "a NaN is damage too";
+    ASSERT_EQ(ui.Boxes().size(), boxes + 1);
+    EXPECT_EQ(ui.Boxes().back().text, "The coefficient file is damaged at line 1: it holds something that is not a "
+                                      "number.\nNo coefficients were changed.");
     uikit::SetCommonDialogs(nullptr);
     std::filesystem::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace korvalin::cfgwin {
@@ -46,7 +47,10 @@ TEST(ConfigWindowRules, ContextMenuFollowsWhatIsUnderThePointerAndTheSelection)
 
 TEST(ConfigWindowRules, LevelIndexAndProbePayload)
 {
-    for (auto [position, index] : {std::pair{4.0, 0}, {4.9, 0}, {5.0, 1}, {100.0, 10}, {130.0, 10}, {-20.0, 0}})
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    // The position is a probe's report: one that is no number shows the lowest level.
+    for (auto [position, index] : {std::pair{4.0, 0}, {4.9, 0}, {5.0, 1}, {100.0, 10}, {130.0, 10}, {-20.0, 0},
+                                   {std::numeric_limits<double>::quiet_NaN(), 0}, {kInf, 10}, {-kInf, 0}, {1e300, 10}})
         EXPECT_EQ(LevelIndex(position), index) << position;
     EXPECT_EQ(ProbePayload(0x01020304u), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
@@ -109,6 +113,33 @@ TEST(ConfigWindowRules, DamagedCoefficientFileIsRefused)
         EXPECT_NE(read.refusal->find("damaged"), std::string::npos);
     }
     EXPECT_NE(ReadCoefficients("0.1, 0.2\n0.3, x7\n", false, 8).refusal->find("line 2"), std::string::npos);
+}
+
+TEST(ConfigWindowRules, NumbersThatAreNotFiniteAreDamage)
+{
+    // The reader takes these as numbers; stored, a NaN slipped past the scaling (its
+    // magnitude never counts as the largest) and reached the compile.
+    const struct {
+        const char* text;
+        bool datFile;
+        std::size_t count;
+        int line;
+    } cases[] = {
+        {"nan, 0.5", false, 4, 1},       {"0.5,\n-nan\n", false, 4, 2},   {"0.5 NaN(1)", true, 4, 1},
+        {"inf, 0.5", false, 4, 1},       {"0.25\n+infinity", true, 4, 2}, {"0.5, -inf", false, 4, 1},
+        {"0.1, 0.2, 0.3, nan", false, 2, 1},  // past the object's room, still damage
+    };
+    for (const auto& c : cases) {
+        const CoefficientImport read = ReadCoefficients(c.text, c.datFile, c.count);
+        ASSERT_TRUE(read.refusal) << c.text;
+        EXPECT_EQ(*read.refusal, "The coefficient file is damaged at line " + std::to_string(c.line) +
+                                     ": it holds something that is not a number.\nNo coefficients were changed.")
+            << c.text;
+    }
+    // Beyond a float but finite: scaled as any large number, never stored as infinity.
+    const CoefficientImport huge = ReadCoefficients("1e300, -5e299", false, 2);
+    EXPECT_FALSE(huge.refusal);
+    EXPECT_EQ(huge.values, (std::vector<float>{1.0f, -0.5f}));
 }
 
 }  // namespace

@@ -229,6 +229,24 @@ TEST_F(AppearancePagesTest, BitmapPageOutsideStretchRescalesOnlyFromThePercentag
     EXPECT_EQ(ui.Boxes().back().text, "Please enter an integer between 1 and 32767.");
 }
 
+TEST_F(AppearancePagesTest, BitmapPageHoldsAScaleBeyondEveryIntToItsEnds)
+{
+    // What is typed is range-checked only when the page is left; the scaling before it used
+    // to overflow the conversion to int.
+    const struct {
+        const char* percentage;
+        const char* size;
+    } cases[] = {{"2147483647", "2147483647"}, {"-2147483648", "-2147483648"}, {"99999999999", "2147483647"}};
+    for (const auto& c : cases) {
+        BitmapFixture f(kImageStretch);
+        f.page.UserTypes(cPRPPropPageBitmap::kPercentageId, c.percentage);
+        ui.FireTimers();
+        EXPECT_EQ(f.Text(cPRPPropPageBitmap::kWidthId), c.size) << c.percentage;
+        EXPECT_EQ(f.Text(cPRPPropPageBitmap::kHeightId), c.size) << c.percentage;
+        EXPECT_FALSE(f.page.OnKillActive()) << "the range check still refuses it";
+    }
+}
+
 TEST_F(AppearancePagesTest, BitmapPageOfAnImageWithoutASizeDividesByNothing)
 {
     ControlPages pages;
