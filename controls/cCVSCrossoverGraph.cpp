@@ -22,6 +22,32 @@ constexpr double kJunctionOffset = 0.4;
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
+// The plain value that mirrors the selected side takes the sides' law: a real value the law
+// itself, a state value the sides' number of states and which of them are offered (made
+// without a method of its own, it would otherwise offer states the sides do not have).
+void GiveLaw(CCOMManagedAES24Link* to, const CCOMManagedAES24Link* from)
+{
+    if (to == nullptr || from == nullptr || to == from)
+        return;
+    auto* toReal = dynamic_cast<CCOMManagedContinuous*>(to);
+    if (const auto* fromReal = dynamic_cast<const CCOMManagedContinuous*>(from); toReal && fromReal) {
+        toReal->law = fromReal->law;
+        return;
+    }
+    auto* toState = dynamic_cast<CCOMManagedDiscrete*>(to);
+    const auto* fromState = dynamic_cast<const CCOMManagedDiscrete*>(from);
+    if (toState == nullptr || fromState == nullptr)
+        return;
+    toState->stateCount = fromState->stateCount;
+    toState->AllocateData();
+    for (int state = 0; fromState->stateFlags && state < fromState->stateCount; ++state)
+        if (!fromState->IsStateOffered(state))
+            if (std::uint8_t* flags = toState->WritableStateFlags())
+                flags[state] = 0;
+    if (toState->intValue >= toState->stateCount)
+        toState->intValue = toState->stateCount - 1;
+}
+
 void DrawHandle(gfx::DeviceContext& dc, gfx::Rect box, bool selected, gfx::Colour on, gfx::Colour off)
 {
     if (selected)
@@ -272,12 +298,39 @@ void cCVSCrossoverGraph::OnOperateLButtonDown(unsigned, gfx::Point viewPoint, gf
     selection_ = hit;
     SendSelection();
     tracking_ = true;
-    // The handle keeps its distance from the pointer, so a press off its centre does not jump.
     const CrossoverBandShape shape = ShapeOf(IsJunction(hit) ? 0 : hit / 4);
-    lastX_ = IsJunction(hit) ? JunctionOf(hit / 2).point.x : IsUpper(hit) ? shape.upperCorner.x : shape.lowerCorner.x;
-    grabOffset_ = lastX_ - p.x;
-    if (view != nullptr && view->Host() != nullptr)
-        view->Host()->SetCapture();
+    const gfx::Point handle = IsJunction(hit) ? JunctionOf(hit / 2).point : IsUpper(hit) ? shape.upperCorner : shape.lowerCorner;
+    lastX_ = handle.x;
+    uikit::WindowHost* host = view != nullptr ? view->Host() : nullptr;
+    if (host == nullptr) {
+        // No cursor to move: the handle keeps its distance from the pointer instead.
+        grabOffset_ = lastX_ - p.x;
+        return;
+    }
+    host->SetCapture();
+    // The cursor goes onto the handle and keeps to its row, as far as the handle may go: the
+    // drag moves the handle sideways only, and never off the plot.
+    grabOffset_ = 0;
+    const auto [from, to] = DragRange();
+    const gfx::Point client{handle.x - offset.x, handle.y - offset.y};
+    host->SetCursorPos(client);
+    host->ClipCursor(gfx::Rect{from - offset.x, client.y, to - offset.x + 1, client.y + 1});
+}
+
+std::pair<int, int> cCVSCrossoverGraph::DragRange() const
+{
+    const gfx::Rect p = Plot();
+    if (!IsJunction(selection_))
+        return {p.left + kHandleHalf, p.right - kHandleHalf - 1};
+    // A junction moves band j's upper corner and band j + 1's lower corner by the same
+    // distance: it goes as far as keeps both their handles within the plot.
+    const int j = selection_ / 2;
+    const int jx = JunctionOf(j).point.x;
+    const int a = ShapeOf(j).upperCorner.x;
+    const int b = ShapeOf(j + 1).lowerCorner.x;
+    const int from = p.left + jx - (std::min(a, b) - kHandleHalf);
+    const int to = p.right - 1 + jx - (std::max(a, b) + kHandleHalf);
+    return {from, std::max(from, to)};
 }
 
 void cCVSCrossoverGraph::OnOperateMouseMove(unsigned, gfx::Point p)
@@ -291,15 +344,18 @@ void cCVSCrossoverGraph::OnOperateLButtonUp(unsigned, gfx::Point)
     if (!tracking_)
         return;
     tracking_ = false;
-    if (view != nullptr && view->Host() != nullptr)
+    if (view != nullptr && view->Host() != nullptr) {
         view->Host()->ReleaseCapture();
+        view->Host()->ClipCursor(std::nullopt);
+    }
 }
 
 void cCVSCrossoverGraph::DragTo(int x)
 {
     const gfx::Rect p = Plot();
-    // Kept where the handles stay whole within the plot.
-    x = std::clamp(x + grabOffset_, p.left + kHandleHalf, p.right - kHandleHalf - 1);
+    // Where the cursor is kept; a host that cannot keep it there is followed no further.
+    const auto [from, to] = DragRange();
+    x = std::clamp(x + grabOffset_, from, to);
     if (IsJunction(selection_)) {
         MoveJunction(selection_ / 2, x - lastX_);
         lastX_ = x;
@@ -379,10 +435,8 @@ void cCVSCrossoverGraph::Validate()
             lowerLimit = 1.0;
         if (upperLimit < 1.0)
             upperLimit = 2.0;
-        auto* selected = dynamic_cast<CCOMManagedContinuous*>(GetClusterAspectValue(kSelectedFrequency, 0));
-        auto* lower = dynamic_cast<CCOMManagedContinuous*>(GetClusterAspectValue(kLowerFrequency, 0));
-        if (selected != nullptr && lower != nullptr)
-            selected->law = lower->law;
+        GiveLaw(GetClusterAspectValue(kSelectedFrequency, 0), GetClusterAspectValue(kLowerFrequency, 0));
+        GiveLaw(GetClusterAspectValue(kSelectedSide, 0), GetClusterAspectValue(kLowerSide, 0));
     }
     selection_ = kNoSelection;
     RefreshEnables();

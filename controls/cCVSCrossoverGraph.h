@@ -4,6 +4,7 @@
 #include "model/ValueLaw.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace korvalin::controls {
@@ -145,6 +146,8 @@ private:
     void SendSelection();
     /// The selected handle to follow the pointer's x.
     void DragTo(int x);
+    /// How far the pointer may take the selected handle, as the first and last x of the plot.
+    std::pair<int, int> DragRange() const;
     /// Moves junction j by dx pixels; `send` sends the two new frequencies.
     void MoveJunction(int j, int dx, bool send = true);
     void SendBand(int band, bool lower, bool upper);

@@ -348,6 +348,13 @@ void Dialog::UserDoubleClicks(int id)
         OnDoubleClicked(id);
 }
 
+void Dialog::UserLeaves(int id)
+{
+    // An ended dialog's fields are no longer the user's to leave.
+    if (initialised_ && !ended_)
+        OnKillFocus(id);
+}
+
 void Dialog::UserSelects(int id, int index)
 {
     if (ended_ || !IsItemEnabled(id))

@@ -131,6 +131,9 @@ public:
     void UserSelectsItems(int id, std::vector<int> items);
     /// A double-click on an item of a list box (after the click selected it).
     void UserDoubleClicks(int id);
+    /// The keyboard focus left edit `id` for another control of the dialog (not for another
+    /// window: a message box or a switch to another program leaves the field as it is).
+    void UserLeaves(int id);
     /// The close box or Esc.
     void UserCancels() { UserClicks(kIdCancel); }
 
@@ -158,6 +161,8 @@ protected:
     virtual void OnControlChanged(int) {}
     /// A list box's item was double-clicked.
     virtual void OnDoubleClicked(int) {}
+    /// An edit lost the keyboard focus to another control of the dialog.
+    virtual void OnKillFocus(int) {}
     /// Makes edit `id` a number box (before the window is built).
     void MarkNumberBox(int id);
 

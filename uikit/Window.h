@@ -42,6 +42,12 @@ public:
     virtual gfx::Point ScreenToClient(gfx::Point p) const = 0;
     /// The cursor in client coordinates when the window under it is this one; none otherwise.
     virtual std::optional<gfx::Point> CursorOverWindow() const = 0;
+    /// Puts the mouse cursor on client point `p`. A host without a cursor does nothing.
+    virtual void SetCursorPos(gfx::Point p) { (void)p; }
+    /// Keeps the mouse cursor within client rectangle `r` (its right and bottom edges outside),
+    /// so that the window's mouse moves come from there only; none frees it. The host frees it
+    /// also when the window loses the mouse capture to another window.
+    virtual void ClipCursor(std::optional<gfx::Rect> r) { (void)r; }
     virtual void SetFocus() = 0;
     /// Shows `popup` as a borderless top-level window at `screen`; hides it with HidePopup.
     virtual void ShowPopup(Window& popup, const gfx::Rect& screen) = 0;

@@ -91,7 +91,7 @@ void Gains(LibraryBuilder& b)
 {
     const char* group = "Gains and Mixers";
     ClassDescriptor& gain = b.AddClass(300, "Gain", group);
-    gain.Methods.push_back(ContinuousMethod(b, 1, "Level", kDb, -10.0, 10.0, 0.0, kGain, 0.1));
+    gain.Methods.push_back(ContinuousMethod(b, 1, "Level", kDb, kGainLowest, kGainHighest, 0.0, kGain, 0.1));
     gain.Methods.push_back(DiscreteMethod(b, 2, "Mute", 2, 0));
     gain.Methods.push_back(DiscreteMethod(b, 3, "Polarity", 2, 0));
     Inline(b, gain, kPrimGain, "Gain");

@@ -297,9 +297,10 @@ void AddEqualiserDetailDialog(LibraryBuilder& b)
     }
 }
 
-// The gain's panel: a fader on its level with spin buttons to step it and a button that sets
-// it to 0 dB; the meter's: a bar and a read-out of its reading and a combo box of its
-// ballistics. What the engineer drags onto a map page to work and watch them.
+// The gain's panel: a fader on its level with spin buttons to step it, a button that sets
+// it to 0 dB and one that turns it right down to its lowest; the meter's: a bar and a read-out
+// of its reading and a combo box of its ballistics. What the engineer drags onto a map page to
+// work and watch them.
 void AddGainAndMeterDialogs(LibraryBuilder& b)
 {
     DialogBoxDescriptorRecord& gain = b.AddDialog(kGainClass, "Gain Controls");
@@ -309,6 +310,10 @@ void AddGainAndMeterDialogs(LibraryBuilder& b)
     gain.Elements.push_back(std::move(spin));
     gain.Elements.push_back(Continuous(b, "Level", 1, kPushButtonCode, Box(45, 100, 40, 20)));
     gain.Elements.push_back(Label(b, "0 dB", Box(45, 122, 40, 18), kOnLight));
+    auto lowest = Continuous(b, "Level", 1, kPushButtonCode, Box(90, 100, 40, 20));
+    lowest->Style.PushValue = kGainLowest;
+    gain.Elements.push_back(std::move(lowest));
+    gain.Elements.push_back(Label(b, "Min", Box(90, 122, 40, 18), kOnLight));
     gain.Elements.push_back(Label(b, "Level", Box(5, 150, 40, 18), kOnLight));
 
     DialogBoxDescriptorRecord& meter = b.AddDialog(kMeterClass, "Meter Display");

@@ -49,6 +49,10 @@ inline constexpr int kEqBands[] = {4, 6};
 inline constexpr const char* kEqFlatState = "Flat";
 inline constexpr const char* kEqSpeechState = "Speech";
 
+/// The range of the gain's level in dB; its panel's Min button sets the lowest.
+inline constexpr double kGainLowest = -10.0;
+inline constexpr double kGainHighest = 10.0;
+
 /// A value a response graph binds, by its method code and name.
 struct GraphValue {
     std::int32_t code;

@@ -78,6 +78,12 @@ bool cPRPPropPageDevice::OnKillActive()
     return valid_;
 }
 
+void cPRPPropPageDevice::OnKillFocus(int id)
+{
+    if (id == kNameId)
+        CheckName();
+}
+
 void cPRPPropPageDevice::Refuse(const char* message)
 {
     if (platform::Ui().MessageBox(message, platform::kMbOkCancel | platform::kMbIconWarning) ==

@@ -48,8 +48,6 @@ public:
     static uikit::DialogTemplate Layout();
 
     bool OnKillActive() override;
-    /// The name edit lost the focus.
-    void OnNameLeft() { CheckName(); }
     bool IsValid() const { return valid_; }
 
     std::string name;
@@ -60,6 +58,8 @@ public:
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(uikit::DataExchange& dx) override;
+    /// Leaving the name edit checks the name at once, not only when the page is left.
+    void OnKillFocus(int id) override;
 
 private:
     void CheckName();

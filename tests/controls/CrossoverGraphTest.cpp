@@ -185,6 +185,62 @@ TEST_F(BoundCrossoverTest, DragsGoToTheValuesAndGraphsShareTheSelection)
     EXPECT_EQ(frequencies[2]->law.GetValue(), held);
 }
 
+TEST_F(BoundCrossoverTest, RebuildGivesTheMirrorsTheLawsOfTheBandValues)
+{
+    // Made without a method of their own, the mirrors know nothing of the bands: ten states
+    // all offered, and a law over 0 to 255.
+    auto* mirroredSide = dynamic_cast<CCOMManagedDiscrete*>(switches[0]);
+    auto* lowerSide = dynamic_cast<CCOMManagedDiscrete*>(switches[2]);  // band 0's, aspect 6
+    ASSERT_TRUE(mirroredSide && lowerSide);
+    mirroredSide->stateCount = 10;
+    mirroredSide->AllocateData();
+    ASSERT_EQ(lowerSide->stateCount, 2);
+    lowerSide->WritableStateFlags()[0] = 0;  // the sides offer "on" only
+    frequencies[6]->law = ValueLaw();
+
+    Graph* g = PlaceTwoBands();
+    ASSERT_TRUE(g->IsBound());
+    double low = 0, high = 0, bandLow = 0, bandHigh = 0;
+    frequencies[6]->law.GetValueRange(low, high);
+    frequencies[0]->law.GetValueRange(bandLow, bandHigh);  // band 0's lower frequency, aspect 2
+    EXPECT_EQ(frequencies[6]->law.GetLawType(), frequencies[0]->law.GetLawType());
+    EXPECT_EQ(std::pair(low, high), std::pair(bandLow, bandHigh));
+    EXPECT_EQ(mirroredSide->stateCount, 2) << "the sides' states, not ten";
+    EXPECT_FALSE(mirroredSide->IsStateOffered(0));
+    EXPECT_TRUE(mirroredSide->IsStateOffered(1));
+}
+
+TEST_F(BoundCrossoverTest, ADraggedCornerHoldsTheCursorToItsRowAndThePlot)
+{
+    Graph* g = PlaceTwoBands();
+    const gfx::Rect plot = g->Plot();
+    // The view scrolled or not: the cursor goes where the corner shows in the window.
+    for (const gfx::Point scroll : {gfx::Point{0, 0}, gfx::Point{30, 12}}) {
+        SCOPED_TRACE(scroll.x);
+        g->Select(0);
+        const gfx::Point corner = g->ShapeOf(0).upperCorner;
+        const gfx::Point next = g->ShapeOf(1).lowerCorner;
+        ASSERT_NE(next.y, corner.y);
+        const gfx::Point shown{corner.x - scroll.x, corner.y - scroll.y};
+        g->OnOperateLButtonDown(0, {shown.x + 3, shown.y - 4}, scroll);  // off the corner's centre
+        ASSERT_EQ(g->Selection(), 2);
+        EXPECT_EQ(windowHost.CursorOverWindow(), shown) << "put on the corner";
+        EXPECT_EQ(windowHost.CursorClip(), (gfx::Rect{plot.left + 7 - scroll.x, shown.y, plot.right - 8 - scroll.x + 1, shown.y + 1}))
+            << "its row, as far as the handle stays within the plot";
+        // A host that could not hold the cursor: the corner still keeps to its row and the plot.
+        g->OnOperateMouseMove(0, {next.x + 400, next.y + 60});
+        EXPECT_EQ(g->ShapeOf(0).upperCorner.y, corner.y);
+        EXPECT_NEAR(g->ShapeOf(0).upperCorner.x, plot.right - 8, 1);
+        g->OnOperateLButtonUp(0, {});
+        EXPECT_EQ(windowHost.CursorClip(), std::nullopt) << "free again on release";
+        EXPECT_FALSE(windowHost.HasCapture());
+        // Back where it was for the next round.
+        frequencies[2]->law.SetValue(1000.0);
+        PossessionNotice changed(kNoticeValueChanged);
+        frequencies[2]->Notify(changed, nullptr, true);
+    }
+}
+
 TEST_F(BoundCrossoverTest, ASelectionToldThroughTheMasterIsCheckedAgainstItsOwnBands)
 {
     Graph* g = PlaceTwoBands();

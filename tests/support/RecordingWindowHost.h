@@ -31,6 +31,8 @@ public:
     gfx::Point ClientToScreen(gfx::Point p) const override { return p + origin_; }
     gfx::Point ScreenToClient(gfx::Point p) const override { return p - origin_; }
     std::optional<gfx::Point> CursorOverWindow() const override { return cursor_pos_; }
+    void SetCursorPos(gfx::Point p) override { cursor_pos_ = p; }
+    void ClipCursor(std::optional<gfx::Rect> r) override { clip_ = r; }
     void SetFocus() override { ++focusRequests_; }
     void ShowPopup(Window& popup, const gfx::Rect& screen) override;
     void HidePopup(Window& popup) override;
@@ -49,6 +51,8 @@ public:
     const std::vector<gfx::Rect>& Invalidated() const { return invalidated_; }
     void ClearInvalidated() { invalidated_.clear(); }
     int Cursor() const { return cursor_; }
+    /// Where the window keeps the cursor (none: free).
+    std::optional<gfx::Rect> CursorClip() const { return clip_; }
     int FocusRequests() const { return focusRequests_; }
     int ScrollChanges() const { return scrollChanges_; }
     /// The pop-up shown by the window, and where (none when hidden).
@@ -66,6 +70,7 @@ private:
     std::map<int, int> timers_;
     int cursor_ = kCursorArrow;
     std::optional<gfx::Point> cursor_pos_;
+    std::optional<gfx::Rect> clip_;
     int focusRequests_ = 0;
     int scrollChanges_ = 0;
     std::vector<std::pair<const Window*, gfx::Rect>> popups_;

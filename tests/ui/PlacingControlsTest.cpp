@@ -41,6 +41,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -423,7 +424,8 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             EXPECT_GE(window->Frame().ViewAt(0).Container()->ItemList().size(), 4u) << cls;
         }
 
-        // The gain: a spin button steps its level up, the push button sets it back to 0 dB.
+        // The gain: a spin button steps its level up, the push button over "0 dB" sets it back
+        // to 0 dB and the one over "Min" turns it right down to its lowest.
         {
             mapwin::ui::MapWindow* window = open(300, "panel-gain.png");
             ASSERT_NE(window, nullptr);
@@ -432,17 +434,36 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             EXPECT_EQ(page.mode, mapwin::kModeOperate);
             auto* level = dynamic_cast<CCOMManagedContinuous*>(value(300, 1));
             ASSERT_NE(level, nullptr);
+            auto buttonOver = [&](const std::string& label) -> controls::cCVSPushButton* {
+                for (diagram::CDiagramItem* item : page.ItemList())
+                    if (auto* text = dynamic_cast<controls::cCVSTextObject*>(item); text && text->text == label) {
+                        const gfx::Rect under = text->ItemRect();
+                        for (diagram::CDiagramItem* other : page.ItemList())
+                            if (auto* push = dynamic_cast<controls::cCVSPushButton*>(other);
+                                push && push->ItemRect().Contains({(under.left + under.right) / 2, under.top - 5}))
+                                return push;
+                    }
+                return nullptr;
+            };
             auto* spin = FindOn<controls::cCVSSpinButton>(page);
-            auto* push = FindOn<controls::cCVSPushButton>(page);
-            ASSERT_TRUE(spin && push);
-            EXPECT_EQ(spin->GetBoundValue(), level);
-            EXPECT_EQ(push->GetBoundValue(), level);
+            controls::cCVSPushButton* toZero = buttonOver("0 dB");
+            controls::cCVSPushButton* toLowest = buttonOver("Min");
+            ASSERT_TRUE(spin && toZero && toLowest);
+            for (mapwin::cCVSControl* control : {static_cast<mapwin::cCVSControl*>(spin), static_cast<mapwin::cCVSControl*>(toZero),
+                                                 static_cast<mapwin::cCVSControl*>(toLowest)})
+                EXPECT_EQ(control->GetBoundValue(), level);
             QWidget* viewport = &window->HostAt(0).Viewport();
             const gfx::Rect r = spin->ItemRect();
             const double before = level->law.GetValue();
             QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*spin, view, -(r.bottom - r.top) / 4));
             EXPECT_GT(level->law.GetValue(), before) << "the spin button's upper half steps up";
-            QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*push, view));
+            double lowest = 0.0, highest = 0.0;
+            level->law.GetValueRange(lowest, highest);
+            ASSERT_LT(lowest, 0.0);
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*toLowest, view));
+            EXPECT_DOUBLE_EQ(level->law.GetValue(), lowest) << "Min sends the level's lowest setting";
+            Save(*window, "panel-gain-at-lowest.png");
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*toZero, view));
             EXPECT_NEAR(level->law.GetValue(), 0.0, 1e-6) << "the push button sends its press value";
             Save(*window, "panel-gain-operated.png");
         }
@@ -695,6 +716,10 @@ TEST(PlacingControls, TheShippedResponseGraphsFollowAndDragTheirObjectsValues)
             EXPECT_NEAR(graph->Bands()[0].upperFrequency, split->law.GetValue(), 1e-6);
             EXPECT_TRUE(graph->Bands()[0].lowerOff) << "the lowest output's high-pass starts off";
             EXPECT_TRUE(graph->Bands()[static_cast<std::size_t>(ways - 1)].upperOff);
+            // The switch mirroring the selected filter has the filters' own two states.
+            auto* mirror = dynamic_cast<CCOMManagedDiscrete*>(graph->GetAspectValue(controls::cCVSCrossoverGraph::kSelectedSide));
+            ASSERT_NE(mirror, nullptr);
+            EXPECT_EQ(mirror->stateCount, 2);
             auto* rotary = FindOn<controls::cCVSRotary>(page);
             ASSERT_NE(rotary, nullptr);
             EXPECT_EQ(rotary->GetBoundValue(), split);
@@ -712,6 +737,28 @@ TEST(PlacingControls, TheShippedResponseGraphsFollowAndDragTheirObjectsValues)
             EXPECT_GT(split->law.GetValue(), before * 1.2) << "the corner carried the frequency up";
             EXPECT_NEAR(graph->Bands()[0].upperFrequency, split->law.GetValue(), 1e-6);
             Save(*window, ways == 2 ? "graph-2-way-crossover-dragged.png" : "graph-3-way-crossover-dragged.png");
+
+            // Dragged on past the next output's lower corner and down off its row, the corner
+            // keeps to its row: the cursor is held there, no further right than keeps the handle
+            // within the plot.
+            {
+                const gfx::Point from = graph->ShapeOf(0).upperCorner;
+                const gfx::Point next = graph->ShapeOf(1).lowerCorner;
+                ASSERT_NE(next.y, from.y) << "the neighbour's corner is on a row of its own";
+                const QPoint press(from.x - scroll.x, from.y - scroll.y);
+                const QPoint away(next.x + 400 - scroll.x, next.y + 60 - scroll.y);
+                QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+                QTest::mouseMove(viewport, away);
+                const QPoint cursor = viewport->mapFromGlobal(QCursor::pos());
+                EXPECT_EQ(cursor.y(), press.y()) << "the cursor keeps to the corner's row";
+                EXPECT_EQ(cursor.x(), graph->Plot().right - 8 - scroll.x);
+                const gfx::Point dragged = graph->ShapeOf(0).upperCorner;
+                EXPECT_EQ(dragged.y, from.y);
+                EXPECT_GT(dragged.x, next.x) << "past its neighbour";
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, away);
+                EXPECT_NEAR(graph->Bands()[0].upperFrequency, split->law.GetValue(), 1e-6);
+                Save(*window, ways == 2 ? "graph-2-way-crossover-dragged-far.png" : "graph-3-way-crossover-dragged-far.png");
+            }
 
             // The last output's high-pass turned elsewhere moves its lower corner on the graph.
             CCOMManagedContinuous* lastLow = valueOf(crossover, static_cast<std::uint32_t>(20 + ways));

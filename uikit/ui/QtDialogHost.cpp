@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,42 @@ void ApplyItemLooks(QListWidget& list, const std::vector<ItemLook>& looks)
             item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     }
 }
+
+/// @brief Tells the logic when the user takes the keyboard focus out of an edit to another
+/// control of its dialog. The focus going to another window (a message box, another program)
+/// or to a menu, and the window closing, leave the field as it is. The logic hears of it once
+/// the focus has moved, so that what it does (a message box, the focus sent back to the field
+/// with its text selected) comes after the edit's own handling of the loss.
+class LeaveWatch : public QObject {
+public:
+    LeaveWatch(QWidget& edit, Dialog& dialog, int id) : QObject(&edit), edit_(edit), dialog_(dialog), id_(id)
+    {
+        edit.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::FocusOut)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (edit_.window()->isVisible())
+                    dialog_.UserLeaves(id_);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget& edit_;
+    Dialog& dialog_;
+    int id_;
+};
 
 /// @brief The widgets of one dialog (or property page) bound to its window-free logic.
 NumberBoxes& InstalledNumberBoxes()
@@ -199,8 +236,13 @@ public:
     }
     void FocusControl(int id) override
     {
-        if (auto it = widgets_.find(id); it != widgets_.end())
-            it->second->setFocus(Qt::OtherFocusReason);
+        auto it = widgets_.find(id);
+        if (it == widgets_.end())
+            return;
+        it->second->setFocus(Qt::OtherFocusReason);
+        // A field the user is sent back to has its whole text selected, to type over.
+        if (auto* edit = qobject_cast<QLineEdit*>(it->second))
+            edit->selectAll();
     }
     void Ended(int result) override
     {
@@ -277,6 +319,7 @@ private:
                     if (!updating_)
                         dialog_.UserTypes(id, multi->toPlainText().toStdString());
                 });
+                new LeaveWatch(*multi, dialog_, id);
                 w = multi;
             } else {
                 const NumberBoxes& numbers = InstalledNumberBoxes();
@@ -292,6 +335,7 @@ private:
                     edit->setEchoMode(QLineEdit::Password);
                 QObject::connect(edit, &QLineEdit::textEdited, edit,
                                  [this, id](const QString& t) { dialog_.UserTypes(id, t.toStdString()); });
+                new LeaveWatch(*edit, dialog_, id);
                 w = edit;
             }
             break;

@@ -19,6 +19,8 @@
 #include <QPixmap>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace korvalin::uikit::ui {
 
 namespace {
@@ -224,6 +226,22 @@ gfx::Point QtWindowHost::ScreenToClient(gfx::Point p) const
     return {c.x(), c.y()};
 }
 
+void QtWindowHost::SetCursorPos(gfx::Point p)
+{
+    QCursor::setPos(mapToGlobal(QPoint(p.x, p.y)));
+}
+
+gfx::Point QtWindowHost::Confined(const QMouseEvent* e)
+{
+    const gfx::Point p = PointOf(e);
+    if (!clip_ || clip_->right <= clip_->left || clip_->bottom <= clip_->top)
+        return p;
+    const gfx::Point kept{std::clamp(p.x, clip_->left, clip_->right - 1), std::clamp(p.y, clip_->top, clip_->bottom - 1)};
+    if (kept.x != p.x || kept.y != p.y)
+        SetCursorPos(kept);
+    return kept;
+}
+
 std::optional<gfx::Point> QtWindowHost::CursorOverWindow() const
 {
     QPoint global = QCursor::pos();
@@ -312,8 +330,10 @@ bool QtWindowHost::event(QEvent* e)
         return true;
     }
     if (e->type() == QEvent::UngrabMouse && capture_) {
-        // Another window took the mouse (a menu, a dialog): the window learns it lost it.
+        // Another window took the mouse (a menu, a dialog): the window learns it lost it, and
+        // the cursor is free to go there.
         capture_ = false;
+        clip_.reset();
         window_.OnCaptureChanged();
     }
     return QWidget::event(e);
@@ -353,9 +373,9 @@ void QtWindowHost::mouseReleaseEvent(QMouseEvent* e)
 {
     unsigned flags = MouseFlagsOf(e->buttons(), e->modifiers());
     if (e->button() == Qt::LeftButton)
-        window_.OnLButtonUp(flags, PointOf(e));
+        window_.OnLButtonUp(flags, Confined(e));
     else if (e->button() == Qt::RightButton)
-        window_.OnRButtonUp(flags, PointOf(e));
+        window_.OnRButtonUp(flags, Confined(e));
 }
 
 void QtWindowHost::mouseDoubleClickEvent(QMouseEvent* e)
@@ -366,7 +386,7 @@ void QtWindowHost::mouseDoubleClickEvent(QMouseEvent* e)
 
 void QtWindowHost::mouseMoveEvent(QMouseEvent* e)
 {
-    window_.OnMouseMove(MouseFlagsOf(e->buttons(), e->modifiers()), PointOf(e));
+    window_.OnMouseMove(MouseFlagsOf(e->buttons(), e->modifiers()), Confined(e));
 }
 
 void QtWindowHost::keyPressEvent(QKeyEvent* e)

@@ -34,6 +34,10 @@ public:
     gfx::Point ClientToScreen(gfx::Point p) const override;
     gfx::Point ScreenToClient(gfx::Point p) const override;
     std::optional<gfx::Point> CursorOverWindow() const override;
+    void SetCursorPos(gfx::Point p) override;
+    /// Qt has no clip of the cursor: every mouse move or release outside the rectangle puts
+    /// the cursor back on its nearest point within, and the window hears of that point.
+    void ClipCursor(std::optional<gfx::Rect> r) override { clip_ = r; }
     void SetFocus() override { setFocus(Qt::OtherFocusReason); }
     void ShowPopup(Window& popup, const gfx::Rect& screen) override;
     void HidePopup(Window& popup) override;
@@ -61,9 +65,13 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
+    /// The event's point, kept within the cursor clip (the cursor moved there when it left it).
+    gfx::Point Confined(const QMouseEvent* e);
+
     Window& window_;
     QImage buffer_;
     bool capture_ = false;
+    std::optional<gfx::Rect> clip_;
     std::map<int, int> timers_;  // window's timer id -> Qt's
     std::map<const Window*, std::unique_ptr<QtWindowHost>> popups_;
 };
