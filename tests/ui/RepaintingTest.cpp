@@ -4,7 +4,7 @@
 // shows its layout on one ground, framed apart from the panel's white page; and while nothing
 // changes the designer paints nothing.
 #include "ExampleOnScreen.h"
-#include "tests/support/ScreenPixels.h"
+#include "tests/support/ui/ScreenPixels.h"
 
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/view/CCVSDataSet.h"

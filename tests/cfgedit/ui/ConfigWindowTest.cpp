@@ -4,7 +4,7 @@
 // corner.
 #include "../window/ConfigFrameFixture.h"
 #include "LayoutMouse.h"
-#include "tests/support/ScreenPixels.h"
+#include "tests/support/ui/ScreenPixels.h"
 
 #include "cfgedit/elements/CCFGTextObject.h"
 #include "cfgedit/ui/ConfigWindow.h"

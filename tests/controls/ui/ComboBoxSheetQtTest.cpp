@@ -2,8 +2,8 @@
 // text per state of the bound value, while the combo box's names may be more or fewer (a
 // macro's names). A sheet closed untouched must leave the names and the stored form as they
 // were, and a state renamed on the page is kept whichever button closes the sheet.
-#include "../uikit/ui/ModalDialogs.h"
-#include "ControlFixture.h"
+#include "tests/uikit/ui/ModalDialogs.h"
+#include "tests/controls/ControlFixture.h"
 
 #include "controls/cCVSComboBox.h"
 #include "mapwin/MapWindowServices.h"
