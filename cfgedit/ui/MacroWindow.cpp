@@ -1,6 +1,7 @@
 #include "cfgedit/ui/MacroWindow.h"
 
 #include "cfgedit/macrowin/cMCRMacroFrame.h"
+#include "cfgedit/ui/ConfigWindow.h"
 #include "cfgedit/ui/ObjectsPane.h"
 #include "cfgedit/window/CCFGDeviceLayoutView.h"
 #include "cfgedit/window/ConfigWindowRules.h"
@@ -229,6 +230,8 @@ MacroWindow* OpenMacroWindow(QWidget* parent, CAPPKorvalinDoc& document)
 {
     if (ActivateMacroWindow(document))
         return OpenWindow();
+    // Its layout prints as a configuration's does, though no configuration window opened first.
+    InstallConfigWindowPrinting(parent);
     auto* window = new MacroWindow(document);
     window->setAttribute(Qt::WA_DeleteOnClose);
     uikit::ui::ShowChildWindow(uikit::ui::AddChildWindow(parent, window), QSize(kDefaultWidth, kDefaultHeight));

@@ -151,8 +151,15 @@ void CCFGDeviceLayoutView::AddCommands()
     });
 
     OnCommand(kPreferences, with([this] { OnGridPreferences(); }));
-    OnCommand(kPrint, with([this] { Services().print(*this, false); }));
-    OnCommand(kPrintPreview, with([this] { Services().print(*this, true); }));
+    // A command routed without its update asked first finds no printing where none is installed.
+    OnCommand(kPrint, with([this] {
+                  if (Services().print)
+                      Services().print(*this, false);
+              }));
+    OnCommand(kPrintPreview, with([this] {
+                  if (Services().print)
+                      Services().print(*this, true);
+              }));
     for (uikit::CommandId id : {kPrint, kPrintPreview})
         OnCommandUpdate(id, [](CommandUi& ui) { ui.Enable(static_cast<bool>(Services().print)); });
 

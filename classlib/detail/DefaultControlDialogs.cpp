@@ -310,10 +310,12 @@ void AddGainAndMeterDialogs(LibraryBuilder& b)
     gain.Elements.push_back(std::move(spin));
     gain.Elements.push_back(Continuous(b, "Level", 1, kPushButtonCode, Box(45, 100, 40, 20)));
     gain.Elements.push_back(Label(b, "0 dB", Box(45, 122, 40, 18), kOnLight));
-    auto lowest = Continuous(b, "Level", 1, kPushButtonCode, Box(90, 100, 40, 20));
+    // Under the 0 dB button rather than beside it, so the panel stays as narrow as its fader
+    // column and tiles beside the others on a small screen.
+    auto lowest = Continuous(b, "Level", 1, kPushButtonCode, Box(45, 145, 40, 20));
     lowest->Style.PushValue = kGainLowest;
     gain.Elements.push_back(std::move(lowest));
-    gain.Elements.push_back(Label(b, "Min", Box(90, 122, 40, 18), kOnLight));
+    gain.Elements.push_back(Label(b, "Min", Box(45, 167, 40, 18), kOnLight));
     gain.Elements.push_back(Label(b, "Level", Box(5, 150, 40, 18), kOnLight));
 
     DialogBoxDescriptorRecord& meter = b.AddDialog(kMeterClass, "Meter Display");
