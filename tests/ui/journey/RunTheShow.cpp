@@ -474,6 +474,8 @@ void RunTheShow(Journey& journey)
     double low = 0, high = 0;
     level->law.GetValueRange(low, high);
     EXPECT_GT(moved, (low + high) / 2) << "the fader went up";
+    // The move goes out once the send interval allows, later on a slow machine.
+    WaitFor([&] { return std::abs(OnDevice(app, *level) - moved) < 0.05; }, 30000);
     EXPECT_NEAR(OnDevice(app, *level), moved, 0.05);
 
     // A band of the equaliser dragged up in the graph: its gain and frequency on the device.
@@ -501,6 +503,7 @@ void RunTheShow(Journey& journey)
         CCOMManagedContinuous& gain = *changed.front();
         const double lift = gain.law.GetValue();
         EXPECT_GT(lift, 3.0) << "lifted by a good part of its range";
+        WaitFor([&] { return std::abs(OnDevice(app, gain) - lift) < 0.05; }, 30000);
         EXPECT_NEAR(OnDevice(app, gain), lift, 0.05);
         band = &gain;
     }
