@@ -2,7 +2,7 @@
 // area with the example design open: every kind of window (map window, configuration, the
 // control panels its boxes open, macro creation, network, presets, control ports, kit list,
 // button setup) opens framed, inside the client area and no smaller than its controls, whether
-// or not another window is maximised; Tile leaves no window over another's controls, cascading
+// or not another window is maximised; Tile leaves no window over another's controls, minimising
 // those that cannot fit beside the others. The main window is photographed at each step.
 #include "ExampleOnScreen.h"
 
@@ -225,38 +225,43 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
         QApplication::processEvents();
         Picture(std::string("tile-seven-windows-") + (size[0] == '1' && size[1] == '0' ? "1024" : "1600"));
 
-        // Bottom to top: a window overlapping one below it is one of those cascaded over the
-        // others, never one of the tiled, and no two cascaded windows stand at the same place.
+        // Every window is either tiled, framed and inside the client area, or minimised with its
+        // title bar in the row along the bottom; none lies over another.
         const QList<QMdiSubWindow*> windows = Client().subWindowList(QMdiArea::StackingOrder);
-        std::vector<QMdiSubWindow*> tiled, cascaded;
+        std::vector<QMdiSubWindow*> tiled, minimised;
         for (QMdiSubWindow* sub : windows) {
             SCOPED_TRACE(sub->windowTitle().toStdString());
             EXPECT_TRUE(ClientRect().contains(sub->geometry())) << Text(sub->geometry());
-            ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
-            const bool over = std::any_of(tiled.begin(), tiled.end(), [&](QMdiSubWindow* below) {
-                return below->geometry().intersects(sub->geometry());
-            });
-            (over || !cascaded.empty() ? cascaded : tiled).push_back(sub);
-        }
-        for (std::size_t i = 1; i < cascaded.size(); ++i)
-            EXPECT_NE(cascaded[i]->pos(), cascaded[i - 1]->pos()) << "cascaded, not stacked";
-        // At 1600 x 1000 the seven windows' least sizes fit side by side; at 1024 x 768 they
-        // take 94 % of the client area, which rows of windows cannot hold: one is left over.
-        if (std::string(size) == "1600 x 1000")
-            EXPECT_TRUE(cascaded.empty()) << "all seven side by side";
-        else
-            EXPECT_LE(cascaded.size(), 1u) << "all but one side by side";
-        // Every button and list of every tiled window in view: whole in its window, none cut by
-        // a pane too small for it, and under no other tiled window.
-        for (std::size_t w = 0; w < tiled.size(); ++w) {
-            QMdiSubWindow* sub = tiled[w];
-            SCOPED_TRACE(sub->windowTitle().toStdString());
-            for (QWidget* control : ExpectControlsWhole(sub)) {
-                const QRect inArea(control->mapTo(sub, QPoint(0, 0)) + sub->pos(), control->size());
-                for (std::size_t above = w + 1; above < tiled.size(); ++above)
-                    EXPECT_FALSE(tiled[above]->geometry().intersects(inArea))
-                        << Name(*control) << " under " << tiled[above]->windowTitle().toStdString();
+            if (sub->isMinimized()) {
+                EXPECT_GT(sub->geometry().bottom(), ClientRect().bottom() - 2 * sub->height()) << "along the bottom";
+                minimised.push_back(sub);
+                continue;
             }
+            ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
+            tiled.push_back(sub);
+        }
+        for (int i = 0; i < windows.size(); ++i)
+            for (int j = i + 1; j < windows.size(); ++j)
+                EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry()))
+                    << windows[i]->windowTitle().toStdString() << " under " << windows[j]->windowTitle().toStdString();
+        // At 1600 x 1000 the seven windows' least sizes fit side by side; at 1024 x 768 they
+        // add up to more than the client area: one waits minimised.
+        if (std::string(size) == "1600 x 1000")
+            EXPECT_TRUE(minimised.empty()) << "all seven side by side";
+        else
+            EXPECT_LE(minimised.size(), 1u) << "all but one side by side";
+        // Every button and list of every tiled window in view: whole in its window and none cut
+        // by a pane too small for it.
+        for (QMdiSubWindow* sub : tiled) {
+            SCOPED_TRACE(sub->windowTitle().toStdString());
+            ExpectControlsWhole(sub);
+        }
+        // A minimised window comes back at its place from before, over the others, for the
+        // user to work in until the next Tile.
+        for (QMdiSubWindow* sub : minimised) {
+            sub->showNormal();
+            QApplication::processEvents();
+            ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
         }
     }
 }

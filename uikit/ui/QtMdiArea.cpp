@@ -250,14 +250,61 @@ int CascadeStep(const QMdiArea& area, const QMdiSubWindow& first)
     return std::max(16, area.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &first));
 }
 
+/// The minimised windows shown, in stacking order.
+std::vector<QMdiSubWindow*> MinimisedWindows(QMdiArea& area)
+{
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder))
+        if (sub->isVisible() && sub->isMinimized())
+            windows.push_back(sub);
+    return windows;
+}
+
+/// The minimised windows' title bars lie in rows from the bottom left corner of the client
+/// area, as the area itself lines them up when it is resized: the largest bar sets the slot.
+struct MinimisedRows {
+    QSize slot;
+    int perRow = 1;
+    int rows = 0;
+};
+
+MinimisedRows RowsOf(const QRect& area, const std::vector<QMdiSubWindow*>& minimised)
+{
+    MinimisedRows rows;
+    for (const QMdiSubWindow* sub : minimised)
+        rows.slot = rows.slot.expandedTo(sub->size());
+    rows.perRow = std::max(1, area.width() / std::max(1, rows.slot.width()));
+    rows.rows = (static_cast<int>(minimised.size()) + rows.perRow - 1) / rows.perRow;
+    return rows;
+}
+
+/// The part of the client area above the minimised windows' rows, where Tile puts the others.
+QRect AboveMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minimised)
+{
+    const MinimisedRows rows = RowsOf(area, minimised);
+    return QRect(area.topLeft(), QSize(area.width(), std::max(0, area.height() - rows.rows * rows.slot.height())));
+}
+
+void LineUpMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minimised)
+{
+    const MinimisedRows rows = RowsOf(area, minimised);
+    for (std::size_t i = 0; i < minimised.size(); ++i) {
+        const int column = static_cast<int>(i) % rows.perRow;
+        const int row = static_cast<int>(i) / rows.perRow;
+        minimised[i]->move(area.left() + column * rows.slot.width(), area.bottom() + 1 - (row + 1) * rows.slot.height());
+    }
+}
+
 }  // namespace
 
 void QtMdiArea::TileWindows()
 {
-    const QList<QMdiSubWindow*> windows = ArrangedWindows(*this);
-    if (windows.isEmpty())
+    const QList<QMdiSubWindow*> arranged = ArrangedWindows(*this);
+    std::vector<QMdiSubWindow*> windows(arranged.begin(), arranged.end());
+    std::vector<QMdiSubWindow*> minimised = MinimisedWindows(*this);
+    if (windows.empty() && minimised.empty())
         return;
-    const QRect area = viewport()->rect();
+    const QRect whole = viewport()->rect();
     for (QMdiSubWindow* sub : windows)
         if (sub->isMaximized())
             sub->showNormal();
@@ -265,37 +312,38 @@ void QtMdiArea::TileWindows()
     // shorter): what a window turns out to need once placed is learnt, and the tiling made again.
     std::map<QMdiSubWindow*, QSize> needs;
     for (int pass = 0; pass < 3; ++pass) {
-        // The window on top first: when not all fit, the windows the user worked in last are tiled.
-        std::vector<TilePlace> places;
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-            QMdiSubWindow* sub = *it;
-            const bool fixed = sub->minimumSize() == sub->maximumSize();
-            QSize& need = needs[sub];
-            need = (fixed ? sub->size().boundedTo(area.size()) : LeastSize(*sub, area.size())).expandedTo(need);
-            places.push_back({sub, need, fixed, {}});
-        }
-        std::vector<TilePlace*> left;
-        if (!PlaceInGrid(places, area))
-            left = PlaceInBestRows(places, area);
-        for (const TilePlace& place : places)
-            if (std::find(left.begin(), left.end(), &place) == left.end())
-                place.sub->setGeometry(place.at);
-        // What does not fit beside the others is cascaded over them, each title bar in view.
-        if (!left.empty()) {
-            const int step = CascadeStep(*this, *left.front()->sub);
-            QPoint at(0, 0);
-            for (auto it = left.rbegin(); it != left.rend(); ++it) {
-                const QSize size = (*it)->least;
-                if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height())
-                    at = QPoint(0, 0);
-                (*it)->sub->setGeometry(QRect(at, size));
-                (*it)->sub->raise();
-                at += QPoint(step, step);
+        while (!windows.empty()) {
+            const QRect area = AboveMinimised(whole, minimised);
+            // The window on top first: when not all fit, the windows the user worked in last are tiled.
+            std::vector<TilePlace> places;
+            for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+                QMdiSubWindow* sub = *it;
+                const bool fixed = sub->minimumSize() == sub->maximumSize();
+                QSize& need = needs[sub];
+                need = (fixed ? sub->size().boundedTo(area.size()) : LeastSize(*sub, area.size())).expandedTo(need);
+                places.push_back({sub, need, fixed, {}});
+            }
+            std::vector<TilePlace*> left;
+            if (!PlaceInGrid(places, area))
+                left = PlaceInBestRows(places, area);
+            if (left.empty()) {
+                for (const TilePlace& place : places)
+                    place.sub->setGeometry(place.at);
+                break;
+            }
+            // A window that fits beside the others in no row waits minimised, its title bar in the
+            // row along the bottom: over the others it would hide their controls, and smaller than
+            // its controls it would hide its own. The rest are tiled again above that row.
+            for (const TilePlace* place : left) {
+                place->sub->showMinimized();
+                minimised.push_back(place->sub);
+                windows.erase(std::find(windows.begin(), windows.end(), place->sub));
             }
         }
+        LineUpMinimised(whole, minimised);
         QCoreApplication::sendPostedEvents();
         const bool grew = std::any_of(windows.begin(), windows.end(), [&](QMdiSubWindow* sub) {
-            const QSize now = LeastSize(*sub, area.size());
+            const QSize now = LeastSize(*sub, whole.size());
             return now.width() > needs[sub].width() || now.height() > needs[sub].height();
         });
         if (!grew)

@@ -26,7 +26,9 @@ public:
                             Qt::Orientation orientation = Qt::Horizontal, bool fixed = true);
     Frame* FrameOf(QMdiSubWindow* window) const;
     /// Window > Tile: the windows side by side in rows, each in its share of the client area
-    /// (a window that cannot shrink keeps its size); the main window keeps its own.
+    /// and no smaller than its controls (a window that cannot shrink keeps its size); those
+    /// that fit in no row are minimised, their title bars in a row along the bottom that the
+    /// others leave free. The main window keeps its size.
     void TileWindows();
     /// Window > Cascade: the windows one below the other, each as large as the client area
     /// leaves it and never smaller than its controls need.

@@ -415,7 +415,8 @@ QWidget* ControlOf(QWidget& window, int id, int nth = 0)
 // fits its control by the metrics of the font the dialog is drawn in.
 // Tile fits windows by both their least width and their least height: four windows share an
 // even grid only when each fits its cell both ways; one too tall (or too wide) for its cell has
-// them laid out otherwise, side by side, none over another and none smaller than it needs.
+// them laid out otherwise, side by side, none over another and none smaller than it needs; one
+// that leaves the others no room beside it is minimised, along the bottom, under none of them.
 TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
 {
     CommandTarget application;
@@ -430,9 +431,11 @@ TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
     const struct {
         const char* what;
         QSize big;
-    } cases[] = {{"all fit their cells", {120, 100}},
-                 {"one too tall for its cell", {120, client.height() * 2 / 3}},
-                 {"one too wide for its cell", {client.width() * 2 / 3, 100}}};
+        int minimised;
+    } cases[] = {{"all fit their cells", {120, 100}, 0},
+                 {"one too tall for its cell", {120, client.height() * 2 / 3}, 0},
+                 {"one too wide for its cell", {client.width() * 2 / 3, 100}, 0},
+                 {"one with no room beside it", client - QSize(60, 60), 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (QMdiSubWindow* sub : area->subWindowList())
@@ -447,17 +450,25 @@ TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
         area->TileWindows();
         QApplication::processEvents();
         const QList<QMdiSubWindow*> windows = area->subWindowList();
+        int minimised = 0;
         for (int i = 0; i < windows.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(windows[i]->geometry()));
+            for (int j = i + 1; j < windows.size(); ++j)
+                EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << "over window " << j;
+            if (windows[i]->isMinimized()) {
+                ++minimised;
+                EXPECT_EQ(windows[i]->geometry().bottom(), client.height() - 1) << "along the bottom";
+                EXPECT_EQ(contents[static_cast<std::size_t>(i)]->minimumSize(), c.big) << "the one with no room";
+                continue;
+            }
             // The content no smaller than it needs, and whole inside its frame.
             QWidget* content = windows[i]->widget();
             EXPECT_GE(content->width(), content->minimumWidth());
             EXPECT_GE(content->height(), content->minimumHeight());
             EXPECT_TRUE(windows[i]->rect().contains(content->geometry()));
-            for (int j = i + 1; j < windows.size(); ++j)
-                EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << "over window " << j;
         }
+        EXPECT_EQ(minimised, c.minimised);
     }
 }
 
