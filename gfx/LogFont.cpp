@@ -1,6 +1,7 @@
 #include "gfx/LogFont.h"
 
 #include "platform/Archive.h"
+#include "platform/NumberCast.h"
 #include "platform/WireBytes.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@ namespace korvalin::gfx {
 LogFont LogFont::FromPoints(const std::string& face, int points, int weight, int pixelsPerInchY)
 {
     LogFont f;
-    f.height = -static_cast<std::int32_t>(std::lround(points * pixelsPerInchY / 72.0));
+    // In reals: a point size from a font dialog times the resolution may not fit an int.
+    f.height = platform::RoundTo<std::int32_t>(-static_cast<double>(points) * pixelsPerInchY / 72.0);
     f.weight = weight;
     f.SetFaceName(face);
     return f;
