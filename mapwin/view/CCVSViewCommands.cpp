@@ -249,10 +249,12 @@ void CCVSView::AddCommands()
             return;
         }
         // What OK stored is part of the design, and so is an edit the sheet keeps whichever
-        // button closes it (a combo box's renamed state); a sheet cancelled untouched leaves the
-        // design as it was.
-        if (stored)
-            document_.SetModifiedFlag();
+        // button closes it (a combo box's renamed state); undo records find their objects by
+        // place and state, which what was stored may have changed, so the history goes with it.
+        // A sheet cancelled untouched leaves the design, and what the user can undo, as they were.
+        if (!stored)
+            return;
+        document_.SetModifiedFlag();
         UndoHistory::Instance().Clear();
     });
     OnCommandUpdate(kProperties, designing);

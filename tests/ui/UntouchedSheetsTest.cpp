@@ -1,7 +1,8 @@
 // "Object Properties" opened on each control of a design in the running designer and closed
 // without a change: by OK or by Cancel, the control's stored form and the whole design stay as
-// they were, and Cancel leaves the design unmodified. What the sheet keeps whichever button
-// closes it (a combo box's renamed state) is a change of the design: closing asks to save it.
+// they were, and Cancel leaves the design unmodified and what the user can undo as it was. What
+// the sheet keeps whichever button closes it (a combo box's renamed state) is a change of the
+// design: closing asks to save it.
 #include "../uikit/ui/ModalDialogs.h"
 #include "DesignerOnScreen.h"
 #include "ModalUser.h"
@@ -16,6 +17,7 @@
 #include "mapwin/view/CCVSDataSet.h"
 #include "mapwin/view/CMAPFrame.h"
 #include "mapwin/view/MapViewCommands.h"
+#include "model/UndoHistory.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "uikit/CommandIds.h"
@@ -164,6 +166,9 @@ TEST(UntouchedSheets, EveryControlKeepsItsStoredFormAndTheDesignThroughOkAndCanc
             SCOPED_TRACE(mapwin::MapObjectClassName(item->GetKind()) + (closing == QDialogButtonBox::Ok ? ", OK" : ", Cancel"));
             SelectAlone(page, *control);
             document.SetModifiedFlag(false);
+            // An edit made before, which the user may still undo.
+            UndoHistory::Instance().Clear();
+            UndoHistory::Instance().Commit();
             const std::vector<std::uint8_t> control0 = StoredForm(*item, &document);
             const std::vector<std::uint8_t> design0 = StoredForm(document, &document);
             QStringList tabs;
@@ -177,8 +182,10 @@ TEST(UntouchedSheets, EveryControlKeepsItsStoredFormAndTheDesignThroughOkAndCanc
             EXPECT_EQ(StoredForm(*item, &document), control0) << "pages: " << tabs.join(", ").toStdString();
             const std::vector<std::uint8_t> design1 = StoredForm(document, &document);
             EXPECT_EQ(design1, design0) << "pages: " << tabs.join(", ").toStdString();
-            if (closing == QDialogButtonBox::Cancel)
+            if (closing == QDialogButtonBox::Cancel) {
                 EXPECT_FALSE(document.IsModified());
+                EXPECT_TRUE(UndoHistory::Instance().CanUndo()) << "the edit before can no longer be undone";
+            }
         }
     }
     // Every type a user places: all but the plain control, the two pictures and the link
