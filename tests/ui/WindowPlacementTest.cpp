@@ -256,11 +256,13 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
             SCOPED_TRACE(sub->windowTitle().toStdString());
             ExpectControlsWhole(sub);
         }
-        // A minimised window comes back at its place from before, over the others, for the
-        // user to work in until the next Tile.
+        // A minimised window comes back from the Window menu's list at its place from before,
+        // over the others, for the user to work in until the next Tile.
         for (QMdiSubWindow* sub : minimised) {
-            sub->showNormal();
-            QApplication::processEvents();
+            const int number = static_cast<int>(Client().subWindowList().indexOf(sub)) + 1;
+            ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("%1 %2").arg(number).arg(sub->windowTitle())));
+            EXPECT_FALSE(sub->isMinimized());
+            EXPECT_EQ(Client().activeSubWindow(), sub);
             ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
         }
     }
