@@ -7,8 +7,22 @@
 
 #include "cfgedit/dialogs/ConfigurationsDialog.h"
 #include "cfgedit/macrowin/MacroForm.h"
+#include "classlib/BoxDescriptorRecord.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/cCVSControl.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/properties/ObjectPages.h"
+#include "mapwin/properties/cPRPPropSheet.h"
+#include "mapwin/view/CCVSDataSet.h"
+#include "mapwin/view/MapViewCommands.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "netwin/NewDeviceDialog.h"
+#include "network/EventFilterBits.h"
+#include "shell/Preferences.h"
 #include "mapwin/properties/MapPreferencesPages.h"
 #include "model/UndoHistory.h"
+#include "widgets/CheckListBox.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 
@@ -81,6 +95,16 @@ void AnswerNextNamePrompt(const QString& name)
     });
 }
 
+/// The setting of every option of every device type of the library, which a new device takes.
+std::vector<std::uint16_t> NewDeviceSettings(const PRSInfo& library)
+{
+    std::vector<std::uint16_t> settings;
+    for (const BoxDescriptorRecord* type : library.GetBoxes())
+        for (const auto& option : type->Options)
+            settings.push_back(option->InitialValue);
+    return settings;
+}
+
 /// Every check box of the page shown ticked the other way.
 void FlipEveryCheckBox(QWidget& page)
 {
@@ -133,6 +157,8 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
     };
     QPointer<QWidget> window;
     bool seen = false;
+    mapwin::cCVSControl* block = nullptr;
+    mapwin::CCVSDataSet* blockPage = nullptr;
     const Case cases[] = {
         {"Device Configurations, a rename given up and the window closed from its title bar",
          [&] {
@@ -166,6 +192,19 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
                  QTest::keyClick(&dialog, Qt::Key_Escape);
              });
          }},
+        {"Device Configurations, a configuration added and the window closed from its title bar",
+         [&] {
+             window = Configuration();
+             return window != nullptr;
+         },
+         [&] {
+             return OnTheOtherConfiguration(window, [this](QDialog& dialog) {
+                 AnswerNextNamePrompt(QStringLiteral("Third"));
+                 Button(dialog, ConfigurationsDialog::kNew)->click();
+                 dialog.close();
+             });
+         },
+         true},
         {"Map Window Preferences, the grid, the background and the security levels changed",
          [&] {
              window = nullptr;
@@ -191,6 +230,97 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
                  Cancel(sheet);
              });
              return Choose(*main_, QStringLiteral("Preferences..."), QStringLiteral("Map...")) && seen;
+         }},
+        {"New device, a setting of a type's option chosen, another type looked at, and cancelled",
+         [&] {
+             auto* map = dynamic_cast<mapwin::ui::MapWindow*>(window.data());
+             if (map == nullptr || map->Frame().ViewAt(0).Container() == nullptr)
+                 return false;
+             map->Frame().ViewAt(0).Container()->SetMode(mapwin::kModeDesign, {-1, -1});
+             return true;
+         },
+         [&] {
+             test::WhenDialogShows("Create a new device of type...", [&](QDialog& dialog) {
+                 auto* types = test::Control<QListWidget>(dialog, CNewDeviceDialog::kTypeList);
+                 auto* settings = test::Control<QListWidget>(dialog, CNewDeviceDialog::kSettingList);
+                 const auto click = [](QListWidget& list, int row) {
+                     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
+                 };
+                 // The first type whose first option has a setting to change to.
+                 for (int row = 0; types && settings && row < types->count() && !seen; ++row) {
+                     click(*types, row);
+                     if (settings->count() < 2)
+                         continue;
+                     click(*settings, settings->currentRow() == 0 ? 1 : 0);
+                     click(*types, row == 0 ? 1 : 0);
+                     seen = true;
+                 }
+                 dialog.grab().save(QStringLiteral(KORVALIN_PICTURE_DIR "/new-device-looked-at.png"));
+                 Cancel(dialog);
+             });
+             return Choose(*main_, QStringLiteral("Object"), QStringLiteral("Device...")) && seen;
+         }},
+        {"Object Properties of a device block, its name, an option and an event changed",
+         [&] {
+             // The map page that shows the rack's block, in its window in Design mode.
+             block = nullptr;
+             for (const auto& designPage : document.pages) {
+                 auto* page = dynamic_cast<mapwin::CCVSDataSet*>(designPage.get());
+                 if (page == nullptr)
+                     continue;
+                 for (diagram::CDiagramItem* item : page->Container().ItemList())
+                     if (dynamic_cast<mapwin::MapDeviceBlock*>(item) != nullptr && block == nullptr) {
+                         block = dynamic_cast<mapwin::cCVSControl*>(item);
+                         blockPage = page;
+                     }
+             }
+             if (block == nullptr)
+                 return false;
+             // The events a viewer would list, each one the devices log.
+             SetEventClassTable(EventClassesFromVocabulary());
+             for (CDEVDeviceInstance* device : document.Network()->GetDevices())
+                 device->EventFilter.Resize(4096, false, true);
+             if (mapwin::ui::FindMapWindowOf(*blockPage) == nullptr)
+                 document.ShowPageByName(blockPage->typeName, blockPage->number);
+             mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*blockPage);
+             if (map == nullptr)
+                 return false;
+             mapwin::cCVSObjectList& page = blockPage->Container();
+             page.SetMode(mapwin::kModeDesign, {-1, -1});
+             page.DeselectAllExcept({}, nullptr);
+             page.SelectItem(block, 1, {});
+             window = map;
+             return true;
+         },
+         [&] {
+             test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
+                 seen = true;
+                 if (auto* name = test::Control<QLineEdit>(sheet, mapwin::cPRPPropPageDevice::kNameId)) {
+                     name->selectAll();
+                     QTest::keyClicks(name, QStringLiteral("Renamed"));
+                 }
+                 if (test::ShowSheetPage(sheet, QStringLiteral("Options")))
+                     if (auto* settings = test::Control<QListWidget>(sheet, mapwin::CPRPPropPageOptions::kSettingsId);
+                         settings && settings->count() > 1)
+                         QTest::mouseClick(settings->viewport(), Qt::LeftButton, {},
+                                           settings->visualItemRect(settings->item(settings->currentRow() == 0 ? 1 : 0)).center());
+                 if (test::ShowSheetPage(sheet, QStringLiteral("Chronik Filters"))) {
+
+                     // The first event ticked the other way, then another class shown: the
+                     // page writes the first class's events into the device's filter.
+                     if (auto* events = test::Control<QWidget>(sheet, mapwin::CPRPPropPageEventFilter::kEventListId))
+                         QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(4, CheckListBox::kDefaultItemHeight / 2));
+                     if (auto* classes = test::Control<QListWidget>(sheet, mapwin::CPRPPropPageEventFilter::kClassListId);
+                         classes && classes->count() > 1)
+                         QTest::mouseClick(classes->viewport(), Qt::LeftButton, {}, classes->visualItemRect(classes->item(1)).center());
+                 }
+                 Cancel(sheet);
+             });
+             auto* map = dynamic_cast<mapwin::ui::MapWindow*>(window.data());
+             for (int tab = 0; map != nullptr && tab < map->Frame().TabCount(); ++tab)
+                 if (map->Frame().ViewAt(tab).DataSet() == blockPage)
+                     map->Frame().ViewAt(tab).RouteCommand(mapwin::view_cmd::kProperties);
+             return seen;
          }},
         {"Application preferences, every page's boxes ticked the other way",
          [] { return true; },
@@ -241,6 +371,7 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
          },
          true},
     };
+    const std::vector<EventClassEntry> eventClasses = EventClassTable();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seen = false;
@@ -254,6 +385,7 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
         const std::vector<std::uint8_t> before = StoredForm(document);
         const std::int32_t current = Rack().CurrentConfiguration;
         const std::string settings = FileText(profile_.Path());
+        const std::vector<std::uint16_t> newDevice = NewDeviceSettings(App().Library());
 
         ASSERT_TRUE(c.run()) << "the dialog showed";
         ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "a dialog stays open";
@@ -261,6 +393,7 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
 
         EXPECT_EQ(FileText(profile_.Path()), settings) << "the settings file changed";
         EXPECT_EQ(Rack().CurrentConfiguration, current);
+        EXPECT_EQ(NewDeviceSettings(App().Library()), newDevice) << "a new device would take other settings";
         if (c.keepsAChange) {
             EXPECT_NE(StoredForm(document), before) << "the change kept is in the design";
             EXPECT_TRUE(document.IsModified()) << "the change kept leaves the design unmodified";
@@ -270,6 +403,7 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
         EXPECT_FALSE(document.IsModified());
         EXPECT_EQ(UndoHistory::Instance().GetCommittedCount(), undoable) << "what the user can undo changed";
     }
+    SetEventClassTable(eventClasses);
 }
 
 }  // namespace
