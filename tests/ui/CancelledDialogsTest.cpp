@@ -21,6 +21,8 @@
 #include "network/EventFilterBits.h"
 #include "shell/Preferences.h"
 #include "mapwin/properties/MapPreferencesPages.h"
+#include "images/GalleryDialog.h"
+#include "images/ManagedImages.h"
 #include "model/UndoHistory.h"
 #include "widgets/CheckListBox.h"
 #include "platform/Archive.h"
@@ -205,8 +207,11 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
              });
          },
          true},
-        {"Map Window Preferences, the grid, the background and the security levels changed",
+        {"Map Window Preferences, an image of the gallery, the grid and the security levels chosen",
          [&] {
+             // An image in the design's gallery, to be chosen as the page's background.
+             if (RegisterDocumentImage(document.Registry(), document, MakeImageForFile(KORVALIN_TEST_IMAGE)) == nullptr)
+                 return false;
              window = nullptr;
              if (!Choose(*main_, QStringLiteral("Design"), QStringLiteral("New Window")))
                  return false;
@@ -215,7 +220,13 @@ TEST_F(CancelledDialogs, CancelLeavesTheDesignItsHistoryAndTheSettingsAsTheyWere
          },
          [&] {
              test::WhenDialogShows("Map Window Preferences", [&](QDialog& sheet) {
-                 seen = true;
+                 test::WhenDialogShows("Gallery", [&](QDialog& gallery) {
+                     seen = true;
+                     if (auto* list = test::Control<QListWidget>(gallery, CGalleryDialog::kListId); list && list->count() > 0)
+                         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                     Button(gallery, uikit::kIdOk)->click();
+                 });
+                 Button(sheet, mapwin::cCVSViewPrefsMap::kImageButtonId)->click();
                  if (auto* spacing = test::Control<QLineEdit>(sheet, mapwin::cCVSViewPrefsMap::kGridSpacingId)) {
                      spacing->selectAll();
                      QTest::keyClicks(spacing, QStringLiteral("24"));
