@@ -146,13 +146,22 @@ void CAPPDesignerApp::InstallConfigWindowDialogs()
                               services_ ? services_->onCompileStarting : std::function<void()>{}, &profile_);
     };
     // Whichever way the dialog closes, what it added, renamed, deleted or activated stands, so
-    // the window always takes the device's configurations afresh.
-    cfgwin::Services().configurationsDialog = [](CDEVDeviceInstance& device, int,
-                                                 const std::function<void()>& onDeleted) -> std::optional<int> {
+    // the window always takes the device's configurations afresh, and the design has changed.
+    cfgwin::Services().configurationsDialog = [this](CDEVDeviceInstance& device, int,
+                                                     const std::function<void()>& onDeleted) -> std::optional<int> {
+        const auto seen = [&device] {
+            std::vector<std::string> names{std::to_string(device.CurrentConfiguration)};
+            for (const auto& configuration : device.Configurations)
+                names.push_back(configuration->Name);
+            return names;
+        };
+        const std::vector<std::string> before = seen();
         platform::ModalWatch watch({&device});
         EditDeviceConfigurations(device, onDeleted);
         if (watch.Lost())
             return std::nullopt;  // the design closed while the dialog was open
+        if (seen() != before && document_)
+            document_->SetModifiedFlag();
         return device.CurrentConfiguration;
     };
     cfgwin::Services().askObjectName = [](const std::string& initial) -> std::optional<std::string> {

@@ -70,6 +70,7 @@ void CNewDeviceDialog::OnDoubleClicked(int id)
     // A type chosen by a double click is taken at once, without the name test of OK.
     if (id == kTypeList) {
         StoreSetting();
+        ApplySettings();
         EndDialog(kIdOk);
     }
 }
@@ -81,7 +82,13 @@ void CNewDeviceDialog::StoreSetting()
         return;
     const int setting = CurSel(kSettingList);
     if (setting >= 0)
-        type->Options[static_cast<std::size_t>(selectedOption_)]->InitialValue = static_cast<std::uint16_t>(setting);
+        chosen_[type->Options[static_cast<std::size_t>(selectedOption_)].get()] = static_cast<std::uint16_t>(setting);
+}
+
+void CNewDeviceDialog::ApplySettings()
+{
+    for (const auto& [option, setting] : chosen_)
+        option->InitialValue = setting;
 }
 
 void CNewDeviceDialog::FillSettings()
@@ -90,10 +97,12 @@ void CNewDeviceDialog::FillSettings()
     const BoxDescriptorRecord* type = SelectedType();
     if (!type || selectedOption_ < 0 || selectedOption_ >= static_cast<int>(type->Options.size()))
         return;
-    const OptionDescriptorRecord& option = *type->Options[static_cast<std::size_t>(selectedOption_)];
+    OptionDescriptorRecord& option = *type->Options[static_cast<std::size_t>(selectedOption_)];
     for (std::size_t i = 0; i < option.ValueNames.size(); ++i)
         AddString(kSettingList, option.GetValueName(i, strings_));
-    SetCurSel(kSettingList, option.InitialValue < option.ValueNames.size() ? option.InitialValue : -1);
+    const auto chosen = chosen_.find(&option);
+    const std::uint16_t setting = chosen != chosen_.end() ? chosen->second : option.InitialValue;
+    SetCurSel(kSettingList, setting < option.ValueNames.size() ? setting : -1);
 }
 
 void CNewDeviceDialog::OnSelectType()
@@ -140,6 +149,7 @@ void CNewDeviceDialog::OnOK()
         platform::Ui().MessageBox("Device name is not unique");
         return;
     }
+    ApplySettings();
     EndDialog(kIdOk);
 }
 

@@ -2,6 +2,8 @@
 
 #include "uikit/Dialog.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,13 +12,15 @@ namespace korvalin {
 class BoxDescriptorRecord;
 class CDEVInfo;
 class NameCounter;
+class OptionDescriptorRecord;
 class StringTable;
 
 /// @brief "Create a new device of type...": every device type of the class library, the
 /// options of the chosen type with their settings, and the new device's name.
 ///
 /// The settings chosen are written into the type's option descriptors (their initial value),
-/// from which the new device takes its settings. An empty name passes: the caller then gives
+/// from which the new device takes its settings, when the dialog ends with OK: a cancelled
+/// dialog leaves every type's settings as they were. An empty name passes: the caller then gives
 /// the device the next default name.
 class CNewDeviceDialog : public uikit::Dialog {
 public:
@@ -49,8 +53,10 @@ protected:
 private:
     void OnSelectType();
     void OnSelectOption();
-    /// The settings list's selection becomes the option's current setting.
+    /// The settings list's selection becomes the option's setting chosen here.
     void StoreSetting();
+    /// The settings chosen here become their options' current settings.
+    void ApplySettings();
     void FillSettings();
 
     std::vector<const BoxDescriptorRecord*> types_;
@@ -59,6 +65,8 @@ private:
     NameCounter& names_;
     int selectedOption_ = -1;
     std::string name_;
+    /// The settings chosen while the dialog is open, by option of any type looked at.
+    std::map<OptionDescriptorRecord*, std::uint16_t> chosen_;
 };
 
 }  // namespace korvalin

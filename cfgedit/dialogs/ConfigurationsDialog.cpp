@@ -249,6 +249,11 @@ int EditDeviceConfigurations(CDEVDeviceInstance& device, std::function<void()> o
     const int result = dialog.DoModal();
     if (watch.Lost())
         return kIdCancel;
+    // Closed from the title bar or with Escape, the dialog activates nothing: a row only looked
+    // at (a rename or a deletion not gone through) stays as it was. What was added, renamed or
+    // deleted stands, and a deleted current configuration has already given way.
+    if (result == kIdCancel)
+        return result;
     const auto chosen = static_cast<std::size_t>(dialog.ChosenIndex());
     const CDEVConfigurationInstance* before = device.GetCurrentConfiguration();
     if (chosen < device.Configurations.size() && device.Configurations[chosen].get() != before) {

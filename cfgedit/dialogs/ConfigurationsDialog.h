@@ -37,7 +37,7 @@ public:
     ConfigurationsDialog(CDEVDeviceInstance& device, int chosen);
     static uikit::DialogTemplate Layout();
 
-    /// The configuration the opener activates once the dialog closed.
+    /// The configuration the opener activates once the dialog closed by Close or Activate.
     int ChosenIndex() const { return chosen_; }
     /// Called after a configuration was deleted (the opener updates itself).
     std::function<void()> onDeleted;

@@ -287,6 +287,9 @@ void MacroForm::OnCompile()
     for (const auto& configuration : device->Configurations)
         if (CCFGMacroData* data = configuration->MacroData.get())
             revisions.emplace_back(data, data->Revision++);
+    // The revisions are kept with the design, a cancelled compile's too: a change to save.
+    if (!revisions.empty())
+        document_.SetModifiedFlag();
     const std::string lastFile = document_.macroFileName;
     // The macro directory is used by its path: the program's working directory stays.
     std::error_code error;
