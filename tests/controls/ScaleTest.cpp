@@ -284,8 +284,13 @@ TEST_F(ScaleEditTest, AStoredMarginBeyondAnyDrawingIsRefused)
     const struct {
         std::int32_t margin;
         bool kept;
-    } cases[] = {{0, true}, {-3, true}, {5000, true}, {1 << 24, true}, {(1 << 24) + 1, false},
-                 {std::numeric_limits<std::int32_t>::max(), false}, {std::numeric_limits<std::int32_t>::min(), false}};
+    } cases[] = {{0, true},
+                 {-3, true},
+                 {5000, true},
+                 {1 << 24, true},
+                 {(1 << 24) + 1, false},
+                 {std::numeric_limits<std::int32_t>::max(), false},
+                 {std::numeric_limits<std::int32_t>::min(), false}};
     for (const auto& c : cases) {
         for (const bool topLeft : {false, true}) {
             SCOPED_TRACE(std::to_string(c.margin) + (topLeft ? " top/left" : " bottom/right"));
