@@ -1,6 +1,7 @@
 #include "controls/cCVSScale.h"
 
 #include "controls/cCVSInPlaceEdit.h"
+#include "diagram/DiagramConstants.h"
 #include "gfx/DeviceContext.h"
 #include "gfx/DrawingTools.h"
 #include "mapwin/ControlPages.h"
@@ -11,6 +12,7 @@
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,8 @@ constexpr std::int32_t kLawLinearGain = 8;
 constexpr gfx::Colour kTickShade = 0x808080;
 /// More marks than any scale holds: a count beyond it is a damaged file.
 constexpr std::int32_t kMostMarks = 100000;
+/// Farther from the origin than any stored coordinate and margin together can place a mark.
+constexpr double kFarthestMark = 4.0 * diagram::kMaxStoredCoordinate;
 /// The widest label the edit box is sized for.
 constexpr const char* kWidestLabel = "000000.000";
 
@@ -40,13 +44,16 @@ std::string Printed(const char* format, double v)
 
 int ScaleMarkPosition(const ScaleGeometry& g, double value, int a, int b)
 {
+    // The ends are worked out in reals: the margins come from the design or from a class
+    // library's style, and may lie anywhere in their 32 bits.
+    const double bottomRight = g.marginBottomRight, topLeft = g.marginTopLeft;
     double low = 0, high = 0;
     if (a < b) {
-        low = a + g.marginBottomRight;
-        high = b - g.marginTopLeft;
+        low = a + bottomRight;
+        high = b - topLeft;
     } else {
-        low = a - g.marginBottomRight;
-        high = b + g.marginTopLeft;
+        low = a - bottomRight;
+        high = b + topLeft;
     }
     ValueLaw law;
     law.SetLawType(g.lawType);
@@ -55,7 +62,10 @@ int ScaleMarkPosition(const ScaleGeometry& g, double value, int a, int b)
     law.SetValue(value);
     // The range and the marks come from the design: a mark that is no number, or a range
     // without width, gives a position that is none either.
-    return platform::TruncateTo<int>(law.GetPosition(), static_cast<int>(low));
+    // A mark this far off is drawn nowhere; held here, the sums that place its label and tick
+    // stay in range.
+    const double position = std::isnan(law.GetPosition()) ? low : law.GetPosition();
+    return platform::TruncateTo<int>(std::clamp(position, -kFarthestMark, kFarthestMark));
 }
 
 std::string ScaleLabel(double v, int places)
@@ -121,6 +131,10 @@ void cCVSScale::Serialize(platform::Archive& ar)
         marginBottomRight >> marginTopLeft;
     if (count < 0 || count > kMostMarks)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "Scale with a damaged mark count");
+    // A margin is a distance on the page: beyond the range of a stored coordinate the scale
+    // is damaged.
+    diagram::CheckStoredCoordinate(marginBottomRight);
+    diagram::CheckStoredCoordinate(marginTopLeft);
     marks.assign(static_cast<std::size_t>(count), 0.0);
     for (double& m : marks)
         ar >> m;

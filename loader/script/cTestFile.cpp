@@ -19,10 +19,15 @@ std::uint16_t cTestFile::ReadHandle(const char* section)
     char line[kHandleLineSize] = {};
     if (!SkipTo(section) || ReadLine(line, kHandleLineSize) < 0)
         return 0;
+    // Counted only while it can still be a handle: digits beyond would wrap a number too
+    // large for one round to a handle the script never named.
     std::uint32_t value = 0;
-    for (const char* c = line; *c >= '0' && *c <= '9'; ++c)
+    for (const char* c = line; *c >= '0' && *c <= '9'; ++c) {
         value = value * 10 + static_cast<std::uint32_t>(*c - '0');
-    return value > 0xFFFF ? 0 : static_cast<std::uint16_t>(value);
+        if (value > 0xFFFF)
+            return 0;
+    }
+    return static_cast<std::uint16_t>(value);
 }
 
 std::uint16_t cTestFile::ReadTestUnitHandle()

@@ -19,7 +19,7 @@ public:
     /// without the section.
     bool ReadTitle(std::string& title);
     /// The decimal number after "[TEST_UNIT_HANDLE]" / "[FIRST_HANDLE]"; 0 when the section
-    /// or its number is missing.
+    /// or its number is missing or larger than a handle.
     std::uint16_t ReadTestUnitHandle();
     std::uint16_t ReadFirstHandle();
 

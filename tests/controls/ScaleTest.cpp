@@ -132,6 +132,41 @@ TEST(ScaleTest, GainScalesDrawMarksBelowTheirRange)
     EXPECT_EQ(dc.CallsNamed("LineTo").size(), 4 * 4u);
 }
 
+TEST(ScaleTest, MarginsFarOutOfRangeStillPlaceAndDrawTheMarks)
+{
+    // A margin is a 32-bit number of the design or of a class library's style: one near
+    // either end of its range must not overflow the sums that place and label a mark.
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const struct {
+        int bottomRight, topLeft;
+    } margins[] = {{kMax, kMax}, {kMin, kMin}, {kMax, kMin}, {kMin, kMax}};
+    for (const auto& m : margins) {
+        SCOPED_TRACE(std::to_string(m.bottomRight) + " " + std::to_string(m.topLeft));
+        const ScaleGeometry g{0, 0, 100, m.bottomRight, m.topLeft};
+        for (const auto& [a, b] : {std::pair{100, 0}, std::pair{0, 100}, std::pair{-5, 5}})
+            for (double v : {0.0, 50.0, 100.0})
+                ScaleMarkPosition(g, v, a, b);
+        for (const std::int32_t vertical : {0, 1}) {
+            cCVSScale scale;
+            scale.SetRect({0, 0, 40, 200});
+            scale.minimum = 0;
+            scale.maximum = 100;
+            scale.marks = {0, 50, 100};
+            scale.marksBottomRight = 1;
+            scale.vertical = vertical;
+            gfx::RecordingDeviceContext usual;
+            scale.Draw(usual, {});
+            scale.marginBottomRight = m.bottomRight;
+            scale.marginTopLeft = m.topLeft;
+            gfx::RecordingDeviceContext dc;
+            scale.Draw(dc, {});
+            // Every mark keeps its label and ticks, wherever they fall.
+            EXPECT_EQ(dc.CallsNamed("DrawText").size(), usual.CallsNamed("DrawText").size());
+            EXPECT_EQ(dc.CallsNamed("LineTo").size(), usual.CallsNamed("LineTo").size());
+        }
+    }
+}
+
 class ScaleEditTest : public ControlFixture, public mapwin::InPlaceEditParent {
 protected:
     void SetUp() override
@@ -240,6 +275,38 @@ TEST_F(ScaleEditTest, StoredScaleReadsBackWithItsMarksAndRefusesADamagedCount)
     bytes[count + 3] = 0x80;  // negative
     cCVSScale damaged;
     EXPECT_THROW(ReadAtVersion(damaged, bytes, 46), platform::ArchiveException);
+}
+
+TEST_F(ScaleEditTest, AStoredMarginBeyondAnyDrawingIsRefused)
+{
+    // {margin stored, read back}: within the range of a stored coordinate it is kept as it
+    // was, even where the page would not offer it; beyond, the scale is damaged.
+    const struct {
+        std::int32_t margin;
+        bool kept;
+    } cases[] = {{0, true},
+                 {-3, true},
+                 {5000, true},
+                 {1 << 24, true},
+                 {(1 << 24) + 1, false},
+                 {std::numeric_limits<std::int32_t>::max(), false},
+                 {std::numeric_limits<std::int32_t>::min(), false}};
+    for (const auto& c : cases) {
+        for (const bool topLeft : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.margin) + (topLeft ? " top/left" : " bottom/right"));
+            cCVSScale stored(*scale);
+            (topLeft ? stored.marginTopLeft : stored.marginBottomRight) = c.margin;
+            cCVSScale back;
+            if (c.kept) {
+                StoreAndReadBack(stored, back);
+                EXPECT_EQ(back.marginTopLeft, stored.marginTopLeft);
+                EXPECT_EQ(back.marginBottomRight, stored.marginBottomRight);
+                EXPECT_EQ(back.marks, stored.marks);
+            } else {
+                EXPECT_THROW(StoreAndReadBack(stored, back), platform::ArchiveException);
+            }
+        }
+    }
 }
 
 TEST_F(ScaleEditTest, RegisteredScaleAtItsDefaults)

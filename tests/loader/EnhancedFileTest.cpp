@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "loader/script/cEnhancedFile.h"
+#include "loader/script/cTestFile.h"
 #include "tests/loader/TestFolder.h"
 
 namespace korvalin {
@@ -123,6 +124,24 @@ TEST(ScriptFile, OpenFailsWithoutAFileAndDefinitionsStopAt300)
     EXPECT_EQ(file.Open(folder.File("many.test").c_str()), 0);  // already open
     EXPECT_EQ(file.GetDefinitionCount(), 300);
     EXPECT_EQ(file.SkipTo("299 N300"), 1);
+}
+
+TEST(ScriptFile, HandlesAreDecimalNumbersThatFitAHandle)
+{
+    TestFolder folder;
+    // {line after the section, handle read}: a number too large for a handle is no handle,
+    // however far beyond it lies (4294967297 wraps to 1 in 32 bits).
+    const std::pair<std::string, std::uint16_t> cases[] = {
+        {"9", 9}, {"65535", 65535}, {"65536", 0}, {"4294967297", 0}, {"99999999999999999999", 0},
+        {"12 devices", 12}, {"x12", 0}, {"", 0},
+    };
+    for (const auto& [text, handle] : cases) {
+        cTestFile file;
+        const std::string script = "[FIRST_HANDLE]\n" + text + "\n[TEST_UNIT_HANDLE]\n" + text + "\n";
+        ASSERT_EQ(file.Open(folder.Write("h.test", script).c_str()), 1);
+        EXPECT_EQ(file.ReadFirstHandle(), handle) << text;
+        EXPECT_EQ(file.ReadTestUnitHandle(), handle) << text;
+    }
 }
 
 }  // namespace
