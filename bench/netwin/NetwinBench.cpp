@@ -193,13 +193,15 @@ public:
         services_->BroadcastSearch();
         services_->PumpUntil([this] { return services_->FoundDevices().size() >= static_cast<std::size_t>(devices_); }, 20s);
     }
-    /// Runs of values are what a load sends the device of the design's values.
+    /// Runs of values are what a load sends the device of the design's values. Held, a run is
+    /// counted and goes no further.
     bool SendRun(const DeviceMessageRun& run) override
     {
         valuesSent += static_cast<long>(run.Count());
-        return CDEVSessionHost::SendRun(run);
+        return holdRuns || CDEVSessionHost::SendRun(run);
     }
     long valuesSent = 0;
+    bool holdRuns = false;
 
 private:
     CommsSession& session_;
@@ -363,11 +365,14 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
             return;
         }
         // The send each load ends with, alone: the designer's own work of finding the device's
-        // values and framing them, which the link's waits and wake-ups in the Load All's
-        // processor time would hide. It should not grow with the design. Both sizes send as
-        // many devices their values, so that the smaller is timed as long.
+        // values, encoding and framing them, which the link's waits and wake-ups in the Load
+        // All's processor time would hide. It should not grow with the design. The runs are
+        // held back from the link, whose hand-over to its thread varies with the machine's load
+        // more than all the rest of the send costs (and the devices have them already). Both
+        // sizes send as many devices their values, so that the smaller is timed as long.
         const int rounds = std::max(1, kSendsTimed / count);
         design.networkHost->valuesSent = 0;
+        design.networkHost->holdRuns = true;
         const double start = ThreadSeconds();
         for (int round = 0; round < rounds; ++round)
             for (CDEVDeviceInstance* device : design.devices)
@@ -376,6 +381,7 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
                     return;
                 }
         const double send = ThreadSeconds() - start;
+        design.networkHost->holdRuns = false;
         std::printf("sending each device its values: %.1f us a device\n", 1e6 * send / (rounds * count));
         state.counters["send_values_us_per_device"] = 1e6 * send / (rounds * count);
         if (design.networkHost->valuesSent != sent * rounds)
