@@ -70,9 +70,8 @@ constexpr std::uint32_t kDeviceType = 773;   // the 4760II
 constexpr std::uint32_t kRetriesEvent = 503;  // "%L retries", every model
 constexpr std::uint32_t kGainClass = 300;
 constexpr std::uint32_t kParametricEqClass = 310;
-/// The channels each device's show takes through its processing (every channel of the 4760II;
-/// a smoke run's sanitized compile of them all would take longer than the rest of its run).
-const int kShowLanes = bench::SmokeSize(16, 2);
+/// The channels each device's show takes through its processing: every channel of the 4760II.
+constexpr int kShowLanes = 16;
 /// Fewer values than this sent to a device in a Load All means the show's values went missing,
 /// and the benchmark no longer measures the send.
 constexpr long kLeastValuesPerDevice = 20;
