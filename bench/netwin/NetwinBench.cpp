@@ -1,21 +1,31 @@
 // The designer online with 20 devices of our comms process, through the network window's form:
 // going online (the search, the comparison with the design, the devices' handles) and Load All,
 // also of 200 devices (ten times the devices should cost at most about ten times the designer's
-// processor time); then 10,000 events raised in the devices polled into an event database. Each prints its wall
+// processor time). Each device runs a show's processing (a parametric EQ and a gain on each
+// channel), whose values every load sends it; that send is also timed alone
+// (`send_values_us_per_device`), as the link's waits in the Load All's processor time would
+// hide it: looking for a device's values among all of the design's made it grow with the
+// design. Then 10,000 events raised in the devices polled into an event database. Each prints its wall
 // time and how much of it the designer's process spent working (its processor time, every
 // thread of it) rather than waiting on the devices' replies. Aim: our own code under 10 % of
 // each. The event database runs in this process here; its processor time is the viewer's and
 // is shown apart. The pauses the form makes on purpose (before and after loads, between the kicks after
 // a load) count as waiting: they are the devices' time.
 #include "bench/network/BenchDesign.h"
+#include "cfgedit/ConfigEditorClasses.h"
+#include "cfgedit/layout/CCFGLabel.h"
+#include "cfgedit/layout/CCFGLayoutModel.h"
+#include "cfgedit/layout/CCFGObjectBox.h"
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikAutomation.h"
 #include "chronik/ChronikClock.h"
 #include "chronik/ChronikSettings.h"
+#include "classlib/ChannelPins.h"
 #include "classlib/LoadClassLibrary.h"
 #include "classlib/NameCounter.h"
 #include "comms/SimulationCommands.h"
 #include "config/CompileRun.h"
+#include "config/ConfigurationInstance.h"
 #include "eventlog/LogViewerClient.h"
 #include "eventlog/NetworkLogPolling.h"
 #include "model/ModelClasses.h"
@@ -58,6 +68,15 @@ const int kDevices = bench::SmokeSize(20, 1);
 const int kEvents = bench::SmokeSize(10'000, 100);
 constexpr std::uint32_t kDeviceType = 773;   // the 4760II
 constexpr std::uint32_t kRetriesEvent = 503;  // "%L retries", every model
+constexpr std::uint32_t kGainClass = 300;
+constexpr std::uint32_t kParametricEqClass = 310;
+/// The channels each device's show takes through its processing: every channel of the 4760II.
+constexpr int kShowLanes = 16;
+/// Fewer values than this sent to a device in a Load All means the show's values went missing,
+/// and the benchmark no longer measures the send.
+constexpr long kLeastValuesPerDevice = 20;
+/// How many devices are sent their values again in the timing of the send alone.
+const int kSendsTimed = bench::SmokeSize(200, 1);
 
 /// The calling thread's processor time in seconds.
 double ThreadSeconds()
@@ -100,6 +119,52 @@ private:
     double cpu_;
 };
 
+/// The input or output pin named `name` of the port blocks the device's connectors gave the
+/// layout.
+CCFGPin* DevicePin(CCFGLayoutModel& layout, int blockKind, int pinKind, const std::string& name)
+{
+    for (diagram::CDiagramItem* item : layout.ItemList())
+        if (auto* block = dynamic_cast<CCFGPortBlock*>(item); block && block->GetKind() == blockKind)
+            if (CCFGPin* pin = FindPin(*block, pinKind, name))
+                return pin;
+    return nullptr;
+}
+
+/// A show's processing on the device, wired as the designer wires it: each of its channels
+/// through a parametric EQ and a gain to the output of the same number, some 700 values in all.
+/// False when a part of it is missing.
+bool AddShow(CDEVInfo& network, CDEVDeviceInstance& device)
+{
+    CDEVConfigurationInstance* configuration = device.Configurations.front().get();
+    auto* layout = dynamic_cast<CCFGLayoutModel*>(configuration->Layout.get());
+    if (!layout)
+        return false;
+    for (int lane = 0; lane < kShowLanes; ++lane) {
+        CCFGPin* from = DevicePin(*layout, CCFGInputBlock::kKind, CCFGPin::kOutput, ChannelPinName(lane, false));
+        CCFGPin* to = DevicePin(*layout, CCFGOutputBlock::kKind, CCFGPin::kInput, ChannelPinName(lane, true));
+        if (!from || !to)
+            return false;
+        int x = 140;
+        for (std::uint32_t classId : {kParametricEqClass, kGainClass}) {
+            CDEVProcessingObjectInstance* object = network.AddProcessingObject(classId, configuration, &device);
+            if (!object)
+                return false;
+            const int y = 40 + lane * 80;
+            CCFGObjectBox* box = layout->AddObjectBox(*object, {x, y, x + 90, y + 50});
+            x += 150;
+            CCFGPin* input = FindPin(*box, CCFGPin::kInput, "Input");
+            if (!input || !layout->Connect(*from, *input))
+                return false;
+            from = FindPin(*box, CCFGPin::kOutput, "Output");
+            if (!from)
+                return false;
+        }
+        if (!layout->Connect(*from, *to))
+            return false;
+    }
+    return true;
+}
+
 /// The link's host with the designer's settings the benchmark needs: no speed warning, no
 /// parameter synchronisation, Chronik enabled.
 class LinkHost : public bench::LinkHost {
@@ -127,6 +192,15 @@ public:
         services_->BroadcastSearch();
         services_->PumpUntil([this] { return services_->FoundDevices().size() >= static_cast<std::size_t>(devices_); }, 20s);
     }
+    /// Runs of values are what a load sends the device of the design's values. Held, a run is
+    /// counted and goes no further.
+    bool SendRun(const DeviceMessageRun& run) override
+    {
+        valuesSent += static_cast<long>(run.Count());
+        return holdRuns || CDEVSessionHost::SendRun(run);
+    }
+    long valuesSent = 0;
+    bool holdRuns = false;
 
 private:
     CommsSession& session_;
@@ -189,14 +263,24 @@ private:
     double& seconds_;
 };
 
-/// A design of `count` devices, compiled, with the link and the network's online side.
-struct Design : bench::BenchDesign<LinkHost> {
-    explicit Design(int count = kDevices)
+/// Configurations take the editor's layout, as in the designer: its port blocks hold the
+/// device's connectors, which the shows are wired from. Set before the design makes its devices.
+struct EditorLayouts {
+    EditorLayouts() { RegisterConfigurationEditorClasses(); }
+};
+
+/// A design of `count` devices, each with a show when `shows` is set, compiled, with the link
+/// and the network's online side.
+struct Design : EditorLayouts, bench::BenchDesign<LinkHost> {
+    explicit Design(int count = kDevices, bool shows = false)
         : BenchDesign("korvalin-netwin-bench", count, kDeviceType,
                       "version = 110\noption1 = 1\noption2 = 1\nreportms = 3600000\neventcapacity = 65536\n\n",
                       false),
           count(count)
     {
+        if (shows)
+            for (CDEVDeviceInstance* device : devices)
+                showsMade = AddShow(*network, *device) && showsMade;
         CompileErrorRecord error;
         compiled = CompileOutOfDateDevices(*network, &error);
         session = std::make_unique<CommsSession>(linkHost);
@@ -234,6 +318,7 @@ struct Design : bench::BenchDesign<LinkHost> {
     }
 
     int count;
+    bool showsMade = true;
     bool compiled = false;
     std::unique_ptr<CommsSession> session;
     CDEVNetworkServices* servicesRef = nullptr;
@@ -248,9 +333,9 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
 {
     const int count = static_cast<int>(bench::SmokeArg(state.range(0), 1));
     for (auto _ : state) {
-        Design design(count);
-        if (!design.compiled) {
-            state.SkipWithError("the design did not compile");
+        Design design(count, true);
+        if (!design.showsMade || !design.compiled) {
+            state.SkipWithError(design.showsMade ? "the design did not compile" : "a show could not be built");
             return;
         }
         design.Settle();
@@ -261,13 +346,45 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
             return;
         }
         online.Report("going online (search, compare, handles)", state);
+        design.networkHost->valuesSent = 0;
         const Stopwatch load;
         design.form->OnLoadAll();
         const double cpu = load.Report(("Load All of " + std::to_string(count) + " devices").c_str(), state);
+        const long sent = design.networkHost->valuesSent;
+        std::printf("values sent in the Load All: %ld (%ld a device)\n", sent, sent / count);
         state.counters["load_cpu_s"] = cpu;
         state.counters["load_cpu_ms_per_device"] = 1000.0 * cpu / count;
-        if (!design.AllLoaded())
+        state.counters["values_sent_per_device"] = static_cast<double>(sent) / count;
+        if (!design.AllLoaded()) {
             state.SkipWithError("not every device was loaded");
+            return;
+        }
+        if (sent < kLeastValuesPerDevice * count) {
+            state.SkipWithError("the devices were sent too few values");
+            return;
+        }
+        // The send each load ends with, alone: the designer's own work of finding the device's
+        // values, encoding and framing them, which the link's waits and wake-ups in the Load
+        // All's processor time would hide. It should not grow with the design. The runs are
+        // held back from the link, whose hand-over to its thread varies with the machine's load
+        // more than all the rest of the send costs (and the devices have them already). Both
+        // sizes send as many devices their values, so that the smaller is timed as long.
+        const int rounds = std::max(1, kSendsTimed / count);
+        design.networkHost->valuesSent = 0;
+        design.networkHost->holdRuns = true;
+        const double start = ThreadSeconds();
+        for (int round = 0; round < rounds; ++round)
+            for (CDEVDeviceInstance* device : design.devices)
+                if (!design.services->SendDeviceValues(*device)) {
+                    state.SkipWithError("a device's values were not sent");
+                    return;
+                }
+        const double send = ThreadSeconds() - start;
+        design.networkHost->holdRuns = false;
+        std::printf("sending each device its values: %.1f us a device\n", 1e6 * send / (rounds * count));
+        state.counters["send_values_us_per_device"] = 1e6 * send / (rounds * count);
+        if (design.networkHost->valuesSent != sent * rounds)
+            state.SkipWithError("a send gave the devices other values than the Load All");
     }
 }
 BENCHMARK(BM_GoOnlineAndLoadAll)->Arg(20)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
