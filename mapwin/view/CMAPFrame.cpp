@@ -186,6 +186,9 @@ bool CMAPFrame::RenameCurrentPage()
         platform::Ui().MessageBox("Invalid name");
         return false;
     }
+    // The title is saved with the design: a new one is a change that closing asks to save.
+    if (page->title != ask.Text() || page->MapWindowFlag != 1)
+        document_.SetModifiedFlag();
     page->title = ask.Text();
     page->MapWindowFlag = 1;
     document_.RefreshMapWindowCombo();

@@ -182,12 +182,18 @@ TEST_F(ControlPanelTest, RenamingAPanelTurnsItIntoAMapWindowThatTheDesignSaves)
     EXPECT_EQ(shown->GetTitle(true), titled);
     EXPECT_TRUE(shown->suffix.empty());
 
+    // A map window's rename cancelled changes nothing; a new name is a change to save.
+    doc->SetModifiedFlag(false);
+    dialogs.Queue([](uikit::Dialog& d) { d.UserCancels(); });
+    EXPECT_FALSE(frame->RenameCurrentPage());
+    EXPECT_FALSE(doc->IsModified());
     dialogs.Queue([](uikit::Dialog& d) {
         d.UserTypes(RenameDialog::kEditId, "Stage EQ");
         d.UserClicks(uikit::kIdOk);
     });
     EXPECT_TRUE(frame->RenameCurrentPage());
     EXPECT_EQ(ui.Boxes().size(), 2u) << "a map window is renamed without the question";
+    EXPECT_TRUE(doc->IsModified()) << "closing would not ask to save the new name";
     frame.reset();
     uikit::SetDialogHost(nullptr);
 
