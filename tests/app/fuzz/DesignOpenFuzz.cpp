@@ -8,6 +8,12 @@
 #include "app/DesignerApp.h"
 #include "document/KorvalinDoc.h"
 #include "document/User.h"
+#include "cfgedit/layout/CCFGLayoutModel.h"
+#include "cfgedit/window/CCFGDeviceControlView.h"
+#include "cfgedit/window/CCFGFrame.h"
+#include "cfgedit/window/CCFGProcessingObjectsView.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
 #include "diagram/CDiagramItem.h"
 #include "diagram/CDiagramWire.h"
 #include "gfx/RecordingDeviceContext.h"
@@ -98,9 +104,27 @@ std::pair<int, int> PartOf(const gfx::Rect& r)
     return {std::max(r.left, 0) / kWindow.cx, std::max(r.top, 0) / kWindow.cy};
 }
 
-/// Draws every map page of the design as its window draws it on the screen: from the top left,
-/// then scrolled to each part of the page an object or a wire starts in, so that everything
-/// the user could scroll to is drawn once, and no part of an empty expanse is drawn at all.
+/// Draws a view as its window draws it on the screen: from the top left, then scrolled to each
+/// part of the page an object or a wire of `objects` starts in, so that everything the user
+/// could scroll to is drawn once, and no part of an empty expanse is drawn at all.
+void DrawEveryPart(uikit::ScrollView& view, diagram::CDiagramModel* objects)
+{
+    std::set<std::pair<int, int>> parts{{0, 0}};
+    if (objects) {
+        for (diagram::CDiagramItem* item : objects->ItemList())
+            parts.insert(PartOf(item->DisplayRect()));
+        for (diagram::CDiagramWire* wire : objects->WireList())
+            parts.insert(PartOf(wire->GetRect()));
+    }
+    for (const auto& [column, row] : parts) {
+        view.ScrollToPosition({column * kWindow.cx, row * kWindow.cy});
+        gfx::RecordingDeviceContext dc(kWindow);
+        dc.SetRecordState(false);
+        view.OnPaint(dc);
+    }
+}
+
+/// Draws every map page and control panel of the design in a map view of its own.
 void DrawMapPages(CAPPKorvalinDoc& doc)
 {
     std::vector<mapwin::CCVSDataSet*> maps;
@@ -112,22 +136,34 @@ void DrawMapPages(CAPPKorvalinDoc& doc)
         {
             uikit::RecordingWindowHost host(view, kWindow);
             view.OnInitialUpdate();
-            std::set<std::pair<int, int>> parts{{0, 0}};
-            if (mapwin::cCVSObjectList* objects = view.Container()) {
-                for (diagram::CDiagramItem* item : objects->ItemList())
-                    parts.insert(PartOf(item->DisplayRect()));
-                for (diagram::CDiagramWire* wire : objects->WireList())
-                    parts.insert(PartOf(wire->GetRect()));
-            }
-            for (const auto& [column, row] : parts) {
-                view.ScrollToPosition({column * kWindow.cx, row * kWindow.cy});
-                gfx::RecordingDeviceContext dc(kWindow);
-                dc.SetRecordState(false);
-                view.OnPaint(dc);
-            }
+            DrawEveryPart(view, view.Container());
         }
         // Let go of the page as a window closed by the design's closing does: the page stays.
         view.ForgetPage();
+    }
+}
+
+/// Draws every configuration layout of every device in a configuration window of the device,
+/// each configuration chosen in turn as the window's configuration list chooses it.
+void DrawConfigurationLayouts(CAPPKorvalinDoc& doc)
+{
+    CDEVInfo* network = doc.Network();
+    if (!network)
+        return;
+    const std::vector<CDEVDeviceInstance*> devices = network->GetDevices();
+    for (CDEVDeviceInstance* device : devices) {
+        if (!network->SelectDevice(device))
+            continue;
+        cfgwin::CCFGFrame frame(doc.Registry());
+        uikit::RecordingWindowHost layoutHost(frame.LayoutView(), kWindow);
+        uikit::RecordingWindowHost gaugeHost(frame.ObjectsPane().Gauge(), {150, 20});
+        uikit::RecordingWindowHost treeHost(frame.ObjectsPane().Tree(), {150, 300});
+        frame.InitialUpdate(100);
+        const int configurations = static_cast<int>(frame.ControlPane().ConfigurationNames().size());
+        for (int index = 0; index < configurations; ++index) {
+            frame.ControlPane().SelectConfiguration(index);
+            DrawEveryPart(frame.LayoutView(), frame.LayoutView().Model());
+        }
     }
 }
 
@@ -149,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (app.OpenDocumentFile(path.string())) {
         app.OnFileSave();
         DrawMapPages(app.Document());
+        DrawConfigurationLayouts(app.Document());
         app.OnFileClose();
     }
     return 0;
