@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the designer as a design file the user opens: read through the
 // document as File > Open reads it (every class the program registers, map pages and their
 // controls, control panels, the network check after the read and the login of a secured
-// design), then saved again as File > Save writes it, then every map page drawn as its window
-// draws it, then closed. Open either refuses the file with a message or gives a design that
-// saves, draws and closes; never a crash, a read out of bounds, an overflow in the drawing
-// arithmetic on stored numbers, a leak, a hang or an allocation the file's size cannot explain.
+// design), then saved again as File > Save writes it, then every map page and control panel
+// drawn as its window draws it and every configuration layout as a configuration window shows
+// it (which also checks its resources), then closed. Open either refuses the file with a
+// message or gives a design that saves, draws and closes; never a crash, a read out of bounds,
+// an overflow in the drawing arithmetic on stored numbers, a leak, a hang or an allocation the
+// file's size cannot explain.
 #include "app/DesignerApp.h"
 #include "document/KorvalinDoc.h"
 #include "document/User.h"
