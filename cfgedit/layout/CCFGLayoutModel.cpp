@@ -114,8 +114,13 @@ void CCFGLayoutModel::ResolveObjects(const std::function<Possession*(const std::
 {
     loadMessages_.clear();
     for (CCFGObjectBox* box : Boxes()) {
+        // A damaged file can show a box for an object its configuration does not hold: the
+        // check after the read takes such an object out of the design, and the box must not be
+        // left pointing at it. The box stays without one, as a box whose object is missing does.
         if (!box->GetObject())
-            box->SetObject(dynamic_cast<CDEVProcessingObjectInstance*>(find(box->Path.GetText())));
+            if (auto* object = dynamic_cast<CDEVProcessingObjectInstance*>(find(box->Path.GetText()));
+                object && (!configuration_ || ListsObject(*object)))
+                box->SetObject(object);
         box->RebuildPins();
         box->SetRect(box->ItemRect());
     }

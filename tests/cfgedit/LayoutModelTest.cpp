@@ -161,6 +161,37 @@ TEST_F(LayoutModel, ABoxLeavingTheLayoutTakesItsObjectOutOfTheDesign)
     EXPECT_EQ(config()->GetProcessingObjects(), std::vector<CDEVProcessingObjectInstance*>{gainObject});
 }
 
+TEST_F(LayoutModel, ABoxReadFromAFileTakesOnlyAnObjectItsConfigurationHolds)
+{
+    // A read box finds its object by path among the device's objects. A damaged file can name
+    // one that only another configuration holds, or none holds, which the check after the read
+    // deletes: the box must not take it.
+    StartEmpty();
+    CDEVConfigurationInstance* other = device->AddConfiguration("Evening");
+    ASSERT_NE(other, nullptr);
+    CDEVProcessingObjectInstance* own = network->AddProcessingObject(kEq, config(), device);
+    CDEVProcessingObjectInstance* foreign = network->AddProcessingObject(kEq, other, device);
+    ASSERT_TRUE(own && foreign);
+    struct Case {
+        const char* what;
+        CDEVProcessingObjectInstance* named;
+        CDEVProcessingObjectInstance* taken;
+    };
+    for (const Case& c : {Case{"held by the box's configuration", own, own},
+                          Case{"held by another configuration", foreign, nullptr}}) {
+        SCOPED_TRACE(c.what);
+        auto* box = new CCFGObjectBox;
+        box->ClassId = kEq;
+        box->ClassName = c.named->GetClass()->GetName();
+        box->Path = c.named->GetPath();
+        layout().AddItem(box, {});
+        layout().ResolveObjects([&](const std::string& text) -> Possession* {
+            return text == c.named->GetPath().GetText() ? c.named : nullptr;
+        });
+        EXPECT_EQ(box->GetObject(), c.taken);
+    }
+}
+
 TEST_F(LayoutModel, MergeKeepsPlaceAndWiresOfBlocksThatKeepTheirName)
 {
     BuildChain();
