@@ -150,12 +150,12 @@ void CAPPDesignerApp::InstallConfigWindowDialogs()
     cfgwin::Services().configurationsDialog = [this](CDEVDeviceInstance& device, int,
                                                      const std::function<void()>& onDeleted) -> std::optional<int> {
         const auto seen = [&device] {
-            std::vector<std::string> names{std::to_string(device.CurrentConfiguration)};
+            std::vector<std::string> names;
             for (const auto& configuration : device.Configurations)
                 names.push_back(configuration->Name);
-            return names;
+            return std::pair{device.CurrentConfiguration, names};
         };
-        const std::vector<std::string> before = seen();
+        const auto before = seen();
         platform::ModalWatch watch({&device});
         EditDeviceConfigurations(device, onDeleted);
         if (watch.Lost())

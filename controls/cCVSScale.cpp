@@ -64,7 +64,8 @@ int ScaleMarkPosition(const ScaleGeometry& g, double value, int a, int b)
     // without width, gives a position that is none either.
     // A mark this far off is drawn nowhere; held here, the sums that place its label and tick
     // stay in range.
-    const double position = std::isnan(law.GetPosition()) ? low : law.GetPosition();
+    const double raw = law.GetPosition();
+    const double position = std::isnan(raw) ? low : raw;
     return platform::TruncateTo<int>(std::clamp(position, -kFarthestMark, kFarthestMark));
 }
 

@@ -88,12 +88,13 @@ Frame* QtMdiArea::FrameOf(QMdiSubWindow* window) const
 
 namespace {
 
-/// The windows Tile and Cascade arrange: those shown and not minimised, in stacking order.
-QList<QMdiSubWindow*> ArrangedWindows(QMdiArea& area)
+/// The windows shown, in stacking order: those not minimised (which Tile and Cascade arrange),
+/// or the minimised ones.
+std::vector<QMdiSubWindow*> ShownWindows(QMdiArea& area, bool minimised)
 {
-    QList<QMdiSubWindow*> windows;
+    std::vector<QMdiSubWindow*> windows;
     for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder))
-        if (sub->isVisible() && !sub->isMinimized())
+        if (sub->isVisible() && sub->isMinimized() == minimised)
             windows.push_back(sub);
     return windows;
 }
@@ -250,16 +251,6 @@ int CascadeStep(const QMdiArea& area, const QMdiSubWindow& first)
     return std::max(16, area.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &first));
 }
 
-/// The minimised windows shown, in stacking order.
-std::vector<QMdiSubWindow*> MinimisedWindows(QMdiArea& area)
-{
-    std::vector<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder))
-        if (sub->isVisible() && sub->isMinimized())
-            windows.push_back(sub);
-    return windows;
-}
-
 /// The minimised windows' title bars lie in rows from the bottom left corner of the client
 /// area, as the area itself lines them up when it is resized: the largest bar sets the slot.
 struct MinimisedRows {
@@ -299,9 +290,8 @@ void LineUpMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minim
 
 void QtMdiArea::TileWindows()
 {
-    const QList<QMdiSubWindow*> arranged = ArrangedWindows(*this);
-    std::vector<QMdiSubWindow*> windows(arranged.begin(), arranged.end());
-    std::vector<QMdiSubWindow*> minimised = MinimisedWindows(*this);
+    std::vector<QMdiSubWindow*> windows = ShownWindows(*this, false);
+    std::vector<QMdiSubWindow*> minimised = ShownWindows(*this, true);
     if (windows.empty() && minimised.empty())
         return;
     const QRect whole = viewport()->rect();
@@ -342,8 +332,9 @@ void QtMdiArea::TileWindows()
         }
         LineUpMinimised(whole, minimised);
         QCoreApplication::sendPostedEvents();
+        const QSize above = AboveMinimised(whole, minimised).size();
         const bool grew = std::any_of(windows.begin(), windows.end(), [&](QMdiSubWindow* sub) {
-            const QSize now = LeastSize(*sub, whole.size());
+            const QSize now = LeastSize(*sub, above);
             return now.width() > needs[sub].width() || now.height() > needs[sub].height();
         });
         if (!grew)
@@ -353,8 +344,8 @@ void QtMdiArea::TileWindows()
 
 void QtMdiArea::CascadeWindows()
 {
-    const QList<QMdiSubWindow*> windows = ArrangedWindows(*this);
-    if (windows.isEmpty())
+    const std::vector<QMdiSubWindow*> windows = ShownWindows(*this, false);
+    if (windows.empty())
         return;
     const QRect area = viewport()->rect();
     const int step = CascadeStep(*this, *windows.front());
