@@ -4,6 +4,7 @@
 #include "loader/script/cStringFunctions.h"
 #include "platform/Text.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -46,17 +47,35 @@ std::optional<std::string> NextToken(std::string_view line, std::size_t& pos)
 }
 
 
-/// Optional sign and decimal digits, as a 32-bit value (wrapping like the device's arithmetic).
-std::int32_t DecimalOf(const std::string& token)
+/// Optional sign and decimal digits, as a 32-bit value: a negative one down to -2^31, a positive
+/// one up to 2^32 - 1 (the bit pattern a hexadecimal number may also give). Nothing for a
+/// number beyond those or with other characters after its digits: never wrapped.
+std::optional<std::int32_t> DecimalOf(const std::string& token)
 {
     std::size_t i = 0;
     bool negative = false;
     if (i < token.size() && (token[i] == '-' || token[i] == '+'))
         negative = token[i++] == '-';
     std::uint32_t value = 0;
-    for (; i < token.size() && IsDigit(token[i]); ++i)
-        value = value * 10 + static_cast<std::uint32_t>(token[i] - '0');
+    if (cStringFunctions().ReadNumber(std::string_view(token).substr(i), value) <= 0 ||
+        (i + 1 < token.size() && (token[i + 1] == 'x' || token[i + 1] == 'X')))
+        return std::nullopt;
+    if (negative && value > 0x80000000u)
+        return std::nullopt;
     return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
+/// The decimal digits of a reference from `pos` up to the first other character, as a
+/// parameter number or index: nothing when they do not fit 16 bits.
+std::optional<std::uint16_t> ReferenceNumber(const std::string& token, std::size_t pos)
+{
+    std::uint32_t value = 0;
+    for (; pos < token.size() && IsDigit(token[pos]); ++pos) {
+        value = value * 10 + static_cast<std::uint32_t>(token[pos] - '0');
+        if (value > 0xFFFF)
+            return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
 }
 }  // namespace
 
@@ -67,13 +86,10 @@ bool cEval::ReadReference(const std::string& token, Side side)
     std::size_t digit = 0;
     while (digit < token.size() && !IsDigit(token[digit]))
         ++digit;
-    std::uint32_t number = 1;
-    if (digit < token.size()) {
-        number = 0;
-        for (std::size_t i = digit; i < token.size() && IsDigit(token[i]); ++i)
-            number = std::min<std::uint32_t>(number * 10 + static_cast<std::uint32_t>(token[i] - '0'), 0xFFFF);
-    }
-    std::uint16_t index = 0;
+    std::optional<std::uint16_t> number = 1;
+    if (digit < token.size())
+        number = ReferenceNumber(token, digit);
+    std::optional<std::uint16_t> index = 0;
     const std::size_t bracket = token.find('[');
     if (bracket != std::string::npos) {
         const std::size_t close = token.find(']', bracket + 1);
@@ -82,18 +98,18 @@ bool cEval::ReadReference(const std::string& token, Side side)
                 int found = cStringFunctions().IndexInTable(token.substr(bracket + 1, close - bracket - 1), cParamList::Selectors());
                 index = static_cast<std::uint16_t>(found < 0 ? 0 : found);
             } else {
-                std::uint32_t value = 0;
-                for (std::size_t i = bracket + 1; i < token.size() && IsDigit(token[i]); ++i)
-                    value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(token[i] - '0'), 0xFFFF);
-                index = static_cast<std::uint16_t>(value);
+                index = ReferenceNumber(token, bracket + 1);
             }
         }
     }
+    // "param65537" is no parameter of the script, not parameter 1.
+    if (!number || !index)
+        return false;
     if (!params_)
         return false;
     if (floating_)
-        return params_->GetFloat(floatLeft_, static_cast<std::uint16_t>(number), index) != 0;
-    return params_->GetValue(side == Side::Left ? left_ : right_, static_cast<std::uint16_t>(number), index) != 0;
+        return params_->GetFloat(floatLeft_, *number, *index) != 0;
+    return params_->GetValue(side == Side::Left ? left_ : right_, *number, *index) != 0;
 }
 
 bool cEval::ReadOperand(const std::string& token, Side side)
@@ -102,14 +118,25 @@ bool cEval::ReadOperand(const std::string& token, Side side)
         return ReadReference(token, side);
     std::int32_t& target = side == Side::Left ? left_ : right_;
     if (token.size() > 1 && (token[1] == 'x' || token[1] == 'X')) {
-        target = static_cast<std::int32_t>(cStringFunctions().ParseHex(token));
+        const std::optional<std::uint32_t> value = cStringFunctions().ParseHex(token);
+        if (!value)
+            return false;
+        target = static_cast<std::int32_t>(*value);
         return true;
     }
     if (floating_) {
-        floatRight_ = std::strtof(token.c_str(), nullptr);
+        // The whole token, and a number a float holds: "1e39" is no limit to compare with.
+        char* end = nullptr;
+        const float value = std::strtof(token.c_str(), &end);
+        if (end != token.c_str() + token.size() || !std::isfinite(value))
+            return false;
+        floatRight_ = value;
         return true;
     }
-    target = DecimalOf(token);
+    const std::optional<std::int32_t> value = DecimalOf(token);
+    if (!value)
+        return false;
+    target = *value;
     return true;
 }
 

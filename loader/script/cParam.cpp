@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace korvalin {
 
@@ -15,8 +16,9 @@ constexpr const char* kSelectors[] = {"", "max", "min", "mean", "rms", "update_c
 
 
 /// The decimal number after `pos`: digits, with blanks and "[" skipped before and between them;
-/// any other character ends it; 0 without digits. Saturates at 65535.
-std::uint16_t NumberAfter(std::string_view line, std::size_t pos)
+/// any other character ends it; 0 without digits. Nothing when it does not fit 16 bits: a
+/// number too large is refused, never taken as another.
+std::optional<std::uint16_t> NumberAfter(std::string_view line, std::size_t pos)
 {
     std::uint32_t value = 0;
     for (; pos < line.size(); ++pos) {
@@ -25,7 +27,9 @@ std::uint16_t NumberAfter(std::string_view line, std::size_t pos)
             continue;
         if (!IsDigit(c))
             break;
-        value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(c - '0'), 0xFFFF);
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > 0xFFFF)
+            return std::nullopt;
     }
     return static_cast<std::uint16_t>(value);
 }
@@ -132,8 +136,11 @@ int cParam::Parse(std::string_view line)
     declared_ = 1;
     const std::size_t param = line.find("param");
     if (param == std::string_view::npos)
-        return 9;
-    number_ = NumberAfter(line, param + 5);
+        return kErrorNumber;
+    const std::optional<std::uint16_t> number = NumberAfter(line, param + 5);
+    if (!number)
+        return kErrorNumber;
+    number_ = *number;
 
     name_.clear();
     if (std::size_t open = line.find('"'); open != std::string_view::npos)
@@ -143,8 +150,8 @@ int cParam::Parse(std::string_view line)
     std::size_t keywordEnd = 0;
     if (int error = ParseType(line, keywordEnd))
         return error;
-    std::uint16_t count = type_ == kMonitor ? 1 : NumberAfter(line, keywordEnd);
-    count_ = count == 0 ? 1 : count;
+    const std::optional<std::uint16_t> count = type_ == kMonitor ? 1 : NumberAfter(line, keywordEnd);
+    count_ = count ? std::max<std::uint16_t>(*count, 1) : kMaxElements + 1;
     elements_.clear();
     // No type, or more elements than a script may ask for, cannot be allocated.
     if (type_ == kNone || count_ > kMaxElements)
@@ -153,14 +160,18 @@ int cParam::Parse(std::string_view line)
     if (type_ == kCounter)
         pending_ = 0;
 
-    if (std::size_t at = line.find('*'); at != std::string_view::npos)
-        multiplier_ = NumberAfter(line, at + 1);
-    if (std::size_t at = line.find('-'); at != std::string_view::npos)
-        subtrahend_ = NumberAfter(line, at + 1);
-    if (std::size_t at = line.find('+'); at != std::string_view::npos)
-        addend_ = NumberAfter(line, at + 1);
-    if (std::size_t at = line.find('/'); at != std::string_view::npos)
-        divisor_ = NumberAfter(line, at + 1);
+    struct Scale {
+        char sign;
+        std::uint16_t& field;
+    };
+    const Scale scales[] = {{'*', multiplier_}, {'-', subtrahend_}, {'+', addend_}, {'/', divisor_}};
+    for (const Scale& scale : scales)
+        if (std::size_t at = line.find(scale.sign); at != std::string_view::npos) {
+            const std::optional<std::uint16_t> value = NumberAfter(line, at + 1);
+            if (!value)
+                return kErrorNumber;
+            scale.field = *value;
+        }
 
     cStringFunctions text;
     handle_ = 0;
@@ -170,10 +181,14 @@ int cParam::Parse(std::string_view line)
         std::string w;
         if (!text.GetWord(line, word, w))
             break;
-        std::int32_t value = text.WordNumber(line, word);
-        if (value == 0 || value == -1)
+        std::uint32_t value = 0;
+        const int read = text.ReadNumber(w, value);
+        // A handle of more than 32 bits, or "1e308", names no device's value.
+        if (read < 0)
+            return kErrorNumber;
+        if (read == 0 || value == 0 || value == 0xFFFFFFFF)
             continue;
-        (found++ == 0 ? handle_ : method_) = static_cast<std::uint32_t>(value);
+        (found++ == 0 ? handle_ : method_) = value;
     }
     sum_ = 0;
     Format();
@@ -467,8 +482,10 @@ int cParamList::ParseLine(std::string_view text, std::uint16_t& number, std::uin
     if (text.empty() || std::string_view("fparm").find(text[0]) == std::string_view::npos)
         return 0;
     cStringFunctions functions;
+    // A number too large for its field fails the reference rather than naming another.
     number = 0;
-    functions.NumberAfterChar(text, 'm', number);
+    if (functions.NumberAfterChar(text, 'm', number) < 0)
+        return 0;
     index = 0;
     if (text[0] == 'f') {
         std::string selector;
@@ -477,7 +494,8 @@ int cParamList::ParseLine(std::string_view text, std::uint16_t& number, std::uin
             index = static_cast<std::uint16_t>(found < 0 ? 0 : found);
         }
     } else {
-        functions.NumberAfterChar(text, '[', index);
+        if (functions.NumberAfterChar(text, '[', index) < 0)
+            return 0;
     }
     return 1;
 }

@@ -21,6 +21,10 @@ public:
     /// Longest display text kept (the text is cut there).
     static constexpr std::size_t kMaxText = 499;
 
+    /// The engine's error for a receive line without "param", or with a number that does not
+    /// fit its field (parameter number, scale, handle, method): refused, never wrapped.
+    static constexpr int kErrorNumber = 9;
+
     /// Declares the parameter from a receive line: 0, or the engine's error 9, 11 or 12.
     int Parse(std::string_view line);
     /// 1 when the parameter takes the value item.

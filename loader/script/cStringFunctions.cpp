@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace korvalin {
 
@@ -50,15 +51,17 @@ bool VisibleWordSpan(std::string_view line, int n, std::size_t& start, std::size
     return WordFrom(line, SkipBlanks(line, 0), n, start, end);
 }
 
-std::uint32_t DecimalValue(std::string_view digits)
+/// The decimal digits at the start of the text; nothing when their value does not fit 32 bits
+/// (a number never wraps round to a small one). `end` is where the digits stop.
+std::optional<std::uint32_t> DecimalValue(std::string_view text, std::size_t& end)
 {
-    std::uint32_t value = 0;
-    for (char c : digits) {
-        if (!IsDigit(c))
-            break;
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    std::uint64_t value = 0;
+    for (end = 0; end < text.size() && IsDigit(text[end]); ++end) {
+        value = value * 10 + static_cast<std::uint64_t>(text[end] - '0');
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt;
     }
-    return value;
+    return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
@@ -174,30 +177,55 @@ int cStringFunctions::NumberAfterChar(std::string_view line, char character, std
     pos = SkipBlanks(line, pos + 1);
     if (pos >= line.size() || !IsDigit(line[pos]))
         return 0;
-    out = static_cast<std::uint16_t>(DecimalValue(line.substr(pos)));
+    std::size_t end = 0;
+    const std::optional<std::uint32_t> value = DecimalValue(line.substr(pos), end);
+    if (!value || *value > 0xFFFF)
+        return -1;
+    out = static_cast<std::uint16_t>(*value);
     return 1;
 }
 
-std::uint32_t cStringFunctions::ParseHex(std::string_view text) const
+std::optional<std::uint32_t> cStringFunctions::ParseHex(std::string_view text) const
 {
-    std::uint32_t value = 0;
+    // Any character counts as a digit, so a step may also take the value below 0.
+    std::int64_t value = 0;
     for (std::size_t i = 2; i < text.size(); ++i) {
         const char c = text[i];
         int digit = c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : c - '0';
-        // Unsigned arithmetic: whatever the characters, the value wraps instead of overflowing.
-        value = value * 16 + static_cast<std::uint32_t>(digit);
+        value = value * 16 + digit;
+        if (value < 0 || value > 0xFFFFFFFF)
+            return std::nullopt;
     }
-    return value;
+    return static_cast<std::uint32_t>(value);
+}
+
+int cStringFunctions::ReadNumber(std::string_view text, std::uint32_t& value) const
+{
+    if (text.empty() || !IsDigit(text[0]))
+        return 0;
+    std::optional<std::uint32_t> read;
+    if (text.size() > 1 && (text[1] == 'x' || text[1] == 'X')) {
+        read = ParseHex(text);
+    } else {
+        std::size_t end = 0;
+        read = DecimalValue(text, end);
+        // "1e308" or "2.5" is not the number 1 or 2.
+        if (end != text.size())
+            read.reset();
+    }
+    if (!read)
+        return -1;
+    value = *read;
+    return 1;
 }
 
 std::int32_t cStringFunctions::WordNumber(std::string_view line, int n) const
 {
     std::string word;
-    if (!GetWord(line, n, word) || word.empty() || !IsDigit(word[0]))
+    std::uint32_t value = 0;
+    if (!GetWord(line, n, word) || ReadNumber(word, value) <= 0)
         return -1;
-    if (word.size() > 1 && (word[1] == 'x' || word[1] == 'X'))
-        return static_cast<std::int32_t>(ParseHex(word));
-    return static_cast<std::int32_t>(DecimalValue(word));
+    return static_cast<std::int32_t>(value);
 }
 
 int cStringFunctions::IndexInTable(std::string_view text, const char* const* table) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,14 +36,22 @@ public:
     int FindLetterField(char letter, std::string& out, std::string_view line) const;
     /// The text strictly between the first open character and the next close character.
     int GetBetween(std::string_view line, char open, char close, std::string& out) const;
-    /// The decimal number after the first occurrence of the character (blanks skipped).
+    /// The decimal number after the first occurrence of the character (blanks skipped): 1, 0
+    /// when the character is missing or no digit follows, -1 when the digits give more than
+    /// 16 bits hold (out is then left alone).
     int NumberAfterChar(std::string_view line, char character, std::uint16_t& out) const;
     /// The characters after the first two ("0x") as hexadecimal digits: lower-case letters
     /// count from 10 at "a", upper-case from 10 at "A", any other character as a decimal digit;
-    /// no character ends the number early.
-    std::uint32_t ParseHex(std::string_view text) const;
-    /// Word n as a number (hexadecimal after "0x"), or -1 when it is missing or does not begin
-    /// with a decimal digit.
+    /// no character ends the number early. Nothing when the value leaves the 32-bit range on
+    /// the way: a script's number never wraps round to another.
+    std::optional<std::uint32_t> ParseHex(std::string_view text) const;
+    /// A word as a script number, decimal or hexadecimal after "0x": 1 with its value; 0 when
+    /// it does not begin with a decimal digit (no number); -1 when it does but is not one, a
+    /// decimal followed by other characters ("1e308") or a value beyond 32 bits.
+    int ReadNumber(std::string_view text, std::uint32_t& value) const;
+    /// Word n as a number (ReadNumber), or -1 when it is missing, does not begin with a decimal
+    /// digit or is not a 32-bit number. Callers that must tell a bad number from none use
+    /// ReadNumber.
     std::int32_t WordNumber(std::string_view line, int n) const;
     /// Index of the first entry of a null-terminated table that the first word of the text
     /// matches (see the definition), or -1.

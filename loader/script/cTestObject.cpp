@@ -236,8 +236,15 @@ int cTestObject::Run(int keyword, std::string_view text)
         return SendNamedMessage(text);
     case kKwPause: {
         state_ = 0;
-        const std::int32_t wait = cStringFunctions().WordNumber(text, 1);
-        waitTime_ = wait < 0 || wait > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(wait);
+        // No number waits the longest; a number the wait cannot hold is a bad argument,
+        // never a shorter wait.
+        cStringFunctions functions;
+        std::string word;
+        std::uint32_t wait = 0xFFFF;
+        const int read = functions.GetWord(text, 1, word) ? functions.ReadNumber(word, wait) : 0;
+        if (read < 0 || wait > 0xFFFF)
+            return Fail(20);
+        waitTime_ = read > 0 ? static_cast<std::uint16_t>(wait) : 0xFFFF;
         return kWait;
     }
     case kKwDialog: {
@@ -348,11 +355,13 @@ int cTestObject::SendNamedMessage(std::string_view text)
 
     std::vector<std::uint8_t> bytes;
     for (const std::string& word : SingleBlankWords(data)) {
+        std::uint32_t number = 0;
         std::int32_t value = 0;
-        if (!word.empty() && IsDigit(word[0])) {
-            value = word.size() > 1 && (word[1] == 'x' || word[1] == 'X')
-                        ? static_cast<std::int32_t>(cStringFunctions().ParseHex(word))
-                        : cStringFunctions().WordNumber(word, 0);
+        // A number beyond 32 bits, or "1e308", is a bad number, not the byte of what is left.
+        if (const int read = cStringFunctions().ReadNumber(word, number); read != 0) {
+            if (read < 0)
+                return Fail(7);
+            value = static_cast<std::int32_t>(number);
         } else if (!shared_.params.GetValueByText(value, word)) {
             return Fail(7);
         }

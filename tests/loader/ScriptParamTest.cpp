@@ -44,6 +44,14 @@ TEST(ScriptParam, DeclarationsAndTheirErrors)
         {"receive param5 word[0]", 0, cParam::kWord, 5, 1, 0, 0},    // a count of 0 is one element
         {"receive param6 counter", 0, cParam::kCounter, 6, 1, 0, 0},
         {"receive param8 byte[5000]", 11, cParam::kByte, 8, 5000, 0, 0},  // more than a script may ask for
+        // A number too large for its field is refused, never taken as the number it wraps to.
+        {"receive param65537 byte", 9, cParam::kNone, 0, 0, 0, 0},
+        {"receive param1 monitor 4294967297 5", 9, cParam::kMonitor, 1, 1, 0, 0},
+        {"receive param1 monitor 0x100000041 5", 9, cParam::kMonitor, 1, 1, 0, 0},
+        {"receive param1 monitor 1e308", 9, cParam::kMonitor, 1, 1, 0, 0},
+        {"receive param1 monitor 0x41 0x7 *70000", 9, cParam::kMonitor, 1, 1, 0, 0},
+        {"receive param1 monitor 0x41 0x7 /65536", 9, cParam::kMonitor, 1, 1, 0, 0},
+        {"receive param1 monitor 4294967294 5", 0, cParam::kMonitor, 1, 1, 4294967294u, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -186,7 +194,9 @@ TEST(ScriptParam, ListOffersItemsKeepsRepliesAndMakesUnknowns)
         int ok;
         std::uint16_t number, index;
     } references[] = {{"param3[1]", 1, 3, 1},   {"fparam7[max]", 1, 7, 1}, {"fparam7[avg]", 1, 7, 0},
-                      {"fparam7[rms]", 1, 7, 4}, {"fparam7", 1, 7, 0},      {"x3[1]", 0, 0, 0}};
+                      {"fparam7[rms]", 1, 7, 4}, {"fparam7", 1, 7, 0},      {"x3[1]", 0, 0, 0},
+                      // Not parameter 1, nor element 1: a number beyond 16 bits names none.
+                      {"param65537[0]", 0, 0, 0}, {"param3[65537]", 0, 0, 0}};
     for (const auto& r : references) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(params.ParseLine(r.text, number, index), r.ok);
@@ -248,6 +258,19 @@ TEST(Evaluation, OperatorsComparisonsAndErrors)
         {"param1[0]", 0, false},           // no comparison
         {"param1[0] && 1 = 1", 15, false},
         {"param1[0] ? 1", 15, false},
+        // Numbers beyond their fields cannot be read: no wrapping to a parameter or a value
+        // that happens to compare.
+        {"param65537[0] = 5", 16, false},
+        {"param1[65536] = 5", 16, false},
+        {"param1[0] = 4294967301", 18, false},
+        {"param1[0] = 0x100000005", 18, false},
+        {"param1[0] = 5e0", 18, false},
+        {"param1[0] > -2147483649", 18, false},
+        {"param1[0] > -2147483648", 0, true},
+        {"param1[0] | 4294967296 = 5", 17, false},
+        {"fparam4[mean] < 1e39", 18, false},
+        {"fparam4[mean] < 12.5x", 18, false},
+        {"fparam65540[mean] < 20", 16, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -94,10 +94,22 @@ TEST(StringFunctions, NumbersAndDelimitedTexts)
     EXPECT_EQ(kText.ParseHex("0"), 0u);
     const std::tuple<const char*, int, std::int32_t> numbers[] = {
         {"send 0x1F 42", 1, 0x1F}, {"send 0x1F 42", 2, 42}, {"send 0X10", 1, 16},
-        {"send 42abc", 1, 42},     {"send x1", 1, -1},      {"send", 1, -1},
+        {"send x1", 1, -1},        {"send", 1, -1},         {"send 4294967294", 1, -2},
+        // Not a 32-bit number: refused, never read as the number the wrapped or cut value gives.
+        {"receive 4294967297 5", 1, -1}, {"send 0x100000001", 1, -1}, {"send 1e308", 1, -1}, {"send 42abc", 1, -1},
     };
     for (auto [line, n, value] : numbers)
         EXPECT_EQ(kText.WordNumber(line, n), value) << line << " " << n;
+    std::uint32_t read = 7;
+    EXPECT_EQ(kText.ReadNumber("param1", read), 0);
+    EXPECT_EQ(kText.ReadNumber("4294967296", read), -1);
+    EXPECT_EQ(kText.ReadNumber("4294967295", read), 1);
+    EXPECT_EQ(read, 4294967295u);
+    EXPECT_EQ(kText.ParseHex("0x1FFFFFFFF"), std::nullopt);
+    EXPECT_EQ(kText.NumberAfterChar("param65537[0]", 'm', number), -1);
+    EXPECT_EQ(number, 250);  // left alone
+    EXPECT_EQ(kText.NumberAfterChar("param65535[0]", 'm', number), 1);
+    EXPECT_EQ(number, 65535);
 
     std::int32_t value = 0;
     EXPECT_EQ(kText.ValueAfterChar("p n=0x12] q", 1, '=', value), 1);

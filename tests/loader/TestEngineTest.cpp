@@ -141,7 +141,11 @@ protected:
     {
         file.Close();
         EXPECT_TRUE(file.Open(folder.Write("offline.test", script).c_str()));
-        tests.SetMessageFile(folder.Write("Messages.txt", "SHORT\n0 0 0 1\nSPACED\n0 0 0 1 0 0 3  0\nPING\n0 0 0 1 0 0 3 0\n"));
+        tests.SetMessageFile(folder.Write("Messages.txt", "SHORT\n0 0 0 1\nSPACED\n0 0 0 1 0 0 3  0\n"
+                                                          "PING\n0 0 0 1 0 0 3 0\n"
+                                                          "HUGE\n0 0 0 1 0 0 3 4294967297\n"
+                                                          "HUGEHEX\n0 0 0 1 0 0 3 0x100000001\n"
+                                                          "EXPONENT\n0 0 0 1 0 0 3 1e308\n"));
         EXPECT_EQ(tests.Load(file), 1);
         tests.ResetAll();
         for (int i = 0; i < maxSteps; ++i) {
@@ -167,6 +171,15 @@ TEST_F(OfflineEngine, ErrorsOfMessagesAndArguments)
         {"JUMP", 20},
         {"OK \"unclosed", 8},
         {"receive param1", 11},
+        // Numbers beyond their fields stop the run with the error of their line, never wrap.
+        {"send HUGE", 7},
+        {"send HUGEHEX", 7},
+        {"send EXPONENT", 7},
+        {"receive param65537 byte", 9},
+        {"receive param1 monitor 4294967297 5", 9},
+        {"pause 4294967297", 20},
+        {"pause 65536", 20},
+        {"pause 1e308", 20},
     };
     for (const auto& [line, error] : cases) {
         SCOPED_TRACE(line);
