@@ -8,15 +8,62 @@
 #include <fstream>
 #include <iterator>
 
-#include "loader/DistributionFile.h"
+#include "loader/detail/Hex.h"
 #include "platform/Text.h"
 
 namespace korvalin {
 
 
+namespace {
+
+/// A unit type: decimal digits only, of a value that fits 32 bits ("-1" is not 4294967295).
+bool ParseUnitType(const std::string& text, std::uint32_t& value)
+{
+    std::uint64_t read = 0;
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return false;
+        read = read * 10 + static_cast<std::uint64_t>(c - '0');
+        if (read > 0xFFFFFFFFu)
+            return false;
+    }
+    value = static_cast<std::uint32_t>(read);
+    return true;
+}
+
+/// A product code: up to 16 bits of hexadecimal digits, "0x" before them allowed.
+bool ParseProductCodeOption(const std::string& text, std::uint16_t& value)
+{
+    std::string_view digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits.remove_prefix(2);
+    if (digits.empty())
+        return false;
+    std::uint32_t read = 0;
+    for (char c : digits) {
+        const int digit = detail::HexDigitValue(c);
+        if (digit < 0)
+            return false;
+        read = read * 16 + static_cast<std::uint32_t>(digit);
+        if (read > 0xFFFF)
+            return false;
+    }
+    value = static_cast<std::uint16_t>(read);
+    return true;
+}
+
+}  // namespace
+
 bool ParseEncoderVersion(const std::string& text, std::uint32_t& value)
 {
-    double scaled = std::floor(std::strtod(text.c_str(), nullptr) * 100 + 0.5);
+    char* end = nullptr;
+    const double read = std::strtod(text.c_str(), &end);
+    // The whole text is the number: "abc" is no version 0, nor "1.5x" version 1.5.
+    if (text.empty() || end != text.c_str() + text.size())
+        return false;
+    double scaled = std::floor(read * 100 + 0.5);
     // A negative, huge or not-a-number value has no 32-bit form: converting it is undefined.
     if (!(scaled >= 0 && scaled <= 4294967295.0))
         return false;
@@ -60,6 +107,8 @@ bool EncoderCommandLine::ParseWords(const std::vector<std::string>& words, Encod
 
 bool EncoderCommandLine::ParseOption(char letter, const std::string& value, EncoderOptions& options)
 {
+    bool good = true;
+    const char* expected = "";
     switch (letter) {
     case 'i':
         options.inputName = value;
@@ -68,18 +117,25 @@ bool EncoderCommandLine::ParseOption(char letter, const std::string& value, Enco
         options.outputName = value;
         return true;
     case 'p':
-        options.productCode = ParseProductCode(value);
-        return true;
+        good = ParseProductCodeOption(value, options.productCode);
+        expected = "a product code of up to four hexadecimal digits";
+        break;
     case 'f':
-        options.unitType = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-        return true;
+        good = ParseUnitType(value, options.unitType);
+        expected = "a unit type from 0 to 4294967295";
+        break;
     case 'v':
-        return ParseEncoderVersion(value, options.applicationVersion);
     case 's':
-        return ParseEncoderVersion(value, options.designerVersion);
+        good = ParseEncoderVersion(value, letter == 'v' ? options.applicationVersion : options.designerVersion);
+        expected = "a version from 0 to 42949672.95";
+        break;
     default:
         return false;
     }
+    // A value that is no number of its field is refused, never written as some other number.
+    if (!good)
+        out_ << Format("Option -%c: \"%s\" is not %s\n", letter, value.c_str(), expected);
+    return good;
 }
 
 bool EncoderCommandLine::Invalid(const std::string& name)

@@ -21,8 +21,9 @@ public:
     explicit EncoderCommandLine(std::ostream& out) : out_(out) {}
 
     /// Parses the arguments after the program name into options. False when the command line
-    /// is wrong: no arguments, an unknown option, an option without its value, a bad option
-    /// file, or a required value missing. Messages go to the stream given at construction.
+    /// is wrong: no arguments, an unknown option, an option without its value, a value that is
+    /// no number of its option's field (said so), a bad option file, or a required value
+    /// missing. Messages go to the stream given at construction.
     bool Parse(const std::vector<std::string>& arguments, EncoderOptions& options);
 
 private:
@@ -37,8 +38,8 @@ private:
     std::vector<std::string> openFiles_;
 };
 
-/// Parses a version given with a fraction into version * 100, rounded; false for a value that
-/// does not fit 32 bits unsigned.
+/// Parses a version given with a fraction into version * 100, rounded; false for a text that is
+/// not wholly a number, or a value that does not fit 32 bits unsigned.
 bool ParseEncoderVersion(const std::string& text, std::uint32_t& value);
 
 }  // namespace korvalin

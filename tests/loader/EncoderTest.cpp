@@ -125,6 +125,11 @@ TEST_F(Encoder, WrongCommandLinesPrintTheUsage)
     std::vector<std::string> unknown = Arguments(input);
     unknown.push_back("-x");
     unknown.push_back("1");
+    auto with = [&](const std::string& option, const std::string& value) {
+        std::vector<std::string> args = Arguments(input);
+        *(std::find(args.begin(), args.end(), option) + 1) = value;
+        return args;
+    };
     std::vector<std::string> noValue = Arguments(input);
     noValue.push_back("-v");
     struct Case {
@@ -140,6 +145,17 @@ TEST_F(Encoder, WrongCommandLinesPrintTheUsage)
         {"no output", without("-o"), nullptr},
         {"unit type 0xFFFF counts as missing", {"-o", "x", "-p", "1", "-f", "65535", "-v", "1", "-s", "1"}, nullptr},
         {"negative version", {"-o", "x", "-p", "1", "-f", "1", "-v", "-3", "-s", "1"}, nullptr},
+        // A value that is no number of its field is said so, never written as another number.
+        {"negative unit type", with("-f", "-1"), "Option -f: \"-1\" is not a unit type from 0 to 4294967295\n"},
+        {"unit type not a number", with("-f", "nan"), "Option -f: \"nan\" is not a unit type"},
+        {"unit type beyond 32 bits", with("-f", "4294967296"), "Option -f: \"4294967296\" is not"},
+        {"unit type with a fraction", with("-f", "4760.5"), "Option -f: \"4760.5\" is not"},
+        {"version not a number", with("-v", "abc"), "Option -v: \"abc\" is not a version from 0 to 42949672.95\n"},
+        {"version with letters after it", with("-s", "2.5x"), "Option -s: \"2.5x\" is not a version"},
+        {"version not a number at all", with("-s", "nan"), "Option -s: \"nan\" is not a version"},
+        {"product code not hexadecimal", with("-p", "zz"),
+         "Option -p: \"zz\" is not a product code of up to four hexadecimal digits\n"},
+        {"product code beyond 16 bits", with("-p", "0x12345"), "Option -p: \"0x12345\" is not"},
     };
     for (const Case& c : cases) {
         EncoderRun run = Encode(c.args);
