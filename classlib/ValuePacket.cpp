@@ -5,6 +5,23 @@
 
 namespace korvalin {
 
+namespace {
+/// The device encoding of `real` for the data type, as the packet's value (a 32-bit code cut to
+/// a word packet's 16 bits). A data type without an encoding produces nothing: the packet keeps
+/// the value it has.
+template <class Value>
+void StoreEncoding(Value& value, int dataType, double real)
+{
+    std::uint16_t code16 = 0;
+    std::uint32_t code32 = 0;
+    const int produced = ConvertPacketValue(real, dataType, code16, code32);
+    if (produced == 1)
+        value = code16;
+    else if (produced == 2)
+        value = static_cast<Value>(code32);
+}
+}  // namespace
+
 const platform::RuntimeClass& CValuePacket::Class()
 {
     static const platform::RuntimeClass c = platform::MakeRuntimeClass<CValuePacket>("CValuePacket", 1);
@@ -49,7 +66,7 @@ void CWordValuePacket::WriteItem(ByteOrderArchive& ar)
 
 void CWordValuePacket::SetFromDouble(double value)
 {
-    Value = static_cast<std::uint16_t>(EncodeWireValue(DataType, value));
+    StoreEncoding(Value, DataType, value);
 }
 
 void CWordValuePacket::Serialize(platform::Archive& ar)
@@ -70,7 +87,7 @@ void CDwordValuePacket::WriteItem(ByteOrderArchive& ar)
 
 void CDwordValuePacket::SetFromDouble(double value)
 {
-    Value = EncodeWireValue(DataType, value);
+    StoreEncoding(Value, DataType, value);
 }
 
 void CDwordValuePacket::Serialize(platform::Archive& ar)

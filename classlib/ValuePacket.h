@@ -23,7 +23,8 @@ public:
     std::unique_ptr<PRSRecord> Clone() const override { return std::make_unique<CValuePacket>(*this); }
     /// Writes the 8-byte item through the byte-swapping archive; `Code` becomes the key written.
     virtual void WriteItem(ByteOrderArchive& ar);
-    /// Stores the device encoding of the value for the packet's data type.
+    /// Stores the device encoding of the value for the packet's data type; a data type without
+    /// one leaves the value as it is.
     virtual void SetFromDouble(double value) { (void)value; }
     virtual void SetFromShort(std::uint16_t value) { (void)value; }
     virtual std::uint32_t GetKey() const { return 0; }

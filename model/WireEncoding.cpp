@@ -106,18 +106,39 @@ double LogUnitsToReal(std::uint32_t code)
     return Bisect(RealToLogUnits, c, 0.0, 100000.0, [](std::uint16_t a, std::uint16_t b) { return a < b; });
 }
 
-std::uint32_t EncodeWireValue(int dataType, double value)
+int ConvertPacketValue(double real, int dataType, std::uint16_t& code16, std::uint32_t& code32)
 {
     switch (dataType) {
     case kWireDecibels:
     case kWireScalar:
-        return static_cast<std::uint16_t>(RealToQ8(value));
+        code16 = static_cast<std::uint16_t>(RealToQ8(real));
+        return 1;
     case kWireSeconds:
-        return RealToMicroUnits(value);
+        code32 = RealToMicroUnits(real);
+        return 2;
     case kWireHertz:
-        return RealToLogUnits(value);
+        code16 = RealToLogUnits(real);
+        return 1;
     case kWireCoefficient:
-        return RealToFloatBits(value);
+        code32 = RealToFloatBits(real);
+        return 2;
+    case kWireInteger:
+        code16 = static_cast<std::uint16_t>(TruncateInto(real, -32768LL, 32767LL));
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+std::uint32_t EncodeWireValue(int dataType, double value)
+{
+    std::uint16_t code16 = 0;
+    std::uint32_t code32 = 0;
+    switch (ConvertPacketValue(value, dataType, code16, code32)) {
+    case 1:
+        return code16;
+    case 2:
+        return code32;
     default:
         return static_cast<std::uint16_t>(TruncateInto(value, -32768LL, 32767LL));
     }

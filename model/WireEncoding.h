@@ -33,7 +33,11 @@ double Q8ToRealInRange(std::int16_t code, double min, double max);
 double MicroUnitsToReal(std::uint32_t code);
 double LogUnitsToReal(std::uint32_t code);
 
-/// The code sent to a device for a continuous value of that data type.
+/// The device encoding of a real for a value packet: 1 when a 16-bit code was produced, 2 when
+/// a 32-bit one was, -1 for a data type without an encoding, which produces nothing.
+int ConvertPacketValue(double real, int dataType, std::uint16_t& code16, std::uint32_t& code32);
+/// The code sent to a device for a continuous value of that data type (truncated to 16 bits
+/// for a data type without an encoding).
 std::uint32_t EncodeWireValue(int dataType, double value);
 /// The real a device's code stands for; limits are the law's limit range (scalars only).
 double DecodeWireValue(int dataType, std::uint32_t code, double limitMin, double limitMax);

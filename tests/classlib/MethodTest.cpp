@@ -154,5 +154,45 @@ TEST(MethodTest, ValuePackets)
     EXPECT_EQ(word.Code, 5u);
 }
 
+TEST(MethodTest, APacketTakesItsDataTypesEncodingAndNothingForAnUnknownType)
+{
+    // Each packet holds 0x1234 or 0x12345678 before: a data type without an encoding produces
+    // nothing, and the packet keeps that, rather than a truncation of the real.
+    struct Case {
+        std::int32_t dataType;
+        double real;
+        std::uint16_t word;
+        std::uint32_t dword;
+    };
+    const Case cases[] = {
+        {128, -6.0, 0xFA00, 0xFA00},
+        {129, 0.5, 0xA120, 500000},  // a word packet keeps the low 16 bits of the 32-bit code
+        {130, 20.0, 13010, 13010},
+        {131, 1.0, 0x0100, 0x0100},
+        {132, 1.0, 0x0000, 0x3F800000},
+        {133, -3.7, 0xFFFD, 0xFFFD},
+        {134, 3.7, 0x1234, 0x12345678},
+        {127, -3.7, 0x1234, 0x12345678},
+        {CValuePacket::kNoDataType, 9, 0x1234, 0x12345678},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataType);
+        CWordValuePacket word;
+        word.DataType = c.dataType;
+        word.Value = 0x1234;
+        word.SetFromDouble(c.real);
+        EXPECT_EQ(word.Value, c.word);
+        CDwordValuePacket dword;
+        dword.DataType = c.dataType;
+        dword.Value = 0x12345678;
+        dword.SetFromDouble(c.real);
+        EXPECT_EQ(dword.Value, c.dword);
+    }
+    // A method of an unknown data type: its packet carries no code made up from the default.
+    auto packet = Continuous(134, 0, 10, 3.7, 0).MakeValuePacket();
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(dynamic_cast<CWordValuePacket&>(*packet).Value, 0);
+}
+
 }  // namespace
 }  // namespace korvalin
