@@ -96,20 +96,29 @@ TEST_F(NewDeviceDialogTest, SettingsOfTwoOptionsAreStoredInTheType)
     const int index = TypeWithTwoOptions();
     ASSERT_GE(index, 0) << "the shipped library has a type with two options";
     const BoxDescriptorRecord& type = *types[static_cast<std::size_t>(index)];
-    const std::uint16_t first = type.Options[0]->InitialValue == 0 ? 1 : 0;
-    const std::uint16_t second = type.Options[1]->InitialValue == 0 ? 1 : 0;
-    CNewDeviceDialog dialog(types, library.Strings, *network, DeviceNameCounter());
-    dialog.selectedType = index;
-    dialogs.Queue([&](uikit::Dialog& d) {
-        d.UserSelects(CNewDeviceDialog::kSettingList, first);
-        d.UserSelects(CNewDeviceDialog::kOptionList, 1);
-        EXPECT_EQ(d.Items(CNewDeviceDialog::kSettingList).size(), type.Options[1]->ValueNames.size());
-        d.UserSelects(CNewDeviceDialog::kSettingList, second);
-        d.UserClicks(uikit::kIdOk);
-    });
-    ASSERT_EQ(dialog.DoModal(), uikit::kIdOk);
-    EXPECT_EQ(type.Options[0]->InitialValue, first);
-    EXPECT_EQ(type.Options[1]->InitialValue, second);
+    // Ended with OK, and with a double click on the type, which takes it at once; the second
+    // setting is still only selected in its list when the dialog ends.
+    for (const bool doubleClick : {false, true}) {
+        SCOPED_TRACE(doubleClick ? "double click" : "OK");
+        const std::uint16_t first = type.Options[0]->InitialValue == 0 ? 1 : 0;
+        const std::uint16_t second = type.Options[1]->InitialValue == 0 ? 1 : 0;
+        CNewDeviceDialog dialog(types, library.Strings, *network, DeviceNameCounter());
+        dialog.selectedType = index;
+        dialogs.Queue([&](uikit::Dialog& d) {
+            d.UserSelects(CNewDeviceDialog::kSettingList, first);
+            d.UserSelects(CNewDeviceDialog::kOptionList, 1);
+            EXPECT_EQ(d.Items(CNewDeviceDialog::kSettingList).size(), type.Options[1]->ValueNames.size());
+            d.UserSelects(CNewDeviceDialog::kSettingList, second);
+            if (doubleClick)
+                d.UserDoubleClicks(CNewDeviceDialog::kTypeList);
+            else
+                d.UserClicks(uikit::kIdOk);
+        });
+        ASSERT_EQ(dialog.DoModal(), uikit::kIdOk);
+        EXPECT_EQ(dialog.SelectedType(), &type);
+        EXPECT_EQ(type.Options[0]->InitialValue, first);
+        EXPECT_EQ(type.Options[1]->InitialValue, second);
+    }
 }
 
 TEST_F(NewDeviceDialogTest, ANameInUseKeepsTheDialogOpen)
@@ -132,20 +141,30 @@ TEST_F(NewDeviceDialogTest, ANameInUseKeepsTheDialogOpen)
 
 TEST_F(NewDeviceDialogTest, ATypeWithoutOptionsLeavesBothListsEmpty)
 {
-    int bare = -1;
-    for (std::size_t i = 0; i < types.size() && bare < 0; ++i)
-        if (types[i]->Options.empty())
-            bare = static_cast<int>(i);
-    if (bare < 0)
-        GTEST_SKIP() << "every type of the shipped library has options";
+    // Every shipped type has options: one without, named as the first.
+    BoxDescriptorRecord bare;
+    bare.Id = 0xB0B;
+    bare.NameId = types.front()->NameId;
+    bare.SetStrings(&library.Strings);
+    types.push_back(&bare);
+    // The processor's option looked at first: its setting chosen there is kept when the bare
+    // type is double-clicked.
+    const int processor = TypeWithTwoOptions();
+    ASSERT_GE(processor, 0);
+    OptionDescriptorRecord& option = *types[static_cast<std::size_t>(processor)]->Options[0];
+    const std::uint16_t chosen = option.InitialValue == 0 ? 1 : 0;
     CNewDeviceDialog dialog(types, library.Strings, *network, DeviceNameCounter());
-    dialog.selectedType = bare;
+    dialog.selectedType = processor;
     dialogs.Queue([&](uikit::Dialog& d) {
+        d.UserSelects(CNewDeviceDialog::kSettingList, chosen);
+        d.UserSelects(CNewDeviceDialog::kTypeList, static_cast<int>(types.size()) - 1);
         EXPECT_TRUE(d.Items(CNewDeviceDialog::kOptionList).empty());
         EXPECT_TRUE(d.Items(CNewDeviceDialog::kSettingList).empty());
         d.UserDoubleClicks(CNewDeviceDialog::kTypeList);
     });
     EXPECT_EQ(dialog.DoModal(), uikit::kIdOk);
+    EXPECT_EQ(dialog.SelectedType(), &bare);
+    EXPECT_EQ(option.InitialValue, chosen);
 }
 
 }  // namespace

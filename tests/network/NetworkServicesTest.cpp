@@ -4,6 +4,7 @@
 #include "NetworkFixture.h"
 
 #include "classlib/BoxDescriptorRecord.h"
+#include "classlib/MethodGroupRecord.h"
 #include "model/WireEncoding.h"
 #include "network/NetworkServices.h"
 #include "online/DeviceMessageTypes.h"
@@ -14,6 +15,13 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define KORVALIN_TEST_ASAN 1
+#endif
+#endif
 
 namespace korvalin::test {
 namespace {
@@ -644,6 +652,48 @@ TEST_F(NetworkServicesTest, ALoadedDeviceIsSentItsOwnValuesInTheDesignsOrderAsTh
     RecordingHost readHost;
     CDEVNetworkServices readServices(*read, readHost);
     check(*read, readServices, readHost, "read from its file");
+}
+
+TEST_F(NetworkServicesTest, AnObjectMadeInARemovedObjectsMemoryIsSentNoneOfItsValues)
+{
+    // The lists a load takes a device's values from are keyed by owner. Values that leave with
+    // their object must drop them: an object made later where the removed one lay would
+    // otherwise be sent the removed object's deleted values. An object of a class without
+    // methods brings no value of its own, so nothing else drops the lists; the allocator is
+    // asked to hand out freed memory again (it holds it back under the address sanitizer).
+    ClassDescriptor* gain = library.FindClass(kGain);
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(network->AddProcessingObject(kEq, device->Configurations[0].get(), device), nullptr);
+    CDEVConfigurationInstance* configuration = device->Configurations[0].get();
+    int reused = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        CDEVProcessingObjectInstance* leaving = network->AddProcessingObject(kGain, configuration, device);
+        ASSERT_NE(leaving, nullptr);
+        ASSERT_FALSE(network->GetDeviceValues(*device).empty());
+        const void* place = leaving;
+        network->RemoveProcessingObject(leaving, configuration, device);
+#if KORVALIN_TEST_ASAN
+        __sanitizer_purge_allocator();
+#endif
+        std::vector<std::unique_ptr<MethodDescriptorRecord>> methods;
+        std::vector<std::unique_ptr<MethodGroupRecord>> groups;
+        std::swap(gain->Methods, methods);
+        std::swap(gain->MethodGroups, groups);
+        CDEVProcessingObjectInstance* bare = network->AddProcessingObject(kGain, configuration, device);
+        std::swap(gain->Methods, methods);
+        std::swap(gain->MethodGroups, groups);
+        ASSERT_NE(bare, nullptr);
+        reused += static_cast<const void*>(bare) == place;
+        std::vector<CCOMManagedAES24Link*> listed = network->GetDeviceValues(*device);
+        const std::vector<CCOMManagedAES24Link*>& values = network->GetValues();
+        for (const CCOMManagedAES24Link* v : listed)
+            ASSERT_NE(std::find(values.begin(), values.end(), v), values.end()) << "deleted, attempt " << attempt;
+        std::erase_if(listed, [](const CCOMManagedAES24Link* v) { return !v->IsSentWhole(); });
+        EXPECT_EQ(listed, WalkedDeviceValues(*network, *device)) << "attempt " << attempt;
+        network->RemoveProcessingObject(bare, configuration, device);
+    }
+    // Without one object in another's memory the test shows nothing.
+    EXPECT_GT(reused, 0);
 }
 
 TEST_F(NetworkServicesTest, TheSearchBroadcastsWhileSearchingThenSendsTheClock)
