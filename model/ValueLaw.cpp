@@ -755,31 +755,33 @@ void ForEachStoredField(LawShape& s, double& position, double& value, bool stepp
 }
 
 /// Replaces each real of a stored shape that is not finite by the default law's; true when one
-/// was.
+/// was. A sound shape (every one read) is only looked at.
 bool MendShape(LawShape& s, bool stepped)
 {
-    std::array<double*, 20> fields{};
-    std::array<double*, 20> defaults{};
-    LawShape shape;
-    double position = 0, value = 0;
-    auto reals = [stepped](LawShape& from, double& p, double& v, std::array<double*, 20>& into) {
+    constexpr std::size_t kMostReals = 20;
+    // The stored form's position and value are the law's, checked apart: these stand in.
+    auto reals = [stepped](LawShape& shape, std::array<double*, kMostReals>& into) {
+        double position = 0, value = 0;
         std::size_t n = 0;
-        ForEachStoredField(from, p, v, stepped, [&](auto& field) {
+        ForEachStoredField(shape, position, value, stepped, [&](auto& field) {
             if constexpr (std::is_same_v<std::remove_reference_t<decltype(field)>, double>)
-                if (&field != &p && &field != &v)
+                if (&field != &position && &field != &value)
                     into[n++] = &field;
         });
         return n;
     };
-    const std::size_t n = reals(s, position, value, fields);
-    reals(shape, position, value, defaults);
-    bool mended = false;
+    std::array<double*, kMostReals> fields{};
+    const std::size_t n = reals(s, fields);
+    const auto read = fields.begin() + static_cast<std::ptrdiff_t>(n);
+    if (std::all_of(fields.begin(), read, [](const double* v) { return std::isfinite(*v); }))
+        return false;
+    LawShape defaults;
+    std::array<double*, kMostReals> fallback{};
+    reals(defaults, fallback);
     for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(*fields[i])) {
-            *fields[i] = *defaults[i];
-            mended = true;
-        }
-    return mended;
+        if (!std::isfinite(*fields[i]))
+            *fields[i] = *fallback[i];
+    return true;
 }
 
 }  // namespace

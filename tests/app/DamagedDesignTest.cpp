@@ -296,10 +296,13 @@ TEST_F(DamagedNumbersTest, AStoredLawNumberThatIsNotFiniteIsMendedAndTheDesignDr
     // positionMin, position, value, two detent flags, the detents, limitMin, limitMax ...
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     // The value as the fuzzing found it: the top two bytes of a NaN.
-    for (const Damage& damage : {Damage{"value NaN", 44 + 6, {0xF8, 0x7F}}, Damage{"value -infinity", 44, BytesOf(-inf)},
-                                 Damage{"position NaN", 36, BytesOf(nan)}, Damage{"valueMax NaN", 4, BytesOf(nan)},
-                                 Damage{"positionMin infinite", 28, BytesOf(inf)}, Damage{"limitMax NaN", 84, BytesOf(nan)},
-                                 Damage{"bottom detent NaN", 60, BytesOf(nan)}}) {
+    const Damage damages[] = {
+        {"value NaN", 44 + 6, {0xF8, 0x7F}},         {"value -infinity", 44, BytesOf(-inf)},
+        {"position NaN", 36, BytesOf(nan)},          {"valueMax NaN", 4, BytesOf(nan)},
+        {"positionMin infinite", 28, BytesOf(inf)},  {"limitMax NaN", 84, BytesOf(nan)},
+        {"bottom detent NaN", 60, BytesOf(nan)},
+    };
+    for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         OpenAndDraw(sound, laws, damage, "held a number that is not finite");
         if (HasFatalFailure())
@@ -326,9 +329,12 @@ TEST_F(DamagedNumbersTest, AScaleMarginBeyondTheDrawingIsHeldAndTheDesignOpens)
     const std::vector<std::size_t> scales = Occurrences(sound, form);
     ASSERT_FALSE(scales.empty());
     const std::size_t margins = form.size() - 8;
-    for (const Damage& damage : {Damage{"bottom/right margin 2^30", margins, BytesOf(std::int32_t{1} << 30)},
-                                 Damage{"top/left margin lowest", margins + 4, BytesOf(std::numeric_limits<std::int32_t>::min())},
-                                 Damage{"top/left margin 2^24 + 1", margins + 4, BytesOf((std::int32_t{1} << 24) + 1)}}) {
+    const Damage damages[] = {
+        {"bottom/right margin 2^30", margins, BytesOf(std::int32_t{1} << 30)},
+        {"top/left margin lowest", margins + 4, BytesOf(std::numeric_limits<std::int32_t>::min())},
+        {"top/left margin 2^24 + 1", margins + 4, BytesOf((std::int32_t{1} << 24) + 1)},
+    };
+    for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         OpenAndDraw(sound, scales, damage, "A scale's margin of ");
     }

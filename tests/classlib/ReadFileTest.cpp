@@ -338,8 +338,9 @@ TEST_F(ReadFileTest, AMethodRangeDefaultOrStepThatIsNotFiniteIsACorruptFile)
     ASSERT_FALSE(places.empty());
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     for (std::size_t place : places)
-        for (const auto& [offset, number] : {std::pair{0, nan}, std::pair{8, nan}, std::pair{16, nan}, std::pair{26, nan},
-                                             std::pair{0, -inf}, std::pair{8, inf}, std::pair{16, inf}, std::pair{26, -inf}}) {
+        for (const auto& [offset, number] : {std::pair{0, nan}, std::pair{8, nan}, std::pair{16, nan},
+                                             std::pair{26, nan}, std::pair{0, -inf}, std::pair{8, inf},
+                                             std::pair{16, inf}, std::pair{26, -inf}}) {
             SCOPED_TRACE(std::to_string(place) + " + " + std::to_string(offset) + ": " + std::to_string(number));
             std::vector<std::uint8_t> damaged = sound;
             std::memcpy(damaged.data() + place + offset, &number, sizeof number);
