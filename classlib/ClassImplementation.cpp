@@ -135,28 +135,32 @@ std::int32_t ClassImplementation::UseSize(const PrimitiveUseRecord& use, const O
 
 std::int32_t ClassImplementation::GetCoefficientCount(const OptionSettings* instance, const ClassDescriptor* cls) const
 {
-    std::int32_t sum = 0;
+    // Each size is held to kMostCoefficientWords: their sum in 64 bits cannot overflow.
+    std::int64_t sum = 0;
     for (const auto& use : PrimitiveUses)
         if (Applies(instance, *use))
             sum += UseSize(*use, instance, cls);
-    return sum;
+    return HoldCoefficientWords(sum);
 }
 
 void ClassImplementation::GetCoefficientBase(const OptionSettings* instance, std::uint16_t useIndex,
                                              std::int32_t& base, std::int32_t& length, const ClassDescriptor* cls) const
 {
-    base = 0;
+    std::int64_t sum = 0;
     length = 0;
     for (const auto& use : PrimitiveUses) {
         if (!Applies(instance, *use))
             continue;
-        std::int32_t size = UseSize(*use, instance, cls);
+        const std::int32_t size = UseSize(*use, instance, cls);
         if (use->UseIndex == useIndex) {
             length = size;
-            return;
+            break;
         }
-        base += size;
+        sum += size;
     }
+    // Held as the count is, so that base and length lie within the coefficients.
+    base = HoldCoefficientWords(sum);
+    length = std::min(length, kMostCoefficientWords - base);
 }
 
 }  // namespace korvalin

@@ -59,6 +59,12 @@ void ContinuousMethodDescriptorRecord::Read(ClassLibReader& in)
     if (Law >= 9)
         KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kMethodModule);
     Step = in.ReadDoubleLE();
+    // Every value bound to the method takes its range, default and step: one that is not
+    // finite makes the value's curve, its controls' arithmetic and the device's code
+    // meaningless, so the library is damaged.
+    for (const double v : {Minimum, Maximum, Default, Step})
+        if (!std::isfinite(v))
+            KORVALIN_PRS_THROW(kPrsCorruptFile, kMethodModule);
     if (DataType == kWireSeconds) {
         Minimum /= 1000.0, Maximum /= 1000.0, Default /= 1000.0, Step /= 1000.0;
     }

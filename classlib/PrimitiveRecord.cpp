@@ -186,11 +186,12 @@ void PrimitiveRecord::EvaluateSubExpression(std::int32_t& value, std::uint16_t n
 std::int32_t PrimitiveRecord::SumValueBlocks(const OptionSettings* instance, const ClassDescriptor* cls,
                                              std::uint32_t key, std::uint32_t useIndex) const
 {
-    std::uint32_t sum = 0;
+    // Summed in 64 bits: a primitive has far fewer than 2^32 entries of 32 bits each.
+    std::int64_t sum = 0;
     for (const auto& p : Parameters)
         if (p.Kind == kValueBlock)
-            sum += static_cast<std::uint32_t>(p.Value.Evaluate(instance, cls, this, key, useIndex));
-    return static_cast<std::int32_t>(sum);
+            sum += p.Value.Evaluate(instance, cls, this, key, useIndex);
+    return HoldCoefficientWords(sum);
 }
 
 }  // namespace korvalin

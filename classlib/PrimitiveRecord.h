@@ -4,6 +4,7 @@
 #include "classlib/PRSRecord.h"
 #include "classlib/PortDescriptorRecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,18 @@ public:
     std::uint32_t Key = 0;
 };
 
+/// More coefficient words than any device's memory holds. The sizes of value blocks are
+/// expressions of a class library: a size, or a sum of sizes, beyond this (or below 0) is
+/// damage, held to this range so that sums stay in range and no object is given more
+/// coefficients than can exist.
+inline constexpr std::int32_t kMostCoefficientWords = 1 << 20;
+
+/// `words` held to 0 to kMostCoefficientWords.
+inline std::int32_t HoldCoefficientWords(std::int64_t words)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(words, 0, kMostCoefficientWords));
+}
+
 /// @brief One DSP building block of the devices' processors: ports, parameter words and the
 /// resources it needs, all as expressions of the instance using it.
 class PrimitiveRecord {
@@ -73,7 +86,8 @@ public:
     void EvaluateSubExpression(std::int32_t& value, std::uint16_t number, const OptionSettings* instance,
                                const ClassDescriptor* cls, std::uint32_t key, std::uint32_t useIndex,
                                int depth = 0) const;
-    /// Sum of the value-block parameter sizes (computed words do not count).
+    /// Sum of the value-block parameter sizes (computed words do not count), held to 0 to
+    /// kMostCoefficientWords.
     std::int32_t SumValueBlocks(const OptionSettings* instance, const ClassDescriptor* cls, std::uint32_t key,
                                 std::uint32_t useIndex) const;
 

@@ -7,10 +7,12 @@
 #include "mapwin/ControlPages.h"
 #include "mapwin/MapMacroBuilder.h"
 #include "model/ByteOrderArchive.h"
+#include "model/LoadRepairs.h"
 #include "model/ValueLaw.h"
 #include "platform/NumberCast.h"
 #include "uikit/ScrollView.h"
 #include "uikit/Window.h"
+#include "values/NetworkObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,18 @@ std::string Printed(const char* format, double v)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, v);
     return buffer;
+}
+
+/// Holds a margin read from a design to the range of a stored coordinate, and notes it with
+/// the design's other repairs.
+void HoldStoredMargin(std::int32_t& margin)
+{
+    const std::int32_t held = std::clamp(margin, -diagram::kMaxStoredCoordinate, diagram::kMaxStoredCoordinate);
+    if (held == margin)
+        return;
+    ReportLoadRepair(GetDesignRegistry(), "A scale's margin of " + std::to_string(margin) + " pixels was held to " +
+                                              std::to_string(held) + ".");
+    margin = held;
 }
 
 }  // namespace
@@ -132,10 +146,11 @@ void cCVSScale::Serialize(platform::Archive& ar)
         marginBottomRight >> marginTopLeft;
     if (count < 0 || count > kMostMarks)
         throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "Scale with a damaged mark count");
-    // A margin is a distance on the page: beyond the range of a stored coordinate the scale
-    // is damaged.
-    diagram::CheckStoredCoordinate(marginBottomRight);
-    diagram::CheckStoredCoordinate(marginTopLeft);
+    // A margin is a distance on the page, stored in 32 bits: beyond the range of a stored
+    // coordinate nothing could be drawn there, so it is held to that range and the design
+    // opens.
+    HoldStoredMargin(marginBottomRight);
+    HoldStoredMargin(marginTopLeft);
     marks.assign(static_cast<std::size_t>(count), 0.0);
     for (double& m : marks)
         ar >> m;

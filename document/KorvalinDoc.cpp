@@ -11,7 +11,7 @@
 #include "model/CStringList.h"
 #include "model/CurrentDocument.h"
 #include "model/StoredList.h"
-#include "config/LayoutRepairs.h"
+#include "model/LoadRepairs.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "platform/File.h"
@@ -399,7 +399,7 @@ void CAPPKorvalinDoc::OnCloseDocument()
         SetDesignRegistry(previous);
     }
     // Repairs noted by a read that failed must not reach a later design in the same place.
-    TakeLayoutRepairs(&designRegistry_);
+    TakeLoadRepairs(&designRegistry_);
     SetTitleMetafile(nullptr);
     // Forget the network first: nothing may reach it while the registry takes it down.
     network_ = nullptr;
@@ -659,9 +659,9 @@ void CAPPKorvalinDoc::ReadDesignFile(platform::Archive& archive)
         for (report.First(); report.IsValid(); report.Next())
             errorsFound.push_back(report.GetCurrent());
     }
-    // What the configurations' layouts had to repair (wires whose pins are gone) is reported
-    // with the rest.
-    for (std::string& message : TakeLayoutRepairs(&designRegistry_))
+    // What the reading had to repair or hold in range (layout wires whose pins are gone,
+    // stored numbers that were not finite or beyond drawing) is reported with the rest.
+    for (std::string& message : TakeLoadRepairs(&designRegistry_))
         errorsFound.push_back(std::move(message));
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace korvalin::mapwin {
@@ -16,6 +17,8 @@ constexpr unsigned kTextFormat = gfx::kDtNoPrefix | gfx::kDtExternalLeading | gf
 // The largest glyph height or width a stored font may ask for; beyond it the record is damaged.
 constexpr std::int32_t kMaxFontExtent = 16384;
 constexpr std::int32_t kMaxFontWeight = 1000;
+/// Far more tenths of a point than the largest glyph needs at any screen's pixels per inch.
+constexpr std::int64_t kMaxFontTenths = std::int64_t{kMaxFontExtent} * 720;
 
 /// A font record from a file is usable when its face name ends within its 32 bytes and its
 /// sizes and weight are ones a font can have.
@@ -33,7 +36,10 @@ gfx::LogFont PointFont(const std::string& face, int tenths, int pixelsPerInch)
 {
     gfx::LogFont f;
     // The screen rounds tenths of a point to whole pixels (a multiply-then-divide rounding).
-    f.height = -static_cast<std::int32_t>(std::lround(std::abs(tenths) * static_cast<double>(pixelsPerInch) / 720.0));
+    // The size may come from a class library's style: it is worked out in reals and held to
+    // the largest glyph a font may ask for.
+    const double pixels = std::fabs(static_cast<double>(tenths)) * static_cast<double>(pixelsPerInch) / 720.0;
+    f.height = -static_cast<std::int32_t>(std::lround(std::min(pixels, static_cast<double>(kMaxFontExtent))));
     f.weight = 0;
     f.charSet = kDefaultCharSet;
     f.SetFaceName(face);
@@ -77,7 +83,10 @@ void cCVSTextAttributes::DeleteFont()
 
 void cCVSTextAttributes::ApplyDescriptor(const DialogBoxElement& e)
 {
-    font = PointFont(e.faceName, e.pointSize * 10);
+    // A style's point size is any 32-bit number: its tenths are taken in 64 bits and held to
+    // what PointFont can use.
+    const std::int64_t tenths = std::int64_t{e.pointSize} * 10;
+    font = PointFont(e.faceName, static_cast<int>(std::clamp<std::int64_t>(tenths, -kMaxFontTenths, kMaxFontTenths)));
     // A face that is not bold keeps the weight a new control's font has (the face's own).
     font.weight = e.bold != 0 ? gfx::kFontWeightBold : 0;
     font.italic = static_cast<std::uint8_t>(e.italic);

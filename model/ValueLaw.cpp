@@ -21,10 +21,12 @@ namespace korvalin {
 namespace {
 constexpr int kCurrentDesignVersion = 46;
 
+/// v held to [a, b] (either order); a NaN gives the lower end, so that nothing a law holds
+/// to its range is left without a number.
 double Clamp(double v, double a, double b)
 {
     double lo = std::min(a, b), hi = std::max(a, b);
-    return v < lo ? lo : (v > hi ? hi : v);
+    return v > hi ? hi : (v >= lo ? v : lo);
 }
 
 bool IsDetentMarker(double v)
@@ -568,6 +570,11 @@ void ValueLaw::SetValueIn(const LawShape& s, double v)
     }
     value = Clamp(value, s.limitMin, s.limitMax);
     ComputePositionIn(s);
+    // A range as wide as the reals (a stored one), or a value outside a curve's domain, gives
+    // no position for some values: the controls take the position as a number of pixels or
+    // an angle, so it is held to the travel.
+    if (!std::isfinite(position))
+        position = Clamp(position, s.positionMin, s.positionMax);
 }
 
 void ValueLaw::SetValueRange(double min, double max)
@@ -747,9 +754,39 @@ void ForEachStoredField(LawShape& s, double& position, double& value, bool stepp
         field(s.stepping), field(s.step);
 }
 
+/// Replaces each real of a stored shape that is not finite by the default law's; true when one
+/// was. A sound shape (every one read) is only looked at.
+bool MendShape(LawShape& s, bool stepped)
+{
+    constexpr std::size_t kMostReals = 20;
+    // The stored form's position and value are the law's, checked apart: these stand in.
+    auto reals = [stepped](LawShape& shape, std::array<double*, kMostReals>& into) {
+        double position = 0, value = 0;
+        std::size_t n = 0;
+        ForEachStoredField(shape, position, value, stepped, [&](auto& field) {
+            if constexpr (std::is_same_v<std::remove_reference_t<decltype(field)>, double>)
+                if (&field != &position && &field != &value)
+                    into[n++] = &field;
+        });
+        return n;
+    };
+    std::array<double*, kMostReals> fields{};
+    const std::size_t n = reals(s, fields);
+    const auto read = fields.begin() + static_cast<std::ptrdiff_t>(n);
+    if (std::all_of(fields.begin(), read, [](const double* v) { return std::isfinite(*v); }))
+        return false;
+    LawShape defaults;
+    std::array<double*, kMostReals> fallback{};
+    reals(defaults, fallback);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(*fields[i]))
+            *fields[i] = *fallback[i];
+    return true;
+}
+
 }  // namespace
 
-void ValueLaw::Serialize(platform::Archive& ar)
+bool ValueLaw::Serialize(platform::Archive& ar)
 {
     if (ar.IsStoring()) {
         // The order of ForEachStoredField, written without a copy of the shape to hand it.
@@ -758,7 +795,7 @@ void ValueLaw::Serialize(platform::Archive& ar)
         ar << s.hasBottomDetent << s.hasTopDetent << s.bottomDetent << s.topDetent << s.limitMin << s.limitMax;
         ar << s.savedLimitMin << s.savedLimitMax << s.savedValueMin << s.savedValueMax << s.limited << s.savedLawType;
         ar << s.logSlope << s.logOffset << s.stepping << s.step;
-        return;
+        return false;
     }
     const int version = ar.GetDocument() ? ar.GetDocument()->GetFileVersion() : kCurrentDesignVersion;
     // A file of the first version has no step: the law then has none.
@@ -778,7 +815,20 @@ void ValueLaw::Serialize(platform::Archive& ar)
     } else {
         ForEachStoredField(s, position, value, stepped, [&ar](auto& field) { ar >> field; });
     }
+    // The program stores no real that is not finite: one in a file is damage, and every use
+    // of it (the curve, the controls' pixel arithmetic, the comparisons that end a notice)
+    // fails on it. Each such field of the shape takes the default law's; the value and the
+    // position are then worked out from whichever of them is a number.
+    const bool mended = MendShape(s, stepped);
     shape_ = LawShapeRef(s);
+    const bool valueSound = std::isfinite(value), positionSound = std::isfinite(position);
+    if (valueSound && positionSound && !mended)
+        return false;
+    if (positionSound)
+        SetPosition(position);
+    else
+        SetValue(valueSound ? value : (s.valueMin > 0.0 ? s.valueMin : 0.0));
+    return true;
 }
 
 }  // namespace korvalin

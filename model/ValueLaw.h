@@ -165,8 +165,11 @@ public:
     void SnapToStep();
     void ApplyTopDetent(double& p, int direction) const;
     void RecomputeLogCoefficients();
-    /// The design-file form; loading reads the step only from files of version 2 on.
-    void Serialize(platform::Archive& ar);
+    /// The design-file form; loading reads the step only from files of version 2 on. Loading
+    /// answers true when a stored real was not finite and the law was mended: such a field of
+    /// the shape takes the default law's, and the value follows the position (or the position
+    /// the value) when only one of them is a number.
+    bool Serialize(platform::Archive& ar);
     /// The shape: curve, ranges, detents, limits and step.
     const LawShape& Shape() const { return *shape_; }
 

@@ -2,6 +2,7 @@
 
 #include "classlib/PRSInfo.h"
 #include "model/CurrentDocument.h"
+#include "model/LoadRepairs.h"
 #include "model/WireEncoding.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
@@ -164,7 +165,10 @@ const platform::RuntimeClass& CCOMManagedContinuous::Class()
 void CCOMManagedContinuous::Serialize(platform::Archive& archive)
 {
     CCOMManagedAES24Link::Serialize(archive);
-    law.Serialize(archive);
+    if (law.Serialize(archive))
+        ReportLoadRepair(GetDesignRegistry(), "The stored law of " + GetPath().GetText() +
+                                                  " held a number that is not finite; its value is now " +
+                                                  Format("%g", law.GetValue()) + ".");
     if (archive.IsStoring()) {
         archive << static_cast<std::int8_t>(panelFormat) << GetDataType() << static_cast<std::int8_t>(panelVariant);
         return;

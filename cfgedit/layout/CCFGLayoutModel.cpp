@@ -3,7 +3,7 @@
 #include "cfgedit/layout/CCFGLayoutModel.h"
 
 #include "config/ConfigurationInstance.h"
-#include "config/LayoutRepairs.h"
+#include "model/LoadRepairs.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "uikit/ScrollView.h"
@@ -139,7 +139,7 @@ void CCFGLayoutModel::ResolveObjects(const std::function<Possession*(const std::
                 where = "\"" + box->DisplayName() + "\"";
             loadMessages_.push_back("A wire of the layout has lost its end on " + where + ": pin " +
                                     std::to_string(e->portPosition) + " no longer exists.");
-            ReportLayoutRepair(GetDesignRegistry(), Where() + loadMessages_.back());
+            ReportLoadRepair(GetDesignRegistry(), Where() + loadMessages_.back());
         }
     }
     // A box whose class the library no longer has cannot be shown or compiled.

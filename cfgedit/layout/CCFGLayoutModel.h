@@ -109,7 +109,7 @@ public:
 
     /// What the last resolve after a load had to tell: stored wire ends whose pins are gone.
     /// The document reports them with the design's other repairs (they are noted for the
-    /// design being read as well, `ReportLayoutRepair`).
+    /// design being read as well, `ReportLoadRepair`).
     const std::vector<std::string>& LoadMessages() const { return loadMessages_; }
 
     CDEVConfigurationInstance* Configuration() const { return configuration_; }

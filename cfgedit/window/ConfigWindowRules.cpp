@@ -119,11 +119,6 @@ std::optional<double> ReadNumber(std::string_view text, std::size_t& used)
     return value;
 }
 
-int LineAt(std::string_view text, std::size_t offset)
-{
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
 }  // namespace
 
 CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::size_t count)
@@ -140,7 +135,8 @@ CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::siz
         if (!number)
             break;
         // from_chars takes "nan" and "inf" as numbers; a coefficient must be one the
-        // scaling and the compile can work with, so they are damage like any other text.
+        // scaling and the compile can work with, so such a number ends the reading as a
+        // failed read does.
         if (!std::isfinite(*number))
             break;
         at += used;
@@ -157,15 +153,8 @@ CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::siz
         }
         ++result.numbersRead;
     }
-    // What stops the reading must be the end of the file: anything else is damage, and a
-    // damaged file would store a part of its numbers as if it were whole.
-    while (at < text.size() && (IsSpace(text[at]) || (!datFile && text[at] == ',')))
-        ++at;
-    if (at < text.size()) {
-        result.refusal = "The coefficient file is damaged at line " + std::to_string(LineAt(text, at)) +
-                         ": it holds something that is not a number.\nNo coefficients were changed.";
-        return result;
-    }
+    // Reading stops at the first thing that is not a number (a comment, a trailer, damage):
+    // the numbers before it are imported.
     if (result.numbersRead > count) {
         char line[160];
         std::snprintf(line, sizeof line,

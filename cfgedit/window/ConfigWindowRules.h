@@ -80,12 +80,9 @@ struct CoefficientImport {
     std::optional<double> scaledDb;
     /// The warnings to show, in order.
     std::vector<std::string> warnings;
-    /// Set when the file is damaged (something that is no number stands between or after
-    /// the numbers): nothing may be stored, and this says why.
-    std::optional<std::string> refusal;
 };
 /// Reads the numbers of a coefficient file: separated by white space in a DAT file, by commas
-/// (and white space) otherwise.
+/// (and white space) otherwise, up to the first that cannot be read or is not finite.
 CoefficientImport ReadCoefficients(std::string_view text, bool datFile, std::size_t count);
 /// A ".dat" file (any case) is read as a DAT file.
 bool IsDatFile(const std::string& path);

@@ -390,10 +390,6 @@ void CCFGDeviceLayoutView::OnImportCoefficients()
     if (!text)
         return;
     const CoefficientImport read = ReadCoefficients(*text, IsDatFile(*path), object->Coefficients.size());
-    if (read.refusal) {
-        platform::Ui().MessageBox(*read.refusal, platform::kMbOk | platform::kMbIconError);
-        return;
-    }
     for (std::size_t i = 0; i < read.values.size(); ++i)
         object->Coefficients[i] = std::bit_cast<std::uint32_t>(read.values[i]);
     for (const std::string& warning : read.warnings)

@@ -9,13 +9,24 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/RecordingUiServices.h"
+#include "controls/cCVSScale.h"
+#include "model/ClassId.h"
+#include "tests/support/DrawDesign.h"
 #include "values/PresetStores.h"
 #include "values/Stores.h"
+#include "values/ValueKinds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <unistd.h>
 
 using namespace korvalin;
@@ -177,6 +188,156 @@ TEST_F(DamagedDesignTest, ADeviceOfATypeTheLibraryLacksIsDroppedWithAMessageNami
         EXPECT_NE(device->TypeId, 9999u) << device->Path.GetText();
     EXPECT_FALSE(app->Document().pages.empty()) << "the rest of the design is kept";
     EXPECT_TRUE(app->Document().OnSaveDocument((folder / "kept.kdf").string()));
+}
+
+/// The bytes of `object` as the design file stores them.
+template <class T>
+std::vector<std::uint8_t> StoredBytes(T object)
+{
+    platform::MemFile file;
+    {
+        platform::Archive ar(file, platform::Archive::Mode::Store);
+        object(ar);
+        ar.Close();
+    }
+    return file.Data();
+}
+
+/// Every place `pattern` starts in `bytes`.
+std::vector<std::size_t> Occurrences(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& pattern)
+{
+    std::vector<std::size_t> at;
+    for (auto it = bytes.begin();
+         (it = std::search(it, bytes.end(), pattern.begin(), pattern.end())) != bytes.end(); ++it)
+        at.push_back(static_cast<std::size_t>(it - bytes.begin()));
+    return at;
+}
+
+/// One kind of damage: the bytes put at `offset` past each of the places.
+struct Damage {
+    const char* what;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+};
+
+template <class T>
+std::vector<std::uint8_t> BytesOf(T v)
+{
+    std::vector<std::uint8_t> b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);  // the design file is little-endian, as the hosts are
+    return b;
+}
+
+class DamagedNumbersTest : public DamagedDesignTest {
+protected:
+    /// The design holding every control, as the build wrote it.
+    static std::vector<std::uint8_t> EveryControl()
+    {
+        std::ifstream in(KORVALIN_EVERY_CONTROL_DESIGN, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    /// Every continuous value of the open design.
+    std::vector<CCOMManagedContinuous*> ContinuousValues()
+    {
+        struct Collect {
+            std::vector<CCOMManagedContinuous*> values;
+            void AddTail(Possession* p)
+            {
+                if (auto* v = dynamic_cast<CCOMManagedContinuous*>(p))
+                    values.push_back(v);
+            }
+        } collect;
+        app->Document().Registry().CollectByKind(kClassIdManagedContinuous, collect);
+        return collect.values;
+    }
+    /// Opens a copy of the design with the damage done at every one of the places, draws it as
+    /// its windows would and checks that every value has a number for its value and position.
+    void OpenAndDraw(const std::vector<std::uint8_t>& sound, const std::vector<std::size_t>& places,
+                     const Damage& damage, const std::string& told)
+    {
+        std::vector<std::uint8_t> bytes = sound;
+        for (std::size_t place : places)
+            std::copy(damage.bytes.begin(), damage.bytes.end(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(place + damage.offset));
+        const std::string path = (folder / "damaged.kdf").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ui.Clear();
+        ASSERT_TRUE(app->OpenDocumentFile(path)) << "the design opens";
+        const auto& errors = app->Document().errorsFound;
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [&](const std::string& e) { return e.find(told) != std::string::npos; }))
+            << "the repair is reported";
+        korvalin::testing::DrawMapPages(app->Document());
+        korvalin::testing::DrawConfigurationLayouts(app->Document());
+        for (CCOMManagedContinuous* v : ContinuousValues()) {
+            EXPECT_TRUE(std::isfinite(v->law.GetValue())) << v->GetPath().GetText();
+            EXPECT_TRUE(std::isfinite(v->law.GetPosition())) << v->GetPath().GetText();
+        }
+    }
+};
+
+TEST_F(DamagedNumbersTest, AStoredLawNumberThatIsNotFiniteIsMendedAndTheDesignDraws)
+{
+    const std::vector<std::uint8_t> sound = EveryControl();
+    ASSERT_FALSE(sound.empty());
+    ASSERT_TRUE(app->OpenDocumentFile(KORVALIN_EVERY_CONTROL_DESIGN));
+    // Where each law lies in the file: its stored form is found among the bytes.
+    std::set<std::size_t> found;
+    for (CCOMManagedContinuous* v : ContinuousValues()) {
+        const auto form = StoredBytes([law = v->law](platform::Archive& ar) mutable { law.Serialize(ar); });
+        for (std::size_t at : Occurrences(sound, form))
+            found.insert(at);
+    }
+    const std::vector<std::size_t> laws(found.begin(), found.end());
+    ASSERT_GE(laws.size(), 20u);
+    // Each kind of damage is done to every law of the design at once, so that every control
+    // meets it. Offsets in the stored form: lawType, then valueMax, valueMin, positionMax,
+    // positionMin, position, value, two detent flags, the detents, limitMin, limitMax ...
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    // The value as the fuzzing found it: the top two bytes of a NaN.
+    const Damage damages[] = {
+        {"value NaN", 44 + 6, {0xF8, 0x7F}},         {"value -infinity", 44, BytesOf(-inf)},
+        {"position NaN", 36, BytesOf(nan)},          {"valueMax NaN", 4, BytesOf(nan)},
+        {"positionMin infinite", 28, BytesOf(inf)},  {"limitMax NaN", 84, BytesOf(nan)},
+        {"bottom detent NaN", 60, BytesOf(nan)},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        OpenAndDraw(sound, laws, damage, "held a number that is not finite");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F(DamagedNumbersTest, AScaleMarginBeyondTheDrawingIsHeldAndTheDesignOpens)
+{
+    const std::vector<std::uint8_t> sound = EveryControl();
+    ASSERT_TRUE(app->OpenDocumentFile(KORVALIN_EVERY_CONTROL_DESIGN));
+    // The scale's numbers from its maximum to its margins, found among the bytes.
+    const controls::cCVSScale* scale = nullptr;
+    for (const auto& page : app->Document().pages)
+        if (auto* map = dynamic_cast<mapwin::CCVSDataSet*>(page.get()))
+            for (diagram::CDiagramItem* item : map->Container().ItemList())
+                if (auto* found = dynamic_cast<controls::cCVSScale*>(item); found && !scale)
+                    scale = found;
+    ASSERT_NE(scale, nullptr);
+    const auto form = StoredBytes([s = scale](platform::Archive& ar) {
+        ar << s->maximum << s->minimum << s->vertical << static_cast<std::int32_t>(s->marks.size()) << s->marksTopLeft
+           << s->marksBottomRight << s->scaleType << s->decimalPlaces << s->marginBottomRight << s->marginTopLeft;
+    });
+    const std::vector<std::size_t> scales = Occurrences(sound, form);
+    ASSERT_FALSE(scales.empty());
+    const std::size_t margins = form.size() - 8;
+    const Damage damages[] = {
+        {"bottom/right margin 2^30", margins, BytesOf(std::int32_t{1} << 30)},
+        {"top/left margin lowest", margins + 4, BytesOf(std::numeric_limits<std::int32_t>::min())},
+        {"top/left margin 2^24 + 1", margins + 4, BytesOf((std::int32_t{1} << 24) + 1)},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        OpenAndDraw(sound, scales, damage, "A scale's margin of ");
+    }
 }
 
 }  // namespace

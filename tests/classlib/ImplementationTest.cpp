@@ -126,6 +126,41 @@ TEST(ImplementationTest, CoefficientLayoutSkipsUsesThatDoNotApply)
     EXPECT_TRUE(library.CurrentCondition.IsUnconditional());
 }
 
+TEST(ImplementationTest, ValueBlockSizesFromALibraryAreHeldSoTheirSumsCannotOverflow)
+{
+    // The sizes are a library's expressions: summed in 32 bits they overflowed, and the sum
+    // sized an object's coefficients without a bound.
+    PRSInfo library;
+    const std::vector<std::vector<std::int32_t>> blocks = {
+        {1 << 30, 1 << 30}, {INT32_MAX, INT32_MAX}, {-5}, {INT32_MIN, INT32_MIN}, {7, 3}};
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        auto p = std::make_unique<PrimitiveRecord>();
+        p->PrimitiveId = static_cast<std::uint16_t>(i + 1);
+        for (std::int32_t size : blocks[i])
+            p->Parameters.push_back({PrimitiveRecord::kValueBlock, 0, Const(size)});
+        library.PrimitiveList.push_back(std::move(p));
+    }
+    const std::int32_t expected[] = {kMostCoefficientWords, kMostCoefficientWords, 0, 0, 10};
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(library.FindPrimitive(static_cast<std::uint16_t>(i + 1))->SumValueBlocks(nullptr, nullptr, 0, 0),
+                  expected[i]);
+    ClassImplementation written;
+    written.Id = 0;
+    for (std::uint16_t id = 1; id <= blocks.size(); ++id)
+        written.PrimitiveUses.push_back(Use(id, id));
+    ClassImplementation impl;
+    ReadBack([&](ClassLibWriter& out) { written.Write(out); }, [&](ClassLibReader& in) { impl.Read(in); },
+             &library);
+    EXPECT_EQ(impl.GetCoefficientCount(nullptr, nullptr), kMostCoefficientWords);
+    std::int32_t base = -1, length = -1;
+    impl.GetCoefficientBase(nullptr, 5, base, length, nullptr);
+    EXPECT_EQ(base, kMostCoefficientWords);
+    EXPECT_EQ(length, 0);
+    impl.GetCoefficientBase(nullptr, 2, base, length, nullptr);
+    EXPECT_EQ(base, kMostCoefficientWords);
+    EXPECT_EQ(length, 0);
+}
+
 TEST(ImplementationTest, ImplementationBlocksFindTheirClass)
 {
     platform::RecordingUiServices ui;

@@ -3,12 +3,19 @@
 #include "ClassLibFixture.h"
 
 #include "classlib/CPRSException.h"
+#include "classlib/DefaultLibrary.h"
+#include "classlib/MethodDescriptorRecord.h"
 #include "platform/RecordingUiServices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <set>
 
 namespace korvalin {
 namespace {
@@ -305,6 +312,44 @@ TEST(CorpusSeedTest, RareKindsSeedReads)
     EXPECT_EQ(library.FindProcessor(2)->GetCapacity("Cycles"), 1000);
     ASSERT_NE(library.FindClass(901), nullptr);
     EXPECT_EQ(library.FindClass(901)->GetPorts().size(), 4u);
+}
+
+TEST_F(ReadFileTest, AMethodRangeDefaultOrStepThatIsNotFiniteIsACorruptFile)
+{
+    // Read without a word, such a library gave every value bound to the method a curve that
+    // is no number: its controls failed when drawn.
+    const std::vector<std::uint8_t> sound = BuildDefaultLibrary();
+    ASSERT_TRUE(ReadBytes(library, sound));
+    // Where the first continuous methods' minimum, maximum and default lie: the three doubles
+    // as the library stores them (little-endian, milliseconds for a time), then the law and
+    // the step.
+    std::set<std::size_t> places;
+    for (const auto& cls : library.ClassList)
+        for (MethodDescriptorRecord* m : cls->GetMethods())
+            if (auto* c = dynamic_cast<ContinuousMethodDescriptorRecord*>(m); c && places.size() < 8) {
+                const double scale = c->DataType == 129 ? 1000.0 : 1.0;
+                std::vector<std::uint8_t> stored(24);
+                const double numbers[] = {c->Minimum * scale, c->Maximum * scale, c->Default * scale};
+                std::memcpy(stored.data(), numbers, sizeof numbers);
+                const auto at = std::search(sound.begin(), sound.end(), stored.begin(), stored.end());
+                ASSERT_NE(at, sound.end());
+                places.insert(static_cast<std::size_t>(at - sound.begin()));
+            }
+    ASSERT_FALSE(places.empty());
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (std::size_t place : places)
+        for (const auto& [offset, number] : {std::pair{0, nan}, std::pair{8, nan}, std::pair{16, nan},
+                                             std::pair{26, nan}, std::pair{0, -inf}, std::pair{8, inf},
+                                             std::pair{16, inf}, std::pair{26, -inf}}) {
+            SCOPED_TRACE(std::to_string(place) + " + " + std::to_string(offset) + ": " + std::to_string(number));
+            std::vector<std::uint8_t> damaged = sound;
+            std::memcpy(damaged.data() + place + offset, &number, sizeof number);
+            PRSInfo lib;
+            ui.Clear();
+            EXPECT_FALSE(ReadBytes(lib, damaged));
+            ASSERT_TRUE(lib.LastReadError());
+            EXPECT_EQ(lib.LastReadError()->message, "Corrupt file");
+        }
 }
 
 }  // namespace

@@ -277,34 +277,32 @@ TEST_F(ScaleEditTest, StoredScaleReadsBackWithItsMarksAndRefusesADamagedCount)
     EXPECT_THROW(ReadAtVersion(damaged, bytes, 46), platform::ArchiveException);
 }
 
-TEST_F(ScaleEditTest, AStoredMarginBeyondAnyDrawingIsRefused)
+TEST_F(ScaleEditTest, AStoredMarginBeyondAnyDrawingIsHeldToTheDrawableRange)
 {
     // {margin stored, read back}: within the range of a stored coordinate it is kept as it
-    // was, even where the page would not offer it; beyond, the scale is damaged.
+    // was, even where the page would not offer it; beyond, it is held to that range and the
+    // scale (and the design) is read, where it used to be refused.
+    constexpr std::int32_t kFar = 1 << 24;
     const struct {
         std::int32_t margin;
-        bool kept;
-    } cases[] = {{0, true},
-                 {-3, true},
-                 {5000, true},
-                 {1 << 24, true},
-                 {(1 << 24) + 1, false},
-                 {std::numeric_limits<std::int32_t>::max(), false},
-                 {std::numeric_limits<std::int32_t>::min(), false}};
+        std::int32_t read;
+    } cases[] = {{0, 0},
+                 {-3, -3},
+                 {5000, 5000},
+                 {kFar, kFar},
+                 {kFar + 1, kFar},
+                 {std::numeric_limits<std::int32_t>::max(), kFar},
+                 {std::numeric_limits<std::int32_t>::min(), -kFar}};
     for (const auto& c : cases) {
         for (const bool topLeft : {false, true}) {
             SCOPED_TRACE(std::to_string(c.margin) + (topLeft ? " top/left" : " bottom/right"));
             cCVSScale stored(*scale);
             (topLeft ? stored.marginTopLeft : stored.marginBottomRight) = c.margin;
             cCVSScale back;
-            if (c.kept) {
-                StoreAndReadBack(stored, back);
-                EXPECT_EQ(back.marginTopLeft, stored.marginTopLeft);
-                EXPECT_EQ(back.marginBottomRight, stored.marginBottomRight);
-                EXPECT_EQ(back.marks, stored.marks);
-            } else {
-                EXPECT_THROW(StoreAndReadBack(stored, back), platform::ArchiveException);
-            }
+            StoreAndReadBack(stored, back);
+            EXPECT_EQ(back.marginTopLeft, topLeft ? c.read : stored.marginTopLeft);
+            EXPECT_EQ(back.marginBottomRight, topLeft ? stored.marginBottomRight : c.read);
+            EXPECT_EQ(back.marks, stored.marks);
         }
     }
 }

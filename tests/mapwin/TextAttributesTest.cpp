@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,20 @@ TEST(TextAttributesTest, DescriptorKeepsPointSizeAndFlags)
         f.height = height;
         EXPECT_EQ(PointSizeOfFont(f), size) << height;
     }
+}
+
+TEST(TextAttributesTest, AStylesPointSizeOfAny32BitsGivesAFontThatCanBeMade)
+{
+    // Its tenths overflowed 32 bits, and the lowest int has no magnitude.
+    for (const std::int32_t points : {INT32_MAX, INT32_MIN, 300000000, -300000000, INT32_MAX / 10 + 1}) {
+        DialogBoxElement e;
+        e.faceName = "Arial";
+        e.pointSize = points;
+        cCVSTextAttributes text;
+        text.ApplyDescriptor(e);
+        EXPECT_EQ(text.font.height, -16384) << points;
+    }
+    EXPECT_EQ(PointFont("Arial", INT32_MIN).height, -16384);
 }
 
 TEST(TextAttributesTest, FontsDifferingInOneByteLoadMixed)

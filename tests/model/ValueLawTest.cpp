@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -227,6 +228,53 @@ TEST(ValueLawTest, ReadsTheSameWhereverTheArchivesBufferEnds)
             EXPECT_EQ(next, 0x5A) << before;
         }
     }
+}
+
+// A stored real that is not finite used to be taken as it stood: a NaN value reached the
+// controls' pixel arithmetic, and never equalled itself in the notices that end on equality.
+TEST(ValueLawTest, AStoredRealThatIsNotFiniteIsMendedOnLoad)
+{
+    ValueLaw law = LawOfType(kLawGain);
+    law.SetValue(-2.5);
+    platform::MemFile file;
+    {
+        platform::Archive out(file, platform::Archive::Mode::Store);
+        law.Serialize(out);
+        out.Close();
+    }
+    const std::vector<std::uint8_t> record = file.Data();
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    // Every real of the stored form: lawType is 4 bytes, then six reals, two flags, eight
+    // reals, two int32s, two reals, a flag and the step.
+    std::vector<std::size_t> reals;
+    for (std::size_t i = 0; i < 6; ++i)
+        reals.push_back(4 + 8 * i);
+    for (std::size_t i = 0; i < 8; ++i)
+        reals.push_back(60 + 8 * i);
+    for (std::size_t i = 0; i < 2; ++i)
+        reals.push_back(132 + 8 * i);
+    reals.push_back(record.size() - 8);
+    for (std::size_t at : reals)
+        for (double damage : {nan, inf, -inf}) {
+            std::vector<std::uint8_t> bytes = record;
+            std::memcpy(bytes.data() + at, &damage, sizeof damage);
+            platform::MemFile in(bytes);
+            platform::Archive ar(in, platform::Archive::Mode::Load);
+            ValueLaw back;
+            EXPECT_TRUE(back.Serialize(ar)) << at << " " << damage;
+            EXPECT_TRUE(std::isfinite(back.GetValue())) << at << " " << damage;
+            EXPECT_TRUE(std::isfinite(back.GetPosition())) << at << " " << damage;
+            for (const double v : {nan, inf, -inf, 1e308}) {
+                back.SetValue(v);
+                EXPECT_TRUE(std::isfinite(back.GetValue())) << at << " " << v;
+                EXPECT_TRUE(std::isfinite(back.GetPosition())) << at << " " << v;
+            }
+        }
+    platform::MemFile in(record);
+    platform::Archive ar(in, platform::Archive::Mode::Load);
+    ValueLaw sound;
+    EXPECT_FALSE(sound.Serialize(ar));
+    EXPECT_EQ(sound.GetValue(), -2.5);
 }
 
 TEST(ValueLawTest, ThresholdReleaseAndGainLinearLawsAndExactEnds)

@@ -475,7 +475,7 @@ TEST_F(ConfigFrameTest, ZOrderRenameExportAndLocate)
     EXPECT_EQ(ui.Boxes().back().text, "Object not found");
 }
 
-TEST_F(ConfigFrameTest, ImportedCoefficientsAndADamagedFile)
+TEST_F(ConfigFrameTest, ImportedCoefficientsUpToTheFirstThatCannotBeRead)
 {
     Open();
     // The first class with coefficients among the tree's.
@@ -493,7 +493,7 @@ TEST_F(ConfigFrameTest, ImportedCoefficientsAndADamagedFile)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cfgwin-coefficients";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "good.csv") << "2.0, -1.0\n";
-    std::ofstream(folder / "bad.csv") << "0.1, 0.2, nonsense\n";
+    std::ofstream(folder / "bad.csv") << "0.25, 0.125, nonsense\n";
     std::ofstream(folder / "nan.csv") << "nan, 0.5\n";
     uikit::ScriptedCommonDialogs dialogs;
     uikit::SetCommonDialogs(&dialogs);
@@ -505,16 +505,17 @@ TEST_F(ConfigFrameTest, ImportedCoefficientsAndADamagedFile)
     EXPECT_EQ(ui.Boxes().back().text.rfind("Out of range coefficients!", 0), 0u);
     EXPECT_TRUE(configuration().CompiledImage.empty());
 
-    const std::vector<std::uint32_t> before(stored.begin(), stored.end());
-    view().RouteCommand(layout_cmd::kImportCoefficients);
-    EXPECT_EQ(std::vector<std::uint32_t>(stored.begin(), stored.end()), before) << "a damaged file changes nothing";
-    EXPECT_NE(ui.Boxes().back().text.find("damaged"), std::string::npos);
+    // The numbers before the text are imported, and the import takes place without a word.
     const std::size_t boxes = ui.Boxes().size();
     view().RouteCommand(layout_cmd::kImportCoefficients);
-    EXPECT_EQ(std::vector<std::uint32_t>(stored.begin(), stored.end()), before) << "a NaN is damage too";
-    ASSERT_EQ(ui.Boxes().size(), boxes + 1);
-    EXPECT_EQ(ui.Boxes().back().text, "The coefficient file is damaged at line 1: it holds something that is not a "
-                                      "number.\nNo coefficients were changed.");
+    EXPECT_EQ(std::bit_cast<float>(stored[0]), 0.25f);
+    EXPECT_EQ(std::bit_cast<float>(stored[1]), 0.125f);
+    EXPECT_EQ(ui.Boxes().size(), boxes);
+    // A NaN ends the reading before any number: every coefficient is set to 0.
+    view().RouteCommand(layout_cmd::kImportCoefficients);
+    EXPECT_EQ(std::bit_cast<float>(stored[0]), 0.0f);
+    EXPECT_EQ(std::bit_cast<float>(stored[1]), 0.0f);
+    EXPECT_EQ(ui.Boxes().size(), boxes);
     uikit::SetCommonDialogs(nullptr);
     std::filesystem::remove_all(folder);
 }

@@ -82,7 +82,6 @@ TEST(ConfigWindowRules, CoefficientFilesAreReadScaledAndReported)
 {
     // More numbers than room: the first ones are kept, and the user hears how many.
     CoefficientImport many = ReadCoefficients(Numbers(300), false, 256);
-    EXPECT_FALSE(many.refusal);
     EXPECT_EQ(many.numbersRead, 300u);
     ASSERT_EQ(many.values.size(), 256u);
     EXPECT_FLOAT_EQ(many.values[255], 0.001f);
@@ -104,41 +103,36 @@ TEST(ConfigWindowRules, CoefficientFilesAreReadScaledAndReported)
     EXPECT_FALSE(IsDatFile("coeffs.csv"));
 }
 
-TEST(ConfigWindowRules, DamagedCoefficientFileIsRefused)
+TEST(ConfigWindowRules, ReadingStopsAtTheFirstNumberThatCannotBeReadAndImportsThoseBefore)
 {
-    // Reading used to stop quietly at the damage and store the numbers before it.
-    for (const char* damaged : {"0.1, 0.2\n0.3, x7, 0.4\n", "0.1 0.2 garbage", "0.1,,0.2", "1e999"}) {
-        const CoefficientImport read = ReadCoefficients(damaged, false, 8);
-        ASSERT_TRUE(read.refusal) << damaged;
-        EXPECT_NE(read.refusal->find("damaged"), std::string::npos);
-    }
-    EXPECT_NE(ReadCoefficients("0.1, 0.2\n0.3, x7\n", false, 8).refusal->find("line 2"), std::string::npos);
-}
-
-TEST(ConfigWindowRules, NumbersThatAreNotFiniteAreDamage)
-{
-    // The reader takes these as numbers; stored, a NaN slipped past the scaling (its
-    // magnitude never counts as the largest) and reached the compile.
+    // Such files were refused whole; a trailing comment or a column of text after the numbers
+    // is common, and a number that is not finite ends the reading as a failed read does.
     const struct {
         const char* text;
         bool datFile;
-        std::size_t count;
-        int line;
+        std::size_t read;
+        std::vector<float> values;
     } cases[] = {
-        {"nan, 0.5", false, 4, 1},       {"0.5,\n-nan\n", false, 4, 2},   {"0.5 NaN(1)", true, 4, 1},
-        {"inf, 0.5", false, 4, 1},       {"0.25\n+infinity", true, 4, 2}, {"0.5, -inf", false, 4, 1},
-        {"0.1, 0.2, 0.3, nan", false, 2, 1},  // past the object's room, still damage
+        {"0.5, 0.25, abc", false, 2, {0.5f, 0.25f, 0, 0}},
+        {"0.5, 0.25\n# end\n", false, 2, {0.5f, 0.25f, 0, 0}},
+        {"0.1, 0.2\n0.3, x7, 0.4\n", false, 3, {0.1f, 0.2f, 0.3f, 0}},
+        {"0.1 0.2 garbage", true, 2, {0.1f, 0.2f, 0, 0}},
+        {"0.1,,0.2", false, 1, {0.1f, 0, 0, 0}},
+        {"nan, 0.5", false, 0, {0, 0, 0, 0}},
+        {"0.5,\n-nan\n", false, 1, {0.5f, 0, 0, 0}},
+        {"0.5 NaN(1) 0.25", true, 1, {0.5f, 0, 0, 0}},
+        {"0.25\n+infinity", true, 1, {0.25f, 0, 0, 0}},
+        {"0.5, -inf, 0.5", false, 1, {0.5f, 0, 0, 0}},
+        {"1e999", false, 0, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        const CoefficientImport read = ReadCoefficients(c.text, c.datFile, c.count);
-        ASSERT_TRUE(read.refusal) << c.text;
-        EXPECT_EQ(*read.refusal, "The coefficient file is damaged at line " + std::to_string(c.line) +
-                                     ": it holds something that is not a number.\nNo coefficients were changed.")
-            << c.text;
+        const CoefficientImport read = ReadCoefficients(c.text, c.datFile, 4);
+        EXPECT_EQ(read.numbersRead, c.read) << c.text;
+        EXPECT_EQ(read.values, c.values) << c.text;
+        EXPECT_TRUE(read.warnings.empty()) << c.text;
     }
     // Beyond a float but finite: scaled as any large number, never stored as infinity.
     const CoefficientImport huge = ReadCoefficients("1e300, -5e299", false, 2);
-    EXPECT_FALSE(huge.refusal);
     EXPECT_EQ(huge.values, (std::vector<float>{1.0f, -0.5f}));
 }
 
