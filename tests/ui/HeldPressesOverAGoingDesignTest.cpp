@@ -210,7 +210,7 @@ protected:
     bool splashClosed_ = false;
 };
 
-// A switch or script button held down in Operate mode while the design closes or the control
+// A switch, a script or a window link button held down in Operate mode while the design closes or the control
 // leaves its page: the wait ends by itself and the control's release touches nothing.
 TEST_F(HeldOverAGoingDesign, AHeldSwitchOrButtonEndsWhenTheDesignOrItGoes)
 {
@@ -226,6 +226,7 @@ TEST_F(HeldOverAGoingDesign, AHeldSwitchOrButtonEndsWhenTheDesignOrItGoes)
         {"a switch, the switch removed", mapwin::kMapSwitch, false, false},
         {"a script button, the design closed", mapwin::kMapScriptButton, false, true},
         {"a script button, the button removed", mapwin::kMapScriptButton, false, false},
+        {"a window link button, the design closed", mapwin::kMapWindowLinkButton, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
