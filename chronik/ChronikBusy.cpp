@@ -15,6 +15,10 @@ bool IsChronikBusy()
 
 void PumpChronikMessages()
 {
+    // Nothing the events run here do can take the records being walked away: every command
+    // that reopens, replaces or requeries them refuses while Chronik is busy, and quitting
+    // only ends the main loop, which this call returns to first.
+
     const bool outer = g_busy;
     g_busy = true;
     // Reset even when a handler throws, or every later operation would refuse to start.

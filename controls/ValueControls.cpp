@@ -7,6 +7,7 @@
 #include "gfx/DeviceContext.h"
 #include "mapwin/MapMacroBuilder.h"
 #include "model/ByteOrderArchive.h"
+#include "platform/ModalWatch.h"
 #include "uikit/MenuTable.h"
 #include "values/ManagedValue.h"
 
@@ -22,10 +23,17 @@ void DrawButtonFace(mapwin::cCVSControl& control, const mapwin::cCVSButtonAttrib
     dc.RestoreState(saved);
 }
 
-void WaitForRelease()
+PressEnd WaitForRelease(const mapwin::cCVSControl& control)
 {
-    if (diagram::TrackSource* source = diagram::GetTrackSource())
-        source->TrackPoints();
+    diagram::TrackSource* source = diagram::GetTrackSource();
+    if (source == nullptr)
+        return PressEnd::Released;
+    platform::ModalWatch watch({&control});
+    // A release always leaves its point; a wait ended as an escape leaves none.
+    const bool released = !source->TrackPoints().empty();
+    if (watch.Lost())
+        return PressEnd::ControlGone;
+    return released ? PressEnd::Released : PressEnd::Cancelled;
 }
 
 void AppendMorphItem(uikit::MenuItem& menu) { menu.items.push_back(uikit::MenuItem::Command(mapwin::kCmdMorph, "Morph")); }

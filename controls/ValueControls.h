@@ -25,9 +25,17 @@ bool FollowValueNotice(mapwin::cCVSControl& control, mapwin::ManagedValueRef& bi
 /// picture of its state.
 void DrawButtonFace(mapwin::cCVSControl& control, const mapwin::cCVSButtonAttributes& look, gfx::DeviceContext& dc);
 
-/// Waits until the left button that pressed a button comes up (through the installed track
+/// How a held press on a button ended.
+enum class PressEnd {
+    Released,
+    /// Ended as an escape (the window or what the press is about went meanwhile): no effect.
+    Cancelled,
+    /// The control itself went: nothing of it may be touched.
+    ControlGone,
+};
+/// Waits until the left button that pressed `control` comes up (through the installed track
 /// source; without one at once); the moves on the way do not matter to a button.
-void WaitForRelease();
+PressEnd WaitForRelease(const mapwin::cCVSControl& control);
 
 /// Refuses a stored mark or state count below zero (a damaged file).
 void CheckMarkCount(std::int16_t count, const char* what);

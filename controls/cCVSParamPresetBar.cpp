@@ -223,9 +223,13 @@ bool cCVSParamPresetBar::OnControlCommand(int command)
     case kCmdAddState: {
         if (store_->valueSource == nullptr)
             return true;
+        // The bar may leave its page while the name is asked (its value gone): the dialog then
+        // closes as Cancel and nothing is added to what went.
         RenameDialog ask("Enter name for new Preset", std::string(), kMaxStateName);
-        if (ask.DoModal() == uikit::kIdOk)
-            AddState(ask.Text());
+        mapwin::ControlWatch watch({this});
+        if (ask.DoModal() != uikit::kIdOk || watch.Lost())
+            return false;
+        AddState(ask.Text());
         return true;
     }
     case kCmdDeleteState:

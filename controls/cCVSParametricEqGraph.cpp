@@ -754,6 +754,9 @@ void cCVSParametricEqGraph::ShowBandMenu(int index, gfx::Point viewPoint)
     int bypassed = 0;
     if (IsBound())
         GetClusterAspectState(bypassed, kBypass, index);
+    // The graph may leave its page while the menu is open (its values gone): the menu then
+    // closes choosing nothing, and nothing of the graph is touched after.
+    mapwin::ControlWatch watch({this});
     const int chosen = services->ChoosePopupMenu(
         mapwin::kMenuEqBand, 0, ClientToScreen(viewPoint), [&](uikit::MenuItem& menu) {
             for (uikit::MenuItem& item : menu.items) {
@@ -763,6 +766,8 @@ void cCVSParametricEqGraph::ShowBandMenu(int index, gfx::Point viewPoint)
                     item.check = bypassed != 0 ? 1 : 0;
             }
         });
+    if (watch.Lost())
+        return;
     switch (chosen) {
     case mapwin::kCmdEqBandBell: ApplyBandCommand(index, EqBandCommand::kBell); break;
     case mapwin::kCmdEqBandHighShelf: ApplyBandCommand(index, EqBandCommand::kHighShelf); break;

@@ -119,12 +119,15 @@ void cCVSScriptButton::OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point)
 {
     pressed = 1;
     Invalidate();
-    WaitForRelease();
-    if (!IsOneState())
+    const PressEnd end = WaitForRelease(*this);
+    if (end == PressEnd::ControlGone)
+        return;
+    if (end == PressEnd::Released && !IsOneState())
         currentState = static_cast<std::int16_t>(1 - currentState);
     pressed = 0;
     Invalidate();
-    RunScript(currentState);
+    if (end == PressEnd::Released)
+        RunScript(currentState);
 }
 
 void cCVSScriptButton::RunScript(int state)

@@ -37,7 +37,10 @@ void cCVSSwitch::OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point)
         current = static_cast<std::int16_t>(invert != 0 ? LitState() : UnlitState());
         Redraw();
         SetState(current);
-        WaitForRelease();
+        // Ended as an escape, the press is taken back all the same: the device is not left
+        // holding the pressed state.
+        if (WaitForRelease(*this) == PressEnd::ControlGone)
+            return;
         pressed = 0;
         current = static_cast<std::int16_t>(current == UnlitState() ? LitState() : UnlitState());
         Redraw();
@@ -45,12 +48,15 @@ void cCVSSwitch::OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point)
         return;
     }
     Redraw();
-    WaitForRelease();
-    if (!IsOneState())
+    const PressEnd end = WaitForRelease(*this);
+    if (end == PressEnd::ControlGone)
+        return;
+    if (end == PressEnd::Released && !IsOneState())
         current = static_cast<std::int16_t>(IsLit() ? UnlitState() : LitState());
     pressed = 0;
     Redraw();
-    SetState(IsLit() ? LitState() : UnlitState());
+    if (end == PressEnd::Released)
+        SetState(IsLit() ? LitState() : UnlitState());
 }
 
 void cCVSSwitch::PrepareContextMenu(uikit::MenuItem& menu)

@@ -70,12 +70,15 @@ void cCVSWindowLinkButton::OnOperateLButtonDown(unsigned, gfx::Point, gfx::Point
 {
     pressed = 1;
     Invalidate();
-    WaitForRelease();
-    if (forcedOff == 0)
+    const PressEnd end = WaitForRelease(*this);
+    if (end == PressEnd::ControlGone)
+        return;
+    if (end == PressEnd::Released && forcedOff == 0)
         currentState = static_cast<std::int16_t>(1 - currentState);
     pressed = 0;
     Invalidate();
-    OpenTarget();
+    if (end == PressEnd::Released)
+        OpenTarget();
 }
 
 CAPPKorvalinDoc* cCVSWindowLinkButton::Design() const

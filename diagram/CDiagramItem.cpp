@@ -2,6 +2,7 @@
 
 #include "diagram/CDiagramModel.h"
 #include "model/ArchiveText.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "uikit/ScrollView.h"
 
@@ -161,7 +162,11 @@ void CDiagramTracker::Draw(gfx::DeviceContext& dc) const
 
 // ---- item ----
 
-CDiagramItem::~CDiagramItem() = default;
+CDiagramItem::~CDiagramItem()
+{
+    // A handle of it held down ends as an escape (see CDiagramRectItem::Track).
+    platform::ModalWatch::Gone(this);
+}
 
 void CDiagramItem::GetRect(Rect& r)
 {
@@ -314,7 +319,13 @@ void CDiagramRectItem::Track(uikit::ScrollView*, Point p, Point offset)
     int handle = t.HitTest(p);
     Rect r = t.rect;
     if (g_trackSource != nullptr && handle >= 0) {
-        for (Point q : g_trackSource->TrackPoints())
+        // The item may go while its handle is held: then nothing of it is touched after. A
+        // wait ended as an escape leaves an empty path, which changes nothing.
+        platform::ModalWatch watch({static_cast<const CDiagramItem*>(this)});
+        const std::vector<Point> path = g_trackSource->TrackPoints();
+        if (watch.Lost())
+            return;
+        for (Point q : path)
             r = t.Resized(handle, p, q, t.rect);
     }
     SetRect(r.Offset(offset.x, offset.y));

@@ -2,6 +2,7 @@
 // copies), resizing through the handles, the rubber band and "Make same size".
 #include "diagram/CDiagramModel.h"
 #include "diagram/DiagramUndo.h"
+#include "platform/ModalWatch.h"
 #include "uikit/ScrollView.h"
 
 #include <algorithm>
@@ -127,7 +128,12 @@ void CDiagramModel::OnItemClick(CDiagramItem* item, unsigned flags, Point p, Poi
             if (changed)
                 InvalidateItem(item, offset);
             Rect before = item->ItemRect();
+            // The handle is held in a loop where the item or this model may go (cut by its
+            // key, the design closed): then neither is touched after.
+            platform::ModalWatch watch({item, this});
             item->Track(view_, p, offset);
+            if (watch.Lost())
+                return;
             if (item->ItemRect() != before) {
                 auto* record = new CDiagramEditUndo(kUndoItemMoved);
                 Rect now = item->ItemRect();

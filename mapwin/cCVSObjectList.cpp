@@ -8,6 +8,7 @@
 #include "mapwin/linking/MapLinking.h"
 #include "model/CurrentDocument.h"
 #include "network/NetworkInfo.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "uikit/MenuTable.h"
 #include "uikit/ScrollView.h"
@@ -219,14 +220,26 @@ int cCVSObjectList::HandleLButtonDown(unsigned flags, diagram::Point p, diagram:
         if (control == nullptr)
             return 0;
         if (control->visible != 0) {
+            // A switch or button held down waits in a loop where the control or this page may
+            // go (the design closed): then neither is touched after.
+            platform::ModalWatch watch({control, static_cast<const diagram::CDiagramModel*>(this)});
             control->OnOperateLButtonDown(flags, p, offset);
+            if (watch.Lost())
+                return 1;
             operateTracker_ = control->IsOperateTracking() ? control : nullptr;
         }
         return 1;  // an invisible control swallows the click
     }
     diagram::CDiagramItem* hit = HitTestItem(doc);
     const bool wasSelected = hit != nullptr && hit->selected != 0;
+    // A handle held down waits in a loop where the item or this page may go.
+    std::vector<const void*> held{static_cast<const diagram::CDiagramModel*>(this)};
+    if (hit != nullptr)
+        held.push_back(hit);
+    platform::ModalWatch watch(std::move(held));
     CDiagramModel::OnLButtonDown(flags, p, offset);
+    if (watch.Lost())
+        return 1;
     if (MapWindowServices* s = GetMapWindowServices()) {
         if (CountSelectedItems() == 1) {
             if (diagram::CDiagramItem* only = GetSingleSelectedItem(); only != nullptr && AcceptsItem(only) != 0)

@@ -1,5 +1,7 @@
 #include "diagram/ui/QtTrackSource.h"
 
+#include "platform/ModalWatch.h"
+
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QPointer>
@@ -14,19 +16,36 @@ void QtTrackSource::Follow(QWidget* widget) { widget_ = widget; }
 std::vector<Point> QtTrackSource::TrackPoints()
 {
     points_.clear();
+    cancelled_ = false;
     if (widget_ == nullptr)
         return points_;
     QPointer<QWidget> guard(widget_);
     QEventLoop loop;
+    // A modal loop as a dialog's is: what the press is about may go while the button is held,
+    // and its watch then ends the wait as an escape.
+    platform::RunningModal running([this, &loop] {
+        cancelled_ = true;
+        tracking_ = false;
+        loop.wakeUp();
+    });
+    if (running.Refused()) {
+        cancelled_ = true;
+        return points_;
+    }
     tracking_ = true;
     widget_->installEventFilter(this);
     widget_->grabMouse();
     while (tracking_ && guard)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+    tracking_ = false;
     if (guard) {
         widget_->releaseMouse();
         widget_->removeEventFilter(this);
+    } else {
+        cancelled_ = true;  // the window pressed in went
     }
+    if (cancelled_)
+        points_.clear();
     return points_;
 }
 

@@ -11,7 +11,9 @@ namespace korvalin::diagram::ui {
 
 /// @brief The pointer path of a resize through an item's handles, taken from a widget: runs a
 /// nested event loop that collects the mouse moves over the widget (client coordinates) until
-/// the left button is released or the widget loses the mouse.
+/// the left button is released or the widget loses the mouse. The loop registers as a modal
+/// one: a watch whose object goes ends it as Cancel (an empty path), and so does the widget's
+/// going.
 class QtTrackSource : public QObject, public TrackSource {
 public:
     explicit QtTrackSource(QWidget* widget);
@@ -27,6 +29,7 @@ private:
     QPointer<QWidget> widget_;
     std::vector<Point> points_;
     bool tracking_ = false;
+    bool cancelled_ = false;
 };
 
 }  // namespace korvalin::diagram::ui

@@ -63,6 +63,11 @@ void cSerial::PostToUi(std::function<void(cSerial&)> work)
 
 bool cSerial::PumpUntil(Clock::time_point deadline, const std::function<bool()>& done)
 {
+    // The events run here cannot take this connection or its session away: the loader's
+    // windows that wait on it disable what would end it and keep a close asked meanwhile for
+    // after the wait (cLoader, cTestRun), the main window is behind them, and the connection's
+    // own end is posted work that runs once the dialog has returned.
+
     for (;;) {
         platform::Ui().PumpPendingMessages();
         if (done())

@@ -2,6 +2,7 @@
 
 #include "controls/cCVSInPlaceEdit.h"
 #include "gfx/ui/QtDeviceContext.h"
+#include "platform/ModalWatch.h"
 #include "uikit/ScrollView.h"
 #include "uikit/ui/QtCommandBinding.h"
 #include "uikit/ui/QtWindowHost.h"
@@ -55,6 +56,7 @@ public:
     }
     ~QtInPlaceEditBox() override
     {
+        platform::ModalWatch::Gone(this);  // its menu, open now, closes choosing nothing
         qApp->removeEventFilter(this);
         if (editor_) {
             editor_->removeEventFilter(this);
@@ -157,13 +159,24 @@ private:
             act(*lines);
     }
     /// The box's own menu instead of the editor's: the command chosen acts on the box.
+    /// The box, or the window under it, may go while the menu is open (the design closed by a
+    /// timer inside the menu's loop): the menu then closes choosing nothing and nothing of the
+    /// box is touched after. The menu is nobody's child: the editor's going must not delete it
+    /// under its own loop.
     void ShowContextMenu(QPoint at)
     {
-        QMenu menu(editor_);
+        platform::ModalWatch watch({this});
+        QMenu menu;
         std::map<QAction*, uikit::CommandId> ids;
         uikit::ui::FillMenu(menu, ContextMenu().items, nullptr, ids);
+        QObject::connect(editor_, &QObject::destroyed, &menu, &QMenu::close);
+        platform::RunningModal running([&menu] { menu.close(); });
+        if (running.Refused())
+            return;
         menuOpen_ = true;
         QAction* chosen = menu.exec(at);
+        if (watch.Lost())
+            return;
         menuOpen_ = false;
         if (!editor_)
             return;

@@ -103,7 +103,10 @@ int PrintMapView(CCVSView& view, QPrinter& printer) { return PrintTiled(Document
 bool RunPrintSetup(QWidget* parent)
 {
     QPageSetupDialog dialog(&ProgramPrinter(), parent);
-    return dialog.exec() == QDialog::Accepted;
+    // It holds only the program's printer, under the main window; it is a modal loop all the
+    // same, which a watch whose object goes ends as Cancel.
+    platform::RunningModal running([&dialog] { dialog.reject(); });
+    return !running.Refused() && dialog.exec() == QDialog::Accepted;
 }
 
 void InstallMapPrinting(QWidget* parent)

@@ -11,6 +11,7 @@
 #include "mapwin/linking/MapLinking.h"
 #include "mapwin/MapWindowServices.h"
 #include "mapwin/view/detail/MapViewState.h"
+#include "platform/ModalWatch.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "values/ManagedValue.h"
@@ -227,6 +228,9 @@ void CCVSView::OnLButtonDown(unsigned flags, gfx::Point p)
     lastPress_ = p;
     if (PlaceAt(p))
         return;
+    // A press held down (a switch, a handle) waits in a loop: the design's closing ends it as
+    // Cancel before the design's objects go, so that nothing of the press is stored in it.
+    platform::ModalWatch watch({uikit::WatchKey(*this), uikit::WatchKey(document_)});
     container_->HandleLButtonDown(flags, p, ScrollPosition());
 }
 

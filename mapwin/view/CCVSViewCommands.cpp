@@ -338,7 +338,12 @@ void CCVSView::AddCommands()
     }
     for (uikit::CommandId id : {kAddState, kDeleteState, kStoreState, kRecallState, kCapture}) {
         OnCommand(id, [this, id] {
-            if (cCVSControl* object = SelectedObject(); object && object->OnControlCommand(static_cast<int>(id)))
+            cCVSControl* object = SelectedObject();
+            if (object == nullptr)
+                return;
+            // A command may ask a name in a dialog, while which the control or the design may go.
+            platform::ModalWatch watch({object, uikit::WatchKey(*this), uikit::WatchKey(document_)});
+            if (object->OnControlCommand(static_cast<int>(id)) && !watch.Lost())
                 document_.SetModifiedFlag();
         });
         OnCommandUpdate(id, [this, id](uikit::CommandUi& ui) {

@@ -19,8 +19,11 @@ struct HeldPress : diagram::TrackSource {
     {
         pressedWhileHeld.push_back(button != nullptr ? button->pressed : -1);
         scriptsRunWhileHeld.push_back(log->size());
+        if (escaped)
+            return {};  // the wait ended as an escape: no release point
         return {{300, 300}};  // released far away: the press still counts
     }
+    bool escaped = false;
     cCVSScriptButton* button = nullptr;
     const std::vector<std::string>* log = nullptr;
     std::vector<int> pressedWhileHeld;
@@ -93,6 +96,18 @@ TEST_F(ScriptButtonTest, EachClickRunsTheScriptOfTheStateItRestsInOnTheRelease)
         EXPECT_EQ(held.scriptsRunWhileHeld, (std::vector<std::size_t>{0, afterFirst})) << "a script runs on the release";
         page->RemoveItem(button, {});
     }
+
+    // A press whose wait ended as an escape (what it was about went while held) neither
+    // toggles nor runs a script.
+    cCVSScriptButton* escaped = PlaceButton(false, 0);
+    held.escaped = true;
+    host.log.clear();
+    escaped->OnOperateLButtonDown(uikit::kMkLButton, {15, 15}, {});
+    held.escaped = false;
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(escaped->State(), 0);
+    EXPECT_EQ(escaped->pressed, 0);
+    page->RemoveItem(escaped, {});
 
     // A button on no page runs nothing.
     cCVSScriptButton loose;

@@ -21,10 +21,13 @@ struct HeldButton : diagram::TrackSource {
     std::vector<diagram::Point> TrackPoints() override
     {
         sentWhileHeld.push_back(host.sent.size());
+        if (escaped)
+            return {};
         return {{15, 15}};
     }
     const SentMessages& host;
     std::vector<std::size_t> sentWhileHeld;
+    bool escaped = false;  // the wait ends as an escape: no release point
 };
 
 class SwitchTest : public ControlFixture {
@@ -84,6 +87,30 @@ TEST_F(SwitchTest, ClicksSendTheStatesOfTheOperation)
         EXPECT_EQ(button.sentWhileHeld,
                   (std::vector<std::size_t>{before + held, before + c.sentPerTwoClicks.size() / 2 + held}));
         EXPECT_EQ(mute->intValue, c.sentPerTwoClicks.back());
+    }
+}
+
+// A press whose wait ended as an escape (the window or what it was about went while held)
+// toggles nothing; a momentary switch still lets go of the state it pressed.
+TEST_F(SwitchTest, APressEndedAsAnEscapeTogglesNothing)
+{
+    button.escaped = true;
+    struct Case {
+        const char* name;
+        int momentary;
+        std::vector<int> sent;
+    };
+    for (const Case& c : {Case{"toggle", 0, {}}, Case{"momentary", 1, {1, 0}}}) {
+        SCOPED_TRACE(c.name);
+        mute->intValue = 0;
+        auto* sw = Place<cCVSSwitch>(mute, {10, 10, 30, 30});
+        Show();
+        sw->momentary = c.momentary;
+        const std::size_t before = host.sent.size();
+        sw->OnOperateLButtonDown(0, {15, 15}, {});
+        EXPECT_EQ(StatesSent(before), c.sent);
+        EXPECT_EQ(sw->pressed, 0);
+        EXPECT_EQ(mute->intValue, 0);
     }
 }
 
