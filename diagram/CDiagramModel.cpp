@@ -2,6 +2,7 @@
 
 #include "diagram/DiagramUndo.h"
 #include "model/UndoHistory.h"
+#include "platform/ModalWatch.h"
 #include "uikit/ScrollView.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@ CDiagramModel::CDiagramModel() { DiagramToolMode() = kToolEditWires; }
 
 CDiagramModel::~CDiagramModel()
 {
+    // A deletion asked of it while a loop ran is dropped (platform::WhenLoopsEnd).
+    platform::ModalWatch::Gone(this);
     // The history's records of this model would undo into freed memory.
     UndoHistory::Instance().Forget([this](const CDiagramUndoRecord& record) {
         auto* edit = dynamic_cast<const CDiagramEditUndo*>(&record);
