@@ -29,12 +29,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -132,6 +134,23 @@ protected:
             });
         });
     }
+    /// `act` once the main window's status line shows `text`, as a user acting at that moment
+    /// of a load does.
+    void WhenStatusShows(const QString& text, std::function<void()> act)
+    {
+        QStatusBar* status = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<ui::MainWindow*>(w))
+                status = window->statusBar();
+        ASSERT_NE(status, nullptr);
+        QObject::connect(&poll_, &QTimer::timeout, [this, status, text, act = std::move(act)] {
+            if (!status->currentMessage().startsWith(text))
+                return;
+            poll_.stop();
+            act();
+        });
+        poll_.start(0);
+    }
     /// The going has happened and the designer is idle again, no window left waiting.
     void ExpectClosedAfterwards()
     {
@@ -146,6 +165,7 @@ protected:
     std::filesystem::path folder_;
     std::optional<DesignerOnScreen> designer_;
     ModalUser user_;
+    QTimer poll_;
     CNETFrame* frame_ = nullptr;
 };
 
@@ -160,16 +180,18 @@ TEST_F(GoingUnderALoad, TheDesignClosedDuringLoadAll)
     ExpectClosedAfterwards();
 }
 
-// The link lost while Load waits for the device it loads: the load fails, the link ends after
-// it, and the window goes on offline; a second load works once online again.
+// The link lost while Load sends the device its program: the transfer and the load fail, the
+// link ends after them, and the window goes on offline.
 TEST_F(GoingUnderALoad, TheLinkLostDuringLoad)
 {
     ASSERT_NO_FATAL_FAILURE(GoOnline());
     Control<QListWidget>(Form(), CNTWView::kNeedsLoading)->setCurrentRow(0);
     ASSERT_TRUE(Control<QPushButton>(Form(), CNTWView::kLoad)->isEnabled());
     CDEVDeviceInstance& stage = *App().Network().GetDevices().front();
-    QTimer::singleShot(0, [this] { Control<QPushButton>(Form(), CNTWView::kGoOffline)->click(); });
+    WhenStatusShows(QStringLiteral("Sending program data"),
+                    [this] { Control<QPushButton>(Form(), CNTWView::kGoOffline)->click(); });
     Control<QPushButton>(Form(), CNTWView::kLoad)->click();
+    EXPECT_FALSE(poll_.isActive()) << "the program was sent";
     EXPECT_TRUE(WaitFor([&] { return !App().IsOnline() && !frame_->View().IsOnline(); }));
     EXPECT_EQ(stage.NeedsLoad, 1) << "the load did not finish";
     EXPECT_FALSE(Control<QPushButton>(Form(), CNTWView::kLoad)->isEnabled());
