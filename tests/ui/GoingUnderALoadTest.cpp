@@ -110,12 +110,15 @@ protected:
     {
         App().Document().SetModifiedFlag(true);
         user_.Then(Box("Save changes", QMessageBox::No));
-        ui::MainWindow* main = nullptr;
+        ASSERT_NE(Main(), nullptr);
+        Choose(*Main(), QStringLiteral("File"), QStringLiteral("Close"));
+    }
+    ui::MainWindow* Main()
+    {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* window = qobject_cast<ui::MainWindow*>(w))
-                main = window;
-        ASSERT_NE(main, nullptr);
-        Choose(*main, QStringLiteral("File"), QStringLiteral("Close"));
+                return window;
+        return nullptr;
     }
     /// Inside the modal window the user step is at: the design closed, as from a menu the user
     /// reaches by then, then the window's OK pressed if it is still open.
@@ -138,11 +141,8 @@ protected:
     /// of a load does.
     void WhenStatusShows(const QString& text, std::function<void()> act)
     {
-        QStatusBar* status = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<ui::MainWindow*>(w))
-                status = window->statusBar();
-        ASSERT_NE(status, nullptr);
+        ASSERT_NE(Main(), nullptr);
+        QStatusBar* status = Main()->statusBar();
         QObject::connect(&poll_, &QTimer::timeout, [this, status, text, act = std::move(act)] {
             if (!status->currentMessage().startsWith(text))
                 return;
