@@ -191,15 +191,16 @@ void CAPPDesignerApp::AddCommands()
     namespace cmd = uikit::cmd;
     auto always = [](uikit::CommandUi& ui) { ui.Enable(true); };
     auto withDesign = [this](uikit::CommandUi& ui) { ui.Enable(designOpen_); };
-    OnCommand(cmd::kFileNew, [this] { OnFileNew(); });
+    // Each closes the design, which a dialog or a load's wait may hold.
+    OnGoingCommand(cmd::kFileNew, [this] { OnFileNew(); });
     OnCommandUpdate(cmd::kFileNew, always);
-    OnCommand(cmd::kFileOpen, [this] { OnFileOpen(); });
+    OnGoingCommand(cmd::kFileOpen, [this] { OnFileOpen(); });
     OnCommandUpdate(cmd::kFileOpen, always);
     OnCommand(cmd::kFileSave, [this] { OnFileSave(); });
     OnCommandUpdate(cmd::kFileSave, withDesign);
     OnCommand(cmd::kFileSaveAs, [this] { OnFileSaveAs(); });
     OnCommandUpdate(cmd::kFileSaveAs, withDesign);
-    OnCommand(cmd::kFileClose, [this] { OnFileClose(); });
+    OnGoingCommand(cmd::kFileClose, [this] { OnFileClose(); });
     OnCommandUpdate(cmd::kFileClose, withDesign);
     OnCommand(cmd::kFilePrintSetup, [this] { OnFilePrintSetup(); });
     OnCommandUpdate(cmd::kFilePrintSetup, [this](uikit::CommandUi& ui) { ui.Enable(printSetup_ != nullptr); });
@@ -229,7 +230,7 @@ void CAPPDesignerApp::AddCommands()
     for (int i = 0; i < kRecentCount; ++i) {
         const uikit::CommandId id = cmd::kFileMruFirst + static_cast<uikit::CommandId>(i);
         const auto slot = static_cast<std::size_t>(i);
-        OnCommand(id, [this, slot] {
+        OnGoingCommand(id, [this, slot] {
             std::vector<std::string> files = RecentFiles();
             if (slot < files.size())
                 OpenDocumentFile(files[slot]);
@@ -425,7 +426,7 @@ void CAPPDesignerApp::ExitInstance()
     profile::WriteValue(profile_, "Paths", "Images", platform::NormalizeDirectoryPath(imagesDirectory_));
     profile::WriteValue(profile_, "Paths", "DesignFiles", platform::NormalizeDirectoryPath(designFilesDirectory_));
     profile::WriteValue(profile_, "Paths", "MacroFiles", platform::NormalizeDirectoryPath(macroFilesDirectory_));
-    StopComms();
+    StopCommsNow();
     eventLog_->Release();
 }
 

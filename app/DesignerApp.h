@@ -178,7 +178,11 @@ public:
     bool IsStartupLoading() const override { return loading_; }
 
     bool StartComms();
+    /// Ends the link; asked while a dialog or a load's wait runs, once they have ended as Cancel
+    /// (the link's objects may be held by them).
     void StopComms();
+    /// Ends the link at once: closing the design, which runs under no loop, stops it first.
+    void StopCommsNow();
     bool IsOnline() const { return session_->IsOnline(); }
     /// The devices the network services found; none while no design has its network.
     /// (Inline: the window library reads it without linking the application.)

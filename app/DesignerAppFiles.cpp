@@ -52,7 +52,7 @@ void CAPPDesignerApp::CloseDesign()
 {
     // The link stops while the design's network still exists, so its stop reaches the
     // network before the network goes; the online side goes with it.
-    StopComms();
+    StopCommsNow();
     for (const auto& part : parts_)
         part->DocumentClosing(*document_);
     DropOnlineSide();
@@ -66,7 +66,7 @@ void CAPPDesignerApp::CloseDesign()
 void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
 {
     // Closing a design stops the link first; the old design goes before the new one is used.
-    StopComms();
+    StopCommsNow();
     if (document_)
         for (const auto& part : parts_)
             part->DocumentClosing(*document_);

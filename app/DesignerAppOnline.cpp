@@ -9,6 +9,7 @@
 #include "network/SimulatedDesignNetwork.h"
 #include "online/CommsEndpoint.h"
 #include "online/DeviceMessageTypes.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 
 namespace korvalin {
@@ -127,6 +128,13 @@ bool CAPPDesignerApp::StartComms()
 }
 
 void CAPPDesignerApp::StopComms()
+{
+    // The link's objects (a transfer, the devices' waits) may be held by a load's wait or a
+    // dialog: asked under them, the link stops once they have ended.
+    platform::WhenLoopsEnd(uikit::WatchKey(*this), [this] { StopCommsNow(); });
+}
+
+void CAPPDesignerApp::StopCommsNow()
 {
     session_->StopComms();
     LinkChanged();

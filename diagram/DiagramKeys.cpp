@@ -2,6 +2,7 @@
 #include "diagram/CDiagramLineEndDialog.h"
 #include "diagram/CDiagramModel.h"
 #include "diagram/DiagramUndo.h"
+#include "platform/ModalWatch.h"
 #include "uikit/DialogHost.h"
 #include "uikit/ScrollView.h"
 
@@ -58,8 +59,11 @@ void CDiagramModel::OnKeyDown(int key, int, unsigned, Point offset)
         return;
     case kKeyDelete:
     case kKeyBack:
-        if (mouseMode == kModeIdle)
-            DeleteSelection(offset);
+        // Asked while a dialog, menu or wait runs, the items go once those have ended.
+        platform::WhenLoopsEnd(this, [this, offset] {
+            if (mouseMode == kModeIdle)
+                DeleteSelection(offset);
+        });
         return;
     case kKeyControl:
         if (mouseMode == kModeDragSelection) {

@@ -43,7 +43,7 @@ void CAPPKorvalinDoc::AddCommands()
     OnCommand(doc_cmd::kMapCombo, [this] { OnMapComboChanged(); });
     OnCommand(doc_cmd::kNewWindow, [this] { OnNewWindow(); });
     OnCommandUpdate(doc_cmd::kNewWindow, [](uikit::CommandUi& ui) { ui.Enable(true); });
-    OnCommand(doc_cmd::kDeleteMapWindow, [this] { OnDeleteMapWindow(); });
+    OnGoingCommand(doc_cmd::kDeleteMapWindow, [this] { OnDeleteMapWindow(); });
     auto mapWindowEdit = [this](uikit::CommandUi& ui) {
         DesignPage* page = windows_ ? windows_->ActiveMapPage() : nullptr;
         ui.Enable(page && page->designLevel >= currentUserLevel);
@@ -56,7 +56,7 @@ void CAPPKorvalinDoc::AddCommands()
     });
     OnCommandUpdate(doc_cmd::kImageGallery, [this](uikit::CommandUi& ui) { ui.Enable(currentUserLevel == 1); });
     OnCommand(doc_cmd::kMacroCreationView, [this] { OnMacroCreationView(); });
-    OnCommand(doc_cmd::kDeletePreset, [this] { OnDeletePreset(); });
+    OnGoingCommand(doc_cmd::kDeletePreset, [this] { OnDeletePreset(); });
     OnCommand(doc_cmd::kNewPreset, [this] { OnNewPreset(); });
     OnCommand(doc_cmd::kRecallPreset, [this] { OnRecallPreset(); });
     OnCommand(doc_cmd::kStorePreset, [this] { OnStorePreset(); });

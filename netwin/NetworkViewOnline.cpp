@@ -52,12 +52,14 @@ void CNTWView::OnGoOnline()
     if (!network_ || !services)
         return;
     platform::Profile& profile = host_.Profile();
-    if (profile.GetInt("General", "Warn115200", 1) == 1)
+    // Ended as Cancel, the design is going: nothing more is done (see platform::WhenLoopsEnd).
+    if (profile.GetInt("General", "Warn115200", 1) == 1 &&
         platform::Ui().MessageBox("Note that the REAR port of all Korvalin devices now run at 115200 baud.\r\n"
                                   "If you are going online to the rear port, you must set the comms speed to 115200.\r\n"
                                   "This can be done in the 'Application\\Preferences\\Comms dialog.\r\n"
                                   "N.B. AMX still runs at 38400 through the back port\r\n",
-                                  platform::kMbOk | platform::kMbIconInformation);
+                                  platform::kMbOk | platform::kMbIconInformation) == platform::MessageBoxResult::Cancel)
+        return;
     profile.WriteInt("General", "Warn115200", 0);
     if (!CheckCompiled())
         return;

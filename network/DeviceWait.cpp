@@ -2,6 +2,7 @@
 
 #include "network/NetworkServices.h"
 #include "online/DeviceMessageQueue.h"
+#include "platform/ModalWatch.h"
 #include "platform/Threading.h"
 #include "platform/UiServices.h"
 
@@ -39,8 +40,16 @@ CDEVNetworkHost* GetDeviceWaitHost()
 
 bool PumpUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done)
 {
+    // A loop under the program's: what it waits for (a device, a transfer, the design) is
+    // never destroyed under it. A close, a delete or a lost link asked meanwhile ends it as
+    // failed, and a wait begun while one of those waits fails at once (platform::WhenLoopsEnd).
+    platform::RunningModal running(nullptr);
     for (;;) {
+        if (running.Ended())
+            return false;
         platform::Ui().PumpPendingMessages();
+        if (running.Ended())
+            return false;
         if (waitHost)
             waitHost->DrainIncoming();
         if (done())

@@ -7,9 +7,11 @@
 
 namespace korvalin::platform {
 
-/// @brief A modal window's loop, registered while it runs so that a `ModalWatch` whose object
-/// goes can end it from outside. `close` ends it as Cancel does; it is called at most once.
-/// The user-interface thread's loops only.
+/// @brief A loop running below the program's main loop (a modal window, a menu, a wait that
+/// pumps events), registered while it runs so that a `ModalWatch` whose object goes, or a going
+/// asked meanwhile (`WhenLoopsEnd`), can end it from outside. `close` ends it as Cancel does; it
+/// is called at most once, and may be empty for a loop that ends by itself (one pass of the
+/// pending events). The user-interface thread's loops only.
 class RunningModal {
 public:
     explicit RunningModal(std::function<void()> close);
@@ -18,8 +20,11 @@ public:
     RunningModal& operator=(const RunningModal&) = delete;
 
     /// The window is not to be shown at all: it would open within a watch whose object has
-    /// gone already (what it is about went before it opened). It then answers Cancel at once.
+    /// gone already (what it is about went before it opened), or while a going waits for the
+    /// loops to end. It then answers Cancel at once.
     bool Refused() const { return refused_; }
+    /// The loop was asked to end (as Cancel) since it began, or was refused.
+    bool Ended() const { return closed_; }
 
 private:
     friend class ModalWatch;
@@ -51,15 +56,36 @@ public:
     bool Holds(const void* object) const;
 
     /// `object` is being destroyed: every watch holding it is lost, and the modal windows
-    /// opened since the outermost of those began close, innermost first.
+    /// opened since the outermost of those began close, innermost first. A going still waiting
+    /// (`WhenLoopsEnd`) on its behalf is dropped.
     static void Gone(const void* object);
 
 private:
     friend class RunningModal;
+    friend void WhenLoopsEnd(const void* owner, std::function<void()> going);
+    /// Asks the loops from the `from`th outermost on to end, innermost first.
+    static void EndLoops(std::size_t from);
     std::vector<const void*> objects_;
     std::size_t depth_;
     bool lost_ = false;
     ModalWatch* outer_;
 };
+
+/// The loops running now below the program's main loop (`RunningModal`s, nested).
+std::size_t LoopsRunning();
+
+/// @brief The one rule of every destructive command (a design closed, a device, object,
+/// control or map window deleted, the link lost): nothing a running loop may hold is destroyed
+/// under it. With no loop running below the main loop `going` runs at once. Otherwise every
+/// running loop ends as Cancel (innermost first), every watch is lost, a loop opened meanwhile
+/// is refused, and `going` runs once the outermost loop has returned and the event that ran it
+/// is done (posted to the user-interface thread), in the order asked: the code after a loop
+/// finds its objects alive and learns from its loop's answer, or `Lost`, that it was cancelled.
+/// `owner` (a command target's watch key, or null) is what `going` runs on: when it goes first,
+/// `going` is dropped.
+void WhenLoopsEnd(const void* owner, std::function<void()> going);
+
+/// A going waits for the loops to end (`WhenLoopsEnd`).
+bool GoingWaits();
 
 }  // namespace korvalin::platform

@@ -20,6 +20,7 @@
 #include "presets/ui/PresetWindow.h"
 #include "shell/KitList.h"
 #include "ui/MainFrameBars.h"
+#include "platform/ModalWatch.h"
 #include "uikit/CommandIds.h"
 #include "uikit/Resources.h"
 #include "uikit/ui/QtCommandBinding.h"
@@ -300,6 +301,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Asked while a dialog, a menu or a load's wait runs, the program closes once they have
+    // ended as Cancel: what they hold goes with the design.
+    if (!closed_ && platform::LoopsRunning() > 0) {
+        event->ignore();
+        platform::WhenLoopsEnd(uikit::WatchKey(frame_), [this] { close(); });
+        return;
+    }
     if (!closed_ && !app_.SaveModified()) {
         event->ignore();
         return;

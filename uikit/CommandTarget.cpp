@@ -9,6 +9,11 @@ void CommandTarget::OnCommand(CommandId id, Handler handler)
     commands_.emplace(id, std::move(handler));
 }
 
+void CommandTarget::OnGoingCommand(CommandId id, Handler handler)
+{
+    OnCommand(id, [this, handler = std::move(handler)] { platform::WhenLoopsEnd(WatchKey(*this), handler); });
+}
+
 void CommandTarget::OnCommandRange(CommandId first, CommandId last, RangeHandler handler)
 {
     ranges_.push_back({first, last, std::move(handler)});

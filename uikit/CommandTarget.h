@@ -27,6 +27,11 @@ public:
 
     /// Adds a handler for one id; the first entry for an id wins, as in a message map.
     void OnCommand(CommandId id, Handler handler);
+    /// Adds a handler that destroys what a running loop may hold (closes the design, deletes a
+    /// device, a control, a window): chosen while a dialog, menu or wait runs, it ends them as
+    /// Cancel and runs once they have returned (`platform::WhenLoopsEnd`), or not at all when
+    /// this target went meanwhile.
+    void OnGoingCommand(CommandId id, Handler handler);
     /// Adds a handler for the ids first..last inclusive. Only tests call it.
     void OnCommandRange(CommandId first, CommandId last, RangeHandler handler);
     void OnCommandUpdate(CommandId id, UpdateHandler handler);

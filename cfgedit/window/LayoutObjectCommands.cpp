@@ -140,7 +140,7 @@ void CCFGDeviceLayoutView::AddCommands()
 
     auto& clipboard = diagram::CDiagramClipboard::Instance();
     OnCommand(kCopy, with([this, &clipboard, offset] { model_->Copy(clipboard, offset()); }));
-    OnCommand(kCut, with([this, &clipboard, offset] { model_->Cut(clipboard, offset()); }));
+    OnGoingCommand(kCut, with([this, &clipboard, offset] { model_->Cut(clipboard, offset()); }));
     OnCommand(kPaste, with([this, &clipboard, offset] { model_->Paste(clipboard, offset()); }));
     for (uikit::CommandId id : {kCopy, kCut})
         OnCommandUpdate(id, [this](CommandUi& ui) {
@@ -216,7 +216,7 @@ void CCFGDeviceLayoutView::AddCommands()
             if (box && id == kExport)
                 ui.SetCheck(box->GetObject() && box->GetObject()->ExportFlag ? 1 : 0);
         });
-    OnCommand(kDelete, with([this] { OnDelete(); }));
+    OnGoingCommand(kDelete, with([this] { OnDelete(); }));
     OnCommandUpdate(kDelete, [](CommandUi& ui) { ui.Enable(true); });
     OnCommand(kNewInput, with([this] { OnNewPin(true); }));
     OnCommand(kNewOutput, with([this] { OnNewPin(false); }));

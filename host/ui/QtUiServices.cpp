@@ -72,7 +72,12 @@ void QtUiServices::SetStatusText(const std::string& text)
 
 void QtUiServices::PumpPendingMessages()
 {
-    QCoreApplication::processEvents();
+    // The events handled here may ask to close the design or delete what the pumping code
+    // holds: a loop under the program's, so that waits until the pumping code has returned.
+    // While such a going waits nothing more is pumped.
+    platform::RunningModal pass(nullptr);
+    if (!pass.Refused())
+        QCoreApplication::processEvents();
 }
 
 void QtUiServices::BeginWaitCursor()

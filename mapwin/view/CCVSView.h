@@ -176,6 +176,7 @@ public:
     /// Deletes the selection, then forgets the undo history that pointed into it. Selected
     /// device blocks take their devices out of the design, once the user agreed to lose them
     /// (and the clipboard, which may hold copies that show them); No deletes nothing.
+    /// Asked while a dialog, menu or wait runs, it happens once they have ended as Cancel.
     void DeleteSelection();
     /// Renames the device of the one selected device block: a name another device has is
     /// refused with a message. Undo takes it back.
@@ -184,6 +185,8 @@ public:
     void OnCopy();
     void OnCut();
     void OnPaste();
+    /// DeleteSelection's work, with no loop running under the program's.
+    void DeleteSelectedNow();
     /// "Map Window Preferences": the page's grid, background and title block ("Map") and its
     /// four security levels; on OK the page takes them (a new grid spacing snaps every object
     /// to it), the design is marked changed and the view repaints. Only for a user who may design.

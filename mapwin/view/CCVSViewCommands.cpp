@@ -88,6 +88,11 @@ std::vector<cCVSControl*> CCVSView::SelectedControls() const
 
 void CCVSView::DeleteSelection()
 {
+    platform::WhenLoopsEnd(uikit::WatchKey(*this), [this] { DeleteSelectedNow(); });
+}
+
+void CCVSView::DeleteSelectedNow()
+{
     if (!container_)
         return;
     // The devices shown by the selected blocks, each once.
@@ -159,8 +164,11 @@ void CCVSView::OnCopy()
 
 void CCVSView::OnCut()
 {
-    if (container_ && MayDesign())
-        container_->Cut(diagram::CDiagramClipboard::Instance(), ScrollPosition());
+    // Cutting deletes what a dialog or a load's wait may hold.
+    platform::WhenLoopsEnd(uikit::WatchKey(*this), [this] {
+        if (container_ && MayDesign())
+            container_->Cut(diagram::CDiagramClipboard::Instance(), ScrollPosition());
+    });
 }
 
 void CCVSView::OnPaste()

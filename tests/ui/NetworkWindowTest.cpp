@@ -8,6 +8,7 @@
 #include "netwin/ui/NetworkWindow.h"
 #include "DesignerOnScreen.h"
 #include "ModalUser.h"
+#include "NetworkWindowSteps.h"
 #include "app/DesignerApp.h"
 #include "app/DesignerCommands.h"
 #include "classlib/BoxDescriptorRecord.h"
@@ -142,20 +143,7 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kLoadAll)->isEnabled());
 
         // Go Online: the 115200 note, the compile question, the search until both are found.
-        user.Then(Box("Note that the REAR port"));
-        user.Then(Box("Some of your devices needs compiling"));
-        auto search = [](QWidget& w) {
-            auto* lower = Control<QLineEdit>(w, 1013);
-            if (!lower || !lower->text().startsWith(QStringLiteral("Found 3 devices")))
-                return false;
-            Control<QPushButton>(w, 2)->click();
-            return true;
-        };
-        user.Then(search);
-        // The devices' hardware differs from what the new devices were compiled for: they are
-        // compiled again and going online starts once more.
-        user.Then(Box("Korvalin has detected that some of the devices need to be"));
-        user.Then(search);
+        AnswerGoingOnline(user, 3);
         Control<QPushButton>(form, CNTWView::kGoOnline)->click();
         ASSERT_TRUE(WaitFor([&] { return user.Done() && app.IsOnline() && frame->View().IsOnline(); }))
             << "every window of going online was seen";
@@ -311,7 +299,7 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         // The window's Go Offline reaps the link's process, and so does closing the design
         // while online.
         auto goOnline = [&] {
-            user.Then(search);
+            user.Then(SearchUntilFound(3));
             Control<QPushButton>(form, CNTWView::kGoOnline)->click();
             return WaitFor([&] { return user.Done() && app.IsOnline() && frame->View().IsOnline(); });
         };

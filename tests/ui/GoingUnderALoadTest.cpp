@@ -1,0 +1,273 @@
+// The network window's commands wait: a load pumps every event while the devices answer, Go
+// Online asks its question, Rename asks the name. The user may meanwhile close the design or go
+// off line from the other windows. Each such going must wait until the command has ended (as
+// failed, or as Cancel) and then happen, and the designer must go on without touching what went
+// (the sanitizers watch that), against the real `comms`.
+#include "netwin/ui/NetworkWindow.h"
+#include "DesignerOnScreen.h"
+#include "MainMenus.h"
+#include "ModalUser.h"
+#include "NetworkWindowSteps.h"
+#include "app/DesignerApp.h"
+#include "app/DesignerCommands.h"
+#include "classlib/BoxDescriptorRecord.h"
+#include "host/ui/QtUiServices.h"
+#include "netwin/NetworkView.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CMAPFrame.h"
+#include "platform/UiServices.h"
+#include "uikit/ui/QtScrollViewHost.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace korvalin {
+namespace {
+
+int argc = 1;
+char arg0[] = "ui_tests";
+char* argv[] = {arg0, nullptr};
+using namespace korvalin::testing;
+
+class GoingUnderALoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("kv_going_load_" + std::to_string(::getpid()) + "_" + test->name());
+        std::filesystem::create_directories(folder_);
+        std::ofstream network(folder_ / "network.txt");
+        // Two devices of the design and one found only on the network.
+        const char* names[] = {"Stage", "Foyer", "Attic"};
+        for (int i = 0; i < 3; ++i)
+            network << "[device]\ntype = 4780\nname = " << names[i] << "\nid = 4B5600000000000" << i + 1
+                    << "\nversion = 110\n" << (i < 2 ? "option1 = 1\noption2 = 1\n" : "") << "\n";
+        network.close();
+        ::setenv("KORVALIN_COMMS_NETWORK", (folder_ / "network.txt").c_str(), 1);
+        const auto profile = folder_ / "Korvalin.INI";
+        std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
+        platform::SetUi(&services_);
+        designer_.emplace(services_);
+        ASSERT_TRUE(designer_->Start(profile.string()));
+        ASSERT_TRUE(App().OnFileNew());
+        const BoxDescriptorRecord* processor = App().Library().FindBox(0x305);
+        ASSERT_NE(processor, nullptr);
+        const QString typeName = QString::fromStdString(processor->GetName());
+        user_.Then(NewDevice(typeName, "Stage"));
+        user_.Then(NewDevice(typeName, "Foyer"));
+        ASSERT_NE(App().Document().AddDevice(), nullptr);
+        ASSERT_NE(App().Document().AddDevice(), nullptr);
+        ASSERT_TRUE(App().MainFrame()->RouteCommand(dcmd::kNetworkView));
+        frame_ = FindNetworkWindow(App().Document());
+        ASSERT_NE(frame_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (designer_ && App().HasDesign())
+            App().Document().SetModifiedFlag(false);
+        designer_.reset();
+        platform::SetUi(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    DesignerApp& App() { return designer_->App(); }
+    QWidget& Form() { return *frame_->Form(); }
+
+    /// Online through the window: the note, the compile question and the searches.
+    void GoOnline()
+    {
+        AnswerGoingOnline(user_, 3);
+        Control<QPushButton>(Form(), CNTWView::kGoOnline)->click();
+        ASSERT_TRUE(WaitFor([&] { return user_.Done() && App().IsOnline() && frame_->View().IsOnline(); }));
+        ASSERT_EQ(ListTexts(Form(), CNTWView::kNeedsLoading), (QStringList{"Stage", "Foyer"}));
+    }
+
+    /// File > Close from the main window's menu, the changes not saved: the design must be
+    /// closed once the command in progress has ended.
+    void CloseTheDesign()
+    {
+        App().Document().SetModifiedFlag(true);
+        user_.Then(Box("Save changes", QMessageBox::No));
+        ASSERT_NE(Main(), nullptr);
+        Choose(*Main(), QStringLiteral("File"), QStringLiteral("Close"));
+    }
+    ui::MainWindow* Main()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<ui::MainWindow*>(w))
+                return window;
+        return nullptr;
+    }
+    /// Inside the modal window the user step is at: the design closed, as from a menu the user
+    /// reaches by then, then the window's OK pressed if it is still open.
+    void CloseTheDesignThenPressOk(QWidget& window)
+    {
+        QPointer<QWidget> shown(&window);
+        QTimer::singleShot(0, [this, shown] {
+            CloseTheDesign();
+            QTimer::singleShot(0, [shown] {
+                if (shown && shown->isVisible())
+                    if (auto* ok = Control<QPushButton>(*shown, 1) ? Control<QPushButton>(*shown, 1)
+                                   : qobject_cast<QMessageBox*>(shown.data())
+                                       ? qobject_cast<QMessageBox*>(shown.data())->button(QMessageBox::Ok)
+                                       : nullptr)
+                        ok->click();
+            });
+        });
+    }
+    /// `act` once the main window's status line shows `text`, as a user acting at that moment
+    /// of a load does.
+    void WhenStatusShows(const QString& text, std::function<void()> act)
+    {
+        ASSERT_NE(Main(), nullptr);
+        QStatusBar* status = Main()->statusBar();
+        QObject::connect(&poll_, &QTimer::timeout, [this, status, text, act = std::move(act)] {
+            if (!status->currentMessage().startsWith(text))
+                return;
+            poll_.stop();
+            act();
+        });
+        poll_.start(0);
+    }
+    /// The going has happened and the designer is idle again, no window left waiting.
+    void ExpectClosedAfterwards()
+    {
+        EXPECT_TRUE(WaitFor([&] { return user_.Done() && !App().HasDesign(); })) << "the design closed";
+        EXPECT_EQ(FindNetworkWindow(App().Document()), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(App().IsOnline());
+    }
+
+    QApplication qtApp_{argc, argv};
+    ui::QtUiServices services_;
+    std::filesystem::path folder_;
+    std::optional<DesignerOnScreen> designer_;
+    ModalUser user_;
+    QTimer poll_;
+    CNETFrame* frame_ = nullptr;
+};
+
+// The design closed while Load All waits for the devices: the load ends as failed, then the
+// design closes.
+TEST_F(GoingUnderALoad, TheDesignClosedDuringLoadAll)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    // At the load's first wait, as soon as the user can reach the menu.
+    QTimer::singleShot(0, [this] { CloseTheDesign(); });
+    Control<QPushButton>(Form(), CNTWView::kLoadAll)->click();
+    ExpectClosedAfterwards();
+}
+
+// The link lost while Load sends the device its program: the transfer and the load fail, the
+// link ends after them, and the window goes on offline.
+TEST_F(GoingUnderALoad, TheLinkLostDuringLoad)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    Control<QListWidget>(Form(), CNTWView::kNeedsLoading)->setCurrentRow(0);
+    ASSERT_TRUE(Control<QPushButton>(Form(), CNTWView::kLoad)->isEnabled());
+    CDEVDeviceInstance& stage = *App().Network().GetDevices().front();
+    WhenStatusShows(QStringLiteral("Sending program data"),
+                    [this] { Control<QPushButton>(Form(), CNTWView::kGoOffline)->click(); });
+    Control<QPushButton>(Form(), CNTWView::kLoad)->click();
+    EXPECT_FALSE(poll_.isActive()) << "the program was sent";
+    EXPECT_TRUE(WaitFor([&] { return !App().IsOnline() && !frame_->View().IsOnline(); }));
+    EXPECT_EQ(stage.NeedsLoad, 1) << "the load did not finish";
+    EXPECT_FALSE(Control<QPushButton>(Form(), CNTWView::kLoad)->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(Form(), CNTWView::kGoOnline)->isEnabled());
+    EXPECT_TRUE(user_.Done());
+}
+
+// The device deleted from a map window while Load waits for it: the load ends as failed, then
+// the device goes from the design and the window's lists (and the link, as a deletion online
+// always ends it).
+TEST_F(GoingUnderALoad, TheDeviceDeletedDuringLoad)
+{
+    ASSERT_TRUE(App().MainFrame()->RouteCommand(dcmd::kNewWindow));
+    mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*App().Document().nextViewPage);
+    ASSERT_NE(map, nullptr);
+    auto* block = mapwin::MakeDeviceBlock(App().Network().GetDevices().front()->Path);
+    ASSERT_NE(block, nullptr);
+    block->SetRect({120, 100, 220, 150});
+    map->Frame().ViewAt(0).Container()->AddItem(block, {});
+    // The first key of a session only closes the splash.
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(map, &shift);
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    Control<QListWidget>(Form(), CNTWView::kNeedsLoading)->setCurrentRow(0);
+    ASSERT_NE(frame_->View().Selected(), nullptr);
+    ASSERT_EQ(frame_->View().Selected()->device, App().Network().GetDevices().front());
+    // The block selected and Delete pressed in its window, as soon as the user can.
+    QTimer::singleShot(0, [&] {
+        block->selected = 1;
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(&map->HostAt(0).Viewport(), &del);
+    });
+    user_.Then(Box("Deleting devices will permanently destroy", QMessageBox::Yes));
+    // A device deleted makes what the devices hold stale: the link ends, the user told.
+    user_.Then(Box("Going offline"));
+    Control<QPushButton>(Form(), CNTWView::kLoad)->click();
+    EXPECT_TRUE(WaitFor([&] { return user_.Done() && App().Network().GetDevices().size() == 1; }));
+    EXPECT_EQ(App().Network().GetDevices().front()->GetPath().GetText(), "Foyer");
+    EXPECT_TRUE(WaitFor([&] { return !App().IsOnline() && ListTexts(Form(), CNTWView::kNotInNetwork) == QStringList{"Foyer"}; }));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The design closed while Go Online's note waits: the note closes as by Cancel, going online
+// stops there and the design closes.
+TEST_F(GoingUnderALoad, TheDesignClosedInGoOnlinesQuestion)
+{
+    user_.Then([this](QWidget& w) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        if (!box || !box->text().startsWith(QStringLiteral("Note that the REAR port")))
+            return false;
+        CloseTheDesignThenPressOk(w);
+        return true;
+    });
+    Control<QPushButton>(Form(), CNTWView::kGoOnline)->click();
+    ExpectClosedAfterwards();
+}
+
+// The design closed while Rename asks a device found on the network for its new name: the
+// dialog closes as by Cancel, nothing is renamed, and the design closes.
+TEST_F(GoingUnderALoad, TheDesignClosedInRename)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    Control<QListWidget>(Form(), CNTWView::kNotInDesign)->setCurrentRow(0);
+    ASSERT_TRUE(Control<QPushButton>(Form(), CNTWView::kRename)->isEnabled());
+    user_.Then([this](QWidget& w) {
+        auto* edit = Control<QLineEdit>(w, 1011);
+        if (!edit)
+            return false;
+        edit->setText(QStringLiteral("Loft"));
+        emit edit->textEdited(QStringLiteral("Loft"));
+        CloseTheDesignThenPressOk(w);
+        return true;
+    });
+    Control<QPushButton>(Form(), CNTWView::kRename)->click();
+    ExpectClosedAfterwards();
+}
+
+}  // namespace
+}  // namespace korvalin
