@@ -1,7 +1,8 @@
 // What the designer's real windows tell the user over the example design: the title marks an
 // edited design from the edit until it is saved (an undo is an edit too), the status bar's
-// position and size panes show their texts whole, and Button Setup... is offered only for a
-// device that has buttons to set up.
+// position and size panes show their texts whole, Button Setup... is offered only for a
+// device that has buttons to set up, and a message box keeps a sentence its text breaks for a
+// narrower box whole.
 #include "ExampleOnScreen.h"
 
 #include "mapwin/cCVSObjectList.h"
@@ -14,6 +15,8 @@
 #include "ui/MainWindow.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <filesystem>
 #include <string>
@@ -107,6 +110,29 @@ TEST_F(WhatTheWindowsSay, ButtonSetupIsOfferedOnlyForARemotePanel)
     setup = MenuAction(*main_, QStringLiteral("Design"), QStringLiteral("Button Setup..."));
     ASSERT_NE(setup, nullptr);
     EXPECT_TRUE(setup->isEnabled()) << "a remote panel's buttons";
+}
+
+TEST_F(WhatTheWindowsSay, AMessageBoxKeepsASentenceBrokenForANarrowerBoxWhole)
+{
+    QString shown;
+    ModalUser user;
+    user.Then([&shown](QWidget& w) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        if (!box)
+            return false;
+        shown = box->text();
+        box->button(QMessageBox::No)->click();
+        return true;
+    });
+    // The grid question, as the map page asks it.
+    services_.MessageBox("The object(s) you are placing come from a map with a different grid size. To avoid layout \n"
+                         "problems, we suggest that the grid size of this map is changed to fit the object(s) "
+                         "correctly. \n\nWould you like Korvalin Designer to do this for you now?",
+                         platform::kMbYesNo | platform::kMbIconQuestion);
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(shown, QStringLiteral("The object(s) you are placing come from a map with a different grid size. To avoid "
+                                    "layout problems, we suggest that the grid size of this map is changed to fit the "
+                                    "object(s) correctly. \n\nWould you like Korvalin Designer to do this for you now?"));
 }
 
 }  // namespace
