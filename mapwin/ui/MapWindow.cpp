@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QFont>
 #include <QFontMetrics>
 #include <QStyleOptionTab>
 #include <QStyleOptionTitleBar>
@@ -74,9 +75,12 @@ int TitleWidth(QWidget& outer)
     constexpr int kWide = 2000;
     option.rect = QRect(0, 0, kWide, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
     const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
-    // QMdiSubWindow draws its title in the title-bar font the application keeps for it.
-    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-    constexpr int kSlack = 8;  // the style's own spacing round the text
+    // QMdiSubWindow draws its title in the title-bar font the application keeps for it, bold
+    // in some styles: measured bold, so that it fits either way.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics title(font);
+    constexpr int kSlack = 16;  // the style's own spacing round the text
     return kWide - label.width() + title.horizontalAdvance(option.text) + kSlack;
 }
 

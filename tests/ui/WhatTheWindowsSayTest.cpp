@@ -1,8 +1,8 @@
 // What the designer's real windows tell the user over the example design: the title marks an
 // edited design from the edit until it is saved (an undo is an edit too), the status bar's
-// position and size panes show their texts whole, Button Setup... is offered only for a
-// device that has buttons to set up, and a message box keeps a sentence its text breaks for a
-// narrower box whole.
+// position and size panes show their texts whole, the narrow panels' frames show their titles
+// whole, Button Setup... is offered only for a device that has buttons to set up, and a message
+// box keeps a sentence its text breaks for a narrower box whole.
 #include "ExampleOnScreen.h"
 
 #include "mapwin/cCVSObjectList.h"
@@ -14,7 +14,11 @@
 #include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -90,6 +94,35 @@ TEST_F(WhatTheWindowsSay, ThePositionAndSizePanesShowTheirTextsWhole)
             EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << text << " is cut";
         }
+    }
+}
+
+TEST_F(WhatTheWindowsSay, TheNarrowPanelsShowTheirTitlesWhole)
+{
+    cfgwin::ui::ConfigWindow* config = Configuration();
+    ASSERT_NE(config, nullptr);
+    for (const char* className : {"Gain", "Meter"}) {
+        SCOPED_TRACE(className);
+        QWidget* panel = PanelOf(*config, className);
+        ASSERT_NE(panel, nullptr);
+        auto* frame = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(panel));
+        ASSERT_NE(frame, nullptr);
+        QApplication::processEvents();
+        // The room the style gives the title at the frame's width, against the title's width.
+        QStyleOptionTitleBar option;
+        option.initFrom(frame);
+        option.text = frame->windowTitle();
+        option.titleBarFlags = frame->windowFlags();
+        option.titleBarState = frame->windowState().toInt();
+        option.subControls = QStyle::SC_All;
+        option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
+        const QRect label = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, frame);
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);  // as some styles draw it
+        const QFontMetrics title(font);
+        EXPECT_GE(label.width(), title.horizontalAdvance(option.text)) << option.text.toStdString() << " is cut";
+        frame->grab().save(QString::fromStdString(
+            (std::filesystem::path(KORVALIN_PICTURE_DIR) / (std::string("panel-title-") + className + ".png")).string()));
     }
 }
 
