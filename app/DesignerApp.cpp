@@ -118,6 +118,8 @@ CAPPDesignerApp::~CAPPDesignerApp()
     // of them with them.
     diagram::CDiagramClipboard::Instance().Clear();
     UndoHistory::Instance().Clear();
+    if (document_)
+        document_->modifiedChanged = nullptr;  // the frame that showed the mark is gone
     document_.reset();
     // The parts go after the design whose windows they were.
     parts_.clear();

@@ -65,8 +65,11 @@ void CAPPDesignerApp::CloseDesign()
 
 void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
 {
-    // Closing a design stops the link first; the old design goes before the new one is used.
+    // Closing a design stops the link first; the old design goes before the new one is used,
+    // and tells the caption nothing more while it goes.
     StopCommsNow();
+    if (document_)
+        document_->modifiedChanged = nullptr;
     if (document_)
         for (const auto& part : parts_)
             part->DocumentClosing(*document_);
@@ -79,6 +82,8 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
     document_ = std::move(document);
     SetDesignRegistry(&document_->Registry());
     document_->saved = [this](const std::string& path) { DesignSaved(path); };
+    // The caption's mark follows the modified flag whoever sets or clears it.
+    document_->modifiedChanged = [this] { RefreshCaption(); };
     MakeOnlineSide();
     for (const auto& part : parts_)
         part->DocumentTaken(*document_);

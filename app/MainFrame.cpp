@@ -54,18 +54,19 @@ const char* BarSection(BarId bar)
 CMainStatusBar::CMainStatusBar(uikit::CommandTarget* frame)
 {
     panes_ = {
-        {0, "", 0, true, true},
-        {0, "", 24, false, true},
-        {0, "", 24, false, true},
-        {0, "", 24, false, true},
-        {0, "", 24, false, true},
-        {0, "", 24, false, true},
-        {59144, "OFFLINE", 0, true, true},
-        {59137, "CAP", 0, true, true},
-        {59138, "NUM", 0, true, true},
-        {0, "", 40, false, true},
-        {0, "", 40, false, true},
-        {59146, "     ", 0, true, true},
+        {0, "", 0, true, true, {}},
+        {0, "", 24, false, true, {}},
+        {0, "", 24, false, true, {}},
+        {0, "", 24, false, true, {}},
+        {0, "", 24, false, true, {}},
+        {0, "", 24, false, true, {}},
+        {59144, "OFFLINE", 0, true, true, {}},
+        {59137, "CAP", 0, true, true, {}},
+        {59138, "NUM", 0, true, true, {}},
+        // The selected object's position ("%3d,%3d") and size ("%3dx%3d") on a map page.
+        {0, "", 40, false, true, "-8888,-8888"},
+        {0, "", 40, false, true, "8888x8888"},
+        {59146, "     ", 0, true, true, {}},
     };
     for (int i = 0; i < kButtonCount; ++i)
         buttons_[static_cast<std::size_t>(i)] = std::make_unique<CMappedBitmapButton>(kStatusButtons[i].id, frame);

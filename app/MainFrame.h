@@ -60,6 +60,9 @@ struct StatusPane {
     int width = 0;
     bool border = true;
     bool visible = true;
+    /// The widest text the pane shows, when that is known: the pane is made wide enough for it
+    /// in the font it is drawn in, never narrower than `width`.
+    std::string widest;
 };
 
 /// @brief The main frame's status bar without its window: the message pane, five bitmap

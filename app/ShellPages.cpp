@@ -234,8 +234,13 @@ public:
                 if (g_windows && app.HasDesign())
                     g_windows->OpenControlPortWindow(app.Document(), tab);
             });
-            app.OnCommandUpdate(id, [&app](uikit::CommandUi& ui) {
-                ui.Enable(g_windows && app.HasDesign() && g_windows->CanOpenControlPortWindow(app.Document()));
+            // Button setup is a remote panel's: for any other device it is greyed, as on the
+            // device block's menu.
+            app.OnCommandUpdate(id, [&app, id = id](uikit::CommandUi& ui) {
+                const CDEVDeviceInstance* device =
+                    app.HasDesign() && app.Document().Network() ? app.Document().Network()->GetSelectedDevice() : nullptr;
+                ui.Enable(g_windows && app.HasDesign() && g_windows->CanOpenControlPortWindow(app.Document()) &&
+                          (id != dcmd::kButtonSetup || (device && device->HasButtonSetup())));
             });
         }
         // Rename belongs to the active map window's frame, Delete to the document; the document

@@ -134,7 +134,7 @@ CDEVDeviceInstance::CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Pa
     CurrentConfiguration = 0;
     AmxDataSet = std::make_unique<CCVSDataSet>(CCVSDataSet::kMapWindow, CCVSDataSet::kMapWindow,
                                                Path.GetText() + " - AMX");
-    if (type && (type->DescriptorFlags & kTypeFlagPanel))
+    if (HasButtonSetup())
         AddPage(kMainMenu, kMainMenu);
     NeedsLoad = 1;
     NeedsCompile = HasConfigurationClass() ? 1 : 0;
@@ -210,6 +210,11 @@ bool CDEVDeviceInstance::IsValueMethodActive(const CCOMManagedAES24Link& value) 
         if (IsApplicable(*method))
             return true;
     return false;
+}
+
+bool CDEVDeviceInstance::HasButtonSetup() const
+{
+    return Type && (Type->DescriptorFlags & kTypeFlagPanel);
 }
 
 bool CDEVDeviceInstance::TestTypeFlag10Option() const

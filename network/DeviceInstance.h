@@ -67,6 +67,8 @@ public:
 
     BoxDescriptorRecord* GetType() const { return Type; }
     bool HasConfigurationClass() const { return ConfigurationClass != nullptr; }
+    /// The type is a remote panel's, whose pages "Button Setup..." edits (type flag 2).
+    bool HasButtonSetup() const;
 
     // Configurations.
     CDEVConfigurationInstance* GetCurrentConfiguration() const;

@@ -208,8 +208,14 @@ void MainFrameBars::CreateStatusBar()
         }
         auto* label = new QLabel(status);
         label->setObjectName(QStringLiteral("pane%1").arg(i));
-        if (panes[i].width > 0)
-            label->setFixedWidth(panes[i].width);
+        if (panes[i].width > 0) {
+            // Text, frame and margins: a pane never cuts the widest text it shows.
+            const int needed = panes[i].widest.empty()
+                                   ? 0
+                                   : label->fontMetrics().horizontalAdvance(QString::fromStdString(panes[i].widest)) +
+                                         2 * label->frameWidth() + 2 * label->margin() + label->indent() + 4;
+            label->setFixedWidth(std::max(panes[i].width, needed));
+        }
         if (panes[i].border)
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         status->addPermanentWidget(label);

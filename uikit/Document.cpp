@@ -13,6 +13,15 @@ Document::~Document()
         v->SetDocument(nullptr);
 }
 
+void Document::SetModified(bool modified)
+{
+    if (modified_ == modified)
+        return;
+    modified_ = modified;
+    if (modifiedChanged)
+        modifiedChanged();
+}
+
 void Document::Attach(View& view)
 {
     if (std::find(views_.begin(), views_.end(), &view) == views_.end())

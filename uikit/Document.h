@@ -3,6 +3,7 @@
 #include "uikit/CommandTarget.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,14 @@ public:
     void UpdateAllViews(View* sender, std::intptr_t hint = 0, void* object = nullptr);
 
     bool IsModified() const { return modified_; }
-    void SetModified(bool modified = true) { modified_ = modified; }
+    /// Sets the modified flag; a change of it is told to `modifiedChanged`.
+    void SetModified(bool modified = true);
     const std::string& Title() const { return title_; }
     void SetTitle(std::string title) { title_ = std::move(title); }
+
+    /// Called after the modified flag changed, whoever changed it, so that what shows the flag
+    /// (the frame's caption) never tells an old state.
+    std::function<void()> modifiedChanged;
 
 private:
     friend class View;

@@ -14,9 +14,12 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace korvalin::ui {
 
@@ -32,6 +35,7 @@ public:
     platform::MessageBoxResult MessageBox(const std::string& text, unsigned style) override
     {
         std::fprintf(stderr, "Chronik: %s\n", text.c_str());
+        said_.push_back(text);
         const unsigned buttons = style & 0xF;
         return buttons == platform::kMbOk ? platform::MessageBoxResult::Ok
                : buttons == platform::kMbYesNo ? platform::MessageBoxResult::No
@@ -48,9 +52,18 @@ public:
     }
     void StopTimer(TimerId id) override { screen_.StopTimer(id); }
     void Beep() override { screen_.Beep(); }
+    /// What the start-up said, in order, joined on one line.
+    std::string Said() const
+    {
+        std::string all;
+        for (const std::string& text : said_)
+            all += (all.empty() ? "" : "; ") + text;
+        return all;
+    }
 
 private:
     platform::UiServices& screen_;
+    std::vector<std::string> said_;
 };
 
 }  // namespace
@@ -89,6 +102,7 @@ int CChronikApp::Run(const std::vector<std::string>& arguments)
     if (mode == ChronikStartup::Mode::Normal)
         ChronikStartup::RenewRegistration(program);
     int result = 0;
+    bool refusing = false;
     {
         ProfileChronikSettings settings;
         SystemChronikClock clock;
@@ -104,10 +118,20 @@ int CChronikApp::Run(const std::vector<std::string>& arguments)
         ChronikAutomation object(doc, [&window](bool show) { window.ShowFromAutomation(show); });
         std::unique_ptr<ChronikDBusService> service;
         if (automation && doc.IsUnusable()) {
-            // Most often the user's own viewer holds the database. Ending at once, before taking
-            // the name, lets the bus tell the client so at once instead of after its time-out.
+            // Most often the user's own viewer, or another designer's, holds the database. The
+            // name is taken only to answer the client that started this viewer with the reason
+            // (its call waits for the name), and the viewer ends once it has answered; without
+            // a bus, or when no call comes, it ends as well.
             std::fprintf(stderr, "Chronik: the event database %s cannot be used; no viewer is offered on the bus\n",
                          path.c_str());
+            const std::string said = unattended.Said();
+            service = std::make_unique<ChronikDBusService>(object, QDBusConnection::sessionBus());
+            service->Refuse(QString::fromStdString("the event database " + path + " cannot be used" +
+                                                   (said.empty() ? std::string() : ": " + said)));
+            QObject::connect(service.get(), &ChronikDBusService::ClientGone, qApp, &QApplication::quit);
+            constexpr int kWaitForTheCallMs = 10000;
+            QTimer::singleShot(kWaitForTheCallMs, qApp, &QApplication::quit);
+            refusing = service->Start();
             result = 1;
         } else if (automation) {
             platform::SetUi(&services);
@@ -133,6 +157,8 @@ int CChronikApp::Run(const std::vector<std::string>& arguments)
         }
         if (result == 0)
             result = QApplication::exec();
+        else if (refusing)
+            QApplication::exec();  // until the refusal is said; the viewer then ends with status 1
         service.reset();
         services.SetMainWindow(nullptr);
     }

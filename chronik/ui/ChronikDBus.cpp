@@ -68,6 +68,8 @@ QString ChronikDBusService::Claim()
 {
     if (!calledFromDBus())
         return connection_.baseService();
+    if (Refused())
+        return {};
     if (!client_.isEmpty()) {
         sendErrorReply(QString::fromLatin1(kErrorClaimed), QStringLiteral("this viewer serves another client"));
         return {};
@@ -90,10 +92,21 @@ void ChronikDBusService::Release()
     QMetaObject::invokeMethod(this, [this] { emit ClientGone(); }, Qt::QueuedConnection);
 }
 
+bool ChronikDBusService::Refused()
+{
+    if (refusal_.isEmpty())
+        return false;
+    sendErrorReply(QString::fromLatin1(kErrorUnusable), refusal_);
+    QMetaObject::invokeMethod(this, [this] { emit ClientGone(); }, Qt::QueuedConnection);
+    return true;
+}
+
 bool ChronikDBusService::FromClient()
 {
     if (!calledFromDBus())
         return true;
+    if (Refused())
+        return false;
     if (!client_.isEmpty() && message().service() == client_)
         return true;
     sendErrorReply(QString::fromLatin1(kErrorNotClient), QStringLiteral("call Claim first; this viewer serves its client only"));

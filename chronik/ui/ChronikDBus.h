@@ -30,11 +30,17 @@ public:
 
     /// Registers the object and takes the service name; false with the bus's reason otherwise.
     bool Start(QString* error = nullptr);
+    /// Makes this instance one that cannot serve (its database cannot be used): every call,
+    /// the client's Claim first, is answered with kErrorUnusable and `reason`, and the instance
+    /// then ends, so that the client hears the viewer's own reason rather than only the bus's
+    /// word that the program it started exited.
+    void Refuse(QString reason) { refusal_ = std::move(reason); }
 
     static constexpr const char* kErrorInvalidArgument = "Chronik.Error.InvalidArgument";
     static constexpr const char* kErrorDatabase = "Chronik.Error.Database";
     static constexpr const char* kErrorClaimed = "Chronik.Error.Claimed";
     static constexpr const char* kErrorNotClient = "Chronik.Error.NotClient";
+    static constexpr const char* kErrorUnusable = "Chronik.Error.Unusable";
 
 signals:
     /// The client let go: the instance ends.
@@ -60,12 +66,15 @@ public slots:
 private:
     /// True when the caller is this instance's client; otherwise answers with an error.
     bool FromClient();
+    /// True (the call answered with the refusal, the instance ending) when the instance refuses.
+    bool Refused();
     template <class F>
     void Run(F&& f);
 
     IChronikAutomation& automation_;
     QDBusConnection connection_;
     QString client_;
+    QString refusal_;
     QDBusServiceWatcher* watcher_ = nullptr;
 };
 

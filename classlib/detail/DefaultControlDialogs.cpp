@@ -312,8 +312,10 @@ void AddGainAndMeterDialogs(LibraryBuilder& b)
     gain.Elements.push_back(Label(b, "0 dB", Box(45, 122, 40, 18), kOnLight));
     // Under the 0 dB button rather than beside it, so the panel stays as narrow as its fader
     // column and tiles beside the others on a small screen.
+    // The gain's law goes on below its value range, down the lower half of the fader's travel:
+    // Min sends the lowest level there, at the bottom of the travel.
     auto lowest = Continuous(b, "Level", 1, kPushButtonCode, Box(45, 145, 40, 20));
-    lowest->Style.PushValue = kGainLowest;
+    lowest->Style.PushValue = kGainBottom;
     gain.Elements.push_back(std::move(lowest));
     gain.Elements.push_back(Label(b, "Min", Box(45, 167, 40, 18), kOnLight));
     gain.Elements.push_back(Label(b, "Level", Box(5, 150, 40, 18), kOnLight));

@@ -49,9 +49,13 @@ inline constexpr int kEqBands[] = {4, 6};
 inline constexpr const char* kEqFlatState = "Flat";
 inline constexpr const char* kEqSpeechState = "Speech";
 
-/// The range of the gain's level in dB; its panel's Min button sets the lowest.
+/// The range of the gain's level in dB, over the upper half of its fader's travel.
 inline constexpr double kGainLowest = -10.0;
 inline constexpr double kGainHighest = 10.0;
+/// Where the gain law's lower half starts, at the bottom of the fader's travel just above its
+/// "off": the lowest level the fader shows, which the gain panel's Min button sets. (The
+/// library stores a press value as a 4-byte real, in which "off" has no exact form.)
+inline constexpr double kGainBottom = -100.0;
 
 /// A value a response graph binds, by its method code and name.
 struct GraphValue {

@@ -15,13 +15,34 @@ namespace korvalin::ui {
 
 using platform::MessageBoxResult;
 
+namespace {
+
+/// The text as the box shows it. A line break after a space and before a small letter was put
+/// in the middle of a sentence to fit a box of a fixed width; this box wraps its lines itself,
+/// so such a break would only cut a phrase in two: it becomes the space. Every other break is
+/// kept.
+QString Reflowed(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool soft = text[i] == '\n' && i > 0 && text[i - 1] == ' ' && i + 1 < text.size() &&
+                          text[i + 1] >= 'a' && text[i + 1] <= 'z';
+        if (!soft)
+            shown += text[i];
+    }
+    return QString::fromStdString(shown);
+}
+
+}  // namespace
+
 QtUiServices::QtUiServices(QMainWindow* mainWindow) : mainWindow_(mainWindow) {}
 
 MessageBoxResult QtUiServices::MessageBox(const std::string& text, unsigned style)
 {
     QMessageBox box(mainWindow_);
     box.setWindowTitle(QString::fromStdString(ProductTitle()));
-    box.setText(QString::fromStdString(text));
+    box.setText(Reflowed(text));
     // A box asked for without an icon gets the one its buttons suggest: a question for Yes and
     // No, an exclamation for OK.
     if ((style & 0xF0) == 0) {

@@ -16,7 +16,10 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QStyleOptionTab>
+#include <QStyleOptionTitleBar>
 #include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +59,31 @@ bool& OpenFullSize()
     return full;
 }
 
+/// How wide the frame must be for its title bar to show the whole title beside its buttons, in
+/// the fonts and style the frame is drawn with.
+int TitleWidth(QWidget& outer)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(&outer);
+    if (!sub)
+        return 0;  // a top-level window's title bar is the window manager's
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.text = sub->windowTitle();
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = sub->windowState().toInt();
+    option.subControls = QStyle::SC_All;
+    constexpr int kWide = 2000;
+    option.rect = QRect(0, 0, kWide, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
+    // QMdiSubWindow draws its title in the title-bar font the application keeps for it, bold
+    // in some styles: measured bold, so that it fits either way.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics title(font);
+    constexpr int kSlack = 16;  // the style's own spacing round the text
+    return kWide - label.width() + title.horizontalAdvance(option.text) + kSlack;
+}
+
 /// Fits the window's frame round a page extent: the extent plus whatever the frame, the tab
 /// strip and the scroll host take around the page's viewport.
 void FitAround(QWidget* outer, MapWindow& window, std::pair<std::int32_t, std::int32_t> extent)
@@ -65,7 +93,7 @@ void FitAround(QWidget* outer, MapWindow& window, std::pair<std::int32_t, std::i
     const QWidget& viewport = window.HostAt(window.Tabs().currentIndex() >= 0 ? window.Tabs().currentIndex() : 0).Viewport();
     const QSize around = outer->size() - viewport.size();
     window.updateGeometry();  // its least size follows its pages
-    outer->resize(extent.first + around.width(), extent.second + around.height());
+    outer->resize(std::max(extent.first + around.width(), TitleWidth(*outer)), extent.second + around.height());
     // Grown from where it stands, it may pass the client area's edge: moved back inside.
     uikit::ui::KeepInsideClientArea(outer);
 }
@@ -81,11 +109,17 @@ diagram::ui::QtTrackSource& ViewTrackSource()
 
 QWidget* OuterFrame(QWidget* window) { return uikit::ui::OuterFrameOf(window); }
 
+/// A tab's fill and the colour its title is drawn in.
+struct TabColours {
+    QColor fill;
+    QColor title;
+};
+
 /// Tabs in their pages' background colours, so that a page is known by its colour before it is
-/// shown.
+/// shown, each title in a colour that can be read on its tab.
 class ColouredTabBar : public QTabBar {
 public:
-    ColouredTabBar(std::function<QColor(int)> colourOf, QWidget* parent)
+    ColouredTabBar(std::function<TabColours(int)> colourOf, QWidget* parent)
         : QTabBar(parent), colourOf_(std::move(colourOf))
     {
     }
@@ -98,14 +132,16 @@ protected:
             QStyleOptionTab option;
             initStyleOption(&option, i);
             painter.drawControl(QStyle::CE_TabBarTabShape, option);
+            const TabColours colours = colourOf_(i);
             // Inside the tab's frame; the current tab's open edge stays as the style drew it.
-            painter.fillRect(tabRect(i).adjusted(2, 2, -2, i == currentIndex() ? 0 : -1), colourOf_(i));
+            painter.fillRect(tabRect(i).adjusted(2, 2, -2, i == currentIndex() ? 0 : -1), colours.fill);
+            option.palette.setColor(QPalette::WindowText, colours.title);
             painter.drawControl(QStyle::CE_TabBarTabLabel, option);
         }
     }
 
 private:
-    std::function<QColor(int)> colourOf_;
+    std::function<TabColours(int)> colourOf_;
 };
 
 /// The map window's tab strip, with a coloured tab bar that shows only while there are two
@@ -115,7 +151,7 @@ private:
 /// active map window with it) to the first map window that can take it.
 class MapTabs : public QTabWidget {
 public:
-    MapTabs(std::function<QColor(int)> colourOf, QWidget* parent) : QTabWidget(parent)
+    MapTabs(std::function<TabColours(int)> colourOf, QWidget* parent) : QTabWidget(parent)
     {
         setTabBar(new ColouredTabBar(std::move(colourOf), this));
         setTabBarAutoHide(true);
@@ -150,7 +186,9 @@ MapWindow::MapWindow(CAPPKorvalinDoc& document, CMapWindowRecord& record, QWidge
     : QWidget(parent), document_(document),
       tabs_(new MapTabs(
           [this](int index) {
-              return frame_ && index < frame_->TabCount() ? gfx::ToQColor(frame_->TabColour(index)) : QColor(Qt::lightGray);
+              if (!frame_ || index >= frame_->TabCount())
+                  return TabColours{QColor(Qt::lightGray), QColor(Qt::black)};
+              return TabColours{gfx::ToQColor(frame_->TabColour(index)), gfx::ToQColor(frame_->TabTitleColour(index))};
           },
           this))
 {
@@ -269,7 +307,6 @@ void MapWindow::AddTab(int index)
     auto* host = new uikit::ui::QtScrollViewHost(frame_->ViewAt(index), tabs_);
     host->Viewport().installEventFilter(this);
     tabs_->insertTab(index, host, QString::fromStdString(frame_->TabTitle(index)));
-    tabs_->tabBar()->setTabTextColor(index, Qt::black);
 }
 
 void MapWindow::FocusCurrentPage(bool hadFocus)

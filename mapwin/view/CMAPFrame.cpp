@@ -55,8 +55,19 @@ std::string CMAPFrame::TabTitle(int index) const
 
 std::uint32_t CMAPFrame::TabColour(int index) const
 {
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
     const CCVSDataSet* page = ViewAt(index).DataSet();
-    return page ? page->BackgroundColour : CCVSDataSet::kDefaultTabColour;
+    const std::uint32_t colour = page ? page->BackgroundColour & kWhite : CCVSDataSet::kDefaultTabColour;
+    return colour == kWhite ? CCVSDataSet::kDefaultTabColour : colour;
+}
+
+std::uint32_t CMAPFrame::TabTitleColour(int index) const
+{
+    // The colour's brightness as the eye weighs red, green and blue (0x00BBGGRR).
+    const std::uint32_t c = TabColour(index);
+    const std::uint32_t brightness = (299 * (c & 0xFF) + 587 * ((c >> 8) & 0xFF) + 114 * ((c >> 16) & 0xFF)) / 1000;
+    constexpr std::uint32_t kDark = 128;
+    return brightness < kDark ? 0xFFFFFF : 0x000000;
 }
 
 void CMAPFrame::SelectTab(int index)

@@ -33,9 +33,13 @@ public:
     CCVSView& ViewAt(int index) const { return *views_.at(static_cast<std::size_t>(index)); }
     /// The tab showing `page`, or -1.
     int TabOf(const DesignPage& page) const;
-    /// The page's title without suffix; its background colour is the tab's colour.
+    /// The page's title without suffix; its background colour is the tab's colour, but for
+    /// white, which would vanish on the bar: a white page's tab is the bar's grey.
     std::string TabTitle(int index) const;
     std::uint32_t TabColour(int index) const;
+    /// The colour the tab's title is drawn in: white on a dark tab, black on any other, so
+    /// that every title can be read.
+    std::uint32_t TabTitleColour(int index) const;
     int CurrentTab() const { return current_; }
     /// Selects a tab; the record keeps it as its current tab.
     void SelectTab(int index);

@@ -147,9 +147,9 @@ struct WindowKind {
 
 /// Commands whose state follows the design or the program, whatever window is active: the
 /// network-status button (the link), Undo (the history), the recent files after the first (the
-/// list).
+/// list), Button Setup... (whether the selected device is a remote panel).
 const std::set<CommandId> kFollowTheDesign = {dcmd::kNetworkStatus, uikit::cmd::kFileMruFirst + 1, uikit::cmd::kFileMruFirst + 2,
-                                              uikit::cmd::kFileMruFirst + 3, uikit::cmd::kEditUndo};
+                                              uikit::cmd::kFileMruFirst + 3, uikit::cmd::kEditUndo, dcmd::kButtonSetup};
 
 /// Rename... and Delete act on the active map window's page: over any other window, disabled.
 const std::set<CommandId> kMapWindowEdit = {dcmd::kRenameMap, dcmd::kDeleteMap};
@@ -722,7 +722,7 @@ TEST_F(CommandTable, AControlPanelOpenedAgainShowsItsPagesOnce)
 namespace korvalin {
 namespace {
 
-TEST_F(CommandTable, OverTheNetworkWindowDeviceIsGreyedAndButtonSetupOpensTheSerialTab)
+TEST_F(CommandTable, OverTheNetworkWindowDeviceAndButtonSetupAreGreyedAndSerialOpensItsTab)
 {
     App().Document().Network()->SelectDevice(&Rack());
     ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
@@ -741,9 +741,12 @@ TEST_F(CommandTable, OverTheNetworkWindowDeviceIsGreyedAndButtonSetupOpensTheSer
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(device->isEnabled()) << "a device is placed on a map page";
 
-    // Button Setup... over a device that is no remote panel: its control-port window, on the
-    // Serial Input/Output tab, as Serial... opens it.
-    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Button Setup...")));
+    // Serial... over a device that is no remote panel: its control-port window, on the Serial
+    // Input/Output tab (Button Setup... is greyed there: it has no buttons to set up).
+    QAction* setup = MenuAction(*main_, QStringLiteral("Design"), QStringLiteral("Button Setup..."));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_FALSE(setup->isEnabled());
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Serial...")));
     auto* ports = ChildWindow<ports::ui::ControlPortWindow>(Client());
     ASSERT_NE(ports, nullptr);
     EXPECT_EQ(ports->Tabs().currentIndex(), 1);

@@ -425,7 +425,7 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
         }
 
         // The gain: a spin button steps its level up, the push button over "0 dB" sets it back
-        // to 0 dB and the one over "Min" turns it right down to its lowest.
+        // to 0 dB and the one over "Min" turns it right down to its lowest, the fader's bottom.
         {
             mapwin::ui::MapWindow* window = open(300, "panel-gain.png");
             ASSERT_NE(window, nullptr);
@@ -457,11 +457,14 @@ TEST(PlacingControls, TheShippedPanelsOpenFromTheProgramAndTheirControlsWork)
             const double before = level->law.GetValue();
             QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*spin, view, -(r.bottom - r.top) / 4));
             EXPECT_GT(level->law.GetValue(), before) << "the spin button's upper half steps up";
-            double lowest = 0.0, highest = 0.0;
+            // The lowest level is at the bottom of the fader's travel, below the value range
+            // the law's upper half spans; only the "off" at the very end is lower.
+            double lowest = 0.0, highest = 0.0, bottom = 0.0, top = 0.0;
             level->law.GetValueRange(lowest, highest);
-            ASSERT_LT(lowest, 0.0);
+            level->law.GetPositionRange(bottom, top);
             QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*toLowest, view));
-            EXPECT_DOUBLE_EQ(level->law.GetValue(), lowest) << "Min sends the level's lowest setting";
+            EXPECT_LT(level->law.GetValue(), lowest) << "Min goes below the upper half's range";
+            EXPECT_LE(level->law.GetPosition() - bottom, (top - bottom) / 100) << "Min takes the fader to its bottom";
             Save(*window, "panel-gain-at-lowest.png");
             QTest::mouseClick(viewport, Qt::LeftButton, {}, CentreOf(*toZero, view));
             EXPECT_NEAR(level->law.GetValue(), 0.0, 1e-6) << "the push button sends its press value";

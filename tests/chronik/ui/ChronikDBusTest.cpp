@@ -11,6 +11,7 @@
 #include "chronik/CChronikView.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ChronikStartup.h"
+#include "chronik/ChronikTexts.h"
 #include "chronik/ProfileChronikSettings.h"
 #include "chronik/ui/ChronikDBus.h"
 
@@ -218,8 +219,8 @@ TEST_F(ChronikDBusTest, AViewerWhoseDatabaseIsInUseFailsTheClientAtOnce)
     ChronikDatabase usersViewer;
     usersViewer.Open(dbPath);
 
-    // The viewer the bus starts ends without a box in its way, and the client hears of it
-    // from the bus: not a time-out of its call.
+    // The viewer the bus starts ends without a box in its way, and the client hears its reason
+    // from it at once: not a time-out of its call, nor only the bus's word that it exited.
     std::string error;
     try {
         ui::ChronikDBusClient client;
@@ -227,8 +228,10 @@ TEST_F(ChronikDBusTest, AViewerWhoseDatabaseIsInUseFailsTheClientAtOnce)
     } catch (const ChronikConnectionError& e) {
         error = e.what();
     }
-    EXPECT_NE(error.find("exited with status 1"), std::string::npos) << error;
-    EXPECT_FALSE(HasOwner(QStringLiteral("Chronik.Document")));
+    EXPECT_NE(error.find("cannot start the event log viewer"), std::string::npos) << error;
+    EXPECT_NE(error.find(chronik_texts::kDefaultInUse), std::string::npos) << error;
+    EXPECT_NE(error.find(dbPath), std::string::npos) << "which database: " << error;
+    EXPECT_TRUE(WaitFor([] { return !HasOwner(QStringLiteral("Chronik.Document")); })) << "the viewer ended";
 
     // Once the database is free, the next client gets a viewer.
     usersViewer.Close();
@@ -244,8 +247,8 @@ TEST_F(ChronikDBusTest, AViewerWhoseDatabaseCannotBeListedFailsTheClientAtOnce)
     PrepareActivation();
     ui::DesignerPresence designer;
 
-    // The viewer ends by itself, before taking the name, instead of storing events and then
-    // dying on the client's SetVisible.
+    // The viewer ends by itself, saying why, instead of storing events and then dying on the
+    // client's SetVisible.
     std::string error;
     try {
         ui::ChronikDBusClient client;
@@ -255,7 +258,7 @@ TEST_F(ChronikDBusTest, AViewerWhoseDatabaseCannotBeListedFailsTheClientAtOnce)
     } catch (const ChronikConnectionError& e) {
         error = e.what();
     }
-    EXPECT_NE(error.find("exited with status 1"), std::string::npos) << error;
+    EXPECT_NE(error.find(chronik_texts::kDefaultInvalid), std::string::npos) << error;
 }
 
 TEST_F(ChronikDBusTest, ASecondViewerBringsTheFirstToTheFrontAndEnds)

@@ -1,6 +1,7 @@
 // The shipped parametric equaliser's control panel, built from its class's dialog-box
 // descriptor, in a real map window: the window paints the panel's background and controls,
-// and an operated fader changes the equaliser's value.
+// an operated fader changes the equaliser's value, and the tabs' titles can be read on the
+// pages' colours (the panel's dark one among them).
 #include "../../view/MapViewFixture.h"
 
 #include "widgets/RenameDialog.h"
@@ -17,10 +18,13 @@
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace korvalin::test {
 namespace {
@@ -120,6 +124,59 @@ TEST_F(ControlPanelWindowTest, TheEqualisersPanelShowsInAMapWindowAndOperates)
         QApplication::processEvents();
         viewport->grab().save(QString::fromStdString((pictures / "eq-control-panel-band-lowered.png").string()));
         window->close();
+    }
+    doc.reset();
+}
+
+TEST_F(ControlPanelWindowTest, EveryTabsTitleCanBeReadOnItsPagesColour)
+{
+    QApplication app{argc, argv};
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    mapwin::CCVSDataSet* panel = EqPanelPage(*doc);
+    ASSERT_NE(panel, nullptr);
+    CMapWindowRecord* record = doc->NewMapWindowRecord();
+    record->AddPage(panel);
+    {
+        mapwin::ui::MapWindow* window = mapwin::ui::OpenMapWindow(nullptr, *doc, *record, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->resize(480, 380);
+        // Beside the panel's dark page, a black page, a white one and one of the bar's grey.
+        struct Case {
+            std::uint32_t background;
+            QColor fill;
+        };
+        const std::vector<Case> cases = {{0x303030, QColor(0x30, 0x30, 0x30)},
+                                         {0x000000, QColor(Qt::black)},
+                                         {0xFFFFFF, QColor(0xC0, 0xC0, 0xC0)},
+                                         {0xC0C0C0, QColor(0xC0, 0xC0, 0xC0)}};
+        for (std::size_t i = 1; i < cases.size(); ++i)
+            window->Frame().NewTab().DataSet()->BackgroundColour = cases[i].background;
+        window->Tabs().setCurrentIndex(0);
+        QApplication::processEvents();
+        QTabBar* bar = window->Tabs().tabBar();
+        ASSERT_EQ(bar->count(), static_cast<int>(cases.size()));
+        const QImage tabs = bar->grab().toImage();
+        const std::filesystem::path pictures = std::filesystem::path(KORVALIN_BINARY_DIR) / "pictures" / "mapdescriptors";
+        std::filesystem::create_directories(pictures);
+        tabs.save(QString::fromStdString((pictures / "tab-colours.png").string()));
+        const qreal scale = tabs.devicePixelRatio();
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(bar->tabText(static_cast<int>(i)).toStdString());
+            const QRect inner = bar->tabRect(static_cast<int>(i)).adjusted(4, 4, -4, -4);
+            const QPoint corner(static_cast<int>(inner.left() * scale), static_cast<int>(inner.top() * scale));
+            EXPECT_EQ(tabs.pixelColor(corner), cases[i].fill) << "the tab's fill";
+            // The title's strokes stand out from the fill as far as black or white can.
+            int strokes = 0;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x) {
+                    const QColor c = tabs.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+                    strokes += std::abs(qGray(c.rgb()) - qGray(cases[i].fill.rgb())) > 110 ? 1 : 0;
+                }
+            EXPECT_GT(strokes, 10) << "the title shows on its tab";
+        }
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     doc.reset();
 }
