@@ -309,3 +309,94 @@ TEST_F(WindowPlacement, DialogsOfTheFrameOpenOverTheClientArea)
 
 }  // namespace
 }  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+/// The windows of the client area from the bottom of the stack to its top.
+int StackIndex(QMdiArea& area, QWidget* window)
+{
+    return static_cast<int>(area.subWindowList(QMdiArea::StackingOrder).indexOf(uikit::ui::OuterFrameOf(window)));
+}
+
+// The window clicked comes to the front, and the windows opened from it stay over it: the
+// panels a full-size configuration opens stay in view after the next double click and after a
+// click on an empty spot, and so does the network window opened from it; a click in a
+// maximised map brings the map up, with the Button Setup window opened from it over it, placed
+// where it leaves the page's controls in view.
+TEST_F(WindowPlacement, TheWindowClickedComesToTheFrontWithTheWindowsOpenedFromIt)
+{
+    // A click gives the focus, and with it the activation, only in the active main window.
+    QApplication::setActiveWindow(main_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    auto* map = ChildOfKind<mapwin::ui::MapWindow>();
+    ASSERT_NE(map, nullptr);
+    cfgwin::ui::ConfigWindow* config = Configuration();
+    ASSERT_NE(config, nullptr);
+    ASSERT_EQ(uikit::ui::OuterFrameOf(config)->geometry(), ClientRect()) << "the configuration opens full size";
+    QWidget& layout = config->LayoutHost().Viewport();
+    std::vector<QWidget*> opened;
+    auto expectOverTheConfiguration = [&](const std::string& step) {
+        for (QWidget* window : opened) {
+            EXPECT_TRUE(uikit::ui::OuterFrameOf(window)->isVisible()) << step;
+            EXPECT_GT(StackIndex(Client(), window), StackIndex(Client(), config))
+                << window->windowTitle().toStdString() << " in view " << step;
+        }
+    };
+    for (const char* className : {"Gain", "Meter", "Parametric EQ"}) {
+        QWidget* panel = PanelOf(*config, className);
+        ASSERT_NE(panel, nullptr) << className;
+        opened.push_back(panel);
+        expectOverTheConfiguration(std::string("after a double click on the ") + className + " box");
+    }
+    // A click on an empty spot, then the network window opened while the configuration is active.
+    QTest::mouseClick(&layout, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == uikit::ui::OuterFrameOf(config); }));
+    QApplication::processEvents();
+    expectOverTheConfiguration("after a click on an empty spot");
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    auto* network = ChildOfKind<CNETFrame>();
+    ASSERT_NE(network, nullptr);
+    opened.push_back(network);
+    QTest::mouseClick(&layout, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == uikit::ui::OuterFrameOf(config); }));
+    QApplication::processEvents();
+    expectOverTheConfiguration("after a click on an empty spot with the network window open");
+    Picture("click-in-a-full-size-configuration");
+
+    // A click in the maximised map brings it up: it is not sent under the framed windows.
+    QWidget* mapFrame = uikit::ui::OuterFrameOf(map);
+    mapFrame->showMaximized();
+    QWidget& page = map->HostAt(map->Tabs().currentIndex()).Viewport();
+    QTest::mouseClick(&page, Qt::LeftButton, {}, QPoint(page.width() - 4, page.height() - 4));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == mapFrame; }));
+    QApplication::processEvents();
+    EXPECT_EQ(StackIndex(Client(), map), Client().subWindowList().size() - 1) << "the map clicked is on top";
+    // Button Setup... for a remote panel, opened from the map: beside the page's controls.
+    CDEVDeviceInstance* panelDevice = App().Document().Network()->CreateDevice(772, CAES24Path("Net", "Lobby", ""));
+    ASSERT_NE(panelDevice, nullptr);
+    App().Document().Network()->SelectDevice(panelDevice);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Button Setup...")));
+    auto* buttons = ChildOfKind<paneldesigner::ui::PageDesignerWindow>();
+    ASSERT_NE(buttons, nullptr);
+    ExpectFramedInside(buttons, "button setup");
+    const mapwin::CCVSView& view = map->Frame().ViewAt(map->Tabs().currentIndex());
+    const gfx::Point scroll = view.ScrollPosition();
+    QRect controls;
+    for (diagram::CDiagramItem* item : view.DataSet()->Container().ItemList()) {
+        const gfx::Rect r = item->ItemRect();
+        controls |= QRect(page.mapTo(Client().viewport(), QPoint(r.left - scroll.x, r.top - scroll.y)),
+                          QSize(r.right - r.left, r.bottom - r.top));
+    }
+    ASSERT_FALSE(controls.isEmpty());
+    EXPECT_FALSE(uikit::ui::OuterFrameOf(buttons)->geometry().intersects(controls))
+        << Text(uikit::ui::OuterFrameOf(buttons)->geometry()) << " over the page's controls " << Text(controls);
+    QTest::mouseClick(&page, Qt::LeftButton, {}, QPoint(page.width() - 4, 4));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == mapFrame; }));
+    QApplication::processEvents();
+    EXPECT_GT(StackIndex(Client(), buttons), StackIndex(Client(), map)) << "opened from the map, in view over it";
+    Picture("button-setup-over-a-maximised-map");
+}
+
+}  // namespace
+}  // namespace korvalin
