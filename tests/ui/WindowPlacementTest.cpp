@@ -206,20 +206,34 @@ TEST_F(WindowPlacement, TheConfigurationAndMacroWindowsAtTheirLeastSizeShowEvery
 
 TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
 {
-    // Seven windows, as a user had them: the map window, the configuration with two panels,
-    // the network, presets and macro creation windows.
+    // Seven windows, as a user had them after the guide: the map window, the configuration
+    // (full size) with two panels (a third opened and closed), the network, presets and macro
+    // creation windows, and the map maximised for the drag of a control.
     cfgwin::ui::ConfigWindow* config = Configuration();
     ASSERT_NE(config, nullptr);
     ASSERT_NE(PanelOf(*config, "Gain"), nullptr);
+    QWidget* meter = PanelOf(*config, "Meter");
+    ASSERT_NE(meter, nullptr);
     ASSERT_NE(PanelOf(*config, "Parametric EQ"), nullptr);
+    uikit::ui::OuterFrameOf(meter)->close();
     ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
     ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Preset View")));
     ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Macro Creation View")));
-    ASSERT_EQ(Client().subWindowList().size(), 7);
+    ASSERT_TRUE(WaitFor([&] { return Client().subWindowList().size() == 7; }));
+    QWidget* mapFrame = uikit::ui::OuterFrameOf(ChildOfKind<mapwin::ui::MapWindow>());
+    // The user sees a window's title bar: the middle of its top edge shows the window itself.
+    auto expectTitleInView = [this](QMdiSubWindow* sub, const std::string& when) {
+        const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
+        QWidget* seen = Client().viewport()->childAt(title);
+        EXPECT_TRUE(seen == sub || sub->isAncestorOf(seen))
+            << sub->windowTitle().toStdString() << "'s title bar in view " << when << ": "
+            << (seen ? seen->window()->windowTitle().toStdString() + " " + seen->metaObject()->className() : "nothing");
+    };
 
     for (const char* size : {"1024 x 768", "1600 x 1000"}) {
         SCOPED_TRACE(size);
         main_->resize(std::string(size) == "1024 x 768" ? QSize(1024, 768) : QSize(1600, 1000));
+        mapFrame->showMaximized();
         QApplication::processEvents();
         ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
         QApplication::processEvents();
@@ -232,6 +246,7 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
         for (QMdiSubWindow* sub : windows) {
             SCOPED_TRACE(sub->windowTitle().toStdString());
             EXPECT_TRUE(ClientRect().contains(sub->geometry())) << Text(sub->geometry());
+            expectTitleInView(sub, "after Tile");
             if (sub->isMinimized()) {
                 EXPECT_GT(sub->geometry().bottom(), ClientRect().bottom() - 2 * sub->height()) << "along the bottom";
                 minimised.push_back(sub);
@@ -264,6 +279,10 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
             EXPECT_FALSE(sub->isMinimized());
             EXPECT_EQ(Client().activeSubWindow(), sub);
             ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
+            QApplication::processEvents();
+            for (QMdiSubWindow* other : Client().subWindowList())
+                if (other->isMinimized())
+                    expectTitleInView(other, "after " + sub->windowTitle().toStdString() + " came back");
         }
     }
 }
