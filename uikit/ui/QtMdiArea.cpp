@@ -47,6 +47,13 @@ QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent
     });
 }
 
+QtMdiArea::~QtMdiArea()
+{
+    // The sub-windows go after this part of the area: what they tell it on going is not heard.
+    for (QMdiSubWindow* sub : subWindowList())
+        disconnect(sub, nullptr, this, nullptr);
+}
+
 QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& panes, Qt::Orientation orientation,
                                    bool fixed)
 {

@@ -20,6 +20,7 @@ class QtMdiArea : public QMdiArea {
     Q_OBJECT
 public:
     QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent = nullptr);
+    ~QtMdiArea() override;
 
     /// Shows `frame` with one widget per pane (in the frame's pane order), split along
     /// `orientation`; a fixed splitter cannot be dragged. The widgets become the sub-window's.

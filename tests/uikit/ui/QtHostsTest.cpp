@@ -472,6 +472,40 @@ TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
     }
 }
 
+// A window brought back from the minimised row returns to its place from before, but not over the
+// title bars of the windows still minimised there, which stay on top of every window.
+TEST_F(QtHosts, AWindowBroughtBackFromTheMinimisedRowLeavesTheOtherTitleBarsInView)
+{
+    CommandTarget application;
+    MdiMainFrame mainFrame(&application);
+    QMainWindow main;
+    auto* area = new ui::QtMdiArea(mainFrame);
+    main.setCentralWidget(area);
+    main.resize(900, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QSize client = area->viewport()->size();
+    std::vector<QMdiSubWindow*> windows;
+    for (int i = 0; i < 3; ++i) {
+        auto* content = new QWidget;
+        content->setMinimumSize(120, 100);
+        windows.push_back(qobject_cast<QMdiSubWindow*>(ui::AddChildWindow(area, content)));
+        ui::ShowChildWindow(windows.back(), QSize(150, 120));
+    }
+    // The first along the bottom of the area and wider than a title bar's slot.
+    windows[0]->setGeometry(0, client.height() - 250, 600, 250);
+    windows[0]->showMinimized();
+    windows[1]->showMinimized();
+    area->TileWindows();
+    QApplication::processEvents();
+    ASSERT_TRUE(windows[1]->isMinimized());
+    ui::BringToFront(windows[0]->widget());
+    QApplication::processEvents();
+    EXPECT_FALSE(windows[0]->isMinimized());
+    EXPECT_EQ(windows[0]->size(), QSize(600, 250)) << "its size from before";
+    EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry())) << "the other title bar in view";
+}
+
 TEST_F(QtHosts, TemplateControlsAllShowAndFitWhereTheyArePlaced)
 {
     ui::QtDialogHost host;
