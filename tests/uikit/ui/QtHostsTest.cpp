@@ -408,7 +408,21 @@ QWidget* ControlOf(QWidget& window, int id, int nth = 0)
             return w;
     return nullptr;
 }
+/// A 900 x 600 main window shown with an MDI client area as its central widget.
+struct MainWindowWithClientArea {
+    CommandTarget application;
+    MdiMainFrame mainFrame{&application};
+    QMainWindow main;
+    ui::QtMdiArea* area = new ui::QtMdiArea(mainFrame);
+    MainWindowWithClientArea()
+    {
+        main.setCentralWidget(area);
+        main.resize(900, 600);
+        main.show();
+    }
+};
 }  // namespace
+
 
 // A page built when first shown shows every label and frame of its template (several share
 // an id); a closed drop-down is one line high and leaves the control below it free; each text
@@ -419,14 +433,9 @@ QWidget* ControlOf(QWidget& window, int id, int nth = 0)
 // that leaves the others no room beside it is minimised, along the bottom, under none of them.
 TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
 {
-    CommandTarget application;
-    MdiMainFrame mainFrame(&application);
-    QMainWindow main;
-    auto* area = new ui::QtMdiArea(mainFrame);
-    main.setCentralWidget(area);
-    main.resize(900, 600);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    MainWindowWithClientArea shell;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.main));
+    ui::QtMdiArea* area = shell.area;
     const QSize client = area->viewport()->size();
     const struct {
         const char* what;
@@ -476,14 +485,9 @@ TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
 // title bars of the windows still minimised there, which stay on top of every window.
 TEST_F(QtHosts, AWindowBroughtBackFromTheMinimisedRowLeavesTheOtherTitleBarsInView)
 {
-    CommandTarget application;
-    MdiMainFrame mainFrame(&application);
-    QMainWindow main;
-    auto* area = new ui::QtMdiArea(mainFrame);
-    main.setCentralWidget(area);
-    main.resize(900, 600);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    MainWindowWithClientArea shell;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.main));
+    ui::QtMdiArea* area = shell.area;
     const QSize client = area->viewport()->size();
     std::vector<QMdiSubWindow*> windows;
     for (int i = 0; i < 3; ++i) {
