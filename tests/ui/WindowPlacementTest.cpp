@@ -233,10 +233,14 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
     for (const char* size : {"1024 x 768", "1600 x 1000"}) {
         SCOPED_TRACE(size);
         main_->resize(std::string(size) == "1024 x 768" ? QSize(1024, 768) : QSize(1600, 1000));
-        mapFrame->showMaximized();
-        QApplication::processEvents();
-        ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
-        QApplication::processEvents();
+        // Tile twice, the map maximised again in between: the second finds the minimised row
+        // standing as the first left it.
+        for (int round = 0; round < 2; ++round) {
+            mapFrame->showMaximized();
+            QApplication::processEvents();
+            ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
+            QApplication::processEvents();
+        }
         Picture(std::string("tile-seven-windows-") + (size[0] == '1' && size[1] == '0' ? "1024" : "1600"));
 
         // Every window is either tiled, framed and inside the client area, or minimised with its
@@ -271,6 +275,19 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
             SCOPED_TRACE(sub->windowTitle().toStdString());
             ExpectControlsWhole(sub);
         }
+        // The user works on in a tiled window, then maximises the map and restores it: the
+        // minimised title bars stay in view.
+        ASSERT_FALSE(tiled.empty());
+        Client().setActiveSubWindow(tiled.front());
+        QApplication::processEvents();
+        for (QMdiSubWindow* sub : minimised)
+            expectTitleInView(sub, "after another window was activated");
+        mapFrame->showMaximized();
+        QApplication::processEvents();
+        mapFrame->showNormal();
+        QApplication::processEvents();
+        for (QMdiSubWindow* sub : minimised)
+            expectTitleInView(sub, "after the map was maximised and restored");
         // A minimised window comes back from the Window menu's list at its place from before,
         // over the others, for the user to work in until the next Tile.
         for (QMdiSubWindow* sub : minimised) {
