@@ -77,6 +77,14 @@ protected:
         }
         return QtMdiArea::viewportEvent(event);
     }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The area puts a minimised window at the bottom of the stack when a maximised one is
+        // restored: under the background it would be lost, its title bar nowhere.
+        if (event->type() == QEvent::ZOrderChange && qobject_cast<QMdiSubWindow*>(watched))
+            background_->lower();
+        return QtMdiArea::eventFilter(watched, event);
+    }
 
 private:
     uikit::ui::QtWindowHost* background_;

@@ -206,23 +206,41 @@ TEST_F(WindowPlacement, TheConfigurationAndMacroWindowsAtTheirLeastSizeShowEvery
 
 TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
 {
-    // Seven windows, as a user had them: the map window, the configuration with two panels,
-    // the network, presets and macro creation windows.
+    // Seven windows, as a user had them after the guide: the map window, the configuration
+    // (full size) with two panels (a third opened and closed), the network, presets and macro
+    // creation windows, and the map maximised for the drag of a control.
     cfgwin::ui::ConfigWindow* config = Configuration();
     ASSERT_NE(config, nullptr);
     ASSERT_NE(PanelOf(*config, "Gain"), nullptr);
+    QWidget* meter = PanelOf(*config, "Meter");
+    ASSERT_NE(meter, nullptr);
     ASSERT_NE(PanelOf(*config, "Parametric EQ"), nullptr);
+    uikit::ui::OuterFrameOf(meter)->close();
     ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
     ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Preset View")));
     ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Macro Creation View")));
-    ASSERT_EQ(Client().subWindowList().size(), 7);
+    ASSERT_TRUE(WaitFor([&] { return Client().subWindowList().size() == 7; }));
+    QWidget* mapFrame = uikit::ui::OuterFrameOf(ChildOfKind<mapwin::ui::MapWindow>());
+    // The user sees a window's title bar: the middle of its top edge shows the window itself.
+    auto expectTitleInView = [this](QMdiSubWindow* sub, const std::string& when) {
+        const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
+        QWidget* seen = Client().viewport()->childAt(title);
+        EXPECT_TRUE(seen == sub || sub->isAncestorOf(seen))
+            << sub->windowTitle().toStdString() << "'s title bar in view " << when << ": "
+            << (seen ? seen->window()->windowTitle().toStdString() + " " + seen->metaObject()->className() : "nothing");
+    };
 
     for (const char* size : {"1024 x 768", "1600 x 1000"}) {
         SCOPED_TRACE(size);
         main_->resize(std::string(size) == "1024 x 768" ? QSize(1024, 768) : QSize(1600, 1000));
-        QApplication::processEvents();
-        ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
-        QApplication::processEvents();
+        // Tile twice, the map maximised again in between: the second finds the minimised row
+        // standing as the first left it.
+        for (int round = 0; round < 2; ++round) {
+            mapFrame->showMaximized();
+            QApplication::processEvents();
+            ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
+            QApplication::processEvents();
+        }
         Picture(std::string("tile-seven-windows-") + (size[0] == '1' && size[1] == '0' ? "1024" : "1600"));
 
         // Every window is either tiled, framed and inside the client area, or minimised with its
@@ -232,6 +250,7 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
         for (QMdiSubWindow* sub : windows) {
             SCOPED_TRACE(sub->windowTitle().toStdString());
             EXPECT_TRUE(ClientRect().contains(sub->geometry())) << Text(sub->geometry());
+            expectTitleInView(sub, "after Tile");
             if (sub->isMinimized()) {
                 EXPECT_GT(sub->geometry().bottom(), ClientRect().bottom() - 2 * sub->height()) << "along the bottom";
                 minimised.push_back(sub);
@@ -256,6 +275,19 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
             SCOPED_TRACE(sub->windowTitle().toStdString());
             ExpectControlsWhole(sub);
         }
+        // The user works on in a tiled window, then maximises the map and restores it: the
+        // minimised title bars stay in view.
+        ASSERT_FALSE(tiled.empty());
+        Client().setActiveSubWindow(tiled.front());
+        QApplication::processEvents();
+        for (QMdiSubWindow* sub : minimised)
+            expectTitleInView(sub, "after another window was activated");
+        mapFrame->showMaximized();
+        QApplication::processEvents();
+        mapFrame->showNormal();
+        QApplication::processEvents();
+        for (QMdiSubWindow* sub : minimised)
+            expectTitleInView(sub, "after the map was maximised and restored");
         // A minimised window comes back from the Window menu's list at its place from before,
         // over the others, for the user to work in until the next Tile.
         for (QMdiSubWindow* sub : minimised) {
@@ -264,6 +296,10 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
             EXPECT_FALSE(sub->isMinimized());
             EXPECT_EQ(Client().activeSubWindow(), sub);
             ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
+            QApplication::processEvents();
+            for (QMdiSubWindow* other : Client().subWindowList())
+                if (other->isMinimized())
+                    expectTitleInView(other, "after " + sub->windowTitle().toStdString() + " came back");
         }
     }
 }
@@ -305,6 +341,97 @@ TEST_F(WindowPlacement, DialogsOfTheFrameOpenOverTheClientArea)
         else
             EXPECT_TRUE(client.contains(shown.center())) << Text(shown) << " over the client area " << Text(client);
     }
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+/// The windows of the client area from the bottom of the stack to its top.
+int StackIndex(QMdiArea& area, QWidget* window)
+{
+    return static_cast<int>(area.subWindowList(QMdiArea::StackingOrder).indexOf(uikit::ui::OuterFrameOf(window)));
+}
+
+// The window clicked comes to the front, and the windows opened from it stay over it: the
+// panels a full-size configuration opens stay in view after the next double click and after a
+// click on an empty spot, and so does the network window opened from it; a click in a
+// maximised map brings the map up, with the Button Setup window opened from it over it, placed
+// where it leaves the page's controls in view.
+TEST_F(WindowPlacement, TheWindowClickedComesToTheFrontWithTheWindowsOpenedFromIt)
+{
+    // A click gives the focus, and with it the activation, only in the active main window.
+    QApplication::setActiveWindow(main_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    auto* map = ChildOfKind<mapwin::ui::MapWindow>();
+    ASSERT_NE(map, nullptr);
+    cfgwin::ui::ConfigWindow* config = Configuration();
+    ASSERT_NE(config, nullptr);
+    ASSERT_EQ(uikit::ui::OuterFrameOf(config)->geometry(), ClientRect()) << "the configuration opens full size";
+    QWidget& layout = config->LayoutHost().Viewport();
+    std::vector<QWidget*> opened;
+    auto expectOverTheConfiguration = [&](const std::string& step) {
+        for (QWidget* window : opened) {
+            EXPECT_TRUE(uikit::ui::OuterFrameOf(window)->isVisible()) << step;
+            EXPECT_GT(StackIndex(Client(), window), StackIndex(Client(), config))
+                << window->windowTitle().toStdString() << " in view " << step;
+        }
+    };
+    for (const char* className : {"Gain", "Meter", "Parametric EQ"}) {
+        QWidget* panel = PanelOf(*config, className);
+        ASSERT_NE(panel, nullptr) << className;
+        opened.push_back(panel);
+        expectOverTheConfiguration(std::string("after a double click on the ") + className + " box");
+    }
+    // A click on an empty spot, then the network window opened while the configuration is active.
+    QTest::mouseClick(&layout, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == uikit::ui::OuterFrameOf(config); }));
+    QApplication::processEvents();
+    expectOverTheConfiguration("after a click on an empty spot");
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    auto* network = ChildOfKind<CNETFrame>();
+    ASSERT_NE(network, nullptr);
+    opened.push_back(network);
+    QTest::mouseClick(&layout, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == uikit::ui::OuterFrameOf(config); }));
+    QApplication::processEvents();
+    expectOverTheConfiguration("after a click on an empty spot with the network window open");
+    Picture("click-in-a-full-size-configuration");
+
+    // A click in the maximised map brings it up: it is not sent under the framed windows.
+    QWidget* mapFrame = uikit::ui::OuterFrameOf(map);
+    mapFrame->showMaximized();
+    QWidget& page = map->HostAt(map->Tabs().currentIndex()).Viewport();
+    QTest::mouseClick(&page, Qt::LeftButton, {}, QPoint(page.width() - 4, page.height() - 4));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == mapFrame; }));
+    QApplication::processEvents();
+    EXPECT_EQ(StackIndex(Client(), map), Client().subWindowList().size() - 1) << "the map clicked is on top";
+    // Button Setup... for a remote panel, opened from the map: beside the page's controls.
+    CDEVDeviceInstance* panelDevice = App().Document().Network()->CreateDevice(772, CAES24Path("Net", "Lobby", ""));
+    ASSERT_NE(panelDevice, nullptr);
+    App().Document().Network()->SelectDevice(panelDevice);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Button Setup...")));
+    auto* buttons = ChildOfKind<paneldesigner::ui::PageDesignerWindow>();
+    ASSERT_NE(buttons, nullptr);
+    ExpectFramedInside(buttons, "button setup");
+    const mapwin::CCVSView& view = map->Frame().ViewAt(map->Tabs().currentIndex());
+    const gfx::Point scroll = view.ScrollPosition();
+    QRect controls;
+    for (diagram::CDiagramItem* item : view.DataSet()->Container().ItemList()) {
+        const gfx::Rect r = item->ItemRect();
+        controls |= QRect(page.mapTo(Client().viewport(), QPoint(r.left - scroll.x, r.top - scroll.y)),
+                          QSize(r.right - r.left, r.bottom - r.top));
+    }
+    ASSERT_FALSE(controls.isEmpty());
+    EXPECT_FALSE(uikit::ui::OuterFrameOf(buttons)->geometry().intersects(controls))
+        << Text(uikit::ui::OuterFrameOf(buttons)->geometry()) << " over the page's controls " << Text(controls);
+    QTest::mouseClick(&page, Qt::LeftButton, {}, QPoint(page.width() - 4, 4));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == mapFrame; }));
+    QApplication::processEvents();
+    EXPECT_GT(StackIndex(Client(), buttons), StackIndex(Client(), map)) << "opened from the map, in view over it";
+    Picture("button-setup-over-a-maximised-map");
 }
 
 }  // namespace

@@ -23,13 +23,35 @@ QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent
     connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (Frame* frame = FrameOf(window))
             mainFrame_.Activate(frame);
-        // A maximised window activated (a click in it, a double click that opens a panel from
-        // it) stays behind the framed windows: raised, it would hide every one of them, and
-        // only the Window menu would bring them back. Done once the activation has raised it.
-        if (window && window->isMaximized())
-            QMetaObject::invokeMethod(this, [this, window = QPointer<QMdiSubWindow>(window)] { KeepUnderFramedWindows(window); },
-                                      Qt::QueuedConnection);
+        // A window activated for the first time has just opened: from the one active before.
+        if (window && !openers_.contains(window)) {
+            openers_[window] = lastActive_ != window ? lastActive_ : nullptr;
+            connect(window, &QObject::destroyed, this, [this, window] { openers_.erase(window); });
+        }
+        if (window)
+            lastActive_ = window;
+        // The window activated (a click in it, a double click that opens a panel from it) is on
+        // top; what was opened from it comes up over it once the activation has raised it. A
+        // window activated meanwhile (the panel that double click opened) stays on top.
+        if (window)
+            QMetaObject::invokeMethod(
+                this,
+                [this, window = QPointer<QMdiSubWindow>(window)] {
+                    RaiseOpenedFrom(window);
+                    if (QMdiSubWindow* now = currentSubWindow(); now && now != window) {
+                        now->raise();
+                        RaiseOpenedFrom(now);
+                    }
+                },
+                Qt::QueuedConnection);
     });
+}
+
+QtMdiArea::~QtMdiArea()
+{
+    // The sub-windows go after this part of the area: what they tell it on going is not heard.
+    for (QMdiSubWindow* sub : subWindowList())
+        disconnect(sub, nullptr, this, nullptr);
 }
 
 QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& panes, Qt::Orientation orientation,
@@ -69,15 +91,27 @@ QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& pa
     return window;
 }
 
-void QtMdiArea::KeepUnderFramedWindows(QMdiSubWindow* window)
+void QtMdiArea::RaiseOpenedFrom(QMdiSubWindow* window)
 {
-    if (window == nullptr || !window->isMaximized())
+    if (window == nullptr || window->isMinimized())
         return;
-    for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
-        if (sub != window && sub->isVisible() && !sub->isMinimized()) {
-            window->stackUnder(sub);  // the lowest of them: every other stays over it
-            return;
-        }
+    std::vector<QMdiSubWindow*> raised{window};
+    for (std::size_t i = 0; i < raised.size(); ++i) {
+        const QMdiSubWindow* opener = raised[i];
+        for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
+            if (OpenerOf(sub) == opener && sub->isVisible() && !sub->isMinimized() &&
+                !sub->geometry().contains(opener->geometry()) &&
+                std::find(raised.begin(), raised.end(), sub) == raised.end()) {
+                sub->raise();
+                raised.push_back(sub);
+            }
+    }
+}
+
+QMdiSubWindow* QtMdiArea::OpenerOf(QMdiSubWindow* window) const
+{
+    auto it = openers_.find(window);
+    return it == openers_.end() ? nullptr : it->second.data();
 }
 
 Frame* QtMdiArea::FrameOf(QMdiSubWindow* window) const
@@ -276,6 +310,48 @@ QRect AboveMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minim
     return QRect(area.topLeft(), QSize(area.width(), std::max(0, area.height() - rows.rows * rows.slot.height())));
 }
 
+/// Where a window opened from another goes: beside it where the client area has room, else where
+/// it covers the least of it and then of the other windows, the bottom right corner first.
+QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QRect& opener)
+{
+    const QRect client = area.viewport()->rect();
+    const QSize size = window.size().boundedTo(client.size());
+    const int right = client.width() - size.width();
+    const int bottom = client.height() - size.height();
+    const QPoint candidates[] = {{right, bottom},
+                                 {opener.right() + 1, opener.top()},
+                                 {opener.left(), opener.bottom() + 1},
+                                 {opener.left() - size.width(), opener.top()},
+                                 {opener.left(), opener.top() - size.height()},
+                                 {right, 0},
+                                 {0, bottom},
+                                 {0, 0}};
+    auto covered = [](const QRect& a, const QRect& b) {
+        const QRect both = a & b;
+        return static_cast<long long>(both.width()) * both.height();
+    };
+    std::pair<long long, long long> best{-1, 0};
+    QPoint at;
+    for (QPoint candidate : candidates) {
+        candidate = QPoint(std::clamp(candidate.x(), 0, std::max(0, right)), std::clamp(candidate.y(), 0, std::max(0, bottom)));
+        const QRect place(candidate, size);
+        // The windows under the one it opens from are hidden by that one already.
+        long long others = 0;
+        bool above = false;
+        for (const QMdiSubWindow* sub : ShownWindows(area, false)) {
+            if (above && sub != &window)
+                others += covered(place, sub->geometry());
+            above = above || sub->geometry() == opener;
+        }
+        const std::pair<long long, long long> score{covered(place, opener), others};
+        if (best.first < 0 || score < best) {
+            best = score;
+            at = candidate;
+        }
+    }
+    return at;
+}
+
 void LineUpMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minimised)
 {
     const MinimisedRows rows = RowsOf(area, minimised);
@@ -332,14 +408,20 @@ void QtMdiArea::TileWindows()
         }
         LineUpMinimised(whole, minimised);
         QCoreApplication::sendPostedEvents();
+        // A window larger than its place (its least size grew with its layout, or a least size
+        // its frame keeps) would lie over its neighbours or the minimised windows' title bars:
+        // its size is learnt, as a least size that grew.
         const QSize above = AboveMinimised(whole, minimised).size();
         const bool grew = std::any_of(windows.begin(), windows.end(), [&](QMdiSubWindow* sub) {
-            const QSize now = LeastSize(*sub, above);
+            const QSize now = LeastSize(*sub, above).expandedTo(sub->size().boundedTo(above));
             return now.width() > needs[sub].width() || now.height() > needs[sub].height();
         });
         if (!grew)
             break;
     }
+    // Nothing lies over a minimised window's title bar: the user finds every window.
+    for (QMdiSubWindow* sub : minimised)
+        sub->raise();
 }
 
 void QtMdiArea::CascadeWindows()
@@ -413,6 +495,9 @@ void ShowChildWindow(QWidget* outer, QSize content, bool fullSize)
         sub->showNormal();
     const QMargins frame = sub->contentsMargins();
     sub->resize((content + QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(sub->minimumSizeHint()));
+    // Not shown yet, it opens from the window active now.
+    if (QMdiSubWindow* opener = area->currentSubWindow(); opener && opener != sub && opener->isVisible() && !opener->isMinimized())
+        sub->move(PlaceBeside(*area, *sub, opener->geometry()));
     KeepInsideClientArea(sub);
     sub->show();
 }
@@ -434,8 +519,17 @@ void KeepInsideClientArea(QWidget* outer)
 void BringToFront(QWidget* window)
 {
     QWidget* outer = OuterFrameOf(window);
-    if (outer->isMinimized())
+    if (outer->isMinimized()) {
         outer->showNormal();
+        // Back at its place from before, but not over the title bars of the windows still
+        // minimised, when it fits above them.
+        auto* sub = qobject_cast<QMdiSubWindow*>(outer);
+        if (QMdiArea* area = sub ? sub->mdiArea() : nullptr) {
+            const QRect room = AboveMinimised(area->viewport()->rect(), ShownWindows(*area, true));
+            if (room.height() >= sub->height() && room.width() >= sub->width())
+                sub->move(sub->x(), std::min(sub->y(), room.bottom() + 1 - sub->height()));
+        }
+    }
     outer->raise();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(outer); sub && sub->mdiArea())
         sub->mdiArea()->setActiveSubWindow(sub);

@@ -3,6 +3,7 @@
 #include "uikit/Frame.h"
 
 #include <QMdiArea>
+#include <QPointer>
 
 #include <map>
 #include <vector>
@@ -19,16 +20,19 @@ class QtMdiArea : public QMdiArea {
     Q_OBJECT
 public:
     QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent = nullptr);
+    ~QtMdiArea() override;
 
     /// Shows `frame` with one widget per pane (in the frame's pane order), split along
     /// `orientation`; a fixed splitter cannot be dragged. The widgets become the sub-window's.
     QMdiSubWindow* AddFrame(Frame& frame, const std::vector<QWidget*>& panes,
                             Qt::Orientation orientation = Qt::Horizontal, bool fixed = true);
     Frame* FrameOf(QMdiSubWindow* window) const;
+    /// The window that was the active one when `window` opened, while it is open; else null.
+    QMdiSubWindow* OpenerOf(QMdiSubWindow* window) const;
     /// Window > Tile: the windows side by side in rows, each in its share of the client area
     /// and no smaller than its controls (a window that cannot shrink keeps its size); those
     /// that fit in no row are minimised, their title bars in a row along the bottom that the
-    /// others leave free. The main window keeps its size.
+    /// others leave free and over every window. The main window keeps its size.
     void TileWindows();
     /// Window > Cascade: the windows one below the other, each as large as the client area
     /// leaves it and never smaller than its controls need.
@@ -38,10 +42,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// Puts a maximised window under every framed one, their order kept.
-    void KeepUnderFramedWindows(QMdiSubWindow* window);
+    /// Brings up, just above `window`, the windows opened while it was the active one (and the
+    /// windows opened from those), in their order: what the user opened from a window stays in
+    /// view over it. One that would cover it whole (full size over a full-size window) stays
+    /// where it is.
+    void RaiseOpenedFrom(QMdiSubWindow* window);
 
     MdiMainFrame& mainFrame_;
+    /// Each window and the one that was active when it opened.
+    std::map<QMdiSubWindow*, QPointer<QMdiSubWindow>> openers_;
+    QPointer<QMdiSubWindow> lastActive_;
     std::map<QMdiSubWindow*, Frame*> frames_;
     std::map<QObject*, std::pair<Frame*, View*>> panes_;
 };
@@ -53,14 +63,17 @@ private:
 QWidget* AddChildWindow(QWidget* parent, QWidget* window);
 /// Shows a child window (as AddChildWindow returned it) with room for `content` inside its
 /// frame, or over the whole client area when `fullSize`; a sub-window stays inside the client
-/// area, however large the content asks to be.
+/// area, however large the content asks to be. A sub-window opened from another (the active one
+/// when it is shown) goes beside that one where the area has room, else where it covers least
+/// of it, the bottom right corner first (a page fills from its top left).
 void ShowChildWindow(QWidget* outer, QSize content, bool fullSize = false);
 /// Brings a sub-window (as AddChildWindow returned it) wholly into its client area: moved back
 /// from an edge it passes, and no larger than the area. A maximised or minimised window, or a
 /// window of its own, is left as it is.
 void KeepInsideClientArea(QWidget* outer);
-/// Brings a child window to the front: restored when minimised, raised, and made the active
-/// sub-window of its MDI area.
+/// Brings a child window to the front: restored when minimised (inside the room the other
+/// minimised windows' title bars leave, when it fits), raised, and made the active sub-window of
+/// its MDI area.
 void BringToFront(QWidget* window);
 /// Whether a child window is the one the user works in: the current sub-window of its MDI area
 /// (whether or not the main window has the focus), or else the active window.

@@ -408,7 +408,21 @@ QWidget* ControlOf(QWidget& window, int id, int nth = 0)
             return w;
     return nullptr;
 }
+/// A 900 x 600 main window shown with an MDI client area as its central widget.
+struct MainWindowWithClientArea {
+    CommandTarget application;
+    MdiMainFrame mainFrame{&application};
+    QMainWindow main;
+    ui::QtMdiArea* area = new ui::QtMdiArea(mainFrame);
+    MainWindowWithClientArea()
+    {
+        main.setCentralWidget(area);
+        main.resize(900, 600);
+        main.show();
+    }
+};
 }  // namespace
+
 
 // A page built when first shown shows every label and frame of its template (several share
 // an id); a closed drop-down is one line high and leaves the control below it free; each text
@@ -419,14 +433,9 @@ QWidget* ControlOf(QWidget& window, int id, int nth = 0)
 // that leaves the others no room beside it is minimised, along the bottom, under none of them.
 TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
 {
-    CommandTarget application;
-    MdiMainFrame mainFrame(&application);
-    QMainWindow main;
-    auto* area = new ui::QtMdiArea(mainFrame);
-    main.setCentralWidget(area);
-    main.resize(900, 600);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    MainWindowWithClientArea shell;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.main));
+    ui::QtMdiArea* area = shell.area;
     const QSize client = area->viewport()->size();
     const struct {
         const char* what;
@@ -470,6 +479,35 @@ TEST_F(QtHosts, TileFitsEachWindowByItsLeastWidthAndHeight)
         }
         EXPECT_EQ(minimised, c.minimised);
     }
+}
+
+// A window brought back from the minimised row returns to its place from before, but not over the
+// title bars of the windows still minimised there, which stay on top of every window.
+TEST_F(QtHosts, AWindowBroughtBackFromTheMinimisedRowLeavesTheOtherTitleBarsInView)
+{
+    MainWindowWithClientArea shell;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.main));
+    ui::QtMdiArea* area = shell.area;
+    const QSize client = area->viewport()->size();
+    std::vector<QMdiSubWindow*> windows;
+    for (int i = 0; i < 3; ++i) {
+        auto* content = new QWidget;
+        content->setMinimumSize(120, 100);
+        windows.push_back(qobject_cast<QMdiSubWindow*>(ui::AddChildWindow(area, content)));
+        ui::ShowChildWindow(windows.back(), QSize(150, 120));
+    }
+    // The first along the bottom of the area and wider than a title bar's slot.
+    windows[0]->setGeometry(0, client.height() - 250, 600, 250);
+    windows[0]->showMinimized();
+    windows[1]->showMinimized();
+    area->TileWindows();
+    QApplication::processEvents();
+    ASSERT_TRUE(windows[1]->isMinimized());
+    ui::BringToFront(windows[0]->widget());
+    QApplication::processEvents();
+    EXPECT_FALSE(windows[0]->isMinimized());
+    EXPECT_EQ(windows[0]->size(), QSize(600, 250)) << "its size from before";
+    EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry())) << "the other title bar in view";
 }
 
 TEST_F(QtHosts, TemplateControlsAllShowAndFitWhereTheyArePlaced)
