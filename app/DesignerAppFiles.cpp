@@ -68,11 +68,11 @@ void CAPPDesignerApp::ReplaceDocument(std::unique_ptr<CAPPKorvalinDoc> document)
     // Closing a design stops the link first; the old design goes before the new one is used,
     // and tells the caption nothing more while it goes.
     StopCommsNow();
-    if (document_)
+    if (document_) {
         document_->modifiedChanged = nullptr;
-    if (document_)
         for (const auto& part : parts_)
             part->DocumentClosing(*document_);
+    }
     DropOnlineSide();
     // What was copied is registered in the design that goes: it goes with it, so a paste
     // never brings a control or box of a closed design into the next one.
