@@ -5,6 +5,7 @@
 #include "model/ObjectRegistry.h"
 #include "model/WireEncoding.h"
 #include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
 #include "values/PresetStores.h"
 
 namespace korvalin {
@@ -69,6 +70,24 @@ std::vector<cLocalPresetStore*> NumberParameterPresetStores(ObjectRegistry& regi
     for (cLocalPresetStore* store : stores.items)
         store->storeId = ++number;
     return std::move(stores.items);
+}
+
+const std::vector<cLocalPresetStore*>& CDEVInfo::NumberedPresetStores()
+{
+    // Every store listed, taken off or renumbered in the registry changes the stamp: under the
+    // same stamp every store is still there, in the same order. A store read again in place
+    // takes the number it was stored with, so the numbers are looked over too.
+    const auto stamp = Registry().ListStamp();
+    auto numbered = [this] {
+        const std::vector<cLocalPresetStore*>& stores = numberedStores_->stores;
+        for (std::size_t i = 0; i < stores.size(); ++i)
+            if (stores[i]->storeId != static_cast<std::int16_t>(i + 1))
+                return false;
+        return true;
+    };
+    if (!numberedStores_ || numberedStores_->stamp != stamp || !numbered())
+        numberedStores_ = NumberedStores{stamp, NumberParameterPresetStores(Registry())};
+    return numberedStores_->stores;
 }
 
 std::vector<LocalStoreImage> CollectLocalStoreImages(const std::vector<cLocalPresetStore*>& stores,
