@@ -52,6 +52,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -350,8 +357,18 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
         online.Report("going online (search, compare, handles)", state);
         design.networkHost->valuesSent = 0;
         const Stopwatch load;
+        const double threadStart = ThreadSeconds();
+        // Run under `valgrind --tool=callgrind --instr-atstart=no`, only the Load All is counted:
+        // instructions, which the machine's load does not move.
+        CALLGRIND_START_INSTRUMENTATION;
         design.form->OnLoadAll();
+        CALLGRIND_STOP_INSTRUMENTATION;
+        const double threadCpu = ThreadSeconds() - threadStart;
         const double cpu = load.Report(("Load All of " + std::to_string(count) + " devices").c_str(), state);
+        // The user-interface thread's own work, without the link's reader and its wake-ups.
+        std::printf("the user-interface thread's processor time: %.3f s (%.2f ms a device)\n", threadCpu,
+                    1000.0 * threadCpu / count);
+        state.counters["load_ui_thread_cpu_s"] = threadCpu;
         const long sent = design.networkHost->valuesSent;
         std::printf("values sent in the Load All: %ld (%ld a device)\n", sent, sent / count);
         state.counters["load_cpu_s"] = cpu;
@@ -468,7 +485,7 @@ void BM_LoadAllAfterRecall(benchmark::State& state)
             state.SkipWithError("a device failed to load after the recall");
     }
 }
-BENCHMARK(BM_LoadAllAfterRecall)->Args({200, 5})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LoadAllAfterRecall)->Args({20, 10})->Args({200, 5})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 bool Raise(std::uint8_t device, std::uint32_t count)
 {
