@@ -406,7 +406,21 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
             state.SkipWithError("a send gave the devices other values than the Load All");
     }
 }
-BENCHMARK(BM_GoOnlineAndLoadAll)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+/// A registration's larger sizes, which a smoke run would shrink to a run it has already made.
+void Larger(benchmark::internal::Benchmark* b, std::initializer_list<std::vector<std::int64_t>> sizes)
+{
+    if (!bench::IsSmokeRun())
+        for (const std::vector<std::int64_t>& size : sizes)
+            b->Args(size);
+}
+
+BENCHMARK(BM_GoOnlineAndLoadAll)
+    ->Arg(20)
+    ->Arg(200)
+    ->Apply([](benchmark::internal::Benchmark* b) { Larger(b, {{2000}}); })
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 /// The bytes the allocator holds in use.
 std::size_t HeapInUse()
@@ -418,7 +432,7 @@ std::size_t HeapInUse()
 /// Rounds of a global recall sent to every device, each running a show whose every value the
 /// preset holds, straight followed by "Reload All": the devices' reports of the recalled values
 /// are still coming in over the link when the loads start, and every device must load all the
-/// same. The presets go into each device's data as the document puts them there. Counts the
+/// same. The global preset goes into each device's data as the document puts it there. Counts the
 /// devices that failed to load and the heap the rounds after the first left in use.
 void BM_LoadAllAfterRecall(benchmark::State& state)
 {
@@ -431,10 +445,12 @@ void BM_LoadAllAfterRecall(benchmark::State& state)
             return;
         }
         CCOMPreset preset("Show", &design.registry);
+        // The parameter-preset stores stay out: every device's presets file holds a record for
+        // each store of the design, and the shows' stores of 200 devices make it larger than a
+        // device takes ("Preset data is too large for device").
         design.network->SetDataSources([&](CDEVDeviceInstance& device) {
             DeviceDataSources sources;
             sources.designPresets.push_back(preset.DeviceBlockFor(device));
-            sources.localStores = CollectLocalStoreImages(design.network->NumberedPresetStores(), device);
             return sources;
         });
         design.Settle();
@@ -444,6 +460,8 @@ void BM_LoadAllAfterRecall(benchmark::State& state)
         preset.Store();
         design.form->OnLoadAll();
         if (!design.AllLoaded()) {
+            for (const auto& box : design.ui.Boxes())
+                std::printf("told: %s\n", box.text.c_str());
             state.SkipWithError("the first Load All did not load every device");
             return;
         }
@@ -466,6 +484,8 @@ void BM_LoadAllAfterRecall(benchmark::State& state)
             for (CDEVDeviceInstance* device : design.devices)
                 failed += device->NeedsLoad ? 1 : 0;
             boxes += design.ui.Boxes().size();
+            for (const auto& box : design.ui.Boxes())
+                std::printf("told: %s\n", box.text.c_str());
             design.ui.Clear();
             if (round == 0)
                 heapAfterFirst = HeapInUse();
@@ -485,7 +505,12 @@ void BM_LoadAllAfterRecall(benchmark::State& state)
             state.SkipWithError("a device failed to load after the recall");
     }
 }
-BENCHMARK(BM_LoadAllAfterRecall)->Args({20, 10})->Args({200, 5})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LoadAllAfterRecall)
+    ->Args({20, 10})
+    ->Apply([](benchmark::internal::Benchmark* b) { Larger(b, {{200, 5}}); })
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 bool Raise(std::uint8_t device, std::uint32_t count)
 {
