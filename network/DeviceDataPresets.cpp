@@ -75,17 +75,11 @@ std::vector<cLocalPresetStore*> NumberParameterPresetStores(ObjectRegistry& regi
 const std::vector<cLocalPresetStore*>& CDEVInfo::NumberedPresetStores()
 {
     // Every store listed, taken off or renumbered in the registry changes the stamp: under the
-    // same stamp every store is still there, in the same order. A store read again in place
-    // takes the number it was stored with, so the numbers are looked over too.
+    // same stamp every store is still there, in the same order, with the number it was given
+    // (a store's number is read only with the store itself, as a design is read). Looking the
+    // numbers over on each use would walk every store of the design for each device again.
     const auto stamp = Registry().ListStamp();
-    auto numbered = [this] {
-        const std::vector<cLocalPresetStore*>& stores = numberedStores_->stores;
-        for (std::size_t i = 0; i < stores.size(); ++i)
-            if (stores[i]->storeId != static_cast<std::int16_t>(i + 1))
-                return false;
-        return true;
-    };
-    if (!numberedStores_ || numberedStores_->stamp != stamp || !numbered())
+    if (!numberedStores_ || numberedStores_->stamp != stamp)
         numberedStores_ = NumberedStores{stamp, NumberParameterPresetStores(Registry())};
     return numberedStores_->stores;
 }

@@ -251,7 +251,7 @@ TEST_F(NetworkValuesTest, PresetStoresAreNumberedInRegistryOrderAndGiveADeviceOn
     }
 }
 
-TEST_F(NetworkValuesTest, TheStoresNumberedForLoadsAreNumberedAgainWhenStoresComeOrGoOrANumberIsOverwritten)
+TEST_F(NetworkValuesTest, TheStoresNumberedForLoadsAreNumberedAgainWhenStoresComeOrGo)
 {
     // Each load asks for them; kept, they must stand for the registry as it is now.
     auto ids = [this] {
@@ -269,10 +269,6 @@ TEST_F(NetworkValuesTest, TheStoresNumberedForLoadsAreNumberedAgainWhenStoresCom
     EXPECT_EQ(std::count(network->NumberedPresetStores().begin(), network->NumberedPresetStores().end(),
                          second->GetPresetStore(0)),
               1);
-    // A store read again in place takes the number it was stored with.
-    for (CDEVProcessingObjectInstance* object : {first, second})
-        object->GetPresetStore(0)->storeId = 7;
-    EXPECT_EQ(ids(), (std::vector<int>{1, 2}));
     network->RemoveProcessingObject(first, config, device);
     EXPECT_EQ(ids(), (std::vector<int>{1}));
     EXPECT_EQ(network->NumberedPresetStores()[0], second->GetPresetStore(0));
