@@ -341,7 +341,7 @@ void CAPPKorvalinDoc::AnswerPresetIndexes()
         sources.links = links;
         for (const auto& preset : presets)
             sources.designPresets.push_back(preset->DeviceBlockFor(device));
-        sources.localStores = CollectLocalStoreImages(NumberParameterPresetStores(designRegistry_), device);
+        sources.localStores = CollectLocalStoreImages(network_->NumberedPresetStores(), device);
         return sources;
     });
 }

@@ -214,6 +214,40 @@ void CNTWView::ShowEntries(bool loadAll)
     }
 }
 
+void CNTWView::RefreshRow(CDEVDeviceInstance& device)
+{
+    CDEVNetworkServices* services = host_.Services();
+    auto entry = std::find_if(entries_.begin(), entries_.end(),
+                              [&](const NetworkDeviceEntry& e) { return e.device == &device; });
+    FoundDeviceRecord* found = entry != entries_.end() && services ? services->FindFoundDevice(entry->deviceId) : nullptr;
+    const std::int32_t before = entry != entries_.end() ? entry->state : NetworkDeviceEntry::kUnmatched;
+    // A device listed with no found device, or paired now with none, needs the whole match.
+    if (!found || (before != NetworkDeviceEntry::kMatched && before != NetworkDeviceEntry::kNeedsLoad) ||
+        !RefreshDeviceEntry(*entry, *found, true)) {
+        Refresh();
+        return;
+    }
+    // As after a refresh: the entries' lists changed, no entry is selected.
+    selected_ = false;
+    EnableItem(kLoad, false);
+    const std::size_t index = static_cast<std::size_t>(entry - entries_.begin());
+    const int from = ListOfState(before);
+    const int to = ListOfState(entry->state);
+    auto position = [&](int list) {
+        return std::lower_bound(rows_[list].begin(), rows_[list].end(), index);
+    };
+    const auto old = position(from);
+    if (old != rows_[from].end() && *old == index) {
+        DeleteString(kLists[from], static_cast<int>(old - rows_[from].begin()));
+        rows_[from].erase(old);
+    }
+    if (to >= 0) {
+        const auto at = rows_[to].insert(position(to), index);
+        InsertString(kLists[to], static_cast<int>(at - rows_[to].begin()), ListText(*entry));
+    }
+    EnableItem(kLoadAll, host_.IsOnline() && !rows_[ListOfState(NetworkDeviceEntry::kNeedsLoad)].empty());
+}
+
 void CNTWView::OnControlChanged(int id)
 {
     if (ListIndex(id) >= 0)

@@ -133,6 +133,10 @@ private:
     void PostLoadKick();
     void SubscribeMatched();
     bool RenameOnNetwork(const std::array<std::uint8_t, 8>& id, const std::string& name);
+    /// After the device's load: its row alone moves to the list of its state, as a refresh
+    /// would show it (a device that is no longer paired with its found device refreshes all).
+    /// The options report is written by the next whole refresh.
+    void RefreshRow(CDEVDeviceInstance& device);
     /// Shows the entries in their lists; "Load All" is offered when `loadAll`.
     void ShowEntries(bool loadAll);
     /// Asks about each newly live device whose values differ from the design's; a device

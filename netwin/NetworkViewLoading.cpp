@@ -63,7 +63,7 @@ int CNTWView::LoadAndRecord(CDEVDeviceInstance& device, const std::array<std::ui
         record->parameterChecksum = loaded ? static_cast<std::uint16_t>(device.ParameterChecksum) : 0;
         device.LoadCounter = static_cast<std::int32_t>(counter);
     }
-    Refresh();
+    RefreshRow(device);
     return loaded;
 }
 
@@ -71,7 +71,7 @@ void CNTWView::FailedToLoad(CDEVDeviceInstance& device)
 {
     platform::Ui().MessageBox("Device Failed to Load.", platform::kMbOk | platform::kMbIconWarning);
     device.DataCheckWord = 1;
-    Refresh();
+    RefreshRow(device);
 }
 
 void CNTWView::PostLoadKick()
@@ -151,6 +151,8 @@ void CNTWView::OnLoadAll()
             break;
         }
     }
+    // Each load showed its own device's row; the report and the rest follow once.
+    Refresh();
     if (!cancelledAll) {
         for (CDEVDeviceInstance* device : devices)
             device->SelectConfigurationOnDevice();

@@ -5,6 +5,7 @@
 #include "model/ObjectRegistry.h"
 #include "model/WireEncoding.h"
 #include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
 #include "values/PresetStores.h"
 
 namespace korvalin {
@@ -69,6 +70,18 @@ std::vector<cLocalPresetStore*> NumberParameterPresetStores(ObjectRegistry& regi
     for (cLocalPresetStore* store : stores.items)
         store->storeId = ++number;
     return std::move(stores.items);
+}
+
+const std::vector<cLocalPresetStore*>& CDEVInfo::NumberedPresetStores()
+{
+    // Every store listed, taken off or renumbered in the registry changes the stamp: under the
+    // same stamp every store is still there, in the same order, with the number it was given
+    // (a store's number is read only with the store itself, as a design is read). Looking the
+    // numbers over on each use would walk every store of the design for each device again.
+    const auto stamp = Registry().ListStamp();
+    if (!numberedStores_ || numberedStores_->stamp != stamp)
+        numberedStores_ = NumberedStores{stamp, NumberParameterPresetStores(Registry())};
+    return numberedStores_->stores;
 }
 
 std::vector<LocalStoreImage> CollectLocalStoreImages(const std::vector<cLocalPresetStore*>& stores,

@@ -74,10 +74,18 @@ int CDEVDeviceLoader::SendHandleMessage(std::uint32_t type, const std::vector<st
     handleAcked_ = false;
     handleAckEvent_.Reset();
     bool acked = false;
+    const auto busyEnd = std::chrono::steady_clock::now() + waits_.busyMost;
     for (int attempt = 0; attempt < waits_.handleTries && !acked; ++attempt) {
         sink_.SendDeviceMessage(0xFFFFFFFFu, type, payload);
-        acked = PumpUntil(std::chrono::steady_clock::now() + waits_.handleTry,
-                          [this] { return handleAcked_.load(); });
+        auto end = std::chrono::steady_clock::now() + waits_.handleTry;
+        for (;;) {
+            acked = PumpUntil(end, [this] { return handleAcked_.load(); });
+            // Messages still streaming in hold the answer back behind them.
+            const auto now = std::chrono::steady_clock::now();
+            if (acked || now >= busyEnd || now - lastArrival_ >= waits_.busyGap)
+                break;
+            end = std::min(busyEnd, lastArrival_ + waits_.busyGap);
+        }
     }
     handleAckSource_ = kAnySource;
     return acked ? 1 : 0;
@@ -251,7 +259,7 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
 
     // The stores are numbered before their images are taken: a device recalls a state by its
     // store's number.
-    NumberParameterPresetStores(network_.Registry());
+    network_.NumberedPresetStores();
     DeviceDataSources sources = sources_ ? sources_(device) : network_.CollectDataSources(device);
     dialog_->Create();
     bool dialogOpen = true;

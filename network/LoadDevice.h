@@ -53,6 +53,11 @@ struct LoadWaits {
     std::chrono::milliseconds handleTry{1000};
     int handleTries = 6;
     std::chrono::milliseconds loadAckWait{60500};
+    /// A try whose time is up while messages still come in, none more than `busyGap` after the
+    /// one before, lasts until they stop: the answer waits behind them on the link (a recall
+    /// sent to a large network is answered for seconds). Never past `busyMost` for a handle.
+    std::chrono::milliseconds busyGap{200};
+    std::chrono::milliseconds busyMost{60000};
 };
 
 /// @brief What the user sees of a load: its status line and its Cancel button, which is only
@@ -98,6 +103,8 @@ public:
     /// For a worker thread: true when the acknowledgement prepared arrives within the time.
     bool WaitForHandleAck(std::chrono::milliseconds timeout);
 
+    /// A message came in on the link (any message, for the loader or not).
+    void NoteArrival() { lastArrival_ = std::chrono::steady_clock::now(); }
     /// Hands the load's incoming messages over: handle and load acknowledgements and the file
     /// transfer's replies. True when the message was one of them.
     bool Dispatch(std::uint32_t source, std::uint32_t type, std::span<const std::uint8_t> payload);
@@ -154,6 +161,7 @@ private:
     bool loadAckExpected_ = false;
     bool loadAcked_ = false;
     std::vector<SentSection> sent_;
+    std::chrono::steady_clock::time_point lastArrival_{};
     /// The pages of the panel being loaded, compiled for this load.
     std::optional<PanelPagesData> panelPages_;
 };

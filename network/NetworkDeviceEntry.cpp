@@ -139,6 +139,37 @@ std::vector<const NetworkDeviceEntry*> DeviceLists::InState(std::int32_t state) 
 }
 
 namespace {
+/// Pairs a designed entry with a found one as a refresh does: true when they are the same
+/// device (both then take the state, and the designed entry what the network reported) or the
+/// same device with other options; false when the found entry is another device.
+bool Pair(NetworkDeviceEntry& d, NetworkDeviceEntry& f)
+{
+    const int result = Compare(d, f);
+    if (result == 0) {
+        d.state = f.state = NetworkDeviceEntry::kMatched;
+        // The found entry keeps the network's checksum and configuration beside the
+        // design's, and the designed entry takes the whole of it.
+        f.networkChecksum = f.parameterChecksum;
+        f.networkConfigurationIndex = f.configurationIndex;
+        f.device = d.device;
+        f.parameterChecksum = d.parameterChecksum;
+        f.configurationIndex = d.configurationIndex;
+        d = f;
+        return true;
+    }
+    if (result == 1) {
+        d.state = f.state = NetworkDeviceEntry::kNeedsLoad;
+        f.device = d.device;
+        d = f;
+        return true;
+    }
+    if (result == 4) {
+        d.state = f.state = NetworkDeviceEntry::kDiffers;
+        return true;
+    }
+    return false;
+}
+
 void TakeNetworkInformation(CDEVDeviceInstance& device, const NetworkDeviceEntry& e)
 {
     CDEVNetworkInformation& info = device.NetworkInformation;
@@ -150,6 +181,38 @@ void TakeNetworkInformation(CDEVDeviceInstance& device, const NetworkDeviceEntry
     info.versionText2 = e.versionText2;
     info.present = 1;
 }
+
+/// Writes what the entry's state says into its designed device (live and present flags,
+/// what the network reported).
+void TakeState(const NetworkDeviceEntry& e, bool markLive)
+{
+    CDEVDeviceInstance* device = e.device;
+    if (!device)
+        return;
+    switch (e.state) {
+    case NetworkDeviceEntry::kMatched:
+        device->PreviousLive = device->Live;
+        if (markLive)
+            device->Live = 1;
+        TakeNetworkInformation(*device, e);
+        break;
+    case NetworkDeviceEntry::kNeedsLoad:
+        TakeNetworkInformation(*device, e);
+        device->Live = 0;
+        break;
+    case NetworkDeviceEntry::kDiffers:
+        device->Live = 0;
+        break;
+    case NetworkDeviceEntry::kNotOnNetwork:
+        device->SoftwareVersion = 0xFFFF;
+        device->NetworkInformation.requiredDesignerVersion = 0xFFFF;
+        device->NetworkInformation.present = 0;
+        device->Live = 0;
+        break;
+    default:
+        break;
+    }
+}
 }  // namespace
 
 DeviceLists RefreshDeviceLists(CDEVInfo& network, const std::vector<FoundDeviceRecord>& found, bool markLive,
@@ -157,35 +220,10 @@ DeviceLists RefreshDeviceLists(CDEVInfo& network, const std::vector<FoundDeviceR
 {
     std::vector<NetworkDeviceEntry> foundEntries = BuildFoundEntries(found);
     std::vector<NetworkDeviceEntry> designEntries = BuildDesignEntries(network);
-    for (NetworkDeviceEntry& d : designEntries) {
-        for (NetworkDeviceEntry& f : foundEntries) {
-            if (f.state != NetworkDeviceEntry::kUnmatched)
-                continue;
-            const int result = Compare(d, f);
-            if (result == 0) {
-                d.state = f.state = NetworkDeviceEntry::kMatched;
-                // The found entry keeps the network's checksum and configuration beside the
-                // design's, and the designed entry takes the whole of it.
-                f.networkChecksum = f.parameterChecksum;
-                f.networkConfigurationIndex = f.configurationIndex;
-                f.device = d.device;
-                f.parameterChecksum = d.parameterChecksum;
-                f.configurationIndex = d.configurationIndex;
-                d = f;
+    for (NetworkDeviceEntry& d : designEntries)
+        for (NetworkDeviceEntry& f : foundEntries)
+            if (f.state == NetworkDeviceEntry::kUnmatched && Pair(d, f))
                 break;
-            }
-            if (result == 1) {
-                d.state = f.state = NetworkDeviceEntry::kNeedsLoad;
-                f.device = d.device;
-                d = f;
-                break;
-            }
-            if (result == 4) {
-                d.state = f.state = NetworkDeviceEntry::kDiffers;
-                break;
-            }
-        }
-    }
 
     DeviceLists lists;
     for (NetworkDeviceEntry& d : designEntries) {
@@ -201,37 +239,25 @@ DeviceLists RefreshDeviceLists(CDEVInfo& network, const std::vector<FoundDeviceR
 
     bool needsLoading = false;
     for (const NetworkDeviceEntry& e : lists.entries) {
-        CDEVDeviceInstance* device = e.device;
         if (e.state == NetworkDeviceEntry::kNeedsLoad)
             needsLoading = true;
-        if (!device)
-            continue;
-        switch (e.state) {
-        case NetworkDeviceEntry::kMatched:
-            device->PreviousLive = device->Live;
-            if (markLive)
-                device->Live = 1;
-            TakeNetworkInformation(*device, e);
-            break;
-        case NetworkDeviceEntry::kNeedsLoad:
-            TakeNetworkInformation(*device, e);
-            device->Live = 0;
-            break;
-        case NetworkDeviceEntry::kDiffers:
-            device->Live = 0;
-            break;
-        case NetworkDeviceEntry::kNotOnNetwork:
-            device->SoftwareVersion = 0xFFFF;
-            device->NetworkInformation.requiredDesignerVersion = 0xFFFF;
-            device->NetworkInformation.present = 0;
-            device->Live = 0;
-            break;
-        default:
-            break;
-        }
+        TakeState(e, markLive);
     }
     lists.loadAllEnabled = online && needsLoading;
     return lists;
+}
+
+bool RefreshDeviceEntry(NetworkDeviceEntry& entry, const FoundDeviceRecord& found, bool markLive)
+{
+    if (!entry.device)
+        return false;
+    NetworkDeviceEntry d = NetworkDeviceEntry::FromDesign(*entry.device);
+    NetworkDeviceEntry f = NetworkDeviceEntry::FromFound(found);
+    if (!Pair(d, f))
+        return false;
+    TakeState(d, markLive);
+    entry = std::move(d);
+    return true;
 }
 
 }  // namespace korvalin

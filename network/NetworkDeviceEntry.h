@@ -99,5 +99,10 @@ struct DeviceLists {
 /// matched devices become live.
 DeviceLists RefreshDeviceLists(CDEVInfo& network, const std::vector<FoundDeviceRecord>& found, bool markLive,
                                bool online);
+/// Matches one listed designed device again with the found device `found` it was listed with,
+/// as RefreshDeviceLists would, writing the outcome into `entry` and the device: after a load
+/// only that device's state changes, and matching every device again costs the whole network.
+/// False (nothing changed) when `entry` has no designed device or `found` is another device.
+bool RefreshDeviceEntry(NetworkDeviceEntry& entry, const FoundDeviceRecord& found, bool markLive);
 
 }  // namespace korvalin

@@ -166,6 +166,11 @@ public:
     {
         return dataSources_ ? dataSources_(device) : DeviceDataSources{};
     }
+    /// The design's parameter-preset stores numbered for the devices' recalls
+    /// (`NumberParameterPresetStores`). Numbered again only when the registry's list changed
+    /// since: each load numbers them, and a Load All would otherwise number the whole design's
+    /// once per device.
+    const std::vector<cLocalPresetStore*>& NumberedPresetStores();
     /// The link started: every device works out the checksum of its parameter values, which
     /// the network window compares with the one a found device announces.
     void OnCommsStarted();
@@ -288,6 +293,13 @@ private:
     CDEVNetworkServices* services_ = nullptr;
     std::function<CDEVDeviceInstance*()> macroDevice_;
     std::function<DeviceDataSources(CDEVDeviceInstance&)> dataSources_;
+    /// The stores as `NumberedPresetStores` numbered them, under the registry's `ListStamp`
+    /// of then.
+    struct NumberedStores {
+        std::pair<std::uint64_t, std::uint64_t> stamp;
+        std::vector<cLocalPresetStore*> stores;
+    };
+    std::optional<NumberedStores> numberedStores_;
 };
 
 }  // namespace korvalin

@@ -135,6 +135,7 @@ bool CDEVNetworkHost::SendRun(const DeviceMessageRun& run)
 
 bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
 {
+    loader_->NoteArrival();
     const std::uint32_t pc = network_.GetPcHandle();
     // Only an answer to our own search counts, not an announcement to everyone.
     if (!IsForDesigner(message, pc))

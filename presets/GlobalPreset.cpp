@@ -245,11 +245,14 @@ void CCOMPreset::Recall(bool send)
 
 void CCOMPreset::RebuildCache()
 {
-    auto packets = std::make_unique<ValuePacketList>();
+    auto cache = std::make_unique<PacketCache>();
     for (const auto& store : stores)
-        if (auto packet = store->MakeValuePacket())
-            packets->push_back(std::move(packet));
-    cachedPackets_ = std::move(packets);
+        if (auto packet = store->MakeValuePacket()) {
+            cache->byGroup.emplace_back(packet->Group, static_cast<std::uint32_t>(cache->packets.size()));
+            cache->packets.push_back(std::move(packet));
+        }
+    std::sort(cache->byGroup.begin(), cache->byGroup.end());
+    cachedPackets_ = std::move(cache);
 }
 
 ValuePacketList CCOMPreset::GetValuePackets() const
@@ -257,8 +260,8 @@ ValuePacketList CCOMPreset::GetValuePackets() const
     if (!cachedPackets_)
         const_cast<CCOMPreset*>(this)->RebuildCache();
     ValuePacketList copies;
-    copies.reserve(cachedPackets_->size());
-    for (const auto& packet : *cachedPackets_)
+    copies.reserve(cachedPackets_->packets.size());
+    for (const auto& packet : cachedPackets_->packets)
         copies.emplace_back(static_cast<CValuePacket*>(packet->Clone().release()));
     return copies;
 }
@@ -275,9 +278,30 @@ DesignPresetImage CCOMPreset::DeviceBlockFor(const CDEVDeviceInstance& device) c
     if (index == 0xFFFF)
         return image;
     image.number = index;
-    ValuePacketList packets = GetValuePackets();
-    std::erase_if(packets, [&](const auto& packet) { return !PacketBelongsToConfiguration(*packet, device, index); });
-    image.values = std::move(packets);
+    if (!cachedPackets_)
+        const_cast<CCOMPreset*>(this)->RebuildCache();
+    // The packets at the device's parameter address and in its configuration's handles, found
+    // by group: a Load All builds every device's block, and a walk of the whole preset for each
+    // grows with the square of the design.
+    const PacketCache& cache = *cachedPackets_;
+    std::vector<std::uint32_t> places;
+    auto take = [&](std::uint32_t base, std::uint32_t count) {
+        for (auto it = std::lower_bound(cache.byGroup.begin(), cache.byGroup.end(), std::make_pair(base, 0u));
+             it != cache.byGroup.end() && it->first - base < count; ++it)
+            if (PacketBelongsToConfiguration(*cache.packets[it->second], device, index))
+                places.push_back(it->second);
+    };
+    take(device.BaseHandle, 1);
+    if (index < device.Configurations.size())
+        take(static_cast<std::uint32_t>(device.Configurations[index]->HandleBase),
+             static_cast<std::uint32_t>(device.Configurations[index]->HandleCount));
+    // In the stores' order, each once (the parameter address may lie in the configuration's).
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    image.values.emplace();
+    image.values->reserve(places.size());
+    for (std::uint32_t place : places)
+        image.values->emplace_back(static_cast<CValuePacket*>(cache.packets[place]->Clone().release()));
     return image;
 }
 

@@ -107,7 +107,13 @@ private:
     bool StoreBelongsTo(CCOMStore& store, const CDEVDeviceInstance& device) const;
 
     CDEVInfo* deviceInfo_ = nullptr;
-    mutable std::unique_ptr<ValuePacketList> cachedPackets_;
+    /// The stores' value packets, and their places ordered by group: a device's block takes
+    /// its own handles' packets without looking at every other device's.
+    struct PacketCache {
+        ValuePacketList packets;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> byGroup;
+    };
+    mutable std::unique_ptr<PacketCache> cachedPackets_;
     /// The object the last recall applied each store to, in the stores' order, and the
     /// registry's stamp from before it looked them up: while the stamp stands, the send that
     /// follows takes them rather than look each value up again.

@@ -134,13 +134,19 @@ void Dialog::ResetContent(int id)
 
 int Dialog::AddString(int id, std::string text)
 {
-    ControlState& s = Mutable(id);
+    const ControlState& s = State(id);
     const ControlTemplate* t = FindTemplate(id);
     auto at = s.items.end();
     if (t && (t->style & kStyleSort))
         at = std::upper_bound(s.items.begin(), s.items.end(), text);
-    int index = static_cast<int>(at - s.items.begin());
-    s.items.insert(at, std::move(text));
+    return InsertString(id, static_cast<int>(at - s.items.begin()), std::move(text));
+}
+
+int Dialog::InsertString(int id, int index, std::string text)
+{
+    ControlState& s = Mutable(id);
+    index = std::clamp(index, 0, static_cast<int>(s.items.size()));
+    s.items.insert(s.items.begin() + index, std::move(text));
     if (!s.looks.empty())
         s.looks.insert(s.looks.begin() + index, ItemLook{});
     if (s.selection >= index)
@@ -149,6 +155,24 @@ int Dialog::AddString(int id, std::string text)
         selected += selected >= index;
     Changed(id);
     return index;
+}
+
+void Dialog::DeleteString(int id, int index)
+{
+    ControlState& s = Mutable(id);
+    if (index < 0 || index >= static_cast<int>(s.items.size()))
+        return;
+    s.items.erase(s.items.begin() + index);
+    if (index < static_cast<int>(s.looks.size()))
+        s.looks.erase(s.looks.begin() + index);
+    if (s.selection == index)
+        s.selection = -1;
+    else if (s.selection > index)
+        --s.selection;
+    std::erase(s.selected, index);
+    for (int& selected : s.selected)
+        selected -= selected > index;
+    Changed(id);
 }
 
 const std::vector<std::string>& Dialog::Items(int id) const

@@ -85,6 +85,11 @@ public:
     void ResetContent(int id);
     /// Adds an item to a list or combo box (sorted when its style says so); returns its index.
     int AddString(int id, std::string text);
+    /// Inserts an item at `index` (held to the list), whatever the list's sort style; returns
+    /// where it went.
+    int InsertString(int id, int index, std::string text);
+    /// Removes item `index`; a selection of it goes, later ones move up.
+    void DeleteString(int id, int index);
     const std::vector<std::string>& Items(int id) const;
     /// Draws item `index` of a list box in `look` (the list becomes owner-drawn).
     void SetItemLook(int id, int index, ItemLook look);

@@ -41,14 +41,23 @@
 #include "platform/Profile.h"
 #include "platform/RecordingUiServices.h"
 #include "platform/WireBytes.h"
+#include "presets/GlobalPreset.h"
 #include "shell/KitList.h"
 #include "values/LawTable.h"
 #include "values/ValueClasses.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -348,8 +357,18 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
         online.Report("going online (search, compare, handles)", state);
         design.networkHost->valuesSent = 0;
         const Stopwatch load;
+        const double threadStart = ThreadSeconds();
+        // Run under `valgrind --tool=callgrind --instr-atstart=no`, only the Load All is counted:
+        // instructions, which the machine's load does not move.
+        CALLGRIND_START_INSTRUMENTATION;
         design.form->OnLoadAll();
+        CALLGRIND_STOP_INSTRUMENTATION;
+        const double threadCpu = ThreadSeconds() - threadStart;
         const double cpu = load.Report(("Load All of " + std::to_string(count) + " devices").c_str(), state);
+        // The user-interface thread's own work, without the link's reader and its wake-ups.
+        std::printf("the user-interface thread's processor time: %.3f s (%.2f ms a device)\n", threadCpu,
+                    1000.0 * threadCpu / count);
+        state.counters["load_ui_thread_cpu_s"] = threadCpu;
         const long sent = design.networkHost->valuesSent;
         std::printf("values sent in the Load All: %ld (%ld a device)\n", sent, sent / count);
         state.counters["load_cpu_s"] = cpu;
@@ -387,7 +406,111 @@ void BM_GoOnlineAndLoadAll(benchmark::State& state)
             state.SkipWithError("a send gave the devices other values than the Load All");
     }
 }
-BENCHMARK(BM_GoOnlineAndLoadAll)->Arg(20)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+/// A registration's larger sizes, which a smoke run would shrink to a run it has already made.
+void Larger(benchmark::internal::Benchmark* b, std::initializer_list<std::vector<std::int64_t>> sizes)
+{
+    if (!bench::IsSmokeRun())
+        for (const std::vector<std::int64_t>& size : sizes)
+            b->Args(size);
+}
+
+BENCHMARK(BM_GoOnlineAndLoadAll)
+    ->Arg(20)
+    ->Arg(200)
+    ->Apply([](benchmark::internal::Benchmark* b) { Larger(b, {{2000}}); })
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+/// The bytes the allocator holds in use.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+/// Rounds of a global recall sent to every device, each running a show whose every value the
+/// preset holds, straight followed by "Reload All": the devices' reports of the recalled values
+/// are still coming in over the link when the loads start, and every device must load all the
+/// same. The global preset goes into each device's data as the document puts it there. Counts the
+/// devices that failed to load and the heap the rounds after the first left in use.
+void BM_LoadAllAfterRecall(benchmark::State& state)
+{
+    const int count = static_cast<int>(bench::SmokeArg(state.range(0), 1));
+    const int rounds = static_cast<int>(bench::SmokeArg(state.range(1), 1));
+    for (auto _ : state) {
+        Design design(count, true);
+        if (!design.showsMade || !design.compiled) {
+            state.SkipWithError("the design could not be built");
+            return;
+        }
+        CCOMPreset preset("Show", &design.registry);
+        // The parameter-preset stores stay out: every device's presets file holds a record for
+        // each store of the design, and the shows' stores of 200 devices make it larger than a
+        // device takes ("Preset data is too large for device").
+        design.network->SetDataSources([&](CDEVDeviceInstance& device) {
+            DeviceDataSources sources;
+            sources.designPresets.push_back(preset.DeviceBlockFor(device));
+            return sources;
+        });
+        design.Settle();
+        design.form->OnGoOnline();
+        for (CDEVDeviceInstance* device : design.devices)
+            preset.AddRecordForDevice(*device);
+        preset.Store();
+        design.form->OnLoadAll();
+        if (!design.AllLoaded()) {
+            for (const auto& box : design.ui.Boxes())
+                std::printf("told: %s\n", box.text.c_str());
+            state.SkipWithError("the first Load All did not load every device");
+            return;
+        }
+        std::printf("a preset of %zu values over %d devices\n", preset.stores.size(), count);
+        // The recording user interface keeps every status text and box it is given (a load
+        // gives several): counted and let go each round, they are not the designer's heap.
+        design.ui.Clear();
+        std::size_t boxes = 0;
+        int failed = 0;
+        std::size_t heapAfterFirst = 0;
+        const Stopwatch watch;
+        for (int round = 0; round < rounds; ++round) {
+            preset.Recall(true);
+            if (!preset.SendToDevices(*design.services).empty()) {
+                state.SkipWithError("a device did not take the recall");
+                return;
+            }
+            design.form->UserSelects(CNTWView::kEverythingOk, 0);
+            design.form->OnLoadAll();
+            for (CDEVDeviceInstance* device : design.devices)
+                failed += device->NeedsLoad ? 1 : 0;
+            boxes += design.ui.Boxes().size();
+            for (const auto& box : design.ui.Boxes())
+                std::printf("told: %s\n", box.text.c_str());
+            design.ui.Clear();
+            if (round == 0)
+                heapAfterFirst = HeapInUse();
+            std::printf("round %d: %d devices failed so far, %zu message boxes\n", round + 1, failed, boxes);
+        }
+        watch.Report(("recall and Reload All of " + std::to_string(count) + " devices, " + std::to_string(rounds) +
+                      " rounds")
+                         .c_str(),
+                     state);
+        state.counters["devices_failed"] = failed;
+        state.counters["message_boxes"] = static_cast<double>(boxes);
+        if (rounds > 1)
+            state.counters["heap_growth_bytes_per_round"] =
+                (static_cast<double>(HeapInUse()) - static_cast<double>(heapAfterFirst)) / (rounds - 1);
+        design.network->SetDataSources({});
+        if (failed > 0)
+            state.SkipWithError("a device failed to load after the recall");
+    }
+}
+BENCHMARK(BM_LoadAllAfterRecall)
+    ->Args({20, 10})
+    ->Apply([](benchmark::internal::Benchmark* b) { Larger(b, {{200, 5}}); })
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 bool Raise(std::uint8_t device, std::uint32_t count)
 {

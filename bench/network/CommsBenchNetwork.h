@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,8 +28,10 @@ inline std::string MakeCommsNetwork(const char* prefix, int devices, const std::
     folder = ::mkdtemp(folder.data());
     std::ostringstream description;
     for (int i = 1; i <= devices; ++i)
-        description << "[device]\ntype = 4780\nname = D" << i << "\nid = 4B560000000000" << std::hex
-                    << (i < 16 ? "0" : "") << i << std::dec << '\n'
+        // An id is 8 bytes: "KV" and the device's number in the other six.
+        description << "[device]\ntype = 4780\nname = D" << i << "\nid = 4B56" << std::hex
+                    << std::setw(12) << std::setfill('0') << i << std::dec << std::setfill(' ')
+                    << '\n'
                     << settings;
     std::ofstream(folder + "/network.txt") << description.str();
     ::setenv("KORVALIN_COMMS_NETWORK", (folder + "/network.txt").c_str(), 1);

@@ -179,6 +179,50 @@ TEST_F(NetworkViewOnlineTest, SelectingIdentifiesAndAFailedLoadStillNeedsLoading
     EXPECT_GT(stage->LoadCounter, 0);
 }
 
+TEST_F(NetworkViewOnlineTest, LoadAllShowsEachLoadedDeviceInItsListAsItGoesAndTheReportAtTheEnd)
+{
+    CNTWView& form = Online();
+    // What the lists show as each device's load starts.
+    struct Watching : CDEVLoadingDialog {
+        std::function<void()> starting;
+        void SetStatus(const std::string& text) override
+        {
+            if (text == "Generating device data...")
+                starting();
+        }
+    } dialog;
+    using Lists = std::pair<std::vector<std::string>, std::vector<std::string>>;
+    std::vector<Lists> seen;
+    dialog.starting = [&] { seen.emplace_back(form.Items(CNTWView::kEverythingOk), form.Items(CNTWView::kNeedsLoading)); };
+    services->Loader().SetLoadingDialog(&dialog);
+    form.OnLoadAll();
+    services->Loader().SetLoadingDialog(nullptr);
+
+    // The stage went to "Everything OK:" once loaded, before the foyer's load began; the foyer
+    // leaves part way through its load and still needs loading.
+    const std::vector<Lists> expected = {{{}, {"Stage", "Foyer"}}, {{"Stage"}, {"Foyer"}}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(form.Items(CNTWView::kEverythingOk), (std::vector<std::string>{"Stage"}));
+    EXPECT_EQ(form.Items(CNTWView::kNeedsLoading), (std::vector<std::string>{"Foyer"}));
+    ASSERT_FALSE(ui.Boxes().empty());
+    EXPECT_EQ(ui.Boxes().back().text, "Device Failed to Load.");
+    EXPECT_TRUE(form.IsItemEnabled(CNTWView::kLoadAll));
+    EXPECT_EQ(report.Texts().back(), "\r\nSome devices need loading.");
+    EXPECT_EQ(stage->Live, 1);
+    EXPECT_EQ(foyer->Live, 0);
+
+    // Reload All: the stage loads again, from "Everything OK:" to the same place.
+    form.UserSelects(CNTWView::kEverythingOk, 0);
+    seen.clear();
+    services->Loader().SetLoadingDialog(&dialog);
+    form.OnLoadAll();
+    services->Loader().SetLoadingDialog(nullptr);
+    EXPECT_EQ(seen, (std::vector<Lists>{{{"Stage"}, {"Foyer"}}}));
+    EXPECT_EQ(form.Items(CNTWView::kEverythingOk), (std::vector<std::string>{"Stage"}));
+    EXPECT_EQ(form.Items(CNTWView::kNeedsLoading), (std::vector<std::string>{"Foyer"}));
+    EXPECT_EQ(form.Selected(), nullptr);
+}
+
 TEST_F(NetworkViewOnlineTest, GoingOnlineOffersToSynchroniseAMatchedDeviceWhoseParametersDiffer)
 {
     struct RecordingPoller : CDEVLogPolling {

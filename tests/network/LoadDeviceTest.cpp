@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace korvalin::test {
 namespace {
 
@@ -424,6 +426,42 @@ TEST_F(LoadDeviceTest, ADeviceThatNeverTakesItsHandleIsNotRespondingAfterSixTrie
     EXPECT_EQ(device->NeedsLoad, 1);
     EXPECT_TRUE(loader->SentSections().empty());
     EXPECT_EQ(Count(kLoadEnd), 0);
+}
+
+TEST_F(LoadDeviceTest, AHandleAnsweredBehindAStreamOfMessagesIsAwaitedWhileTheyKeepComing)
+{
+    // As after a recall sent to a large network: the devices' reports of it still stream in,
+    // and the answer to the handle comes only behind them, long after the tries' own time.
+    MakeNetwork();
+    loader->Waits().handleTry = 50ms;
+    loader->Waits().handleTries = 2;
+    loader->Waits().busyGap = 1000ms;  // far above the stream's gaps, however busy the machine
+    devices->dropped.insert(kLoadSetHandle);
+    constexpr std::uint32_t kHandle = 0x100000;
+    auto stream = [this](int messages, bool answer) {
+        return std::thread([this, messages, answer] {
+            for (int i = 0; i < messages; ++i) {
+                pumping.PostToUiThread([this] { loader->NoteArrival(); });
+                WakeDeviceWaits();
+                std::this_thread::sleep_for(10ms);
+            }
+            if (answer)
+                pumping.PostToUiThread([this] { loader->Dispatch(kHandle, kLoadHandleAck, {}); });
+            WakeDeviceWaits();
+        });
+    };
+    std::thread link = stream(40, true);
+    EXPECT_EQ(loader->SetDeviceHandle(IdOf(devices->Device(0)), kHandle), 1);
+    link.join();
+    EXPECT_TRUE(Texts().empty());
+
+    // A device that never answers is still given up, once the stream has lasted the longest.
+    loader->Waits().busyMost = 100ms;
+    link = stream(40, false);
+    EXPECT_EQ(loader->SetDeviceHandle(IdOf(devices->Device(0)), kHandle), 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Device is not responding."}));
+    link.join();
+    pumping.PumpPendingMessages();
 }
 
 TEST_F(LoadDeviceTest, ADeviceLeavingDuringTheLoadLeavesItUnloaded)

@@ -13,6 +13,7 @@
 #include "values/Switchable.h"
 #include "values/ValueKinds.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace korvalin::test {
@@ -248,6 +249,29 @@ TEST_F(NetworkValuesTest, PresetStoresAreNumberedInRegistryOrderAndGiveADeviceOn
             }
         }
     }
+}
+
+TEST_F(NetworkValuesTest, TheStoresNumberedForLoadsAreNumberedAgainWhenStoresComeOrGo)
+{
+    // Each load asks for them; kept, they must stand for the registry as it is now.
+    auto ids = [this] {
+        std::vector<int> numbers;
+        for (cLocalPresetStore* store : network->NumberedPresetStores())
+            numbers.push_back(store->storeId);
+        return numbers;
+    };
+    CDEVProcessingObjectInstance* first = network->AddProcessingObject(kInputSelector, config, device);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ids(), (std::vector<int>{1}));
+    CDEVProcessingObjectInstance* second = network->AddProcessingObject(kInputSelector, config, device);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(std::count(network->NumberedPresetStores().begin(), network->NumberedPresetStores().end(),
+                         second->GetPresetStore(0)),
+              1);
+    network->RemoveProcessingObject(first, config, device);
+    EXPECT_EQ(ids(), (std::vector<int>{1}));
+    EXPECT_EQ(network->NumberedPresetStores()[0], second->GetPresetStore(0));
 }
 
 TEST_F(NetworkValuesTest, AnObjectMakesItsPresetStoresAndLinksAndRecallsAState)

@@ -222,6 +222,34 @@ TEST_F(PresetTest, TheDevicesPresetBlocksJoinTheirLoadData)
     EXPECT_EQ(lp(u2), "4C50" "00000038" "0001" "0034" "0002" "0002" "FFFF" "002C" "0000" + u2Values);
 }
 
+TEST_F(PresetTest, EachDevicesBlockHoldsItsOwnPacketsOfThePresetInTheStoresOrder)
+{
+    // A device's block is found by the packets' handles rather than by a walk of the whole
+    // preset: it must hold what such a walk keeps, no more, in the same order.
+    auto doc = Design({"U1", "U2", "U3"});
+    for (CDEVDeviceInstance* device : doc->Network()->GetDevices())
+        for (int i = 0; i < 2; ++i)
+            ASSERT_NE(network->AddProcessingObject(300, device->Configurations[0].get(), device), nullptr);
+    network->RecomputeValueHandles();
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    preset.Store();
+    using Keys = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const ValuePacketList all = preset.GetValuePackets();
+    for (CDEVDeviceInstance* device : doc->Network()->GetDevices()) {
+        Keys expected;
+        for (const auto& packet : all)
+            if (PacketBelongsToConfiguration(*packet, *device, 0))
+                expected.emplace_back(packet->Group, packet->Code);
+        const DesignPresetImage block = preset.DeviceBlockFor(*device);
+        ASSERT_TRUE(block.values.has_value());
+        Keys actual;
+        for (const auto& packet : *block.values)
+            actual.emplace_back(packet->Group, packet->Code);
+        EXPECT_EQ(actual, expected) << device->Path.GetText();
+        EXPECT_GT(actual.size(), 3u) << "the objects' values with the device's own";
+    }
+}
+
 TEST_F(PresetTest, LeavingADeviceOutDropsItsValuesAndTakingItBackTakesThemAgain)
 {
     auto doc = Design({"U1", "U2"});

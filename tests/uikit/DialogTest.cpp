@@ -179,6 +179,40 @@ TEST(DialogMultiSelect, SelectedItemsFollowTheListAndTheUser)
     EXPECT_TRUE(d.SelectedItems(101).empty());
 }
 
+TEST(DialogListEdits, AnItemInsertedOrDeletedInPlaceMovesTheSelectionsAndLooksWithTheirItems)
+{
+    // A list that changes one item at a time (a device's row after its load) keeps what the
+    // user chose on the items they chose.
+    Dialog d({1, "Devices", 100, 100,
+              {{101, ControlKind::ListBox, "", 0, 0, 0, 0, 0}, {102, ControlKind::ListBox, "", 0, 0, 0, 0, kStyleMultiSelect}}});
+    for (int id : {101, 102})
+        for (const char* item : {"A", "C", "D"})
+            d.AddString(id, item);
+    const ItemLook bold{.bold = true};
+    d.SetItemLook(101, 2, bold);
+    d.SetCurSel(101, 1);
+    d.SetSel(102, 0, true);
+    d.SetSel(102, 2, true);
+
+    EXPECT_EQ(d.InsertString(101, 1, "B"), 1);
+    EXPECT_EQ(d.InsertString(102, 1, "B"), 1);
+    EXPECT_EQ(d.InsertString(101, 99, "E"), 4) << "held to the list's end";
+    EXPECT_EQ(d.Items(101), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(d.CurSel(101), 2);
+    EXPECT_EQ(d.GetItemLook(101, 3), bold);
+    EXPECT_EQ(d.SelectedItems(102), (std::vector<int>{0, 3}));
+
+    d.DeleteString(101, 0);
+    d.DeleteString(102, 0);
+    d.DeleteString(101, 9);  // no such item: nothing
+    EXPECT_EQ(d.Items(101), (std::vector<std::string>{"B", "C", "D", "E"}));
+    EXPECT_EQ(d.CurSel(101), 1);
+    EXPECT_EQ(d.GetItemLook(101, 2), bold);
+    EXPECT_EQ(d.SelectedItems(102), std::vector<int>{2}) << "the deleted item's selection goes";
+    d.DeleteString(101, 1);
+    EXPECT_EQ(d.CurSel(101), -1) << "the selected item went";
+}
+
 TEST(DialogOwnerDrawnList, LooksStayWithTheirItemsAndUnselectableItemsAreNeverChosen)
 {
     Dialog d({1, "Devices", 100, 100,
