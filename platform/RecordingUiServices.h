@@ -39,6 +39,12 @@ public:
 
     /// Runs the posted tasks (including ones posted while running); returns how many ran. Only tests call it.
     int RunPosted();
+    /// How many posted tasks wait to be run. Only tests call it.
+    std::size_t PostedCount() const
+    {
+        std::lock_guard lock(postMutex_);
+        return posted_.size();
+    }
     /// Fires every running timer once. Only tests call it.
     void FireTimers();
     std::size_t ActiveTimers() const { return timers_.size(); }

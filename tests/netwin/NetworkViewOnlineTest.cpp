@@ -59,7 +59,7 @@ public:
             network_.OnCommsStarted();
         }
         services->BroadcastSearch();
-        services->PumpUntil([this] { return services->FoundDevices().size() >= 2; }, 10s);
+        services->PumpUntil([this] { return services->FoundDevices().size() >= 2; }, kOnlineWait);
     }
 
 private:
@@ -106,7 +106,7 @@ protected:
     {
         services->ClearFoundDevices();
         services->BroadcastSearch();
-        EXPECT_TRUE(services->PumpUntil([&] { return services->FoundDevices().size() >= 2; }, 10s));
+        EXPECT_TRUE(services->PumpUntil([&] { return services->FoundDevices().size() >= 2; }, kOnlineWait));
         EXPECT_TRUE(SetHandle(*services, 1, stage->BaseHandle));
         EXPECT_TRUE(SetHandle(*services, 2, foyer->BaseHandle));
         view = std::make_unique<CNTWView>(registry, *host);
@@ -257,7 +257,7 @@ TEST_F(NetworkViewOnlineTest, GoingOnlineOffersToSynchroniseAMatchedDeviceWhoseP
     // The device took the design's values: it announces their checksum now.
     services->ClearFoundDevices();
     services->BroadcastSearch();
-    ASSERT_TRUE(services->PumpUntil([&] { return services->FoundDevices().size() >= 2; }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return services->FoundDevices().size() >= 2; }, kOnlineWait));
     EXPECT_EQ(services->FindFoundDevice(SimulatedId(1))->parameterChecksum,
               static_cast<std::uint16_t>(stage->ParameterChecksum));
 }

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(online->session.StartComms());
         online->services.BroadcastSearch();
         ASSERT_TRUE(
-            online->services.PumpUntil([&] { return online->services.FoundDevices().size() >= 4; }, 10s));
+            online->services.PumpUntil([&] { return online->services.FoundDevices().size() >= 4; }, kOnlineWait));
         host = std::make_unique<SessionWindowHost>(online->session, online->services, *linkHost, library);
         image = testing::MakeFirmware(kBase, 600);
         testing::WriteDistribution(folder.File("app.dis"), image, 4760, 147);

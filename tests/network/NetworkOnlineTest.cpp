@@ -89,7 +89,7 @@ protected:
     {
         services->ClearFoundDevices();
         services->BroadcastSearch();
-        return services->PumpUntil([&] { return services->FoundDevices().size() >= count; }, 10s);
+        return services->PumpUntil([&] { return services->FoundDevices().size() >= count; }, kOnlineWait);
     }
     CCOMManagedContinuous* MasterLevel(CDEVDeviceInstance* device)
     {
@@ -172,18 +172,18 @@ TEST_F(NetworkOnlineTest, ValuesTravelBothWays)
     Move(*level, -6.0);
     const int moved = holder.changes;
     level->law.SetValue(0.0);
-    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -6.0; }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -6.0; }, kOnlineWait));
     EXPECT_GT(holder.changes, moved);
 
     // Changed at the device: the design follows.
     auto set = Words({static_cast<std::uint32_t>(level->parameterAddress), level->GetValueKey()});
     set.insert(set.end(), {0xFD, 0x00});
     Simulate(comms::kSimSetValue, 1, set);
-    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -3.0; }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -3.0; }, kOnlineWait));
 
     // While subscribed the device keeps reporting.
     const int before = holder.changes;
-    EXPECT_TRUE(services->PumpUntil([&] { return holder.changes >= before + 3; }, 10s));
+    EXPECT_TRUE(services->PumpUntil([&] { return holder.changes >= before + 3; }, kOnlineWait));
     holder.ReleaseAll();
 }
 
@@ -217,7 +217,7 @@ TEST_F(NetworkOnlineTest, ADesignCompiledAndLoadedThroughTheServicesHoldsItsFile
     services->SubscribeValue(*level);
     Move(*level, -9.0);
     level->law.SetValue(0.0);
-    EXPECT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -9.0; }, 10s));
+    EXPECT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -9.0; }, kOnlineWait));
 }
 
 TEST_F(NetworkOnlineTest, ALostOrLateAcknowledgementIsWaitedForWithinItsBound)
@@ -230,11 +230,12 @@ TEST_F(NetworkOnlineTest, ALostOrLateAcknowledgementIsWaitedForWithinItsBound)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_TRUE(SetHandle(*services, 1, stage->BaseHandle));
 
-    // A busy device answers late: a short wait fails, a long one sees it.
-    Simulate(comms::kSimBusy, 1, Words({400}));
+    // A busy device answers late: a short wait fails, a long one sees it. Late by far more than
+    // a loaded machine may hold the designer off between its send and its first look.
+    Simulate(comms::kSimBusy, 1, Words({3000}));
     EXPECT_FALSE(SetHandle(*services, 1, stage->BaseHandle, 50ms));
     services->ExpectAck(CDEVNetworkServices::AckKind::Handle, stage->BaseHandle);
-    EXPECT_TRUE(services->WaitForAck(CDEVNetworkServices::AckKind::Handle, 10s));
+    EXPECT_TRUE(services->WaitForAck(CDEVNetworkServices::AckKind::Handle, kOnlineWait));
     Simulate(comms::kSimBusy, 1, Words({0}));
 
     // Another device's acknowledgement does not complete a wait for this one.
@@ -252,30 +253,30 @@ TEST_F(NetworkOnlineTest, ADeviceLeavesReportsAnErrorRecallsAPresetAndTheNetwork
 {
     GoOnline();
     Simulate(comms::kSimLeave, 1);
-    ASSERT_TRUE(services->PumpUntil([&] { return stage->NetworkInformation.notResponding == 1; }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return stage->NetworkInformation.notResponding == 1; }, kOnlineWait));
     // Gone: it answers nothing.
     EXPECT_FALSE(SetHandle(*services, 1, stage->BaseHandle, 300ms));
     Simulate(comms::kSimRejoin, 1);
-    ASSERT_TRUE(services->PumpUntil([&] { return stage->NetworkInformation.notResponding == 0; }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return stage->NetworkInformation.notResponding == 0; }, kOnlineWait));
 
     auto error = std::vector<std::uint8_t>{0x00, 0x82};
     auto words = Words({0x12345678, 42});
     error.insert(error.end(), words.begin(), words.end());
     Simulate(comms::kSimError, 1, error);
-    ASSERT_TRUE(services->PumpUntil([&] { return !services->DeviceErrors().empty(); }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return !services->DeviceErrors().empty(); }, kOnlineWait));
     EXPECT_EQ(services->LastDeviceError(), "Failed to allocate memory <Stage>\n12345678.0000002a\n");
 
     std::vector<std::pair<int, int>> recalled;
     services->onPresetRecalled = [&](std::uint16_t g, std::uint16_t i) { recalled.emplace_back(g, i); };
     Simulate(comms::kSimStorePreset, 2, Words({0x00020005}));
     Simulate(comms::kSimRecallPreset, 2, Words({0x00020005}));
-    ASSERT_TRUE(services->PumpUntil([&] { return !recalled.empty(); }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return !recalled.empty(); }, kOnlineWait));
     EXPECT_EQ(recalled.front(), std::make_pair(2, 5));
 
     // The network changed: the link stops and the user is asked; Cancel stays offline.
     ui.QueueAnswer(platform::MessageBoxResult::Cancel);
     Simulate(comms::kSimNetworkChanged, 3);
-    ASSERT_TRUE(services->PumpUntil([&] { return !session->IsOnline(); }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return !session->IsOnline(); }, kOnlineWait));
     EXPECT_EQ(ui.Boxes().back().text, "Korvalin has detected a change on the network. \n\nClick 'Ok' to go back online.");
 }
 
@@ -389,12 +390,12 @@ TEST_F(NetworkOnlineTest, APresetRecalledFromTheDesignReachesTheDeviceAndItsValu
         Simulate(comms::kSimSetValue, 1, args);
     };
     set(0xF8);  // -8 dB at the device, kept as design preset 4
-    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -8.0; }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -8.0; }, kOnlineWait));
     Simulate(comms::kSimStorePreset, 1, Words({4}));
     set(0x02);
-    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == 2.0; }, 10s));
+    ASSERT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == 2.0; }, kOnlineWait));
     services->SendPresetRecall(4);
-    EXPECT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -8.0; }, 10s));
+    EXPECT_TRUE(services->PumpUntil([&] { return level->law.GetValue() == -8.0; }, kOnlineWait));
 }
 
 }  // namespace

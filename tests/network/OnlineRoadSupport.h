@@ -15,6 +15,7 @@
 #include "platform/WireBytes.h"
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,10 @@
 #include <string>
 
 namespace korvalin::test {
+
+/// How long a test waits for what the devices answer before it fails: ample for a slow, loaded
+/// machine, which a test passing never waits out.
+inline constexpr std::chrono::seconds kOnlineWait{30};
 
 /// The application as the link sees it: the design's PC handle, a scratch folder for the
 /// profile and the link's log; posted device messages go to the network's dispatcher.
@@ -153,7 +158,7 @@ inline std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> word
 
 /// Gives the device with id `n` its handle, as a load does, and waits for its answer.
 inline bool SetHandle(CDEVNetworkServices& services, std::uint8_t n, std::uint32_t handle,
-                      std::chrono::milliseconds wait = std::chrono::seconds(5))
+                      std::chrono::milliseconds wait = kOnlineWait)
 {
     auto id = SimulatedId(n);
     std::vector<std::uint8_t> payload(id.begin(), id.end());

@@ -84,17 +84,28 @@ public:
     platform::RecordingUiServices ui;
 };
 
-/// Runs posted work until `done` holds or 10 s pass; returns `done()`.
-inline bool PumpUntil(platform::RecordingUiServices& ui, const std::function<bool()>& done)
+/// How long a test waits for a state before it fails: ample for a slow, loaded machine.
+inline constexpr std::chrono::seconds kStateWait{30};
+
+/// Waits until `done` holds or the time is up, running nothing; returns `done()`.
+inline bool WaitUntil(const std::function<bool()>& done)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kStateWait;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        if (ui.RunPosted() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+/// Runs posted work until `done` holds or the time is up; returns `done()`.
+inline bool PumpUntil(platform::RecordingUiServices& ui, const std::function<bool()>& done)
+{
+    return WaitUntil([&] {
+        ui.RunPosted();
+        return done();
+    });
 }
 
 /// True once no process with this id is left (not even a zombie).

@@ -22,6 +22,9 @@ struct FailureCase {
     bool startsOnline;     // the start itself succeeds
     const char* boxText;   // the one message box shown
     const char* logText;   // what the link's log says of the reason
+    // How long the start waits for the process to be ready: the default, ample for a loaded
+    // machine, unless the case waits the time out on purpose.
+    std::chrono::milliseconds startWait = LinkOptions{}.startWait;
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out)
@@ -41,22 +44,32 @@ protected:
 
     InstalledUi installed;
     TestHost host;
-    LinkOptions options = [] {
-        LinkOptions shortStart;
-        shortStart.startWait = std::chrono::milliseconds(3000);  // ample for a loaded machine
-        return shortStart;
-    }();
+    LinkOptions options;
     CommsSession session{host, options};
 };
 
 const FailureCase kFailures[] = {
     {"toolong", true, "The link to the devices was lost. The designer is now offline.", "comms sent a frame longer than 256 bytes"},
     {"garbage", true, "The link to the devices was lost. The designer is now offline.", "comms "},
+    {"garbagefirst", true, "The link to the devices was lost. The designer is now offline.",
+     "comms sent a frame longer than 256 bytes"},
     {"crash", true, "The link to the devices was lost. The designer is now offline.", "comms ended unexpectedly"},
     {"error", true, "The link to the devices was lost. The designer is now offline.", "comms reported: serial port missing"},
-    {"silent", false, "Could not start comms.", "did not signal that it was ready within 3000 ms"},
+    {"silent", false, "Could not start comms.", "did not signal that it was ready within 3000 ms",
+     std::chrono::milliseconds(3000)},
     {"exit", false, "Could not start comms.", "did not signal that it was ready"},
 };
+
+/// The state letter of a process's main thread ("R" running, "S" sleeping...); empty once gone.
+std::string ProcessState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in brackets may hold spaces; the state follows its closing bracket.
+    const std::size_t closing = line.rfind(')');
+    return closing == std::string::npos || closing + 2 >= line.size() ? std::string() : line.substr(closing + 2, 1);
+}
 
 std::string ReadLog(const CommsSession& session)
 {
@@ -69,22 +82,26 @@ TEST_P(MisbehavingChild, EndsTheLinkWithTheReport)
 {
     const FailureCase& failure = GetParam();
     StartWithMode(failure.mode);
-    bool online = session.StartComms();
-    ASSERT_EQ(online, failure.startsOnline);
-    pid_t child = online ? session.Client()->ProcessId() : -1;
+    LinkOptions linkOptions;
+    linkOptions.startWait = failure.startWait;
+    CommsSession link{host, linkOptions};
+    host.session = &link;
+    bool online = link.StartComms();
+    ASSERT_EQ(online, failure.startsOnline) << ReadLog(link);
+    pid_t child = online ? link.Client()->ProcessId() : -1;
     if (online) {
         // Something for a process that only acts once spoken to.
         DeviceMessage search(kBroadcastHandle, 0x100000, kMsgSearch, nullptr, 0);
         CommsEndpoint::Route(CommsEndpoint::kLinkId, search);
-        ASSERT_TRUE(PumpUntil(installed.ui, [&] { return !session.IsOnline(); }));
+        ASSERT_TRUE(PumpUntil(installed.ui, [&] { return !link.IsOnline(); }));
         EXPECT_TRUE(ProcessGone(child));
         EXPECT_EQ(host.stopped, 1);
     }
-    EXPECT_FALSE(session.IsOnline());
+    EXPECT_FALSE(link.IsOnline());
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);
     EXPECT_EQ(installed.ui.Boxes()[0].text, failure.boxText);
     EXPECT_EQ(installed.ui.Boxes()[0].style, platform::kMbOk | platform::kMbIconWarning);
-    EXPECT_NE(ReadLog(session).find(failure.logText), std::string::npos) << ReadLog(session);
+    EXPECT_NE(ReadLog(link).find(failure.logText), std::string::npos) << ReadLog(link);
     // Later reports of the dead link change nothing.
     installed.ui.RunPosted();
     EXPECT_EQ(installed.ui.Boxes().size(), 1u);
@@ -144,7 +161,8 @@ TEST_F(MisbehavingChild, ALinkFailingWhileItsSessionIsDestroyedReportsNothing)
     StartWithMode("toolong");
     auto doomed = std::make_unique<CommsSession>(host, options);
     ASSERT_TRUE(doomed->StartComms());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the reader has failed by now
+    // The reader has failed and posted its report, which now waits for the session.
+    ASSERT_TRUE(WaitUntil([&] { return installed.ui.PostedCount() > 0; }));
     doomed.reset();
     installed.ui.RunPosted();
     EXPECT_TRUE(installed.ui.Boxes().empty());
@@ -178,11 +196,10 @@ TEST(FrozenChild, StoppingTheLinkIsBoundedWhenTheProcessIsStopped)
         ASSERT_TRUE(session.StartComms());
         const pid_t child = session.Client()->ProcessId();
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 3 * attempt));
-        // Still running its loop: a process that ended would prove nothing.
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string pid, name, state;
-        stat >> pid >> name >> state;
-        ASSERT_EQ(state, "R") << name;
+        // Running its loop (a loaded machine may not have let it get there yet): a process
+        // that ended, or one stopped before its loop, would prove nothing.
+        std::string state;
+        ASSERT_TRUE(WaitUntil([&] { return (state = ProcessState(child)) == "R"; })) << state;
         ASSERT_EQ(::kill(child, SIGSTOP), 0);
 
         // A watchdog frees a hung stop (a killed holder releases what it held) and says so.

@@ -24,6 +24,19 @@ void DrainUntilEnd(ChildLink& link)
     }
 }
 
+// Random bytes, sent and flushed; their first two read as a length far over any frame's.
+void SendGarbage(ChildLink& link)
+{
+    std::vector<std::uint8_t> junk(600);
+    unsigned seed = 12345;
+    for (auto& byte : junk) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(seed >> 16);
+    }
+    link.SendBytes(junk);
+    link.Flush(std::chrono::seconds(2));
+}
+
 void SendHello(ChildLink& link, std::uint32_t type)
 {
     DeviceMessage hello(0x100000, 7, type, nullptr, 0);
@@ -44,6 +57,13 @@ int main()
         return 2;
     if (mode == "silent") {
         std::this_thread::sleep_for(std::chrono::seconds(30));
+        return 0;
+    }
+    if (mode == "garbagefirst") {
+        // The link dies before the designer's start has seen the process ready: the garbage is
+        // on its way first, and the process is gone as soon as it has said it is ready.
+        SendGarbage(link);
+        link.SignalReady();
         return 0;
     }
     link.SignalReady();
@@ -72,14 +92,11 @@ int main()
         frame[1] = 300 >> 8;
         link.SendBytes(frame);
     } else if (mode == "garbage") {
-        std::vector<std::uint8_t> junk(600);
-        unsigned seed = 12345;
-        for (auto& byte : junk) {
-            seed = seed * 1103515245u + 12345u;
-            byte = static_cast<std::uint8_t>(seed >> 16);
-        }
-        link.SendBytes(junk);
-        link.Flush(std::chrono::seconds(2));
+        // Once the designer is online and speaks: the link dies on a link that was up.
+        std::uint32_t word2 = 0;
+        std::vector<std::uint8_t> payload;
+        link.ReadFrame(word2, payload);
+        SendGarbage(link);
         return 0;
     } else if (mode == "crash") {
         // Dies as soon as the designer sends it anything.

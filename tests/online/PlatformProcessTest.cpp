@@ -34,7 +34,7 @@ TEST(NamedEvent, SharedBetweenProcessesByName)
             opened->Set();
         ::_exit(opened ? 0 : 1);
     }
-    EXPECT_TRUE(created->Wait(5000ms));
+    EXPECT_TRUE(created->Wait(30000ms));
     EXPECT_TRUE(created->IsSet());  // manual reset: stays set
     created->Reset();
     EXPECT_FALSE(created->IsSet());
@@ -72,7 +72,7 @@ TEST(ChildProcess, StartFailureAndGoneChild)
 
     ChildProcess quitter;
     ASSERT_TRUE(quitter.Start({"/bin/true", {"true"}, {}, {}}, error));
-    EXPECT_TRUE(quitter.WaitForExit(5000ms));
+    EXPECT_TRUE(quitter.WaitForExit(30000ms));
     // Its input has no reader left: the write fails without a signal.
     EXPECT_EQ(WritePipeFully(quitter.InputFd(), "x", 1, 100ms), PipeResult::Failed);
 

@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(online->session.StartComms());
         CDEVNetworkServices& services = online->services;
         services.BroadcastSearch();
-        ASSERT_TRUE(services.PumpUntil([&] { return services.FoundDevices().size() >= 2; }, 10s));
+        ASSERT_TRUE(services.PumpUntil([&] { return services.FoundDevices().size() >= 2; }, kOnlineWait));
         RefreshDeviceLists(*doc->Network(), services.FoundDevices(), true, true);
         ASSERT_TRUE(SetHandle(services, 1, Device(0).BaseHandle));
         ASSERT_TRUE(SetHandle(services, 2, Device(1).BaseHandle));
@@ -85,7 +85,7 @@ protected:
         CCOMManagedContinuous& level = Level(device);
         online->services.SubscribeValue(level);
         level.law.SetValue(real == 0.0 ? -1.0 : 0.0);
-        return online->services.PumpUntil([&] { return level.law.GetValue() == real; }, 10s);
+        return online->services.PumpUntil([&] { return level.law.GetValue() == real; }, kOnlineWait);
     }
 
     SimulatedNetworkFile file{kDescription};
@@ -119,7 +119,7 @@ TEST_F(PresetRecallOnlineTest, ARecallReachesEveryIncludedDeviceAndNamesTheOnesM
     preset.excludedDevices.push_back(&Device(2));
     preset.ApplyDeviceSelection();
     Simulate(comms::kSimLeave, 2);
-    ASSERT_TRUE(online->services.PumpUntil([&] { return Device(1).Live == 0; }, 10s));
+    ASSERT_TRUE(online->services.PumpUntil([&] { return Device(1).Live == 0; }, kOnlineWait));
     ui.Clear();
     doc->RecallPreset(0);
     ASSERT_EQ(ui.Boxes().size(), 1u);
@@ -205,7 +205,7 @@ TEST_F(PresetRecallOnlineTest, APresetRecalledOnADeviceBringsTheDesignAndItsCont
     // The device keeps the design preset 0 and recalls it: the design follows, nothing goes back.
     Simulate(comms::kSimStorePreset, 1, Words({0x00000000}));
     Simulate(comms::kSimRecallPreset, 1, Words({0x00000000}));
-    ASSERT_TRUE(online->services.PumpUntil([&] { return Level(Device(0)).law.GetValue() == -6.0; }, 10s));
+    ASSERT_TRUE(online->services.PumpUntil([&] { return Level(Device(0)).law.GetValue() == -6.0; }, kOnlineWait));
     EXPECT_GT(control.changes, 0);
     EXPECT_TRUE(ui.Boxes().empty());
     control.ReleaseAll();

@@ -109,11 +109,13 @@ void LetEventsRun()
 }
 
 /// Once the next modal window that `wanted` accepts shows: `takeAway` runs there, as a timer of
-/// the program's would, the events it leaves are let run, then OK is pressed. A window still open after that is closed, and so is
-/// any the command opens afterwards, so the test fails rather than hangs. Returns the poll, for
-/// the caller to stop once the command has returned.
+/// the program's would, the events it leaves are let run, then OK is pressed. A window still
+/// open after that is closed, and so is any the command opens afterwards; one opened by that OK
+/// (which this poll, still running, cannot see) is left to the guard. So the test fails rather
+/// than hangs. Returns the poll, for the caller to stop once the command has returned.
 QPointer<QTimer> InsideNextModal(Inside& inside, std::function<bool(QDialog&)> wanted, std::function<void()> takeAway)
 {
+    test::ModalGuard::Ensure();
     auto* poll = new QTimer(QApplication::instance());
     QObject::connect(poll, &QTimer::timeout, poll, [&inside, wanted, takeAway] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());

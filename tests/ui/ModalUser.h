@@ -3,6 +3,8 @@
 // Playing the user of the designer's real windows: the modal windows answered in turn, the
 // controls of a template dialog found by their ids, and waits that keep the event loop going.
 
+#include "tests/support/ui/ModalGuard.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -24,11 +26,14 @@
 namespace korvalin::testing {
 
 /// Plays the user at every modal window: each step handles one window and says whether it did.
+/// A window nobody expected, or one that never gets where the step waits, is left to the guard,
+/// which fails the test and closes it.
 class ModalUser {
 public:
     using Step = std::function<bool(QWidget&)>;
     ModalUser()
     {
+        test::ModalGuard::Ensure();
         QObject::connect(&timer_, &QTimer::timeout, [this] { Act(); });
         timer_.start(20);
     }
@@ -46,23 +51,10 @@ private:
         if (!steps_.empty() && steps_.front()(*modal)) {
             seen.push_back(modal->windowTitle());
             steps_.pop_front();
-            waiting_.invalidate();
-        } else if (!waiting_.isValid()) {
-            waiting_.start();
-        } else if (waiting_.elapsed() > 30000) {
-            // A window nobody expected, or one that never got where the step waits: closed,
-            // so the test fails rather than hangs.
-            ADD_FAILURE() << "unexpected window: " << modal->windowTitle().toStdString();
-            if (auto* box = qobject_cast<QMessageBox*>(modal))
-                box->setText(box->text() + QStringLiteral(" (closed by the test)"));
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            waiting_.invalidate();
         }
         acting_ = false;
     }
     QTimer timer_;
-    QElapsedTimer waiting_;
     std::deque<Step> steps_;
     bool acting_ = false;
 };

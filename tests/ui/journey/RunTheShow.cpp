@@ -122,6 +122,7 @@ class OnlineAnswers {
 public:
     explicit OnlineAnswers(int devices) : devices_(devices)
     {
+        test::ModalGuard::Ensure();
         QObject::connect(&timer_, &QTimer::timeout, [this] { Act(); });
         timer_.start(20);
     }
@@ -136,7 +137,8 @@ public:
 private:
     void Act()
     {
-        // A click may open the next modal window inside it: that one is answered from there.
+        // A click may open the next modal window inside it, whose loop cannot run this timer
+        // again before the click returns: such a window is the guard's, which fails the test.
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || acting_)
             return;
@@ -173,6 +175,7 @@ private:
         auto* lower = Control<QLineEdit>(modal, 1013);
         auto* stop = Control<QPushButton>(modal, 2);
         if (lower && stop) {
+            test::ModalGuard::Ensure().Awaits(modal);
             if (lastLine_ != lower->text())
                 lines << (lastLine_ = lower->text());
             if (lower->text().startsWith(QStringLiteral("Found %1 devices").arg(devices_))) {
@@ -184,6 +187,8 @@ private:
             return;
         }
         auto* ok = Control<QPushButton>(modal, 206);
+        if (modal.windowTitle() == QStringLiteral("Compiling"))
+            test::ModalGuard::Ensure().Awaits(modal);
         if (modal.windowTitle() == QStringLiteral("Compiling") && ok && ok->isEnabled()) {
             seen << modal.windowTitle() + ": " + ListTexts(modal, 1004).join(" / ");
             QTest::mouseClick(ok, Qt::LeftButton);

@@ -1,7 +1,10 @@
 // Working on the dialogs a Qt test opens: a modal dialog runs its own event loop, so the test
-// acts on it from a timer once it shows.
+// acts on it from a timer once it shows. A window the test does not answer is failed and
+// closed by the guard.
 
 #pragma once
+
+#include "tests/support/ui/ModalGuard.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,6 +21,7 @@ namespace korvalin::test {
 namespace detail {
 inline void WhenModalShows(std::function<bool(QDialog&)> wanted, std::function<void(QDialog&)> work)
 {
+    ModalGuard::Ensure();
     auto* poll = new QTimer(QApplication::instance());
     QObject::connect(poll, &QTimer::timeout, poll, [poll, wanted, work] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());

@@ -104,7 +104,7 @@ protected:
         ASSERT_TRUE(session->StartComms());
         services->ClearFoundDevices();
         services->BroadcastSearch();
-        ASSERT_TRUE(services->PumpUntil([&] { return services->FoundDevices().size() >= 1; }, 10s));
+        ASSERT_TRUE(services->PumpUntil([&] { return services->FoundDevices().size() >= 1; }, kOnlineWait));
         // Found and matched (it needs loading): the design takes its network information.
         RefreshDeviceLists(*network, services->FoundDevices(), true, true);
         ASSERT_EQ(stage->NetworkInformation.deviceId, SimulatedId(1));

@@ -84,7 +84,7 @@ TEST_F(MetersOnlineTest, MetersShowTheLevelsTheDeviceReports)
     ASSERT_TRUE(online.session.StartComms()) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
     online.services.ClearFoundDevices();
     online.services.BroadcastSearch();
-    ASSERT_TRUE(online.services.PumpUntil([&] { return !online.services.FoundDevices().empty(); }, 10s));
+    ASSERT_TRUE(online.services.PumpUntil([&] { return !online.services.FoundDevices().empty(); }, kOnlineWait));
     RefreshDeviceLists(online.services.Network(), online.services.FoundDevices(), true, true);
     ASSERT_EQ(stage->Live, 1);
     ASSERT_TRUE(SetHandle(online.services, 1, stage->BaseHandle));
@@ -148,7 +148,7 @@ TEST_F(MetersOnlineTest, MetersShowTheLevelsTheDeviceReports)
         auto args = Words({handle, level->GetValueKey()});
         args.insert(args.end(), {l.high, 0x00});
         ASSERT_TRUE(Simulate(comms::kSimSetValue, 1, args));
-        ASSERT_TRUE(online.services.PumpUntil([&] { return level->law.GetValue() == l.decibels; }, 10s));
+        ASSERT_TRUE(online.services.PumpUntil([&] { return level->law.GetValue() == l.decibels; }, kOnlineWait));
         QApplication::processEvents();
         ValueLaw law = level->law;
         law.SetValue(l.decibels);

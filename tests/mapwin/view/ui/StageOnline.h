@@ -28,7 +28,7 @@ inline void GoOnline(OnlineSide& online, CDEVDeviceInstance& stage)
     using namespace std::chrono_literals;
     online.services.ClearFoundDevices();
     online.services.BroadcastSearch();
-    ASSERT_TRUE(online.services.PumpUntil([&] { return !online.services.FoundDevices().empty(); }, 10s));
+    ASSERT_TRUE(online.services.PumpUntil([&] { return !online.services.FoundDevices().empty(); }, kOnlineWait));
     RefreshDeviceLists(online.services.Network(), online.services.FoundDevices(), true, true);
     ASSERT_EQ(stage.Live, 1);
     ASSERT_TRUE(SetHandle(online.services, 1, stage.BaseHandle));
