@@ -1236,16 +1236,28 @@ TEST_F(ShellTest, ControlPortsSerialAndButtonSetupOpenTheTabsOfTheSelectedDevice
         frame.RouteUpdate(ui);
         EXPECT_FALSE(ui.Enabled()) << "no device selected";
     }
-    CDEVDeviceInstance* device = app->Document().Network()->CreateDevice(771, CAES24Path("Net", "Stage", ""));
+    CDEVInfo& network = *app->Document().Network();
+    CDEVDeviceInstance* device = network.CreateDevice(771, CAES24Path("Net", "Stage", ""));
     ASSERT_NE(device, nullptr);
-    for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial, dcmd::kButtonSetup}) {
+    network.SelectDevice(device);
+    for (uikit::CommandId id : {dcmd::kControlPorts, dcmd::kSerial}) {
         uikit::CommandUi ui(id);
         frame.RouteUpdate(ui);
         EXPECT_TRUE(ui.Enabled()) << id;
         EXPECT_TRUE(frame.RouteCommand(id)) << id;
     }
+    uikit::CommandUi setup(dcmd::kButtonSetup);
+    frame.RouteUpdate(setup);
+    EXPECT_FALSE(setup.Enabled()) << "a processor has no buttons to set up";
+    // A remote panel's Button Setup opens its window's second tab.
+    CDEVDeviceInstance* panel = network.CreateDevice(772, CAES24Path("Net", "Lobby", ""));
+    ASSERT_NE(panel, nullptr);
+    network.SelectDevice(panel);
+    frame.RouteUpdate(setup);
+    EXPECT_TRUE(setup.Enabled());
+    EXPECT_TRUE(frame.RouteCommand(dcmd::kButtonSetup));
     const std::string path = device->GetPath().GetText();
-    EXPECT_EQ(windows.calls, (std::vector<std::string>{path + " tab 0", path + " tab 1", path + " tab 1"}));
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{path + " tab 0", path + " tab 1", panel->GetPath().GetText() + " tab 1"}));
     app->Document().SetModifiedFlag(false);
     ASSERT_TRUE(app->OnFileClose());
     EXPECT_EQ(windows.calls.back(), "close");

@@ -833,18 +833,19 @@ TEST_F(NetworkServicesTest, AVirtualMethodFansOutOfflineAndSendsOnceOnline)
     EXPECT_EQ(host.sent[0].Type() & 0x00FF0000u, 4u << 16);
     EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0xFA, 0x00}));
 
-    // A virtual level that resolves to a switch sends its whole part; one that is no number
-    // (a damaged design) sends 0 rather than an undefined word.
+    // A virtual level that resolves to a switch sends its whole part; one given no number (a
+    // damaged design) is held by its law to the range's lowest, -60, never an undefined word.
     CCOMManagedContinuous toMute;
     toMute.methodCode = kMethodVirtual | (1u << 24) | 2u;
     toMute.parameterAddress = h;
     toMute.law.SetValueRange(-60.0, 10.0);
-    for (const auto& [real, word] : {std::pair{1.9, std::uint8_t{1}}, std::pair{std::numeric_limits<double>::quiet_NaN(), std::uint8_t{0}}}) {
+    for (const auto& [real, bytes] : {std::pair{1.9, std::vector<std::uint8_t>{0x00, 0x01}},
+                                      std::pair{std::numeric_limits<double>::quiet_NaN(), std::vector<std::uint8_t>{0xFF, 0xC4}}}) {
         toMute.law.SetValue(real);
         host.sent.clear();
         services->SendValueChange(toMute, changed);
         ASSERT_EQ(host.sent.size(), 1u) << real;
-        EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0x00, word})) << real;
+        EXPECT_EQ(Bytes(host.sent[0].Payload()), bytes) << real;
     }
 }
 
