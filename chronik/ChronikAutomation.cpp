@@ -102,15 +102,17 @@ bool ChronikAutomationClient::Create()
 {
     object_.reset();
     std::string reason = "no viewer object was made";
+    bool viewerRefused = false;
     try {
         object_ = factory_();
     } catch (const ChronikConnectionError& e) {
         object_.reset();
         reason = e.what();
+        viewerRefused = dynamic_cast<const ChronikUnusableError*>(&e) != nullptr;
     }
     if (!object_) {
         if (onFailed_)
-            onFailed_(reason);
+            onFailed_(reason, viewerRefused);
         return false;
     }
     if (onCreated_)

@@ -31,6 +31,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// The viewer started and answered, but cannot serve (its event database is in use by another
+/// viewer, or cannot be opened): the reason is the viewer's own, not a missing program or bus.
+class ChronikUnusableError : public ChronikConnectionError {
+public:
+    using ChronikConnectionError::ChronikConnectionError;
+};
+
 /// @brief The viewer's automation object "Chronik.Document": ten methods, in the order of
 /// their dispatch ids 1 to 10. Longs are 32-bit, times are automation dates (days since
 /// 30 December 1899), texts are UTF-8.
@@ -101,8 +108,9 @@ public:
     /// Called after every successful (re-)creation, for example to read the Enabled setting.
     void SetOnCreated(std::function<void()> onCreated) { onCreated_ = std::move(onCreated); }
     /// Called when a creation fails ("Cannot start event log client"), with why: what the bus or
-    /// the viewer answered.
-    void SetOnCreateFailed(std::function<void(const std::string& reason)> onFailed) { onFailed_ = std::move(onFailed); }
+    /// the viewer answered, and whether the viewer itself refused (`ChronikUnusableError`).
+    using CreateFailed = std::function<void(const std::string& reason, bool viewerRefused)>;
+    void SetOnCreateFailed(CreateFailed onFailed) { onFailed_ = std::move(onFailed); }
 
     /// Runs `call` on the object with the retry rule; false when no object is held, when it
     /// cannot be re-created, or after five failed attempts.
@@ -112,7 +120,7 @@ private:
     Factory factory_;
     std::unique_ptr<IChronikAutomation> object_;
     std::function<void()> onCreated_;
-    std::function<void(const std::string&)> onFailed_;
+    CreateFailed onFailed_;
 };
 
 }  // namespace korvalin

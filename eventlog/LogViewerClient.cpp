@@ -23,14 +23,14 @@ CLogViewerClient::CLogViewerClient(ChronikAutomationClient::Factory factory, con
         enabled_ = profile_.GetInt(kSection, "Enabled", 0) != 0;
         formats_.clear();  // a new viewer object may read another vocabulary
     });
-    automation_.SetOnCreateFailed([this](const std::string& reason) {
+    automation_.SetOnCreateFailed([this](const std::string& reason, bool viewerRefused) {
         // A viewer that cannot be had is said once: the designer goes on without one, and a
         // message at every later attempt would only get in the user's way. It is said once the
         // work in hand is done, never in the middle of it.
         enabled_ = false;
         if (!told_) {
             told_ = true;
-            std::string message = CannotStartMessage(reason);
+            std::string message = CannotStartMessage(reason, viewerRefused);
             if (holding_)
                 held_.push_back(std::move(message));
             else
@@ -42,12 +42,18 @@ CLogViewerClient::CLogViewerClient(ChronikAutomationClient::Factory factory, con
     });
 }
 
-std::string CLogViewerClient::CannotStartMessage(const std::string& reason)
+std::string CLogViewerClient::CannotStartMessage(const std::string& reason, bool viewerRefused)
 {
     std::string message = kCannotStart;
     if (!reason.empty())
         message += "\n\n" + reason;
-    return message + "\n\n" + kWithoutEventLog;
+    message += "\n\n";
+    message += kWithoutEventLog;
+    if (!viewerRefused) {
+        message += ' ';
+        message += kStartAdvice;
+    }
+    return message;
 }
 
 void CLogViewerClient::Tell(const std::string& text)

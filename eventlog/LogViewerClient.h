@@ -38,14 +38,16 @@ class CLogViewerClient {
 public:
     static constexpr const char* kSection = "Chronik";
     static constexpr const char* kCannotStart = "Cannot start event log client";
-    /// What the user can do about it, said after the reason.
+    /// What it means for the user, said after the reason.
     static constexpr const char* kWithoutEventLog =
-        "Korvalin goes on without the event log: no events are recorded. Check that Chronik is "
-        "installed beside Korvalin and that the desktop session's bus is running, then start "
-        "Korvalin again.";
+        "Korvalin goes on without the event log: no events are recorded.";
+    /// What to do when no viewer answered; a viewer that answered has said why itself.
+    static constexpr const char* kStartAdvice =
+        "Check that Chronik is installed beside Korvalin and that the desktop session's bus is "
+        "running, then start Korvalin again.";
     /// The whole message of a failed start: the words above, why (the bus's or the viewer's
-    /// answer) and what to do.
-    static std::string CannotStartMessage(const std::string& reason);
+    /// answer) and, unless the viewer itself refused, what to do.
+    static std::string CannotStartMessage(const std::string& reason, bool viewerRefused = false);
 
     /// `tell` shows a message to the user (a message box in the program).
     CLogViewerClient(ChronikAutomationClient::Factory factory, const platform::Profile& profile,

@@ -227,6 +227,8 @@ ChronikDBusClient::ChronikDBusClient(QDBusConnection connection) : connection_(s
             viewer_ = reply.arguments().value(0).toString();
         } else if (reply.errorName() == QLatin1String(ChronikDBusService::kErrorClaimed)) {
             QThread::msleep(20);  // that viewer gives the name up at once
+        } else if (reply.errorName() == QLatin1String(ChronikDBusService::kErrorUnusable)) {
+            throw ChronikUnusableError("cannot start the event log viewer: " + reply.errorMessage().toStdString());
         } else {
             throw ChronikConnectionError("cannot start the event log viewer: " + reply.errorMessage().toStdString());
         }

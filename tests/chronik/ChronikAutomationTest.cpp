@@ -212,7 +212,7 @@ TEST(ChronikAutomationClient, RecreatesAndRetriesUpToFiveAttempts)
         v->calls = &calls;
         return v;
     });
-    client.SetOnCreateFailed([&](const std::string&) { ++createFailures; });
+    client.SetOnCreateFailed([&](const std::string&, bool) { ++createFailures; });
     std::int32_t n = 0;
     EXPECT_FALSE(client.Call([&](IChronikAutomation& a) { n = a.GetNumClasses(); }));  // nothing held yet
     ASSERT_TRUE(client.Create());

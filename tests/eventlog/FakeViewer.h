@@ -39,6 +39,7 @@ struct ViewerWorld {
     std::vector<Filed> events;
     int failNextCalls = 0;     // calls that throw as if the viewer went away
     int refuseCreations = 0;   // creations that fail
+    bool refuseAsViewer = false;  // ... answered by a viewer that cannot serve, not by the bus
     std::vector<std::int32_t> unknownSubtypes;  // AddEvent refuses these as the viewer does
     int created = 0;
 };
@@ -110,6 +111,8 @@ protected:
               [this]() -> std::unique_ptr<IChronikAutomation> {
                   if (world.refuseCreations > 0) {
                       --world.refuseCreations;
+                      if (world.refuseAsViewer)
+                          throw ChronikUnusableError("Default database already in use");
                       throw ChronikConnectionError("no viewer");
                   }
                   ++world.created;

@@ -131,6 +131,19 @@ TEST_F(LogViewerClientTest, WithoutAViewerTheDesignerGoesOnAndIsToldOnce)
     EXPECT_EQ(told.size(), 1u);
 }
 
+// A viewer that started but cannot serve has said why: the message gives its reason and no
+// advice about installing the viewer or starting the bus, which would send the user astray.
+TEST_F(LogViewerClientTest, AViewerThatRefusesIsToldByItsOwnReasonWithoutTheAdviceForAMissingOne)
+{
+    world.refuseCreations = 1;
+    world.refuseAsViewer = true;
+    EXPECT_FALSE(client.Create());
+    ui.RunPosted();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::string(CLogViewerClient::kCannotStart) + "\n\nDefault database already in use\n\n" +
+                           CLogViewerClient::kWithoutEventLog);
+}
+
 TEST_F(LogViewerClientTest, AnErrorOfTheViewersMethodIsShownAndTheHookGoesOn)
 {
     struct Refusing : FakeViewer {

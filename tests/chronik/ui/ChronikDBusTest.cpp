@@ -225,7 +225,7 @@ TEST_F(ChronikDBusTest, AViewerWhoseDatabaseIsInUseFailsTheClientAtOnce)
     try {
         ui::ChronikDBusClient client;
         ADD_FAILURE() << "a viewer was had on a database in use: " << client.Viewer().toStdString();
-    } catch (const ChronikConnectionError& e) {
+    } catch (const ChronikUnusableError& e) {
         error = e.what();
     }
     EXPECT_NE(error.find("cannot start the event log viewer"), std::string::npos) << error;
@@ -255,7 +255,7 @@ TEST_F(ChronikDBusTest, AViewerWhoseDatabaseCannotBeListedFailsTheClientAtOnce)
         client.AddKDF("show.kdf", 7);
         client.SetVisible(true);
         ADD_FAILURE() << "a viewer was had on a database that cannot be listed";
-    } catch (const ChronikConnectionError& e) {
+    } catch (const ChronikUnusableError& e) {
         error = e.what();
     }
     EXPECT_NE(error.find(chronik_texts::kDefaultInvalid), std::string::npos) << error;
