@@ -131,8 +131,14 @@ void CNTWView::OnGoOnline()
     }
 
     if (!recompile.empty()) {
-        platform::Ui().MessageBox("Korvalin has detected that some of the devices need to be \r\n"
-                                  "recompiled with new settings. \r\n\r\nKorvalin Designer will do this now. \r\n");
+        // Ended as Cancel, the link or the design is going: no compile, and no going online
+        // again after it.
+        if (platform::Ui().MessageBox("Korvalin has detected that some of the devices need to be \r\n"
+                                      "recompiled with new settings. \r\n\r\nKorvalin Designer will do this now. \r\n") ==
+            platform::MessageBoxResult::Cancel) {
+            OnGoOffline();
+            return;
+        }
         host_.StopComms();
         for (CDEVDeviceInstance* device : recompile)
             device->InvalidateImages();

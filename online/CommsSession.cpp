@@ -1,6 +1,7 @@
 #include "online/CommsSession.h"
 
 #include "online/StaleLinkEvents.h"
+#include "platform/ModalWatch.h"
 #include "platform/ProgramPath.h"
 #include "platform/UiServices.h"
 
@@ -166,10 +167,22 @@ void CommsSession::TearDown()
 
 void CommsSession::OnCommsError()
 {
-    // comms was running: what went is the link, not the start (the log says why).
-    StopComms();
-    platform::Ui().MessageBox("The link to the devices was lost. The designer is now offline.",
-                              platform::kMbOk | platform::kMbIconWarning);
+    // comms was running: what went is the link, not the start (the log says why). The link's
+    // objects (a transfer, the devices' waits) may be held by a load's wait or a dialog: found
+    // under them, the link ends, and the user is told, once they have ended.
+    std::weak_ptr<CommsSession*> alive = alive_;
+    platform::WhenLoopsEnd(nullptr, [alive, generation = generation_] {
+        auto self = alive.lock();
+        if (!self)
+            return;
+        // Stopped meanwhile by the command the loss ended, the link was still lost; a link
+        // started again meanwhile is a new one, which nothing has lost.
+        if ((*self)->client_ && (*self)->generation_ != generation)
+            return;
+        (*self)->StopComms();
+        platform::Ui().MessageBox("The link to the devices was lost. The designer is now offline.",
+                                  platform::kMbOk | platform::kMbIconWarning);
+    });
 }
 
 void CommsSession::PostLinkError(unsigned generation, std::string reason)

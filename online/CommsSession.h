@@ -45,7 +45,8 @@ public:
     bool StartComms();
     /// Sends the stop message and takes the link down; nothing while offline.
     void StopComms();
-    /// Stops the link that failed while running and tells the user it was lost.
+    /// Stops the link that failed while running and tells the user it was lost; under a
+    /// running loop, once the loops have ended (`platform::WhenLoopsEnd`).
     void OnCommsError();
 
     bool IsOnline() const { return client_ != nullptr; }

@@ -19,6 +19,7 @@
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
@@ -34,11 +35,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -55,8 +59,10 @@ protected:
     void SetUp() override
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = test->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         folder_ = std::filesystem::temp_directory_path() /
-                  ("kv_going_load_" + std::to_string(::getpid()) + "_" + test->name());
+                  ("kv_going_load_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::create_directories(folder_);
         std::ofstream network(folder_ / "network.txt");
         // Two devices of the design and one found only on the network.
@@ -104,6 +110,67 @@ protected:
         ASSERT_EQ(ListTexts(Form(), CNTWView::kNeedsLoading), (QStringList{"Stage", "Foyer"}));
     }
 
+    /// The device Stage placed as a block on a new map window, from which the user can delete it.
+    void PlaceStageOnAMap()
+    {
+        ASSERT_TRUE(App().MainFrame()->RouteCommand(dcmd::kNewWindow));
+        map_ = mapwin::ui::FindMapWindowOf(*App().Document().nextViewPage);
+        ASSERT_NE(map_, nullptr);
+        block_ = mapwin::MakeDeviceBlock(App().Network().GetDevices().front()->Path);
+        ASSERT_NE(block_, nullptr);
+        block_->SetRect({120, 100, 220, 150});
+        map_->Frame().ViewAt(0).Container()->AddItem(block_, {});
+        // The first key of a session only closes the splash.
+        QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(map_, &shift);
+    }
+    /// Stage's block selected and Delete pressed in its window, the deletion confirmed; online,
+    /// a device deleted makes what the devices hold stale: the link ends, the user told.
+    void DeleteStage()
+    {
+        user_.Then(Box("Deleting devices will permanently destroy", QMessageBox::Yes));
+        if (App().IsOnline())
+            user_.Then(Box("Going offline"));
+        block_->selected = 1;
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(&map_->HostAt(0).Viewport(), &del);
+    }
+    /// The link lost as when the cable is pulled: the `comms` the designer started is killed,
+    /// and the user is told.
+    void KillComms()
+    {
+        const std::string parent = std::to_string(::getpid());
+        int killed = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, the state follows its ')'.
+            const auto open = line.find('(');
+            const auto close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos)
+                continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state, ppid;
+            rest >> state >> ppid;
+            if (ppid == parent && state != "Z" && line.substr(open + 1, close - open - 1) == "comms")
+                killed += ::kill(std::stoi(line.substr(0, open)), SIGKILL) == 0;
+        }
+        EXPECT_EQ(killed, 1) << "the link's comms";
+        // The user acts on once the designer has learnt of it.
+        EXPECT_TRUE(WaitFor([this] { return platform::GoingWaits() || !App().IsOnline(); })) << "the loss heard";
+        user_.Then(Box("The link to the devices was lost"));
+    }
+    /// The events due let run before the user presses anything, as a slow machine runs them.
+    static void LetEventsRun()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents(QEventLoop::AllEvents);
+        }
+    }
+
     /// File > Close from the main window's menu, the changes not saved: the design must be
     /// closed once the command in progress has ended.
     void CloseTheDesign()
@@ -124,9 +191,15 @@ protected:
     /// reaches by then, then the window's OK pressed if it is still open.
     void CloseTheDesignThenPressOk(QWidget& window)
     {
+        GoThenPressOk(window, [this] { CloseTheDesign(); });
+    }
+    /// Inside the modal window the user step is at: `going`, then the window's OK pressed if it
+    /// is still open.
+    void GoThenPressOk(QWidget& window, std::function<void()> going)
+    {
         QPointer<QWidget> shown(&window);
-        QTimer::singleShot(0, [this, shown] {
-            CloseTheDesign();
+        QTimer::singleShot(0, [going = std::move(going), shown] {
+            going();
             QTimer::singleShot(0, [shown] {
                 if (shown && shown->isVisible())
                     if (auto* ok = Control<QPushButton>(*shown, 1) ? Control<QPushButton>(*shown, 1)
@@ -167,6 +240,8 @@ protected:
     ModalUser user_;
     QTimer poll_;
     CNETFrame* frame_ = nullptr;
+    mapwin::ui::MapWindow* map_ = nullptr;
+    mapwin::cCVSControl* block_ = nullptr;
 };
 
 // The design closed while Load All waits for the devices: the load ends as failed, then the
@@ -204,29 +279,13 @@ TEST_F(GoingUnderALoad, TheLinkLostDuringLoad)
 // always ends it).
 TEST_F(GoingUnderALoad, TheDeviceDeletedDuringLoad)
 {
-    ASSERT_TRUE(App().MainFrame()->RouteCommand(dcmd::kNewWindow));
-    mapwin::ui::MapWindow* map = mapwin::ui::FindMapWindowOf(*App().Document().nextViewPage);
-    ASSERT_NE(map, nullptr);
-    auto* block = mapwin::MakeDeviceBlock(App().Network().GetDevices().front()->Path);
-    ASSERT_NE(block, nullptr);
-    block->SetRect({120, 100, 220, 150});
-    map->Frame().ViewAt(0).Container()->AddItem(block, {});
-    // The first key of a session only closes the splash.
-    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-    QApplication::sendEvent(map, &shift);
+    ASSERT_NO_FATAL_FAILURE(PlaceStageOnAMap());
     ASSERT_NO_FATAL_FAILURE(GoOnline());
     Control<QListWidget>(Form(), CNTWView::kNeedsLoading)->setCurrentRow(0);
     ASSERT_NE(frame_->View().Selected(), nullptr);
     ASSERT_EQ(frame_->View().Selected()->device, App().Network().GetDevices().front());
-    // The block selected and Delete pressed in its window, as soon as the user can.
-    QTimer::singleShot(0, [&] {
-        block->selected = 1;
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(&map->HostAt(0).Viewport(), &del);
-    });
-    user_.Then(Box("Deleting devices will permanently destroy", QMessageBox::Yes));
-    // A device deleted makes what the devices hold stale: the link ends, the user told.
-    user_.Then(Box("Going offline"));
+    // As soon as the user can.
+    QTimer::singleShot(0, [this] { DeleteStage(); });
     Control<QPushButton>(Form(), CNTWView::kLoad)->click();
     EXPECT_TRUE(WaitFor([&] { return user_.Done() && App().Network().GetDevices().size() == 1; }));
     EXPECT_EQ(App().Network().GetDevices().front()->GetPath().GetText(), "Foyer");
@@ -268,6 +327,130 @@ TEST_F(GoingUnderALoad, TheDesignClosedInRename)
     Control<QPushButton>(Form(), CNTWView::kRename)->click();
     ExpectClosedAfterwards();
 }
+
+// Every going during every waiting command, beyond the cases above: the command ends (as
+// failed, or as Cancel), then the going happens, and the designer goes on without what went.
+enum class Command { Load, LoadAll, GoOnlinesQuestion, Rename };
+enum class Going { DesignClosed, DeviceDeleted, LinkLost };
+struct GoingCase {
+    const char* name;
+    Command command;
+    Going going;
+};
+
+void PrintTo(const GoingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EveryGoing : public GoingUnderALoad, public ::testing::WithParamInterface<GoingCase> {
+protected:
+    void Go(Going going)
+    {
+        LetEventsRun();
+        switch (going) {
+        case Going::DesignClosed: CloseTheDesign(); break;
+        case Going::DeviceDeleted: DeleteStage(); break;
+        case Going::LinkLost: KillComms(); break;
+        }
+    }
+    /// The command's modal window, found by `isIt`: the going inside it, then OK if it is open.
+    void GoInside(Going going, std::function<bool(QWidget&)> isIt)
+    {
+        user_.Then([this, going, isIt = std::move(isIt)](QWidget& w) {
+            if (!isIt(w))
+                return false;
+            GoThenPressOk(w, [this, going] { Go(going); });
+            return true;
+        });
+    }
+    static std::function<bool(QWidget&)> BoxSaying(QString start)
+    {
+        return [start](QWidget& w) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            return box && box->text().startsWith(start);
+        };
+    }
+};
+
+TEST_P(EveryGoing, EndsTheCommandThenGoes)
+{
+    const auto [name, command, going] = GetParam();
+    if (going == Going::DeviceDeleted)
+        ASSERT_NO_FATAL_FAILURE(PlaceStageOnAMap());
+    if (command != Command::GoOnlinesQuestion)
+        ASSERT_NO_FATAL_FAILURE(GoOnline());
+    LetEventsRun();
+    switch (command) {
+    case Command::Load:
+    case Command::LoadAll: {
+        if (command == Command::Load)
+            Control<QListWidget>(Form(), CNTWView::kNeedsLoading)->setCurrentRow(0);
+        const int button = command == Command::Load ? CNTWView::kLoad : CNTWView::kLoadAll;
+        ASSERT_TRUE(Control<QPushButton>(Form(), button)->isEnabled());
+        // As soon as the user can: at the load's first wait.
+        QTimer::singleShot(0, [this, going = going] { Go(going); });
+        Control<QPushButton>(Form(), button)->click();
+        break;
+    }
+    case Command::GoOnlinesQuestion:
+        if (going == Going::LinkLost) {
+            // The link is up from the search on: the question after it.
+            user_.Then(Box("Note that the REAR port"));
+            user_.Then(Box("Some of your devices needs compiling"));
+            user_.Then(SearchUntilFound(3));
+            GoInside(going, BoxSaying(QStringLiteral("Korvalin has detected that some of the devices need to be")));
+        } else {
+            GoInside(going, BoxSaying(QStringLiteral("Note that the REAR port")));
+        }
+        Control<QPushButton>(Form(), CNTWView::kGoOnline)->click();
+        break;
+    case Command::Rename:
+        Control<QListWidget>(Form(), CNTWView::kNotInDesign)->setCurrentRow(0);
+        ASSERT_TRUE(Control<QPushButton>(Form(), CNTWView::kRename)->isEnabled());
+        GoInside(going, [](QWidget& w) {
+            auto* edit = Control<QLineEdit>(w, 1011);
+            if (!edit)
+                return false;
+            edit->setText(QStringLiteral("Loft"));
+            emit edit->textEdited(QStringLiteral("Loft"));
+            return true;
+        });
+        Control<QPushButton>(Form(), CNTWView::kRename)->click();
+        break;
+    }
+    switch (going) {
+    case Going::DesignClosed: ExpectClosedAfterwards(); return;
+    case Going::DeviceDeleted:
+        EXPECT_TRUE(WaitFor([&] { return user_.Done() && App().Network().GetDevices().size() == 1; }));
+        EXPECT_EQ(App().Network().GetDevices().front()->GetPath().GetText(), "Foyer");
+        EXPECT_TRUE(WaitFor([&] { return !App().IsOnline() && !frame_->View().IsOnline(); }));
+        EXPECT_TRUE(WaitFor([&] { return ListTexts(Form(), CNTWView::kNotInNetwork) == QStringList{"Foyer"}; }));
+        break;
+    case Going::LinkLost:
+        EXPECT_TRUE(WaitFor([&] { return user_.Done() && !App().IsOnline() && !frame_->View().IsOnline(); }));
+        EXPECT_EQ(App().Network().GetDevices().size(), 2u);
+        EXPECT_TRUE(WaitFor([&] { return ListTexts(Form(), CNTWView::kNotInNetwork) == QStringList{"Stage", "Foyer"}; }));
+        EXPECT_TRUE(Control<QPushButton>(Form(), CNTWView::kGoOnline)->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(Form(), CNTWView::kLoad)->isEnabled());
+        break;
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(App().HasDesign());
+}
+
+// The combinations the single cases above leave.
+INSTANTIATE_TEST_SUITE_P(Commands, EveryGoing,
+                         ::testing::Values(GoingCase{"DesignClosedDuringLoad", Command::Load, Going::DesignClosed},
+                                           GoingCase{"DeviceDeletedDuringLoadAll", Command::LoadAll, Going::DeviceDeleted},
+                                           GoingCase{"LinkLostDuringLoadAll", Command::LoadAll, Going::LinkLost},
+                                           GoingCase{"DeviceDeletedInGoOnlinesQuestion", Command::GoOnlinesQuestion,
+                                                     Going::DeviceDeleted},
+                                           GoingCase{"LinkLostInGoOnlinesQuestion", Command::GoOnlinesQuestion,
+                                                     Going::LinkLost},
+                                           GoingCase{"DeviceDeletedInRename", Command::Rename, Going::DeviceDeleted},
+                                           GoingCase{"LinkLostInRename", Command::Rename, Going::LinkLost}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvalin
