@@ -377,6 +377,7 @@ void QtMdiArea::TileWindows()
     // A window's least size may follow its size (a list that needs a scroll bar once it is
     // shorter): what a window turns out to need once placed is learnt, and the tiling made again.
     std::map<QMdiSubWindow*, QSize> needs;
+    std::map<QMdiSubWindow*, QSize> given;  // the size of each window's place in the last tiling
     for (int pass = 0; pass < 3; ++pass) {
         while (!windows.empty()) {
             const QRect area = AboveMinimised(whole, minimised);
@@ -393,8 +394,10 @@ void QtMdiArea::TileWindows()
             if (!PlaceInGrid(places, area))
                 left = PlaceInBestRows(places, area);
             if (left.empty()) {
-                for (const TilePlace& place : places)
+                for (const TilePlace& place : places) {
                     place.sub->setGeometry(place.at);
+                    given[place.sub] = place.at.size();
+                }
                 break;
             }
             // A window that fits beside the others in no row waits minimised, its title bar in the
@@ -411,11 +414,21 @@ void QtMdiArea::TileWindows()
         // A window larger than its place (its least size grew with its layout, or a least size
         // its frame keeps) would lie over its neighbours or the minimised windows' title bars:
         // its size is learnt, as a least size that grew.
+        // Only a window kept larger than its place counts: one that fills a larger place has
+        // grown with it, and taking that for a need would tile again for nothing.
         const QSize above = AboveMinimised(whole, minimised).size();
-        const bool grew = std::any_of(windows.begin(), windows.end(), [&](QMdiSubWindow* sub) {
-            const QSize now = LeastSize(*sub, above).expandedTo(sub->size().boundedTo(above));
-            return now.width() > needs[sub].width() || now.height() > needs[sub].height();
-        });
+        bool grew = false;
+        for (QMdiSubWindow* sub : windows) {
+            QSize now = LeastSize(*sub, above);
+            const QSize place = given[sub];
+            if (sub->width() > place.width() || sub->height() > place.height())
+                now = now.expandedTo(sub->size().boundedTo(above));
+            QSize& need = needs[sub];
+            if (now.width() > need.width() || now.height() > need.height()) {
+                need = need.expandedTo(now);
+                grew = true;
+            }
+        }
         if (!grew)
             break;
     }
