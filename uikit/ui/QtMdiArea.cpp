@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace korvalin::uikit::ui {
 
@@ -311,7 +312,9 @@ QRect AboveMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minim
 }
 
 /// Where a window opened from another goes: beside it where the client area has room, else where
-/// it covers the least of it and then of the other windows, the bottom right corner first.
+/// it covers the fewest title bars of the other windows (a window whose title bar is covered is
+/// lost to the user), then the least of the opener and then of the windows over it, the bottom
+/// right corner first.
 QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QRect& opener)
 {
     const QRect client = area.viewport()->rect();
@@ -330,7 +333,7 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QRect& ope
         const QRect both = a & b;
         return static_cast<long long>(both.width()) * both.height();
     };
-    std::pair<long long, long long> best{-1, 0};
+    std::tuple<int, long long, long long> best{0, -1, 0};
     QPoint at;
     for (QPoint candidate : candidates) {
         candidate = QPoint(std::clamp(candidate.x(), 0, std::max(0, right)), std::clamp(candidate.y(), 0, std::max(0, bottom)));
@@ -343,8 +346,17 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QRect& ope
                 others += covered(place, sub->geometry());
             above = above || sub->geometry() == opener;
         }
-        const std::pair<long long, long long> score{covered(place, opener), others};
-        if (best.first < 0 || score < best) {
+        // The title bars the user sees now, which the window would cover.
+        int titles = 0;
+        for (bool minimised : {false, true})
+            for (const QMdiSubWindow* sub : ShownWindows(area, minimised)) {
+                const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
+                const QWidget* seen = area.viewport()->childAt(title);
+                if (sub != &window && place.contains(title) && (seen == sub || sub->isAncestorOf(seen)))
+                    ++titles;
+            }
+        const std::tuple<int, long long, long long> score{titles, covered(place, opener), others};
+        if (std::get<1>(best) < 0 || score < best) {
             best = score;
             at = candidate;
         }
