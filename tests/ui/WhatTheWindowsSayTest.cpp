@@ -4,6 +4,7 @@
 // whole, Button Setup... is offered only for a device that has buttons to set up, and a message
 // box keeps a sentence its text breaks for a narrower box whole.
 #include "ExampleOnScreen.h"
+#include "tests/support/ui/WindowsInView.h"
 
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/view/CCVSDataSet.h"
@@ -14,11 +15,8 @@
 #include "ui/MainFrameBars.h"
 #include "ui/MainWindow.h"
 
-#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -108,19 +106,7 @@ TEST_F(WhatTheWindowsSay, TheNarrowPanelsShowTheirTitlesWhole)
         auto* frame = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(panel));
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();
-        // The room the style gives the title at the frame's width, against the title's width.
-        QStyleOptionTitleBar option;
-        option.initFrom(frame);
-        option.text = frame->windowTitle();
-        option.titleBarFlags = frame->windowFlags();
-        option.titleBarState = frame->windowState().toInt();
-        option.subControls = QStyle::SC_All;
-        option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
-        const QRect label = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, frame);
-        QFont font = QApplication::font("QMdiSubWindowTitleBar");
-        font.setBold(true);  // as some styles draw it
-        const QFontMetrics title(font);
-        EXPECT_GE(label.width(), title.horizontalAdvance(option.text)) << option.text.toStdString() << " is cut";
+        EXPECT_EQ(test::WhyTitleCut(*frame), "");
         frame->grab().save(QString::fromStdString(
             (std::filesystem::path(KORVALIN_PICTURE_DIR) / (std::string("panel-title-") + className + ".png")).string()));
     }

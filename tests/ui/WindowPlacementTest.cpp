@@ -5,6 +5,7 @@
 // or not another window is maximised; Tile leaves no window over another's controls, minimising
 // those that cannot fit beside the others. The main window is photographed at each step.
 #include "ExampleOnScreen.h"
+#include "tests/support/ui/WindowsInView.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -223,11 +224,7 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
     QWidget* mapFrame = uikit::ui::OuterFrameOf(ChildOfKind<mapwin::ui::MapWindow>());
     // The user sees a window's title bar: the middle of its top edge shows the window itself.
     auto expectTitleInView = [this](QMdiSubWindow* sub, const std::string& when) {
-        const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
-        QWidget* seen = Client().viewport()->childAt(title);
-        EXPECT_TRUE(seen == sub || sub->isAncestorOf(seen))
-            << sub->windowTitle().toStdString() << "'s title bar in view " << when << ": "
-            << (seen ? seen->window()->windowTitle().toStdString() + " " + seen->metaObject()->className() : "nothing");
+        EXPECT_EQ(test::WhyNotFindable(Client(), *sub), "") << when;
     };
 
     for (const char* size : {"1024 x 768", "1600 x 1000"}) {

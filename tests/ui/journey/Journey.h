@@ -6,12 +6,15 @@
 // the same running designer, so one test walks the whole way in order.
 
 #include "DesignerOnScreen.h"
+#include "ModalUser.h"
+#include "tests/support/ui/WindowsInView.h"
 
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QString>
 
 #include <filesystem>
@@ -38,6 +41,17 @@ inline ui::MainWindow* MainWindowShown()
     return nullptr;
 }
 
+/// The main window maximised, as its user keeps it: the screen's size. False when it did not
+/// take the screen.
+inline bool MaximiseMainWindow()
+{
+    ui::MainWindow* main = MainWindowShown();
+    if (main == nullptr)
+        return false;
+    main->showMaximized();
+    return WaitFor([main] { return main->isMaximized() && main->frameGeometry() == main->screen()->geometry(); });
+}
+
 /// The design's device of that name (its path, or the last part of its path).
 inline CDEVDeviceInstance* DeviceNamed(DesignerApp& app, const QString& name)
 {
@@ -55,9 +69,18 @@ struct Journey {
     std::filesystem::path folder;
     std::filesystem::path designFile;
     std::filesystem::path pictures;
+    /// The guide's pictures are taken on one screen size only; the other walks without them.
+    bool guidePictures = true;
 
-    /// Saves the top-level window showing `widget` as pictures/journey-NN-name.png.
+    /// Saves the top-level window showing `widget` as pictures/journey-NN-name.png, and looks
+    /// at the whole screen as Look does.
     void Picture(int step, const char* name, QWidget& widget) const;
+    /// What the user sees at this point of the guide, checked through the real widgets: every
+    /// window of the client area findable (its title bar in view, or its bar in the row of
+    /// minimised windows), each framed window's title whole, and the main window's title
+    /// marked with "*" exactly while the design is modified. The main window is saved as
+    /// pictures/journey-screen-WIDTH-NN-name.png, WIDTH the screen's.
+    void Look(int step, const char* name) const;
 };
 
 /// Steps 1 to 5, offline: on return the saved design is open again, as the user left it.

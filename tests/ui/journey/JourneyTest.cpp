@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <string>
 
 namespace korvalin::testing::journey {
 namespace {
@@ -24,12 +26,28 @@ int argc = 1;
 char arg0[] = "journey_test";
 char* argv[] = {arg0, nullptr};
 
-TEST(Journey, TheShowIsPreparedAndRunThroughTheDesignersWindows)
+/// The screens the guide is walked on: the smallest the designer is made for, and a large one.
+/// The guide's pictures are taken on the large one.
+struct Screen {
+    int width;
+    int height;
+    bool guidePictures;
+};
+
+void PrintTo(const Screen& screen, std::ostream* out)
 {
-    // A new user's machine first: its session bus is the user's own.
+    *out << screen.width << "x" << screen.height;
+}
+
+class JourneyOnScreen : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(JourneyOnScreen, TheShowIsPreparedAndRunThroughTheDesignersWindows)
+{
+    // A new user's machine first: its screen, and its session bus the user's own.
     ShowFolder show("kv_journey");
     if (::testing::Test::HasFatalFailure())
         return;
+    show.Screen(GetParam().width, GetParam().height);
     QApplication qtApp(argc, argv);
     qDBusRegisterMetaType<QMap<QString, QString>>();
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus";
@@ -51,7 +69,10 @@ TEST(Journey, TheShowIsPreparedAndRunThroughTheDesignersWindows)
             EXPECT_EQ(program->opened[0], KORVALIN_PROGRAM_DIR "/docs/guide.md");
             EXPECT_TRUE(std::filesystem::exists(program->opened[0]));
         }
-        Journey journey{designer, show.Path(), show.Path() / "Show.kdf", std::filesystem::path(KORVALIN_PICTURE_DIR)};
+        // The designer maximised, as its user keeps it: the main window is the screen's.
+        ASSERT_TRUE(MaximiseMainWindow()) << "maximised on the screen " << GetParam().width << "x" << GetParam().height;
+        Journey journey{designer, show.Path(), show.Path() / "Show.kdf", std::filesystem::path(KORVALIN_PICTURE_DIR),
+                        GetParam().guidePictures};
         PrepareTheShow(journey);
         if (!::testing::Test::HasFatalFailure())
             RunTheShow(journey);
@@ -60,6 +81,12 @@ TEST(Journey, TheShowIsPreparedAndRunThroughTheDesignersWindows)
     }
     platform::SetUi(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Guide, JourneyOnScreen,
+                         ::testing::Values(Screen{1024, 768, false}, Screen{1600, 1000, true}),
+                         [](const ::testing::TestParamInfo<Screen>& screen) {
+                             return std::to_string(screen.param.width) + "x" + std::to_string(screen.param.height);
+                         });
 
 }  // namespace
 }  // namespace korvalin::testing::journey

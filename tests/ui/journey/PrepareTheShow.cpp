@@ -66,6 +66,9 @@ namespace korvalin::testing::journey {
 
 void Journey::Picture(int step, const char* name, QWidget& widget) const
 {
+    Look(step, name);
+    if (!guidePictures)
+        return;
     std::filesystem::create_directories(pictures);
     char file[96];
     std::snprintf(file, sizeof file, "journey-%02d-%s.png", step, name);
@@ -173,6 +176,7 @@ ModalUser::Step CreateDevice(QString type, QString name)
         if (!types)
             return false;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Create a new device of type..."));
+        test::ExpectTextsWhole(w);
         const auto found = types->findItems(type, Qt::MatchExactly);
         EXPECT_FALSE(found.isEmpty()) << type.toStdString();
         if (!found.isEmpty()) {
@@ -191,6 +195,7 @@ ModalUser::Step GiveName(QString name)
     return [name](QWidget& w) {
         if (!Control<QLineEdit>(w, 1011))
             return false;
+        test::ExpectTextsWhole(w);
         TypeInto(w, 1011, name);
         ClickButton(w, 1);
         return true;
@@ -217,6 +222,7 @@ bool CompiledOk(QWidget& w)
     auto* ok = Control<QPushButton>(w, 206);
     if (!ok || !ok->isEnabled())
         return false;
+    test::ExpectTextsWhole(w);
     QTest::mouseClick(ok, Qt::LeftButton);
     return true;
 }
@@ -224,6 +230,24 @@ bool CompiledOk(QWidget& w)
 QPoint Centre(const gfx::Rect& r, gfx::Point scroll = {})
 {
     return {(r.left + r.right) / 2 - scroll.x, (r.top + r.bottom) / 2 - scroll.y};
+}
+
+/// The client area's size, where the user arranges the design's windows.
+QSize ClientSize()
+{
+    return MainWindowShown()->ClientArea()->viewport()->size();
+}
+
+/// Puts the window's frame where the user drags it, `place` in the client area, as much of it
+/// as the client area holds: the user cannot drag a window larger than the area or out of it.
+void Arrange(QWidget& window, QRect place)
+{
+    const QSize client = ClientSize();
+    place.setSize(place.size().boundedTo(client));
+    place.moveTo(std::clamp(place.x(), 0, client.width() - place.width()),
+                 std::clamp(place.y(), 0, client.height() - place.height()));
+    uikit::ui::OuterFrameOf(&window)->setGeometry(place);
+    QApplication::processEvents();
 }
 
 // ------------------------------------------------------------------------------ what is shown
@@ -334,6 +358,8 @@ constexpr QPoint kPageTool{410, 90};
 constexpr QPoint kSimulateButton{410, 300};
 constexpr QPoint kEndButton{400, 240};
 const QString kPanelPageName = QStringLiteral("Stage");
+/// Where the windows the engineer keeps along the bottom of the client area begin.
+constexpr int kBelowTheTop = 490;
 
 // ------------------------------------------------------------------------------ the steps
 
@@ -349,7 +375,7 @@ void NewDesignWithTwoDevices(Journey& journey, ModalUser& user)
     ASSERT_TRUE(ChooseMenu("Design", "New Window"));
     ASSERT_TRUE(Until([] { return MapWindowsShown().size() == 1; }));
     mapwin::ui::MapWindow& map = *MapWindowsShown().front();
-    map.resize(720, 480);
+    journey.Look(1, "map-window");
     QWidget* page = &map.HostAt(0).Viewport();
     for (auto [type, name, at] : {std::tuple{QStringLiteral("4760"), kRackName, QPoint(60, 60)},
                                   std::tuple{QStringLiteral("4730"), kPanelName, QPoint(60, 260)}}) {
@@ -382,16 +408,17 @@ void ConfigureTheRack(Journey& journey, ModalUser& user)
     ASSERT_TRUE(ChooseMenu("Design", "Configure..."));
     ASSERT_TRUE(Until([] { return Shown<cfgwin::ui::ConfigWindow>() != nullptr; }));
     cfgwin::ui::ConfigWindow& config = *Shown<cfgwin::ui::ConfigWindow>();
-    config.resize(1000, 600);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&config));
+    journey.Look(2, "configuration-window");
     cfgwin::CCFGDeviceLayoutView& layout = config.Frame().LayoutView();
     CCFGLayoutModel& model = *layout.Model();
     QWidget* canvas = &config.LayoutHost().Viewport();
     const CPercentGauge& gauge = config.Frame().ObjectsPane().Gauge();
 
-    // The rack's channel blocks are there from the start, In1 and Out1 among their pins.
-    for (auto [classId, at] : {std::pair{kEqClass, QPoint(160, 200)}, std::pair{kGainClass, QPoint(320, 200)},
-                               std::pair{kMeterClass, QPoint(480, 320)}})
+    // The rack's channel blocks are there from the start, In1 and Out1 among their pins. The
+    // elements go near the top, in view when the window is low on a small screen.
+    for (auto [classId, at] : {std::pair{kEqClass, QPoint(160, 40)}, std::pair{kGainClass, QPoint(300, 40)},
+                               std::pair{kMeterClass, QPoint(300, 110)}})
         test::DragClass(config.Frame().ObjectsPane().Tree(), &config.Objects().TreeHost().Viewport(), canvas, classId, at);
     auto* input = PortBlockNamed<CCFGInputBlock>(model, "In1");
     auto* output = PortBlockNamed<CCFGOutputBlock>(model, "Out1");
@@ -437,9 +464,7 @@ mapwin::ui::MapWindow* OpenPanelOf(cfgwin::ui::ConfigWindow& config, CCFGObjectB
     });
     if (panel == nullptr)
         return nullptr;
-    uikit::ui::OuterFrameOf(panel)->move(760, 0);
-    uikit::ui::OuterFrameOf(panel)->resize(480, 440);
-    QApplication::processEvents();
+    Arrange(*panel, QRect(ClientSize().width() - 480, 0, 480, 440));
     mapwin::CCVSView& view = panel->Frame().ViewAt(panel->Tabs().currentIndex());
     if (view.Container()->mode != mapwin::kModeDesign)
         ContextCommand(&panel->HostAt(panel->Tabs().currentIndex()).Viewport(), QPoint(460, 400), "Design");
@@ -475,10 +500,11 @@ void BuildTheMapPage(Journey& journey)
     mapwin::CCVSView& view = map.Frame().ViewAt(0);
     QWidget* page = &map.HostAt(0).Viewport();
     // The windows side by side inside the main window, as the engineer arranges them to drag
-    // from one to the other.
-    MainWindowShown()->setGeometry(0, 0, 1300, 1200);
-    uikit::ui::OuterFrameOf(&map)->move(0, 0);
-    uikit::ui::OuterFrameOf(&config)->move(0, 540);
+    // from one to the other: the map page at the top left, the configuration along the bottom
+    // (below the map and the Button Setup window of the next step), the panels at the top right.
+    Arrange(map, QRect(QPoint(0, 0), uikit::ui::OuterFrameOf(&map)->size()));
+    Arrange(config, QRect(0, kBelowTheTop, ClientSize().width(), ClientSize().height() - kBelowTheTop));
+    journey.Look(3, "arranged");
     CCFGLayoutModel& model = *config.Frame().LayoutView().Model();
     CCFGObjectBox* gain = BoxOfClass(model, kGainClass);
     CCFGObjectBox* eq = BoxOfClass(model, kEqClass);
@@ -524,6 +550,7 @@ void BuildTheMapPage(Journey& journey)
                 QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
         auto* box = Control<QCheckBox>(w, 1092);
         EXPECT_TRUE(box && box->isVisible()) << "the Fader page shows its Slot box";
+        test::ExpectTextsWhole(w);
         if (box && box->isVisible())
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
         if (auto* buttons = w.findChild<QDialogButtonBox*>())
@@ -571,9 +598,10 @@ void DesignThePanelPages(Journey& journey, ModalUser& user)
     paneldesigner::ui::PageDesignerWindow& designer = *Shown<paneldesigner::ui::PageDesignerWindow>();
     // The page designer beside the map page, both on the screen: a drop lands only where the
     // screen shows a window.
-    uikit::ui::OuterFrameOf(&map)->resize(400, 480);
-    uikit::ui::OuterFrameOf(&designer)->move(400, 0);
-    uikit::ui::OuterFrameOf(&designer)->resize(560, 440);
+    journey.Look(4, "button-setup-window");
+    const QRect mapPlace = uikit::ui::OuterFrameOf(&map)->geometry();
+    Arrange(map, QRect(0, 0, 400, 480));
+    Arrange(designer, QRect(400, 0, 560, 440));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
 
     QPushButton* newPage = nullptr;
@@ -616,6 +644,7 @@ void DesignThePanelPages(Journey& journey, ModalUser& user)
         if (!target)
             return false;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Page Properties"));
+        test::ExpectTextsWhole(w);
         target->setFocus();
         QTest::keyClicks(target, kPanelPageName);
         EXPECT_EQ(target->currentText(), kPanelPageName);
@@ -650,9 +679,9 @@ void DesignThePanelPages(Journey& journey, ModalUser& user)
     journey.Picture(4, "simulator", *simulator);
     QTest::mouseClick(simulator, Qt::LeftButton, {}, kEndButton);
     EXPECT_FALSE(designer.View().Simulating());
-    designer.close();
-    map.resize(720, 480);
-    QApplication::processEvents();
+    // Closed as the user closes it, on its title bar.
+    uikit::ui::OuterFrameOf(&designer)->close();
+    Arrange(map, mapPlace);
 }
 
 /// 5. Saved with File > Save, the new design's name given in the "Save As" dialog; closed with
@@ -703,7 +732,6 @@ void SaveCloseAndOpen(Journey& journey, ModalUser& user)
     ASSERT_TRUE(ChooseMenu("Design", "Configure..."));
     ASSERT_TRUE(Until([] { return Shown<cfgwin::ui::ConfigWindow>() != nullptr; }));
     cfgwin::ui::ConfigWindow& config = *Shown<cfgwin::ui::ConfigWindow>();
-    config.resize(1000, 600);
     CCFGLayoutModel& model = *config.Frame().LayoutView().Model();
     EXPECT_NE(PortBlockNamed<CCFGInputBlock>(model, "In1"), nullptr);
     EXPECT_NE(PortBlockNamed<CCFGOutputBlock>(model, "Out1"), nullptr);

@@ -14,6 +14,7 @@
 #include "mapwin/ui/InPlaceEdit.h"
 #include "ModalUser.h"
 #include "platform/UiServices.h"
+#include "tests/support/ui/WindowsInView.h"
 
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -43,6 +45,7 @@ inline ModalUser::Step WelcomeOk()
     return [](QWidget& w) {
         if (w.windowTitle() != QStringLiteral("Welcome to Korvalin Designer"))
             return false;
+        test::ExpectTextsWhole(w);
         for (QCheckBox* box : w.findChildren<QCheckBox*>()) {
             if (box->text().contains(QStringLiteral("Getting started"))) {
                 EXPECT_TRUE(box->isChecked()) << "the help is offered";
@@ -140,6 +143,20 @@ public:
     std::filesystem::path Path() const { return path_ / "show"; }
     /// The designer's profile where the program keeps it (not there before the first start).
     std::filesystem::path Profile() const { return DesignerProfilePath(); }
+
+    /// The machine's one screen, `width` by `height`, for the application made after this: the
+    /// offscreen platform is given a screen of that size (a real display keeps its own), so
+    /// that maximised windows and the dialogs centred on the screen take their places on it.
+    void Screen(int width, int height)
+    {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (platform == nullptr || std::string(platform).rfind("offscreen", 0) != 0)
+            return;
+        const std::filesystem::path file = path_ / "screen.json";
+        std::ofstream(file) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": )" << width
+                            << R"(, "height": )" << height << R"(, "logicalDpi": 96}]})";
+        Set("QT_QPA_PLATFORM", "offscreen:configfile=" + file.string());
+    }
 
 private:
     /// The user's session bus, started as a login starts it: in the user's environment, so that

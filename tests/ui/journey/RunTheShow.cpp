@@ -320,6 +320,7 @@ void RunTheShow(Journey& journey)
                 return false;
             }
             // Each class chosen with a click; its first event ticked on its square.
+            test::ExpectTextsWhole(w);
             for (const QString& name : {QStringLiteral("Power"), QStringLiteral("Configuration"), QStringLiteral("Audio")}) {
                 EXPECT_TRUE(classes.contains(name)) << name.toStdString();
                 if (QListWidgetItem* item = list->item(static_cast<int>(classes.indexOf(name)))) {
@@ -358,6 +359,7 @@ void RunTheShow(Journey& journey)
             if (!enabled)
                 return false;
             EXPECT_FALSE(enabled->isChecked());
+            test::ExpectTextsWhole(w);
             QTest::mouseClick(enabled, Qt::LeftButton);
             EXPECT_TRUE(enabled->isChecked());
             return ClickOk(w);
@@ -378,7 +380,7 @@ void RunTheShow(Journey& journey)
     ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Network View"));
     CNETFrame* network = FindNetworkWindow(app.Document());
     ASSERT_NE(network, nullptr);
-    network->resize(760, 460);
+    journey.Look(6, "network-window");
     QWidget& form = *network->Form();
     {
         OnlineAnswers answers(2);
@@ -526,6 +528,7 @@ void RunTheShow(Journey& journey)
             if (!edit)
                 return false;
             EXPECT_EQ(w.windowTitle(), QStringLiteral("Enter name for new Preset"));
+            test::ExpectTextsWhole(w);
             QTest::keyClicks(edit, kPresetName);
             QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
             return true;
@@ -644,6 +647,10 @@ void RunTheShow(Journey& journey)
         EXPECT_NEAR(OnDevice(app, *band), lifted, 0.05);
         EXPECT_FALSE(reportSays(missedHeading)) << "the devices agree with the design";
     }
+
+    // The windows the guide opened, tiled from the Window menu: each one in view.
+    ChooseFromMenu(menus, QStringLiteral("Window"), QStringLiteral("Tile"));
+    journey.Look(6, "tiled");
 
     // ---- Step 7: the events of the devices in Chronik's list.
     // What the raised events add to the database is counted from here.

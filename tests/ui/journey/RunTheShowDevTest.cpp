@@ -102,9 +102,11 @@ mapwin::cCVSControl* Place(mapwin::ui::MapWindow& map, std::int32_t type, gfx::R
 
 TEST(JourneyOnline, TheShowRunsOnTheDevicesAndItsEventsReachChronik)
 {
+    // The smallest screen the designer is made for, the designer maximised on it.
     ShowFolder show("kv_journey_online");
     if (::testing::Test::HasFatalFailure())
         return;
+    show.Screen(1024, 768);
     QApplication qtApp(argc, argv);
     qDBusRegisterMetaType<QMap<QString, QString>>();
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus";
@@ -119,6 +121,7 @@ TEST(JourneyOnline, TheShowRunsOnTheDevicesAndItsEventsReachChronik)
             welcome.Then(WelcomeOk());
             ASSERT_TRUE(designer.Start(show.Profile().string(), [&](DesignerApp& app) { program.emplace(app); }));
         }
+        ASSERT_TRUE(MaximiseMainWindow());
         DesignerApp& app = designer.App();
         mapwin::ui::MapWindow* map = designer.NewDesignWithMapWindow();
         ASSERT_NE(map, nullptr);
