@@ -8,7 +8,8 @@ from="${1:-$root/build/test/pictures}"
 to="$root/docs/guide"
 
 shopt -s nullglob
-pictures=("$from"/journey-*.png)
+# The guide's pictures only: journey-NN-name.png, not the test's screen pictures beside them.
+pictures=("$from"/journey-[0-9][0-9]-*.png)
 if ((${#pictures[@]} == 0)); then
   echo "update-guide-pictures: no journey pictures in $from; run the journey test first" >&2
   echo "  (bash scripts/test.sh, or: ctest --test-dir build/test -R journey_test)" >&2

@@ -14,10 +14,13 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QString>
 
 #include <filesystem>
+#include <vector>
 
 namespace korvalin::testing::journey {
 
@@ -81,6 +84,8 @@ struct Journey {
     /// marked with "*" exactly while the design is modified. The main window is saved as
     /// pictures/journey-screen-WIDTH-NN-name.png, WIDTH the screen's.
     void Look(int step, const char* name) const;
+    /// The windows of the client area at the last look.
+    mutable std::vector<QPointer<QMdiSubWindow>> looked = {};
 };
 
 /// Steps 1 to 5, offline: on return the saved design is open again, as the user left it.

@@ -43,6 +43,12 @@ class JourneyOnScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(JourneyOnScreen, TheShowIsPreparedAndRunThroughTheDesignersWindows)
 {
+    // Qt keeps the first session bus a process connects to for the life of the process: a walk
+    // after another would find the bus of a machine gone. ctest runs each walk in a process of
+    // its own.
+    static int walks = 0;
+    if (walks++ > 0)
+        GTEST_SKIP() << "one walk per process; run each with --gtest_filter, as ctest does";
     // A new user's machine first: its screen, and its session bus the user's own.
     ShowFolder show("kv_journey");
     if (::testing::Test::HasFatalFailure())

@@ -250,6 +250,13 @@ void Arrange(QWidget& window, QRect place)
     QApplication::processEvents();
 }
 
+/// Where the engineer keeps the configuration window while working in it.
+QRect ConfigurationPlace()
+{
+    const QSize client = ClientSize();
+    return {client.width() - 1000, client.height() - 600, 1000, 600};
+}
+
 // ------------------------------------------------------------------------------ what is shown
 
 template <class W> W* Shown()
@@ -410,6 +417,9 @@ void ConfigureTheRack(Journey& journey, ModalUser& user)
     cfgwin::ui::ConfigWindow& config = *Shown<cfgwin::ui::ConfigWindow>();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&config));
     journey.Look(2, "configuration-window");
+    // It opens as large as the client area; 1000 by 600 in the bottom right corner shows the
+    // chain as large as the user sees it and leaves the map's title bar in view.
+    Arrange(config, ConfigurationPlace());
     cfgwin::CCFGDeviceLayoutView& layout = config.Frame().LayoutView();
     CCFGLayoutModel& model = *layout.Model();
     QWidget* canvas = &config.LayoutHost().Viewport();
@@ -732,6 +742,7 @@ void SaveCloseAndOpen(Journey& journey, ModalUser& user)
     ASSERT_TRUE(ChooseMenu("Design", "Configure..."));
     ASSERT_TRUE(Until([] { return Shown<cfgwin::ui::ConfigWindow>() != nullptr; }));
     cfgwin::ui::ConfigWindow& config = *Shown<cfgwin::ui::ConfigWindow>();
+    Arrange(config, ConfigurationPlace());
     CCFGLayoutModel& model = *config.Frame().LayoutView().Model();
     EXPECT_NE(PortBlockNamed<CCFGInputBlock>(model, "In1"), nullptr);
     EXPECT_NE(PortBlockNamed<CCFGOutputBlock>(model, "Out1"), nullptr);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korvalin::testing::journey {
@@ -38,9 +39,20 @@ void Journey::Look(int step, const char* name) const
             EXPECT_TRUE(order[i]->isVisible()) << order[i]->windowTitle().toStdString() << " hidden";
             continue;
         }
-        EXPECT_EQ(test::WhyNotFindable(area, *order[i]), "");
         EXPECT_EQ(test::WhyTitleCut(*order[i]), "");
+        const std::string lost = test::WhyNotFindable(area, *order[i]);
+        if (lost.empty())
+            continue;
+        // A window the program opened since the last look must leave the others' title bars in
+        // view; one that was there already covers them because the user brought it forward.
+        QMdiSubWindow* over = nullptr;
+        for (QWidget* w = area.viewport()->childAt(order[i]->geometry().topLeft() + QPoint(order[i]->width() / 2, 4));
+             w != nullptr && over == nullptr; w = w->parentWidget())
+            over = qobject_cast<QMdiSubWindow*>(w);
+        const bool raisedByUser = over != nullptr && std::find(looked.begin(), looked.end(), over) != looked.end();
+        EXPECT_TRUE(raisedByUser) << lost;
     }
+    looked.assign(order.begin(), order.end());
     // A maximised sub-window's title is added to the main window's in brackets.
     const QString title = main->windowTitle().remove(QRegularExpression(QStringLiteral(" - \\[.*\\]$")));
     EXPECT_EQ(title.endsWith(QLatin1Char('*')), designer.App().Document().IsModified())
