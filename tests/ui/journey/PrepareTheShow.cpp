@@ -239,14 +239,16 @@ QSize ClientSize()
 }
 
 /// Puts the window's frame where the user drags it, `place` in the client area, as much of it
-/// as the client area holds: the user cannot drag a window larger than the area or out of it.
+/// as the client area holds: the user cannot drag a window larger than the area or out of it,
+/// nor smaller than the frame lets it be.
 void Arrange(QWidget& window, QRect place)
 {
+    QWidget& frame = *uikit::ui::OuterFrameOf(&window);
     const QSize client = ClientSize();
-    place.setSize(place.size().boundedTo(client));
+    place.setSize(place.size().expandedTo(frame.minimumSizeHint()).boundedTo(client));
     place.moveTo(std::clamp(place.x(), 0, client.width() - place.width()),
                  std::clamp(place.y(), 0, client.height() - place.height()));
-    uikit::ui::OuterFrameOf(&window)->setGeometry(place);
+    frame.setGeometry(place);
     QApplication::processEvents();
 }
 
