@@ -37,6 +37,8 @@ QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent
             QMetaObject::invokeMethod(
                 this,
                 [this, window = QPointer<QMdiSubWindow>(window)] {
+                    if (window)
+                        window->raise();
                     RaiseOpenedFrom(window);
                     if (QMdiSubWindow* now = currentSubWindow(); now && now != window) {
                         now->raise();
@@ -52,6 +54,39 @@ QtMdiArea::~QtMdiArea()
     // The sub-windows go after this part of the area: what they tell it on going is not heard.
     for (QMdiSubWindow* sub : subWindowList())
         disconnect(sub, nullptr, this, nullptr);
+}
+
+QMdiSubWindow* QtMdiArea::AddWindow(QWidget* content)
+{
+    auto* window = new QMdiSubWindow;
+    window->setWidget(content);
+    // Heard before the area hears it: the area then raises the window losing the activation
+    // over everything, the windows opened from it included. The order from before is put back
+    // once the activation is done, and the window activated comes up over it.
+    connect(window, &QMdiSubWindow::aboutToActivate, this, [this] {
+        if (!stackBefore_.empty())
+            return;  // an activation of the same turn of the event loop: the order from before it holds
+        for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
+            stackBefore_.emplace_back(sub);
+        QMetaObject::invokeMethod(this, [this] { RestoreStackFromBefore(); }, Qt::QueuedConnection);
+    });
+    addSubWindow(window);
+    return window;
+}
+
+void QtMdiArea::RestoreStackFromBefore()
+{
+    std::vector<QMdiSubWindow*> order;
+    for (const QPointer<QMdiSubWindow>& sub : stackBefore_)
+        if (sub && sub->mdiArea() == this)
+            order.push_back(sub);
+    stackBefore_.clear();
+    // The windows opened since stay over those, in their order.
+    for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
+        if (std::find(order.begin(), order.end(), sub) == order.end())
+            order.push_back(sub);
+    for (QMdiSubWindow* sub : order)
+        sub->raise();
 }
 
 QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& panes, Qt::Orientation orientation,
@@ -74,7 +109,7 @@ QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& pa
         panes_[panes[i]] = {&frame, frame.Panes()[i]};
         panes[i]->installEventFilter(this);
     }
-    QMdiSubWindow* window = addSubWindow(content);
+    QMdiSubWindow* window = AddWindow(content);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString::fromStdString(frame.Title()));
     frames_[window] = &frame;
@@ -312,8 +347,9 @@ QRect AboveMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minim
 
 /// Where a window opened from another goes: beside it where the client area has room, else where
 /// it covers the least of it and then of the other windows, the bottom right corner first.
-QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QRect& opener)
+QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWindow& openerWindow)
 {
+    const QRect opener = openerWindow.geometry();
     const QRect client = area.viewport()->rect();
     const QSize size = window.size().boundedTo(client.size());
     const int right = client.width() - size.width();
@@ -341,7 +377,7 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QRect& ope
         for (const QMdiSubWindow* sub : ShownWindows(area, false)) {
             if (above && sub != &window)
                 others += covered(place, sub->geometry());
-            above = above || sub->geometry() == opener;
+            above = above || sub == &openerWindow;
         }
         const std::pair<long long, long long> score{covered(place, opener), others};
         if (best.first < 0 || score < best) {
@@ -471,7 +507,8 @@ bool QtMdiArea::eventFilter(QObject* watched, QEvent* event)
 QWidget* AddChildWindow(QWidget* parent, QWidget* window)
 {
     if (auto* area = qobject_cast<QMdiArea*>(parent)) {
-        QMdiSubWindow* sub = area->addSubWindow(window);
+        auto* ours = qobject_cast<QtMdiArea*>(area);
+        QMdiSubWindow* sub = ours ? ours->AddWindow(window) : area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         // A sub-window becoming the active one changes nothing in the activation of the top-level
         // window its content lives in: the content hears of it as a window of its own would.
@@ -510,7 +547,7 @@ void ShowChildWindow(QWidget* outer, QSize content, bool fullSize)
     sub->resize((content + QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(sub->minimumSizeHint()));
     // Not shown yet, it opens from the window active now.
     if (QMdiSubWindow* opener = area->currentSubWindow(); opener && opener != sub && opener->isVisible() && !opener->isMinimized())
-        sub->move(PlaceBeside(*area, *sub, opener->geometry()));
+        sub->move(PlaceBeside(*area, *sub, *opener));
     KeepInsideClientArea(sub);
     sub->show();
 }
