@@ -27,7 +27,11 @@
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QMdiArea>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +78,24 @@ protected:
         if (!Choose(*main_, QStringLiteral("Design"), QStringLiteral("Configure...")))
             return nullptr;
         return ChildOfKind<cfgwin::ui::ConfigWindow>();
+    }
+
+    /// Whether a sub-window's title bar shows its whole title: the room the style gives the title
+    /// at the frame's width, against the title's width in the title-bar font, bold as some styles
+    /// draw it.
+    static bool TitleWhole(const QMdiSubWindow& frame)
+    {
+        QStyleOptionTitleBar option;
+        option.initFrom(&frame);
+        option.text = frame.windowTitle();
+        option.titleBarFlags = frame.windowFlags();
+        option.titleBarState = frame.windowState().toInt();
+        option.subControls = QStyle::SC_All;
+        option.rect = QRect(0, 0, frame.width(), frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &frame));
+        const QRect label = frame.style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, &frame);
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        return label.width() >= QFontMetrics(font).horizontalAdvance(option.text);
     }
 
     /// A double click as the window system delivers it: the first press and release are handled

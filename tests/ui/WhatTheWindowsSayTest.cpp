@@ -108,19 +108,7 @@ TEST_F(WhatTheWindowsSay, TheNarrowPanelsShowTheirTitlesWhole)
         auto* frame = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(panel));
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();
-        // The room the style gives the title at the frame's width, against the title's width.
-        QStyleOptionTitleBar option;
-        option.initFrom(frame);
-        option.text = frame->windowTitle();
-        option.titleBarFlags = frame->windowFlags();
-        option.titleBarState = frame->windowState().toInt();
-        option.subControls = QStyle::SC_All;
-        option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
-        const QRect label = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, frame);
-        QFont font = QApplication::font("QMdiSubWindowTitleBar");
-        font.setBold(true);  // as some styles draw it
-        const QFontMetrics title(font);
-        EXPECT_GE(label.width(), title.horizontalAdvance(option.text)) << option.text.toStdString() << " is cut";
+        EXPECT_TRUE(TitleWhole(*frame)) << frame->windowTitle().toStdString() << " is cut";
         frame->grab().save(QString::fromStdString(
             (std::filesystem::path(KORVALIN_PICTURE_DIR) / (std::string("panel-title-") + className + ".png")).string()));
     }

@@ -269,6 +269,7 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
                 continue;
             }
             ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
+            EXPECT_TRUE(TitleWhole(*sub)) << "its title whole, not cut to \"...\"";
             tiled.push_back(sub);
         }
         for (int i = 0; i < windows.size(); ++i)
@@ -276,11 +277,12 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
                 EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry()))
                     << windows[i]->windowTitle().toStdString() << " under " << windows[j]->windowTitle().toStdString();
         // At 1600 x 1000 the seven windows' least sizes fit side by side; at 1024 x 768 they
-        // add up to more than the client area: one waits minimised.
+        // add up to more than the client area: two wait minimised (each tiled window as wide as
+        // its whole title, the map and the narrow panels too).
         if (std::string(size) == "1600 x 1000")
             EXPECT_TRUE(minimised.empty()) << "all seven side by side";
         else
-            EXPECT_LE(minimised.size(), 1u) << "all but one side by side";
+            EXPECT_LE(minimised.size(), 2u) << "all but two side by side";
         // Every button and list of every tiled window in view: whole in its window and none cut
         // by a pane too small for it.
         for (QMdiSubWindow* sub : tiled) {

@@ -2,12 +2,14 @@
 
 #include "uikit/View.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include <algorithm>
 #include <cmath>
@@ -168,11 +170,11 @@ std::vector<QMdiSubWindow*> ShownWindows(QMdiArea& area, bool minimised)
     return windows;
 }
 
-/// The least size the window keeps, its frame round what its content needs, never more than the
-/// client area.
+/// The least size the window keeps, its frame round what its content needs and its whole title,
+/// never more than the client area.
 QSize LeastSize(const QMdiSubWindow& sub, const QSize& area)
 {
-    QSize least = sub.minimumSizeHint().expandedTo(sub.minimumSize());
+    QSize least = sub.minimumSizeHint().expandedTo(sub.minimumSize()).expandedTo(QSize(TitleWidthNeeded(sub), 0));
     if (const QWidget* content = sub.widget()) {
         const QMargins frame = sub.contentsMargins();
         least = least.expandedTo(content->minimumSizeHint().expandedTo(content->minimumSize()) +
@@ -590,6 +592,25 @@ bool IsActiveChild(const QWidget* window)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && sub->mdiArea())
         return sub->mdiArea()->currentSubWindow() == sub;
     return window->isActiveWindow();
+}
+
+int TitleWidthNeeded(const QMdiSubWindow& sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(&sub);
+    option.text = sub.windowTitle();
+    option.titleBarFlags = sub.windowFlags();
+    option.titleBarState = sub.windowState().toInt();
+    option.subControls = QStyle::SC_All;
+    constexpr int kWide = 2000;
+    option.rect = QRect(0, 0, kWide, sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &sub));
+    const QRect label = sub.style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, &sub);
+    // QMdiSubWindow draws its title in the title-bar font the application keeps for it, bold
+    // in some styles: measured bold, so that it fits either way.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    constexpr int kSlack = 16;  // the style's own spacing round the text
+    return kWide - label.width() + QFontMetrics(font).horizontalAdvance(option.text) + kSlack;
 }
 
 QWidget* OuterFrameOf(QWidget* window)

@@ -85,6 +85,9 @@ void BringToFront(QWidget* window);
 /// Whether a child window is the one the user works in: the current sub-window of its MDI area
 /// (whether or not the main window has the focus), or else the active window.
 bool IsActiveChild(const QWidget* window);
+/// How wide a sub-window must be for its title bar to show the whole title beside its buttons,
+/// in the fonts and style the frame is drawn with.
+int TitleWidthNeeded(const QMdiSubWindow& sub);
 /// The frame a child window stands in: its sub-window, or the window itself.
 QWidget* OuterFrameOf(QWidget* window);
 
