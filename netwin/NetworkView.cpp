@@ -154,6 +154,14 @@ void CNTWView::SetLoadButtons(bool reload, bool enable, bool rename)
     EnableItem(kRename, rename);
 }
 
+void CNTWView::ForgetSelection()
+{
+    selected_ = false;
+    SetItemText(kLoad, "Load");
+    SetItemText(kLoadAll, "Load All");
+    EnableItem(kLoad, false);
+}
+
 void CNTWView::SetButtonsForLinkState()
 {
     online_ = host_.IsOnline();
@@ -182,8 +190,7 @@ void CNTWView::Refresh(bool doSync, bool markLive)
     SetItemText(kSimulatedNetwork, host_.SimulatedNetwork());
     CDEVNetworkServices* services = host_.Services();
     // The entries are made anew: a selection would point at none of them.
-    selected_ = false;
-    EnableItem(kLoad, false);
+    ForgetSelection();
     entries_.clear();
     bool loadAll = false;
     if (network_) {
@@ -228,8 +235,7 @@ void CNTWView::RefreshRow(CDEVDeviceInstance& device)
         return;
     }
     // As after a refresh: the entries' lists changed, no entry is selected.
-    selected_ = false;
-    EnableItem(kLoad, false);
+    ForgetSelection();
     const std::size_t index = static_cast<std::size_t>(entry - entries_.begin());
     const int from = ListOfState(before);
     const int to = ListOfState(entry->state);

@@ -123,6 +123,9 @@ protected:
 private:
     void SetButtonsForLinkState();
     void SetLoadButtons(bool reload, bool enable, bool rename);
+    /// No entry is selected once the lists are made again: Load is off, and the load buttons
+    /// are titled for what Load All then does, load the devices that need it.
+    void ForgetSelection();
     void OnSelectList(int listId);
     void IdentifyDevice(const NetworkDeviceEntry& entry);
     bool CheckCompiled();

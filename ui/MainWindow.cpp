@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -444,6 +445,9 @@ void MainWindow::ShowFrame(bool maximized, const gfx::Rect& normal)
         show();
         if (askedFrame_.isValid() && frameGeometry() != askedFrame_ && !FrameMargins(*this).isNull())
             SetFrameRect(ToRect(askedFrame_));
+        // Not framed yet: the content took the whole rectangle, and the frame would come on top
+        // of it, a title bar and borders more at each start.
+        frameAwaited_ = askedFrame_.isValid() && FrameMargins(*this).isNull();
         // Framed now (offscreen at once; under a window manager once it has framed the window,
         // which then keeps it on the screen itself): the frame round the content stays on the
         // screen the rectangle was placed on.
@@ -454,6 +458,18 @@ void MainWindow::ShowFrame(bool maximized, const gfx::Rect& normal)
         splash_->raise();
     if (lingeringSplash_)
         lingeringSplash_->raise();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager framed the window: its content moved inside the frame.
+    if (!frameAwaited_ || FrameMargins(*this).isNull() || isMaximized() || isMinimized())
+        return;
+    frameAwaited_ = false;
+    if (frameGeometry() != askedFrame_)
+        SetFrameRect(ToRect(askedFrame_));
+    KeepFrameOnScreen();
 }
 
 void MainWindow::SetCaption(const std::string& caption)

@@ -76,12 +76,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     /// The whole window, frame and title bar, moved and shrunk onto its screen's free area.
     void KeepFrameOnScreen();
     /// The whole window's rectangle SetFrameRect was given last.
     QRect askedFrame_;
+    /// Shown before the window manager framed it (the frame it adds is known only then): the
+    /// asked rectangle is given again once the frame is known.
+    bool frameAwaited_ = false;
     void AddWindowCommands();
     void FillWindowMenu(QMenu& menu);
     /// The menus of the active window's kind: the layout menu only over a layout.

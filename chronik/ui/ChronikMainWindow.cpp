@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
@@ -310,8 +311,11 @@ void ChronikMainWindow::CreateFilterBar()
     connect(toggleStatus, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
     view->insertAction(first, toggleStatus);
     view->insertSeparator(first);
-    // Wide enough at first for every filter, with none of them behind the bar's "»".
-    resize(std::max(width(), bar->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth)), height());
+    // Wide enough at first for every filter, with none of them behind the bar's "»", as far as the
+    // screen allows: on a narrower screen the window stays whole on it (its title bar's buttons
+    // and the list's right-hand columns in view) and the last filters wait behind the "»".
+    const int wide = std::max(width(), bar->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    resize(screen() ? std::min(wide, screen()->availableGeometry().width()) : wide, height());
 }
 
 void ChronikMainWindow::SyncFromList()

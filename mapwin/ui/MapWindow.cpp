@@ -59,31 +59,6 @@ bool& OpenFullSize()
     return full;
 }
 
-/// How wide the frame must be for its title bar to show the whole title beside its buttons, in
-/// the fonts and style the frame is drawn with.
-int TitleWidth(QWidget& outer)
-{
-    auto* sub = qobject_cast<QMdiSubWindow*>(&outer);
-    if (!sub)
-        return 0;  // a top-level window's title bar is the window manager's
-    QStyleOptionTitleBar option;
-    option.initFrom(sub);
-    option.text = sub->windowTitle();
-    option.titleBarFlags = sub->windowFlags();
-    option.titleBarState = sub->windowState().toInt();
-    option.subControls = QStyle::SC_All;
-    constexpr int kWide = 2000;
-    option.rect = QRect(0, 0, kWide, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
-    const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
-    // QMdiSubWindow draws its title in the title-bar font the application keeps for it, bold
-    // in some styles: measured bold, so that it fits either way.
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
-    font.setBold(true);
-    const QFontMetrics title(font);
-    constexpr int kSlack = 16;  // the style's own spacing round the text
-    return kWide - label.width() + title.horizontalAdvance(option.text) + kSlack;
-}
-
 /// Fits the window's frame round a page extent: the extent plus whatever the frame, the tab
 /// strip and the scroll host take around the page's viewport.
 void FitAround(QWidget* outer, MapWindow& window, std::pair<std::int32_t, std::int32_t> extent)
@@ -93,7 +68,8 @@ void FitAround(QWidget* outer, MapWindow& window, std::pair<std::int32_t, std::i
     const QWidget& viewport = window.HostAt(window.Tabs().currentIndex() >= 0 ? window.Tabs().currentIndex() : 0).Viewport();
     const QSize around = outer->size() - viewport.size();
     window.updateGeometry();  // its least size follows its pages
-    outer->resize(std::max(extent.first + around.width(), TitleWidth(*outer)), extent.second + around.height());
+    auto* sub = qobject_cast<QMdiSubWindow*>(outer);  // a top-level window's title bar is the window manager's
+    outer->resize(std::max(extent.first + around.width(), sub ? uikit::ui::TitleWidthNeeded(*sub) : 0), extent.second + around.height());
     // Grown from where it stands, it may pass the client area's edge: moved back inside.
     uikit::ui::KeepInsideClientArea(outer);
 }

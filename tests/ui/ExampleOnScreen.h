@@ -27,7 +27,11 @@
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QMdiArea>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +80,18 @@ protected:
         return ChildOfKind<cfgwin::ui::ConfigWindow>();
     }
 
+    /// A double click as the window system delivers it: the first press and release are handled
+    /// (the press activates the window under it) before the second press comes, as the double
+    /// click.
+    static void DoubleClick(QWidget& widget, QPoint at)
+    {
+        QTest::mouseClick(&widget, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        QTest::mouseDClick(&widget, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(&widget, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+
     /// The control panel a double click on the box of class `className` opens, as the user opens
     /// it; null when none came forward.
     QWidget* PanelOf(cfgwin::ui::ConfigWindow& config, const std::string& className)
@@ -87,9 +103,7 @@ protected:
                 continue;
             const gfx::Point scroll = config.Frame().LayoutView().ScrollPosition();
             const gfx::Rect r = box->ItemRect();
-            QTest::mouseDClick(&config.LayoutHost().Viewport(), Qt::LeftButton, {},
-                               QPoint(r.left + 6 - scroll.x, r.top + 6 - scroll.y));
-            QApplication::processEvents();
+            DoubleClick(config.LayoutHost().Viewport(), QPoint(r.left + 6 - scroll.x, r.top + 6 - scroll.y));
             // The panel opened, or brought forward when it was open.
             QMdiSubWindow* current = Client().currentSubWindow();
             auto* map = current ? dynamic_cast<mapwin::ui::MapWindow*>(current->widget()) : nullptr;

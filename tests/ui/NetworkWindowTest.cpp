@@ -231,6 +231,9 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         frame->View().Refresh();
         EXPECT_EQ(frame->View().Selected(), nullptr);
         EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kLoad)->isEnabled());
+        // Its buttons say again what they do with no entry selected.
+        EXPECT_EQ(Control<QPushButton>(form, CNTWView::kLoad)->text(), QStringLiteral("Load"));
+        EXPECT_EQ(Control<QPushButton>(form, CNTWView::kLoadAll)->text(), QStringLiteral("Load All"));
 
         // The device found only on the network is renamed there.
         Control<QListWidget>(form, CNTWView::kNotInDesign)->setCurrentRow(0);

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -161,13 +162,16 @@ TEST(StartUp, TheMainWindowStartsWithItsTitleBarOnTheScreenAndKeepsItsPlace)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const std::string whole = std::to_string(screen.left()) + "," + std::to_string(screen.top()) + "," +
                               std::to_string(screen.right() + 1) + "," + std::to_string(screen.bottom() + 1);
+    // Framed as it is shown (offscreen), or by a window manager once shown: the frame is known
+    // only then, and the manager puts it where the window asked, the content moving inside it.
+    for (const bool framedLater : {false, true})
     for (const std::string& place : {std::string(), std::string("0,0,800,600"), whole}) {
-        SCOPED_TRACE("Position=" + place);
+        SCOPED_TRACE("Position=" + place + (framedLater ? ", framed once shown" : ""));
         const fs::path profile = folder / "Korvalin.INI";
         std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n"
                                << (place.empty() ? "" : "[MainWnd]\nPosition=" + place + "\n");
         QRect first;
-        for (int start = 1; start <= 2; ++start) {
+        for (int start = 1; start <= 3; ++start) {
             SCOPED_TRACE(start);
             ui::DesignerUiLayer layer;
             ASSERT_TRUE(layer.Start(KORVALIN_PROGRAM_DIR));
@@ -176,10 +180,20 @@ TEST(StartUp, TheMainWindowStartsWithItsTitleBarOnTheScreenAndKeepsItsPlace)
             ui::MainWindow* window = nullptr;
             ASSERT_TRUE(app.InitInstance({"Korvalin"}, [&](CAPPMainFrame& frame) {
                 window = new ui::MainWindow(app, frame);
+                if (framedLater)
+                    window->setWindowFlag(Qt::FramelessWindowHint);
                 services.SetMainWindow(window);
                 return window;
             }));
             QApplication::processEvents();
+            if (framedLater) {
+                QWindow* handle = window->windowHandle();
+                ASSERT_NE(handle, nullptr);
+                const QPoint asked = window->frameGeometry().topLeft();
+                handle->setFlags(handle->flags() & ~Qt::FramelessWindowHint);
+                handle->setFramePosition(asked);
+                QApplication::processEvents();
+            }
             const QRect frame = window->frameGeometry();
             ASSERT_LT(frame.top(), window->geometry().top()) << "the window is framed, a title bar above its content";
             EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"

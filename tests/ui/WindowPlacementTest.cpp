@@ -68,6 +68,18 @@ protected:
         return controls;
     }
 
+    /// The main window active (a click gives the focus, and with it the activation, only in the
+    /// active main window), the example's map window and the rack's configuration open.
+    void ActiveWithTheMapAndTheConfiguration(mapwin::ui::MapWindow*& map, cfgwin::ui::ConfigWindow*& config)
+    {
+        QApplication::setActiveWindow(main_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+        map = ChildOfKind<mapwin::ui::MapWindow>();
+        ASSERT_NE(map, nullptr);
+        config = Configuration();
+        ASSERT_NE(config, nullptr);
+    }
+
     /// The window opened framed (a title bar above its content, not maximised), wholly inside
     /// the client area, and with room for its controls.
     void ExpectFramedInside(QWidget* window, const std::string& what)
@@ -254,6 +266,7 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
                 continue;
             }
             ExpectFramedInside(sub->widget(), sub->windowTitle().toStdString());
+            EXPECT_EQ(test::WhyTitleCut(*sub), "");
             tiled.push_back(sub);
         }
         for (int i = 0; i < windows.size(); ++i)
@@ -261,11 +274,12 @@ TEST_F(WindowPlacement, TileLeavesNoWindowOverAnothersControls)
                 EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry()))
                     << windows[i]->windowTitle().toStdString() << " under " << windows[j]->windowTitle().toStdString();
         // At 1600 x 1000 the seven windows' least sizes fit side by side; at 1024 x 768 they
-        // add up to more than the client area: one waits minimised.
+        // add up to more than the client area: two wait minimised (each tiled window as wide as
+        // its whole title, the map and the narrow panels too).
         if (std::string(size) == "1600 x 1000")
             EXPECT_TRUE(minimised.empty()) << "all seven side by side";
         else
-            EXPECT_LE(minimised.size(), 1u) << "all but one side by side";
+            EXPECT_LE(minimised.size(), 2u) << "all but two side by side";
         // Every button and list of every tiled window in view: whole in its window and none cut
         // by a pane too small for it.
         for (QMdiSubWindow* sub : tiled) {
@@ -359,13 +373,9 @@ int StackIndex(QMdiArea& area, QWidget* window)
 // where it leaves the page's controls in view.
 TEST_F(WindowPlacement, TheWindowClickedComesToTheFrontWithTheWindowsOpenedFromIt)
 {
-    // A click gives the focus, and with it the activation, only in the active main window.
-    QApplication::setActiveWindow(main_);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
-    auto* map = ChildOfKind<mapwin::ui::MapWindow>();
-    ASSERT_NE(map, nullptr);
-    cfgwin::ui::ConfigWindow* config = Configuration();
-    ASSERT_NE(config, nullptr);
+    mapwin::ui::MapWindow* map = nullptr;
+    cfgwin::ui::ConfigWindow* config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ActiveWithTheMapAndTheConfiguration(map, config));
     ASSERT_EQ(uikit::ui::OuterFrameOf(config)->geometry(), ClientRect()) << "the configuration opens full size";
     QWidget& layout = config->LayoutHost().Viewport();
     std::vector<QWidget*> opened;
@@ -429,6 +439,49 @@ TEST_F(WindowPlacement, TheWindowClickedComesToTheFrontWithTheWindowsOpenedFromI
     QApplication::processEvents();
     EXPECT_GT(StackIndex(Client(), buttons), StackIndex(Client(), map)) << "opened from the map, in view over it";
     Picture("button-setup-over-a-maximised-map");
+}
+
+TEST_F(WindowPlacement, TheWindowTheUserLeavesIsNotRaisedOverTheWindowsOpenedFromIt)
+{
+    mapwin::ui::MapWindow* map = nullptr;
+    cfgwin::ui::ConfigWindow* config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ActiveWithTheMapAndTheConfiguration(map, config));
+    std::vector<QWidget*> panels;
+    for (const char* className : {"Gain", "Meter", "Parametric EQ"}) {
+        panels.push_back(PanelOf(*config, className));
+        ASSERT_NE(panels.back(), nullptr) << className;
+    }
+    QTest::mouseClick(&config->LayoutHost().Viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == uikit::ui::OuterFrameOf(config); }));
+    QApplication::processEvents();
+    auto expectPanelsOverTheConfiguration = [&](const std::string& step) {
+        for (QWidget* panel : panels)
+            EXPECT_GT(StackIndex(Client(), panel), StackIndex(Client(), config))
+                << panel->windowTitle().toStdString() << " in view " << step;
+    };
+    // The configuration left for a panel, by a click on the panel's title bar.
+    QWidget* gainFrame = uikit::ui::OuterFrameOf(panels.front());
+    QTest::mouseClick(gainFrame, Qt::LeftButton, {}, QPoint(gainFrame->width() / 2, 6));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == gainFrame; }));
+    QApplication::processEvents();
+    EXPECT_EQ(StackIndex(Client(), panels.front()), Client().subWindowList().size() - 1) << "the panel clicked is on top";
+    expectPanelsOverTheConfiguration("after a click on the Gain panel's title bar");
+
+    // The configuration chosen from the Window menu, then left for the map chosen there: the map
+    // comes up beside the panels, which stay over the configuration.
+    QWidget* configFrame = uikit::ui::OuterFrameOf(config);
+    const int configNumber = static_cast<int>(Client().subWindowList().indexOf(configFrame)) + 1;
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("%1 %2").arg(configNumber).arg(configFrame->windowTitle())));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == configFrame; }));
+    QApplication::processEvents();
+    QWidget* mapFrame = uikit::ui::OuterFrameOf(map);
+    const int mapNumber = static_cast<int>(Client().subWindowList().indexOf(mapFrame)) + 1;
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("%1 %2").arg(mapNumber).arg(mapFrame->windowTitle())));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == mapFrame; }));
+    QApplication::processEvents();
+    EXPECT_EQ(StackIndex(Client(), map), Client().subWindowList().size() - 1) << "the map chosen is on top";
+    expectPanelsOverTheConfiguration("after the map was chosen from the Window menu");
+    Picture("the-map-chosen-over-a-full-size-configuration");
 }
 
 }  // namespace

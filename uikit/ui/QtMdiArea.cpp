@@ -2,12 +2,14 @@
 
 #include "uikit/View.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,8 @@ QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent
             QMetaObject::invokeMethod(
                 this,
                 [this, window = QPointer<QMdiSubWindow>(window)] {
+                    if (window)
+                        window->raise();
                     RaiseOpenedFrom(window);
                     if (QMdiSubWindow* now = currentSubWindow(); now && now != window) {
                         now->raise();
@@ -53,6 +57,39 @@ QtMdiArea::~QtMdiArea()
     // The sub-windows go after this part of the area: what they tell it on going is not heard.
     for (QMdiSubWindow* sub : subWindowList())
         disconnect(sub, nullptr, this, nullptr);
+}
+
+QMdiSubWindow* QtMdiArea::AddWindow(QWidget* content)
+{
+    auto* window = new QMdiSubWindow;
+    window->setWidget(content);
+    // Heard before the area hears it: the area then raises the window losing the activation
+    // over everything, the windows opened from it included. The order from before is put back
+    // once the activation is done, and the window activated comes up over it.
+    connect(window, &QMdiSubWindow::aboutToActivate, this, [this] {
+        if (!stackBefore_.empty())
+            return;  // an activation of the same turn of the event loop: the order from before it holds
+        for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
+            stackBefore_.emplace_back(sub);
+        QMetaObject::invokeMethod(this, [this] { RestoreStackFromBefore(); }, Qt::QueuedConnection);
+    });
+    addSubWindow(window);
+    return window;
+}
+
+void QtMdiArea::RestoreStackFromBefore()
+{
+    std::vector<QMdiSubWindow*> order;
+    for (const QPointer<QMdiSubWindow>& sub : stackBefore_)
+        if (sub && sub->mdiArea() == this)
+            order.push_back(sub);
+    stackBefore_.clear();
+    // The windows opened since stay over those, in their order.
+    for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
+        if (std::find(order.begin(), order.end(), sub) == order.end())
+            order.push_back(sub);
+    for (QMdiSubWindow* sub : order)
+        sub->raise();
 }
 
 QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& panes, Qt::Orientation orientation,
@@ -75,7 +112,7 @@ QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& pa
         panes_[panes[i]] = {&frame, frame.Panes()[i]};
         panes[i]->installEventFilter(this);
     }
-    QMdiSubWindow* window = addSubWindow(content);
+    QMdiSubWindow* window = AddWindow(content);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString::fromStdString(frame.Title()));
     frames_[window] = &frame;
@@ -134,11 +171,11 @@ std::vector<QMdiSubWindow*> ShownWindows(QMdiArea& area, bool minimised)
     return windows;
 }
 
-/// The least size the window keeps, its frame round what its content needs, never more than the
-/// client area.
+/// The least size the window keeps, its frame round what its content needs and its whole title,
+/// never more than the client area.
 QSize LeastSize(const QMdiSubWindow& sub, const QSize& area)
 {
-    QSize least = sub.minimumSizeHint().expandedTo(sub.minimumSize());
+    QSize least = sub.minimumSizeHint().expandedTo(sub.minimumSize()).expandedTo(QSize(TitleWidthNeeded(sub), 0));
     if (const QWidget* content = sub.widget()) {
         const QMargins frame = sub.contentsMargins();
         least = least.expandedTo(content->minimumSizeHint().expandedTo(content->minimumSize()) +
@@ -315,8 +352,9 @@ QRect AboveMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minim
 /// it covers the fewest title bars of the other windows (a window whose title bar is covered is
 /// lost to the user), then the least of the opener and then of the windows over it, the bottom
 /// right corner first.
-QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QRect& opener)
+QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWindow& openerWindow)
 {
+    const QRect opener = openerWindow.geometry();
     const QRect client = area.viewport()->rect();
     const QSize size = window.size().boundedTo(client.size());
     const int right = client.width() - size.width();
@@ -344,7 +382,7 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QRect& ope
         for (const QMdiSubWindow* sub : ShownWindows(area, false)) {
             if (above && sub != &window)
                 others += covered(place, sub->geometry());
-            above = above || sub->geometry() == opener;
+            above = above || sub == &openerWindow;
         }
         // The title bars the user sees now, which the window would cover.
         int titles = 0;
@@ -483,7 +521,8 @@ bool QtMdiArea::eventFilter(QObject* watched, QEvent* event)
 QWidget* AddChildWindow(QWidget* parent, QWidget* window)
 {
     if (auto* area = qobject_cast<QMdiArea*>(parent)) {
-        QMdiSubWindow* sub = area->addSubWindow(window);
+        auto* ours = qobject_cast<QtMdiArea*>(area);
+        QMdiSubWindow* sub = ours ? ours->AddWindow(window) : area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         // A sub-window becoming the active one changes nothing in the activation of the top-level
         // window its content lives in: the content hears of it as a window of its own would.
@@ -522,7 +561,7 @@ void ShowChildWindow(QWidget* outer, QSize content, bool fullSize)
     sub->resize((content + QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(sub->minimumSizeHint()));
     // Not shown yet, it opens from the window active now.
     if (QMdiSubWindow* opener = area->currentSubWindow(); opener && opener != sub && opener->isVisible() && !opener->isMinimized())
-        sub->move(PlaceBeside(*area, *sub, opener->geometry()));
+        sub->move(PlaceBeside(*area, *sub, *opener));
     KeepInsideClientArea(sub);
     sub->show();
 }
@@ -565,6 +604,25 @@ bool IsActiveChild(const QWidget* window)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && sub->mdiArea())
         return sub->mdiArea()->currentSubWindow() == sub;
     return window->isActiveWindow();
+}
+
+int TitleWidthNeeded(const QMdiSubWindow& sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(&sub);
+    option.text = sub.windowTitle();
+    option.titleBarFlags = sub.windowFlags();
+    option.titleBarState = sub.windowState().toInt();
+    option.subControls = QStyle::SC_All;
+    constexpr int kWide = 2000;
+    option.rect = QRect(0, 0, kWide, sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &sub));
+    const QRect label = sub.style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, &sub);
+    // QMdiSubWindow draws its title in the title-bar font the application keeps for it, bold
+    // in some styles: measured bold, so that it fits either way.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    constexpr int kSlack = 16;  // the style's own spacing round the text
+    return kWide - label.width() + QFontMetrics(font).horizontalAdvance(option.text) + kSlack;
 }
 
 QWidget* OuterFrameOf(QWidget* window)

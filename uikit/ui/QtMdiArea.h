@@ -27,6 +27,9 @@ public:
     QMdiSubWindow* AddFrame(Frame& frame, const std::vector<QWidget*>& panes,
                             Qt::Orientation orientation = Qt::Horizontal, bool fixed = true);
     Frame* FrameOf(QMdiSubWindow* window) const;
+    /// Adds a sub-window showing `content`, whose activation leaves the other windows in their
+    /// order: the window losing the activation is not raised over them.
+    QMdiSubWindow* AddWindow(QWidget* content);
     /// The window that was the active one when `window` opened, while it is open; else null.
     QMdiSubWindow* OpenerOf(QMdiSubWindow* window) const;
     /// Window > Tile: the windows side by side in rows, each in its share of the client area
@@ -47,11 +50,15 @@ private:
     /// view over it. One that would cover it whole (full size over a full-size window) stays
     /// where it is.
     void RaiseOpenedFrom(QMdiSubWindow* window);
+    /// Puts the windows back in the order they had before the activation that took it.
+    void RestoreStackFromBefore();
 
     MdiMainFrame& mainFrame_;
     /// Each window and the one that was active when it opened.
     std::map<QMdiSubWindow*, QPointer<QMdiSubWindow>> openers_;
     QPointer<QMdiSubWindow> lastActive_;
+    /// The stacking order before an activation, bottom first, until it is put back.
+    std::vector<QPointer<QMdiSubWindow>> stackBefore_;
     std::map<QMdiSubWindow*, Frame*> frames_;
     std::map<QObject*, std::pair<Frame*, View*>> panes_;
 };
@@ -78,6 +85,9 @@ void BringToFront(QWidget* window);
 /// Whether a child window is the one the user works in: the current sub-window of its MDI area
 /// (whether or not the main window has the focus), or else the active window.
 bool IsActiveChild(const QWidget* window);
+/// How wide a sub-window must be for its title bar to show the whole title beside its buttons,
+/// in the fonts and style the frame is drawn with.
+int TitleWidthNeeded(const QMdiSubWindow& sub);
 /// The frame a child window stands in: its sub-window, or the window itself.
 QWidget* OuterFrameOf(QWidget* window);
 

@@ -20,7 +20,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QScreen>
 #include <QTableView>
+#include <QToolBar>
 
 #include <filesystem>
 #include <fstream>
@@ -212,6 +214,21 @@ TEST_F(ChronikFixture, DetailsStoreNotesOnlyOnOk)
     edit(true);
     window.Action(QStringLiteral("details"))->trigger();
     EXPECT_EQ(doc.GetEventNotes(details->logId), "typed");
+}
+
+// Its filter bar is wider than a small screen (the offscreen one is 800 pixels): the window opens
+// no wider than the screen, its right-hand side (the title bar's buttons, the Time column) on it.
+TEST_F(ChronikFixture, TheWindowOpensNoWiderThanItsScreen)
+{
+    CreateDatabase(kTwoEvents);
+    ShownViewer shown(dbPath);
+    ui::ChronikMainWindow& window = *shown.window;
+    window.show();
+    ASSERT_NE(window.screen(), nullptr);
+    const QRect screen = window.screen()->availableGeometry();
+    ASSERT_LT(screen.width(), window.findChild<QToolBar*>(QStringLiteral("toolbar"))->sizeHint().width())
+        << "a screen narrower than the filter bar";
+    EXPECT_LE(window.width(), screen.width());
 }
 
 TEST_F(ChronikFixture, ADatabaseWithoutItsTypesTableNeverEndsTheViewer)
