@@ -371,6 +371,16 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWin
         const QRect both = a & b;
         return static_cast<long long>(both.width()) * both.height();
     };
+    // The title bars the user sees now: the window should cover none of them.
+    std::vector<QPoint> titles;
+    for (bool minimised : {false, true})
+        for (const QMdiSubWindow* sub : ShownWindows(area, minimised)) {
+            const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
+            const QWidget* seen = area.viewport()->childAt(title);
+            if (sub != &window && (seen == sub || sub->isAncestorOf(seen)))
+                titles.push_back(title);
+        }
+    const std::vector<QMdiSubWindow*> framed = ShownWindows(area, false);
     std::tuple<int, long long, long long> best{0, -1, 0};
     QPoint at;
     for (QPoint candidate : candidates) {
@@ -379,21 +389,14 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWin
         // The windows under the one it opens from are hidden by that one already.
         long long others = 0;
         bool above = false;
-        for (const QMdiSubWindow* sub : ShownWindows(area, false)) {
+        for (const QMdiSubWindow* sub : framed) {
             if (above && sub != &window)
                 others += covered(place, sub->geometry());
             above = above || sub == &openerWindow;
         }
-        // The title bars the user sees now, which the window would cover.
-        int titles = 0;
-        for (bool minimised : {false, true})
-            for (const QMdiSubWindow* sub : ShownWindows(area, minimised)) {
-                const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
-                const QWidget* seen = area.viewport()->childAt(title);
-                if (sub != &window && place.contains(title) && (seen == sub || sub->isAncestorOf(seen)))
-                    ++titles;
-            }
-        const std::tuple<int, long long, long long> score{titles, covered(place, opener), others};
+        const int coveredTitles =
+            static_cast<int>(std::count_if(titles.begin(), titles.end(), [&](QPoint title) { return place.contains(title); }));
+        const std::tuple<int, long long, long long> score{coveredTitles, covered(place, opener), others};
         if (std::get<1>(best) < 0 || score < best) {
             best = score;
             at = candidate;
