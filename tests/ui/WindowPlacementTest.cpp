@@ -367,10 +367,11 @@ int StackIndex(QMdiArea& area, QWidget* window)
 }
 
 // The window clicked comes to the front, and the windows opened from it stay over it: the
-// panels a full-size configuration opens stay in view after the next double click and after a
-// click on an empty spot, and so does the network window opened from it; a click in a
-// maximised map brings the map up, with the Button Setup window opened from it over it, placed
-// where it leaves the page's controls in view.
+// panels a full-size configuration opens stay in view after the next double click (whether its
+// first click activated the configuration or it was active already) and after a click on an
+// empty spot, and so does the network window opened from it; a click in a maximised map brings
+// the map up, with the Button Setup window opened from it over it, placed where it leaves the
+// page's controls in view.
 TEST_F(WindowPlacement, TheWindowClickedComesToTheFrontWithTheWindowsOpenedFromIt)
 {
     mapwin::ui::MapWindow* map = nullptr;
@@ -397,6 +398,13 @@ TEST_F(WindowPlacement, TheWindowClickedComesToTheFrontWithTheWindowsOpenedFromI
     ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == uikit::ui::OuterFrameOf(config); }));
     QApplication::processEvents();
     expectOverTheConfiguration("after a click on an empty spot");
+    // A double click on the box of a panel already open, the configuration active: that panel
+    // comes to the front, and the others stay in view.
+    ASSERT_EQ(PanelOf(*config, "Gain"), opened.front());
+    expectOverTheConfiguration("after a double click on the box of a panel already open");
+    QTest::mouseClick(&layout, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == uikit::ui::OuterFrameOf(config); }));
+    QApplication::processEvents();
     ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
     auto* network = ChildOfKind<CNETFrame>();
     ASSERT_NE(network, nullptr);
