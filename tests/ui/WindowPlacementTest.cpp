@@ -492,5 +492,32 @@ TEST_F(WindowPlacement, TheWindowTheUserLeavesIsNotRaisedOverTheWindowsOpenedFro
     Picture("the-map-chosen-over-a-full-size-configuration");
 }
 
+// After Window > Cascade each window lies over most of the one before: a click in the map brings
+// it to the front, though the configuration was opened from it and the network window from the
+// configuration; brought up over it again, they would hide it.
+TEST_F(WindowPlacement, TheMapClickedAfterACascadeIsNotHiddenByTheWindowsOpenedFromIt)
+{
+    QApplication::setActiveWindow(main_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    auto* map = ChildOfKind<mapwin::ui::MapWindow>();
+    ASSERT_NE(map, nullptr);
+    QWidget* mapFrame = uikit::ui::OuterFrameOf(map);
+    QWidget& page = map->HostAt(map->Tabs().currentIndex()).Viewport();
+    auto clickInTheMap = [&] {
+        QTest::mouseClick(&page, Qt::LeftButton, {}, QPoint(page.width() - 4, page.height() - 4));
+        return WaitFor([&] { return Client().currentSubWindow() == mapFrame; });
+    };
+    ASSERT_TRUE(clickInTheMap());
+    ASSERT_NE(Configuration(), nullptr);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    ASSERT_NE(ChildOfKind<CNETFrame>(), nullptr);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Cascade")));
+    QApplication::processEvents();
+    ASSERT_TRUE(clickInTheMap());
+    QApplication::processEvents();
+    EXPECT_EQ(StackIndex(Client(), map), Client().subWindowList().size() - 1) << "the map clicked is on top";
+    Picture("map-clicked-after-a-cascade");
+}
+
 }  // namespace
 }  // namespace korvalin

@@ -129,6 +129,18 @@ QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& pa
     return window;
 }
 
+namespace {
+
+/// Whether a window at `over` would hide more than half of one at `under`: brought up over it,
+/// it would take away the window the user has just brought to the front.
+bool HidesMostOf(const QRect& over, const QRect& under)
+{
+    const QRect both = over & under;
+    return 2LL * both.width() * both.height() > static_cast<long long>(under.width()) * under.height();
+}
+
+}  // namespace
+
 void QtMdiArea::RaiseOpenedFrom(QMdiSubWindow* window)
 {
     if (window == nullptr || window->isMinimized())
@@ -138,7 +150,7 @@ void QtMdiArea::RaiseOpenedFrom(QMdiSubWindow* window)
         const QMdiSubWindow* opener = raised[i];
         for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
             if (OpenerOf(sub) == opener && sub->isVisible() && !sub->isMinimized() &&
-                !sub->geometry().contains(opener->geometry()) &&
+                !HidesMostOf(sub->geometry(), opener->geometry()) &&
                 std::find(raised.begin(), raised.end(), sub) == raised.end()) {
                 sub->raise();
                 raised.push_back(sub);

@@ -47,8 +47,8 @@ protected:
 private:
     /// Brings up, just above `window`, the windows opened while it was the active one (and the
     /// windows opened from those), in their order: what the user opened from a window stays in
-    /// view over it. One that would cover it whole (full size over a full-size window) stays
-    /// where it is.
+    /// view over it. One that would hide most of it (a full-size window, or the next of a
+    /// cascade) stays where it is, and so do the windows opened from that one.
     void RaiseOpenedFrom(QMdiSubWindow* window);
     /// Puts the windows back in the order they had before the activation that took it.
     void RestoreStackFromBefore();
