@@ -328,6 +328,8 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
         if (QWidget* area = outer->parentWidget())
             outer->setGeometry(0, 0, area->width(), area->height());
     }
+    // Shown, it becomes the active window: the one it opens from is the active one now.
+    QWidget* opener = uikit::ui::OpeningFrom(parent);
     if (record.maximised || (OpenFullSize() && outer == window))
         outer->showMaximized();
     else if (record.minimised)
@@ -337,6 +339,10 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
     if (!placed(placement) && !record.maximised && !record.minimised && !OpenFullSize()) {
         window->layout()->activate();
         window->Frame().SizeToPages();
+        // A new window, a control panel above all, goes beside the window it was opened from:
+        // the configuration it belongs to stays in view where the area has room.
+        if (opener)
+            uikit::ui::PlaceBesideOpener(outer, opener);
     }
     // Wherever it was placed before, it opens inside the client area as it is now.
     uikit::ui::KeepInsideClientArea(outer);

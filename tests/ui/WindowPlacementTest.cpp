@@ -519,5 +519,30 @@ TEST_F(WindowPlacement, TheMapClickedAfterACascadeIsNotHiddenByTheWindowsOpenedF
     Picture("map-clicked-after-a-cascade");
 }
 
+// A control panel goes beside the configuration it is opened from where the client area has
+// room, as every window opened from another does: the configuration and the box double-clicked
+// stay in view.
+TEST_F(WindowPlacement, APanelOpensBesideAConfigurationThatLeavesRoom)
+{
+    QApplication::setActiveWindow(main_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    cfgwin::ui::ConfigWindow* config = Configuration();
+    ASSERT_NE(config, nullptr);
+    auto* map = ChildOfKind<mapwin::ui::MapWindow>();
+    ASSERT_NE(map, nullptr);
+    // The configuration on the left half of the client area, the map on the right.
+    const QRect client = ClientRect();
+    QWidget* configFrame = uikit::ui::OuterFrameOf(config);
+    configFrame->setGeometry(0, 0, client.width() / 2, client.height());
+    uikit::ui::OuterFrameOf(map)->setGeometry(client.width() / 2, 0, client.width() - client.width() / 2, client.height());
+    QApplication::processEvents();
+    QWidget* panel = PanelOf(*config, "Gain");
+    ASSERT_NE(panel, nullptr);
+    const QRect placed = uikit::ui::OuterFrameOf(panel)->geometry();
+    EXPECT_FALSE(placed.intersects(configFrame->geometry()))
+        << Text(placed) << " over its configuration " << Text(configFrame->geometry());
+    Picture("panel-beside-a-half-width-configuration");
+}
+
 }  // namespace
 }  // namespace korvalin

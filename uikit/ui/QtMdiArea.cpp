@@ -575,10 +575,26 @@ void ShowChildWindow(QWidget* outer, QSize content, bool fullSize)
     const QMargins frame = sub->contentsMargins();
     sub->resize((content + QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(sub->minimumSizeHint()));
     // Not shown yet, it opens from the window active now.
-    if (QMdiSubWindow* opener = area->currentSubWindow(); opener && opener != sub && opener->isVisible() && !opener->isMinimized())
-        sub->move(PlaceBeside(*area, *sub, *opener));
+    if (QWidget* opener = OpeningFrom(area); opener && opener != sub)
+        PlaceBesideOpener(sub, opener);
     KeepInsideClientArea(sub);
     sub->show();
+}
+
+QWidget* OpeningFrom(QWidget* parent)
+{
+    auto* area = qobject_cast<QMdiArea*>(parent);
+    QMdiSubWindow* opener = area ? area->currentSubWindow() : nullptr;
+    return opener && opener->isVisible() && !opener->isMinimized() ? opener : nullptr;
+}
+
+void PlaceBesideOpener(QWidget* outer, QWidget* opener)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(outer);
+    auto* from = qobject_cast<QMdiSubWindow*>(opener);
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (area && from && from != sub && from->mdiArea() == area && !sub->isMaximized() && !sub->isMinimized())
+        sub->move(PlaceBeside(*area, *sub, *from));
 }
 
 void KeepInsideClientArea(QWidget* outer)

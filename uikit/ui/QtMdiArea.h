@@ -74,6 +74,12 @@ QWidget* AddChildWindow(QWidget* parent, QWidget* window);
 /// when it is shown) goes beside that one where the area has room, else where it covers least
 /// of it, the bottom right corner first (a page fills from its top left).
 void ShowChildWindow(QWidget* outer, QSize content, bool fullSize = false);
+/// The sub-window a child window of `parent` opens from when it is shown now: the active one of
+/// `parent`'s MDI area when it is shown and not minimised; else null.
+QWidget* OpeningFrom(QWidget* parent);
+/// Moves `outer`, a sub-window opened from the sub-window `opener`, as ShowChildWindow places
+/// one: beside it where the area has room, else where it covers least of it.
+void PlaceBesideOpener(QWidget* outer, QWidget* opener);
 /// Brings a sub-window (as AddChildWindow returned it) wholly into its client area: moved back
 /// from an edge it passes, and no larger than the area. A maximised or minimised window, or a
 /// window of its own, is left as it is.
