@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
+#include <QResizeEvent>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -404,7 +405,9 @@ FramePlacement MainWindow::GetPlacement() const
     const QMargins frame = FrameMargins(*this);
     FramePlacement placement;
     placement.window = ToRect(frameGeometry());
-    placement.normal = ToRect((normalGeometry().isValid() ? normalGeometry() : geometry()).marginsAdded(frame));
+    placement.normal = restoreAsked_ && askedFrame_.isValid()
+                           ? ToRect(askedFrame_)
+                           : ToRect((normalGeometry().isValid() ? normalGeometry() : geometry()).marginsAdded(frame));
     placement.minimized = isMinimized();
     placement.maximized = isMaximized();
     return placement;
@@ -441,6 +444,9 @@ void MainWindow::ShowFrame(bool maximized, const gfx::Rect& normal)
     if (maximized) {
         SetFrameRect(normal);
         showMaximized();
+        // Sized before its frame was known, the content's normal size is not the rectangle's:
+        // the rectangle stands for the place it restores to until it is restored.
+        restoreAsked_ = true;
     } else {
         show();
         if (askedFrame_.isValid() && frameGeometry() != askedFrame_ && !FrameMargins(*this).isNull())
@@ -464,11 +470,40 @@ void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
     // The window manager framed the window: its content moved inside the frame.
+    TakeAskedFrameOnceFramed();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Restored after a maximised start: to the rectangle asked, once the frame is known.
+    if (event->type() == QEvent::WindowStateChange && restoreAsked_ && !isMaximized() && !isMinimized()) {
+        restoreAsked_ = false;
+        frameAwaited_ = true;
+        TakeAskedFrameOnceFramed();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // A window restored in its place is resized, not moved.
+    TakeAskedFrameOnceFramed();
+}
+
+void MainWindow::TakeAskedFrameOnceFramed()
+{
     if (!frameAwaited_ || FrameMargins(*this).isNull() || isMaximized() || isMinimized())
         return;
-    frameAwaited_ = false;
-    if (frameGeometry() != askedFrame_)
-        SetFrameRect(ToRect(askedFrame_));
+    // The manager may frame the window in steps (a maximised window's frame first): a few tries,
+    // never a contest with the manager or the user.
+    constexpr int kTries = 3;
+    if (frameGeometry() == askedFrame_ || ++frameTries_ > kTries) {
+        frameAwaited_ = false;
+        frameTries_ = 0;
+        return;
+    }
+    SetFrameRect(ToRect(askedFrame_));
     KeepFrameOnScreen();
 }
 

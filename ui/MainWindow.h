@@ -77,6 +77,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     /// The whole window, frame and title bar, moved and shrunk onto its screen's free area.
@@ -86,6 +88,12 @@ private:
     /// Shown before the window manager framed it (the frame it adds is known only then): the
     /// asked rectangle is given again once the frame is known.
     bool frameAwaited_ = false;
+    int frameTries_ = 0;
+    /// Started maximised: the asked rectangle is the place it restores to, until it is restored.
+    bool restoreAsked_ = false;
+    /// The asked rectangle given again when it is awaited and the frame is now known (not while
+    /// maximised or minimised).
+    void TakeAskedFrameOnceFramed();
     void AddWindowCommands();
     void FillWindowMenu(QMenu& menu);
     /// The menus of the active window's kind: the layout menu only over a layout.

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -284,10 +285,15 @@ void ChronikMainWindow::CreateFilterBar()
     const char* tips[] = {"Select which class of events are listed", "Select which device will have its events listed",
                           "Select which .kdf file will have its events listed"};
     for (int b = 0; b < CChronikView::kBoxCount; ++b) {
+        // A filter's word and its box stay together, in the bar or behind its "»".
+        auto* filter = new QWidget;
+        auto* row = new QHBoxLayout(filter);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
         auto* label = new QLabel(QString::fromLatin1(labels[b]));
         label->setAlignment(Qt::AlignCenter);
         label->setContentsMargins(4, 0, 4, 0);
-        bar->addWidget(label);
+        row->addWidget(label);
         auto* box = new QComboBox;
         // As wide as its widest "All ..." entry in the font it is drawn in.
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -295,7 +301,8 @@ void ChronikMainWindow::CreateFilterBar()
         box->setStatusTip(QString::fromLatin1(tips[b]));
         box->setObjectName(QStringLiteral("filter%1").arg(b));
         boxes_[static_cast<std::size_t>(b)] = box;
-        bar->addWidget(box);
+        row->addWidget(box);
+        bar->addWidget(filter);
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, b](int index) {
             list_.SelectFilter(static_cast<CChronikView::Box>(b), index);
         });

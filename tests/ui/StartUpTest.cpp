@@ -164,12 +164,20 @@ TEST(StartUp, TheMainWindowStartsWithItsTitleBarOnTheScreenAndKeepsItsPlace)
                               std::to_string(screen.right() + 1) + "," + std::to_string(screen.bottom() + 1);
     // Framed as it is shown (offscreen), or by a window manager once shown: the frame is known
     // only then, and the manager puts it where the window asked, the content moving inside it.
-    for (const bool framedLater : {false, true})
-    for (const std::string& place : {std::string(), std::string("0,0,800,600"), whole}) {
-        SCOPED_TRACE("Position=" + place + (framedLater ? ", framed once shown" : ""));
+    // Started maximised, the window keeps the place it restores to.
+    struct Start {
+        std::string mainWnd;
+        bool framedLater;
+    };
+    const std::string corner = "0,0,800,600";
+    const std::vector<Start> starts = {{"", false}, {"Position=" + corner, false}, {"Position=" + whole, false},
+                                       {"", true},  {"Position=" + corner, true},  {"Position=" + whole, true},
+                                       {"Maximized=1\nRestorePosition=" + corner, false}};
+    for (const auto& [mainWnd, framedLater] : starts) {
+        SCOPED_TRACE(mainWnd + (framedLater ? ", framed once shown" : ""));
+        const bool maximised = mainWnd.starts_with("Maximized");
         const fs::path profile = folder / "Korvalin.INI";
-        std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n"
-                               << (place.empty() ? "" : "[MainWnd]\nPosition=" + place + "\n");
+        std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n" << (mainWnd.empty() ? "" : "[MainWnd]\n" + mainWnd + "\n");
         QRect first;
         for (int start = 1; start <= 3; ++start) {
             SCOPED_TRACE(start);
@@ -193,6 +201,20 @@ TEST(StartUp, TheMainWindowStartsWithItsTitleBarOnTheScreenAndKeepsItsPlace)
                 handle->setFlags(handle->flags() & ~Qt::FramelessWindowHint);
                 handle->setFramePosition(asked);
                 QApplication::processEvents();
+            }
+            if (maximised) {
+                EXPECT_TRUE(window->isMaximized());
+                // Restored at the last start: where the profile said.
+                if (start == 3) {
+                    window->showNormal();
+                    QApplication::processEvents();
+                    EXPECT_EQ(window->frameGeometry(), QRect(0, 0, 800, 600)) << "restored where the profile said";
+                    EXPECT_EQ(app.Profile().GetString("MainWnd", "RestorePosition"), corner);
+                }
+                window->close();
+                app.ExitInstance();
+                services.SetMainWindow(nullptr);
+                continue;
             }
             const QRect frame = window->frameGeometry();
             ASSERT_LT(frame.top(), window->geometry().top()) << "the window is framed, a title bar above its content";

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QFile>
+#include <QLabel>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrinter>
@@ -229,6 +230,15 @@ TEST_F(ChronikFixture, TheWindowOpensNoWiderThanItsScreen)
     ASSERT_LT(screen.width(), window.findChild<QToolBar*>(QStringLiteral("toolbar"))->sizeHint().width())
         << "a screen narrower than the filter bar";
     EXPECT_LE(window.width(), screen.width());
+    // A filter behind the bar's "»" takes its word with it: no "and" is left standing alone.
+    QApplication::processEvents();
+    ASSERT_FALSE(window.FilterBox(CChronikView::kKdfBox)->isVisibleTo(&window)) << "the file filter behind the \"»\"";
+    const std::pair<const char*, CChronikView::Box> words[] = {
+        {"Show", CChronikView::kClassBox}, {"from", CChronikView::kDeviceBox}, {"and", CChronikView::kKdfBox}};
+    for (const auto& [text, b] : words)
+        for (QLabel* word : window.findChild<QToolBar*>(QStringLiteral("toolbar"))->findChildren<QLabel*>())
+            if (word->text() == QString::fromLatin1(text))
+                EXPECT_EQ(word->isVisibleTo(&window), window.FilterBox(b)->isVisibleTo(&window)) << text;
 }
 
 TEST_F(ChronikFixture, ADatabaseWithoutItsTypesTableNeverEndsTheViewer)
