@@ -37,6 +37,8 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <vector>
+
 namespace korvalin::ui {
 
 namespace {
@@ -280,12 +282,14 @@ void ChronikMainWindow::CreateFilterBar()
     bar->addAction(Action(QStringLiteral("delete")));
     bar->addSeparator();
     bar->addAction(Action(QStringLiteral("print")));
-    bar->addSeparator();
+    QAction* beforeFilters = bar->addSeparator();
+    const int commandsWidth = bar->sizeHint().width();
     const char* labels[] = {"Show", "from", "and"};
     const char* tips[] = {"Select which class of events are listed", "Select which device will have its events listed",
                           "Select which .kdf file will have its events listed"};
+    std::vector<QWidget*> filters;
     for (int b = 0; b < CChronikView::kBoxCount; ++b) {
-        // A filter's word and its box stay together, in the bar or behind its "»".
+        // A filter's word and its box stay together.
         auto* filter = new QWidget;
         auto* row = new QHBoxLayout(filter);
         row->setContentsMargins(0, 0, 0, 0);
@@ -302,11 +306,34 @@ void ChronikMainWindow::CreateFilterBar()
         box->setObjectName(QStringLiteral("filter%1").arg(b));
         boxes_[static_cast<std::size_t>(b)] = box;
         row->addWidget(box);
-        bar->addWidget(filter);
+        filters.push_back(filter);
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, b](int index) {
             list_.SelectFilter(static_cast<CChronikView::Box>(b), index);
         });
     }
+    // The window is as wide as the commands and every filter in one row, as far as the screen
+    // allows. On a narrower screen the window stays whole on it (its title bar's buttons and the
+    // list's right-hand columns in view) and the filters take a second row of the bar, so that
+    // none of them waits unseen behind the bar's "»".
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    int filtersWidth = 0;
+    for (QWidget* filter : filters)
+        filtersWidth += filter->sizeHint().width() + bar->layout()->spacing();
+    const int wide = std::max(width(), commandsWidth + filtersWidth + frame);
+    const int room = screen() ? screen()->availableGeometry().width() : wide;
+    QToolBar* filterRow = bar;
+    if (wide > room) {
+        bar->removeAction(beforeFilters);
+        addToolBarBreak();
+        filterRow = addToolBar(QStringLiteral("Filters"));
+        filterRow->setObjectName(QStringLiteral("filterBar"));
+        // One bar to the user: shown and hidden together, from View > Toolbar.
+        connect(bar, &QToolBar::visibilityChanged, filterRow, [bar, filterRow](bool) {
+            filterRow->setVisible(!bar->isHidden());
+        });
+    }
+    for (QWidget* filter : filters)
+        filterRow->addWidget(filter);
     QMenu* view = findChild<QMenu*>(QStringLiteral("viewMenu"));
     QAction* first = view->actions().value(0);
     QAction* toggleBar = bar->toggleViewAction();
@@ -318,11 +345,7 @@ void ChronikMainWindow::CreateFilterBar()
     connect(toggleStatus, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
     view->insertAction(first, toggleStatus);
     view->insertSeparator(first);
-    // Wide enough at first for every filter, with none of them behind the bar's "»", as far as the
-    // screen allows: on a narrower screen the window stays whole on it (its title bar's buttons
-    // and the list's right-hand columns in view) and the last filters wait behind the "»".
-    const int wide = std::max(width(), bar->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
-    resize(screen() ? std::min(wide, screen()->availableGeometry().width()) : wide, height());
+    resize(std::min(wide, room), height());
 }
 
 void ChronikMainWindow::SyncFromList()

@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -217,9 +218,11 @@ TEST_F(ChronikFixture, DetailsStoreNotesOnlyOnOk)
     EXPECT_EQ(doc.GetEventNotes(details->logId), "typed");
 }
 
-// Its filter bar is wider than a small screen (the offscreen one is 800 pixels): the window opens
-// no wider than the screen, its right-hand side (the title bar's buttons, the Time column) on it.
-TEST_F(ChronikFixture, TheWindowOpensNoWiderThanItsScreen)
+// On a screen narrower than the commands and the filters in one row (the offscreen one is 800
+// pixels), the window opens no wider than the screen, its right-hand side (the title bar's
+// buttons, the Time column) on it, and the filters take a second row: none waits unseen behind the bar's "»", each
+// with its word, and View > Toolbar hides and shows both rows.
+TEST_F(ChronikFixture, TheWindowOpensNoWiderThanItsScreenWithEveryFilterInView)
 {
     CreateDatabase(kTwoEvents);
     ShownViewer shown(dbPath);
@@ -227,18 +230,31 @@ TEST_F(ChronikFixture, TheWindowOpensNoWiderThanItsScreen)
     window.show();
     ASSERT_NE(window.screen(), nullptr);
     const QRect screen = window.screen()->availableGeometry();
-    ASSERT_LT(screen.width(), window.findChild<QToolBar*>(QStringLiteral("toolbar"))->sizeHint().width())
-        << "a screen narrower than the filter bar";
+    auto* commands = window.findChild<QToolBar*>(QStringLiteral("toolbar"));
+    auto* filters = window.findChild<QToolBar*>(QStringLiteral("filterBar"));
+    ASSERT_NE(filters, nullptr) << "a screen narrower than the bar in one row";
     EXPECT_LE(window.width(), screen.width());
-    // A filter behind the bar's "»" takes its word with it: no "and" is left standing alone.
     QApplication::processEvents();
-    ASSERT_FALSE(window.FilterBox(CChronikView::kKdfBox)->isVisibleTo(&window)) << "the file filter behind the \"»\"";
+    for (QToolBar* bar : {commands, filters}) {
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_FALSE(more && more->isVisibleTo(bar)) << bar->objectName().toStdString() << " hides buttons behind its \"»\"";
+    }
     const std::pair<const char*, CChronikView::Box> words[] = {
         {"Show", CChronikView::kClassBox}, {"from", CChronikView::kDeviceBox}, {"and", CChronikView::kKdfBox}};
-    for (const auto& [text, b] : words)
-        for (QLabel* word : window.findChild<QToolBar*>(QStringLiteral("toolbar"))->findChildren<QLabel*>())
-            if (word->text() == QString::fromLatin1(text))
-                EXPECT_EQ(word->isVisibleTo(&window), window.FilterBox(b)->isVisibleTo(&window)) << text;
+    for (const auto& [text, b] : words) {
+        EXPECT_TRUE(window.FilterBox(b)->isVisibleTo(&window)) << text;
+        int seen = 0;
+        for (QLabel* word : filters->findChildren<QLabel*>())
+            seen += word->text() == QString::fromLatin1(text) && word->isVisibleTo(&window) ? 1 : 0;
+        EXPECT_EQ(seen, 1) << text;
+    }
+    QAction* toggle = commands->toggleViewAction();
+    toggle->trigger();
+    EXPECT_FALSE(commands->isVisible());
+    EXPECT_FALSE(filters->isVisible());
+    toggle->trigger();
+    EXPECT_TRUE(commands->isVisible());
+    EXPECT_TRUE(filters->isVisible());
 }
 
 TEST_F(ChronikFixture, ADatabaseWithoutItsTypesTableNeverEndsTheViewer)
