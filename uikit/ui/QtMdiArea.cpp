@@ -88,8 +88,25 @@ void QtMdiArea::RestoreStackFromBefore()
     for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
         if (std::find(order.begin(), order.end(), sub) == order.end())
             order.push_back(sub);
-    for (QMdiSubWindow* sub : order)
-        sub->raise();
+    // Only the windows out of place move, each just over the one that should be under it: the
+    // activation moved one or two, and restacking every window would repaint the whole area.
+    const QList<QMdiSubWindow*> stacked = subWindowList(QMdiArea::StackingOrder);
+    std::vector<QMdiSubWindow*> now(stacked.begin(), stacked.end());
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        auto under = std::find(now.begin(), now.end(), order[i - 1]);
+        if (under == now.end() || (under + 1 != now.end() && under[1] == order[i]))
+            continue;
+        const auto moving = std::find(now.begin(), now.end(), order[i]);
+        if (moving == now.end())
+            continue;
+        now.erase(moving);
+        under = std::find(now.begin(), now.end(), order[i - 1]);
+        if (under + 1 == now.end())
+            order[i]->raise();
+        else
+            order[i]->stackUnder(under[1]);
+        now.insert(under + 1, order[i]);
+    }
 }
 
 QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& panes, Qt::Orientation orientation,
