@@ -689,7 +689,8 @@ void RunTheShow(Journey& journey)
     CChronikView events(log, clock);
     ui::ChronikMainWindow viewer(log, events, settings, false);
     viewer.InitialUpdate();
-    viewer.resize(900, 360);
+    // As wide as it opens (every filter in view on this screen), the list a few rows high.
+    viewer.resize(viewer.width(), 360);
     viewer.show();
     journey.Picture(7, "event-log", viewer);
 }
