@@ -385,6 +385,8 @@ TEST_F(WindowPlacement, TheWindowClickedComesToTheFrontWithTheWindowsOpenedFromI
             EXPECT_TRUE(uikit::ui::OuterFrameOf(window)->isVisible()) << step;
             EXPECT_GT(StackIndex(Client(), window), StackIndex(Client(), config))
                 << window->windowTitle().toStdString() << " in view " << step;
+            EXPECT_EQ(test::WhyNotFindable(Client(), *qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(window))), "")
+                << step;
         }
     };
     for (const char* className : {"Gain", "Meter", "Parametric EQ"}) {

@@ -77,6 +77,12 @@ QMdiSubWindow* QtMdiArea::AddWindow(QWidget* content)
     return window;
 }
 
+void QtMdiArea::SettleStack()
+{
+    if (!stackBefore_.empty())
+        RestoreStackFromBefore();
+}
+
 void QtMdiArea::RestoreStackFromBefore()
 {
     std::vector<QMdiSubWindow*> order;
@@ -400,15 +406,21 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWin
         const QRect both = a & b;
         return static_cast<long long>(both.width()) * both.height();
     };
-    // The title bars the user sees now: the window should cover none of them.
+    // The title bars the user sees now, the window being placed left out (it is shown where it
+    // will not stay): it should cover none of them.
     std::vector<QPoint> titles;
-    for (bool minimised : {false, true})
-        for (const QMdiSubWindow* sub : ShownWindows(area, minimised)) {
-            const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
-            const QWidget* seen = area.viewport()->childAt(title);
-            if (sub != &window && (seen == sub || sub->isAncestorOf(seen)))
-                titles.push_back(title);
-        }
+    const QList<QMdiSubWindow*> stack = area.subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        const QMdiSubWindow* sub = stack[i];
+        if (sub == &window || !sub->isVisible())
+            continue;
+        const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
+        bool seen = client.contains(title);
+        for (qsizetype j = i + 1; seen && j < stack.size(); ++j)
+            seen = stack[j] == &window || !stack[j]->isVisible() || !stack[j]->geometry().contains(title);
+        if (seen)
+            titles.push_back(title);
+    }
     const std::vector<QMdiSubWindow*> framed = ShownWindows(area, false);
     std::tuple<int, long long, long long> best{0, -1, 0};
     QPoint at;
@@ -610,8 +622,14 @@ void PlaceBesideOpener(QWidget* outer, QWidget* opener)
     auto* sub = qobject_cast<QMdiSubWindow*>(outer);
     auto* from = qobject_cast<QMdiSubWindow*>(opener);
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
-    if (area && from && from != sub && from->mdiArea() == area && !sub->isMaximized() && !sub->isMinimized())
+    if (area && from && from != sub && from->mdiArea() == area && !sub->isMaximized() && !sub->isMinimized()) {
+        // Shown, the window took the activation, and the area raised the one it left over the
+        // windows opened from that one until the order is put back: put back first, so that
+        // their title bars count as seen.
+        if (auto* ours = qobject_cast<QtMdiArea*>(area))
+            ours->SettleStack();
         sub->move(PlaceBeside(*area, *sub, *from));
+    }
 }
 
 void KeepInsideClientArea(QWidget* outer)

@@ -30,6 +30,10 @@ public:
     /// Adds a sub-window showing `content`, whose activation leaves the other windows in their
     /// order: the window losing the activation is not raised over them.
     QMdiSubWindow* AddWindow(QWidget* content);
+    /// Puts back at once the order an activation disturbed, which is otherwise put back once
+    /// the event loop comes round: a window placed now finds the others where the user will
+    /// see them.
+    void SettleStack();
     /// The window that was the active one when `window` opened, while it is open; else null.
     QMdiSubWindow* OpenerOf(QMdiSubWindow* window) const;
     /// Window > Tile: the windows side by side in rows, each in its share of the client area
