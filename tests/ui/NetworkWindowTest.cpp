@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -233,6 +234,15 @@ TEST(NetworkWindow, AddGoOnlineLoadAndRenameThroughTheWindows)
         EXPECT_FALSE(Control<QPushButton>(form, CNTWView::kLoad)->isEnabled());
         // Its buttons say again what they do with no entry selected.
         EXPECT_EQ(Control<QPushButton>(form, CNTWView::kLoad)->text(), QStringLiteral("Load"));
+        EXPECT_EQ(Control<QPushButton>(form, CNTWView::kLoadAll)->text(), QStringLiteral("Load All"));
+        // The list taking the keyboard's focus makes its first entry current, not selected: no
+        // device is chosen by it.
+        auto* matched = Control<QListWidget>(form, CNTWView::kEverythingOk);
+        QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(matched, &focus);
+        ASSERT_EQ(matched->currentRow(), 0);
+        ASSERT_TRUE(matched->selectedItems().isEmpty());
+        EXPECT_EQ(frame->View().Selected(), nullptr);
         EXPECT_EQ(Control<QPushButton>(form, CNTWView::kLoadAll)->text(), QStringLiteral("Load All"));
 
         // The device found only on the network is renamed there.

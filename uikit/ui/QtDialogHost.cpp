@@ -385,9 +385,13 @@ private:
                     dialog_.UserSelectsItems(id, rows);
                 });
             } else {
-                QObject::connect(list, &QListWidget::currentRowChanged, list, [this, id](int row) {
-                    if (!updating_)
-                        dialog_.UserSelects(id, row);
+                // What the user picks is the selected row, not the current one: a list taking
+                // the keyboard's focus makes its first row current without selecting it.
+                QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, id, list] {
+                    if (updating_)
+                        return;
+                    const QList<QListWidgetItem*> picked = list->selectedItems();
+                    dialog_.UserSelects(id, picked.isEmpty() ? -1 : list->row(picked.front()));
                 });
             }
             QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this, id] { dialog_.UserDoubleClicks(id); });
