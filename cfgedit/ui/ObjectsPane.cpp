@@ -32,7 +32,16 @@ ObjectsPane::ObjectsPane(CCFGProcessingObjectsView& pane, bool withCompile, QWid
     compile_->setVisible(withCompile);
     gaugeHost_->setVisible(withCompile);
     QObject::connect(compile_, &QPushButton::clicked, this, [&pane] { pane.RouteCommand(kCompileCommand); });
-    setMinimumHeight(0);
+}
+
+QSize ObjectsPane::minimumSizeHint() const
+{
+    // The tree takes what the pane's height leaves it: measured on a tall pane, the rest is what
+    // the label, the button and the gauge keep whatever the height.
+    constexpr int kTall = 10000;
+    const gfx::Size units = BaseUnits(*this);
+    const ObjectsPaneLayout tall = pane_.LayoutFor({width(), kTall}, units);
+    return {QWidget::minimumSizeHint().width(), kTall - tall.tree.Height() + 3 * units.cy};
 }
 
 void ObjectsPane::resizeEvent(QResizeEvent* event)

@@ -28,6 +28,9 @@ public:
     uikit::ui::QtScrollViewHost& TreeHost() { return *treeHost_; }
     /// Only tests call it.
     QPushButton& CompileButton() { return *compile_; }
+    /// Tall enough for the label, three lines of the tree and, below it, the Compile button and
+    /// the gauge: squeezed further, the window-free layout would lay the button over the label.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

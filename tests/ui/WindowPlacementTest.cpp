@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -212,6 +213,14 @@ TEST_F(WindowPlacement, TheConfigurationAndMacroWindowsAtTheirLeastSizeShowEvery
         sub->resize(sub->minimumSizeHint().expandedTo(sub->minimumSize()));
         QApplication::processEvents();
         EXPECT_GE(ExpectControlsWhole(sub).size(), 3u) << "its buttons and lists seen";
+        // The processing objects' label stays clear of the Compile button under the tree.
+        for (QLabel* label : sub->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Processing Objects") && label->isVisibleTo(sub))
+                for (QPushButton* button : sub->findChildren<QPushButton*>())
+                    if (button->isVisibleTo(sub))
+                        EXPECT_FALSE(QRect(label->mapTo(sub, QPoint()), label->size())
+                                         .intersects(QRect(button->mapTo(sub, QPoint()), button->size())))
+                            << "\"Processing Objects\" under the button " << button->text().toStdString();
         Picture(std::string(dynamic_cast<cfgwin::ui::MacroWindow*>(window) ? "macro" : "configuration") +
                 "-window-at-its-least");
     }
