@@ -35,6 +35,7 @@ void BM_OpenWindowBesideOthers(benchmark::State& state)
         QApplication::processEvents();
     }
     QMdiSubWindow* opener = area->subWindowList().front();
+    QPoint at;
     for (auto _ : state) {
         state.PauseTiming();
         area->setActiveSubWindow(opener);
@@ -47,10 +48,14 @@ void BM_OpenWindowBesideOthers(benchmark::State& state)
         area->setActiveSubWindow(panel);
         QApplication::processEvents();
         state.PauseTiming();
+        at = panel->pos();
         delete panel;
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    // Where the panel went: what it covers is what the area repaints.
+    state.counters["x"] = at.x();
+    state.counters["y"] = at.y();
 }
 
 BENCHMARK(BM_OpenWindowBesideOthers)->Arg(7)->Arg(40)->Unit(benchmark::kMillisecond);
