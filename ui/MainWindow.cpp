@@ -533,6 +533,9 @@ bool MainWindow::MakeActiveChildFullSize()
     if (sub->isMinimized() || sub->isMaximized())
         sub->showNormal();
     sub->setGeometry(clientArea_->viewport()->rect());
+    // Grown over the windows opened from it, it would hide them whole: they come up over it, as
+    // they do when it is clicked.
+    clientArea_->RaiseOpenedFrom(sub);
     return true;
 }
 

@@ -460,6 +460,31 @@ TEST_F(WindowPlacement, TheWindowClickedComesToTheFrontWithTheWindowsOpenedFromI
     Picture("button-setup-over-a-maximised-map");
 }
 
+// Made full size, a configuration that lay over its panels (as a cascade can leave it) does not
+// hide them: they come up over it, as when it is clicked.
+TEST_F(WindowPlacement, MakeFullSizeLeavesTheWindowsOpenedFromItInView)
+{
+    mapwin::ui::MapWindow* map = nullptr;
+    cfgwin::ui::ConfigWindow* config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ActiveWithTheMapAndTheConfiguration(map, config));
+    QWidget* configFrame = uikit::ui::OuterFrameOf(config);
+    configFrame->setGeometry(QRect(QPoint(0, 0), ClientRect().size() * 3 / 4));
+    std::vector<QWidget*> panels;
+    for (const char* className : {"Gain", "Meter"}) {
+        panels.push_back(PanelOf(*config, className));
+        ASSERT_NE(panels.back(), nullptr) << className;
+    }
+    QTest::mouseClick(&config->LayoutHost().Viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(WaitFor([&] { return Client().currentSubWindow() == configFrame; }));
+    QApplication::processEvents();
+    configFrame->raise();
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Make Full Size")));
+    QApplication::processEvents();
+    ASSERT_EQ(configFrame->geometry(), ClientRect());
+    for (QWidget* panel : panels)
+        EXPECT_EQ(test::WhyNotFindable(Client(), *qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(panel))), "");
+}
+
 TEST_F(WindowPlacement, TheWindowTheUserLeavesIsNotRaisedOverTheWindowsOpenedFromIt)
 {
     mapwin::ui::MapWindow* map = nullptr;

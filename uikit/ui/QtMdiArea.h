@@ -34,6 +34,11 @@ public:
     /// the event loop comes round: a window placed now finds the others where the user will
     /// see them.
     void SettleStack();
+    /// Brings up, just above `window`, the windows opened while it was the active one (and the
+    /// windows opened from those), in their order: what the user opened from a window stays in
+    /// view over it. One that would hide most of it (a full-size window, or the next of a
+    /// cascade) stays where it is, and so do the windows opened from that one.
+    void RaiseOpenedFrom(QMdiSubWindow* window);
     /// The window that was the active one when `window` opened, while it is open; else null.
     QMdiSubWindow* OpenerOf(QMdiSubWindow* window) const;
     /// Window > Tile: the windows side by side in rows, each in its share of the client area
@@ -49,11 +54,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// Brings up, just above `window`, the windows opened while it was the active one (and the
-    /// windows opened from those), in their order: what the user opened from a window stays in
-    /// view over it. One that would hide most of it (a full-size window, or the next of a
-    /// cascade) stays where it is, and so do the windows opened from that one.
-    void RaiseOpenedFrom(QMdiSubWindow* window);
     /// Puts the windows back in the order they had before the activation that took it.
     void RestoreStackFromBefore();
 
