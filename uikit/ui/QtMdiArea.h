@@ -75,14 +75,15 @@ QWidget* AddChildWindow(QWidget* parent, QWidget* window);
 /// Shows a child window (as AddChildWindow returned it) with room for `content` inside its
 /// frame, or over the whole client area when `fullSize`; a sub-window stays inside the client
 /// area, however large the content asks to be. A sub-window opened from another (the active one
-/// when it is shown) goes beside that one where the area has room, else where it covers least
-/// of it, the bottom right corner first (a page fills from its top left).
+/// when it is shown) is placed by PlaceBesideOpener, the bottom right corner first (a page fills
+/// from its top left).
 void ShowChildWindow(QWidget* outer, QSize content, bool fullSize = false);
 /// The sub-window a child window of `parent` opens from when it is shown now: the active one of
 /// `parent`'s MDI area when it is shown and not minimised; else null.
 QWidget* OpeningFrom(QWidget* parent);
 /// Moves `outer`, a sub-window opened from the sub-window `opener`, as ShowChildWindow places
-/// one: beside it where the area has room, else where it covers least of it.
+/// one: beside it where the area has room, else where it covers the fewest title bars the user
+/// sees, then the least of the opener.
 void PlaceBesideOpener(QWidget* outer, QWidget* opener);
 /// Brings a sub-window (as AddChildWindow returned it) wholly into its client area: moved back
 /// from an edge it passes, and no larger than the area. A maximised or minimised window, or a
