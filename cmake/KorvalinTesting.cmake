@@ -16,7 +16,18 @@ target_precompile_headers(korvalin_test_pch PRIVATE <gtest/gtest.h> ${KORVALIN_P
 # changes how the windows are laid out.
 set(KORVALIN_TEST_FONTS_DIR ${PROJECT_BINARY_DIR}/test-fonts)
 configure_file(${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf.in ${KORVALIN_TEST_FONTS_DIR}/fonts.conf @ONLY)
-set(KORVALIN_TEST_MACHINE "FONTCONFIG_FILE=${KORVALIN_TEST_FONTS_DIR}/fonts.conf" "QT_STYLE_OVERRIDE=" "QT_QPA_PLATFORMTHEME=")
+# Every test also keeps to the build folder: its home and user folders are folders of the build, so
+# no test writes a profile, a bus service file or a cache into the home of the user running it;
+# and the windows go to Qt's offscreen platform, never to a display the user has.
+set(KORVALIN_TEST_FOLDERS HOME=${PROJECT_BINARY_DIR}/test-home XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/xdg-config
+    XDG_DATA_HOME=${PROJECT_BINARY_DIR}/xdg-data XDG_STATE_HOME=${PROJECT_BINARY_DIR}/xdg-state
+    XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/xdg-cache)
+foreach(folder IN LISTS KORVALIN_TEST_FOLDERS)
+  string(REGEX REPLACE "^[A-Z_]+=" "" folder "${folder}")
+  file(MAKE_DIRECTORY ${folder})
+endforeach()
+set(KORVALIN_TEST_MACHINE "FONTCONFIG_FILE=${KORVALIN_TEST_FONTS_DIR}/fonts.conf" "QT_STYLE_OVERRIDE=" "QT_QPA_PLATFORMTHEME="
+    ${KORVALIN_TEST_FOLDERS} "QT_QPA_PLATFORM=offscreen")
 
 # korvalin_test(<name> SOURCES ... DEPENDS ... [ENVIRONMENT ...])
 # One GoogleTest executable per subsystem; every TEST becomes a CTest entry.
@@ -37,10 +48,25 @@ function(korvalin_test name)
   if(NOT with_qt AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_precompile_headers(${name} REUSE_FROM korvalin_test_pch)
   endif()
+  korvalin_discover_tests(${name} ENVIRONMENT ${ARG_ENVIRONMENT})
+endfunction()
+
+# korvalin_discover_tests(<target> [ENVIRONMENT var=value...] [PROPERTIES name value...])
+# Registers every TEST of a GoogleTest program with CTest, each run with the test machine's
+# environment (KORVALIN_TEST_MACHINE), the given variables after it.
+# The environment is not handed to gtest_discover_tests: it flattens a list-valued property, so
+# that only the first variable would reach the test. It is set instead by a script CTest reads
+# after the discovered tests, with the whole list in one argument.
+function(korvalin_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT;PROPERTIES" ${ARGN})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
   set(environment ${KORVALIN_TEST_MACHINE} ${ARG_ENVIRONMENT})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${environment}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${script}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # korvalin_fuzz_target(<name> SOURCE <file defining LLVMFuzzerTestOneInput> DEPENDS ... CORPUS <dir>...)

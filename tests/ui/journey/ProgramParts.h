@@ -8,6 +8,7 @@
 #include "app/DesignerApp.h"
 #include "app/DesignerPaths.h"
 #include "cfgedit/dialogs/CompileDevices.h"
+#include "chronik/ProfileChronikSettings.h"
 #include "chronik/ui/ChronikDBus.h"
 #include "eventlog/LogViewerClient.h"
 #include "host/ui/IdlePump.h"
@@ -112,6 +113,10 @@ private:
 /// state folders empty (no profile, no registration of the event-log viewer, no network named
 /// for `comms`), and the folder where the user keeps the show. Gone with the test, and the
 /// environment as it was.
+///
+/// The one setting made is the event database's place: a copy of the database the program
+/// brings, in the scratch folder. The one beside the programs is shared by every test and every
+/// viewer of the build, so a walk there would meet another test's viewer holding it.
 class ShowFolder {
 public:
     explicit ShowFolder(const std::string& tag)
@@ -123,6 +128,9 @@ public:
         Set("XDG_CONFIG_HOME", (path_ / "config").string());
         Set("XDG_DATA_HOME", (path_ / "data").string());
         Set("XDG_STATE_HOME", (path_ / "state").string());
+        std::filesystem::create_directories(EventDatabaseOf(Path()).parent_path());
+        std::filesystem::copy_file(KORVALIN_PROGRAM_DIR "/Chronik.sqlite", EventDatabaseOf(Path()));
+        ProfileChronikSettings().WriteString("DBPath", EventDatabaseOf(Path()).string());
         StartSessionBus();
     }
     ~ShowFolder()
@@ -141,6 +149,11 @@ public:
 
     /// Where the user saves the show.
     std::filesystem::path Path() const { return path_ / "show"; }
+    /// The event database the viewers keep, for the machine whose show folder is `show`.
+    static std::filesystem::path EventDatabaseOf(const std::filesystem::path& show)
+    {
+        return show.parent_path() / "events" / "Chronik.sqlite";
+    }
     /// The designer's profile where the program keeps it (not there before the first start).
     std::filesystem::path Profile() const { return DesignerProfilePath(); }
 

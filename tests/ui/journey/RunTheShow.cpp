@@ -1,11 +1,12 @@
 // Steps 6 and 7 of the journey: the show run online. Everything is done as the engineer does
 // it, with the mouse and the keys on the designer's windows; the design and the `comms`
 // devices are only read to check what came of it. The designer runs with the program's parts
-// (ProgramParts.h) on a new user's machine: the user's own session bus, the event database the
-// program brings, and `comms` simulating the design's own devices, as it does when the user
+// (ProgramParts.h) on a new user's machine: the user's own session bus, the machine's event
+// database, and `comms` simulating the design's own devices, as it does when the user
 // names no network.
 #include "Journey.h"
 #include "ModalUser.h"
+#include "ProgramParts.h"
 
 #include "chronik/CChronikDoc.h"
 #include "chronik/CChronikView.h"
@@ -367,14 +368,14 @@ void RunTheShow(Journey& journey)
         ChooseFromMenu(menus, QStringLiteral("Preferences..."), QStringLiteral("Application..."));
         EXPECT_TRUE(user.Done());
     }
-    // The viewers the bus starts use the database beside the program, as a new user's do: the
-    // rack's loads are counted from before the first.
-    const fs::path database = fs::path(KORVALIN_PROGRAM_DIR) / "Chronik.sqlite";
+    // The viewers the bus starts use the machine's event database: the rack's loads are counted
+    // from before the first.
+    const fs::path database = ShowFolder::EventDatabaseOf(journey.folder);
     const fs::path scratch = journey.folder / "chronik-copy";
     const std::string rackPath = rack->GetPath().GetText();
     const std::string rackLoads = R"("Device" = ')" + rackPath + R"(' AND "Details" LIKE 'Configuration %')";
     const long long loadsBefore = EventsInChronik(database, scratch, rackLoads);
-    ASSERT_GE(loadsBefore, 0) << "the database beside the program: " << database;
+    ASSERT_GE(loadsBefore, 0) << "the event database: " << database;
 
     // Online. The network window from the View menu, Go Online... there.
     ChooseFromMenu(menus, QStringLiteral("View"), QStringLiteral("Network View"));
@@ -661,7 +662,7 @@ void RunTheShow(Journey& journey)
     const long long clipsBefore = EventsInChronik(database, scratch, rackClips);
     const long long restartsBefore = EventsInChronik(database, scratch, panelRestarts);
     const long long fansBefore = EventsInChronik(database, scratch, rackFans);
-    ASSERT_GE(clipsBefore, 0) << "the database beside the program: " << database;
+    ASSERT_GE(clipsBefore, 0) << "the event database: " << database;
     // A fan of the rack fails, which nobody ticked; then a clip on two channels of the rack, and
     // the panel restarted; the rack logged its load.
     EXPECT_TRUE(RaiseEvent(kRackName, QStringLiteral("fault"), 1));
