@@ -6,6 +6,7 @@
 #include "loader/LoaderSession.h"
 #include "loader/SRecord.h"
 #include "tests/loader/LoaderImages.h"
+#include "tests/loader/CommsStaller.h"
 #include "tests/loader/LoaderRoadSupport.h"
 
 #include <gtest/gtest.h>
