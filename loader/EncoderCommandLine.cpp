@@ -111,8 +111,9 @@ bool EncoderCommandLine::Complete(const EncoderOptions& options)
     for (const auto& [letter, present] : required) {
         if (present)
             continue;
+        // An empty output name is no name at all.
         auto given = given_.find(letter);
-        if (given == given_.end())
+        if (given == given_.end() || letter == 'o')
             out_ << Format("Option -%c is missing\n", letter);
         else
             out_ << Format("Option -%c: \"%s\" is %s, which stands for a value not given\n", letter,

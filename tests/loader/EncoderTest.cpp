@@ -170,6 +170,7 @@ TEST_F(Encoder, WrongCommandLinesPrintTheUsage)
         {"no unit type", without("-f"), "Option -f is missing\n"},
         {"no product code", without("-p"), "Option -p is missing\n"},
         {"no output", without("-o"), "Option -o is missing\n"},
+        {"an empty output name", with("-o", ""), "Option -o is missing\n"},
         {"no versions", without("-v"), "Option -v is missing\n"},
         // 0xFFFF marks a value not given: a value that gives it is named, not taken.
         {"unit type 0xFFFF", with("-f", "65535"), "Option -f: \"65535\" is 65535, which stands for a value not given\n"},
