@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "loader/detail/Hex.h"
+#include "loader/DistributionFile.h"
 #include "platform/Text.h"
 
 namespace korvalin {
@@ -33,36 +33,53 @@ bool ParseUnitType(const std::string& text, std::uint32_t& value)
     return true;
 }
 
-/// A product code: up to 16 bits of hexadecimal digits, "0x" before them allowed.
-bool ParseProductCodeOption(const std::string& text, std::uint16_t& value)
+/// A product code, read as the header reader reads the file's four characters: only the last
+/// four count, and any character that is no hexadecimal digit ends the number ("1A3Z" is 0x1A3).
+std::uint16_t ParseProductCodeOption(std::string_view text)
 {
-    std::string_view digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-        digits.remove_prefix(2);
-    if (digits.empty())
-        return false;
-    std::uint32_t read = 0;
-    for (char c : digits) {
-        const int digit = detail::HexDigitValue(c);
-        if (digit < 0)
-            return false;
-        read = read * 16 + static_cast<std::uint32_t>(digit);
-        if (read > 0xFFFF)
+    constexpr std::size_t kCounted = 4;
+    return ParseProductCode(text.size() > kCounted ? text.substr(text.size() - kCounted) : text);
+}
+
+/// Digits with a decimal fraction, at least one digit: "1.05", "2", ".5", "3.". No sign,
+/// exponent or hexadecimal form: such a text is no version number of the encoder's.
+bool IsDecimalWithFraction(std::string_view text)
+{
+    bool digit = false;
+    bool point = false;
+    for (char c : text) {
+        if (IsDigit(c))
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
             return false;
     }
-    value = static_cast<std::uint16_t>(read);
-    return true;
+    return digit;
+}
+
+/// What a required value reads as when it holds the mark of a value not given.
+const char* NotGivenText(char letter)
+{
+    switch (letter) {
+    case 'p':
+        return "FFFF";
+    case 'f':
+        return "65535";
+    default:
+        return "655.35";
+    }
 }
 
 }  // namespace
 
 bool ParseEncoderVersion(const std::string& text, std::uint32_t& value)
 {
-    char* end = nullptr;
-    const double read = std::strtod(text.c_str(), &end);
-    // The whole text is the number: "abc" is no version 0, nor "1.5x" version 1.5.
-    if (text.empty() || end != text.c_str() + text.size())
+    // The whole text is the number: "abc" is no version 0, nor "1.5x" version 1.5, nor "0x10"
+    // version 16.
+    if (!IsDecimalWithFraction(text))
         return false;
+    const double read = std::strtod(text.c_str(), nullptr);
     double scaled = std::floor(read * 100 + 0.5);
     // A negative, huge or not-a-number value has no 32-bit form: converting it is undefined.
     if (!(scaled >= 0 && scaled <= 4294967295.0))
@@ -76,7 +93,33 @@ bool EncoderCommandLine::Parse(const std::vector<std::string>& arguments, Encode
     if (arguments.empty())
         return false;
     openFiles_.clear();
-    return ParseWords(arguments, options) && options.IsComplete();
+    given_.clear();
+    return ParseWords(arguments, options) && Complete(options);
+}
+
+bool EncoderCommandLine::Complete(const EncoderOptions& options)
+{
+    if (options.IsComplete())
+        return true;
+    const std::pair<char, bool> required[] = {
+        {'o', !options.outputName.empty()},
+        {'p', options.productCode != EncoderOptions::kNotGiven},
+        {'f', options.unitType != EncoderOptions::kNotGiven},
+        {'v', options.applicationVersion != EncoderOptions::kNotGiven},
+        {'s', options.designerVersion != EncoderOptions::kNotGiven},
+    };
+    for (const auto& [letter, present] : required) {
+        if (present)
+            continue;
+        // An empty output name is no name at all.
+        auto given = given_.find(letter);
+        if (given == given_.end() || letter == 'o')
+            out_ << Format("Option -%c is missing\n", letter);
+        else
+            out_ << Format("Option -%c: \"%s\" is %s, which stands for a value not given\n", letter,
+                           given->second.c_str(), NotGivenText(letter));
+    }
+    return false;
 }
 
 bool EncoderCommandLine::ParseWords(const std::vector<std::string>& words, EncoderOptions& options)
@@ -109,6 +152,7 @@ bool EncoderCommandLine::ParseOption(char letter, const std::string& value, Enco
 {
     bool good = true;
     const char* expected = "";
+    given_[letter] = value;
     switch (letter) {
     case 'i':
         options.inputName = value;
@@ -117,9 +161,8 @@ bool EncoderCommandLine::ParseOption(char letter, const std::string& value, Enco
         options.outputName = value;
         return true;
     case 'p':
-        good = ParseProductCodeOption(value, options.productCode);
-        expected = "a product code of up to four hexadecimal digits";
-        break;
+        options.productCode = ParseProductCodeOption(value);
+        return true;
     case 'f':
         good = ParseUnitType(value, options.unitType);
         expected = "a unit type from 0 to 4294967295";
@@ -127,7 +170,7 @@ bool EncoderCommandLine::ParseOption(char letter, const std::string& value, Enco
     case 'v':
     case 's':
         good = ParseEncoderVersion(value, letter == 'v' ? options.applicationVersion : options.designerVersion);
-        expected = "a version from 0 to 42949672.95";
+        expected = "a decimal version from 0 to 42949672.95";
         break;
     default:
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,14 +33,19 @@ private:
     bool ParseOptionFile(const std::string& name, EncoderOptions& options);
     bool ReadOptionWords(const std::string& name, std::vector<std::string>& words);
     bool Invalid(const std::string& name);
+    /// Whether every required value was given; names each one that was not.
+    bool Complete(const EncoderOptions& options);
 
     std::ostream& out_;
     /// The option files being read, outermost first, to find one that names itself again.
     std::vector<std::string> openFiles_;
+    /// The value last given to each option, to name it when it marks a value not given.
+    std::map<char, std::string> given_;
 };
 
-/// Parses a version given with a fraction into version * 100, rounded; false for a text that is
-/// not wholly a number, or a value that does not fit 32 bits unsigned.
+/// Parses a version given as decimal digits with a fraction into version * 100, rounded; false
+/// for a text that is not wholly such a number (a sign, an exponent, a hexadecimal form), or a
+/// value that does not fit 32 bits unsigned.
 bool ParseEncoderVersion(const std::string& text, std::uint32_t& value);
 
 }  // namespace korvalin

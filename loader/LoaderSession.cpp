@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "platform/WireBytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -122,8 +123,7 @@ bool LoaderSession::Transfer(const std::vector<std::uint16_t>& deviceNumbers)
         if (abort_ || failed)
             break;
         currentDevice_ = device;
-        replies_.clear();
-        hub_.ForgetHeldReplies();
+        ForgetReplies();
         Status("Processing program data");
         ResetProgress();
         if (clearMemory_) {
@@ -162,11 +162,36 @@ bool LoaderSession::Transfer(const std::vector<std::uint16_t>& deviceNumbers)
     if (allLoaded)
         percentText_ = "100";
     currentDevice_ = 0;
-    replies_.clear();
-    hub_.ForgetHeldReplies();
+    ForgetReplies();
     abort_ = false;
     transferring_ = false;
     return allLoaded;
+}
+
+void LoaderSession::ForgetReplies()
+{
+    replies_.clear();
+    hub_.ForgetHeldReplies();
+    frame_.clear();
+    owed_ = 0;
+}
+
+void LoaderSession::DrainOwedReplies()
+{
+    const auto discardCome = [this] {
+        while (owed_ > 0 && !replies_.empty()) {
+            replies_.pop_front();
+            --owed_;
+            hub_.OfferHeldReplies();
+        }
+        return owed_ == 0 || abort_;
+    };
+    cSerial* serial = hub_.Connection();
+    if (!discardCome() && serial)
+        serial->PumpUntil(cSerial::Clock::now() + receiveWait, discardCome);
+    // A reply that has not come in a whole wait is taken as lost with the frame it would have
+    // answered. Nothing held now can answer the frame about to go.
+    ForgetReplies();
 }
 
 void LoaderSession::Send(const std::uint8_t* bytes, std::size_t count)
@@ -177,9 +202,16 @@ void LoaderSession::Send(const std::uint8_t* bytes, std::size_t count)
         std::memcpy(payload.data() + 4, bytes, count);
     if (currentDevice_ == 0)
         return;
+    if (!std::equal(frame_.begin(), frame_.end(), bytes, bytes + count)) {
+        DrainOwedReplies();
+        frame_.assign(bytes, bytes + count);
+    }
+    // A frame the link could not deliver is a failed try: it goes again.
     for (int attempt = 0; attempt < kSendTries; ++attempt)
-        if (hub_.SendToDevice(currentDevice_, kTypeLoaderFrame, payload.data(), payload.size()))
+        if (hub_.SendToDevice(currentDevice_, kTypeLoaderFrame, payload.data(), payload.size())) {
+            ++owed_;
             return;
+        }
     TitledMessageBox("Could not send a message to device", "Comms Error");
 }
 
@@ -200,6 +232,7 @@ std::size_t LoaderSession::Receive(std::uint8_t* buffer, std::size_t capacity)
         return 0;
     std::vector<std::uint8_t> reply = std::move(replies_.front());
     replies_.pop_front();
+    owed_ = std::max(0, owed_ - 1);
     hub_.OfferHeldReplies();
     if (abort_ || reply.size() <= 4)
         return 0;

@@ -91,6 +91,11 @@ public:
 
 private:
     void ResetProgress();
+    /// Before a new frame goes: the replies the current frame still owes are waited for (one
+    /// receive wait at most) and thrown away, so that none passes for the new frame's.
+    void DrainOwedReplies();
+    /// Forgets every reply held and owed.
+    void ForgetReplies();
 
     LoaderHub& hub_;
     platform::Profile& loaderSettings_;
@@ -103,6 +108,13 @@ private:
     std::uint16_t currentDevice_ = 0;
     std::string recordPath_;
     std::deque<std::vector<std::uint8_t>> replies_;
+    /// The frame of the current exchange. A reply does not say which frame it answers, but
+    /// the device answers each frame it gets once and in order. Tries of one frame are
+    /// answered alike, so a late reply to an earlier try still answers the frame; a reply to
+    /// an earlier frame never does.
+    std::vector<std::uint8_t> frame_;
+    /// Replies still to come for the tries of the current frame that reached the link.
+    int owed_ = 0;
     std::vector<std::string> statusLines_;
     int lastPercent_ = 255;
     std::chrono::steady_clock::time_point progressStart_;

@@ -110,6 +110,8 @@ public:
     /// The command line as one text ("comms  38400 1") and as the words passed.
     const std::string& CommandLineText() const { return commandText_; }
     bool HasLink() const { return link_ != nullptr; }
+    /// The communications process's id while the link runs, else -1.
+    pid_t CommsProcessId() const { return link_ ? link_->ProcessId() : -1; }
     /// The link's process went away (or sent what no link carries): nothing more will come.
     bool LinkLost() const { return linkLost_; }
     SerialWaits& Waits() { return waits_; }

@@ -108,9 +108,36 @@ TEST_F(Encoder, VersionsRoundToHundredths)
         EXPECT_EQ(parsed, value) << text;
     }
     std::uint32_t parsed = 0;
-    EXPECT_FALSE(ParseEncoderVersion("-1", parsed));
-    EXPECT_FALSE(ParseEncoderVersion("1e12", parsed));
-    EXPECT_FALSE(ParseEncoderVersion("nan", parsed));
+    // Digits with a decimal fraction only: no sign, exponent, hexadecimal or other form.
+    for (const char* text : {"-1", "+1", "1e12", "1e-400", "0x10", "nan", "inf", "", ".", "1.2.3", " 1"})
+        EXPECT_FALSE(ParseEncoderVersion(text, parsed)) << text;
+    ASSERT_TRUE(ParseEncoderVersion(".5", parsed));
+    EXPECT_EQ(parsed, 50u);
+}
+
+// "-p" reads its text as the header reader reads the file's four characters: only the last
+// four count, an "x" starts again and any other character ends the number.
+TEST_F(Encoder, ProductCodesAreReadAsTheHeaderReaderReadsThem)
+{
+    const std::string input = folder_.Write("fw.a21", testing::TextImage(kRecords));
+    const std::pair<const char*, const char*> cases[] = {
+        {"12345", "2345"}, {"1A3Z", "01A3"}, {"0x1A3", "01A3"}, {"0x12345", "2345"},
+        {"a1b2", "A1B2"},  {"1Z23", "0001"}, {"zz", "0000"},
+    };
+    for (const auto& [given, written] : cases) {
+        std::vector<std::string> args = Arguments(input);
+        *(std::find(args.begin(), args.end(), "-p") + 1) = given;
+        EncoderRun run = Encode(args);
+        ASSERT_EQ(run.result, 0) << given << run.printed;
+        EXPECT_NE(run.printed.find(std::string("Product code:                 ") + written + "\n"), std::string::npos)
+            << given << run.printed;
+        const std::vector<std::uint8_t> file = folder_.Read("out.dis");
+        ASSERT_GE(file.size(), 26u);
+        EXPECT_EQ(std::string(file.begin() + 22, file.begin() + 26), written) << given;
+        DistributionInfo info;
+        ASSERT_EQ(ReadDistributionHeader(folder_.File("out.dis"), info), 0);
+        EXPECT_EQ(info.productCode, std::stoul(written, nullptr, 16)) << given;
+    }
 }
 
 TEST_F(Encoder, WrongCommandLinesPrintTheUsage)
@@ -140,22 +167,29 @@ TEST_F(Encoder, WrongCommandLinesPrintTheUsage)
         {"no arguments", {}, nullptr},
         {"unknown option", unknown, "Unknown option type \"x\"\n"},
         {"option without value", noValue, nullptr},
-        {"no unit type", without("-f"), nullptr},
-        {"no product code", without("-p"), nullptr},
-        {"no output", without("-o"), nullptr},
-        {"unit type 0xFFFF counts as missing", {"-o", "x", "-p", "1", "-f", "65535", "-v", "1", "-s", "1"}, nullptr},
-        {"negative version", {"-o", "x", "-p", "1", "-f", "1", "-v", "-3", "-s", "1"}, nullptr},
+        {"no unit type", without("-f"), "Option -f is missing\n"},
+        {"no product code", without("-p"), "Option -p is missing\n"},
+        {"no output", without("-o"), "Option -o is missing\n"},
+        {"an empty output name", with("-o", ""), "Option -o is missing\n"},
+        {"no versions", without("-v"), "Option -v is missing\n"},
+        // 0xFFFF marks a value not given: a value that gives it is named, not taken.
+        {"unit type 0xFFFF", with("-f", "65535"), "Option -f: \"65535\" is 65535, which stands for a value not given\n"},
+        {"product code 0xFFFF", with("-p", "ffff"), "Option -p: \"ffff\" is FFFF, which stands for a value not given\n"},
+        {"application version 655.35", with("-v", "655.35"),
+         "Option -v: \"655.35\" is 655.35, which stands for a value not given\n"},
+        {"designer version 655.35", with("-s", "655.35"),
+         "Option -s: \"655.35\" is 655.35, which stands for a value not given\n"},
+        {"negative version", {"-o", "x", "-p", "1", "-f", "1", "-v", "-3", "-s", "1"}, "Option -v: \"-3\" is not a decimal version"},
         // A value that is no number of its field is said so, never written as another number.
         {"negative unit type", with("-f", "-1"), "Option -f: \"-1\" is not a unit type from 0 to 4294967295\n"},
         {"unit type not a number", with("-f", "nan"), "Option -f: \"nan\" is not a unit type"},
         {"unit type beyond 32 bits", with("-f", "4294967296"), "Option -f: \"4294967296\" is not"},
         {"unit type with a fraction", with("-f", "4760.5"), "Option -f: \"4760.5\" is not"},
-        {"version not a number", with("-v", "abc"), "Option -v: \"abc\" is not a version from 0 to 42949672.95\n"},
-        {"version with letters after it", with("-s", "2.5x"), "Option -s: \"2.5x\" is not a version"},
-        {"version not a number at all", with("-s", "nan"), "Option -s: \"nan\" is not a version"},
-        {"product code not hexadecimal", with("-p", "zz"),
-         "Option -p: \"zz\" is not a product code of up to four hexadecimal digits\n"},
-        {"product code beyond 16 bits", with("-p", "0x12345"), "Option -p: \"0x12345\" is not"},
+        {"version not a number", with("-v", "abc"), "Option -v: \"abc\" is not a decimal version from 0 to 42949672.95\n"},
+        {"version with letters after it", with("-s", "2.5x"), "Option -s: \"2.5x\" is not a decimal version"},
+        {"version not a number at all", with("-s", "nan"), "Option -s: \"nan\" is not a decimal version"},
+        {"version in hexadecimal", with("-v", "0x10"), "Option -v: \"0x10\" is not a decimal version"},
+        {"version with an exponent", with("-s", "1e-400"), "Option -s: \"1e-400\" is not a decimal version"},
     };
     for (const Case& c : cases) {
         EncoderRun run = Encode(c.args);

@@ -6,6 +6,7 @@
 #include "loader/LoaderSession.h"
 #include "loader/SRecord.h"
 #include "tests/loader/LoaderImages.h"
+#include "tests/loader/CommsStaller.h"
 #include "tests/loader/LoaderRoadSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -193,7 +195,8 @@ const Fault kFaults[] = {
     {"RestartAtEnd", "nak = 1\nat = LAST\n", "Loading complete. No errors", true, 10000},
     {"RestartForEver", "nak = 1\nat = 2\ntimes = 100\n", "Device keeps asking to restart the download", false, 10000},
     {"DelayedAck", "delay = 300\nat = 3\n", "Loading complete. No errors", true, 10000},
-    {"AckTooLate", "delay = 1500\nat = 3\n", "No response. Trying packet again", true, 1000},
+    // Later than the wait, but well within the tries however slow the machine.
+    {"AckTooLate", "delay = 3000\nat = 3\n", "No response. Trying packet again", true, 2000},
     // A 0xF7 inside the serial number does not cut the reply short.
     {"F7InSerial", "", "Serial Number: F7F7F7F70001", true, 10000},
 };
@@ -232,6 +235,73 @@ TEST_P(DeviceFault, GivesItsStatusText)
 
 INSTANTIATE_TEST_SUITE_P(LoaderRoad, DeviceFault, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+/// `comms` frozen while the image goes, as on a busy machine: a late acknowledgement must not
+/// pass for the next packet's, and a packet the link could not deliver must go again, so a
+/// download never says "No errors" unless the flash holds the image.
+struct Stall {
+    const char* name;
+    const char* keys;
+    int pauseMs;
+    int periodMs;  ///< 0: one pause
+    const char* from;  ///< the status line after which comms stalls
+};
+
+const Stall kStalls[] = {
+    {"Every400ms", "", 150, 400, "Sending new program"},
+    {"Every400msWithAckTooLate", "delay = 1500\nat = 3\n", 150, 400, "Sending new program"},
+    {"OnceFor1500ms", "", 1500, 0, "Sending new program"},
+    // The pause comes once the late acknowledgement is on its way.
+    {"OnceFor1500msWithAckTooLate", "delay = 1500\nat = 3\n", 1500, 0, "No response. Trying packet again"},
+};
+
+void PrintTo(const Stall& stall, std::ostream* out)
+{
+    *out << stall.name;
+}
+
+class StalledComms : public ::testing::TestWithParam<Stall> {};
+
+TEST_P(StalledComms, NeverPassesAnImageItDidNotDeliver)
+{
+    const Stall& stall = GetParam();
+    testing::TestFolder images;
+    Image image = MakeImage(images, 0x20000, 8000);
+    RoadFixture road(Device("Stage", "4B56000000000001", std::string(stall.keys) + "image = " + images.File("flash.bin") + "\n"));
+    LoaderSession session(road.hub, road.LoaderIni());
+    // The test's waits are short, so that the stalls make replies come late.
+    session.receiveWait = std::chrono::milliseconds(1000);
+    session.Open();
+    ASSERT_EQ(session.DeviceLines(false).size(), 1u);
+    ASSERT_TRUE(session.ChooseFile(image.distribution));
+    std::unique_ptr<testing::CommsStaller> staller;
+    road.installed.ui.onPump = [&] {
+        const auto& lines = session.StatusLines();
+        if (!staller && std::find(lines.begin(), lines.end(), stall.from) != lines.end())
+            staller = std::make_unique<testing::CommsStaller>(road.hub.Connection()->CommsProcessId(),
+                                                              std::chrono::milliseconds(stall.pauseMs),
+                                                              std::chrono::milliseconds(stall.periodMs));
+    };
+    const bool loaded = session.Transfer({1});
+    road.installed.ui.onPump = nullptr;
+    ASSERT_NE(staller, nullptr);
+    EXPECT_GT(staller->Pauses(), 0);
+    staller.reset();
+    const std::vector<std::string> status = session.StatusLines();
+    session.Close();
+    const bool noErrors = std::find(status.begin(), status.end(), "Loading complete. No errors") != status.end();
+    EXPECT_EQ(noErrors, loaded) << ::testing::PrintToString(status);
+    EXPECT_TRUE(loaded) << "a stall is outlived within the tries: " << ::testing::PrintToString(status);
+    if (!loaded)
+        return;
+    std::vector<std::uint8_t> flash = ReadFlash(images.File("flash.bin"));
+    ASSERT_EQ(flash.size(), 0x100000u);
+    EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.begin() + image.base))
+        << "the flash holds another image than the one said loaded: " << ::testing::PrintToString(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoaderRoad, StalledComms, ::testing::ValuesIn(kStalls),
+                         [](const ::testing::TestParamInfo<Stall>& info) { return std::string(info.param.name); });
 
 TEST(LoaderRoad, TransferWithoutFileOrDeviceSaysSo)
 {

@@ -7,6 +7,7 @@
 #include "loader/app/cLoader.h"
 #include "loader/app/cTestRun.h"
 #include "loader/ui/LoaderWindow.h"
+#include "tests/loader/CommsStaller.h"
 #include "tests/loader/LoaderImages.h"
 #include "online/CommsEndpoint.h"
 #include "platform/Profile.h"
@@ -25,7 +26,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "tests/uikit/ui/ModalDialogs.h"
 
@@ -112,6 +115,9 @@ TEST_F(LoaderWindowTest, DownloadCodeLoadsTwoDevicesThroughTheWindows)
         EXPECT_NE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D)) << "but no key opens the dialog";
 
     std::vector<std::string> devices, percents;
+    // Halfway through, comms stalls for a second and a half, as on a busy machine: the download
+    // waits it out, and the dialog is waited for while it goes on.
+    std::unique_ptr<testing::CommsStaller> staller;
     bool done = false;
     WhenDialogShows("Korvalin Program Loader", [&](QDialog& shown) {
         QDialog* dialog = &shown;
@@ -125,8 +131,13 @@ TEST_F(LoaderWindowTest, DownloadCodeLoadsTwoDevicesThroughTheWindows)
         list->item(0)->setSelected(true);
         list->item(1)->setSelected(true);
         auto* percent = Control<QLabel>(*dialog, loader_ids::kPercent);
-        QObject::connect(&boxAnswerer, &QTimer::timeout, percent,
-                         [&, percent] { percents.push_back(percent->text().toStdString()); });
+        QObject::connect(&boxAnswerer, &QTimer::timeout, percent, [&, percent] {
+            percents.push_back(percent->text().toStdString());
+            if (!staller && std::atoi(percents.back().c_str()) >= 30)
+                staller = std::make_unique<testing::CommsStaller>(app.MainFrame().Hub().Connection()->CommsProcessId(),
+                                                                  std::chrono::milliseconds(1500),
+                                                                  std::chrono::milliseconds(0));
+        });
         Control<QPushButton>(*dialog, loader_ids::kTransfer)->click();
         EXPECT_EQ(Control<QPushButton>(*dialog, loader_ids::kDone)->text().toStdString(), "Done");
         Control<QPushButton>(*dialog, loader_ids::kDone)->click();
@@ -134,6 +145,9 @@ TEST_F(LoaderWindowTest, DownloadCodeLoadsTwoDevicesThroughTheWindows)
     });
     download->trigger();
     ASSERT_TRUE(done);
+    ASSERT_NE(staller, nullptr);
+    EXPECT_EQ(staller->Pauses(), 1);
+    staller.reset();
     EXPECT_EQ(devices, (std::vector<std::string>{"Stage", "Amp"}));
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Device load has finished\nRESTART all devices now"), boxes.end())
         << ::testing::PrintToString(boxes);
