@@ -435,13 +435,15 @@ private:
                     const QList<QListWidgetItem*> picked = list->selectedItems();
                     dialog_.UserSelects(id, picked.isEmpty() ? -1 : list->row(picked.front()));
                 });
-                // A list taking the keyboard's focus with nothing selected makes its first row
-                // current, which the style draws as picked: that row is selected, so that the
-                // row the user sees picked is the one the dialog has (its OK enabled).
-                QObject::connect(list, &QListWidget::currentRowChanged, list, [this, list](int row) {
-                    if (!updating_ && row >= 0 && list->selectedItems().isEmpty())
-                        list->setCurrentRow(row, QItemSelectionModel::Select);
-                });
+                // A dialog's list taking the keyboard's focus with nothing selected makes its
+                // first row current, which the style draws as picked: that row is the answer the
+                // user sees, so it is selected (and the dialog's OK enabled). A form's list (a
+                // window's pane) chooses nothing by taking the focus.
+                if (qobject_cast<QDialog*>(&surface_))
+                    QObject::connect(list, &QListWidget::currentRowChanged, list, [this, list](int row) {
+                        if (!updating_ && row >= 0 && list->selectedItems().isEmpty())
+                            list->setCurrentRow(row, QItemSelectionModel::Select);
+                    });
             }
             QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this, id] { dialog_.UserDoubleClicks(id); });
             w = list;
