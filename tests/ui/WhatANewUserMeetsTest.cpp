@@ -90,6 +90,9 @@ TEST_P(WhatANewUserMeets, TheMapPreferencesSpinsStepTheGridWithinItsRange)
         QTest::mouseClick(everyDown, Qt::LeftButton);
         EXPECT_EQ(everyBox->text(), QStringLiteral("9"));
         test::ExpectTextsWhole(w);
+        const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "newuser";
+        std::filesystem::create_directories(folder);
+        w.grab().save(QString::fromStdString((folder / ("map-preferences-" + std::to_string(GetParam().width()) + ".png")).string()));
         if (auto* buttons = w.findChild<QDialogButtonBox*>())
             QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         return true;
