@@ -143,7 +143,7 @@ public:
     void UserSelectsItems(int id, std::vector<int> items);
     /// The user pressed spin `id`'s up arrow (`steps` > 0) or its down arrow, or Up or Down in
     /// its buddy, `steps` times: the buddy shows its number moved by `steps`, held to the range
-    /// (a buddy that shows no number starts from the nearer end of the range).
+    /// (a buddy that shows no number goes to the range's bottom going up, to its top going down).
     void UserSpins(int id, int steps);
     /// A double-click on an item of a list box (after the click selected it).
     void UserDoubleClicks(int id);
