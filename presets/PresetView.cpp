@@ -171,7 +171,8 @@ void CCOMPresetView::OnStore()
     if (!preset || !CheckEditAccess(*preset))
         return;
     preset->Store();
-    platform::Ui().MessageBox("Preset " + preset->name + " has been stored.");
+    // A success, not a warning: the box says so with its icon.
+    platform::Ui().MessageBox("Preset " + preset->name + " has been stored.", platform::kMbOk | platform::kMbIconInformation);
     document_.SetModifiedFlag();
 }
 

@@ -263,7 +263,7 @@ void MainWindow::FillWindowMenu(QMenu& menu)
         entry->setChecked(sub == clientArea_->currentSubWindow());
         connect(entry, &QAction::triggered, this, [window = QPointer<QMdiSubWindow>(sub)] {
             if (window)
-                uikit::ui::BringToFront(window->widget());
+                uikit::ui::BringUpFromWindowMenu(window->widget());
         });
         windowEntries_.push_back(entry);
     }

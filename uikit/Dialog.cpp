@@ -5,6 +5,8 @@
 #include "uikit/DialogHost.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 namespace korvalin::uikit {
 
@@ -308,6 +310,45 @@ void Dialog::OnOK()
 void Dialog::OnCancel()
 {
     EndDialog(kIdCancel);
+}
+
+void Dialog::SetRange(int id, int low, int high)
+{
+    ControlState& s = Mutable(id);
+    s.low = low;
+    s.high = high;
+    Changed(id);
+}
+
+int Dialog::Buddy(int id) const
+{
+    for (std::size_t i = 1; i < template_.controls.size(); ++i)
+        if (template_.controls[i].id == id && template_.controls[i].kind == ControlKind::Spin)
+            return template_.controls[i - 1].id;
+    return 0;
+}
+
+void Dialog::UserSpins(int id, int steps)
+{
+    const int buddy = Buddy(id);
+    if (ended_ || buddy == 0 || steps == 0 || !IsItemEnabled(id) || !IsItemEnabled(buddy))
+        return;
+    const ControlState& spin = State(id);
+    const int low = std::min(spin.low, spin.high), high = std::max(spin.low, spin.high);
+    long long number = 0;
+    const std::string& text = ItemText(buddy);
+    const char* first = text.data();
+    while (first != text.data() + text.size() && *first == ' ')
+        ++first;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), number);
+    if (error != std::errc() || end == first)
+        number = steps > 0 ? static_cast<long long>(low) - steps : static_cast<long long>(high) - steps;
+    const long long moved = std::clamp(number + steps, static_cast<long long>(low), static_cast<long long>(high));
+    const std::string shown = std::to_string(moved);
+    if (shown == text)
+        return;
+    SetItemText(buddy, shown);
+    OnControlChanged(buddy);
 }
 
 void Dialog::UserTypes(int id, const std::string& text)

@@ -55,6 +55,9 @@ struct ControlState {
     std::vector<int> selected;
     /// Longest text an edit takes; 0 for no limit of ours.
     int limit = 0;
+    /// A spin's range: the numbers its arrows step its buddy through.
+    int low = 0;
+    int high = 100;
 };
 
 /// @brief The window-free logic of a dialog: its controls addressed by control id, data
@@ -82,6 +85,10 @@ public:
     void ShowItem(int id, bool on);
     bool IsItemVisible(int id) const;
     void LimitText(int id, int characters);
+    /// The numbers spin `id`'s arrows step its buddy through, `low` to `high`.
+    void SetRange(int id, int low, int high);
+    /// The buddy of spin `id`: the control just before it in the template; 0 for none.
+    int Buddy(int id) const;
     void ResetContent(int id);
     /// Adds an item to a list or combo box (sorted when its style says so); returns its index.
     int AddString(int id, std::string text);
@@ -134,6 +141,10 @@ public:
     void UserSelects(int id, int index);
     /// The user left these items of a list box with several selected selected.
     void UserSelectsItems(int id, std::vector<int> items);
+    /// The user pressed spin `id`'s up arrow (`steps` > 0) or its down arrow, or Up or Down in
+    /// its buddy, `steps` times: the buddy shows its number moved by `steps`, held to the range
+    /// (a buddy that shows no number goes to the range's bottom going up, to its top going down).
+    void UserSpins(int id, int steps);
     /// A double-click on an item of a list box (after the click selected it).
     void UserDoubleClicks(int id);
     /// The keyboard focus left edit `id` for another control of the dialog (not for another

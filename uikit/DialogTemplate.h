@@ -20,6 +20,10 @@ enum class ControlKind {
     ComboEdit,
     /// A control drawn by a window-free widget (a gauge, a swatch, a picture).
     Custom,
+    /// Up and down arrows beside their buddy, the control just before them in the template (an
+    /// edit): they step the buddy's number within the spin's range, as do the arrow keys in the
+    /// buddy. What the user types in the buddy stays the buddy's, checked on OK.
+    Spin,
 };
 
 /// Control style flags (combine).

@@ -27,9 +27,11 @@ uikit::DialogTemplate cCVSViewPrefsMap::Layout()
              {kSnapToGridId, ControlKind::CheckBox, "Snap To Grid", 14, 20, 100, 10},
              {kDisplayGridId, ControlKind::CheckBox, "Display Grid", 14, 34, 100, 10},
              {0, ControlKind::Static, "Grid Spacing :", 14, 52, 56, 10},
-             {kGridSpacingId, ControlKind::Edit, "", 74, 50, 40, 12},
+             {kGridSpacingId, ControlKind::Edit, "", 74, 50, 30, 12},
+             {kGridSpacingSpinId, ControlKind::Spin, "", 104, 50, 10, 12},
              {0, ControlKind::Static, "Display Every :", 14, 68, 56, 10},
-             {kDisplayEveryId, ControlKind::Edit, "", 74, 66, 40, 12},
+             {kDisplayEveryId, ControlKind::Edit, "", 74, 66, 30, 12},
+             {kDisplayEverySpinId, ControlKind::Spin, "", 104, 66, 10, 12},
              {0, ControlKind::GroupBox, "Background", 134, 7, 109, 80},
              {kSolidColourId, ControlKind::CheckBox, "Solid Colour", 141, 20, 60, 10},
              {kColourButtonId, ControlKind::PushButton, "Colour...", 141, 34, 60, 14},
@@ -50,6 +52,9 @@ bool cCVSViewPrefsMap::OnInitDialog()
 {
     chosen_ = dataSet != nullptr ? dataSet->BackgroundImage() : nullptr;
     UpdateData(false);
+    // The spins stop at the numbers OK accepts; what the user types is checked on OK.
+    SetRange(kGridSpacingSpinId, kMinGridSpacing, kMaxGridSpacing);
+    SetRange(kDisplayEverySpinId, kMinDisplayEvery, kMaxDisplayEvery);
     ShowBackground();
     return true;
 }

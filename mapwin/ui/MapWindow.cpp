@@ -346,6 +346,9 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
     }
     // Wherever it was placed before, it opens inside the client area as it is now.
     uikit::ui::KeepInsideClientArea(outer);
+    // A page of the design is where the user works; a control panel is picked from and put away.
+    if (!window->Frame().IsControlPanel())
+        uikit::ui::KeepOutOfTheMinimised(outer);
     window->TrackPlacement(outer);
     Windows().push_back(window);
     LastActive() = window;

@@ -175,6 +175,14 @@ void CCVSView::OnPaste()
 {
     if (!container_ || !MayDesign())
         return;
+    // Outside Design mode the page takes no object: the user is told why nothing came.
+    const diagram::CDiagramClipboard& clipboard = diagram::CDiagramClipboard::Instance();
+    if (container_->mode != kModeDesign && clipboard.modelKind == container_->GetModelKind() && !clipboard.items.empty()) {
+        platform::Ui().MessageBox("Objects are pasted in Design mode only: choose Design from the page's context menu, "
+                                  "then Paste again.",
+                                  platform::kMbOk | platform::kMbIconInformation);
+        return;
+    }
     container_->Paste(diagram::CDiagramClipboard::Instance(), ScrollPosition());
     // A pasted device block whose new device the user did not make shows nothing: it goes.
     for (diagram::CDiagramItem* block : container_->RemoveDeviceBlocksWithoutDevice())

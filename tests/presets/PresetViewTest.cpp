@@ -114,6 +114,7 @@ TEST_F(PresetViewTest, NewStoreRecallAndDeleteWorkOnTheDesignsPresets)
     Level(u1).law.SetValue(-20.0);
     v.UserClicks(V::kStore);
     EXPECT_EQ(ui.Boxes().back().text, "Preset Show has been stored.");
+    EXPECT_EQ(ui.Boxes().back().style & 0xF0u, platform::kMbIconInformation) << "a success, not a warning";
     Level(u1).law.SetValue(0.0);
     v.UserClicks(V::kRecall);
     EXPECT_DOUBLE_EQ(Level(u1).law.GetValue(), -20.0);

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -130,6 +132,47 @@ protected:
 
 private:
     QWidget& edit_;
+    Dialog& dialog_;
+    int id_;
+};
+
+/// @brief A spin control: an up and a down arrow, one above the other, that repeat while held.
+/// Each step, and Up or Down pressed in its buddy, goes to the dialog's logic, which moves the
+/// buddy's number.
+class SpinArrows : public QWidget {
+public:
+    SpinArrows(QWidget& surface, Dialog& dialog, int id) : QWidget(&surface), dialog_(dialog), id_(id)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (const auto& [arrow, steps] : {std::pair{Qt::UpArrow, 1}, std::pair{Qt::DownArrow, -1}}) {
+            auto* button = new QToolButton(this);
+            button->setArrowType(arrow);
+            button->setAutoRepeat(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            button->setObjectName(QString::number(id) + (steps > 0 ? QStringLiteral(" up") : QStringLiteral(" down")));
+            QObject::connect(button, &QToolButton::clicked, this, [this, steps] { dialog_.UserSpins(id_, steps); });
+            layout->addWidget(button);
+        }
+    }
+    /// The arrow keys in the buddy step it too.
+    void WatchBuddy(QWidget& buddy) { buddy.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Up && key != Qt::Key_Down)
+            return false;
+        dialog_.UserSpins(id_, key == Qt::Key_Up ? 1 : -1);
+        return true;
+    }
+
+private:
     Dialog& dialog_;
     int id_;
 };
@@ -385,14 +428,22 @@ private:
                     dialog_.UserSelectsItems(id, rows);
                 });
             } else {
-                // What the user picks is the selected row, not the current one: a list taking
-                // the keyboard's focus makes its first row current without selecting it.
+                // What the user picks is the selected row.
                 QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, id, list] {
                     if (updating_)
                         return;
                     const QList<QListWidgetItem*> picked = list->selectedItems();
                     dialog_.UserSelects(id, picked.isEmpty() ? -1 : list->row(picked.front()));
                 });
+                // A dialog's list taking the keyboard's focus with nothing selected makes its
+                // first row current, which the style draws as picked: that row is the answer the
+                // user sees, so it is selected (and the dialog's OK enabled). A form's list (a
+                // window's pane) chooses nothing by taking the focus.
+                if (qobject_cast<QDialog*>(&surface_))
+                    QObject::connect(list, &QListWidget::currentRowChanged, list, [this, list](int row) {
+                        if (!updating_ && row >= 0 && list->selectedItems().isEmpty())
+                            list->setCurrentRow(row, QItemSelectionModel::Select);
+                    });
             }
             QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this, id] { dialog_.UserDoubleClicks(id); });
             w = list;
@@ -412,6 +463,13 @@ private:
                         dialog_.UserTypes(id, t.toStdString());
                 });
             w = combo;
+            break;
+        }
+        case ControlKind::Spin: {
+            auto* spin = new SpinArrows(surface_, dialog_, id);
+            if (auto buddy = widgets_.find(dialog_.Buddy(id)); buddy != widgets_.end())
+                spin->WatchBuddy(*buddy->second);
+            w = spin;
             break;
         }
         case ControlKind::Custom:

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegion>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -229,7 +230,12 @@ struct TilePlace {
     QSize least;
     bool fixed;
     QRect at;
+    /// The active window, or one the user works in throughout: minimised last.
+    bool kept = false;
 };
+
+/// The property that marks a sub-window the user works in throughout.
+constexpr const char* kKeptOutOfTheMinimised = "keptOutOfTheMinimised";
 
 /// The even grid of the client area: rows of cells, the last row sharing the width among the
 /// windows left for it. Empty when a window does not fit its cell.
@@ -323,6 +329,8 @@ std::vector<TilePlace*> PlaceInBestRows(std::vector<TilePlace>& places, const QR
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return places[a].least.height() > places[b].least.height(); });
         orders.push_back(order);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return places[a].kept > places[b].kept; });
+        orders.push_back(order);
     }
     auto arranged = [&](const std::vector<std::size_t>& o) {
         std::vector<TilePlace> trial;
@@ -331,8 +339,9 @@ std::vector<TilePlace*> PlaceInBestRows(std::vector<TilePlace>& places, const QR
             trial.push_back(places[i]);
         return trial;
     };
-    // The first order in stacking order wins a tie: the windows worked in last stay tiled.
-    std::pair<std::size_t, long long> best{places.size() + 1, 0};
+    // The first order in stacking order wins a tie: the windows worked in last stay tiled. The
+    // active window and those the user works in throughout are left out last of all.
+    std::tuple<std::size_t, std::size_t, long long> best{places.size() + 1, places.size() + 1, 0};
     const std::vector<std::size_t>* bestOrder = &orders.front();
     for (const std::vector<std::size_t>& o : orders) {
         std::vector<TilePlace> trial = arranged(o);
@@ -340,7 +349,8 @@ std::vector<TilePlace*> PlaceInBestRows(std::vector<TilePlace>& places, const QR
         long long outArea = 0;
         for (const TilePlace* p : out)
             outArea += static_cast<long long>(p->least.width()) * p->least.height();
-        const std::pair<std::size_t, long long> score{out.size(), outArea};
+        const auto keptOut = static_cast<std::size_t>(std::count_if(out.begin(), out.end(), [](const TilePlace* p) { return p->kept; }));
+        const std::tuple<std::size_t, std::size_t, long long> score{keptOut, out.size(), outArea};
         if (score < best) {
             best = score;
             bestOrder = &o;
@@ -383,10 +393,90 @@ QRect AboveMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minim
     return QRect(area.topLeft(), QSize(area.width(), std::max(0, area.height() - rows.rows * rows.slot.height())));
 }
 
+/// The middle of the title bar of each window the user sees now, `leftOut` left out (a window
+/// being placed is shown where it will not stay): a window whose title bar is covered is lost
+/// to the user.
+std::vector<QPoint> TitlesSeen(QMdiArea& area, const QMdiSubWindow& leftOut)
+{
+    std::vector<QPoint> titles;
+    const QRect client = area.viewport()->rect();
+    const QList<QMdiSubWindow*> stack = area.subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        const QMdiSubWindow* sub = stack[i];
+        if (sub == &leftOut || !sub->isVisible())
+            continue;
+        const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
+        bool seen = client.contains(title);
+        for (qsizetype j = i + 1; seen && j < stack.size(); ++j)
+            seen = stack[j] == &leftOut || !stack[j]->isVisible() || !stack[j]->geometry().contains(title);
+        if (seen)
+            titles.push_back(title);
+    }
+    return titles;
+}
+
+/// What each framed window shows of itself, the windows over it and `leftOut` taken away, with
+/// the window; the top one first.
+std::vector<std::pair<const QMdiSubWindow*, QRegion>> PartsShown(QMdiArea& area, const QMdiSubWindow& leftOut)
+{
+    std::vector<std::pair<const QMdiSubWindow*, QRegion>> parts;
+    QRegion over;
+    const std::vector<QMdiSubWindow*> framed = ShownWindows(area, false);
+    for (auto it = framed.rbegin(); it != framed.rend(); ++it) {
+        if (*it == &leftOut)
+            continue;
+        const QRegion shown = QRegion((*it)->geometry()).subtracted(over);
+        if (!shown.isEmpty())
+            parts.emplace_back(*it, shown);
+        over += (*it)->geometry();
+    }
+    return parts;
+}
+
+long long AreaOf(const QRegion& region)
+{
+    long long total = 0;
+    for (const QRect& r : region)
+        total += static_cast<long long>(r.width()) * r.height();
+    return total;
+}
+
+/// How much of what the windows show (but `except`) a window at `place` would cover.
+long long ShownCovered(const std::vector<std::pair<const QMdiSubWindow*, QRegion>>& parts, const QRect& place,
+                       const QMdiSubWindow* except)
+{
+    long long covered = 0;
+    for (const auto& [sub, shown] : parts)
+        if (sub != except && shown.boundingRect().intersects(place))
+            covered += AreaOf(shown.intersected(place));
+    return covered;
+}
+
+/// The places beside the windows whose title bars the user sees (the topmost few), besides the
+/// corners of the client area: where a window of `size` may go without covering them.
+std::vector<QPoint> PlacesBesideTheOthers(QMdiArea& area, const QMdiSubWindow& leftOut, QSize size)
+{
+    constexpr std::size_t kMostBeside = 6;
+    std::vector<int> xs, ys;
+    const std::vector<QMdiSubWindow*> framed = ShownWindows(area, false);
+    for (auto it = framed.rbegin(); it != framed.rend() && xs.size() < 2 * kMostBeside; ++it) {
+        if (*it == &leftOut)
+            continue;
+        const QRect r = (*it)->geometry();
+        xs.insert(xs.end(), {r.right() + 1, r.left() - size.width()});
+        ys.insert(ys.end(), {r.bottom() + 1, r.top() - size.height()});
+    }
+    std::vector<QPoint> places;
+    for (int x : xs)
+        for (int y : ys)
+            places.emplace_back(x, y);
+    return places;
+}
+
 /// Where a window opened from another goes: beside it where the client area has room, else where
-/// it covers the fewest title bars of the other windows (a window whose title bar is covered is
-/// lost to the user), then the least of the opener and then of the windows over it, the bottom
-/// right corner first.
+/// it leaves the opener's title bar in view and covers the fewest title bars of the other
+/// windows, then the least of the opener and then of what the other windows show (a panel under
+/// the opener shows where the opener leaves it), the bottom right corner first.
 QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWindow& openerWindow)
 {
     const QRect opener = openerWindow.geometry();
@@ -394,51 +484,36 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWin
     const QSize size = window.size().boundedTo(client.size());
     const int right = client.width() - size.width();
     const int bottom = client.height() - size.height();
-    const QPoint candidates[] = {{right, bottom},
-                                 {opener.right() + 1, opener.top()},
-                                 {opener.left(), opener.bottom() + 1},
-                                 {opener.left() - size.width(), opener.top()},
-                                 {opener.left(), opener.top() - size.height()},
-                                 {right, 0},
-                                 {0, bottom},
-                                 {0, 0}};
+    std::vector<QPoint> candidates{{right, bottom},
+                                   {opener.right() + 1, opener.top()},
+                                   {opener.left(), opener.bottom() + 1},
+                                   {opener.left() - size.width(), opener.top()},
+                                   {opener.left(), opener.top() - size.height()},
+                                   {right, 0},
+                                   {0, bottom},
+                                   {0, 0}};
+    const std::vector<QPoint> beside = PlacesBesideTheOthers(area, window, size);
+    candidates.insert(candidates.end(), beside.begin(), beside.end());
     auto covered = [](const QRect& a, const QRect& b) {
         const QRect both = a & b;
         return static_cast<long long>(both.width()) * both.height();
     };
     // The title bars the user sees now, the window being placed left out (it is shown where it
     // will not stay): it should cover none of them.
-    std::vector<QPoint> titles;
-    const QList<QMdiSubWindow*> stack = area.subWindowList(QMdiArea::StackingOrder);
-    for (qsizetype i = 0; i < stack.size(); ++i) {
-        const QMdiSubWindow* sub = stack[i];
-        if (sub == &window || !sub->isVisible())
-            continue;
-        const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
-        bool seen = client.contains(title);
-        for (qsizetype j = i + 1; seen && j < stack.size(); ++j)
-            seen = stack[j] == &window || !stack[j]->isVisible() || !stack[j]->geometry().contains(title);
-        if (seen)
-            titles.push_back(title);
-    }
-    const std::vector<QMdiSubWindow*> framed = ShownWindows(area, false);
-    std::tuple<int, long long, long long> best{0, -1, 0};
+    const std::vector<QPoint> titles = TitlesSeen(area, window);
+    const QPoint openerTitle = opener.topLeft() + QPoint(opener.width() / 2, 4);
+    const auto parts = PartsShown(area, window);
+    std::tuple<bool, int, long long, long long> best{false, 0, -1, 0};
     QPoint at;
     for (QPoint candidate : candidates) {
         candidate = QPoint(std::clamp(candidate.x(), 0, std::max(0, right)), std::clamp(candidate.y(), 0, std::max(0, bottom)));
         const QRect place(candidate, size);
-        // The windows under the one it opens from are hidden by that one already.
-        long long others = 0;
-        bool above = false;
-        for (const QMdiSubWindow* sub : framed) {
-            if (above && sub != &window)
-                others += covered(place, sub->geometry());
-            above = above || sub == &openerWindow;
-        }
         const int coveredTitles =
             static_cast<int>(std::count_if(titles.begin(), titles.end(), [&](QPoint title) { return place.contains(title); }));
-        const std::tuple<int, long long, long long> score{coveredTitles, covered(place, opener), others};
-        if (std::get<1>(best) < 0 || score < best) {
+        // The opener's own title bar first: the user goes on working in it.
+        const std::tuple<bool, int, long long, long long> score{place.contains(openerTitle), coveredTitles,
+                                                                covered(place, opener), ShownCovered(parts, place, &openerWindow)};
+        if (std::get<2>(best) < 0 || score < best) {
             best = score;
             at = candidate;
         }
@@ -482,7 +557,7 @@ void QtMdiArea::TileWindows()
                 const bool fixed = sub->minimumSize() == sub->maximumSize();
                 QSize& need = needs[sub];
                 need = (fixed ? sub->size().boundedTo(area.size()) : LeastSize(*sub, area.size())).expandedTo(need);
-                places.push_back({sub, need, fixed, {}});
+                places.push_back({sub, need, fixed, {}, sub == currentSubWindow() || sub->property(kKeptOutOfTheMinimised).toBool()});
             }
             std::vector<TilePlace*> left;
             if (!PlaceInGrid(places, area))
@@ -644,6 +719,56 @@ void KeepInsideClientArea(QWidget* outer)
     at.setX(std::clamp(at.x(), 0, std::max(0, client.width() - size.width())));
     at.setY(std::clamp(at.y(), 0, std::max(0, client.height() - size.height())));
     sub->setGeometry(QRect(at, size));
+}
+
+void KeepOutOfTheMinimised(QWidget* outer)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(outer))
+        sub->setProperty(kKeptOutOfTheMinimised, true);
+}
+
+void BringUpFromWindowMenu(QWidget* window)
+{
+    BringToFront(window);
+    auto* sub = qobject_cast<QMdiSubWindow*>(OuterFrameOf(window));
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area || sub->isMaximized() || sub->isMinimized())
+        return;
+    if (auto* ours = qobject_cast<QtMdiArea*>(area))
+        ours->SettleStack();
+    // Over the others now, it hides the title bars they showed: the user could not bring them
+    // up again. Where another place covers fewer, it goes there, covering least of the others.
+    const QRect client = area->viewport()->rect();
+    const QSize size = sub->size().boundedTo(client.size());
+    const int right = client.width() - size.width();
+    const int bottom = client.height() - size.height();
+    const std::vector<QPoint> titles = TitlesSeen(*area, *sub);
+    const auto parts = PartsShown(*area, *sub);
+    auto score = [&](QPoint at) {
+        const QRect place(at, size);
+        const auto coveredTitles =
+            static_cast<int>(std::count_if(titles.begin(), titles.end(), [&](QPoint title) { return place.contains(title); }));
+        return std::tuple<int, long long, int>{coveredTitles, ShownCovered(parts, place, nullptr),
+                                               (at - sub->pos()).manhattanLength()};
+    };
+    std::vector<QPoint> candidates{sub->pos(), {0, 0}, {right, 0}, {0, bottom}, {right, bottom}};
+    const std::vector<QPoint> beside = PlacesBesideTheOthers(*area, *sub, size);
+    candidates.insert(candidates.end(), beside.begin(), beside.end());
+    const auto stay = score(sub->pos());
+    if (std::get<0>(stay) == 0)
+        return;
+    QPoint at = sub->pos();
+    auto best = stay;
+    for (QPoint candidate : candidates) {
+        candidate = QPoint(std::clamp(candidate.x(), 0, std::max(0, right)), std::clamp(candidate.y(), 0, std::max(0, bottom)));
+        if (const auto s = score(candidate); s < best) {
+            best = s;
+            at = candidate;
+        }
+    }
+    // Moved only for fewer title bars covered: the user's window otherwise stays where it was.
+    if (std::get<0>(best) < std::get<0>(stay))
+        sub->move(at);
 }
 
 void BringToFront(QWidget* window)

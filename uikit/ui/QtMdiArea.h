@@ -44,7 +44,9 @@ public:
     /// Window > Tile: the windows side by side in rows, each in its share of the client area
     /// and no smaller than its controls (a window that cannot shrink keeps its size); those
     /// that fit in no row are minimised, their title bars in a row along the bottom that the
-    /// others leave free and over every window. The main window keeps its size.
+    /// others leave free and over every window, never the active window nor a window the user
+    /// works in throughout (KeepOutOfTheMinimised) while the others can make room for them.
+    /// The main window keeps its size.
     void TileWindows();
     /// Window > Cascade: the windows one below the other, each as large as the client area
     /// leaves it and never smaller than its controls need.
@@ -82,13 +84,21 @@ void ShowChildWindow(QWidget* outer, QSize content, bool fullSize = false);
 /// `parent`'s MDI area when it is shown and not minimised; else null.
 QWidget* OpeningFrom(QWidget* parent);
 /// Moves `outer`, a sub-window opened from the sub-window `opener`, as ShowChildWindow places
-/// one: beside it where the area has room, else where it covers the fewest title bars the user
-/// sees, then the least of the opener.
+/// one: beside it where the area has room, else where it leaves the opener's title bar in view
+/// and covers the fewest title bars the user sees, then the least of the opener, then the least
+/// of what the other windows show.
 void PlaceBesideOpener(QWidget* outer, QWidget* opener);
 /// Brings a sub-window (as AddChildWindow returned it) wholly into its client area: moved back
 /// from an edge it passes, and no larger than the area. A maximised or minimised window, or a
 /// window of its own, is left as it is.
 void KeepInsideClientArea(QWidget* outer);
+/// Marks a child window (as AddChildWindow returned it) as one the user works in throughout, as
+/// a design's map page: Tile minimises others before it.
+void KeepOutOfTheMinimised(QWidget* outer);
+/// Brings a child window up as the Window menu does: to the front (BringToFront), and, when it
+/// would then cover a title bar the user sees where another place in the client area covers
+/// none, moved there, the place that covers least of what the other windows show first.
+void BringUpFromWindowMenu(QWidget* window);
 /// Brings a child window to the front: restored when minimised (inside the room the other
 /// minimised windows' title bars leave, when it fits), raised, and made the active sub-window of
 /// its MDI area.

@@ -146,6 +146,38 @@ TEST_F(MapPreferencesTest, GridNumbersAreCheckedAndTypedOnesSurviveOtherClicks)
     EXPECT_EQ(page.displayEvery, 10);
 }
 
+TEST_F(MapPreferencesTest, TheSpinsStepTheirNumbersAndStopAtTheRangeOkAccepts)
+{
+    sheet.Open();
+    using P = cCVSViewPrefsMap;
+    EXPECT_EQ(page.Buddy(P::kGridSpacingSpinId), P::kGridSpacingId);
+    EXPECT_EQ(page.Buddy(P::kDisplayEverySpinId), P::kDisplayEveryId);
+    struct Case {
+        int spin;
+        std::string typed;
+        int steps;
+        std::string shown;
+    };
+    for (const Case& c : {Case{P::kDisplayEverySpinId, "5", 1, "6"}, Case{P::kDisplayEverySpinId, "9", 3, "10"},
+                          Case{P::kDisplayEverySpinId, "12", 1, "10"}, Case{P::kDisplayEverySpinId, "2", -5, "1"},
+                          Case{P::kGridSpacingSpinId, "99", 5, "100"}, Case{P::kGridSpacingSpinId, "10", -1, "9"},
+                          Case{P::kGridSpacingSpinId, "", 1, "1"}, Case{P::kGridSpacingSpinId, "x", -1, "100"}}) {
+        SCOPED_TRACE(c.typed + " stepped " + std::to_string(c.steps));
+        const int buddy = page.Buddy(c.spin);
+        page.UserTypes(buddy, c.typed);
+        page.UserSpins(c.spin, c.steps);
+        EXPECT_EQ(page.ItemText(buddy), c.shown);
+    }
+    // What the spins leave is what OK takes.
+    page.UserTypes(P::kDisplayEveryId, "9");
+    page.UserSpins(P::kDisplayEverySpinId, 4);
+    page.UserTypes(P::kGridSpacingId, "20");
+    page.UserSpins(P::kGridSpacingSpinId, -2);
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(page.displayEvery, 10);
+    EXPECT_EQ(page.gridSpacing, 18);
+}
+
 TEST(CoefficientsPageTest, ListsEachCoefficientWithItsIndex)
 {
     const float coefficients[] = {0.5f, -1.25f};

@@ -592,6 +592,7 @@ void RunTheShow(Journey& journey)
             user.Then([](QWidget& w) {
                 auto* box = qobject_cast<QMessageBox*>(&w);
                 EXPECT_TRUE(box && box->text() == QStringLiteral("Preset %1 has been stored.").arg(kPresetName));
+                EXPECT_TRUE(box && box->icon() == QMessageBox::Information) << "a success shows no warning";
                 return ClickOk(w);
             });
             QTest::mouseClick(Control<QPushButton>(presetForm, CCOMPresetView::kStore), Qt::LeftButton);
@@ -649,9 +650,13 @@ void RunTheShow(Journey& journey)
         EXPECT_FALSE(reportSays(missedHeading)) << "the devices agree with the design";
     }
 
-    // The windows the guide opened, tiled from the Window menu: each one in view.
+    // The windows the guide opened, tiled from the Window menu: each one in view, and the window
+    // the user works in and the map among those tiled, not minimised.
+    QMdiSubWindow* worked = MainWindowShown()->ClientArea()->activeSubWindow();
     ChooseFromMenu(menus, QStringLiteral("Window"), QStringLiteral("Tile"));
     journey.Look(6, "tiled");
+    EXPECT_FALSE(worked && worked->isMinimized()) << worked->windowTitle().toStdString() << " minimised by Tile";
+    EXPECT_FALSE(uikit::ui::OuterFrameOf(map)->isMinimized()) << "the map minimised by Tile";
 
     // ---- Step 7: the events of the devices in Chronik's list.
     // What the raised events add to the database is counted from here.

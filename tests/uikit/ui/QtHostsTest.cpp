@@ -14,6 +14,7 @@
 #include "uikit/ui/QtWindowHost.h"
 #include "uikit/ui/TextFit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMainWindow>
 #include <QMenu>
@@ -117,6 +119,89 @@ TEST_F(QtHosts, DialogWidgetsFollowTheLogicByControlId)
     EXPECT_EQ(dialog.Result(), kIdOk);
     EXPECT_EQ(dialog.name, "second");
     EXPECT_TRUE(dialog.loud);
+    dialog.DestroyWindow();
+    SetDialogHost(nullptr);
+}
+
+namespace {
+/// A number with its spin, and a list whose OK waits for a selection, as the pick lists have it.
+class SpinAndListDialog : public Dialog {
+public:
+    SpinAndListDialog()
+        : Dialog({201, "Pick", 160, 120,
+                  {{10, ControlKind::Edit, "", 5, 5, 40, 12},
+                   {11, ControlKind::Spin, "", 45, 5, 10, 12},
+                   {12, ControlKind::ListBox, "", 5, 22, 100, 60},
+                   {kIdOk, ControlKind::DefPushButton, "OK", 5, 90, 40, 14},
+                   {kIdCancel, ControlKind::PushButton, "Cancel", 50, 90, 40, 14}}})
+    {
+    }
+
+protected:
+    bool OnInitDialog() override
+    {
+        SetItemText(10, "8");
+        SetRange(11, 1, 10);
+        AddString(12, "Exact Copy");
+        AddString(12, "Inverse");
+        EnableItem(kIdOk, false);
+        return true;
+    }
+    void OnControlChanged(int id) override
+    {
+        if (id == 12)
+            EnableItem(kIdOk, CurSel(12) >= 0);
+    }
+};
+}  // namespace
+
+TEST_F(QtHosts, SpinArrowsStepTheirBuddyAndAListsRowThatLooksPickedIsPicked)
+{
+    ui::QtDialogHost host;
+    SetDialogHost(&host);
+    SpinAndListDialog dialog;
+    dialog.Create();
+    QDialog* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            window = d;
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("10"));
+    auto* up = window->findChild<QAbstractButton*>(QStringLiteral("11 up"));
+    auto* down = window->findChild<QAbstractButton*>(QStringLiteral("11 down"));
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("12"));
+    auto* ok = window->findChild<QPushButton*>(QStringLiteral("1"));
+    ASSERT_TRUE(edit && up && down && list && ok);
+    EXPECT_GT(up->width(), 0);
+    EXPECT_GE(up->mapTo(window, QPoint(0, 0)).x(), edit->geometry().right()) << "the arrows beside the number";
+
+    // The arrows step the number and stop at the end of the range; so do the keys in the number.
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(edit->text(), QStringLiteral("9"));
+    QTest::mouseClick(up, Qt::LeftButton);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(edit->text(), QStringLiteral("10"));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), QStringLiteral("9"));
+    EXPECT_EQ(dialog.ItemText(10), "9");
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(dialog.ItemText(10), "8");
+
+    // The list takes the focus with its first row drawn as picked: that row is the dialog's
+    // selection, and OK can be pressed.
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+    const bool looksPicked = list->currentRow() >= 0;
+    EXPECT_EQ(looksPicked, list->currentItem() != nullptr && list->currentItem()->isSelected())
+        << "the current row is drawn as picked only when selected";
+    if (looksPicked) {
+        EXPECT_EQ(dialog.CurSel(12), list->currentRow());
+        EXPECT_TRUE(ok->isEnabled());
+    }
     dialog.DestroyWindow();
     SetDialogHost(nullptr);
 }

@@ -1,0 +1,245 @@
+// What a new user meets in the example design's map window, on the two screens the guide is
+// walked on: the Map preferences' numbers stepped with their spin arrows, and a bound fader
+// copied and pasted with the Edit menu and with the keys.
+#include "ExampleOnScreen.h"
+#include "tests/support/ui/WindowsInView.h"
+
+#include "mapwin/ManagedValueRef.h"
+#include "mapwin/MapObjectTypes.h"
+#include "mapwin/cCVSControl.h"
+#include "mapwin/cCVSObjectList.h"
+#include "mapwin/ui/MapWindow.h"
+#include "mapwin/view/CCVSView.h"
+#include "mapwin/view/MapViewCommands.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvalin {
+namespace {
+
+using namespace korvalin::testing;
+
+class WhatANewUserMeets : public ExampleOnScreen, public ::testing::WithParamInterface<QSize> {
+protected:
+    WhatANewUserMeets() : ExampleOnScreen("newuser", GetParam()) {}
+
+    /// The example's map window, active, its page in Design mode.
+    mapwin::ui::MapWindow* MapInDesign()
+    {
+        auto* map = ChildOfKind<mapwin::ui::MapWindow>();
+        if (map == nullptr)
+            return nullptr;
+        uikit::ui::BringToFront(map);
+        QApplication::setActiveWindow(main_);
+        QApplication::processEvents();
+        mapwin::CCVSView& view = map->Frame().ViewAt(0);
+        if (view.Container()->mode != mapwin::kModeDesign)
+            view.RouteCommand(mapwin::view_cmd::kDesign);
+        return view.Container()->mode == mapwin::kModeDesign ? map : nullptr;
+    }
+
+    static std::vector<mapwin::cCVSControl*> Faders(mapwin::CCVSView& view)
+    {
+        std::vector<mapwin::cCVSControl*> found;
+        for (diagram::CDiagramItem* item : view.Container()->ItemList())
+            if (item->GetKind() == mapwin::kMapFader)
+                found.push_back(dynamic_cast<mapwin::cCVSControl*>(item));
+        return found;
+    }
+};
+
+TEST_P(WhatANewUserMeets, TheMapPreferencesSpinsStepTheGridWithinItsRange)
+{
+    mapwin::ui::MapWindow* map = MapInDesign();
+    ASSERT_NE(map, nullptr);
+    mapwin::cCVSObjectList& page = *map->Frame().ViewAt(0).Container();
+    const int spacing = page.gridX;
+    ASSERT_LT(spacing, 100);
+    ModalUser user;
+    user.Then([&](QWidget& w) {
+        auto* spacingBox = Control<QLineEdit>(w, 1011);
+        auto* everyBox = Control<QLineEdit>(w, 1012);
+        auto* spacingUp = w.findChild<QAbstractButton*>(QStringLiteral("1138 up"));
+        auto* everyUp = w.findChild<QAbstractButton*>(QStringLiteral("1139 up"));
+        auto* everyDown = w.findChild<QAbstractButton*>(QStringLiteral("1139 down"));
+        if (!spacingBox || !everyBox)
+            return false;
+        EXPECT_TRUE(spacingUp && everyUp && everyDown) << "each number has its spin arrows";
+        if (!spacingUp || !everyUp || !everyDown)
+            return false;
+        EXPECT_TRUE(spacingUp->isVisible() && everyUp->isVisible());
+        EXPECT_EQ(spacingBox->text(), QString::number(spacing));
+        QTest::mouseClick(spacingUp, Qt::LeftButton);
+        EXPECT_EQ(spacingBox->text(), QString::number(spacing + 1));
+        // Display Every stops at 10, however often its up arrow is pressed.
+        for (int i = 0; i < 12; ++i)
+            QTest::mouseClick(everyUp, Qt::LeftButton);
+        EXPECT_EQ(everyBox->text(), QStringLiteral("10"));
+        QTest::mouseClick(everyDown, Qt::LeftButton);
+        EXPECT_EQ(everyBox->text(), QStringLiteral("9"));
+        test::ExpectTextsWhole(w);
+        const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "newuser";
+        std::filesystem::create_directories(folder);
+        w.grab().save(QString::fromStdString((folder / ("map-preferences-" + std::to_string(GetParam().width()) + ".png")).string()));
+        if (auto* buttons = w.findChild<QDialogButtonBox*>())
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return true;
+    });
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Preferences..."), QStringLiteral("Map...")));
+    ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+    EXPECT_EQ(page.gridX, spacing + 1) << "OK takes what the arrows set";
+    EXPECT_EQ(page.dotX, 9);
+}
+
+TEST_P(WhatANewUserMeets, ABoundFaderCopiedAndPastedGetsACopyOnTheSameValueOrTheUserIsToldWhyNot)
+{
+    mapwin::ui::MapWindow* map = MapInDesign();
+    ASSERT_NE(map, nullptr);
+    mapwin::CCVSView& view = map->Frame().ViewAt(0);
+    QWidget* page = &map->HostAt(0).Viewport();
+    ASSERT_EQ(Faders(view).size(), 1u) << "the example's fader";
+    mapwin::cCVSControl* original = Faders(view).front();
+    const CCOMManagedAES24Link* value = dynamic_cast<mapwin::ManagedValueRef&>(*original).BoundValue();
+    ASSERT_NE(value, nullptr) << "the fader is bound";
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    const gfx::Rect r = original->ItemRect();
+    const gfx::Point scroll = view.ScrollPosition();
+    const QPoint at((r.left + r.right) / 2 - scroll.x, (r.top + r.bottom) / 2 - scroll.y);
+    auto copyAndPaste = [&](bool withKeys) {
+        QTest::mouseMove(page, at);
+        QTest::mouseClick(page, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        if (withKeys) {
+            QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+            QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            ASSERT_TRUE(Choose(*main_, QStringLiteral("Edit"), QStringLiteral("Copy")));
+            ASSERT_TRUE(Choose(*main_, QStringLiteral("Edit"), QStringLiteral("Paste")));
+        }
+        QApplication::processEvents();
+    };
+    // In Design mode the copy joins the page where the copied fader stands, selected, to be
+    // dragged to its place; it works the same value.
+    for (const bool withKeys : {false, true}) {
+        SCOPED_TRACE(withKeys ? "keys" : "Edit menu");
+        const std::size_t before = Faders(view).size();
+        copyAndPaste(withKeys);
+        const std::vector<mapwin::cCVSControl*> faders = Faders(view);
+        ASSERT_EQ(faders.size(), before + 1) << "the copy joins the page";
+        mapwin::cCVSControl* copy = faders.back();
+        EXPECT_TRUE(copy->selected) << "the copy is the selection";
+        EXPECT_EQ(std::count_if(faders.begin(), faders.end(), [](mapwin::cCVSControl* f) { return f->selected != 0; }), 1);
+        EXPECT_EQ(copy->ItemRect(), r) << "where the copied fader stands";
+        EXPECT_EQ(dynamic_cast<mapwin::ManagedValueRef&>(*copy).BoundValue(), value) << "works the same value";
+    }
+    // In Operate mode the page takes nothing: the user is told why.
+    view.RouteCommand(mapwin::view_cmd::kOperate);
+    ASSERT_EQ(view.Container()->mode, mapwin::kModeOperate);
+    const std::size_t before = Faders(view).size();
+    ModalUser user;
+    user.Then(Box(QStringLiteral("Objects are pasted in Design mode")));
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Edit"), QStringLiteral("Paste")));
+    EXPECT_TRUE(WaitFor([&] { return user.Done(); })) << "the user is told why nothing was pasted";
+    EXPECT_EQ(Faders(view).size(), before);
+}
+
+TEST_P(WhatANewUserMeets, TheWindowsTheGuideBringsUpCoverNoneTheUserWorksIn)
+{
+    // Section 3: the configuration opens full size over the map, its three panels from it.
+    auto* map = ChildOfKind<mapwin::ui::MapWindow>();
+    ASSERT_NE(map, nullptr);
+    auto* mapFrame = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(map));
+    ASSERT_NE(mapFrame, nullptr);
+    cfgwin::ui::ConfigWindow* config = Configuration();
+    ASSERT_NE(config, nullptr);
+    std::vector<QMdiSubWindow*> panels;
+    for (const char* name : {"Gain", "Meter", "Parametric EQ"}) {
+        QWidget* panel = PanelOf(*config, name);
+        ASSERT_NE(panel, nullptr) << name;
+        panels.push_back(qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(panel)));
+    }
+    auto expectAllFindable = [this](const std::string& when) {
+        for (QMdiSubWindow* sub : Client().subWindowList())
+            EXPECT_EQ(test::WhyNotFindable(Client(), *sub), "") << when;
+    };
+    // The configuration fills the client area over the map: the panels over it show.
+    for (QMdiSubWindow* panel : panels)
+        EXPECT_EQ(test::WhyNotFindable(Client(), *panel), "") << "the panels opened";
+    const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "newuser";
+    std::filesystem::create_directories(folder);
+    auto picture = [&](const std::string& name) {
+        const std::string file = name + "-" + std::to_string(GetParam().width()) + ".png";
+        EXPECT_TRUE(main_->grab().save(QString::fromStdString((folder / file).string()))) << file;
+    };
+
+    // Window > the map: up beside the panels, covering none of their title bars.
+    const int number = static_cast<int>(Client().subWindowList().indexOf(mapFrame)) + 1;
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("%1 %2").arg(number).arg(mapFrame->windowTitle())));
+    QApplication::processEvents();
+    EXPECT_EQ(Client().activeSubWindow(), mapFrame);
+    expectAllFindable("the map brought up from the Window menu");
+    EXPECT_TRUE(ClientRect().contains(mapFrame->geometry()));
+    picture("map-brought-up");
+
+    // Section 4: Button Setup opened from the map beside it, over none of the windows' title
+    // bars and not over the map's fader, which the user drags onto its keys.
+    CDEVDeviceInstance* remote = App().Document().Network()->CreateDevice(772, CAES24Path("Net", "Lobby", ""));
+    ASSERT_NE(remote, nullptr);
+    App().Document().Network()->SelectDevice(remote);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Design"), QStringLiteral("Button Setup...")));
+    auto* setup = ChildOfKind<paneldesigner::ui::PageDesignerWindow>();
+    ASSERT_NE(setup, nullptr);
+    QWidget* setupFrame = uikit::ui::OuterFrameOf(setup);
+    QApplication::processEvents();
+    // On the large screen it covers no title bar; on the small one, where no place leaves them
+    // all in view, it leaves the map's, and the user drags it aside to reach a panel.
+    if (GetParam().width() >= 1600)
+        expectAllFindable("Button Setup opened");
+    else
+        EXPECT_EQ(test::WhyNotFindable(Client(), *mapFrame), "") << "Button Setup opened";
+    picture("button-setup");
+    mapwin::CCVSView& view = map->Frame().ViewAt(0);
+    const std::vector<mapwin::cCVSControl*> faders = Faders(view);
+    ASSERT_FALSE(faders.empty());
+    const gfx::Rect r = faders.front()->ItemRect();
+    const gfx::Point scroll = view.ScrollPosition();
+    QWidget* page = &map->HostAt(0).Viewport();
+    const QRect fader(page->mapTo(&Client(), QPoint(r.left - scroll.x, r.top - scroll.y)) - Client().viewport()->pos(),
+                      QSize(r.Width(), r.Height()));
+    EXPECT_FALSE(setupFrame->geometry().intersects(fader))
+        << "Button Setup at " << test::Rect(setupFrame->geometry()) << " over the fader at " << test::Rect(fader);
+
+    // Window > Tile with the seven windows: the window worked in and the map stay tiled.
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("View"), QStringLiteral("Network View")));
+    QApplication::processEvents();
+    QMdiSubWindow* active = Client().activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    ASSERT_EQ(Client().subWindowList().size(), 7);
+    ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("Tile")));
+    QApplication::processEvents();
+    EXPECT_FALSE(active->isMinimized()) << active->windowTitle().toStdString() << ", the window worked in";
+    EXPECT_FALSE(mapFrame->isMinimized()) << "the map";
+    expectAllFindable("after Tile");
+    picture("tiled");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WhatANewUserMeets, ::testing::Values(QSize(1024, 768), QSize(1600, 1000)),
+                         [](const ::testing::TestParamInfo<QSize>& size) {
+                             return std::to_string(size.param.width()) + "x" + std::to_string(size.param.height());
+                         });
+
+}  // namespace
+}  // namespace korvalin
