@@ -440,9 +440,12 @@ bool cCVSDeviceBlock::ShowProperties()
                                                    {&devicePage, &optionsPage, &filterPage});
     // Deleting the device while its sheet is open takes the block with it (and closing the
     // design takes both): what the sheet holds belongs to neither any more.
-    if (watch.Lost())
+    if (watch.Alive().empty() || device_ != &device)
         return false;
-    if (!ok) {
+    // Ended by a going (the link lost, a design closing once the loops end), both are still
+    // here: the filter page's edit, written into the filter as the user went, goes back as on
+    // Cancel.
+    if (!ok || watch.Lost()) {
         PropertiesCancelled();
         device.EventFilter.CancelEdit();
         return false;

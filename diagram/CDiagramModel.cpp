@@ -3,6 +3,7 @@
 #include "diagram/DiagramUndo.h"
 #include "model/UndoHistory.h"
 #include "platform/ModalWatch.h"
+#include "platform/UiServices.h"
 #include "uikit/ScrollView.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ CDiagramModel::CDiagramModel() { DiagramToolMode() = kToolEditWires; }
 
 CDiagramModel::~CDiagramModel()
 {
+    held_.reset();  // a gesture still held ends with the model, not through it
     // A press on it held down (a handle resized) ends as an escape and touches it no more, and a
     // deletion asked of it while a loop ran is dropped (platform::WhenLoopsEnd).
     platform::ModalWatch::Gone(this);
@@ -198,12 +200,37 @@ void CDiagramModel::SetCursor(int id)
 
 void CDiagramModel::Capture(bool on)
 {
+    // A press held down is a loop of its own for the rule of goings (platform::WhenLoopsEnd):
+    // a going asked meanwhile (a key's File > New, the link lost) ends it as Escape does, and
+    // what the going destroys goes once the gesture has let go of it.
+    if (on && !held_) {
+        held_ = std::make_unique<platform::RunningModal>([this] { EndHeldByGoing(); });
+    } else if (!on && held_) {
+        // Let go from its own close, it ends once that close has returned.
+        if (endingHeld_)
+            platform::Ui().PostToUiThread([ending = std::shared_ptr<platform::RunningModal>(held_.release())] {});
+        else
+            held_.reset();
+    }
     if (!view_ || !view_->Host())
         return;
     if (on)
         view_->Host()->SetCapture();
     else
         view_->Host()->ReleaseCapture();
+}
+
+void CDiagramModel::EndHeldByGoing()
+{
+    endingHeld_ = true;
+    CancelGesture();
+    if (mouseMode == kModeRubberBand) {
+        if (!nothingDrawnYet && feedback_)
+            feedback_->DrawFocusRect(bandRect.Normalized());
+        mouseMode = kModeIdle;
+    }
+    Capture(false);  // whatever the gesture, the mouse is let go
+    endingHeld_ = false;
 }
 
 // ---- drawing ----

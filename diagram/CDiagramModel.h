@@ -3,10 +3,14 @@
 #include "diagram/CDiagramItem.h"
 #include "diagram/CDiagramWire.h"
 
+#include <memory>
 #include <vector>
 
 namespace korvalin::uikit {
 class ScrollView;
+}
+namespace korvalin::platform {
+class RunningModal;
 }
 
 namespace korvalin::diagram {
@@ -225,8 +229,13 @@ private:
     void DrawGridArea(gfx::DeviceContext& dc, const Rect& area, bool erase);
     void DeleteWire(CDiagramWire* wire);
 
+    void EndHeldByGoing();
+
     uikit::ScrollView* view_ = nullptr;
     bool bindingView_ = false;
+    /// A press held down (a drag, a band, a wire drawn) counts as a loop for the rule of goings.
+    std::unique_ptr<platform::RunningModal> held_;
+    bool endingHeld_ = false;
     gfx::DeviceContext* feedback_ = nullptr;
     std::vector<CDiagramItem*> items_;
     std::vector<CDiagramWire*> wires_;

@@ -147,8 +147,13 @@ bool cCVSControl::ShowProperties()
     LoadAttributes(pages);
     ControlWatch watch({this});
     const bool ok = s->RunPropertySheet("Object Properties", GetPropertyPageMask(), pages);
-    if (watch.Lost())
-        return false;  // the control went while the sheet was open: nothing is left to store into
+    if (watch.Lost()) {
+        // The control went while the sheet was open: nothing is left to store into. Ended by a
+        // going instead, it is here, and takes nothing of the sheet, as on Cancel.
+        if (!watch.Alive().empty())
+            PropertiesCancelled();
+        return false;
+    }
     const bool kept = KeepSheetEdits(pages);
     if (!ok) {
         PropertiesCancelled();

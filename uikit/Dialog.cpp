@@ -2,13 +2,37 @@
 
 #include "uikit/DataExchange.h"
 #include "platform/ModalWatch.h"
+#include "platform/UiServices.h"
 #include "uikit/DialogHost.h"
 
 #include <algorithm>
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 namespace korvalin::uikit {
+
+namespace {
+// The windows the going now waiting ended with the user's entries in them, in the order ended.
+std::vector<std::string> notApplied;
+}  // namespace
+
+void TellNotAppliedAfterGoing(const std::string& window)
+{
+    if (std::find(notApplied.begin(), notApplied.end(), window) != notApplied.end())
+        return;
+    notApplied.push_back(window);
+    if (notApplied.size() > 1)
+        return;  // told with the first
+    // Queued behind the going that ends the window: its own message and its work come first.
+    platform::WhenLoopsEnd(nullptr, [] {
+        std::string text;
+        for (const std::string& closed : std::exchange(notApplied, {}))
+            text += (text.empty() ? "\"" : "\n\"") + closed +
+                    "\" was closed before you confirmed it: its changes were not applied.";
+        platform::Ui().MessageBox(text, platform::kMbOk | platform::kMbIconWarning);
+    });
+}
 
 Dialog::Dialog(DialogTemplate layout) : template_(std::move(layout)), caption_(template_.caption)
 {
@@ -258,12 +282,17 @@ int Dialog::DoModal()
 {
     ended_ = false;
     initialised_ = false;
+    userEntered_ = false;
     // What the dialog is about may go while it waits (see platform::ModalWatch): it then ends
-    // as by Cancel, and its OK, had it come first, counts for nothing.
+    // as by Cancel, and its OK, had it come first, counts for nothing. Ended so by a going, the
+    // user is told when it held what they had entered.
     platform::ModalWatch watch(Held());
     platform::RunningModal running([this] {
-        if (!ended_)
-            EndDialog(kIdCancel);
+        if (ended_)
+            return;
+        if (userEntered_ && platform::GoingWaits())
+            TellNotAppliedAfterGoing(Caption());
+        EndDialog(kIdCancel);
     });
     if (running.Refused()) {
         EndDialog(kIdCancel);
@@ -279,6 +308,7 @@ void Dialog::Create()
 {
     ended_ = false;
     initialised_ = false;
+    userEntered_ = false;
     Dialogs().ShowModeless(*this);
 }
 
@@ -348,6 +378,7 @@ void Dialog::UserSpins(int id, int steps)
     if (shown == text)
         return;
     SetItemText(buddy, shown);
+    userEntered_ = true;
     OnControlChanged(buddy);
 }
 
@@ -357,6 +388,7 @@ void Dialog::UserTypes(int id, const std::string& text)
         return;
     ControlState& s = Mutable(id);
     s.text = s.limit > 0 && static_cast<int>(text.size()) > s.limit ? text.substr(0, static_cast<std::size_t>(s.limit)) : text;
+    userEntered_ = true;
     OnControlChanged(id);
 }
 
@@ -364,6 +396,8 @@ void Dialog::UserClicks(int id)
 {
     if (ended_ || !IsItemEnabled(id) || !IsItemVisible(id))
         return;
+    if (id != kIdOk && id != kIdCancel)
+        userEntered_ = true;
     if (const ControlTemplate* t = FindTemplate(id)) {
         if (t->kind == ControlKind::CheckBox) {
             SetCheck(id, Check(id) ? 0 : 1);
@@ -404,13 +438,16 @@ void Dialog::UserSelectsItems(int id, std::vector<int> items)
                (i < static_cast<int>(s.looks.size()) && !s.looks[static_cast<std::size_t>(i)].selectable);
     });
     s.selected = std::move(items);
+    userEntered_ = true;
     OnControlChanged(id);
 }
 
 void Dialog::UserDoubleClicks(int id)
 {
-    if (!ended_ && IsItemEnabled(id))
-        OnDoubleClicked(id);
+    if (ended_ || !IsItemEnabled(id))
+        return;
+    userEntered_ = true;
+    OnDoubleClicked(id);
 }
 
 void Dialog::UserLeaves(int id)
@@ -428,6 +465,7 @@ void Dialog::UserSelects(int id, int index)
     s.selection = index >= 0 && index < static_cast<int>(s.items.size()) ? index : -1;
     if (s.selection >= 0)
         s.text = s.items[static_cast<std::size_t>(s.selection)];
+    userEntered_ = true;
     OnControlChanged(id);
 }
 

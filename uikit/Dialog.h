@@ -152,6 +152,12 @@ public:
     void UserLeaves(int id);
     /// The close box or Esc.
     void UserCancels() { UserClicks(kIdCancel); }
+    /// The user worked in a control the logic does not hear from itself (a custom control
+    /// clicked or typed into): the dialog counts as holding the user's entries.
+    void NoteUserInput() { userEntered_ = true; }
+    /// The user typed, ticked, chose or pressed something in the dialog since it opened (OK
+    /// and Cancel aside).
+    bool UserEntered() const { return userEntered_; }
 
     void SetObserver(DialogObserver* observer) { observer_ = observer; }
     /// The window-free window that draws a custom control (a preview, a swatch), or null for a
@@ -193,7 +199,15 @@ private:
     DialogObserver* observer_ = nullptr;
     bool initialised_ = false;
     bool ended_ = false;
+    bool userEntered_ = false;
     int result_ = 0;
 };
+
+/// A window the user was entering something in is being ended by a going
+/// (`platform::WhenLoopsEnd`) before the user confirmed it. Once the going has run, the user is
+/// told that `window` (its title) was closed and that its changes were not applied: one box for
+/// every window one going ended. Call it while the window's loop still runs (from the loop's
+/// close), so that the box comes after what the going does and says.
+void TellNotAppliedAfterGoing(const std::string& window);
 
 }  // namespace korvalin::uikit

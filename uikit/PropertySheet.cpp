@@ -3,6 +3,7 @@
 #include "platform/ModalWatch.h"
 #include "uikit/DialogHost.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace korvalin::uikit {
@@ -63,8 +64,14 @@ void PropertySheet::Close()
 
 int PropertySheet::DoModal()
 {
-    // What the sheet shows may go while it is open (see platform::ModalWatch).
-    platform::RunningModal running([this] { Close(); });
+    // What the sheet shows may go while it is open (see platform::ModalWatch). Ended so by a
+    // going, the user is told when a page held what they had entered: no page applies it.
+    platform::RunningModal running([this] {
+        if (!ended_ && platform::GoingWaits() &&
+            std::any_of(pages_.begin(), pages_.end(), [](const PropertyPage* page) { return page->UserEntered(); }))
+            TellNotAppliedAfterGoing(title_);
+        Close();
+    });
     if (running.Refused()) {
         PressCancel();
         return kIdCancel;

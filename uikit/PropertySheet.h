@@ -53,7 +53,8 @@ public:
     void SetCloser(std::function<void()> closer) { closer_ = std::move(closer); }
 
     /// Runs the sheet modally through the installed dialog host; a `platform::ModalWatch`
-    /// whose object goes meanwhile closes it (`Close`).
+    /// whose object goes meanwhile closes it (`Close`), and so does a going, which tells the
+    /// user when a page held their entries (`TellNotAppliedAfterGoing`).
     int DoModal();
 
 private:

@@ -54,6 +54,9 @@ char arg0[] = "ui_tests";
 char* argv[] = {arg0, nullptr};
 using namespace korvalin::testing;
 
+/// What the user is told when a going closes the rename dialog with the name they typed.
+const QString kRenameNotApplied = QStringLiteral("\"Enter new name for 'Attic'\" was closed before you confirmed it");
+
 class GoingUnderALoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -321,7 +324,10 @@ TEST_F(GoingUnderALoad, TheDesignClosedInRename)
             return false;
         edit->setText(QStringLiteral("Loft"));
         emit edit->textEdited(QStringLiteral("Loft"));
-        CloseTheDesignThenPressOk(w);
+        GoThenPressOk(w, [this] {
+            CloseTheDesign();
+            user_.Then(Box(kRenameNotApplied));
+        });
         return true;
     });
     Control<QPushButton>(Form(), CNTWView::kRename)->click();
@@ -355,12 +361,17 @@ protected:
         }
     }
     /// The command's modal window, found by `isIt`: the going inside it, then OK if it is open.
-    void GoInside(Going going, std::function<bool(QWidget&)> isIt)
+    /// A window holding what the user typed is named once the going is done (`told`).
+    void GoInside(Going going, std::function<bool(QWidget&)> isIt, QString told = {})
     {
-        user_.Then([this, going, isIt = std::move(isIt)](QWidget& w) {
+        user_.Then([this, going, isIt = std::move(isIt), told](QWidget& w) {
             if (!isIt(w))
                 return false;
-            GoThenPressOk(w, [this, going] { Go(going); });
+            GoThenPressOk(w, [this, going, told] {
+                Go(going);
+                if (!told.isEmpty())
+                    user_.Then(Box(told));
+            });
             return true;
         });
     }
@@ -415,7 +426,7 @@ TEST_P(EveryGoing, EndsTheCommandThenGoes)
             edit->setText(QStringLiteral("Loft"));
             emit edit->textEdited(QStringLiteral("Loft"));
             return true;
-        });
+        }, kRenameNotApplied);
         Control<QPushButton>(Form(), CNTWView::kRename)->click();
         break;
     }

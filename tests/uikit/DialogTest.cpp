@@ -2,6 +2,7 @@
 // framework's validation messages (the dialog stays open and the control takes the focus),
 // button commands, radio groups, and property sheets whose pages are created on first show,
 // may refuse to be left, and apply on OK only when shown.
+#include "platform/ModalWatch.h"
 #include "platform/RecordingUiServices.h"
 #include "uikit/DataExchange.h"
 #include "uikit/Dialog.h"
@@ -285,4 +286,45 @@ TEST_F(DialogTest, PropertySheetCreatesPagesOnFirstShowAndHonoursVeto)
     EXPECT_EQ(options.applies, 1);
     EXPECT_EQ(filter.applies, 0);  // never shown, never applied
     EXPECT_EQ(filter.inits, 0);
+}
+
+// A going (the link lost, a design closing) ends every window waiting in a loop as Cancel. A
+// sheet whose page holds what the user typed and a dialog over it whose box was ticked are named
+// in one box, once the going has run and said its own; nothing of theirs is applied. A window
+// the user left untouched closes without a word.
+TEST_F(DialogTest, AGoingTellsOnceWhichWindowsItClosedWithTheUsersEntries)
+{
+    for (const bool entered : {true, false}) {
+        SCOPED_TRACE(entered ? "entries made" : "untouched");
+        CountingPage page(1);
+        PropertySheet sheet("Object Properties");
+        sheet.AddPage(page);
+        Dialog grid(GridTemplate());
+        host_.QueueSheet([&](PropertySheet& shown) {
+            if (entered)
+                shown.Page(0).UserTypes(7, "12");
+            host_.Queue([&](Dialog& over) {
+                if (entered)
+                    over.UserClicks(1060);
+                platform::WhenLoopsEnd(nullptr, [this] { ui_.MessageBox("The link to the devices was lost."); });
+                EXPECT_TRUE(over.IsEnded());
+            });
+            EXPECT_EQ(grid.DoModal(), kIdCancel);
+            EXPECT_TRUE(shown.IsEnded());
+        });
+        EXPECT_EQ(sheet.DoModal(), kIdCancel);
+        EXPECT_EQ(page.applies, 0);
+        EXPECT_TRUE(ui_.Boxes().empty()) << "told once the loops have returned";
+        ui_.RunPosted();
+        std::vector<std::string> told;
+        for (const auto& box : ui_.Boxes())
+            told.push_back(box.text);
+        std::vector<std::string> expected{"The link to the devices was lost."};
+        if (entered)
+            expected.push_back(
+                "\"Preferences\" was closed before you confirmed it: its changes were not applied.\n"
+                "\"Object Properties\" was closed before you confirmed it: its changes were not applied.");
+        EXPECT_EQ(told, expected);
+        ui_.Clear();
+    }
 }

@@ -3,6 +3,7 @@
 #include "gfx/ui/QtDeviceContext.h"
 #include "gfx/ui/QtGfx.h"
 #include "platform/ModalWatch.h"
+#include "uikit/Dialog.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -35,7 +36,15 @@ std::optional<std::string> QtCommonDialogs::AskFile(const FileDialogRequest& req
     if (!request.defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     // The design a file is asked for may go while the dialog waits: no file is chosen then.
-    platform::RunningModal running([&dialog] { dialog.reject(); });
+    // Ended so by a going, the user is told: the save or open they were choosing a file for
+    // was not done.
+    platform::RunningModal running([&dialog, &request] {
+        if (platform::GoingWaits())
+            TellNotAppliedAfterGoing(!request.title.empty() ? request.title
+                                     : request.open       ? std::string("Open")
+                                                          : std::string("Save As"));
+        dialog.reject();
+    });
     if (running.Refused() || dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     std::string path = dialog.selectedFiles().front().toStdString();

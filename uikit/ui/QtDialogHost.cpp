@@ -177,6 +177,25 @@ private:
     int id_;
 };
 
+/// @brief Tells the logic that the user worked in a custom control (a check list clicked, a
+/// key pressed in it), which changes what the dialog holds without a control state of its own.
+class InputWatch : public QObject {
+public:
+    InputWatch(QWidget& control, Dialog& dialog) : QObject(&control), dialog_(dialog) { control.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick ||
+            e->type() == QEvent::KeyPress)
+            dialog_.NoteUserInput();
+        return false;
+    }
+
+private:
+    Dialog& dialog_;
+};
+
 /// @brief The widgets of one dialog (or property page) bound to its window-free logic.
 NumberBoxes& InstalledNumberBoxes()
 {
@@ -473,10 +492,12 @@ private:
             break;
         }
         case ControlKind::Custom:
-            if (Window* window = dialog_.CustomControl(id))
+            if (Window* window = dialog_.CustomControl(id)) {
                 w = new QtWindowHost(*window, &surface_);
-            else
+                new InputWatch(*w, dialog_);
+            } else {
                 w = new QWidget(&surface_);
+            }
             break;
         }
         w->setObjectName(QString::number(id));
