@@ -12,6 +12,10 @@ namespace korvalin::comms {
 namespace {
 using namespace std::chrono_literals;
 
+// Frames read ahead of the devices and not yet handled, at most: beyond it the program waits,
+// and is told its write was not taken when the devices fall that far behind.
+constexpr std::size_t kMostReadAhead = 64 * kLinkWriteBytes;
+
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t length)
 {
     while (length > 0) {
@@ -36,11 +40,15 @@ ChildLink::~ChildLink()
 {
     {
         std::lock_guard lock(mutex_);
+        std::lock_guard readLock(readMutex_);
         stop_ = true;
     }
     changed_.notify_all();
+    readChanged_.notify_all();
     if (writer_.joinable())
         writer_.join();
+    if (readerThread_.joinable())
+        readerThread_.join();
 }
 
 bool ChildLink::Open(std::string& error)
@@ -54,6 +62,7 @@ bool ChildLink::Open(std::string& error)
             return false;
     }
     writer_ = std::thread([this] { WriterThread(); });
+    readerThread_ = std::thread([this] { ReaderThread(); });
     return true;
 }
 
@@ -62,30 +71,74 @@ void ChildLink::SignalReady()
     events_[kToProcessRead]->Set();
 }
 
+bool ChildLink::ReadWrite(std::vector<Frame>& frames)
+{
+    // The program announces each write once it is whole in the pipe; a program that has gone
+    // closes our input instead.
+    while (!events_[kToProcessToRead]->Wait(100ms)) {
+        if (stop_)
+            return false;
+        if (platform::WaitReadable(input_, 0ms))
+            break;
+    }
+    // Every frame of the write, and whatever else is waiting, before the program hears that
+    // it may write again.
+    do {
+        std::size_t length = 0;
+        if (reader_->Read(body_.data(), length) != FrameReader::Result::Frame)
+            return false;
+        if (length < kFrameWordsBytes)
+            continue;  // too short to hold its two words
+        frames.push_back({wire::GetLe32(body_.data() + 4),
+                          std::vector<std::uint8_t>(body_.begin() + kFrameWordsBytes,
+                                                    body_.begin() + static_cast<long>(length))});
+    } while (reader_->HoldsBytes() || platform::WaitReadable(input_, 0ms));
+    events_[kToProcessToRead]->Reset();
+    events_[kToProcessRead]->Set();
+    return true;
+}
+
+void ChildLink::ReaderThread()
+{
+    std::vector<Frame> frames;
+    for (;;) {
+        {
+            // Devices far behind hold the next read back, and with it the program's next write.
+            std::unique_lock lock(readMutex_);
+            readChanged_.wait(lock, [this] { return stop_ || readBytes_ < kMostReadAhead; });
+            if (stop_)
+                break;
+        }
+        frames.clear();
+        const bool more = ReadWrite(frames);
+        std::lock_guard lock(readMutex_);
+        for (Frame& frame : frames) {
+            readBytes_ += frame.payload.size() + kFrameWordsBytes;
+            read_.push_back(std::move(frame));
+        }
+        inputEnded_ = !more;
+        readChanged_.notify_all();
+        if (!more)
+            return;
+    }
+    std::lock_guard lock(readMutex_);
+    inputEnded_ = true;
+    readChanged_.notify_all();
+}
+
 bool ChildLink::ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload)
 {
-    for (;;) {
-        // The program announces each write; a program that has gone closes our input instead.
-        // The rest of a write that held several frames is read without a new announcement.
-        if (!reader_->HoldsBytes())
-            while (!events_[kToProcessToRead]->Wait(100ms))
-                if (platform::WaitReadable(input_, 0ms))
-                    break;
-        std::size_t length = 0;
-        FrameReader::Result result = reader_->Read(body_.data(), length);
-        if (result != FrameReader::Result::Frame)
-            return false;
-        // The program may write again once every frame of its write is read.
-        if (!reader_->HoldsBytes() && !platform::WaitReadable(input_, 0ms)) {
-            events_[kToProcessToRead]->Reset();
-            events_[kToProcessRead]->Set();
-        }
-        if (length < kFrameWordsBytes)
-            continue;
-        word2 = wire::GetLe32(body_.data() + 4);
-        payload.assign(body_.begin() + kFrameWordsBytes, body_.begin() + static_cast<long>(length));
-        return true;
-    }
+    std::unique_lock lock(readMutex_);
+    readChanged_.wait(lock, [this] { return !read_.empty() || inputEnded_; });
+    if (read_.empty())
+        return false;
+    Frame& frame = read_.front();
+    word2 = frame.word2;
+    payload = std::move(frame.payload);
+    readBytes_ -= payload.size() + kFrameWordsBytes;
+    read_.pop_front();
+    readChanged_.notify_all();
+    return true;
 }
 
 void ChildLink::SendDeviceMessage(const DeviceMessage& message)

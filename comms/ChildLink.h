@@ -20,9 +20,13 @@ namespace korvalin::comms {
 /// @brief The communications process's end of the link: frames from standard input and to
 /// standard output, paced by the four named events the program created.
 ///
-/// Reading runs on the caller's thread. Frames to the program go through a writer thread so
-/// that reading never waits for the program to take a frame; when nothing is waiting and the
-/// program has read the previous frame, a frame is written at once on the sender's thread.
+/// A reader thread takes each write of the program whole off the pipe and tells the program
+/// that it was read before a frame of it is handled, so the program's wait before its next
+/// write covers the reading only, however long the devices take over the frames; the caller's
+/// thread takes the frames in order (`ReadFrame`). Frames to the program go through a writer
+/// thread so that reading never waits for the program to take a frame; when nothing is waiting
+/// and the program has read the previous frame, a frame is written at once on the sender's
+/// thread.
 class ChildLink {
 public:
     ChildLink(int inputFd, int outputFd);
@@ -35,7 +39,8 @@ public:
     /// Tells the program that frames can be sent (its start waits for this).
     void SignalReady();
 
-    /// Waits for the next frame from the program; false when its input has ended.
+    /// Waits for the next frame from the program; false once its input has ended and every
+    /// frame read before has been taken.
     bool ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload);
 
     void SendDeviceMessage(const DeviceMessage& message);
@@ -52,6 +57,14 @@ public:
 private:
     enum EventIndex { kToProcessToRead, kToProcessRead, kFromProcessToRead, kFromProcessRead, kEventCount };
 
+    struct Frame {
+        std::uint32_t word2;
+        std::vector<std::uint8_t> payload;
+    };
+
+    void ReaderThread();
+    /// Reads one write of the program whole; false when the input ended (or the link stops).
+    bool ReadWrite(std::vector<Frame>& frames);
     void WriterThread();
     void WriteLocked(const std::vector<std::uint8_t>& bytes);
 
@@ -67,6 +80,14 @@ private:
     std::deque<std::vector<std::uint8_t>> pending_;
     bool broken_ = false;
     std::thread writer_;
+
+    // The frames read and not yet taken, and how many bytes they hold.
+    std::mutex readMutex_;
+    std::condition_variable readChanged_;
+    std::deque<Frame> read_;
+    std::size_t readBytes_ = 0;
+    bool inputEnded_ = false;
+    std::thread readerThread_;
 };
 
 }  // namespace korvalin::comms
