@@ -3,6 +3,7 @@
 #include "platform/WireBytes.h"
 #include "platform/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
@@ -40,15 +41,11 @@ ChildLink::~ChildLink()
 {
     {
         std::lock_guard lock(mutex_);
-        std::lock_guard readLock(readMutex_);
         stop_ = true;
     }
     changed_.notify_all();
-    readChanged_.notify_all();
     if (writer_.joinable())
         writer_.join();
-    if (readerThread_.joinable())
-        readerThread_.join();
 }
 
 bool ChildLink::Open(std::string& error)
@@ -62,7 +59,6 @@ bool ChildLink::Open(std::string& error)
             return false;
     }
     writer_ = std::thread([this] { WriterThread(); });
-    readerThread_ = std::thread([this] { ReaderThread(); });
     return true;
 }
 
@@ -71,73 +67,67 @@ void ChildLink::SignalReady()
     events_[kToProcessRead]->Set();
 }
 
-bool ChildLink::ReadWrite(std::vector<Frame>& frames)
+bool ChildLink::ReadWhole()
 {
     // The program announces each write once it is whole in the pipe; a program that has gone
     // closes our input instead.
-    while (!events_[kToProcessToRead]->Wait(100ms)) {
-        if (stop_)
-            return false;
+    while (!events_[kToProcessToRead]->Wait(100ms))
         if (platform::WaitReadable(input_, 0ms))
             break;
-    }
     // Every frame of the write, and whatever else is waiting, before the program hears that
     // it may write again.
+    ReadWrite write;
+    bool whole = true;
     do {
         std::size_t length = 0;
-        if (reader_->Read(body_.data(), length) != FrameReader::Result::Frame)
-            return false;
+        if (reader_->Read(body_.data(), length) != FrameReader::Result::Frame) {
+            whole = false;
+            break;
+        }
         if (length < kFrameWordsBytes)
             continue;  // too short to hold its two words
-        frames.push_back({wire::GetLe32(body_.data() + 4),
-                          std::vector<std::uint8_t>(body_.begin() + kFrameWordsBytes,
-                                                    body_.begin() + static_cast<long>(length))});
+        std::uint8_t head[6];
+        std::copy_n(body_.data() + 4, 4, head);
+        wire::PutLe16(head + 4, static_cast<std::uint16_t>(length - kFrameWordsBytes));
+        write.bytes.insert(write.bytes.end(), head, head + sizeof head);
+        write.bytes.insert(write.bytes.end(), body_.begin() + kFrameWordsBytes, body_.begin() + static_cast<long>(length));
     } while (reader_->HoldsBytes() || platform::WaitReadable(input_, 0ms));
-    events_[kToProcessToRead]->Reset();
-    events_[kToProcessRead]->Set();
-    return true;
-}
-
-void ChildLink::ReaderThread()
-{
-    std::vector<Frame> frames;
-    for (;;) {
-        {
-            // Devices far behind hold the next read back, and with it the program's next write.
-            std::unique_lock lock(readMutex_);
-            readChanged_.wait(lock, [this] { return stop_ || readBytes_ < kMostReadAhead; });
-            if (stop_)
-                break;
-        }
-        frames.clear();
-        const bool more = ReadWrite(frames);
-        std::lock_guard lock(readMutex_);
-        for (Frame& frame : frames) {
-            readBytes_ += frame.payload.size() + kFrameWordsBytes;
-            read_.push_back(std::move(frame));
-        }
-        inputEnded_ = !more;
-        readChanged_.notify_all();
-        if (!more)
-            return;
+    if (whole) {
+        events_[kToProcessToRead]->Reset();
+        events_[kToProcessRead]->Set();
     }
-    std::lock_guard lock(readMutex_);
-    inputEnded_ = true;
-    readChanged_.notify_all();
+    if (!write.bytes.empty()) {
+        readBytes_ += write.bytes.size();
+        read_.push_back(std::move(write));
+    }
+    return whole;
 }
 
 bool ChildLink::ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload)
 {
-    std::unique_lock lock(readMutex_);
-    readChanged_.wait(lock, [this] { return !read_.empty() || inputEnded_; });
+    // With nothing waiting, wait for the next write; else take one the program has announced
+    // meanwhile now (its bytes are there: an announcement can outlast a write read early),
+    // unless the devices are far behind.
+    auto announced = [this] {
+        return events_[kToProcessToRead]->IsSet() && readBytes_ < kMostReadAhead && platform::WaitReadable(input_, 0ms);
+    };
+    while (!inputEnded_ && (read_.empty() || announced())) {
+        inputEnded_ = !ReadWhole();
+        if (!read_.empty())
+            break;
+    }
     if (read_.empty())
         return false;
-    Frame& frame = read_.front();
-    word2 = frame.word2;
-    payload = std::move(frame.payload);
-    readBytes_ -= payload.size() + kFrameWordsBytes;
-    read_.pop_front();
-    readChanged_.notify_all();
+    ReadWrite& write = read_.front();
+    const std::uint8_t* frame = write.bytes.data() + write.at;
+    word2 = wire::GetLe32(frame);
+    const std::size_t length = wire::GetLe16(frame + 4);
+    payload.assign(frame + 6, frame + 6 + length);
+    write.at += 6 + length;
+    if (write.at == write.bytes.size()) {
+        readBytes_ -= write.bytes.size();
+        read_.pop_front();
+    }
     return true;
 }
 

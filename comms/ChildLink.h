@@ -20,10 +20,11 @@ namespace korvalin::comms {
 /// @brief The communications process's end of the link: frames from standard input and to
 /// standard output, paced by the four named events the program created.
 ///
-/// A reader thread takes each write of the program whole off the pipe and tells the program
-/// that it was read before a frame of it is handled, so the program's wait before its next
-/// write covers the reading only, however long the devices take over the frames; the caller's
-/// thread takes the frames in order (`ReadFrame`). Frames to the program go through a writer
+/// Reading runs on the caller's thread: each write of the program is taken off the pipe whole,
+/// and the program told that it was read, before a frame of it is handled; a write announced
+/// while frames of earlier ones wait is taken at once, between two frames, so the program's
+/// wait before its next write covers the reading, not the devices' work over the frames before
+/// (`ReadFrame`). Frames to the program go through a writer
 /// thread so that reading never waits for the program to take a frame; when nothing is waiting
 /// and the program has read the previous frame, a frame is written at once on the sender's
 /// thread.
@@ -57,14 +58,16 @@ public:
 private:
     enum EventIndex { kToProcessToRead, kToProcessRead, kFromProcessToRead, kFromProcessRead, kEventCount };
 
-    struct Frame {
-        std::uint32_t word2;
-        std::vector<std::uint8_t> payload;
+    /// The frames of one write as read: each its word 2 (4 bytes), its payload's length (2
+    /// bytes) and its payload, one after the other; `at` is where the next frame to take starts.
+    struct ReadWrite {
+        std::vector<std::uint8_t> bytes;
+        std::size_t at = 0;
     };
 
-    void ReaderThread();
-    /// Reads one write of the program whole; false when the input ended (or the link stops).
-    bool ReadWrite(std::vector<Frame>& frames);
+    /// Reads one write of the program whole onto the frames waiting; false when the input
+    /// ended.
+    bool ReadWhole();
     void WriterThread();
     void WriteLocked(const std::vector<std::uint8_t>& bytes);
 
@@ -81,13 +84,10 @@ private:
     bool broken_ = false;
     std::thread writer_;
 
-    // The frames read and not yet taken, and how many bytes they hold.
-    std::mutex readMutex_;
-    std::condition_variable readChanged_;
-    std::deque<Frame> read_;
+    // The writes read and not yet handled, and how many bytes they hold.
+    std::deque<ReadWrite> read_;
     std::size_t readBytes_ = 0;
     bool inputEnded_ = false;
-    std::thread readerThread_;
 };
 
 }  // namespace korvalin::comms
