@@ -3,6 +3,7 @@
 #include "platform/WireBytes.h"
 #include "platform/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
@@ -11,6 +12,10 @@ namespace korvalin::comms {
 
 namespace {
 using namespace std::chrono_literals;
+
+// Frames read ahead of the devices and not yet handled, at most: beyond it the program waits,
+// and is told its write was not taken when the devices fall that far behind.
+constexpr std::size_t kMostReadAhead = 64 * kLinkWriteBytes;
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t length)
 {
@@ -62,30 +67,68 @@ void ChildLink::SignalReady()
     events_[kToProcessRead]->Set();
 }
 
-bool ChildLink::ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload)
+bool ChildLink::ReadWhole()
 {
-    for (;;) {
-        // The program announces each write; a program that has gone closes our input instead.
-        // The rest of a write that held several frames is read without a new announcement.
-        if (!reader_->HoldsBytes())
-            while (!events_[kToProcessToRead]->Wait(100ms))
-                if (platform::WaitReadable(input_, 0ms))
-                    break;
+    // The program announces each write once it is whole in the pipe; a program that has gone
+    // closes our input instead.
+    while (!events_[kToProcessToRead]->Wait(100ms))
+        if (platform::WaitReadable(input_, 0ms))
+            break;
+    // Every frame of the write, and whatever else is waiting, before the program hears that
+    // it may write again.
+    ReadWrite write;
+    bool whole = true;
+    do {
         std::size_t length = 0;
-        FrameReader::Result result = reader_->Read(body_.data(), length);
-        if (result != FrameReader::Result::Frame)
-            return false;
-        // The program may write again once every frame of its write is read.
-        if (!reader_->HoldsBytes() && !platform::WaitReadable(input_, 0ms)) {
-            events_[kToProcessToRead]->Reset();
-            events_[kToProcessRead]->Set();
+        if (reader_->Read(body_.data(), length) != FrameReader::Result::Frame) {
+            whole = false;
+            break;
         }
         if (length < kFrameWordsBytes)
-            continue;
-        word2 = wire::GetLe32(body_.data() + 4);
-        payload.assign(body_.begin() + kFrameWordsBytes, body_.begin() + static_cast<long>(length));
-        return true;
+            continue;  // too short to hold its two words
+        std::uint8_t head[6];
+        std::copy_n(body_.data() + 4, 4, head);
+        wire::PutLe16(head + 4, static_cast<std::uint16_t>(length - kFrameWordsBytes));
+        write.bytes.insert(write.bytes.end(), head, head + sizeof head);
+        write.bytes.insert(write.bytes.end(), body_.begin() + kFrameWordsBytes, body_.begin() + static_cast<long>(length));
+    } while (reader_->HoldsBytes() || platform::WaitReadable(input_, 0ms));
+    if (whole) {
+        events_[kToProcessToRead]->Reset();
+        events_[kToProcessRead]->Set();
     }
+    if (!write.bytes.empty()) {
+        readBytes_ += write.bytes.size();
+        read_.push_back(std::move(write));
+    }
+    return whole;
+}
+
+bool ChildLink::ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload)
+{
+    // With nothing waiting, wait for the next write; else take one the program has announced
+    // meanwhile now (its bytes are there: an announcement can outlast a write read early),
+    // unless the devices are far behind.
+    auto announced = [this] {
+        return events_[kToProcessToRead]->IsSet() && readBytes_ < kMostReadAhead && platform::WaitReadable(input_, 0ms);
+    };
+    while (!inputEnded_ && (read_.empty() || announced())) {
+        inputEnded_ = !ReadWhole();
+        if (!read_.empty())
+            break;
+    }
+    if (read_.empty())
+        return false;
+    ReadWrite& write = read_.front();
+    const std::uint8_t* frame = write.bytes.data() + write.at;
+    word2 = wire::GetLe32(frame);
+    const std::size_t length = wire::GetLe16(frame + 4);
+    payload.assign(frame + 6, frame + 6 + length);
+    write.at += 6 + length;
+    if (write.at == write.bytes.size()) {
+        readBytes_ -= write.bytes.size();
+        read_.pop_front();
+    }
+    return true;
 }
 
 void ChildLink::SendDeviceMessage(const DeviceMessage& message)

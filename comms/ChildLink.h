@@ -20,9 +20,14 @@ namespace korvalin::comms {
 /// @brief The communications process's end of the link: frames from standard input and to
 /// standard output, paced by the four named events the program created.
 ///
-/// Reading runs on the caller's thread. Frames to the program go through a writer thread so
-/// that reading never waits for the program to take a frame; when nothing is waiting and the
-/// program has read the previous frame, a frame is written at once on the sender's thread.
+/// Reading runs on the caller's thread: each write of the program is taken off the pipe whole,
+/// and the program told that it was read, before a frame of it is handled; a write announced
+/// while frames of earlier ones wait is taken at once, between two frames, so the program's
+/// wait before its next write covers the reading, not the devices' work over the frames before
+/// (`ReadFrame`). Frames to the program go through a writer
+/// thread so that reading never waits for the program to take a frame; when nothing is waiting
+/// and the program has read the previous frame, a frame is written at once on the sender's
+/// thread.
 class ChildLink {
 public:
     ChildLink(int inputFd, int outputFd);
@@ -35,7 +40,8 @@ public:
     /// Tells the program that frames can be sent (its start waits for this).
     void SignalReady();
 
-    /// Waits for the next frame from the program; false when its input has ended.
+    /// Waits for the next frame from the program; false once its input has ended and every
+    /// frame read before has been taken.
     bool ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload);
 
     void SendDeviceMessage(const DeviceMessage& message);
@@ -52,6 +58,16 @@ public:
 private:
     enum EventIndex { kToProcessToRead, kToProcessRead, kFromProcessToRead, kFromProcessRead, kEventCount };
 
+    /// The frames of one write as read: each its word 2 (4 bytes), its payload's length (2
+    /// bytes) and its payload, one after the other; `at` is where the next frame to take starts.
+    struct ReadWrite {
+        std::vector<std::uint8_t> bytes;
+        std::size_t at = 0;
+    };
+
+    /// Reads one write of the program whole onto the frames waiting; false when the input
+    /// ended.
+    bool ReadWhole();
     void WriterThread();
     void WriteLocked(const std::vector<std::uint8_t>& bytes);
 
@@ -67,6 +83,11 @@ private:
     std::deque<std::vector<std::uint8_t>> pending_;
     bool broken_ = false;
     std::thread writer_;
+
+    // The writes read and not yet handled, and how many bytes they hold.
+    std::deque<ReadWrite> read_;
+    std::size_t readBytes_ = 0;
+    bool inputEnded_ = false;
 };
 
 }  // namespace korvalin::comms

@@ -68,7 +68,10 @@ void CNTWView::OnGoOnline()
         if (device->TestTypeFlag10Option())
             optionFlagDevices_.push_back(device);
 
-    services->SearchDevices();
+    // A link that did not start, or was lost during the search, has told the user so: no
+    // word about cables as well.
+    if (!services->SearchDevices())
+        return;
     if (services->FoundDevices().empty()) {
         OnGoOffline();
         platform::Ui().MessageBox(Format("%s could not find a device on the network. \r\n"

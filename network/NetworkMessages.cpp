@@ -121,7 +121,10 @@ std::size_t DeviceErrorCount()
 
 bool CDEVNetworkHost::Send(const DeviceMessage& message)
 {
-    return CommsEndpoint::Route(CommsEndpoint::kLinkId, message);
+    for (int offer = 0; offer < kLinkOffers; ++offer)
+        if (CommsEndpoint::Route(CommsEndpoint::kLinkId, message))
+            return true;
+    return false;
 }
 
 bool CDEVNetworkHost::SendRun(const DeviceMessageRun& run)

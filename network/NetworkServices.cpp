@@ -156,8 +156,9 @@ void CDEVNetworkServices::Search(const std::function<void()>& search)
 bool CDEVNetworkServices::SearchDevices()
 {
     Search([this] { host_.RunGoingOnlineDialog(); });
-    // Offline after the dialog (the link did not start): the search did not happen.
-    return IsOnline();
+    // Offline after the dialog (the link did not start), or lost in it: the search did not
+    // happen, and the user has been told why.
+    return IsOnline() && !host_.LinkLost();
 }
 
 bool CDEVNetworkServices::BroadcastSearch()
@@ -282,12 +283,26 @@ bool CDEVNetworkServices::OnTimerTick()
 
 bool CDEVSessionHost::SendRun(const DeviceMessageRun& run)
 {
-    return CommsEndpoint::RouteRun(CommsEndpoint::kLinkId, run);
+    // Offered again from the first write the link did not take, as long as each offer takes
+    // some of it; a link that takes nothing `kLinkOffers` times in a row is given up on.
+    std::size_t at = 0;
+    for (int offer = 0; offer < kLinkOffers;) {
+        const std::size_t from = at;
+        if (CommsEndpoint::RouteRun(CommsEndpoint::kLinkId, run, at))
+            return true;
+        offer = at == from ? offer + 1 : 1;
+    }
+    return false;
 }
 
 bool CDEVSessionHost::IsOnline() const
 {
     return session_.IsOnline();
+}
+
+bool CDEVSessionHost::LinkLost() const
+{
+    return session_.Client() && session_.Client()->Lost();
 }
 
 void CDEVSessionHost::StopComms()

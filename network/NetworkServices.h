@@ -38,6 +38,11 @@ class DeviceMessageQueue;
 class Possession;
 struct PossessionNotice;
 
+/// How often a message or run the link did not take is offered again before its sender gives
+/// up and says so: the link waits about a second each time for a busy process (a loaded
+/// machine), while a lost link or none refuses at once.
+inline constexpr int kLinkOffers = 5;
+
 /// @brief What the network's online side needs of the application: the link, the document
 /// and the windows it cannot reach itself.
 class CDEVNetworkHost {
@@ -45,10 +50,15 @@ public:
     virtual ~CDEVNetworkHost() = default;
     /// The designer is online while it holds a link.
     virtual bool IsOnline() const = 0;
-    /// Hands a message to the link; false when it could not be sent.
+    /// The link it holds has failed on its own (its teardown, and the user's message, follow
+    /// once the running loops have ended).
+    virtual bool LinkLost() const { return false; }
+    /// Hands a message to the link, offering it again while the link does not take it (at most
+    /// `kLinkOffers` times); false when it was not sent.
     virtual bool Send(const DeviceMessage& message);
     /// Hands a run of messages to the link; false when any could not be sent. Here each goes
-    /// through Send in turn, the rest after one refused; a session's host hands the run whole.
+    /// through Send in turn, the rest after one refused; a session's host hands the run whole,
+    /// offering again from where the link stopped taking it.
     virtual bool SendRun(const DeviceMessageRun& run);
     virtual void StopComms() {}
     /// Runs the "Going Online..." dialog modally: it starts the link when needed and searches.
@@ -191,7 +201,8 @@ public:
 
     // ----------------------------------------------------------- services
     /// The device search: empties the found devices, runs the "Going Online..." dialog with
-    /// the searching flag set, then sends the clock. True when the designer is online after it.
+    /// the searching flag set, then sends the clock. True when the designer is online after it
+    /// with a link that was not lost.
     bool SearchDevices();
     /// Broadcasts the search message (the dialog's step); false while offline.
     bool BroadcastSearch();
@@ -355,6 +366,7 @@ public:
     void Attach(CDEVNetworkServices* services) { services_ = services; }
 
     bool IsOnline() const override;
+    bool LinkLost() const override;
     /// The run goes to the link whole, written in a few writes of whole frames.
     bool SendRun(const DeviceMessageRun& run) override;
     void StopComms() override;

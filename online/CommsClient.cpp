@@ -3,6 +3,8 @@
 #include "online/LinkFrame.h"
 #include "platform/WireBytes.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace korvalin {
@@ -105,66 +107,101 @@ bool CommsClient::WaitForFirstReady()
     return false;
 }
 
-void CommsClient::Deliver(const CommsMessage& message)
+bool CommsClient::Take(const CommsMessage& message)
 {
     if (!readerStarted_)
-        return;
+        return false;
     std::uint32_t word2 = message.Kind() == 1 ? kFrameDeviceMessage : kFrameRawMessage;
     EncodedFrame frame = EncodeFrame(0, word2, message.Bytes());
     if (frame.size == 0)
-        return;
+        return false;
     const bool stop = IsStopMessage(message);
     if (stop)
         stopping_ = true;
-    if (Gathering() && !stop) {
-        Gather({frame.bytes.data(), frame.size});
-        return;
-    }
+    if (Gathering() && !stop)
+        return Gather({frame.bytes.data(), frame.size});
     // What was gathered before this frame goes first: the process hears everything in order.
-    WriteGathered();
-    Write(frame.bytes.data(), frame.size);
+    return WriteGathered() && Write(frame.bytes.data(), frame.size);
 }
 
-void CommsClient::DeliverRun(const DeviceMessageRun& run)
+bool CommsClient::DeliverRun(const DeviceMessageRun& run, std::size_t& at)
 {
     if (!readerStarted_)
-        return;
+        return false;
     const std::size_t size = run.Frames().size();
-    for (std::size_t at = 0; at < size;) {
-        // As many whole frames as the write being gathered still takes, else a write's worth.
-        std::span<const std::uint8_t> frames = run.WholeFramesFrom(at, kLinkWriteBytes - gathered_.size());
-        if (frames.empty())
-            frames = run.WholeFramesFrom(at, kLinkWriteBytes);
-        Gather(frames);
+    if (Gathering()) {
+        while (at < size) {
+            // As many whole frames as the write being gathered still takes, else a write's worth.
+            std::span<const std::uint8_t> frames = run.WholeFramesFrom(at, kLinkWriteBytes - gathered_.size());
+            if (frames.empty())
+                frames = run.WholeFramesFrom(at, kLinkWriteBytes);
+            if (!Gather(frames))
+                return false;
+            at += frames.size();
+        }
+        return true;
+    }
+    // Straight from the run, a write's worth at a time, after what was gathered before.
+    if (!WriteGathered())
+        return false;
+    while (at < size) {
+        std::span<const std::uint8_t> frames = run.WholeFramesFrom(at, kLinkWriteBytes);
+        if (frames.empty() || !Write(frames.data(), frames.size()))
+            return false;
         at += frames.size();
     }
-    if (!Gathering())
-        WriteGathered();
+    return true;
 }
 
-void CommsClient::Gather(std::span<const std::uint8_t> frames)
+bool CommsClient::Gather(std::span<const std::uint8_t> frames)
 {
-    if (gathered_.size() + frames.size() > kLinkWriteBytes)
-        WriteGathered();
+    if (gathered_.size() + frames.size() > kLinkWriteBytes && !WriteGathered())
+        return false;
     gathered_.insert(gathered_.end(), frames.begin(), frames.end());
+    return true;
 }
 
-void CommsClient::WriteGathered()
+bool CommsClient::WriteGathered()
 {
     if (gathered_.empty())
-        return;
-    Write(gathered_.data(), gathered_.size());
+        return true;
+    if (!Write(gathered_.data(), gathered_.size()))
+        return false;
     gathered_.clear();
+    return true;
 }
 
-void CommsClient::Write(const std::uint8_t* bytes, std::size_t size)
+bool CommsClient::Write(const std::uint8_t* bytes, std::size_t size)
 {
-    if (!events_[kToProcessRead]->Wait(options_.frameWait))
-        return;
+    // In short steps, so that a link lost meanwhile fails the write at once.
+    const auto deadline = std::chrono::steady_clock::now() + options_.frameWait;
+    for (;;) {
+        if (lost_)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (events_[kToProcessRead]->Wait(std::clamp(left, 0ms, 20ms)))
+            break;
+        if (left <= 0ms)
+            return false;
+    }
     events_[kToProcessRead]->Reset();
-    platform::WritePipeFully(child_.InputFd(), bytes, size, options_.frameWait);
+    // The process has read everything before, so the pipe has room for the whole write; one
+    // that breaks off leaves the stream cut inside a frame, and the link is lost.
+    if (platform::WritePipeFully(child_.InputFd(), bytes, size, options_.frameWait) != platform::PipeResult::Ok) {
+        ReportLost(LinkFailure::ProcessGone);
+        return false;
+    }
     ready_->Reset();
     events_[kToProcessToRead]->Set();
+    return true;
+}
+
+void CommsClient::ReportLost(LinkFailure failure)
+{
+    if (lost_.exchange(true) || stop_ || stopping_)
+        return;
+    if (onFailure_)
+        onFailure_(failure);
 }
 
 void CommsClient::PipeReaderThread()
@@ -187,7 +224,7 @@ void CommsClient::PipeReaderThread()
         if (result == FrameReader::Result::ZeroLength || result == FrameReader::Result::Stopped)
             break;
         if (result == FrameReader::Result::Failed) {
-            failed = !stop_ && !stopping_;
+            failed = true;
             break;
         }
         if (result == FrameReader::Result::Oversize) {
@@ -208,8 +245,8 @@ void CommsClient::PipeReaderThread()
         else
             Route(static_cast<int>(destination), message);
     }
-    if (failed && onFailure_)
-        onFailure_(failure);
+    if (failed)
+        ReportLost(failure);
 }
 
 }  // namespace korvalin

@@ -24,7 +24,8 @@ struct LinkOptions {
     std::chrono::milliseconds startWait{20000};
     /// The program signals the process's ready event itself, so the start does not wait.
     bool presignalReady = false;
-    /// Longest wait for the process to have read the previous frame; the frame is dropped after.
+    /// Longest wait for the process to have read the previous write; the write is not made
+    /// after it, and its sender is told (`Route` answers false).
     std::chrono::milliseconds frameWait{1000};
     /// Also creates the (unused) running event.
     bool createRunningEvent = true;
@@ -49,6 +50,10 @@ enum class LinkFailure { ProcessGone, OversizeFrame };
 /// handler (called on the reader thread). Destruction ends the process (killing it when it
 /// does not end within its grace period), then stops the reader and closes the pipes; it never
 /// waits without a limit, also when the process is frozen.
+///
+/// A write the process did not make room for in time is not made, and the route that asked
+/// for it answers false. Once the link is lost (the process gone, a frame too long, a write
+/// that broke off) every write fails at once, without waiting.
 class CommsClient : public CommsEndpoint {
 public:
     enum class StartOutcome { Started, CouldNotStart, NoAnswer };
@@ -68,10 +73,17 @@ public:
 
     /// Writes one frame: word 2 is 0 for a device message and 1 for a raw message. While the
     /// routing thread gathers (`GatheredLinkWrites`), the frame joins the gathered ones instead.
-    void Deliver(const CommsMessage& message) override;
-    /// Writes the run's frames as they stand, whole frames together up to a write's size, after
-    /// what was gathered before; while the routing thread gathers, they join the gathered ones.
-    void DeliverRun(const DeviceMessageRun& run) override;
+    void Deliver(const CommsMessage& message) override { Take(message); }
+    /// Deliver, saying whether the frame was written (or gathered).
+    bool Take(const CommsMessage& message) override;
+    /// Writes the run's frames from `at` as they stand, whole frames together up to a write's
+    /// size, after what was gathered before; while the routing thread gathers, they join the
+    /// gathered ones. `at` moves past every write made (or frame gathered).
+    bool DeliverRun(const DeviceMessageRun& run, std::size_t& at) override;
+
+    /// The link failed on its own: the process went, sent a frame too long, or a write broke
+    /// off. Every write fails at once from then on.
+    bool Lost() const { return lost_; }
 
     /// The link's ready event: set by status code 2, reset by code 3 and by every frame written.
     platform::Event& Ready() { return *ready_; }
@@ -83,13 +95,16 @@ private:
     bool CreateEvents();
     bool WaitForFirstReady();
     void PipeReaderThread();
-    void WriteGathered() override;
+    bool WriteGathered() override;
     /// Adds whole frames to what is gathered, writing what was gathered first when they would
-    /// make it longer than one write.
-    void Gather(std::span<const std::uint8_t> frames);
+    /// make it longer than one write; false, and nothing added, when that write failed.
+    bool Gather(std::span<const std::uint8_t> frames);
     /// One paced write: waits for the process to have read the write before, then writes
-    /// `size` bytes of whole frames; dropped when the process does not take them in time.
-    void Write(const std::uint8_t* bytes, std::size_t size);
+    /// `size` bytes of whole frames. False, and nothing written, when the process did not take
+    /// the write before in time or the link is lost.
+    bool Write(const std::uint8_t* bytes, std::size_t size);
+    /// Marks the link lost and reports it, once.
+    void ReportLost(LinkFailure failure);
 
     LinkOptions options_;
     std::shared_ptr<platform::Event> ready_;
@@ -100,6 +115,7 @@ private:
     std::thread reader_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> lost_{false};
     bool readerStarted_ = false;
     /// Frames gathered for one write; only touched while the endpoint registry is held.
     std::vector<std::uint8_t> gathered_;

@@ -1,5 +1,7 @@
 #include "online/CommsEndpoint.h"
 
+#include "online/LinkFrame.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -26,8 +28,9 @@ std::atomic<long long> g_retirePauseMs{500};
 // How many `GatheredLinkWrites` live on this thread.
 thread_local int t_gathering = 0;
 
-// Hands something to the first endpoint registered with `id` (nothing when there is none) while
-// the registry is held; false when the registry was not obtained within the route wait.
+// Hands something to the first endpoint registered with `id` while the registry is held; what
+// it answers, or false when there is none or the registry was not obtained within the route
+// wait.
 template <class Handover>
 bool DeliverTo(int id, const Handover& handover)
 {
@@ -35,12 +38,22 @@ bool DeliverTo(int id, const Handover& handover)
     std::unique_lock lock(registry.mutex, kRouteWait);
     if (!lock.owns_lock())
         return false;
-    for (auto* endpoint : registry.endpoints) {
-        if (endpoint->Id() == id) {
-            handover(*endpoint);
-            break;
-        }
-    }
+    for (auto* endpoint : registry.endpoints)
+        if (endpoint->Id() == id)
+            return handover(*endpoint);
+    return false;
+}
+
+// Runs `write` with the link endpoint while the registry is held, waiting without limit: every
+// holder of the registry lets go within its own bounded waits.
+template <class Write>
+bool WithLink(const Write& write)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (auto* endpoint : registry.endpoints)
+        if (endpoint->Id() == CommsEndpoint::kLinkId)
+            return write(*endpoint);
     return true;
 }
 }  // namespace
@@ -66,7 +79,8 @@ void CommsEndpoint::Retire()
 {
     if (!registered_)
         return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_retirePauseMs.load()));
+    if (pauseOnRetire_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_retirePauseMs.load()));
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     std::erase(registry.endpoints, this);
@@ -75,17 +89,37 @@ void CommsEndpoint::Retire()
 
 bool CommsEndpoint::Route(int id, const CommsMessage& message)
 {
-    return DeliverTo(id, [&](CommsEndpoint& endpoint) { endpoint.Deliver(message); });
+    return DeliverTo(id, [&](CommsEndpoint& endpoint) { return endpoint.Take(message); });
 }
 
-bool CommsEndpoint::RouteRun(int id, const DeviceMessageRun& run)
+bool CommsEndpoint::RouteRun(int id, const DeviceMessageRun& run, std::size_t& at)
 {
-    return DeliverTo(id, [&](CommsEndpoint& endpoint) { endpoint.DeliverRun(run); });
+    return DeliverTo(id, [&](CommsEndpoint& endpoint) { return endpoint.DeliverRun(run, at); });
 }
 
-void CommsEndpoint::DeliverRun(const DeviceMessageRun& run)
+bool CommsEndpoint::Take(const CommsMessage& message)
 {
-    run.ForEachMessage([this](const DeviceMessage& message) { Deliver(message); });
+    Deliver(message);
+    return true;
+}
+
+bool CommsEndpoint::DeliverRun(const DeviceMessageRun& run, std::size_t& at)
+{
+    bool taken = true;
+    std::size_t from = 0;
+    run.ForEachFrame([&](std::span<const std::uint8_t> frame) {
+        const std::size_t start = from;
+        from += frame.size();
+        if (!taken || start < at)
+            return;
+        constexpr std::size_t kHead = kFrameLengthBytes + kFrameWordsBytes;
+        DeviceMessage message;
+        message.Parse(frame.data() + kHead, frame.size() - kHead);
+        taken = Take(message);
+        if (taken)
+            at = from;
+    });
+    return taken;
 }
 
 bool CommsEndpoint::DeliverToAllExcept(const CommsEndpoint* except, const CommsMessage& message)
@@ -114,15 +148,13 @@ GatheredLinkWrites::~GatheredLinkWrites()
 {
     if (--t_gathering > 0)
         return;
-    // Routed frames are never left behind: every holder of the registry lets go within its
-    // own bounded waits, so this wait ends too.
-    Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    for (auto* endpoint : registry.endpoints)
-        if (endpoint->id_ == CommsEndpoint::kLinkId) {
-            endpoint->WriteGathered();
-            break;
-        }
+    // What the link cannot write now stays gathered and goes before the next write.
+    Write();
+}
+
+bool GatheredLinkWrites::Write()
+{
+    return WithLink([](CommsEndpoint& link) { return link.WriteGathered(); });
 }
 
 std::chrono::milliseconds CommsEndpoint::SetRetirePause(std::chrono::milliseconds pause)

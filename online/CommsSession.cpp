@@ -154,6 +154,14 @@ void CommsSession::StopComms()
 
 void CommsSession::TearDown()
 {
+    // A lost link has no process left to act on the stop: its endpoints go without their
+    // pauses, so the designer is offline at once.
+    if (client_ && client_->Lost())
+        for (CommsEndpoint* endpoint : {static_cast<CommsEndpoint*>(client_.get()),
+                                        static_cast<CommsEndpoint*>(deviceEndpoint_.get()),
+                                        static_cast<CommsEndpoint*>(statusEndpoint_.get())})
+            if (endpoint)
+                endpoint->SkipRetirePause();
     // Offline from the moment the link endpoint is gone; queued messages go with endpoint 0.
     if (auto client = std::move(client_))
         client.reset();

@@ -55,7 +55,7 @@ public:
     CommsCommandState StopCommandState() const { return {IsOnline(), !IsOnline()}; }
     /// Whether a status-bar indicator (online or offline) is shown.
     bool IndicatorShown(int indicator) const { return (indicator == kIndicatorOnline) == IsOnline(); }
-    CommsClient* Client() { return client_.get(); }
+    CommsClient* Client() const { return client_.get(); }
     /// The incoming queue while online, else null.
     DeviceMessageQueue* Queue() { return deviceEndpoint_ ? &deviceEndpoint_->Queue() : nullptr; }
     /// The command line of the running (or last) link.

@@ -25,7 +25,10 @@
 // finds in the environment variable KORVALIN_LINK_EVENTS (no prefix when it is not set).
 // A write towards the process is one frame, or several whole frames together (at most
 // kLinkWriteBytes; a run of messages to one device): the process signals KVtoCOMMSDataRead
-// only once it has read every frame waiting. The bytes are the same as frame by frame.
+// once it has read every frame waiting, before it handles them, so that the program's wait
+// before its next write covers the reading only. The bytes are the same as frame by frame. A
+// write the process has not made room for within the program's wait is not made, and its
+// sender is told.
 
 #include <array>
 #include <atomic>

@@ -14,10 +14,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace korvalin;
 using namespace korvalin::test;
+using namespace std::chrono_literals;
 
 namespace {
 constexpr std::uint32_t kPc = 0x100000;
@@ -150,8 +152,9 @@ TEST_F(CommsLink, DrainStopsAtARefusalOrWhenTheDispatcherStopsTheLink)
 
 TEST_F(CommsLink, RestartRenumbersEndpointsAndOfflineRoutesGoNowhere)
 {
-    // Offline, a route finds no endpoint and nothing happens.
-    Send(kBroadcastHandle, kMsgSearch, {});
+    // Offline, a route finds no endpoint: nothing happens, and the sender hears it.
+    const DeviceMessage search(kBroadcastHandle, kPc, kMsgSearch, nullptr, 0);
+    EXPECT_FALSE(CommsEndpoint::Route(CommsEndpoint::kLinkId, search));
     EXPECT_FALSE(session.IsOnline());
 
     host.Profile().WriteString("Communications", "Port1", KORVALIN_COMMS_PATH);
@@ -171,6 +174,35 @@ TEST_F(CommsLink, RestartRenumbersEndpointsAndOfflineRoutesGoNowhere)
     ASSERT_EQ(installed.ui.Boxes().size(), 1u);
     EXPECT_EQ(installed.ui.Boxes()[0].text, "The link to the devices was lost. The designer is now offline.");
     EXPECT_TRUE(ProcessGone(second));
+}
+
+// A lost link is dead at once: with waits far longer than any machine is slow, a write to it
+// fails without waiting for the process to read, and its teardown makes no pauses for a
+// process that is gone; the user is told once.
+TEST_F(CommsLink, ALostLinkRefusesWritesAtOnceAndGoesWithoutWaiting)
+{
+    constexpr std::chrono::milliseconds kLong = 20s;
+    struct RetirePause {
+        ~RetirePause() { CommsEndpoint::SetRetirePause(before); }
+        std::chrono::milliseconds before = CommsEndpoint::SetRetirePause(20s);
+    } longPauses;
+    LinkOptions options;
+    options.frameWait = kLong;
+    options.exitGrace = kLong;
+    CommsSession slow{host, options};
+    host.session = &slow;
+    ASSERT_TRUE(slow.StartComms());
+
+    const auto killed = std::chrono::steady_clock::now();
+    ::kill(slow.Client()->ProcessId(), SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return slow.Client()->Lost(); }));
+    const DeviceMessage search(kBroadcastHandle, kPc, kMsgSearch, nullptr, 0);
+    EXPECT_FALSE(CommsEndpoint::Route(CommsEndpoint::kLinkId, search));
+    ASSERT_TRUE(PumpUntil(installed.ui, [&] { return !slow.IsOnline(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, kLong / 2) << "a write or the teardown waited";
+    ASSERT_EQ(installed.ui.Boxes().size(), 1u);
+    EXPECT_EQ(installed.ui.Boxes()[0].text, "The link to the devices was lost. The designer is now offline.");
+    EXPECT_EQ(host.stopped, 1);
 }
 
 TEST_F(CommsLink, StopTakesTheLinkDownAndStartNeedsADesign)
@@ -246,43 +278,64 @@ TEST_F(CommsLink, GatheredWritesReachEveryDeviceInOrderAndADeviceLeavingAmongThe
     ASSERT_EQ(WaitFor(kMsgHandleAck, 3).size(), 3u);
 
     // Each device's run of sets is more than one write holds; every set arrives, in order,
-    // whether the messages are gathered one by one or handed to the link as one run.
+    // whether the messages are gathered one by one or handed to the link as one run, also when
+    // comms stops meanwhile for longer than the link waits for a write to be read (a busy
+    // machine): the link says what it did not take, and the sender offers it again.
     constexpr std::uint32_t kSets = 200;
     auto sets = [](std::uint32_t device, std::uint32_t i) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(device), static_cast<std::uint8_t>(i)};
     };
+    auto offer = [](const std::function<bool()>& route) { EXPECT_TRUE(WaitUntil(route)) << "never taken"; };
     const std::pair<const char*, std::function<void(std::uint32_t)>> ways[] = {
         {"gathered",
          [&](std::uint32_t d) {
-             const GatheredLinkWrites together;
-             for (std::uint32_t i = 0; i < kSets; ++i)
-                 Send(d << 24, 0x01000000 + i, sets(d, i));
+             GatheredLinkWrites together;
+             for (std::uint32_t i = 0; i < kSets; ++i) {
+                 const std::vector<std::uint8_t> payload = sets(d, i);
+                 const DeviceMessage message(d << 24, kPc, 0x01000000 + i, payload.data(), payload.size());
+                 offer([&] { return CommsEndpoint::Route(CommsEndpoint::kLinkId, message); });
+             }
+             offer([&] { return together.Write(); });
          }},
         {"run",
          [&](std::uint32_t d) {
              DeviceMessageRun run;
              for (std::uint32_t i = 0; i < kSets; ++i)
                  run.Append(d << 24, kPc, 0x01000000 + i, sets(d, i));
-             EXPECT_TRUE(CommsEndpoint::RouteRun(CommsEndpoint::kLinkId, run));
+             std::size_t at = 0;
+             offer([&] { return CommsEndpoint::RouteRun(CommsEndpoint::kLinkId, run, at); });
          }},
     };
+    const pid_t comms = session.Client()->ProcessId();
     std::vector<DeviceMessage> reports;
-    for (const auto& [way, send] : ways) {
-        for (std::uint32_t d = 1; d <= 3; ++d)
-            send(d);
-        reports = WaitFor(kMsgValueReport, 3 * kSets);
-        ASSERT_EQ(reports.size(), 3 * kSets) << way;
-        std::map<std::uint32_t, std::uint32_t> next;
-        for (const DeviceMessage& report : reports) {
-            const std::uint32_t d = report.Source() >> 24;
-            const std::uint8_t* payload = report.Payload().data();
-            ASSERT_EQ(report.Payload().size(), 10u) << way;
-            const std::uint32_t i = next[d]++;
-            EXPECT_EQ(wire::GetBe32(payload + 4), 0x01000000 + i) << way << ", device " << d;
-            EXPECT_EQ(std::vector<std::uint8_t>(payload + 8, payload + 10), sets(d, i)) << way << ", device " << d;
+    for (const auto pause : {0ms, 1300ms, 2500ms})
+        for (const auto& [way, send] : ways) {
+            const std::string what = std::string(way) + ", comms stopped " + std::to_string(pause.count()) + " ms";
+            std::thread freeze;
+            if (pause > 0ms) {
+                ASSERT_EQ(::kill(comms, SIGSTOP), 0);
+                freeze = std::thread([comms, pause] {
+                    std::this_thread::sleep_for(pause);
+                    ::kill(comms, SIGCONT);
+                });
+            }
+            for (std::uint32_t d = 1; d <= 3; ++d)
+                send(d);
+            if (freeze.joinable())
+                freeze.join();
+            reports = WaitFor(kMsgValueReport, 3 * kSets);
+            ASSERT_EQ(reports.size(), 3 * kSets) << what;
+            std::map<std::uint32_t, std::uint32_t> next;
+            for (const DeviceMessage& report : reports) {
+                const std::uint32_t d = report.Source() >> 24;
+                const std::uint8_t* payload = report.Payload().data();
+                ASSERT_EQ(report.Payload().size(), 10u) << what;
+                const std::uint32_t i = next[d]++;
+                EXPECT_EQ(wire::GetBe32(payload + 4), 0x01000000 + i) << what << ", device " << d;
+                EXPECT_EQ(std::vector<std::uint8_t>(payload + 8, payload + 10), sets(d, i)) << what << ", device " << d;
+            }
+            EXPECT_EQ(next, (std::map<std::uint32_t, std::uint32_t>{{1, kSets}, {2, kSets}, {3, kSets}})) << what;
         }
-        EXPECT_EQ(next, (std::map<std::uint32_t, std::uint32_t>{{1, kSets}, {2, kSets}, {3, kSets}})) << way;
-    }
 
     // A device that leaves the network in the middle of a gathered run: the designer hears it
     // has gone, it takes nothing after, and the device after it still takes its value.

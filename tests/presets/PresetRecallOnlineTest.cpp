@@ -10,6 +10,9 @@
 #include "tests/document/FakeWindows.h"
 #include "values/ValueKinds.h"
 
+#include <csignal>
+#include <thread>
+
 namespace korvalin::test {
 namespace {
 
@@ -126,6 +129,36 @@ TEST_F(PresetRecallOnlineTest, ARecallReachesEveryIncludedDeviceAndNamesTheOnesM
     EXPECT_EQ(ui.Boxes()[0].text, "Preset \"Show\" was not recalled on these devices:\n" + Device(1).Path.GetText() +
                                       "\n\nDevices that need loading take the preset once loaded: press Load All in the "
                                       "Network View.");
+}
+
+// comms stopped during the recall for longer than the link waits for a write to be read (a
+// machine under load): each device's values are offered again until comms takes them, and
+// every device on the network holds them once it goes on; only the one not there is named.
+TEST_F(PresetRecallOnlineTest, ARecallWhileCommsIsStoppedReachesEveryDeviceOnceItGoesOn)
+{
+    CCOMPreset& preset = AddPreset(*doc, "Show");
+    const pid_t comms = online->session.Client()->ProcessId();
+    double level = 0.0;
+    for (const auto pause : {1300ms, 2500ms}) {
+        level -= 6.0;
+        Level(Device(0)).law.SetValue(level);
+        Level(Device(1)).law.SetValue(level - 1.0);
+        preset.Store();
+        Level(Device(0)).law.SetValue(0.0);
+        Level(Device(1)).law.SetValue(0.0);
+        ui.Clear();
+        ASSERT_EQ(::kill(comms, SIGSTOP), 0);
+        std::thread resume([comms, pause] {
+            std::this_thread::sleep_for(pause);
+            ::kill(comms, SIGCONT);
+        });
+        doc->RecallPreset(0);
+        resume.join();
+        ASSERT_EQ(ui.Boxes().size(), 1u) << pause.count() << " ms";
+        EXPECT_EQ(ui.Boxes()[0].text, "Preset \"Show\" was not recalled on these devices:\n" + Device(2).Path.GetText());
+        EXPECT_TRUE(DeviceHolds(Device(0), level)) << pause.count() << " ms";
+        EXPECT_TRUE(DeviceHolds(Device(1), level - 1.0)) << pause.count() << " ms";
+    }
 }
 
 TEST_F(PresetRecallOnlineTest, ARecallOnDevicesAStoreLeftNeedingALoadKeepsTheDesignsValuesAndNamesThem)

@@ -24,6 +24,7 @@
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -275,6 +276,49 @@ TEST_F(GoingUnderALoad, TheLinkLostDuringLoad)
     EXPECT_FALSE(Control<QPushButton>(Form(), CNTWView::kLoad)->isEnabled());
     EXPECT_TRUE(Control<QPushButton>(Form(), CNTWView::kGoOnline)->isEnabled());
     EXPECT_TRUE(user_.Done());
+}
+
+// comms killed while Load All sends a program, as when the cable is pulled: no write waits for
+// the process that has gone and the link goes without pauses, so the designer's loop is never
+// held up for a second; the load ends, the link goes, and the user is told once.
+TEST_F(GoingUnderALoad, TheLinkLostDuringLoadAllLeavesTheDesignerResponsive)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    bool watching = false;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (watching)
+            longest = std::max(longest, sinceTick.restart());
+    });
+    ticks.start(10);
+    WhenStatusShows(QStringLiteral("Sending program data"), [&] {
+        watching = true;
+        sinceTick.start();
+        KillComms();
+    });
+    Control<QPushButton>(Form(), CNTWView::kLoadAll)->click();
+    EXPECT_FALSE(poll_.isActive()) << "a program was sent";
+    EXPECT_TRUE(WaitFor([&] { return user_.Done() && !App().IsOnline() && !frame_->View().IsOnline(); }));
+    ticks.stop();
+    EXPECT_LT(longest, 1000) << "the designer was held up for " << longest << " ms";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(Control<QPushButton>(Form(), CNTWView::kGoOnline)->isEnabled());
+}
+
+// Go Online with a comms that ends before it is ready: the user is told that comms could not
+// start, and nothing more (no word of cables for a search that never happened).
+TEST_F(GoingUnderALoad, GoOnlineWithACommsThatNeverGetsReadySaysSoOnce)
+{
+    App().Profile().WriteString("Communications", "Port1", "/bin/true");
+    user_.Then(Box("Note that the REAR port"));
+    user_.Then(Box("Some of your devices needs compiling"));
+    user_.Then(Box("Could not start comms."));
+    Control<QPushButton>(Form(), CNTWView::kGoOnline)->click();
+    EXPECT_TRUE(WaitFor([&] { return user_.Done() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_FALSE(App().IsOnline());
+    EXPECT_TRUE(Control<QPushButton>(Form(), CNTWView::kGoOnline)->isEnabled());
 }
 
 // The device deleted from a map window while Load waits for it: the load ends as failed, then
