@@ -97,6 +97,11 @@ CAPPDesignerApp::CAPPDesignerApp(std::string profilePath)
     AddCommands();
     InstallConfigWindowDialogs();
     AttachProgramParts(*this);
+    // Whatever window made it, an edit the user can undo (and its undo) changes the design.
+    UndoHistory::Instance().SetEditedHook([this] {
+        if (HasDesign())
+            document_->SetModifiedFlag(true);
+    });
 }
 
 void CAPPDesignerApp::AddPart(std::unique_ptr<DesignerAppPart> part)
@@ -117,6 +122,7 @@ CAPPDesignerApp::~CAPPDesignerApp()
     // The design's objects refer to the library's classes: they go first, and what was copied
     // of them with them.
     diagram::CDiagramClipboard::Instance().Clear();
+    UndoHistory::Instance().SetEditedHook(nullptr);
     UndoHistory::Instance().Clear();
     if (document_)
         document_->modifiedChanged = nullptr;  // the frame that showed the mark is gone

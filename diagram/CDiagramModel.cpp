@@ -7,6 +7,7 @@
 #include "uikit/ScrollView.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvalin::diagram {
 
@@ -156,10 +157,15 @@ void CDiagramModel::BindView(uikit::ScrollView* view)
     currentPath = nullptr;
     extendAtTail = 1;
     UpdateExtent();
-    bindingView_ = true;
-    OnModified(8);
-    bindingView_ = false;
+    NotifyShown(8);
     InvalidateAll();
+}
+
+void CDiagramModel::NotifyShown(int hint)
+{
+    const bool was = std::exchange(bindingView_, true);
+    OnModified(hint);
+    bindingView_ = was;
 }
 
 void CDiagramModel::AttachView(uikit::ScrollView* view)

@@ -208,6 +208,10 @@ public:
     /// The printable page size for the page marks.
     gfx::Size pageSize{800, 1100};
 
+    /// Tells the model's `OnModified` of a change of how it is shown (`hint`), which changes
+    /// nothing of the model itself.
+    void NotifyShown(int hint);
+
 protected:
     /// True while a view is being bound: the model is only being shown, nothing in it changed.
     bool BindingView() const { return bindingView_; }

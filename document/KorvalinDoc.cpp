@@ -682,6 +682,9 @@ bool CAPPKorvalinDoc::OnOpenDocument(const std::string& path, LoginPrompt* promp
         platform::Ui().MessageBox("Failed to open document.");
         return false;
     }
+    // A save killed before it ended left its unfinished file beside the design; the design
+    // read whole is the one that counts.
+    platform::RemoveStrayFile(path + ".saving");
     // Repairs are reported; the repaired design opens.
     if (!errorsFound.empty())
         ErrorsFoundDialog(errorsFound).DoModal();

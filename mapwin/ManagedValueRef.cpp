@@ -89,7 +89,10 @@ int ManagedValueRef::Bind()
     Unbind();
     boundValue_ = Lookup();
     if (boundValue_ == nullptr) {
-        OnValueGone();
+        // A control the user never bound stays as placed, in the window that shows it as in
+        // the design read back; only one whose value went leaves its page.
+        if (HasName() || HasNumber())
+            OnValueGone();
         return 0;
     }
     SubscribeIfReported(*boundValue_);

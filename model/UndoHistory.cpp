@@ -27,12 +27,15 @@ void UndoHistory::Commit()
 {
     if (replaying_)
         return;
+    const bool edited = open_->GetCount() > 0;
     if (!transactions_.AddTail(open_))
         open_->RemoveAll(kListFree);  // nowhere to keep it: the edit is simply not undoable
     else
         open_ = new UndoTransaction;
     while (transactions_.GetCount() > kLimit)
         transactions_.RemoveHead(kListFree);
+    if (edited && edited_)
+        edited_();
 }
 
 void UndoHistory::Clear()
@@ -55,9 +58,12 @@ void UndoHistory::Undo()
     if (!newest)
         return;
     UndoTransaction& transaction = *static_cast<CRecordNode<UndoTransaction>*>(newest)->payload;
+    const bool edited = transaction.GetCount() > 0;
     for (CListNode* node = transaction.GetTailNode(); node; node = node->prev)
         static_cast<CRecordNode<CDiagramUndoRecord>*>(node)->payload->Undo();
     transactions_.RemoveTail(kListFree);
+    if (edited && edited_)
+        edited_();
 }
 
 void UndoHistory::Forget(const std::function<bool(const CDiagramUndoRecord&)>& concerns)

@@ -58,12 +58,17 @@ public:
     bool IsReplaying() const { return replaying_; }
     std::int32_t GetCommittedCount() const { return transactions_.GetCount(); }
     std::int32_t GetOpenRecordCount() const { return open_->GetCount(); }
+    /// Told after each edit the history can undo (a committed transaction that holds records)
+    /// and after each undo: what the records point into changed. The designer marks its design
+    /// modified there, so no editor can forget to. A commit with nothing in it tells nothing.
+    void SetEditedHook(std::function<void()> edited) { edited_ = std::move(edited); }
 
 private:
     TDirectLinkedList<UndoTransaction, CRecordNode<UndoTransaction>> transactions_{kListFree};
     UndoTransaction* open_;
     bool replaying_ = false;
     std::int32_t unrecorded_ = 0;
+    std::function<void()> edited_;
 };
 
 }  // namespace korvalin

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvalin::platform {
 
@@ -62,9 +64,28 @@ bool DiskFile::TryOpen(const std::string& path, Mode mode) noexcept
     file_ = std::fopen(path.c_str(), flags);
     if (!file_ && mode == Mode::ReadWrite && errno == ENOENT)
         file_ = std::fopen(path.c_str(), "w+b");
-    if (file_)
+    if (file_) {
         path_ = path;
+        // A file being written is held while it is open, so that what clears the strays a
+        // killed writer left (RemoveStrayFile) leaves a live writer's file alone.
+        if (mode != Mode::Read)
+            ::flock(::fileno(file_), LOCK_EX | LOCK_NB);
+    }
     return file_ != nullptr;
+}
+
+bool RemoveStrayFile(const std::string& path) noexcept
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool removed = false;
+    // Only a plain file nobody holds is a stray; a writer's lock goes with its process.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 void DiskFile::Close()

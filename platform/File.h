@@ -84,6 +84,10 @@ private:
     std::uint64_t unstartedFrom_ = 0;  // where they begin
 };
 
+/// Removes the plain file at `path` when no open DiskFile writes it (a writer holds its file
+/// while it is open): what a killed writer left behind. True when it was removed.
+bool RemoveStrayFile(const std::string& path) noexcept;
+
 /// @brief A growable file in memory.
 class MemFile final : public File {
 public:

@@ -279,6 +279,8 @@ void CCFGLayoutModel::OnModified(int hint)
 {
     if (!View())
         return;
+    if (!BindingView() && designChanged_)
+        designChanged_();
     if ((hint & (1 | 2 | 4)) && configuration_)
         configuration_->InvalidateImages();
     if ((hint & (2 | 4 | 8)) && resourceCheckWanted_)

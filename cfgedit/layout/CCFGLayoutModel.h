@@ -43,15 +43,21 @@ public:
     int AcceptsItem(diagram::CDiagramItem* item) override;
     int GetModelKind() const override { return kModelKind; }
     void AttachView(uikit::ScrollView* view) override;
-    /// A change while a view shows the layout: moves, additions and edits drop the compiled
-    /// images; edits and view changes ask the view for a fresh resource check.
+    /// A change while a view shows the layout: it changes the design (the view's link says so),
+    /// moves, additions and edits drop the compiled images; edits and view changes ask the view
+    /// for a fresh resource check. A view only being shown the layout changes nothing.
     void OnModified(int hint) override;
     /// The view scrolls over the whole layout: its scroll range follows the layout's extent.
     void SetScrollExtent(const gfx::Rect& extent) override;
     /// A rubber band pulled out of the view scrolls it 10 pixels a move.
     diagram::Point AutoScroll(int edgeFlags) override { return ScrollViewAtEdges(edgeFlags); }
-    /// What a change asks of the view that shows the layout (none: nothing).
-    void SetViewLink(std::function<void()> resourceCheckWanted) { resourceCheckWanted_ = std::move(resourceCheckWanted); }
+    /// What a change asks of the view that shows the layout (none: nothing): a fresh resource
+    /// check, and the design marked modified.
+    void SetViewLink(std::function<void()> resourceCheckWanted, std::function<void()> designChanged = {})
+    {
+        resourceCheckWanted_ = std::move(resourceCheckWanted);
+        designChanged_ = std::move(designChanged);
+    }
 
     // What the configuration and the compiler ask.
     bool EmitConnections(CompileGraph& graph) override;
@@ -124,6 +130,7 @@ private:
     gfx::DeviceContext* measuring_ = nullptr;
     gfx::Rect client_{0, 0, 500, 400};
     std::function<void()> resourceCheckWanted_;
+    std::function<void()> designChanged_;
     std::vector<std::string> loadMessages_;
 };
 

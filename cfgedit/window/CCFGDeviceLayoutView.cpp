@@ -22,6 +22,7 @@
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "platform/UiServices.h"
+#include "uikit/Document.h"
 #include "uikit/ResourceBitmaps.h"
 #include "values/ValueKinds.h"
 
@@ -157,7 +158,11 @@ void CCFGDeviceLayoutView::ShowModel(CCFGLayoutModel* model)
     model_ = model;
     if (model_) {
         model_->SetMeasuringContext(measuring_ ? measuring_ : &MeasuringContext());
-        model_->SetViewLink([this] { RestartResourceCheck(); });
+        model_->SetViewLink([this] { RestartResourceCheck(); },
+                            [this] {
+                                if (uikit::Document* document = GetDocument())
+                                    document->SetModified(true);
+                            });
         model_->SetClientRect(ClientRect());
         const bool program = ShowsProgram();
         if (!program)
@@ -165,7 +170,8 @@ void CCFGDeviceLayoutView::ShowModel(CCFGLayoutModel* model)
         model_->BindView(this);
         model_->AttachView(this);
         model_->readOnly = program ? 0 : 1;
-        model_->OnModified(8);
+        // Shown, not changed: the resource check starts, the design stays as it was.
+        model_->NotifyShown(8);
     }
     HoldProbeMeter(model_ ? Device() : nullptr);
     InvalidateAll();

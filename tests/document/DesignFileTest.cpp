@@ -1,6 +1,7 @@
 #include "tests/document/DesignFixture.h"
 
 #include "platform/Archive.h"
+#include "platform/File.h"
 
 #include <algorithm>
 #include <fstream>
@@ -542,6 +543,51 @@ TEST_F(DesignFileTest, ASaveWhoseBackupCannotBeMadeFailsAndKeepsTheFile)
     fs::remove_all(dir / "keep.bak");
     ASSERT_TRUE(doc->OnSaveDocument(path.string()));
     EXPECT_EQ(Bytes(dir / "keep.bak"), first);
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+TEST_F(DesignFileTest, AnUnfinishedFileAKilledSaveLeftGoesWithTheNextOpenOrSave)
+{
+    auto doc = NewDesign(2);
+    const fs::path path = dir / "killed.kdf";
+    fs::path stray = path;
+    stray += ".saving";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    const auto saved = Bytes(path);
+    const std::vector<std::uint8_t> half(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(saved.size() / 2));
+
+    // The open reads the design whole and takes the half-written file away.
+    WriteBytes(stray, half);
+    auto back = Open(path);
+    ASSERT_NE(back, nullptr) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+    EXPECT_EQ(back->Network()->GetDevices().size(), doc->Network()->GetDevices().size());
+    EXPECT_FALSE(fs::exists(stray)) << "the open leaves no stray";
+    EXPECT_EQ(Bytes(path), saved);
+
+    // A save writes over it and leaves only the design and its backup.
+    WriteBytes(stray, half);
+    ASSERT_TRUE(back->OnSaveDocument(path.string()));
+    EXPECT_FALSE(fs::exists(stray)) << "the save leaves no stray";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"killed.bak", "killed.kdf"}));
+    EXPECT_NE(Open(path), nullptr) << "the design saved over the stray reads whole";
+
+    // A file another writer still has open is no stray: the open leaves it.
+    {
+        platform::DiskFile writing(stray.string(), platform::DiskFile::Mode::Write);
+        EXPECT_NE(Open(path), nullptr);
+        EXPECT_TRUE(fs::exists(stray)) << "a live save's file is not taken from under it";
+    }
+    EXPECT_NE(Open(path), nullptr);
+    EXPECT_FALSE(fs::exists(stray));
 }
 
 }  // namespace

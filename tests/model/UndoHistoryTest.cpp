@@ -94,6 +94,28 @@ TEST_F(UndoHistoryTest, EmptyCommitCountsAndUndoesNothing)
     EXPECT_TRUE(history->CanUndo());
 }
 
+TEST_F(UndoHistoryTest, AnEditItCanUndoAndItsUndoAreToldAnEmptyOrUnrecordedOneIsNot)
+{
+    int told = 0;
+    history->SetEditedHook([&] { ++told; });
+    history->Commit();
+    EXPECT_EQ(told, 0) << "a commit of nothing changed nothing";
+    {
+        UndoHistory::Unrecorded making(*history);
+        history->AddRecord(new Record("made"));
+        history->Commit();
+    }
+    EXPECT_EQ(told, 0) << "what is being made is no edit";
+    history->AddRecord(new Record("a"));
+    history->Commit();
+    EXPECT_EQ(told, 1);
+    history->Undo();
+    EXPECT_EQ(told, 2) << "the undo changes what the record points into";
+    history->Undo();  // the empty commit
+    EXPECT_EQ(told, 2);
+    history->SetEditedHook(nullptr);
+}
+
 TEST_F(UndoHistoryTest, RecordsAddedWhileReplayingAreFreedNotKept)
 {
     history->AddRecord(new Record("a", history.get()));

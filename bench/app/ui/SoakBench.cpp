@@ -1,0 +1,226 @@
+// A long online session in small: the designer on its real windows (offscreen) with the example
+// design open and the link to `comms` running, the windows a user opens and closes all evening
+// opened and closed round after round: a map page made and deleted, the configuration window,
+// the network window, the presets window and the kit list. The heap must hold still: reports
+// what each round, and each minute of rounds, leaves in use after the first round (Qt's own
+// pixmap cache aside, which is bounded).
+#include "tests/ui/DesignerOnScreen.h"
+
+#include "app/DesignerCommands.h"
+#include "document/KorvalinDoc.h"
+#include "mapwin/ui/MapWindow.h"
+#include "network/DeviceInstance.h"
+#include "network/NetworkInfo.h"
+#include "ui/MainWindow.h"
+#include "bench/ui/QtBench.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPixmapCache>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace korvalin {
+namespace {
+
+/// The bytes the allocator holds in use, without Qt's pixmap cache: the style keeps the faces
+/// of the buttons it drew there (keyed by palette, size and state, so every new window adds some)
+/// up to the cache's limit (10 MB by default) and then drops the oldest; bounded, and not ours.
+std::size_t HeapInUse()
+{
+    QPixmapCache::clear();
+    ::malloc_trim(0);
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+/// Keeps the event loop going until `done` or `ms` passed; whether it was done.
+bool WaitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+/// Everything deleted later is deleted now, so that the heap shows what is really kept.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+/// The user's answer to every question a round asks (Delete the map page? Yes): the default.
+class Answerer {
+public:
+    Answerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QAbstractButton* answer = yes ? yes : ok ? ok : static_cast<QAbstractButton*>(box->defaultButton());
+            if (answer != nullptr)
+                answer->click();
+        });
+        timer_.start(10);
+    }
+
+private:
+    QTimer timer_;
+};
+
+/// The designer started with the example design open and the link to `comms` (serving the
+/// example's devices) running.
+struct Session {
+    fs::path folder = fs::temp_directory_path() / ("kv_soak_bench_" + std::to_string(::getpid()));
+    ui::QtUiServices services;
+    std::optional<testing::DesignerOnScreen> designer;
+    ui::MainWindow* main = nullptr;
+    std::string error;
+
+    Session()
+    {
+        fs::create_directories(folder);
+        std::ofstream(folder / "Korvalin.INI") << "[Startup]\nAction=BlankScreen\n[Preferences]\nDoParamSync=0\n";
+        platform::SetUi(&services);
+        designer.emplace(services);
+        if (!designer->Start((folder / "Korvalin.INI").string())) {
+            error = "the designer did not start";
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<ui::MainWindow*>(w))
+                main = window;
+        if (main == nullptr) {
+            error = "no main window";
+            return;
+        }
+        main->resize(1100, 800);
+        main->show();
+        const fs::path example = fs::path(KORVALIN_PROGRAM_DIR) / "examples" / "StageRack.kdf";
+        if (!App().OpenDocumentFile(example.string())) {
+            error = "the example did not open";
+            return;
+        }
+        // comms serves the open design's devices, as the designer describes them.
+        ::unsetenv("KORVALIN_COMMS_NETWORK");
+        if (!App().StartComms() || !WaitFor([this] { return App().IsOnline(); }))
+            error = "the link to comms did not start";
+        Settle();
+    }
+    ~Session()
+    {
+        if (designer && App().HasDesign()) {
+            if (App().IsOnline())
+                App().StopCommsNow();
+            App().Document().SetModifiedFlag(false);
+        }
+        if (main)
+            main->close();
+        designer.reset();
+        platform::SetUi(nullptr);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    DesignerApp& App() { return designer->App(); }
+    QMdiArea& Client() { return *main->ClientArea(); }
+    bool Run(uikit::CommandId id) { return App().MainFrame()->RouteCommand(id); }
+    /// The child window in front, closed as the user closes it.
+    void CloseFront()
+    {
+        if (QMdiSubWindow* sub = Client().currentSubWindow())
+            sub->close();
+        Settle();
+    }
+
+    /// One round of the evening's windows; false when one did not open.
+    bool Round()
+    {
+        // A map page made, shown, and deleted.
+        const qsizetype windows = Client().subWindowList().size();
+        if (!Run(dcmd::kNewWindow) || Client().subWindowList().size() != windows + 1)
+            return false;
+        Settle();
+        if (!Run(dcmd::kDeleteMap))
+            return false;
+        Settle();
+        // The configuration window of the first device.
+        App().Document().Network()->SelectDevice(App().Document().Network()->GetDevices().front());
+        for (uikit::CommandId id : {dcmd::kConfigure, dcmd::kNetworkView, dcmd::kPresetView, dcmd::kKitList}) {
+            const qsizetype before = Client().subWindowList().size();
+            if (!Run(id))
+                return false;
+            Settle();
+            if (Client().subWindowList().size() != before + 1)
+                return false;
+            CloseFront();
+        }
+        return Client().subWindowList().size() == windows;
+    }
+};
+
+/// Rounds of the windows opened and closed online; the heap the rounds after the first left in
+/// use, per round and per minute of rounds.
+void BM_SoakWindowsOnline(benchmark::State& state)
+{
+    const int rounds = static_cast<int>(bench::SmokeArg(state.range(0), 2));
+    for (auto _ : state) {
+        Session session;
+        if (!session.error.empty()) {
+            state.SkipWithError(session.error.c_str());
+            return;
+        }
+        Answerer answerer;
+        if (!session.Round()) {
+            state.SkipWithError("a window of the first round did not open or close");
+            return;
+        }
+        const std::size_t heapAfterFirst = HeapInUse();
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 1; round < rounds; ++round)
+            if (!session.Round()) {
+                state.SkipWithError("a window did not open or close");
+                return;
+            }
+        const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60.0;
+        const double growth = static_cast<double>(HeapInUse()) - static_cast<double>(heapAfterFirst);
+        state.counters["rounds"] = rounds;
+        state.counters["online"] = session.App().IsOnline() ? 1 : 0;
+        if (rounds > 1) {
+            state.counters["heap_growth_bytes_per_round"] = growth / (rounds - 1);
+            state.counters["heap_growth_bytes_per_minute"] = minutes > 0 ? growth / minutes : 0;
+            state.counters["seconds_per_round"] = 60.0 * minutes / (rounds - 1);
+        }
+    }
+}
+BENCHMARK(BM_SoakWindowsOnline)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace korvalin
