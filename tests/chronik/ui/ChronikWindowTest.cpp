@@ -1,6 +1,7 @@
 // Guards the viewer's main frame offscreen: the list shown from the window-free list with its
 // filter boxes, printing to a PDF file page by page, and the export file.
 #include "ChronikFixture.h"
+#include "ChronikWindowDriving.h"
 #include "FillableDisk.h"
 
 #include "chronik/CChronikDoc.h"
@@ -40,29 +41,6 @@ using namespace korvalin::testing;
 namespace texts = korvalin::chronik_texts;
 
 namespace {
-
-/// Chooses the file in the open-file dialog that the next command shows.
-void ChooseInNextFileDialog(const std::string& path)
-{
-    QTimer::singleShot(0, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
-
-/// Answers the next question box with its button.
-void AnswerNextBox(QMessageBox::StandardButton button)
-{
-    QTimer::singleShot(0, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        box->button(button)->click();
-    });
-}
 
 /// The viewer as an ordinary start shows it: the document created on a database, its list
 /// in the main frame.
