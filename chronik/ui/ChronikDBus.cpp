@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -281,6 +282,24 @@ ChronikDBusClient::~ChronikDBusClient()
     connection_.send(call);
 }
 
+QVariant ChronikDBusClient::Call(const char* method, const QVariantList& args)
+{
+    // While the viewer stays busy each call waits a moment only, so that the designer is not
+    // held a whole time-out per event until the viewer answers again.
+    const int timeoutMs = busy_ ? std::min(callTimeoutMs_, kBusyCallTimeoutMs) : callTimeoutMs_;
+    try {
+        QVariant result = Invoke(connection_, viewer_, timeoutMs, method, args);
+        busy_ = false;
+        return result;
+    } catch (const ChronikBusyError&) {
+        busy_ = true;
+        throw;
+    } catch (const ChronikMethodError&) {
+        busy_ = false;  // it answered
+        throw;
+    }
+}
+
 ChronikAutomationClient::Factory ChronikDBusClient::Factory(int callTimeoutMs)
 {
     return [callTimeoutMs]() -> std::unique_ptr<IChronikAutomation> {
@@ -291,52 +310,52 @@ ChronikAutomationClient::Factory ChronikDBusClient::Factory(int callTimeoutMs)
 void ChronikDBusClient::AddEvent(std::int32_t subtypeId, double time, std::int32_t milliseconds,
                                  const std::string& device, const std::string& details, std::int32_t kdfId)
 {
-    Invoke(connection_, viewer_, callTimeoutMs_, "AddEvent", {subtypeId, time, milliseconds, Q(device), Q(details), kdfId});
+    Call("AddEvent", {subtypeId, time, milliseconds, Q(device), Q(details), kdfId});
 }
 
 void ChronikDBusClient::SetVisible(bool show)
 {
-    Invoke(connection_, viewer_, callTimeoutMs_, "SetVisible", {show ? 1 : 0});
+    Call("SetVisible", {show ? 1 : 0});
 }
 
 std::int32_t ChronikDBusClient::GetNumClasses()
 {
-    return Invoke(connection_, viewer_, callTimeoutMs_, "GetNumClasses").toInt();
+    return Call("GetNumClasses").toInt();
 }
 
 std::string ChronikDBusClient::GetClassName(std::int32_t classIndex)
 {
-    return Invoke(connection_, viewer_, callTimeoutMs_, "GetClassName", {classIndex}).toString().toStdString();
+    return Call("GetClassName", {classIndex}).toString().toStdString();
 }
 
 std::int32_t ChronikDBusClient::GetNumSubtypesInClass(std::int32_t classIndex, std::int32_t model)
 {
-    return Invoke(connection_, viewer_, callTimeoutMs_, "GetNumSubtypesInClass", {classIndex, model}).toInt();
+    return Call("GetNumSubtypesInClass", {classIndex, model}).toInt();
 }
 
 std::string ChronikDBusClient::GetSubtypeName(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model)
 {
-    return Invoke(connection_, viewer_, callTimeoutMs_, "GetSubtypeName", {classIndex, subtypeIndex, model}).toString().toStdString();
+    return Call("GetSubtypeName", {classIndex, subtypeIndex, model}).toString().toStdString();
 }
 
 std::string ChronikDBusClient::GetSubtypeFormatString(std::int32_t subtypeId)
 {
-    return Invoke(connection_, viewer_, callTimeoutMs_, "GetSubtypeFormatString", {subtypeId}).toString().toStdString();
+    return Call("GetSubtypeFormatString", {subtypeId}).toString().toStdString();
 }
 
 std::string ChronikDBusClient::GetString(std::int32_t stringCode)
 {
-    return Invoke(connection_, viewer_, callTimeoutMs_, "GetString", {stringCode}).toString().toStdString();
+    return Call("GetString", {stringCode}).toString().toStdString();
 }
 
 std::int32_t ChronikDBusClient::GetSubtypeID(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model)
 {
-    return Invoke(connection_, viewer_, callTimeoutMs_, "GetSubtypeID", {classIndex, subtypeIndex, model}).toInt();
+    return Call("GetSubtypeID", {classIndex, subtypeIndex, model}).toInt();
 }
 
 void ChronikDBusClient::AddKDF(const std::string& name, std::int32_t kdfId)
 {
-    Invoke(connection_, viewer_, callTimeoutMs_, "AddKDF", {Q(name), kdfId});
+    Call("AddKDF", {Q(name), kdfId});
 }
 
 // --- the designer's registration ------------------------------------------------------------

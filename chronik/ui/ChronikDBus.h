@@ -95,6 +95,8 @@ class ChronikDBusClient : public IChronikAutomation {
 public:
     /// How long a call waits for the viewer's answer before the viewer counts as busy.
     static constexpr int kCallTimeoutMs = 60000;
+    /// How long a call waits while the viewer counts as busy (it did not answer the last call).
+    static constexpr int kBusyCallTimeoutMs = 1000;
 
     /// Claims a viewer; throws ChronikConnectionError when none can be had. A call the viewer
     /// does not answer within `callTimeoutMs` throws ChronikBusyError while the viewer is still
@@ -121,9 +123,13 @@ public:
     void AddKDF(const std::string& name, std::int32_t kdfId) override;
 
 private:
+    /// Calls a method of the claimed viewer and returns its result.
+    QVariant Call(const char* method, const QVariantList& args = {});
+
     QDBusConnection connection_;
     QString viewer_;
     int callTimeoutMs_;
+    bool busy_ = false;
 };
 
 /// Makes the session bus able to start `program` (the viewer beside the designer) for the

@@ -388,9 +388,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The viewers the bus starts find their service file in the build, never in the user's home.
-    if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME"))
-        qputenv("XDG_DATA_HOME", KORVALIN_BINARY_DIR "/xdg-data");
     QApplication app(argc, argv);
     qDBusRegisterMetaType<QMap<QString, QString>>();
     return RUN_ALL_TESTS();

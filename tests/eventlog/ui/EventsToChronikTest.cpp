@@ -222,9 +222,6 @@ TEST_F(EventsToChronikTest, AViewerThatDoesNotAnswerInTimeIsKeptAndToldBusy)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    // The viewers the bus starts find their service file in the build, never in the user's home.
-    if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME"))
-        qputenv("XDG_DATA_HOME", KORVALIN_BINARY_DIR "/xdg-data");
     QCoreApplication app(argc, argv);
     qDBusRegisterMetaType<QMap<QString, QString>>();
     return RUN_ALL_TESTS();
