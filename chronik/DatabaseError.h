@@ -32,9 +32,9 @@ public:
     /// The refusal to write to an open file that was removed or replaced at `path`.
     static DatabaseError FileGone(const std::string& path)
     {
-        return DatabaseError(kFileGone, "The Event Log database file " + path +
-                                            " was removed or replaced while Chronik had it open.\n"
-                                            "Nothing more is written to it: open a database to go on.");
+        return DatabaseError(kFileGone, "The Event Log database file was removed or replaced while Chronik had it "
+                                        "open:\n" +
+                                            path + "\n\nNothing more is written to it. Open a database to go on.");
     }
     /// The engine's error number; empty for a failure that did not come from the engine.
     std::optional<int> Number() const { return number_; }
