@@ -159,6 +159,13 @@ void CChronikDoc::Abandon()
     unusable_ = true;
 }
 
+void CChronikDoc::LoseFile()
+{
+    if (database_.IsOpen())
+        lostFile_ = database_.GetName();
+    Abandon();
+}
+
 void CChronikDoc::OpenDatabase(const std::string& path, const std::string& fallback)
 {
     std::string previous = fallback;
@@ -202,6 +209,7 @@ void CChronikDoc::OpenDatabase(const std::string& path, const std::string& fallb
             return;
     }
     unusable_ = false;
+    lostFile_.clear();
     if (RunChangingSteps([this] { MarkAllRead(); }, texts::kOtherMissingOrCorrupt) || previous.empty() ||
         previous == path || !reopenPrevious())
         return;
@@ -212,6 +220,12 @@ void CChronikDoc::OpenDatabase(const std::string& path, const std::string& fallb
 void CChronikDoc::ResetDeclaredSizes()
 {
     deviceSize_ = detailsSize_ = notesSize_ = kdfNameSize_ = -1;
+}
+
+void CChronikDoc::RefuseGoneFile() const
+{
+    if (database_.FileIsGone())
+        throw DatabaseError::FileGone(database_.GetName());
 }
 
 bool CChronikDoc::EventsEmpty() const
@@ -241,6 +255,7 @@ bool CChronikDoc::SetEventFlag(std::int32_t logId, bool CEventsEditRS::*flag)
 {
     if (!SeekEvent(logId))
         return false;
+    RefuseGoneFile();
     events_->Edit();
     (*events_).*flag = true;
     events_->Update();
@@ -268,6 +283,7 @@ void CChronikDoc::SetEventNotes(std::int32_t logId, const std::string& notes)
 {
     if (!SeekEvent(logId))
         return;
+    RefuseGoneFile();
     if (notesSize_ < 0)
         notesSize_ = events_->GetFieldSize("Notes");
     events_->Edit();
@@ -279,6 +295,7 @@ void CChronikDoc::PurgeDeleted()
 {
     if (unusable_ || IsChronikBusy() || EventsEmpty())
         return;
+    RefuseGoneFile();
     // One transaction for the whole walk: SQLite would otherwise make every deletion durable
     // on its own, which takes a disk flush per row.
     Transaction transaction(database_);
@@ -294,6 +311,7 @@ void CChronikDoc::DeleteAllEvents()
 {
     if (unusable_ || IsChronikBusy() || EventsEmpty())
         return;
+    RefuseGoneFile();
     Transaction transaction(database_);
     for (events_->MoveFirst(); !events_->IsEOF(); events_->MoveNext())
         events_->Delete();
@@ -304,6 +322,7 @@ void CChronikDoc::PurgeUnusedKDFs()
 {
     if (unusable_ || IsChronikBusy() || !kdfs_ || !kdfs_->IsOpen() || kdfs_->IsEmpty() || EventsEmpty())
         return;
+    RefuseGoneFile();
     bool indexed = true;
     try {
         events_->SetCurrentIndex("idxKDFId");
@@ -336,6 +355,7 @@ void CChronikDoc::MarkAllRead()
 {
     if (unusable_ || IsChronikBusy() || EventsEmpty())
         return;
+    RefuseGoneFile();
     Transaction transaction(database_);
     for (events_->MoveFirst(); !events_->IsEOF(); events_->MoveNext()) {
         if (!events_->m_Read) {

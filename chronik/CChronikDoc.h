@@ -70,6 +70,12 @@ public:
     /// Closes a database that can no longer be read and leaves the document unusable: opening
     /// another database is the way out.
     void Abandon();
+    /// Closes a database whose file was removed or replaced while open (nothing more is
+    /// written to it) and leaves the document unusable, remembering the file until another
+    /// database opens.
+    void LoseFile();
+    /// The file let go by `LoseFile`; empty while a database opened since.
+    const std::string& LostFile() const { return lostFile_; }
 
     // Events.
     bool MarkEventDeleted(std::int32_t logId);
@@ -149,6 +155,9 @@ private:
     /// Sets Read or Deleted of the event; false when there is no such event.
     bool SetEventFlag(std::int32_t logId, bool CEventsEditRS::*flag);
     bool EventsEmpty() const;
+    /// Throws DatabaseError::FileGone before a store when the open file was removed or
+    /// replaced: nothing is written to a file that is gone.
+    void RefuseGoneFile() const;
     void ResetDeclaredSizes();
     /// Moves Subtypes to the matching row of that position; false when there is none.
     bool SeekSubtype(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model);
@@ -181,6 +190,7 @@ private:
     ChronikDatabase database_;
     bool newEvents_ = false;
     bool unusable_ = false;
+    std::string lostFile_;
     std::unique_ptr<CEventsEditRS> events_;
     std::unique_ptr<CClassesViewRS> classes_;
     std::unique_ptr<CSubtypesViewRS> subtypes_;

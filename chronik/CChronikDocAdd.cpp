@@ -11,6 +11,7 @@ void CChronikDoc::AddEvent(std::int32_t subtypeId, double timeDate, std::int32_t
 {
     if (unusable_ || !events_ || !events_->IsOpen())
         return;
+    RefuseGoneFile();
     // The first event after the list was filled makes every older event read.
     if (!newEvents_)
         MarkAllRead();
@@ -47,6 +48,7 @@ void CChronikDoc::AddKDF(const std::string& name, std::int32_t kdfId)
 {
     if (unusable_ || !kdfs_ || !kdfs_->IsOpen())
         return;
+    RefuseGoneFile();
     if (kdfNameSize_ < 0)
         kdfNameSize_ = kdfs_->GetFieldSize("KDFName");
     const std::string stored = KeepLastChars(name, kdfNameSize_);

@@ -7,6 +7,7 @@
 #include "chronik/ChronikClock.h"
 #include "chronik/ChronikTexts.h"
 #include "chronik/DatabaseError.h"
+#include "platform/ModalWatch.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 
@@ -17,6 +18,7 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <unordered_set>
 
 namespace korvalin {
@@ -70,7 +72,11 @@ std::string FilterBox::SelectedText() const
 
 CChronikView::CChronikView(CChronikDoc& doc, const ChronikClock& clock) : doc_(doc), clock_(clock) {}
 
-CChronikView::~CChronikView() = default;
+CChronikView::~CChronikView()
+{
+    // A change of day still waiting for the loops goes with the list.
+    platform::ModalWatch::Gone(this);
+}
 
 bool CChronikView::Refused() const
 {
@@ -86,7 +92,12 @@ void CChronikView::Changed()
 template <class Work>
 bool CChronikView::Guarded(Work&& work)
 {
+    ChronikWork working;
     try {
+        // A file removed or replaced under the list is noticed before the command reads or
+        // writes it.
+        if (doc_.GetDatabase().FileIsGone())
+            throw DatabaseError::FileGone(doc_.GetDatabase().GetName());
         work();
         return true;
     } catch (const std::exception& e) {
@@ -98,6 +109,20 @@ bool CChronikView::Guarded(Work&& work)
 void CChronikView::Recover(const std::exception& failure)
 {
     const auto* error = dynamic_cast<const DatabaseError*>(&failure);
+    if (error && error->Number() == DatabaseError::kFileGone) {
+        // Another file may stand at the path now: the list shows nothing rather than the
+        // events of a file nobody can open again, and nothing more is written to it.
+        if (query_)
+            query_->Close();
+        doc_.LoseFile();
+        unusable_ = true;
+        rows_.clear();
+        read_.clear();
+        order_.clear();
+        Changed();
+        platform::Ui().MessageBox(failure.what(), platform::kMbOk | platform::kMbIconWarning);
+        return;
+    }
     if (error && error->Number() == DatabaseError::kDiskFull)
         platform::Ui().MessageBox(chronik_texts::kDiskFull, platform::kMbOk | platform::kMbIconWarning);
     else
@@ -621,6 +646,7 @@ bool CChronikView::OnOpenDatabase(const std::string& path)
 {
     if (Refused())
         return false;
+    ChronikWork working;
     Wait wait;
     // The query's statements belong to the open database and must go before it closes.
     if (query_)
@@ -655,8 +681,23 @@ bool CChronikView::ShowReopened(const std::function<void()>& firstSteps, bool se
 
 void CChronikView::OnTimer()
 {
+    // The change of day closes the database and may empty it into a backup: under a running
+    // loop (the Details dialog with the notes being typed, a command walking the events) it
+    // waits until they have returned, and the work they finish reaches the day's backup.
+    if (platform::LoopsRunning() > 0) {
+        if (!std::exchange(dayChangeWaits_, true))
+            platform::WhenLoopsReturn(this, [this] {
+                dayChangeWaits_ = false;
+                OnTimer();
+            });
+        return;
+    }
     if (Refused())
         return;
+    ChronikWork working;
+    // A file removed or replaced meanwhile is told at the next tick, even with no command.
+    if (!unusable_ && doc_.GetDatabase().FileIsGone())
+        Guarded([] {});
     const int today = clock_.LocalTime(clock_.Now()).tm_mday;
     if (today == doc_.GetDayOpened())
         return;

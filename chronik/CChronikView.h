@@ -108,7 +108,9 @@ public:
     /// Switches to another database file; the previous one stays when it fails. True on success.
     bool OnOpenDatabase(const std::string& path);
     /// The day-change check of the 60 s timer: on a new day, backs up, reopens the default
-    /// database and, after a backup, deletes every event from it.
+    /// database and, after a backup, deletes every event from it. Under a running loop (a
+    /// dialog, a command pumping events) it waits until the loops have returned. Tells a
+    /// database file removed or replaced since it opened.
     void OnTimer();
 
     const std::vector<EventRow>& Rows() const { return rows_; }
@@ -183,6 +185,8 @@ private:
     int lastSorted_ = -1;
     bool unusable_ = false;
     bool initialised_ = false;
+    /// A change of day waits for the running loops to return.
+    bool dayChangeWaits_ = false;
     std::function<void()> changed_;
     std::function<void(int)> scrollTo_;
 };

@@ -35,6 +35,7 @@ void ChronikAutomation::AddEvent(std::int32_t subtypeId, double time, std::int32
         throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument,
                                  "AddEvent: the time is not a date between the years 100 and 9999");
     Guarded([&] {
+        RefuseLostFile();
         // An event of a subtype or design file the viewer does not know would be stored and
         // never listed: the client hears of it instead.
         if (!doc_.IsUnusable()) {
@@ -93,7 +94,18 @@ std::int32_t ChronikAutomation::GetSubtypeID(std::int32_t classIndex, std::int32
 
 void ChronikAutomation::AddKDF(const std::string& name, std::int32_t kdfId)
 {
-    Guarded([&] { doc_.AddKDF(name, kdfId); });
+    Guarded([&] {
+        RefuseLostFile();
+        doc_.AddKDF(name, kdfId);
+    });
+}
+
+void ChronikAutomation::RefuseLostFile() const
+{
+    // The viewer let its file go when it was removed or replaced: the client hears that its
+    // events are not stored, rather than a silent success.
+    if (!doc_.LostFile().empty())
+        throw DatabaseError::FileGone(doc_.LostFile());
 }
 
 ChronikAutomationClient::ChronikAutomationClient(Factory factory) : factory_(std::move(factory)) {}
@@ -128,6 +140,11 @@ bool ChronikAutomationClient::Call(const std::function<void(IChronikAutomation&)
         try {
             call(*object_);
             return true;
+        } catch (const ChronikBusyError& e) {
+            // The viewer is there and holds the database: a new one could not have it.
+            if (onBusy_)
+                onBusy_(e.what());
+            return false;
         } catch (const ChronikConnectionError&) {
             // The viewer went away: a new object starts a new viewer.
             if (!Create())

@@ -31,6 +31,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// @brief The viewer is there but did not answer the call in time: it is busy with a long
+/// operation, or held up. It still holds its event database, so the client neither replaces it
+/// (a new viewer would find the database in use) nor repeats the call (the viewer may still
+/// carry it out); the call fails and the user is told.
+class ChronikBusyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// The viewer started and answered, but cannot serve (its event database is in use by another
 /// viewer, or cannot be opened): the reason is the viewer's own, not a missing program or bus.
 class ChronikUnusableError : public ChronikConnectionError {
@@ -85,6 +94,8 @@ public:
 private:
     template <class F>
     auto Guarded(F&& f) -> decltype(f());
+    /// Throws when the document let its file go because it was removed or replaced.
+    void RefuseLostFile() const;
 
     CChronikDoc& doc_;
     std::function<void(bool)> showWindow_;
@@ -112,8 +123,12 @@ public:
     using CreateFailed = std::function<void(const std::string& reason, bool viewerRefused)>;
     void SetOnCreateFailed(CreateFailed onFailed) { onFailed_ = std::move(onFailed); }
 
+    /// Called when a call found the viewer there but busy (`ChronikBusyError`), with why.
+    void SetOnBusy(std::function<void(const std::string& reason)> onBusy) { onBusy_ = std::move(onBusy); }
+
     /// Runs `call` on the object with the retry rule; false when no object is held, when it
-    /// cannot be re-created, or after five failed attempts.
+    /// cannot be re-created, after five failed attempts, or when the viewer did not answer in
+    /// time (it is kept: it is busy, not gone).
     bool Call(const std::function<void(IChronikAutomation&)>& call);
 
 private:
@@ -121,6 +136,7 @@ private:
     std::unique_ptr<IChronikAutomation> object_;
     std::function<void()> onCreated_;
     CreateFailed onFailed_;
+    std::function<void(const std::string&)> onBusy_;
 };
 
 }  // namespace korvalin

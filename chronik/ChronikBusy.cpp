@@ -6,6 +6,22 @@ namespace korvalin {
 
 namespace {
 bool g_busy = false;  // Chronik has one thread: the user-interface thread
+int g_working = 0;
+}  // namespace
+
+ChronikWork::ChronikWork()
+{
+    ++g_working;
+}
+
+ChronikWork::~ChronikWork()
+{
+    --g_working;
+}
+
+bool IsChronikMidCommand()
+{
+    return g_busy || g_working > 0;
 }
 
 bool IsChronikBusy()

@@ -5,6 +5,7 @@
 #include "chronik/detail/Statement.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,8 +74,23 @@ void ChronikDatabase::Open(const std::string& path)
     }
     if (!sound)
         fail(DatabaseError::kCorrupt, "the file failed its integrity check");
+    struct stat opened {};
+    if (::stat(path.c_str(), &opened) != 0)
+        fail(DatabaseError::kNotFound, "the file went as it was opened");
     db_ = db;
     path_ = path;
+    device_ = static_cast<std::uint64_t>(opened.st_dev);
+    inode_ = static_cast<std::uint64_t>(opened.st_ino);
+}
+
+bool ChronikDatabase::FileIsGone() const
+{
+    if (!db_)
+        return false;
+    struct stat now {};
+    if (::stat(path_.c_str(), &now) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return static_cast<std::uint64_t>(now.st_dev) != device_ || static_cast<std::uint64_t>(now.st_ino) != inode_;
 }
 
 void ChronikDatabase::Close()

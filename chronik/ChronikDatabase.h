@@ -30,6 +30,10 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
     /// The path of the open file ("" when closed).
     const std::string& GetName() const { return path_; }
+    /// The file opened is no longer the one at its path: removed, or replaced by another
+    /// (renamed over, restored from a copy). Whatever is stored then goes to a file nobody can
+    /// open again. False when closed.
+    bool FileIsGone() const;
 
     void BeginTrans();
     void CommitTrans();
@@ -75,6 +79,9 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::string path_;
+    // Which file was opened: its device and inode when it opened.
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 }  // namespace korvalin

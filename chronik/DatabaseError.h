@@ -22,10 +22,19 @@ public:
     static constexpr int kDiskFull = 3026;
     static constexpr int kNoSuchIndex = 3800;
     static constexpr int kGeneral = 3000;
+    /// The open file was removed or replaced since it was opened (`FileGone`).
+    static constexpr int kFileGone = 3044;
 
     DatabaseError(std::optional<int> number, const std::string& what)
         : std::runtime_error(what), number_(number)
     {
+    }
+    /// The refusal to write to an open file that was removed or replaced at `path`.
+    static DatabaseError FileGone(const std::string& path)
+    {
+        return DatabaseError(kFileGone, "The Event Log database file was removed or replaced while Chronik had it "
+                                        "open:\n" +
+                                            path + "\n\nNothing more is written to it. Open a database to go on.");
     }
     /// The engine's error number; empty for a failure that did not come from the engine.
     std::optional<int> Number() const { return number_; }

@@ -30,16 +30,25 @@ CLogViewerClient::CLogViewerClient(ChronikAutomationClient::Factory factory, con
         enabled_ = false;
         if (!told_) {
             told_ = true;
-            std::string message = CannotStartMessage(reason, viewerRefused);
-            if (holding_)
-                held_.push_back(std::move(message));
-            else
-                platform::Ui().PostToUiThread([tell = tell_, message = std::move(message)] {
-                    if (tell)
-                        tell(message);
-                });
+            TellLater(CannotStartMessage(reason, viewerRefused));
         }
     });
+    automation_.SetOnBusy([this](const std::string& reason) {
+        // Said once while the viewer stays busy; said again after it has answered meanwhile.
+        if (!std::exchange(busyTold_, true))
+            TellLater(std::string(kViewerBusy) + "\n\n" + reason + "\n\n" + kWhileBusy);
+    });
+}
+
+void CLogViewerClient::TellLater(std::string message)
+{
+    if (holding_)
+        held_.push_back(std::move(message));
+    else
+        platform::Ui().PostToUiThread([tell = tell_, message = std::move(message)] {
+            if (tell)
+                tell(message);
+        });
 }
 
 std::string CLogViewerClient::CannotStartMessage(const std::string& reason, bool viewerRefused)

@@ -45,6 +45,14 @@ public:
     static constexpr const char* kStartAdvice =
         "Check that Chronik is installed beside Korvalin and that the desktop session's bus is "
         "running, then start Korvalin again.";
+    /// Said when the viewer is there but did not answer in time, before the reason: it is not
+    /// replaced while it holds the event database.
+    static constexpr const char* kViewerBusy =
+        "The event log viewer Chronik is busy: it did not answer in time.";
+    /// What it means for the user, after the reason.
+    static constexpr const char* kWhileBusy =
+        "Korvalin keeps this viewer and its event database and goes on sending it events; an event it "
+        "did not answer may be missing from the log.";
     /// The whole message of a failed start: the words above, why (the bus's or the viewer's
     /// answer) and, unless the viewer itself refused, what to do.
     static std::string CannotStartMessage(const std::string& reason, bool viewerRefused = false);
@@ -98,12 +106,24 @@ public:
     void HoldMessages(bool hold);
 
 private:
-    bool Call(const std::function<void(IChronikAutomation&)>& call) { return automation_.Call(call); }
+    /// A call with the retry rule; a viewer that answers again may be told busy again.
+    bool Call(const std::function<void(IChronikAutomation&)>& call)
+    {
+        const bool answered = automation_.Call(call);
+        if (answered)
+            busyTold_ = false;
+        return answered;
+    }
+
+    /// Says `message` once the work in hand is done (kept back while held).
+    void TellLater(std::string message);
 
     ChronikAutomationClient automation_;
     const platform::Profile& profile_;
     std::function<void(const std::string&)> tell_;
     bool told_ = false;
+    /// The viewer's being busy was told, and it has not answered since.
+    bool busyTold_ = false;
     bool holding_ = false;
     std::vector<std::string> held_;
     bool enabled_ = false;

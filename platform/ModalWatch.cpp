@@ -22,6 +22,8 @@ struct Going {
     std::function<void()> run;
 };
 thread_local std::deque<Going> waitingGoings;
+// Work waiting for the loops to return without ending them (`WhenLoopsReturn`).
+thread_local std::deque<Going> waitingReturns;
 thread_local std::deque<Going> dueGoings;
 thread_local bool goingsPosted = false;
 
@@ -45,13 +47,15 @@ void RunDueGoings()
     if (!runningModals.empty() || !dueGoings.empty())
         return;
     dueGoings = std::exchange(waitingGoings, {});
+    for (Going& work : std::exchange(waitingReturns, {}))
+        dueGoings.push_back(std::move(work));
     while (!dueGoings.empty()) {
         Going going = std::move(dueGoings.front());
         dueGoings.pop_front();
         going.run();
     }
     // Asked again while one of them ran its own loops.
-    if (!waitingGoings.empty() && runningModals.empty())
+    if ((!waitingGoings.empty() || !waitingReturns.empty()) && runningModals.empty())
         PostGoings();
 }
 }  // namespace
@@ -68,7 +72,7 @@ RunningModal::RunningModal(std::function<void()> close) : close_(std::move(close
 RunningModal::~RunningModal()
 {
     std::erase(runningModals, this);
-    if (runningModals.empty() && !waitingGoings.empty())
+    if (runningModals.empty() && (!waitingGoings.empty() || !waitingReturns.empty()))
         PostGoings();
 }
 
@@ -92,10 +96,11 @@ bool ModalWatch::Holds(const void* object) const
 void ModalWatch::Gone(const void* object)
 {
     // Nothing is watched almost always: objects go by the thousand when a design closes.
-    if (!innermostWatch && waitingGoings.empty() && dueGoings.empty())
+    if (!innermostWatch && waitingGoings.empty() && dueGoings.empty() && waitingReturns.empty())
         return;
     const auto ownedByIt = [object](const Going& going) { return going.owner == object; };
     std::erase_if(waitingGoings, ownedByIt);
+    std::erase_if(waitingReturns, ownedByIt);
     std::erase_if(dueGoings, ownedByIt);
     std::size_t from = runningModals.size();
     for (ModalWatch* watch = innermostWatch; watch; watch = watch->outer_)
@@ -136,6 +141,15 @@ void WhenLoopsEnd(const void* owner, std::function<void()> going)
     for (ModalWatch* watch = innermostWatch; watch; watch = watch->outer_)
         watch->lost_ = true;
     ModalWatch::EndLoops(0);
+}
+
+void WhenLoopsReturn(const void* owner, std::function<void()> task)
+{
+    if (runningModals.empty()) {
+        task();
+        return;
+    }
+    waitingReturns.push_back({owner, std::move(task)});
 }
 
 }  // namespace korvalin::platform

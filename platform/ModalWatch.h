@@ -88,4 +88,12 @@ void WhenLoopsEnd(const void* owner, std::function<void()> going);
 /// A going waits for the loops to end (`WhenLoopsEnd`).
 bool GoingWaits();
 
+/// @brief Work that must not run under a loop but destroys nothing a loop holds (a program's
+/// change of day, a call from outside that writes): with no loop running `task` runs at once;
+/// otherwise it waits, ending no loop and refusing none, and runs once the outermost loop has
+/// returned and the event that ran it is done, after the goings asked and in the order asked.
+/// A dialog under it stays open until the user answers it. Dropped when `owner` goes first
+/// (`ModalWatch::Gone`).
+void WhenLoopsReturn(const void* owner, std::function<void()> task);
+
 }  // namespace korvalin::platform

@@ -1,6 +1,8 @@
 #include "chronik/ui/ChronikDBus.h"
 
+#include "chronik/ChronikBusy.h"
 #include "chronik/ChronikStartup.h"
+#include "platform/ModalWatch.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -11,6 +13,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,7 +27,7 @@ const QString kPath = QString::fromLatin1(ChronikStartup::kObjectPath);
 const QString kInterface = QString::fromLatin1(ChronikStartup::kInterface);
 
 // A call may wait while the viewer opens its database or is busy with a long operation.
-constexpr int kCallTimeoutMs = 60000;
+constexpr int kCallTimeoutMs = ChronikDBusClient::kCallTimeoutMs;
 // Another client may claim a viewer between its start and ours; then a new one is started.
 constexpr int kClaimAttempts = 20;
 
@@ -42,6 +45,8 @@ ChronikDBusService::ChronikDBusService(IChronikAutomation& automation, QDBusConn
 
 ChronikDBusService::~ChronikDBusService()
 {
+    // Calls still waiting for a command of the window go unanswered with the viewer.
+    platform::ModalWatch::Gone(this);
     connection_.unregisterObject(kPath);
     if (client_.isEmpty())
         connection_.unregisterService(kService);
@@ -113,83 +118,107 @@ bool ChronikDBusService::FromClient()
     return false;
 }
 
-template <class F>
-void ChronikDBusService::Run(F&& f)
+bool ChronikDBusService::Answer(const std::function<QVariant()>& method, QVariant& result, QString& errorName,
+                                QString& errorText)
+{
+    try {
+        result = method();
+        return true;
+    } catch (const ChronikMethodError& e) {
+        errorName = QString::fromLatin1(e.GetKind() == ChronikMethodError::Kind::InvalidArgument ? kErrorInvalidArgument
+                                                                                                : kErrorDatabase);
+        errorText = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+QVariant ChronikDBusService::Serve(std::function<QVariant()> method)
 {
     if (!FromClient())
-        return;
-    try {
-        f();
-    } catch (const ChronikMethodError& e) {
-        sendErrorReply(QString::fromLatin1(e.GetKind() == ChronikMethodError::Kind::InvalidArgument ? kErrorInvalidArgument
-                                                                                                   : kErrorDatabase),
-                       QString::fromUtf8(e.what()));
+        return {};
+    QVariant result;
+    QString errorName, errorText;
+    if (calledFromDBus() && IsChronikMidCommand()) {
+        // The call came in while a command of the window walks or switches the database (it
+        // processes pending events on the way): it is answered once the command is done, so
+        // that an event is stored after the command's work and in the order it came.
+        setDelayedReply(true);
+        platform::WhenLoopsReturn(this, [this, call = message(), method = std::move(method)] {
+            QVariant value;
+            QString name, text;
+            if (!Answer(method, value, name, text))
+                connection_.send(call.createErrorReply(name, text));
+            else
+                connection_.send(value.isValid() ? call.createReply(value) : call.createReply());
+        });
+        return {};
     }
+    if (!Answer(method, result, errorName, errorText))
+        sendErrorReply(errorName, errorText);
+    return result;
 }
 
 void ChronikDBusService::AddEvent(int subtypeId, double time, int milliseconds, const QString& device,
                                   const QString& details, int kdfId)
 {
-    Run([&] { automation_.AddEvent(subtypeId, time, milliseconds, device.toStdString(), details.toStdString(), kdfId); });
+    Serve([=, this] {
+        automation_.AddEvent(subtypeId, time, milliseconds, device.toStdString(), details.toStdString(), kdfId);
+        return QVariant();
+    });
 }
 
 void ChronikDBusService::SetVisible(int show)
 {
-    Run([&] { automation_.SetVisible(show != 0); });
+    Serve([=, this] {
+        automation_.SetVisible(show != 0);
+        return QVariant();
+    });
 }
 
 int ChronikDBusService::GetNumClasses()
 {
-    int n = 0;
-    Run([&] { n = automation_.GetNumClasses(); });
-    return n;
+    return Serve([this] { return QVariant(automation_.GetNumClasses()); }).toInt();
 }
 
 QString ChronikDBusService::GetClassName(int classIndex)
 {
-    QString s;
-    Run([&] { s = Q(automation_.GetClassName(classIndex)); });
-    return s;
+    return Serve([=, this] { return QVariant(Q(automation_.GetClassName(classIndex))); }).toString();
 }
 
 int ChronikDBusService::GetNumSubtypesInClass(int classIndex, int model)
 {
-    int n = 0;
-    Run([&] { n = automation_.GetNumSubtypesInClass(classIndex, model); });
-    return n;
+    return Serve([=, this] { return QVariant(automation_.GetNumSubtypesInClass(classIndex, model)); }).toInt();
 }
 
 QString ChronikDBusService::GetSubtypeName(int classIndex, int subtypeIndex, int model)
 {
-    QString s;
-    Run([&] { s = Q(automation_.GetSubtypeName(classIndex, subtypeIndex, model)); });
-    return s;
+    return Serve([=, this] { return QVariant(Q(automation_.GetSubtypeName(classIndex, subtypeIndex, model))); })
+        .toString();
 }
 
 QString ChronikDBusService::GetSubtypeFormatString(int subtypeId)
 {
-    QString s;
-    Run([&] { s = Q(automation_.GetSubtypeFormatString(subtypeId)); });
-    return s;
+    return Serve([=, this] { return QVariant(Q(automation_.GetSubtypeFormatString(subtypeId))); }).toString();
 }
 
 QString ChronikDBusService::GetString(int stringCode)
 {
-    QString s;
-    Run([&] { s = Q(automation_.GetString(stringCode)); });
-    return s;
+    return Serve([=, this] { return QVariant(Q(automation_.GetString(stringCode))); }).toString();
 }
 
 int ChronikDBusService::GetSubtypeID(int classIndex, int subtypeIndex, int model)
 {
-    int id = -1;
-    Run([&] { id = automation_.GetSubtypeID(classIndex, subtypeIndex, model); });
-    return id;
+    // -1 (no such subtype) also for a call answered with an error.
+    const QVariant id = Serve([=, this] { return QVariant(automation_.GetSubtypeID(classIndex, subtypeIndex, model)); });
+    return id.isValid() ? id.toInt() : -1;
 }
 
 void ChronikDBusService::AddKDF(const QString& name, int kdfId)
 {
-    Run([&] { automation_.AddKDF(name.toStdString(), kdfId); });
+    Serve([=, this] {
+        automation_.AddKDF(name.toStdString(), kdfId);
+        return QVariant();
+    });
 }
 
 // --- the client ---------------------------------------------------------------------------
@@ -197,11 +226,12 @@ void ChronikDBusService::AddKDF(const QString& name, int kdfId)
 namespace {
 
 /// Calls a method of the viewer and returns its result, or throws by the kind of failure.
-QVariant Invoke(QDBusConnection& connection, const QString& viewer, const char* method, const QVariantList& args = {})
+QVariant Invoke(QDBusConnection& connection, const QString& viewer, int timeoutMs, const char* method,
+                const QVariantList& args = {})
 {
     QDBusMessage call = QDBusMessage::createMethodCall(viewer, kPath, kInterface, QString::fromLatin1(method));
     call.setArguments(args);
-    const QDBusMessage reply = connection.call(call, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = connection.call(call, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return reply.arguments().value(0);
     const QString name = reply.errorName();
@@ -210,13 +240,21 @@ QVariant Invoke(QDBusConnection& connection, const QString& viewer, const char* 
         throw ChronikMethodError(ChronikMethodError::Kind::InvalidArgument, what);
     if (name == QLatin1String(ChronikDBusService::kErrorDatabase))
         throw ChronikMethodError(ChronikMethodError::Kind::Database, what);
+    // No answer in time from a viewer still on the bus: it is busy (or stopped), not gone,
+    // and it holds its database until it ends.
+    const bool noAnswer = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                          reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+    if (noAnswer && connection.isConnected() && connection.interface()->isServiceRegistered(viewer).value())
+        throw ChronikBusyError("the event log viewer Chronik did not answer " + std::string(method) + " within " +
+                               std::to_string(timeoutMs / 1000) + " s: it is busy, and keeps its event database");
     // Everything else means that the viewer is not there to answer.
     throw ChronikConnectionError(what + " (" + name.toStdString() + ")");
 }
 
 }  // namespace
 
-ChronikDBusClient::ChronikDBusClient(QDBusConnection connection) : connection_(std::move(connection))
+ChronikDBusClient::ChronikDBusClient(QDBusConnection connection, int callTimeoutMs)
+    : connection_(std::move(connection)), callTimeoutMs_(callTimeoutMs)
 {
     if (!connection_.isConnected())
         throw ChronikConnectionError("no session bus: " + connection_.lastError().message().toStdString());
@@ -244,60 +282,80 @@ ChronikDBusClient::~ChronikDBusClient()
     connection_.send(call);
 }
 
-ChronikAutomationClient::Factory ChronikDBusClient::Factory()
+QVariant ChronikDBusClient::Call(const char* method, const QVariantList& args)
 {
-    return []() -> std::unique_ptr<IChronikAutomation> { return std::make_unique<ChronikDBusClient>(); };
+    // While the viewer stays busy each call waits a moment only, so that the designer is not
+    // held a whole time-out per event until the viewer answers again.
+    const int timeoutMs = busy_ ? std::min(callTimeoutMs_, kBusyCallTimeoutMs) : callTimeoutMs_;
+    try {
+        QVariant result = Invoke(connection_, viewer_, timeoutMs, method, args);
+        busy_ = false;
+        return result;
+    } catch (const ChronikBusyError&) {
+        busy_ = true;
+        throw;
+    } catch (const ChronikMethodError&) {
+        busy_ = false;  // it answered
+        throw;
+    }
+}
+
+ChronikAutomationClient::Factory ChronikDBusClient::Factory(int callTimeoutMs)
+{
+    return [callTimeoutMs]() -> std::unique_ptr<IChronikAutomation> {
+        return std::make_unique<ChronikDBusClient>(QDBusConnection::sessionBus(), callTimeoutMs);
+    };
 }
 
 void ChronikDBusClient::AddEvent(std::int32_t subtypeId, double time, std::int32_t milliseconds,
                                  const std::string& device, const std::string& details, std::int32_t kdfId)
 {
-    Invoke(connection_, viewer_, "AddEvent", {subtypeId, time, milliseconds, Q(device), Q(details), kdfId});
+    Call("AddEvent", {subtypeId, time, milliseconds, Q(device), Q(details), kdfId});
 }
 
 void ChronikDBusClient::SetVisible(bool show)
 {
-    Invoke(connection_, viewer_, "SetVisible", {show ? 1 : 0});
+    Call("SetVisible", {show ? 1 : 0});
 }
 
 std::int32_t ChronikDBusClient::GetNumClasses()
 {
-    return Invoke(connection_, viewer_, "GetNumClasses").toInt();
+    return Call("GetNumClasses").toInt();
 }
 
 std::string ChronikDBusClient::GetClassName(std::int32_t classIndex)
 {
-    return Invoke(connection_, viewer_, "GetClassName", {classIndex}).toString().toStdString();
+    return Call("GetClassName", {classIndex}).toString().toStdString();
 }
 
 std::int32_t ChronikDBusClient::GetNumSubtypesInClass(std::int32_t classIndex, std::int32_t model)
 {
-    return Invoke(connection_, viewer_, "GetNumSubtypesInClass", {classIndex, model}).toInt();
+    return Call("GetNumSubtypesInClass", {classIndex, model}).toInt();
 }
 
 std::string ChronikDBusClient::GetSubtypeName(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model)
 {
-    return Invoke(connection_, viewer_, "GetSubtypeName", {classIndex, subtypeIndex, model}).toString().toStdString();
+    return Call("GetSubtypeName", {classIndex, subtypeIndex, model}).toString().toStdString();
 }
 
 std::string ChronikDBusClient::GetSubtypeFormatString(std::int32_t subtypeId)
 {
-    return Invoke(connection_, viewer_, "GetSubtypeFormatString", {subtypeId}).toString().toStdString();
+    return Call("GetSubtypeFormatString", {subtypeId}).toString().toStdString();
 }
 
 std::string ChronikDBusClient::GetString(std::int32_t stringCode)
 {
-    return Invoke(connection_, viewer_, "GetString", {stringCode}).toString().toStdString();
+    return Call("GetString", {stringCode}).toString().toStdString();
 }
 
 std::int32_t ChronikDBusClient::GetSubtypeID(std::int32_t classIndex, std::int32_t subtypeIndex, std::int32_t model)
 {
-    return Invoke(connection_, viewer_, "GetSubtypeID", {classIndex, subtypeIndex, model}).toInt();
+    return Call("GetSubtypeID", {classIndex, subtypeIndex, model}).toInt();
 }
 
 void ChronikDBusClient::AddKDF(const std::string& name, std::int32_t kdfId)
 {
-    Invoke(connection_, viewer_, "AddKDF", {Q(name), kdfId});
+    Call("AddKDF", {Q(name), kdfId});
 }
 
 // --- the designer's registration ------------------------------------------------------------

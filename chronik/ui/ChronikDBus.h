@@ -6,7 +6,9 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,8 +70,14 @@ private:
     bool FromClient();
     /// True (the call answered with the refusal, the instance ending) when the instance refuses.
     bool Refused();
-    template <class F>
-    void Run(F&& f);
+    /// Runs a method for the client and gives its result (invalid for none or after an
+    /// error, which is answered to the caller). A call that arrives in the middle of a command
+    /// of the window waits until the command is done (`platform::WhenLoopsReturn`), its answer
+    /// delayed until then.
+    QVariant Serve(std::function<QVariant()> method);
+    /// Runs the method; false with the error to answer when it raised one.
+    static bool Answer(const std::function<QVariant()>& method, QVariant& result, QString& errorName,
+                       QString& errorText);
 
     IChronikAutomation& automation_;
     QDBusConnection connection_;
@@ -80,16 +88,25 @@ private:
 
 /// @brief The designer's side on the session bus: claims a viewer of its own (the bus starts
 /// one through the service file) and calls its methods. A call that fails because the viewer
-/// or the bus went away throws ChronikConnectionError; an error of the method itself throws
+/// or the bus went away throws ChronikConnectionError; one the viewer, still there, does not
+/// answer in time throws ChronikBusyError; an error of the method itself throws
 /// ChronikMethodError.
 class ChronikDBusClient : public IChronikAutomation {
 public:
-    /// Claims a viewer; throws ChronikConnectionError when none can be had.
-    explicit ChronikDBusClient(QDBusConnection connection = QDBusConnection::sessionBus());
+    /// How long a call waits for the viewer's answer before the viewer counts as busy.
+    static constexpr int kCallTimeoutMs = 60000;
+    /// How long a call waits while the viewer counts as busy (it did not answer the last call).
+    static constexpr int kBusyCallTimeoutMs = 1000;
+
+    /// Claims a viewer; throws ChronikConnectionError when none can be had. A call the viewer
+    /// does not answer within `callTimeoutMs` throws ChronikBusyError while the viewer is still
+    /// on the bus.
+    explicit ChronikDBusClient(QDBusConnection connection = QDBusConnection::sessionBus(),
+                               int callTimeoutMs = kCallTimeoutMs);
     ~ChronikDBusClient() override;
 
     /// A factory for ChronikAutomationClient.
-    static ChronikAutomationClient::Factory Factory();
+    static ChronikAutomationClient::Factory Factory(int callTimeoutMs = kCallTimeoutMs);
     /// The unique bus name of the claimed viewer.
     const QString& Viewer() const { return viewer_; }
 
@@ -106,8 +123,13 @@ public:
     void AddKDF(const std::string& name, std::int32_t kdfId) override;
 
 private:
+    /// Calls a method of the claimed viewer and returns its result.
+    QVariant Call(const char* method, const QVariantList& args = {});
+
     QDBusConnection connection_;
     QString viewer_;
+    int callTimeoutMs_;
+    bool busy_ = false;
 };
 
 /// Makes the session bus able to start `program` (the viewer beside the designer) for the

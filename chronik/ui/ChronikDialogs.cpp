@@ -3,7 +3,9 @@
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikFiles.h"
 #include "chronik/ChronikTexts.h"
+#include "platform/ModalWatch.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -181,7 +183,7 @@ bool ConfirmClearEvents(QWidget* parent)
                                    "operation cannot be reversed."),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setInformativeText(QStringLiteral("Are you sure you wish to continue?"));
-    return box.exec() == QMessageBox::Yes;
+    return RunModal(box) == QMessageBox::Yes;
 }
 
 bool ConfirmOpenDefaultDatabase(const QString& path, QWidget* parent)
@@ -190,7 +192,7 @@ bool ConfirmOpenDefaultDatabase(const QString& path, QWidget* parent)
                     QStringLiteral("Would you like to open the new default database now?"),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setInformativeText(path);
-    return box.exec() == QMessageBox::Yes;
+    return RunModal(box) == QMessageBox::Yes;
 }
 
 QString ChooseDatabase(const QString& title, const QString& startPath, QWidget* parent)
@@ -199,15 +201,25 @@ QString ChooseDatabase(const QString& title, const QString& startPath, QWidget* 
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QString::fromLatin1(chronik_files::kDefaultExtension));
     dialog.selectFile(QString::fromLatin1(chronik_files::kDefaultName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
 }
 
 void ShowAbout(QWidget* parent)
 {
-    QMessageBox::about(parent, QStringLiteral("About Chronik"),
-                       QStringLiteral("Chronik Version 1.4\nThe event log of the Korvalin system."));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Chronik"),
+                    QStringLiteral("Chronik Version 1.4\nThe event log of the Korvalin system."), QMessageBox::Ok, parent);
+    box.setIconPixmap(QApplication::windowIcon().pixmap(32, 32));
+    RunModal(box);
+}
+
+int RunModal(QDialog& dialog)
+{
+    platform::RunningModal running(nullptr);
+    if (running.Refused())
+        return QDialog::Rejected;
+    return dialog.exec();
 }
 
 }  // namespace korvalin::ui

@@ -54,6 +54,12 @@ private:
     QLineEdit* path_;
 };
 
+/// Runs a modal dialog or box of the viewer as a registered loop (`platform::RunningModal`):
+/// what must not run under it (the change of day, a call from the designer in the middle of a
+/// command) waits until it has returned. Nothing ends it from outside: it stays open until the
+/// user answers, so what the user typed is never dropped. Its `exec` result.
+int RunModal(QDialog& dialog);
+
 /// The backup notice: modeless, without owner, on top, freed when closed.
 void ShowBackupNotice(const BackupNotice& notice);
 /// "Clear Events": true on "Yes".

@@ -224,7 +224,7 @@ void ChronikMainWindow::CreateMenus()
         [this] { OnPrint(); });
     add(file, "printSetup", "P&rint Setup...", "Change the printer and printing options", {}, [this] {
         QPrintDialog dialog(&Printer(), this);
-        dialog.exec();
+        RunModal(dialog);
     });
     file->addSeparator();
     add(file, "export", "&Export...", "Export the currently displayed list into a text file",
@@ -453,7 +453,7 @@ bool ChronikMainWindow::ExportTo(const QString& path)
     }
     QString error;
     if (!WriteExportFile(path, text, &error)) {
-        QMessageBox::critical(this, QStringLiteral("Chronik"), QStringLiteral("Could not open file"));
+        platform::Ui().MessageBox("Could not open file", platform::kMbOk | platform::kMbIconError);
         return false;
     }
     return true;
@@ -471,7 +471,7 @@ void ChronikMainWindow::OnExport()
     dialog.selectFile(QStringLiteral("Event Log.txt"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     ExportTo(dialog.selectedFiles().constFirst());
 }
@@ -503,7 +503,7 @@ QPrinter& ChronikMainWindow::Printer()
 void ChronikMainWindow::OnPrint()
 {
     QPrintDialog dialog(&Printer(), this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (RunModal(dialog) == QDialog::Accepted)
         PrintTo(Printer());
 }
 
@@ -514,8 +514,9 @@ void ChronikMainWindow::OnViewDetails()
         return;
     DetailsDialog dialog(*details, this);
     // Only OK stores the notes: another way out keeps what is stored, even when it changed
-    // meanwhile.
-    if (dialog.exec() == QDialog::Accepted)
+    // meanwhile. The change of day waits for the dialog, so the notes reach the event before
+    // a backup takes it away.
+    if (RunModal(dialog) == QDialog::Accepted)
         list_.SetNotes(details->logId, dialog.Notes());
 }
 
@@ -535,7 +536,7 @@ void ChronikMainWindow::OnSetDefaultDatabasePath()
         return;
     const std::string current = settings_.ReadString("DBPath").value_or(doc_.GetDefaultDatabasePath());
     SetDefaultPathDialog dialog(Q(current), this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModal(dialog) != QDialog::Accepted)
         return;
     const QString path = dialog.Path();
     settings_.WriteString("DBPath", path.toStdString());
@@ -546,11 +547,11 @@ void ChronikMainWindow::OnSetDefaultDatabasePath()
 void ChronikMainWindow::OnPreferences()
 {
     PreferencesDialog dialog(doc_.GetPreferences(), this);
-    while (dialog.exec() == QDialog::Accepted) {
+    while (RunModal(dialog) == QDialog::Accepted) {
         const auto problem = doc_.ApplyPreferences(dialog.Values());
         if (!problem)
             return;
-        QMessageBox::warning(this, QStringLiteral("Chronik"), Q(*problem));
+        platform::Ui().MessageBox(*problem, platform::kMbOk | platform::kMbIconWarning);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "chronik/ChronikSettings.h"
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <limits>
 
 using namespace korvalin;
@@ -237,4 +239,35 @@ TEST(ChronikAutomationClient, RecreatesAndRetriesUpToFiveAttempts)
     const int before = created;
     EXPECT_THROW(client.Call([](IChronikAutomation& a) { a.GetClassName(0); }), ChronikMethodError);
     EXPECT_EQ(created, before);
+}
+
+// The event database is replaced while the viewer serves the designer: the designer's stores
+// are refused with the reason, nothing reaches either file, and once the file was let go (the
+// operator's list noticed it) the stores go on being refused instead of vanishing silently.
+TEST_F(ChronikAutomationTest, StoresToAReplacedDatabaseFileAreRefusedWithTheReason)
+{
+    Open(R"(INSERT INTO "KDFs" VALUES (7, 'show.kdf'))");
+    const std::string moved = (folder / "Moved.sqlite").string();
+    const std::string other = (folder / "Other.sqlite").string();
+    std::filesystem::rename(dbPath, moved);
+    CreateDatabase(R"(INSERT INTO "KDFs" VALUES (7, 'show.kdf'))", other);
+    std::filesystem::rename(other, dbPath);
+
+    auto refused = [&](const char* what, const std::function<void()>& store) {
+        SCOPED_TRACE(what);
+        try {
+            store();
+            ADD_FAILURE() << "stored into a file that went";
+        } catch (const ChronikMethodError& e) {
+            EXPECT_EQ(e.GetKind(), ChronikMethodError::Kind::Database);
+            EXPECT_NE(std::string(e.what()).find("removed or replaced"), std::string::npos) << e.what();
+        }
+    };
+    refused("event", [&] { automation->AddEvent(10, 45000.0, 0, "Amp", "clip", 7); });
+    refused("design file", [&] { automation->AddKDF("renamed.kdf", 7); });
+    doc->LoseFile();
+    refused("event after the file was let go", [&] { automation->AddEvent(10, 45000.0, 0, "Amp", "clip", 7); });
+    EXPECT_EQ(QueryInt(moved, R"(SELECT count(*) FROM "Events")"), 0);
+    EXPECT_EQ(QueryInt(moved, R"(SELECT count(*) FROM "KDFs" WHERE "KDFName" = 'renamed.kdf')"), 0);
+    EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 0);
 }

@@ -4,6 +4,7 @@
 // lets go or the designer's name vanishes, and the client's re-creation after a viewer died.
 #include "ChronikActivation.h"
 #include "ChronikFixture.h"
+#include "ChronikWindowDriving.h"
 
 #include "chronik/CChronikDoc.h"
 #include "chronik/ChronikAutomation.h"
@@ -13,9 +14,13 @@
 #include "chronik/ChronikStartup.h"
 #include "chronik/ChronikTexts.h"
 #include "chronik/ProfileChronikSettings.h"
+#include "chronik/ChronikBusy.h"
 #include "chronik/ui/ChronikDBus.h"
+#include "chronik/ui/ChronikMainWindow.h"
+#include "host/ui/QtUiServices.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -25,6 +30,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sstream>
 #include <thread>
 
 using namespace korvalin;
@@ -289,10 +295,100 @@ TEST_F(ChronikDBusTest, ASecondViewerBringsTheFirstToTheFrontAndEnds)
     first.waitForFinished(60000);
 }
 
+// The designer's AddEvent arrives while a command of the viewer's window walks the events and
+// processes pending events on the way (Open Database marks every event read): it is handled
+// once the command is done, so the new event stays unread and is stored after the command's
+// work, instead of being added in the middle of the walk and marked read by it.
+TEST_F(ChronikDBusTest, AnAddEventDuringACommandOfTheWindowIsHandledAfterIt)
+{
+    std::ostringstream sql;
+    sql << kKdfs << R"(; INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Details") VALUES )";
+    for (int i = 0; i < 20; ++i)
+        sql << (i ? "," : "") << "(10, 7, 'Amp', " << 45000 + i << ", 'before')";
+    CreateDatabase(sql.str());
+    ui::QtUiServices services;
+    services.SetProductTitle("Chronik");
+    platform::SetUi(&services);
+    MemoryChronikSettings settings;
+    FakeClock clock;
+    CChronikDoc doc(settings, clock, dbPath);
+    doc.OnNewDocument();
+    CChronikView list(doc, clock);
+    ui::ChronikMainWindow window(doc, list, settings, false);
+    services.SetMainWindow(&window);
+    window.InitialUpdate();
+    ChronikAutomation object(doc, {});
+    ui::ChronikDBusService service(object, QDBusConnection::sessionBus());
+    ASSERT_TRUE(service.Start());
+    // Sees each call reach the viewer, before it is served.
+    struct Arrivals : QObject {
+        int calls = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            calls += e->type() == QEvent::MetaCall;
+            return false;
+        }
+    } arrivals;
+    service.installEventFilter(&arrivals);
+
+    std::atomic<bool> claimed{false}, go{false}, done{false}, commandDone{false}, answeredAfterCommand{false};
+    std::string failure;
+    std::thread client([&] {
+        try {
+            auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
+            {
+                ui::ChronikDBusClient c(bus);
+                claimed = true;
+                while (!go)
+                    QThread::msleep(5);
+                c.AddEvent(11, 46000.0, 0, "Desk", "during the command", 7);
+                answeredAfterCommand = commandDone.load();
+            }
+            QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        done = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return claimed || done; }));
+    const int arrived = arrivals.calls;
+
+    // In the first pass of pending events of the walk, the call is let go and waited for.
+    std::function<void()> inTheWalk = [&] {
+        if (!IsChronikBusy()) {
+            QTimer::singleShot(0, inTheWalk);
+            return;
+        }
+        go = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (arrivals.calls == arrived && !done && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    QTimer::singleShot(0, inTheWalk);
+    ChooseInNextFileDialog(dbPath);
+    window.Action(QStringLiteral("open"))->trigger();
+    commandDone = true;
+    ASSERT_TRUE(go.load()) << "the command processed pending events";
+
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+    client.join();
+    ASSERT_EQ(failure, "");
+    EXPECT_TRUE(answeredAfterCommand) << "the call was served in the middle of the command";
+    ASSERT_TRUE(list.CanUpdateList());
+    list.OnUpdateList();
+    ASSERT_EQ(list.Rows().size(), 21u);
+    EXPECT_EQ(list.Rows()[0].texts[CChronikView::kInfo], "during the command");
+    EXPECT_EQ(list.Rows()[0].data.read, 0) << "the event arrived after the database was opened: unread";
+    services.SetMainWindow(nullptr);
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     qDBusRegisterMetaType<QMap<QString, QString>>();
     return RUN_ALL_TESTS();
 }

@@ -1,12 +1,14 @@
 // Guards the viewer's main frame offscreen: the list shown from the window-free list with its
 // filter boxes, printing to a PDF file page by page, and the export file.
 #include "ChronikFixture.h"
+#include "ChronikWindowDriving.h"
 #include "FillableDisk.h"
 
 #include "chronik/CChronikDoc.h"
 #include "chronik/CChronikView.h"
 #include "chronik/ChronikSettings.h"
 #include "chronik/ChronikTexts.h"
+#include "chronik/ui/ChronikDialogs.h"
 #include "chronik/ui/ChronikMainWindow.h"
 
 #include <QAbstractButton>
@@ -31,6 +33,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 using namespace korvalin;
@@ -38,29 +41,6 @@ using namespace korvalin::testing;
 namespace texts = korvalin::chronik_texts;
 
 namespace {
-
-/// Chooses the file in the open-file dialog that the next command shows.
-void ChooseInNextFileDialog(const std::string& path)
-{
-    QTimer::singleShot(0, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
-
-/// Answers the next question box with its button.
-void AnswerNextBox(QMessageBox::StandardButton button)
-{
-    QTimer::singleShot(0, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        box->button(button)->click();
-    });
-}
 
 /// The viewer as an ordinary start shows it: the document created on a database, its list
 /// in the main frame.
@@ -365,6 +345,127 @@ TEST_F(ChronikFixture, DayChangeKeepsTheShownDatabaseUntilTheDefaultOpens)
     shown.list.OnTimer();
     EXPECT_EQ(doc.GetDatabase().GetName(), dbPath);
     EXPECT_EQ(shown.RowCount(), 2);
+}
+
+// The change of day comes while the user types notes in Details: it waits for the dialog, so
+// the notes reach the event and go with it into the day's backup, instead of being stored into
+// a database the backup had emptied meanwhile.
+TEST_F(ChronikFixture, NotesTypedInDetailsOverTheDayChangeGoIntoTheDaysBackup)
+{
+    CreateDatabase(kTwoEvents);
+    ShownViewer shown(dbPath);
+    const std::time_t opened = shown.clock.now;
+    // The database came to be on the day the viewer opened it; eight days on a backup is due.
+    shown.doc.SetCreationTimeFunction([opened](const std::string&) { return std::optional<std::time_t>(opened); });
+    shown.window->View()->selectRow(0);
+    const std::int32_t logId = shown.list.Rows()[0].data.logId;
+
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPlainTextEdit*>(QStringLiteral("notes"))->setPlainText(QStringLiteral("fan replaced"));
+        // Midnight passes with the dialog open: the day timer fires in its loop.
+        shown.clock.now += 8 * 86400;
+        shown.list.OnTimer();
+        typed = true;
+        dialog->accept();
+    });
+    shown.window->Action(QStringLiteral("details"))->trigger();
+    ASSERT_TRUE(typed);
+    // The program's loop runs what waited for the dialog.
+    ui.RunPosted();
+
+    EXPECT_EQ(shown.doc.GetDayOpened(), shown.clock.LocalTime(shown.clock.now).tm_mday) << "the day changed";
+    std::string backup;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("Chronik") && entry.path().string() != dbPath &&
+            entry.path().extension() == ".sqlite")
+            backup = entry.path().string();
+    ASSERT_FALSE(backup.empty()) << "a backup was due";
+    EXPECT_EQ(QueryInt(backup, "SELECT count(*) FROM \"Events\" WHERE \"LogId\" = " + std::to_string(logId) +
+                                   " AND \"Notes\" = 'fan replaced'"),
+              1)
+        << "the notes typed reached the event before the backup took it";
+    EXPECT_EQ(shown.RowCount(), 0) << "the default database holds the events since the backup";
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The database file is removed, or replaced by another file, while the viewer shows it: the
+// next command tells the user and writes nothing, neither into the file that went nor into the
+// one now at its path; the list empties until another database is opened.
+TEST_F(ChronikFixture, ADatabaseFileRemovedOrReplacedIsToldAndNothingIsWrittenToIt)
+{
+    struct Command {
+        const char* name;
+        std::function<void(ShownViewer&)> run;
+    };
+    const Command commands[] = {
+        {"delete", [](ShownViewer& v) { v.window->Action(QStringLiteral("delete"))->trigger(); }},
+        {"clear out",
+         [](ShownViewer& v) {
+             AnswerNextBox(QMessageBox::Yes);
+             v.window->Action(QStringLiteral("clearOut"))->trigger();
+         }},
+        {"notes",
+         [](ShownViewer& v) {
+             QTimer::singleShot(0, [] {
+                 // No dialog opens when the file went first.
+                 if (auto* dialog = qobject_cast<ui::DetailsDialog*>(QApplication::activeModalWidget())) {
+                     dialog->findChild<QPlainTextEdit*>(QStringLiteral("notes"))->setPlainText(QStringLiteral("typed"));
+                     dialog->accept();
+                 }
+             });
+             v.window->Action(QStringLiteral("details"))->trigger();
+         }},
+        // Without a command, the next tick of the day timer notices.
+        {"day timer", [](ShownViewer& v) { v.list.OnTimer(); }},
+    };
+    const std::string moved = (folder / "Moved.sqlite").string();
+    const std::string other = (folder / "Other.sqlite").string();
+    for (const bool replaced : {false, true}) {
+        for (const Command& c : commands) {
+            SCOPED_TRACE(std::string(c.name) + (replaced ? ", file replaced" : ", file removed"));
+            for (const std::string& path : {dbPath, moved, other})
+                std::filesystem::remove(path);
+            CreateDatabase(kTwoEvents);
+            ShownViewer shown(dbPath);
+            ASSERT_EQ(shown.RowCount(), 2);
+            shown.window->View()->selectRow(0);
+            // Moved away, the file that went can still be looked at afterwards.
+            std::filesystem::rename(dbPath, moved);
+            if (replaced) {
+                CreateDatabase(R"(INSERT INTO "Events" ("SubtypeId", "KDFId", "Device", "TimeDate", "Details", "Deleted")
+                                  VALUES (10, 0, 'Stage', 45100, 'restored', 1))",
+                               other);
+                std::filesystem::rename(other, dbPath);
+            }
+            ui.Clear();
+            c.run(shown);
+
+            ASSERT_EQ(BoxTexts().size(), 1u);
+            EXPECT_NE(BoxTexts()[0].find("removed or replaced"), std::string::npos) << BoxTexts()[0];
+            EXPECT_NE(BoxTexts()[0].find(dbPath), std::string::npos) << "which file: " << BoxTexts()[0];
+            EXPECT_TRUE(shown.list.IsUnusable());
+            EXPECT_EQ(shown.RowCount(), 0);
+            EXPECT_FALSE(shown.window->Action(QStringLiteral("delete"))->isEnabled());
+            // The viewer let the file go: both files stand as they were.
+            EXPECT_EQ(QueryInt(moved, R"(SELECT count(*) FROM "Events" WHERE "Deleted" = 1)"), 1);
+            EXPECT_EQ(QueryInt(moved, R"(SELECT count(*) FROM "Events" WHERE "Notes" IS NOT NULL)"), 0);
+            if (replaced) {
+                EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events")"), 1);
+                EXPECT_EQ(QueryInt(dbPath, R"(SELECT count(*) FROM "Events" WHERE "Deleted" = 1)"), 1);
+            }
+
+            // Opening a database is the way on.
+            if (!replaced)
+                std::filesystem::rename(moved, dbPath);
+            ChooseInNextFileDialog(dbPath);
+            shown.window->Action(QStringLiteral("open"))->trigger();
+            EXPECT_FALSE(shown.list.IsUnusable());
+            EXPECT_EQ(shown.RowCount(), replaced ? 0 : 2);
+        }
+    }
 }
 
 int main(int argc, char** argv)

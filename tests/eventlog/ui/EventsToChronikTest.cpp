@@ -19,6 +19,10 @@
 #include <QDBusMetaType>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+
+#include <QDBusConnectionInterface>
 
 namespace korvalin::test {
 namespace {
@@ -148,6 +152,67 @@ TEST_F(EventsToChronikTest, ADevicesFilterOffersTheSubtypesChronikDefinesForItsM
     EXPECT_TRUE(again->EventFilter.IsMaskShared());
     EXPECT_TRUE(again->EventFilter.IsDefined(kClipEvent));
     EXPECT_TRUE(again->EventFilter.GetBit(kClipEvent));
+    client.Release();
+}
+
+/// The process of the one viewer on this test's bus (0 when there is none).
+pid_t ViewerProcess()
+{
+    auto bus = QDBusConnection::sessionBus();
+    for (const QString& name : bus.interface()->registeredServiceNames().value()) {
+        if (!name.startsWith(QLatin1Char(':')))
+            continue;
+        const auto pid = static_cast<pid_t>(bus.interface()->servicePid(name).value());
+        std::error_code ec;
+        const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+        if (!ec && exe.filename() == "Chronik")
+            return pid;
+    }
+    return 0;
+}
+
+// A viewer held up (here stopped, as a busy or swapped-out one is) does not answer within the
+// client's time: the designer keeps it, and its database with it, says once that it is busy,
+// and is served by it again once it answers, instead of starting a second viewer that finds
+// the database in use.
+TEST_F(EventsToChronikTest, AViewerThatDoesNotAnswerInTimeIsKeptAndToldBusy)
+{
+    ui::DesignerPresence designer;
+    std::vector<std::string> told;
+    constexpr int kAnswerWithinMs = 2000;
+    CLogViewerClient client(ui::ChronikDBusClient::Factory(kAnswerWithinMs), linkHost.Profile(),
+                            [&](const std::string& text) { told.push_back(text); });
+    ASSERT_TRUE(client.Create());
+    std::string text;
+    ASSERT_TRUE(client.GetString(769, text));
+    const pid_t viewer = ViewerProcess();
+    ASSERT_GT(viewer, 0);
+
+    ASSERT_EQ(::kill(viewer, SIGSTOP), 0);
+    struct GoOn {
+        pid_t pid;
+        ~GoOn() { ::kill(pid, SIGCONT); }
+    } goOn{viewer};
+    EXPECT_FALSE(client.GetString(770, text));
+    EXPECT_FALSE(client.AddEventForDesign("Show.kdf", 7, kClipEvent, 45000.0, 0, "Stage", "ch 1"));
+    ui.RunPosted();
+    ASSERT_EQ(told.size(), 1u) << "said once while the viewer stays busy";
+    EXPECT_NE(told[0].find(CLogViewerClient::kViewerBusy), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find(CLogViewerClient::kCannotStart), std::string::npos) << told[0];
+    EXPECT_EQ(ViewerProcess(), viewer) << "no second viewer";
+
+    // Going on, the same viewer answers again (after what waited for it).
+    ::kill(viewer, SIGCONT);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < end)
+        answered = client.GetString(770, text);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(text, "auto");
+    EXPECT_EQ(ViewerProcess(), viewer);
+    ui.RunPosted();
+    for (const std::string& said : told)
+        EXPECT_EQ(said.find(CLogViewerClient::kCannotStart), std::string::npos) << said;
     client.Release();
 }
 
