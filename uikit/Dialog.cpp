@@ -5,8 +5,21 @@
 #include "uikit/DialogHost.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace korvalin::uikit {
+
+namespace {
+// The modal dialogs running now, innermost last, with their loops: what a dialog's own controls
+// destroy in its loop is the dialog's own work (platform::LoopsOwnWork).
+thread_local std::vector<std::pair<const Dialog*, const platform::RunningModal*>> modalDialogs;
+
+const platform::RunningModal* OwnLoop(const Dialog* dialog)
+{
+    return !modalDialogs.empty() && modalDialogs.back().first == dialog ? modalDialogs.back().second : nullptr;
+}
+}  // namespace
 
 Dialog::Dialog(DialogTemplate layout) : template_(std::move(layout)), caption_(template_.caption)
 {
@@ -267,6 +280,10 @@ int Dialog::DoModal()
         EndDialog(kIdCancel);
         return kIdCancel;
     }
+    modalDialogs.emplace_back(this, &running);
+    struct Unlist {
+        ~Unlist() { modalDialogs.pop_back(); }
+    } unlist;
     Dialogs().RunModal(*this);
     if (watch.Lost())
         result_ = kIdCancel;
@@ -312,6 +329,7 @@ void Dialog::OnCancel()
 
 void Dialog::UserTypes(int id, const std::string& text)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);
@@ -321,6 +339,7 @@ void Dialog::UserTypes(int id, const std::string& text)
 
 void Dialog::UserClicks(int id)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id) || !IsItemVisible(id))
         return;
     if (const ControlTemplate* t = FindTemplate(id)) {
@@ -353,6 +372,7 @@ void Dialog::UserClicks(int id)
 
 void Dialog::UserSelectsItems(int id, std::vector<int> items)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);
@@ -368,6 +388,7 @@ void Dialog::UserSelectsItems(int id, std::vector<int> items)
 
 void Dialog::UserDoubleClicks(int id)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (!ended_ && IsItemEnabled(id))
         OnDoubleClicked(id);
 }
@@ -381,6 +402,7 @@ void Dialog::UserLeaves(int id)
 
 void Dialog::UserSelects(int id, int index)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);
