@@ -129,7 +129,8 @@ CAPPMainFrame::CAPPMainFrame(CAPPDesignerApp& app) : uikit::MdiMainFrame(&app), 
         OnCommand(id, [this] { app_.OpenGettingStarted(); });
         OnCommandUpdate(id, [](uikit::CommandUi& ui) { ui.Enable(true); });
     }
-    OnCommand(uikit::cmd::kEditUndo, [] { UndoHistory::Instance().Undo(); });
+    // An undo may delete items and objects a running loop holds (a load, a dialog of the map).
+    OnGoingCommand(uikit::cmd::kEditUndo, [] { UndoHistory::Instance().Undo(); });
     OnCommandUpdate(uikit::cmd::kEditUndo, [](uikit::CommandUi& ui) { ui.Enable(UndoHistory::Instance().CanUndo()); });
     // The network-status button does nothing: it shows pressed, and enabled while the link runs.
     OnCommand(dcmd::kNetworkStatus, [] {});

@@ -135,6 +135,11 @@ void DeviceCompileRun::CompileDevice(CompileRunDevice& device)
         view_.Pause();
         if (device.IsGone())
             return DeviceGone();
+        if (view_.Ended()) {
+            record_->MessageId = -1;
+            host.SetNeedsCompile(true);
+            return;
+        }
         record_->Device = path;
         record_->Configuration = configuration->Name;
         const std::int64_t start = Clock();

@@ -43,6 +43,9 @@ public:
     virtual void Refresh() {}
     /// Lets the window repaint and take a Cancel while a long compile runs.
     virtual void Pause() {}
+    /// The window has ended (a going asked meanwhile ended its loop as Cancel): the run stops
+    /// at its next pause as cancelled, so that the going is not kept waiting for the rest.
+    virtual bool Ended() const { return false; }
     /// A configuration's compile starts or ends (the progress bar runs meanwhile).
     virtual void CompileStarted() {}
     virtual void CompileEnded() {}

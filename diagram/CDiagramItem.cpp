@@ -165,7 +165,7 @@ void CDiagramTracker::Draw(gfx::DeviceContext& dc) const
 CDiagramItem::~CDiagramItem()
 {
     // A handle of it held down ends as an escape (see CDiagramRectItem::Track).
-    platform::ModalWatch::Gone(this);
+    platform::ModalWatch::Gone(this, loopAge_, "diagram item");
 }
 
 void CDiagramItem::GetRect(Rect& r)

@@ -2,6 +2,7 @@
 
 #include "diagram/CDiagramPort.h"
 #include "platform/Archive.h"
+#include "platform/LoopAge.h"
 
 #include <functional>
 #include <memory>
@@ -115,6 +116,9 @@ public:
     Rect rememberedRect;
     Rect rememberedDisplayRect;
     Rect lastDragFrame;
+
+private:
+    platform::LoopAge loopAge_;
 };
 
 /// @brief The item whose geometry is a tracker rectangle with resize handles.

@@ -24,7 +24,7 @@ CDiagramModel::~CDiagramModel()
     held_.reset();  // a gesture still held ends with the model, not through it
     // A press on it held down (a handle resized) ends as an escape and touches it no more, and a
     // deletion asked of it while a loop ran is dropped (platform::WhenLoopsEnd).
-    platform::ModalWatch::Gone(this);
+    platform::ModalWatch::Gone(this, loopAge_, "diagram");
     // The history's records of this model would undo into freed memory.
     UndoHistory::Instance().Forget([this](const CDiagramUndoRecord& record) {
         auto* edit = dynamic_cast<const CDiagramEditUndo*>(&record);

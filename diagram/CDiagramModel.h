@@ -243,6 +243,7 @@ private:
     gfx::DeviceContext* feedback_ = nullptr;
     std::vector<CDiagramItem*> items_;
     std::vector<CDiagramWire*> wires_;
+    platform::LoopAge loopAge_;
 };
 
 /// @brief Copies of items and wires between models; owns what it holds. Contents are kept

@@ -3,6 +3,7 @@
 #include "document/KorvalinDoc.h"
 
 #include "network/NetworkInfo.h"
+#include "platform/ModalWatch.h"
 
 #include <algorithm>
 
@@ -51,8 +52,12 @@ bool CAPPKorvalinDoc::OnOwnerNotice(Possession* possession, PossessionNotice& no
     const bool ours = std::any_of(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == page; });
     if (page != nullptr && ours) {
         page->inUse = false;
-        if (windows_ != nullptr)
-            windows_->CloseFrameOf(*page);
+        // The panel's window goes once no loop runs that may hold it, if the page is still ours.
+        platform::WhenLoopsEnd(uikit::WatchKey(*this), [this, page] {
+            const bool still = std::any_of(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == page; });
+            if (still && windows_ != nullptr)
+                windows_->CloseFrameOf(*page);
+        });
     }
     return true;
 }

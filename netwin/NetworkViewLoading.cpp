@@ -8,9 +8,11 @@
 #include "network/LoadDevice.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
+#include <string>
 
 namespace korvalin {
 
@@ -24,6 +26,25 @@ namespace {
 bool LoadedWell(const CDEVDeviceInstance& device, int loaded, int cancelled)
 {
     return loaded && !cancelled && !(device.HasConfigurationClass() && device.DataCheckWord == 0);
+}
+
+std::string NamesOf(const std::vector<CDEVDeviceInstance*>& devices)
+{
+    std::string names;
+    for (const CDEVDeviceInstance* device : devices)
+        names += (names.empty() ? "" : ", ") + device->GetPath().GetText();
+    return names.empty() ? "none" : names;
+}
+
+/// A load stopped by a going (the window or the design closed, a device or preset deleted, the
+/// link lost meanwhile): the user learns once what was and was not loaded, after the going has
+/// happened (a box asked for while it waits would be refused, and one posted would come up over
+/// the going's own questions).
+void TellLoadStopped(const std::vector<CDEVDeviceInstance*>& loaded, const std::vector<CDEVDeviceInstance*>& notLoaded)
+{
+    const std::string text = "Loading was stopped before it ended.\r\n\r\nLoaded: " + NamesOf(loaded) +
+                             "\r\nNot loaded: " + NamesOf(notLoaded);
+    platform::AfterGoings([text] { platform::Ui().MessageBox(text, platform::kMbOk | platform::kMbIconWarning); });
 }
 
 }  // namespace
@@ -92,6 +113,8 @@ void CNTWView::OnLoad()
     if (loading_ || !selected_ || !selectedEntry_.device || !services)
         return;
     loading_ = true;
+    // Lost when a going is asked while the load waits: it stops there and sends nothing more.
+    const platform::ModalWatch going(std::vector<const void*>{});
     const NetworkDeviceEntry entry = selectedEntry_;
     CDEVDeviceInstance& device = *entry.device;
     device.DataCheckWord = 0;
@@ -105,7 +128,17 @@ void CNTWView::OnLoad()
     services->UnsubscribeAll();
     host_.Pause(500ms);
     int cancelled = 0;
-    const int loaded = LoadAndRecord(device, entry.deviceId, cancelled);
+    const int loaded = going.Lost() ? 0 : LoadAndRecord(device, entry.deviceId, cancelled);
+    if (going.Lost()) {
+        const bool well = LoadedWell(device, loaded, cancelled);
+        if (!well)
+            device.DataCheckWord = 1;
+        Refresh();
+        TellLoadStopped(well ? std::vector{&device} : std::vector<CDEVDeviceInstance*>{},
+                        well ? std::vector<CDEVDeviceInstance*>{} : std::vector{&device});
+        loading_ = false;
+        return;
+    }
     if (!LoadedWell(device, loaded, cancelled)) {
         FailedToLoad(device);
     } else {
@@ -137,14 +170,24 @@ void CNTWView::OnLoadAll()
         loading_ = false;
         return;
     }
+    // Lost when a going is asked while a load waits: the loads stop there and nothing more is
+    // sent (no configuration is selected on a device that was not loaded).
+    const platform::ModalWatch going(std::vector<const void*>{});
     services->UnsubscribeAll();
     host_.Pause(500ms);
     bool cancelledAll = false;
+    std::vector<CDEVDeviceInstance*> loadedWell;
     for (CDEVDeviceInstance* device : devices) {
+        if (going.Lost())
+            break;
         device->DataCheckWord = 0;
         int cancelled = 0;
         const int loaded = LoadAndRecord(*device, device->NetworkInformation.deviceId, cancelled);
-        if (!LoadedWell(*device, loaded, cancelled))
+        if (LoadedWell(*device, loaded, cancelled))
+            loadedWell.push_back(device);
+        else if (going.Lost())
+            device->DataCheckWord = 1;
+        else
             FailedToLoad(*device);
         if (cancelled) {
             cancelledAll = true;
@@ -153,6 +196,15 @@ void CNTWView::OnLoadAll()
     }
     // Each load showed its own device's row; the report and the rest follow once.
     Refresh();
+    if (going.Lost()) {
+        std::vector<CDEVDeviceInstance*> notLoaded;
+        for (CDEVDeviceInstance* device : devices)
+            if (std::find(loadedWell.begin(), loadedWell.end(), device) == loadedWell.end())
+                notLoaded.push_back(device);
+        TellLoadStopped(loadedWell, notLoaded);
+        loading_ = false;
+        return;
+    }
     if (!cancelledAll) {
         for (CDEVDeviceInstance* device : devices)
             device->SelectConfigurationOnDevice();

@@ -145,7 +145,7 @@ CDEVDeviceInstance::CDEVDeviceInstance(BoxDescriptorRecord* type, const CAES24Pa
 // platform::ModalWatch.
 CDEVDeviceInstance::~CDEVDeviceInstance()
 {
-    platform::ModalWatch::Gone(this);
+    platform::ModalWatch::Gone(this, loopAge_, "device");
 }
 
 const PRSDescriptor* CDEVDeviceInstance::GetDeviceTypeRecord() const

@@ -8,6 +8,7 @@
 #include "network/DevicePage.h"
 #include "network/DeviceNetworkInformation.h"
 #include "network/EventFilterBits.h"
+#include "platform/LoopAge.h"
 #include "values/NetworkObject.h"
 
 #include <cstdint>
@@ -179,6 +180,7 @@ private:
 
     std::vector<CDEVProcessingObjectInstance*> ObjectList;
     CCOMManagedContinuous* DeviceValue = nullptr;
+    platform::LoopAge loopAge_;
 };
 
 }  // namespace korvalin

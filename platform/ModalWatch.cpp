@@ -3,8 +3,20 @@
 #include "platform/UiServices.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <utility>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVALIN_LOOP_RULE_CHECKED 1
+#include <sanitizer/common_interface_defs.h>
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define KORVALIN_LOOP_RULE_CHECKED 1
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace korvalin::platform {
 
@@ -14,6 +26,12 @@ namespace {
 // destroyed elsewhere is no window's.
 thread_local std::vector<RunningModal*> runningModals;
 thread_local ModalWatch* innermostWatch = nullptr;
+// How many loops have begun on this thread: what an object's `LoopAge` compares with.
+thread_local std::uint64_t loopsBegun = 0;
+// The loop whose own window is acting now (`LoopsOwnWork`), or null.
+thread_local const RunningModal* actingLoop = nullptr;
+// How many `LoopRuleWaived` live now.
+thread_local int ruleWaived = 0;
 
 // The goings asked while loops ran, waiting for the outermost to return, and those being run
 // now; a going whose owner goes first is dropped from either.
@@ -60,7 +78,7 @@ void RunDueGoings()
 }
 }  // namespace
 
-RunningModal::RunningModal(std::function<void()> close) : close_(std::move(close))
+RunningModal::RunningModal(std::function<void()> close) : close_(std::move(close)), serial_(++loopsBegun)
 {
     refused_ = !waitingGoings.empty();
     for (const ModalWatch* watch = innermostWatch; watch && !refused_; watch = watch->outer_)
@@ -91,6 +109,59 @@ ModalWatch::~ModalWatch()
 bool ModalWatch::Holds(const void* object) const
 {
     return std::find(objects_.begin(), objects_.end(), object) != objects_.end();
+}
+
+LoopAge::LoopAge() : loopsBegun_(loopsBegun) {}
+
+bool LoopAge::UnderYoungerLoop() const
+{
+    // Loops are nested: the innermost that counts began last. A window acting in its own loop
+    // does not count against what it destroys.
+    for (auto it = runningModals.rbegin(); it != runningModals.rend(); ++it)
+        if (*it != actingLoop)
+            return (*it)->serial_ > loopsBegun_;
+    return false;
+}
+
+LoopsOwnWork::LoopsOwnWork(const RunningModal* loop) : outer_(actingLoop)
+{
+    if (loop && !runningModals.empty() && runningModals.back() == loop)
+        actingLoop = loop;
+}
+
+LoopsOwnWork::~LoopsOwnWork()
+{
+    actingLoop = outer_;
+}
+
+LoopRuleWaived::LoopRuleWaived()
+{
+    ++ruleWaived;
+}
+
+LoopRuleWaived::~LoopRuleWaived()
+{
+    --ruleWaived;
+}
+
+void ModalWatch::Gone(const void* object, const LoopAge& age, const char* what)
+{
+#ifdef KORVALIN_LOOP_RULE_CHECKED
+    // The code after that loop may hold the object: its destruction had to wait for the loops
+    // (WhenLoopsEnd). Found here, the path that bypassed the rule is on the stack below.
+    if (ruleWaived == 0 && age.UnderYoungerLoop()) {
+        std::fprintf(stderr,
+                     "korvalin: %s %p destroyed while %zu loop(s) ran that began after it was made: "
+                     "a destruction that bypasses platform::WhenLoopsEnd\n",
+                     what, object, runningModals.size());
+        __sanitizer_print_stack_trace();
+        std::abort();
+    }
+#else
+    (void)age;
+    (void)what;
+#endif
+    Gone(object);
 }
 
 void ModalWatch::Gone(const void* object)
@@ -129,6 +200,17 @@ std::size_t LoopsRunning()
 bool GoingWaits()
 {
     return !waitingGoings.empty();
+}
+
+void AfterGoings(std::function<void()> then)
+{
+    if (waitingGoings.empty() && dueGoings.empty()) {
+        then();
+        return;
+    }
+    waitingGoings.push_back({nullptr, std::move(then)});
+    if (runningModals.empty())
+        PostGoings();
 }
 
 void WhenLoopsEnd(const void* owner, std::function<void()> going)

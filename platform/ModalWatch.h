@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/LoopAge.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -28,9 +31,39 @@ public:
 
 private:
     friend class ModalWatch;
+    friend class LoopAge;
     std::function<void()> close_;
     bool closed_ = false;
     bool refused_ = false;
+    /// How many loops had begun on this thread when this one began, itself included.
+    std::uint64_t serial_;
+};
+
+/// @brief While it lives, a modal window acts on the user's behalf inside its own loop (a
+/// dialog's button deletes the configuration it lists): what it destroys then is its own
+/// subject, handed to it by the code below its loop, so `LoopAge` checks that destruction
+/// against the loops outside that one (a load's wait under the dialog still counts), and
+/// against the loops begun within it. Only when `loop` is the innermost loop running.
+class LoopsOwnWork {
+public:
+    explicit LoopsOwnWork(const RunningModal* loop);
+    ~LoopsOwnWork();
+    LoopsOwnWork(const LoopsOwnWork&) = delete;
+    LoopsOwnWork& operator=(const LoopsOwnWork&) = delete;
+
+private:
+    const RunningModal* outer_;
+};
+
+/// @brief While it lives, a destruction under a loop begun after the object was made is let go
+/// unchecked: for the tests of the watches that stand behind the rule, which destroy under a
+/// loop on purpose (as a path that bypassed the rule would).
+class LoopRuleWaived {
+public:
+    LoopRuleWaived();
+    ~LoopRuleWaived();
+    LoopRuleWaived(const LoopRuleWaived&) = delete;
+    LoopRuleWaived& operator=(const LoopRuleWaived&) = delete;
 };
 
 /// @brief Watches objects (a design, a view, a device, a control) through the modal windows
@@ -59,6 +92,9 @@ public:
     /// opened since the outermost of those began close, innermost first. A going still waiting
     /// (`WhenLoopsEnd`) on its behalf is dropped.
     static void Gone(const void* object);
+    /// The same, for an object made at `age`, of the kind `what` (named when the check stops
+    /// the program): it must not go under a loop begun after it was made.
+    static void Gone(const void* object, const LoopAge& age, const char* what);
 
 private:
     friend class RunningModal;
@@ -95,5 +131,10 @@ bool GoingWaits();
 /// A dialog under it stays open until the user answers it. Dropped when `owner` goes first
 /// (`ModalWatch::Gone`).
 void WhenLoopsReturn(const void* owner, std::function<void()> task);
+
+/// `then` runs once the goings asked so far have run (in turn after them, as one more), or at
+/// once when none waits or runs: what a command ended by a going tells the user comes after
+/// the going has happened (its own questions answered), not over it.
+void AfterGoings(std::function<void()> then);
 
 }  // namespace korvalin::platform

@@ -88,7 +88,7 @@ CCOMPreset::CCOMPreset(std::string presetName, ObjectRegistry* registry) : Posse
 // platform::ModalWatch.
 CCOMPreset::~CCOMPreset()
 {
-    platform::ModalWatch::Gone(this);
+    platform::ModalWatch::Gone(this, loopAge_, "preset");
     if (!ObjectRegistry::IsShuttingDown())
         Clear();
 }

@@ -6,6 +6,7 @@
 #include "classlib/CAES24Path.h"
 #include "document/DocumentWindows.h"
 #include "model/Possessor.h"
+#include "platform/LoopAge.h"
 #include "values/NetworkObject.h"
 #include "values/Stores.h"
 
@@ -122,6 +123,7 @@ private:
         std::vector<Possession*> objects;
     };
     Recalled recalled_;
+    platform::LoopAge loopAge_;
 };
 
 /// The stores of a device in the preset's value packets: those in the handles of the device's

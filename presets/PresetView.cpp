@@ -4,6 +4,7 @@
 #include "document/KorvalinDoc.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
 #include "presets/GlobalPreset.h"
 
@@ -184,12 +185,20 @@ void CCOMPresetView::OnDelete()
     if (platform::Ui().MessageBox("Are you sure you wish to delete this preset?",
                                   platform::kMbYesNo | platform::kMbIconInformation) != platform::MessageBoxResult::Yes)
         return;
-    document_.presets.erase(document_.presets.begin() + currentIndex_);
-    OnInitialUpdate();
-    SetCurSel(kList, -1);
-    currentIndex_ = -1;
-    document_.RefreshPresetCombo();
-    document_.SetModifiedFlag();
+    // A load running meanwhile may be sending the preset to its device: it ends first, and the
+    // device it took away is then told to load again (platform::WhenLoopsEnd).
+    platform::WhenLoopsEnd(uikit::WatchKey(*this), [this, preset] {
+        auto& presets = document_.presets;
+        const auto it = std::find_if(presets.begin(), presets.end(), [preset](const auto& p) { return p.get() == preset; });
+        if (it == presets.end())
+            return;
+        presets.erase(it);
+        OnInitialUpdate();
+        SetCurSel(kList, -1);
+        currentIndex_ = -1;
+        document_.RefreshPresetCombo();
+        document_.SetModifiedFlag();
+    });
 }
 
 void CCOMPresetView::OnRecallCommand()

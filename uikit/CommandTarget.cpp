@@ -82,7 +82,7 @@ std::vector<const void*> CommandTarget::Watched() const
 
 CommandTarget::~CommandTarget()
 {
-    platform::ModalWatch::Gone(WatchKey(*this));
+    platform::ModalWatch::Gone(WatchKey(*this), loopAge_, "window, view or design");
 }
 
 bool CommandTarget::RouteCommand(CommandId id)

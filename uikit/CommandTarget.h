@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LoopAge.h"
 #include "uikit/CommandUi.h"
 #include "uikit/MenuTable.h"
 
@@ -75,6 +76,7 @@ private:
     std::vector<Range> ranges_;
     std::map<CommandId, UpdateHandler> updates_;
     std::vector<const void*> held_;
+    platform::LoopAge loopAge_;
 };
 
 /// The address a `platform::ModalWatch` knows a target by (its destructor's): a window, view,

@@ -9,12 +9,22 @@
 #include <charconv>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace korvalin::uikit {
 
 namespace {
 // The windows the going now waiting ended with the user's entries in them, in the order ended.
 std::vector<std::string> notApplied;
+
+// The modal dialogs running now, innermost last, with their loops: what a dialog's own controls
+// destroy in its loop is the dialog's own work (platform::LoopsOwnWork).
+thread_local std::vector<std::pair<const Dialog*, const platform::RunningModal*>> modalDialogs;
+
+const platform::RunningModal* OwnLoop(const Dialog* dialog)
+{
+    return !modalDialogs.empty() && modalDialogs.back().first == dialog ? modalDialogs.back().second : nullptr;
+}
 }  // namespace
 
 void TellNotAppliedAfterGoing(const std::string& window)
@@ -298,6 +308,10 @@ int Dialog::DoModal()
         EndDialog(kIdCancel);
         return kIdCancel;
     }
+    modalDialogs.emplace_back(this, &running);
+    struct Unlist {
+        ~Unlist() { modalDialogs.pop_back(); }
+    } unlist;
     Dialogs().RunModal(*this);
     if (watch.Lost())
         result_ = kIdCancel;
@@ -384,6 +398,7 @@ void Dialog::UserSpins(int id, int steps)
 
 void Dialog::UserTypes(int id, const std::string& text)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);
@@ -394,6 +409,7 @@ void Dialog::UserTypes(int id, const std::string& text)
 
 void Dialog::UserClicks(int id)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id) || !IsItemVisible(id))
         return;
     if (id != kIdOk && id != kIdCancel)
@@ -428,6 +444,7 @@ void Dialog::UserClicks(int id)
 
 void Dialog::UserSelectsItems(int id, std::vector<int> items)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);
@@ -444,6 +461,7 @@ void Dialog::UserSelectsItems(int id, std::vector<int> items)
 
 void Dialog::UserDoubleClicks(int id)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id))
         return;
     userEntered_ = true;
@@ -459,6 +477,7 @@ void Dialog::UserLeaves(int id)
 
 void Dialog::UserSelects(int id, int index)
 {
+    const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id))
         return;
     ControlState& s = Mutable(id);

@@ -60,6 +60,8 @@ private:
     void AddLine(const std::string& line) override;
     void SelectLine(int index) override;
     void Pause() override;
+    /// Ended under the run (a going closed it as Cancel): the run stops at its next pause.
+    bool Ended() const override { return IsEnded(); }
     void CompileStarted() override;
     void CompileEnded() override;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <string>
 #include <vector>
 
@@ -125,6 +126,82 @@ TEST(ModalWatch, WindowsOutsideAnyLostWatchAreNeitherRefusedNorClosed)
     EXPECT_TRUE(closed.empty());
     EXPECT_FALSE(fresh.Lost());
 }
+
+// ------------------------------------------------------------------ the rule checked
+
+TEST(LoopAge, AnObjectMayGoUnderTheLoopsThatWereRunningWhenItWasMadeOnly)
+{
+    std::vector<std::string> closed;
+    const LoopAge beforeAnyLoop;
+    EXPECT_FALSE(beforeAnyLoop.UnderYoungerLoop());
+    Window dialog("dialog", closed);
+    EXPECT_TRUE(beforeAnyLoop.UnderYoungerLoop());
+    const LoopAge insideTheDialog;
+    EXPECT_FALSE(insideTheDialog.UnderYoungerLoop());
+    {
+        Window question("question", closed);
+        EXPECT_TRUE(insideTheDialog.UnderYoungerLoop());
+    }
+    // A loop that ended and another at the same depth: the object is older than the new one.
+    EXPECT_FALSE(insideTheDialog.UnderYoungerLoop());
+    Window picker("picker", closed);
+    EXPECT_TRUE(insideTheDialog.UnderYoungerLoop());
+    // A copy is a new object.
+    const LoopAge copy(insideTheDialog);
+    EXPECT_FALSE(copy.UnderYoungerLoop());
+}
+
+TEST(LoopAge, AWindowActingInItsOwnLoopMayDestroyItsSubjectButNotUnderAnyOtherLoop)
+{
+    const LoopAge subject;
+    {
+        RunningModal dialog(nullptr);
+        const LoopsOwnWork own(&dialog);
+        EXPECT_FALSE(subject.UnderYoungerLoop()) << "the dialog's Delete button";
+        RunningModal question(nullptr);
+        EXPECT_TRUE(subject.UnderYoungerLoop()) << "a question's loop began within its work";
+    }
+    RunningModal wait(nullptr);
+    {
+        RunningModal dialog(nullptr);
+        const LoopsOwnWork own(&dialog);
+        EXPECT_TRUE(subject.UnderYoungerLoop()) << "a load's wait under the dialog still counts";
+    }
+    {
+        RunningModal dialog(nullptr);
+        const LoopsOwnWork notInnermost(&wait);
+        EXPECT_TRUE(subject.UnderYoungerLoop()) << "only the innermost loop's own window acts";
+    }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOOP_RULE_CHECKED 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define LOOP_RULE_CHECKED 1
+#endif
+
+#ifdef LOOP_RULE_CHECKED
+TEST(LoopAgeDeathTest, TheCheckedBuildStopsWhenAnObjectGoesUnderAYoungerLoop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const LoopAge age;
+    // Made inside the loop, or gone once it has returned: allowed.
+    {
+        RunningModal loop(nullptr);
+        const LoopAge inside;
+        ModalWatch::Gone(&device, inside, "device");
+    }
+    ModalWatch::Gone(&design, age, "design");
+    EXPECT_DEATH(
+        {
+            RunningModal loop(nullptr);
+            ModalWatch::Gone(&design, age, "design");
+        },
+        "design .* destroyed while 1 loop\\(s\\) ran that began after it was made");
+}
+#endif
 
 }  // namespace
 }  // namespace korvalin::platform

@@ -114,5 +114,55 @@ TEST_F(WhenLoopsEndTest, AGoingWhoseOwnerWentFirstIsDropped)
     EXPECT_EQ(ran_, (std::vector<std::string>{"close"}));
 }
 
+// A going that asks the user something (the save question) while a second going is asked: the
+// question ends as Cancel, the first going finishes, then the goings asked before the second,
+// then the second; none runs inside another.
+TEST_F(WhenLoopsEndTest, AGoingAskedInsideAGoingRunsAfterItNotWithinIt)
+{
+    std::vector<std::string> closed;
+    {
+        RunningModal dialog([&] { closed.push_back("dialog"); });
+        WhenLoopsEnd(&design, [&] {
+            ran_.push_back("first begins");
+            {
+                RunningModal question([&] { closed.push_back("question"); });
+                EXPECT_FALSE(question.Refused());
+                WhenLoopsEnd(&view, Going("second"));
+                EXPECT_TRUE(question.Ended());
+                EXPECT_TRUE(ran_.size() == 1) << "the second waits for the question's loop";
+            }
+            ran_.push_back("first ends");
+        });
+        WhenLoopsEnd(nullptr, Going("third"));
+    }
+    ui_.RunPosted();
+    EXPECT_EQ(ran_, (std::vector<std::string>{"first begins", "first ends", "third", "second"}));
+    EXPECT_EQ(closed, (std::vector<std::string>{"dialog", "question"}));
+    EXPECT_FALSE(GoingWaits());
+}
+
+// What a command ended by a going tells the user comes once the going has run, its question
+// answered (not posted to come up inside that question); with no going it comes at once.
+TEST_F(WhenLoopsEndTest, WhatFollowsTheGoingsRunsAfterThemAndTheirQuestions)
+{
+    AfterGoings(Going("told at once"));
+    EXPECT_EQ(ran_, std::vector<std::string>{"told at once"});
+    ran_.clear();
+    {
+        RunningModal wait(nullptr);
+        WhenLoopsEnd(nullptr, [this] {
+            RunningModal question(nullptr);
+            // The question's loop runs what was posted meanwhile.
+            ui_.RunPosted();
+            ran_.push_back("closed after the question");
+        });
+    }
+    AfterGoings(Going("load stopped"));
+    EXPECT_TRUE(ran_.empty());
+    ui_.RunPosted();
+    EXPECT_EQ(ran_, (std::vector<std::string>{"closed after the question", "load stopped"}));
+    EXPECT_FALSE(GoingWaits());
+}
+
 }  // namespace
 }  // namespace korvalin::platform

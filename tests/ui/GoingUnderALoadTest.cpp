@@ -19,8 +19,14 @@
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/ui/MapWindow.h"
 #include "mapwin/view/CMAPFrame.h"
+#include "model/UndoHistory.h"
 #include "platform/ModalWatch.h"
 #include "platform/UiServices.h"
+#include "presets/GlobalPreset.h"
+#include "presets/PresetView.h"
+#include "presets/ui/PresetWindow.h"
+#include "uikit/CommandIds.h"
+#include "uikit/ui/QtMdiArea.h"
 #include "uikit/ui/QtScrollViewHost.h"
 
 #include <QApplication>
@@ -166,6 +172,29 @@ protected:
         EXPECT_TRUE(WaitFor([this] { return platform::GoingWaits() || !App().IsOnline(); })) << "the loss heard";
         user_.Then(Box("The link to the devices was lost"));
     }
+    /// The network window's close box pressed (the window manager's close, Ctrl+F4 and the
+    /// Window menu's Close close it the same way): under a command that waits, the window is
+    /// hidden at once and goes once the command has ended.
+    void CloseTheNetworkWindow()
+    {
+        QPointer<QWidget> outer(uikit::ui::OuterFrameOf(frame_));
+        ASSERT_FALSE(outer.isNull());
+        outer->close();
+        EXPECT_TRUE(outer.isNull() || !outer->isVisible()) << "hidden at once";
+    }
+    /// The box that tells what a stopped load did and did not load: its text kept in `stopped_`.
+    ModalUser::Step LoadStoppedBox()
+    {
+        return [this](QWidget& w) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            if (!box)
+                return false;
+            stopped_ = box->text();
+            EXPECT_TRUE(stopped_.startsWith(QStringLiteral("Loading was stopped"))) << stopped_.toStdString();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        };
+    }
     /// The events due let run before the user presses anything, as a slow machine runs them.
     static void LetEventsRun()
     {
@@ -246,7 +275,16 @@ protected:
     CNETFrame* frame_ = nullptr;
     mapwin::ui::MapWindow* map_ = nullptr;
     mapwin::cCVSControl* block_ = nullptr;
+    QString stopped_;
 };
+
+template <class W> W* FindWindow()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* found = dynamic_cast<W*>(widget))
+            return found;
+    return nullptr;
+}
 
 // The design closed while Load All waits for the devices: the load ends as failed, then the
 // design closes.
@@ -256,7 +294,9 @@ TEST_F(GoingUnderALoad, TheDesignClosedDuringLoadAll)
     // At the load's first wait, as soon as the user can reach the menu.
     QTimer::singleShot(0, [this] { CloseTheDesign(); });
     Control<QPushButton>(Form(), CNTWView::kLoadAll)->click();
+    user_.Then(LoadStoppedBox());
     ExpectClosedAfterwards();
+    EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
 }
 
 // The link lost while Load sends the device its program: the transfer and the load fail, the
@@ -270,6 +310,7 @@ TEST_F(GoingUnderALoad, TheLinkLostDuringLoad)
     WhenStatusShows(QStringLiteral("Sending program data"),
                     [this] { Control<QPushButton>(Form(), CNTWView::kGoOffline)->click(); });
     Control<QPushButton>(Form(), CNTWView::kLoad)->click();
+    user_.Then(LoadStoppedBox());
     EXPECT_FALSE(poll_.isActive()) << "the program was sent";
     EXPECT_TRUE(WaitFor([&] { return !App().IsOnline() && !frame_->View().IsOnline(); }));
     EXPECT_EQ(stage.NeedsLoad, 1) << "the load did not finish";
@@ -334,6 +375,7 @@ TEST_F(GoingUnderALoad, TheDeviceDeletedDuringLoad)
     // As soon as the user can.
     QTimer::singleShot(0, [this] { DeleteStage(); });
     Control<QPushButton>(Form(), CNTWView::kLoad)->click();
+    user_.Then(LoadStoppedBox());
     EXPECT_TRUE(WaitFor([&] { return user_.Done() && App().Network().GetDevices().size() == 1; }));
     EXPECT_EQ(App().Network().GetDevices().front()->GetPath().GetText(), "Foyer");
     EXPECT_TRUE(WaitFor([&] { return !App().IsOnline() && ListTexts(Form(), CNTWView::kNotInNetwork) == QStringList{"Foyer"}; }));
@@ -378,10 +420,58 @@ TEST_F(GoingUnderALoad, TheDesignClosedInRename)
     ExpectClosedAfterwards();
 }
 
+// The presets window's Delete confirmed while Load All sends Stage its program: the load stops
+// there, so Stage is not shown loaded with data holding a preset the design no longer has; then
+// the preset goes and the user learns what was not loaded.
+TEST_F(GoingUnderALoad, APresetDeletedDuringLoadAllStopsItFirst)
+{
+    auto* preset = dynamic_cast<CCOMPreset*>(App().Document().AddNewPreset("Show"));
+    ASSERT_NE(preset, nullptr);
+    preset->editLevel = preset->recallLevel = CCOMPresetView::kLevels;
+    ASSERT_TRUE(App().MainFrame()->RouteCommand(dcmd::kPresetView));
+    CCOMPresetFrame* presets = FindWindow<CCOMPresetFrame>();
+    ASSERT_NE(presets, nullptr);
+    presets->View().OnInitialUpdate();
+    if (auto* list = Control<QListWidget>(*presets, CCOMPresetView::kList))
+        list->setCurrentRow(0);
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    user_.Then(Box("Are you sure", QMessageBox::Yes));
+    QPointer<QPushButton> del = Control<QPushButton>(*presets, CCOMPresetView::kDelete);
+    ASSERT_FALSE(del.isNull());
+    WhenStatusShows(QStringLiteral("Sending program data"), [del] { del->click(); });
+    Control<QPushButton>(Form(), CNTWView::kLoadAll)->click();
+    user_.Then(LoadStoppedBox());
+    EXPECT_FALSE(poll_.isActive()) << "the program was being sent";
+    EXPECT_TRUE(WaitFor([&] { return user_.Done() && App().Document().presets.empty(); }));
+    for (CDEVDeviceInstance* device : App().Network().GetDevices())
+        EXPECT_EQ(device->NeedsLoad, 1) << device->GetPath().GetText();
+    EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
+}
+
+// Edit > Undo of the control just placed, chosen while Load All waits: the control is not
+// deleted under the load; the load stops, then the undo takes the control away.
+TEST_F(GoingUnderALoad, AnUndoThatRemovesAControlDuringLoadAllWaitsForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(PlaceStageOnAMap());
+    UndoHistory::Instance().Commit();
+    ASSERT_TRUE(UndoHistory::Instance().CanUndo()) << "the placing can be undone";
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    auto& items = map_->Frame().ViewAt(0).Container()->ItemList();
+    const std::size_t placed = items.size();
+    QTimer::singleShot(0, [this] {
+        LetEventsRun();
+        App().MainFrame()->RouteCommand(uikit::cmd::kEditUndo);
+    });
+    Control<QPushButton>(Form(), CNTWView::kLoadAll)->click();
+    user_.Then(LoadStoppedBox());
+    EXPECT_TRUE(WaitFor([&] { return user_.Done() && items.size() + 1 == placed; }));
+    EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
+}
+
 // Every going during every waiting command, beyond the cases above: the command ends (as
 // failed, or as Cancel), then the going happens, and the designer goes on without what went.
 enum class Command { Load, LoadAll, GoOnlinesQuestion, Rename };
-enum class Going { DesignClosed, DeviceDeleted, LinkLost };
+enum class Going { DesignClosed, DeviceDeleted, LinkLost, WindowClosed };
 struct GoingCase {
     const char* name;
     Command command;
@@ -402,6 +492,7 @@ protected:
         case Going::DesignClosed: CloseTheDesign(); break;
         case Going::DeviceDeleted: DeleteStage(); break;
         case Going::LinkLost: KillComms(); break;
+        case Going::WindowClosed: CloseTheNetworkWindow(); break;
         }
     }
     /// The command's modal window, found by `isIt`: the going inside it, then OK if it is open.
@@ -446,6 +537,8 @@ TEST_P(EveryGoing, EndsTheCommandThenGoes)
         // As soon as the user can: at the load's first wait.
         QTimer::singleShot(0, [this, going = going] { Go(going); });
         Control<QPushButton>(Form(), button)->click();
+        // The load has stopped; it says so once the going has happened.
+        user_.Then(LoadStoppedBox());
         break;
     }
     case Command::GoOnlinesQuestion:
@@ -476,6 +569,19 @@ TEST_P(EveryGoing, EndsTheCommandThenGoes)
     }
     switch (going) {
     case Going::DesignClosed: ExpectClosedAfterwards(); return;
+    case Going::WindowClosed:
+        // The window went once the command had ended; the design stays, nothing was loaded,
+        // and a load says so once.
+        EXPECT_TRUE(WaitFor([&] { return user_.Done() && FindNetworkWindow(App().Document()) == nullptr; }));
+        EXPECT_TRUE(App().HasDesign());
+        for (CDEVDeviceInstance* device : App().Network().GetDevices())
+            EXPECT_EQ(device->NeedsLoad, 1) << device->GetPath().GetText();
+        if (command == Command::Load)
+            EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage"))) << stopped_.toStdString();
+        if (command == Command::LoadAll)
+            EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        return;
     case Going::DeviceDeleted:
         EXPECT_TRUE(WaitFor([&] { return user_.Done() && App().Network().GetDevices().size() == 1; }));
         EXPECT_EQ(App().Network().GetDevices().front()->GetPath().GetText(), "Foyer");
@@ -504,6 +610,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, EveryGoing,
                                            GoingCase{"LinkLostInGoOnlinesQuestion", Command::GoOnlinesQuestion,
                                                      Going::LinkLost},
                                            GoingCase{"DeviceDeletedInRename", Command::Rename, Going::DeviceDeleted},
+                                           GoingCase{"WindowClosedDuringLoadAll", Command::LoadAll, Going::WindowClosed},
+                                           GoingCase{"WindowClosedDuringLoad", Command::Load, Going::WindowClosed},
+                                           GoingCase{"WindowClosedInGoOnlinesQuestion", Command::GoOnlinesQuestion,
+                                                     Going::WindowClosed},
                                            GoingCase{"LinkLostInRename", Command::Rename, Going::LinkLost}),
                          [](const auto& info) { return std::string(info.param.name); });
 

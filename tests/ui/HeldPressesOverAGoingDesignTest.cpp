@@ -33,6 +33,8 @@
 #include "values/ManagedValue.h"
 #include "values/PresetStores.h"
 
+#include "platform/ModalWatch.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -117,6 +119,9 @@ Held HoldWhile(QWidget* viewport, QPoint at, const std::function<void()>& takeAw
 
 class HeldOverAGoingDesign : public ::testing::Test {
 protected:
+    // These tests destroy under a loop on purpose, as a timer's work would that bypassed the rule:
+    // the watches must still close what waits on what went.
+    platform::LoopRuleWaived waived_;
     void SetUp() override
     {
         platform::SetUi(&services_);

@@ -28,6 +28,8 @@
 #include "model/WireEncoding.h"
 #include "values/ValueKinds.h"
 
+#include "platform/ModalWatch.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -216,6 +218,9 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
 // closes as by Cancel, OK can store nothing, and the designer goes on.
 TEST(MapProperties, ASheetWhoseObjectGoesWhileItIsOpenClosesWithoutStoring)
 {
+    // The device is deleted under the sheet's loop on purpose, as a path that bypassed the rule
+    // would: the sheet's watch must still close it.
+    const platform::LoopRuleWaived waived;
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
     platform::SetUi(&services);

@@ -1,5 +1,6 @@
 #include "uikit/ui/QtMdiArea.h"
 
+#include "platform/ModalWatch.h"
 #include "uikit/View.h"
 
 #include <QApplication>
@@ -18,6 +19,42 @@
 #include <tuple>
 
 namespace korvalin::uikit::ui {
+
+namespace {
+
+/// @brief Keeps a child window that deletes itself on close (its close box, the window manager,
+/// Ctrl+F4, the Window menu) from going under a running loop: the code after that loop (a load
+/// waiting for its device, a pump) may hold the window's view. Closed then, the window is hidden
+/// at once and closed again once the loops have ended (platform::WhenLoopsEnd), which ends them
+/// as Cancel.
+class CloseAfterLoops : public QObject {
+public:
+    explicit CloseAfterLoops(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || platform::LoopsRunning() == 0)
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        event->ignore();
+        QWidget* outer = window;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            outer = sub;
+        outer->hide();
+        platform::WhenLoopsEnd(nullptr, [window = QPointer<QWidget>(window)] {
+            if (window)
+                window->close();
+        });
+        return true;
+    }
+};
+
+}  // namespace
+
+void CloseOnlyAfterLoops(QWidget* window)
+{
+    new CloseAfterLoops(window);
+}
 
 QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent), mainFrame_(mainFrame)
 {
@@ -64,6 +101,8 @@ QMdiSubWindow* QtMdiArea::AddWindow(QWidget* content)
 {
     auto* window = new QMdiSubWindow;
     window->setWidget(content);
+    CloseOnlyAfterLoops(window);
+    CloseOnlyAfterLoops(content);
     // Heard before the area hears it: the area then raises the window losing the activation
     // over everything, the windows opened from it included. The order from before is put back
     // once the activation is done, and the window activated comes up over it.
@@ -643,6 +682,10 @@ QWidget* AddChildWindow(QWidget* parent, QWidget* window)
         auto* ours = qobject_cast<QtMdiArea*>(area);
         QMdiSubWindow* sub = ours ? ours->AddWindow(window) : area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        if (!ours) {
+            CloseOnlyAfterLoops(sub);
+            CloseOnlyAfterLoops(window);
+        }
         // A sub-window becoming the active one changes nothing in the activation of the top-level
         // window its content lives in: the content hears of it as a window of its own would.
         QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
@@ -655,6 +698,7 @@ QWidget* AddChildWindow(QWidget* parent, QWidget* window)
         return sub;
     }
     window->setParent(parent, Qt::Window);
+    CloseOnlyAfterLoops(window);
     return window;
 }
 

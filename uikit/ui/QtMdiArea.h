@@ -74,6 +74,10 @@ private:
 /// sub-window becomes or stops being the active one), else a window of its own. Returns the
 /// window's frame.
 QWidget* AddChildWindow(QWidget* parent, QWidget* window);
+/// A close of `window` asked while a loop runs below the program's main loop hides it at once
+/// and closes it once the loops have ended (`platform::WhenLoopsEnd`): what the loop's code
+/// holds of it stays. Every child window AddChildWindow makes is kept so.
+void CloseOnlyAfterLoops(QWidget* window);
 /// Shows a child window (as AddChildWindow returned it) with room for `content` inside its
 /// frame, or over the whole client area when `fullSize`; a sub-window stays inside the client
 /// area, however large the content asks to be. A sub-window opened from another (the active one

@@ -7,6 +7,7 @@
 #include "config/ConfigurationInstance.h"
 #include "network/DeviceInstance.h"
 #include "network/LoadDevice.h"
+#include "platform/ModalWatch.h"
 #include "platform/Profile.h"
 #include "tests/config/LayoutBuilder.h"
 #include "tests/network/NetworkFixture.h"
@@ -97,6 +98,31 @@ TEST_F(CompileDialogTest, TheRunStartsOnItsTimerAndOkClosesTheDialogOnlyOnceEver
     EXPECT_FALSE(second->CompiledImage.empty());
     EXPECT_EQ(device->NeedsCompile, 0);
     EXPECT_EQ(device->NeedsLoad, 1);
+}
+
+// A going asked while the run lets window messages through (the design closed, the link lost)
+// ends the dialog as Cancel; the run stops at once rather than compile the rest first, and the
+// going follows.
+TEST_F(CompileDialogTest, AGoingAskedDuringTheRunStopsItAtItsNextPause)
+{
+    CDEVDeviceInstance* first = DeviceWithGain("U1");
+    CDEVDeviceInstance* second = DeviceWithGain("U2");
+    CDEVCompileRunDevice runFirst(*first, network);
+    CDEVCompileRunDevice runSecond(*second, network);
+    CompileErrorRecord record;
+    bool went = false;
+    CDEVCompileDialog dialog({&runFirst, &runSecond}, &record, &profile);
+    dialog.SetStarting([&] { platform::WhenLoopsEnd(nullptr, [&] { went = true; }); });
+    dialogs.Queue([&](uikit::Dialog&) { ui.FireTimers(); });
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_EQ(record.MessageId, -1) << "stopped as cancelled";
+    for (CDEVDeviceInstance* device : {first, second}) {
+        EXPECT_TRUE(device->Configurations[0]->CompiledImage.empty()) << device->GetPath().GetText();
+        EXPECT_EQ(device->NeedsCompile, 1);
+    }
+    EXPECT_FALSE(went) << "not under the dialog's loop";
+    ui.RunPosted();
+    EXPECT_TRUE(went);
 }
 
 TEST_F(CompileDialogTest, AnErrorIsReportedWithItsDetailsAndEndsTheDialogWithCancel)
