@@ -69,7 +69,12 @@ int CNTWView::LoadAndRecord(CDEVDeviceInstance& device, const std::array<std::ui
 
 void CNTWView::FailedToLoad(CDEVDeviceInstance& device)
 {
-    platform::Ui().MessageBox("Device Failed to Load.", platform::kMbOk | platform::kMbIconWarning);
+    // A device refused for its presets file while all load is told of with the others, once.
+    CDEVNetworkServices* services = host_.Services();
+    const auto refusedFor = [&](const CDEVDeviceLoader::PresetRefusal& r) { return r.device == &device; };
+    if (!services || std::none_of(services->Loader().PresetRefusals().begin(),
+                                  services->Loader().PresetRefusals().end(), refusedFor))
+        platform::Ui().MessageBox("Device Failed to Load.", platform::kMbOk | platform::kMbIconWarning);
     device.DataCheckWord = 1;
     RefreshRow(device);
 }
@@ -140,6 +145,7 @@ void CNTWView::OnLoadAll()
     services->UnsubscribeAll();
     host_.Pause(500ms);
     bool cancelledAll = false;
+    services->Loader().GatherPresetRefusals(true);
     for (CDEVDeviceInstance* device : devices) {
         device->DataCheckWord = 0;
         int cancelled = 0;
@@ -151,6 +157,10 @@ void CNTWView::OnLoadAll()
             break;
         }
     }
+    if (const auto& refused = services->Loader().PresetRefusals(); !refused.empty())
+        platform::Ui().MessageBox(CDEVDeviceLoader::PresetRefusalText(refused),
+                                  platform::kMbOk | platform::kMbIconWarning);
+    services->Loader().GatherPresetRefusals(false);
     // Each load showed its own device's row; the report and the rest follow once.
     Refresh();
     if (!cancelledAll) {
