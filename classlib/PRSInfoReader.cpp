@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
 
 namespace korvalin {
 
@@ -223,9 +224,10 @@ bool PRSInfo::ReadFile(ByteOrderArchive& archive)
     // the records of the next file.
     CurrentCondition = OptionCondition{};
 
-    ClassLibReader in(archive, Strings, CurrentCondition);
-    in.SetLibrary(this);
+    std::optional<ClassLibReader> reader;
     try {
+        ClassLibReader& in = reader.emplace(archive, Strings, CurrentCondition);
+        in.SetLibrary(this);
         std::uint64_t length = in.Length();
         int shown = 0;
         for (bool first = true;; first = false) {
@@ -269,7 +271,7 @@ bool PRSInfo::ReadFile(ByteOrderArchive& archive)
         ShowReadError(-1, "General error reading " + FileName);
     }
     // Damaged numbers held or left out are told once, whether the file ends well or not.
-    TellDamagedNumbers(in.DamagedNumbers());
+    TellDamagedNumbers(reader ? reader->DamagedNumbers() : 0);
     if (lastError_) {
         // The file's earlier blocks stay, but a design read against them would lose what the
         // rest held. A file read twice lost nothing: its first reading stands.
