@@ -215,6 +215,12 @@ public:
     void OnDeviceMessagesPosted() override;
 
 private:
+    /// Tells the user, and answers true, when a class-library file could not be read whole:
+    /// a design opened against what was read would lose what the rest of the file held.
+    bool RefuseDesignsForLibrary();
+    /// Reads the file into a fresh document that replaces the open design when it was read and
+    /// its login passed.
+    bool OpenIntoFreshDocument(const std::string& path);
     // LibraryLoadFeedback
     void SetSplashProgress(int percent) override;
     void SetMainCaption(const std::string& text) override;

@@ -157,6 +157,45 @@ bool CAPPDesignerApp::OnFileOpen()
     return OpenDocumentFile(*path);
 }
 
+bool CAPPDesignerApp::RefuseDesignsForLibrary()
+{
+    const std::vector<std::string>& cutShort = library_.FilesCutShort();
+    if (cutShort.empty())
+        return false;
+    // A design read against a library that lacks part of a file loses the devices and objects
+    // of the types it lacks, and a save would make the loss permanent.
+    platform::Ui().MessageBox("The class library file '" + cutShort.front() +
+                                  "' could not be read whole. No design is opened until it is mended or "
+                                  "removed: its devices and objects would be lost.",
+                              platform::kMbOk | platform::kMbIconError);
+    return true;
+}
+
+bool CAPPDesignerApp::OpenIntoFreshDocument(const std::string& path)
+{
+    // The file is read into a fresh document; the open design is closed only once the
+    // file was read and the login passed, so a refused file loses nothing.
+    // The names read raise the automatic names from nothing, so the next device is named
+    // after the file's; a refused file leaves the open design's counters as they were.
+    const NameCounter devices = DeviceNameCounter(), objects = ProcessingObjectNameCounter();
+    library_.ResetNameCounters();
+    auto fresh = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
+    if (fresh->OnOpenDocument(path, loginPrompt_, loginThrottle_)) {
+        CloseDesign();
+        ReplaceDocument(std::move(fresh));
+        document_->SetModifiedFlag(false);
+        ShowDesign(path, TitleOf(path));
+        // The user's start map, or else the map windows open when the design was saved.
+        document_->OpenStartWindows();
+        AddRecentFile(path);
+        return true;
+    }
+    DeviceNameCounter() = devices;
+    ProcessingObjectNameCounter() = objects;
+    SetDesignRegistry(&document_->Registry());
+    return false;
+}
+
 bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
 {
     bool ticking = mainFrame_ && mainFrame_->TickRunning();
@@ -164,30 +203,10 @@ bool CAPPDesignerApp::OpenDocumentFile(const std::string& path)
         mainFrame_->EnableTick(false);
     bool opened = false;
     if (SaveModified()) {
-        // The file is read into a fresh document; the open design is closed only once the
-        // file was read and the login passed, so a refused file loses nothing.
-        // The names read raise the automatic names from nothing, so the next device is named
-        // after the file's; a refused file leaves the open design's counters as they were.
-        const NameCounter devices = DeviceNameCounter(), objects = ProcessingObjectNameCounter();
         // A library changed on disk is read again before the file, so that the design read
         // binds to the classes it will be used with.
         ReloadChangedLibrary();
-        library_.ResetNameCounters();
-        auto fresh = std::make_unique<CAPPKorvalinDoc>(&library_, BuiltInPasswords::FromProfile(profile_));
-        if (fresh->OnOpenDocument(path, loginPrompt_, loginThrottle_)) {
-            CloseDesign();
-            ReplaceDocument(std::move(fresh));
-            document_->SetModifiedFlag(false);
-            ShowDesign(path, TitleOf(path));
-            // The user's start map, or else the map windows open when the design was saved.
-            document_->OpenStartWindows();
-            AddRecentFile(path);
-            opened = true;
-        } else {
-            DeviceNameCounter() = devices;
-            ProcessingObjectNameCounter() = objects;
-            SetDesignRegistry(&document_->Registry());
-        }
+        opened = !RefuseDesignsForLibrary() && OpenIntoFreshDocument(path);
     }
     if (mainFrame_)
         mainFrame_->EnableTick(opened || (ticking && designOpen_));

@@ -2,6 +2,7 @@
 
 #include "classlib/StringTable.h"
 
+#include <cmath>
 #include <cstring>
 #include <exception>
 
@@ -52,6 +53,19 @@ double ClassLibReader::ReadDoubleLE()
     archive_ >> v;
     position_ += sizeof v;
     return v;
+}
+
+bool ClassLibReader::IsSoundReal(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= kLargestReal;
+}
+
+double ClassLibReader::HeldReal(double v, double fallback)
+{
+    if (IsSoundReal(v))
+        return v;
+    ++damagedNumbers_;
+    return fallback;
 }
 
 void ClassLibReader::ReadBytes(void* data, std::size_t n)

@@ -76,6 +76,19 @@ public:
     /// x, y, width and height as signed 16-bit numbers.
     ClassLibRect ReadRect();
 
+    /// Largest magnitude a real of the library may have: beyond it differences and products
+    /// of a range overflow in the arithmetic of laws and controls.
+    static constexpr double kLargestReal = 1e15;
+    static bool IsSoundReal(double v);
+    /// `v` when it is a finite real within kLargestReal, else `fallback`: a damaged number is
+    /// held to one the program can work with, and counted, so that the file is read to its end
+    /// and the damage is told once.
+    double HeldReal(double v, double fallback);
+    /// Notes one damaged number a record dropped instead of holding it.
+    void NoteDamagedNumber() { ++damagedNumbers_; }
+    /// How many damaged numbers were held or dropped so far.
+    std::size_t DamagedNumbers() const { return damagedNumbers_; }
+
 private:
     ByteOrderArchive& archive_;
     StringTable& strings_;
@@ -83,6 +96,7 @@ private:
     PRSInfo* library_ = nullptr;
     std::uint64_t length_;
     std::uint64_t position_;  // counted here, so that asking costs nothing
+    std::size_t damagedNumbers_ = 0;
 };
 
 /// @brief One sub-record frame {16-bit kind, 16-bit length, body}: reads the header and, when it

@@ -4,6 +4,8 @@
 #include "classlib/ClassLibReader.h"
 #include "classlib/ClassLibWriter.h"
 
+#include <cmath>
+
 namespace korvalin {
 
 namespace {
@@ -62,6 +64,12 @@ void ValueTableRecord::ReadPair(ClassLibReader& in)
         KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kTablesModule);
     const std::uint32_t key = in.ReadU32();
     const float value = in.ReadFloatLE();
+    // A preset of the table sets the value to this number: one that is no number would reach
+    // every store made from the table. The pair is left out and told.
+    if (!std::isfinite(value)) {
+        in.NoteDamagedNumber();
+        return;
+    }
     Keys.push_back(key);
     Values.push_back(value);
 }

@@ -8,6 +8,7 @@
 #include "platform/NumberCast.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvalin {
 
@@ -68,7 +69,12 @@ void MacroDescriptor::ReadRecord(ClassLibReader& in)
         break;
     case kStoredValue: {
         const std::uint32_t code = in.ReadU32();
-        StoredValues.push_back(StoredValueRecord::Make(code, in.ReadFloatLE()));
+        // A stored value that is no number would become the macro's value when it is placed:
+        // it is left out (the value keeps its default) and told.
+        if (const float stored = in.ReadFloatLE(); std::isfinite(stored))
+            StoredValues.push_back(StoredValueRecord::Make(code, stored));
+        else
+            in.NoteDamagedNumber();
         break;
     }
     case kConnection:

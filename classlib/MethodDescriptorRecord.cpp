@@ -6,7 +6,7 @@
 #include "model/WireEncoding.h"
 #include "platform/NumberCast.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace korvalin {
 
@@ -59,12 +59,15 @@ void ContinuousMethodDescriptorRecord::Read(ClassLibReader& in)
     if (Law >= 9)
         KORVALIN_PRS_THROW(kPrsUnrecognisedBlock, kMethodModule);
     Step = in.ReadDoubleLE();
-    // Every value bound to the method takes its range, default and step: one that is not
-    // finite makes the value's curve, its controls' arithmetic and the device's code
-    // meaningless, so the library is damaged.
-    for (const double v : {Minimum, Maximum, Default, Step})
-        if (!std::isfinite(v))
-            KORVALIN_PRS_THROW(kPrsCorruptFile, kMethodModule);
+    // Every value bound to the method takes its range, default and step: one that is not a
+    // finite number of a sane size would make the value's curve, its controls' arithmetic and
+    // the device's code meaningless. Such a number is held to a stand-in and told, and the
+    // rest of the library is read: refusing the file would drop every device type after it.
+    // A lost bound takes 0 where that keeps the range the right way round and not empty.
+    Minimum = in.HeldReal(Minimum, ClassLibReader::IsSoundReal(Maximum) ? std::min(0.0, Maximum - 1.0) : 0.0);
+    Maximum = in.HeldReal(Maximum, std::max(0.0, Minimum + 1.0));
+    Default = in.HeldReal(Default, Minimum);
+    Step = in.HeldReal(Step, 0.0);
     if (DataType == kWireSeconds) {
         Minimum /= 1000.0, Maximum /= 1000.0, Default /= 1000.0, Step /= 1000.0;
     }

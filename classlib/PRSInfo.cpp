@@ -60,6 +60,7 @@ void PRSInfo::RemoveAll()
     GroupList.clear();
     StyleList.clear();
     RegionList.clear();
+    filesCutShort_.clear();
     reloadPending_ = reloadPending_ || completed_;
     completed_ = false;
 }

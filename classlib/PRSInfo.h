@@ -57,6 +57,9 @@ public:
     /// Creates and reads the record(s) of one block body.
     void ReadBlock(const std::string& tag, ClassLibReader& in);
     const std::optional<ReadError>& LastReadError() const { return lastError_; }
+    /// The files whose reading stopped before their end (a file read twice aside): the
+    /// library lacks what they held after the failure, so no design is opened against it.
+    const std::vector<std::string>& FilesCutShort() const { return filesCutShort_; }
 
     std::uint32_t NextMacroId() { return ++macroIdCounter_; }
     std::uint32_t CurrentMacroId() const { return macroIdCounter_; }
@@ -157,6 +160,7 @@ private:
     void ReadRegionBlock(ClassLibReader& in);
     void ReadDialogBlock(ClassLibReader& in);
     void ShowReadError(int code, std::string message);
+    void TellDamagedNumbers(std::size_t count);
     void ReportProgress(int percent);
 
     std::uint32_t macroIdCounter_ = 0xFFFF;
@@ -165,6 +169,7 @@ private:
     LibraryLoadFeedback* feedback_;
     DuplicateMacroChooser chooseDuplicate_;
     std::optional<ReadError> lastError_;
+    std::vector<std::string> filesCutShort_;
     std::vector<std::string> reportedNames_;
     std::vector<std::uint32_t> reportedIds_;
 };

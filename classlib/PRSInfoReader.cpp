@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
 
 namespace korvalin {
 
@@ -191,6 +192,16 @@ void PRSInfo::ShowReadError(int code, std::string message)
         platform::Ui().MessageBox(message, platform::kMbOk);
 }
 
+void PRSInfo::TellDamagedNumbers(std::size_t count)
+{
+    if (count == 0)
+        return;
+    platform::Ui().MessageBox("'" + FileName + "' holds " + std::to_string(count) +
+                                  (count == 1 ? " damaged number" : " damaged numbers") +
+                                  " (not finite or too large); each was replaced by a safe one.",
+                              platform::kMbOk);
+}
+
 void PRSInfo::ReportProgress(int percent)
 {
     if (feedback_->IsStartupLoading()) {
@@ -213,8 +224,9 @@ bool PRSInfo::ReadFile(ByteOrderArchive& archive)
     // the records of the next file.
     CurrentCondition = OptionCondition{};
 
+    std::optional<ClassLibReader> reader;
     try {
-        ClassLibReader in(archive, Strings, CurrentCondition);
+        ClassLibReader& in = reader.emplace(archive, Strings, CurrentCondition);
         in.SetLibrary(this);
         std::uint64_t length = in.Length();
         int shown = 0;
@@ -252,13 +264,19 @@ bool PRSInfo::ReadFile(ByteOrderArchive& archive)
         }
     } catch (const CPRSException& e) {
         ShowReadError(e.Code, CPRSException::MessageFor(e.Code, FileName).value_or(std::string()));
-        return false;
     } catch (const std::bad_alloc&) {
         ShowReadError(kPrsOutOfMemory, *CPRSException::MessageFor(kPrsOutOfMemory, FileName));
-        return false;
     } catch (const std::exception&) {
         // An unexpected end of the file, a read error, a length past the end.
         ShowReadError(-1, "General error reading " + FileName);
+    }
+    // Damaged numbers held or left out are told once, whether the file ends well or not.
+    TellDamagedNumbers(reader ? reader->DamagedNumbers() : 0);
+    if (lastError_) {
+        // The file's earlier blocks stay, but a design read against them would lose what the
+        // rest held. A file read twice lost nothing: its first reading stands.
+        if (lastError_->code != kPrsFileReadTwice)
+            filesCutShort_.push_back(FileName);
         return false;
     }
     if (!feedback_->IsStartupLoading())

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace korvalin {
 
@@ -23,7 +24,17 @@ namespace {
 constexpr const char* kMapPageType = "Map Window";
 constexpr std::size_t kRecommendedDevices = 120;
 constexpr std::int64_t kPresetSpace = 0xFC00;
-constexpr std::int64_t kPresetSpaceStart = 20;
+// The presets file as a load writes it: the "LP" tag, its length and the store count, then the
+// design presets' record length and count.
+constexpr std::int64_t kPresetsFileStart = 2 + 4 + 2 + 2 + 2;
+// A record's 16-bit length and its 16-bit number (a preset's configuration, a store's count of
+// states).
+constexpr std::int64_t kNumberedRecord = 2 + 2;
+// A "DF" value block without values: tag, length, marker and group count; then per group of
+// values its handle and count, and per value its key and word.
+constexpr std::int64_t kEmptyValueBlock = 2 + 4 + 4 + 2;
+constexpr std::int64_t kValueGroup = 4 + 2;
+constexpr std::int64_t kValueItem = 4 + 4;
 constexpr std::size_t kLinksWorthChecking = 100;
 constexpr int kMostAssociations = 100;
 
@@ -280,23 +291,71 @@ void CAPPKorvalinDoc::OnPresetRecalledOnDevice(std::uint16_t group, std::uint16_
     store->NotifyHolders(changed, nullptr, true, true);
 }
 
-void CAPPKorvalinDoc::CheckPresetSpace()
+std::vector<std::int64_t> CAPPKorvalinDoc::PresetsFileSizes()
 {
     if (!network_)
-        return;
-    const std::vector<Possession*> stores = ParameterPresetStores(designRegistry_);
-    for (CDEVDeviceInstance* device : network_->GetDevices()) {
-        std::int64_t total = kPresetSpaceStart;
-        for (const auto& preset : presets)
-            total += preset->DataSizeFor(*device);
-        // Every parameter-preset store takes its states' values of this device from the space.
-        for (Possession* store : stores)
-            if (auto* local = dynamic_cast<cLocalPresetStore*>(store))
-                total += local->GetDownloadSize(device);
-        if (total > kPresetSpace)
-            platform::Ui().MessageBox(Format("Device \"%s\" is out of preset space", device->GetPath().GetText().c_str()),
-                                      platform::kMbOk | platform::kMbIconWarning);
+        return {};
+    const std::vector<CDEVDeviceInstance*>& devices = network_->GetDevices();
+    std::vector<std::int64_t> sizes(devices.size(), 0);
+    // A stored value goes into the file of each device whose handles it lies in.
+    std::vector<std::size_t> byHandle(devices.size());
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        byHandle[i] = i;
+    std::sort(byHandle.begin(), byHandle.end(),
+              [&](std::size_t a, std::size_t b) { return devices[a]->BaseHandle < devices[b]->BaseHandle; });
+    auto forDevicesHolding = [&](std::uint32_t handle, auto&& take) {
+        auto it = std::upper_bound(byHandle.begin(), byHandle.end(), handle,
+                                   [&](std::uint32_t h, std::size_t d) { return h < devices[d]->BaseHandle; });
+        while (it != byHandle.begin() && handle - devices[*--it]->BaseHandle < CDEVDeviceInstance::kHandleRange)
+            take(*it);
+    };
+    // Every device's file holds every store's record and a value block for each of its states,
+    // whether the store has values of the device or not: one pass over the stores counts
+    // that once and the values for the devices they belong to.
+    std::int64_t everyFile = kPresetsFileStart;
+    for (Possession* possession : ParameterPresetStores(designRegistry_)) {
+        auto* store = dynamic_cast<cLocalPresetStore*>(possession);
+        if (!store)
+            continue;
+        everyFile += kNumberedRecord;
+        for (cLocalPreset* state : store->GetStates()) {
+            everyFile += 2 + kEmptyValueBlock;
+            std::set<std::pair<std::size_t, std::uint32_t>> groups;
+            for (const auto& packet : state->CollectValuePackets())
+                forDevicesHolding(packet->Group, [&](std::size_t d) {
+                    const bool first = groups.insert({d, packet->Group}).second;
+                    sizes[d] += kValueItem + (first ? kValueGroup : 0);
+                });
+        }
     }
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        sizes[d] += everyFile;
+        for (const auto& preset : presets) {
+            const std::int64_t values = preset->DataSizeFor(*devices[d]);
+            sizes[d] += kNumberedRecord + (values > 0 ? kEmptyValueBlock + values : 0);
+        }
+    }
+    return sizes;
+}
+
+void CAPPKorvalinDoc::CheckPresetSpace()
+{
+    const std::vector<std::int64_t> sizes = PresetsFileSizes();
+    std::vector<std::size_t> over;
+    for (std::size_t d = 0; d < sizes.size(); ++d)
+        if (sizes[d] > kPresetSpace)
+            over.push_back(d);
+    if (over.empty())
+        return;
+    // Every store takes room in every device's file, so a design over the limit is mostly over
+    // it on every device: one box names the first and counts the others.
+    std::string text =
+        Format("Device \"%s\" is out of preset space", network_->GetDevices()[over[0]]->GetPath().GetText().c_str());
+    if (over.size() == 2)
+        text += " (and 1 other device)";
+    else if (over.size() > 2)
+        text += Format(" (and %zu other devices)", over.size() - 1);
+    platform::Ui().MessageBox(text, platform::kMbOk | platform::kMbIconWarning);
 }
 
 void CAPPKorvalinDoc::CheckAssociationLimits()

@@ -165,7 +165,11 @@ public:
     // Devices and presets.
     /// Asks for a device type and name and adds the device; null when refused or cancelled.
     CDEVDeviceInstance* AddDevice();
-    /// Warns for every device whose presets and parameter-preset stores exceed its space.
+    /// The bytes of each device's presets file (in device order) as a load will write it: the
+    /// design presets' records and every parameter-preset store's record with a value block
+    /// per state, the device's stored values among them.
+    std::vector<std::int64_t> PresetsFileSizes();
+    /// Warns, once, when a device's presets file would exceed the space a device has.
     void CheckPresetSpace();
     /// A device recalled a preset (its type-11 broadcast): group 0 is the design preset at
     /// `index`; group g the parameter-preset store at position g - 1 (registry order), which

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <unordered_map>
@@ -754,8 +755,20 @@ void ForEachStoredField(LawShape& s, double& position, double& value, bool stepp
         field(s.stepping), field(s.step);
 }
 
-/// Replaces each real of a stored shape that is not finite by the default law's; true when one
-/// was. A sound shape (every one read) is only looked at.
+/// Largest magnitude a bound of a law's value or position range, and its value and position,
+/// may have: beyond it the span of the range and the controls' pixel arithmetic overflow (a
+/// range of -1e308..1e308 spans an infinity). The limits and detents are not spans: they keep
+/// their own markers near the largest double for "none".
+constexpr double kLargestStoredReal = 1e15;
+
+bool SoundReal(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= kLargestStoredReal;
+}
+
+/// Replaces each real of a stored shape that is not finite by the default law's, and a value or
+/// position range with a bound too large to work with by the default law's range; true when
+/// one was. A sound shape (every one read) is only looked at.
 bool MendShape(LawShape& s, bool stepped)
 {
     constexpr std::size_t kMostReals = 20;
@@ -770,14 +783,23 @@ bool MendShape(LawShape& s, bool stepped)
         });
         return n;
     };
+    const LawShape defaults;
+    bool mended = false;
+    for (auto [low, high, fallbackLow, fallbackHigh] :
+         {std::tuple{&s.valueMin, &s.valueMax, defaults.valueMin, defaults.valueMax},
+          std::tuple{&s.positionMin, &s.positionMax, defaults.positionMin, defaults.positionMax}})
+        if (!SoundReal(*low) || !SoundReal(*high)) {
+            *low = fallbackLow, *high = fallbackHigh;
+            mended = true;
+        }
     std::array<double*, kMostReals> fields{};
     const std::size_t n = reals(s, fields);
     const auto read = fields.begin() + static_cast<std::ptrdiff_t>(n);
     if (std::all_of(fields.begin(), read, [](const double* v) { return std::isfinite(*v); }))
-        return false;
-    LawShape defaults;
+        return mended;
+    LawShape fallbackShape;
     std::array<double*, kMostReals> fallback{};
-    reals(defaults, fallback);
+    reals(fallbackShape, fallback);
     for (std::size_t i = 0; i < n; ++i)
         if (!std::isfinite(*fields[i]))
             *fields[i] = *fallback[i];
@@ -815,13 +837,13 @@ bool ValueLaw::Serialize(platform::Archive& ar)
     } else {
         ForEachStoredField(s, position, value, stepped, [&ar](auto& field) { ar >> field; });
     }
-    // The program stores no real that is not finite: one in a file is damage, and every use
-    // of it (the curve, the controls' pixel arithmetic, the comparisons that end a notice)
-    // fails on it. Each such field of the shape takes the default law's; the value and the
+    // The program stores no real that is not finite, nor one so large that a range's span is
+    // infinite: one in a file is damage, and every use of it (the curve, the controls' pixel
+    // arithmetic, the comparisons that end a notice) fails on it. Each such field of the shape takes the default law's; the value and the
     // position are then worked out from whichever of them is a number.
     const bool mended = MendShape(s, stepped);
     shape_ = LawShapeRef(s);
-    const bool valueSound = std::isfinite(value), positionSound = std::isfinite(position);
+    const bool valueSound = SoundReal(value), positionSound = SoundReal(position);
     if (valueSound && positionSound && !mended)
         return false;
     if (positionSound)

@@ -90,7 +90,12 @@ int CNTWView::LoadAndRecord(CDEVDeviceInstance& device, const std::array<std::ui
 
 void CNTWView::FailedToLoad(CDEVDeviceInstance& device)
 {
-    platform::Ui().MessageBox("Device Failed to Load.", platform::kMbOk | platform::kMbIconWarning);
+    // A device refused for its presets file while all load is told of with the others, once.
+    CDEVNetworkServices* services = host_.Services();
+    const auto refusedFor = [&](const CDEVDeviceLoader::PresetRefusal& r) { return r.device == &device; };
+    if (!services || std::none_of(services->Loader().PresetRefusals().begin(),
+                                  services->Loader().PresetRefusals().end(), refusedFor))
+        platform::Ui().MessageBox("Device Failed to Load.", platform::kMbOk | platform::kMbIconWarning);
     device.DataCheckWord = 1;
     RefreshRow(device);
 }
@@ -177,6 +182,7 @@ void CNTWView::OnLoadAll()
     host_.Pause(500ms);
     bool cancelledAll = false;
     std::vector<CDEVDeviceInstance*> loadedWell;
+    services->Loader().GatherPresetRefusals(true);
     for (CDEVDeviceInstance* device : devices) {
         if (going.Lost())
             break;
@@ -194,6 +200,11 @@ void CNTWView::OnLoadAll()
             break;
         }
     }
+    // Cut short, the load says what it did once the going is over; the refusals are then moot.
+    if (const auto& refused = services->Loader().PresetRefusals(); !refused.empty() && !going.Lost())
+        platform::Ui().MessageBox(CDEVDeviceLoader::PresetRefusalText(refused),
+                                  platform::kMbOk | platform::kMbIconWarning);
+    services->Loader().GatherPresetRefusals(false);
     // Each load showed its own device's row; the report and the rest follow once.
     Refresh();
     if (going.Lost()) {

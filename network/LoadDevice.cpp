@@ -7,6 +7,7 @@
 #include "network/DeviceInstance.h"
 #include "network/DeviceWait.h"
 #include "network/NetworkInfo.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "platform/WireBytes.h"
 
@@ -248,6 +249,20 @@ int CDEVDeviceLoader::SendPanelData(CDEVDeviceInstance& device)
     return SendWritten(device, "*OptionList*", block("OL", &PanelPagesData::options));
 }
 
+std::string CDEVDeviceLoader::PresetRefusalText(const std::vector<PresetRefusal>& refusals)
+{
+    if (refusals.empty())
+        return {};
+    const PresetRefusal& first = refusals.front();
+    std::string text = Format("Preset data is too large for device \"%s\" (%zu bytes, at most %zu)",
+                              first.device->GetPath().GetText().c_str(), first.size, kMaxPresets);
+    if (refusals.size() == 2)
+        text += " and 1 other device";
+    else if (refusals.size() > 2)
+        text += Format(" and %zu other devices", refusals.size() - 1);
+    return text + ", try reducing the number\nor size of your presets.";
+}
+
 int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id, int& cancelled)
 {
     cancelled = 0;
@@ -292,8 +307,11 @@ int CDEVDeviceLoader::LoadDevice(CDEVDeviceInstance& device, const DeviceId& id,
     GenerateDeviceData(network_, device, sources);
     const ByteBlock& presets = BuildPresetsSection(device, sources);
     if (presets.size() > kMaxPresets) {
-        platform::Ui().MessageBox(
-            "Preset data is too large for device, try reducing the number\nor size of your presets.");
+        if (gatherPresetRefusals_)
+            presetRefusals_.push_back({&device, presets.size()});
+        else
+            platform::Ui().MessageBox(
+                "Preset data is too large for device, try reducing the number\nor size of your presets.");
         return finish(0);
     }
     // A configuration whose image could not be built (its box has been shown) would leave the

@@ -129,6 +129,25 @@ public:
     };
     const std::vector<SentSection>& SentSections() const { return sent_; }
 
+    /// A load refused because the device's presets file is larger than a device takes.
+    struct PresetRefusal {
+        const CDEVDeviceInstance* device;
+        std::size_t size;  ///< of the presets file
+    };
+    /// While gathering (loading all devices), a load refused for its presets file shows no box:
+    /// every device's file holds every store, so all devices are refused alike, and the caller
+    /// tells the user once (PresetRefusalText) instead of once per device. Starting or ending
+    /// forgets the refusals gathered.
+    void GatherPresetRefusals(bool on)
+    {
+        gatherPresetRefusals_ = on;
+        presetRefusals_.clear();
+    }
+    const std::vector<PresetRefusal>& PresetRefusals() const { return presetRefusals_; }
+    /// What the user is told of the refusals: the cause, the first device by name with its
+    /// file's size and the limit, and how many other devices were refused.
+    static std::string PresetRefusalText(const std::vector<PresetRefusal>& refusals);
+
 private:
     bool Send(CDEVDeviceInstance& device, const ByteBlock& block, const std::string& name, bool erase);
     int SendConfigurations(CDEVDeviceInstance& device);
@@ -161,6 +180,8 @@ private:
     bool loadAckExpected_ = false;
     bool loadAcked_ = false;
     std::vector<SentSection> sent_;
+    bool gatherPresetRefusals_ = false;
+    std::vector<PresetRefusal> presetRefusals_;
     std::chrono::steady_clock::time_point lastArrival_{};
     /// The pages of the panel being loaded, compiled for this load.
     std::optional<PanelPagesData> panelPages_;

@@ -379,7 +379,7 @@ void CDEVNetworkServices::ApplyFanOutOffline(std::uint32_t handle, std::uint32_t
     const std::uint32_t count = (key >> 16) & 0xFF;
     std::uint32_t method = key & 0x3F00FFFFu;
     for (std::uint32_t i = 0; i < count; ++i) {
-        OnValueReport(handle, method, data, length);
+        OnValueReport(handle, method, data, length, false);
         if (key & kKeyStepMethod)
             ++method;
         else
@@ -429,7 +429,7 @@ bool CDEVNetworkServices::ReportDeviceError(std::uint32_t handle, std::uint32_t 
 }
 
 void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data,
-                                        std::size_t length)
+                                        std::size_t length, bool fromDevice)
 {
     if (key == kKeyIgnored)
         return;
@@ -475,8 +475,14 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
         changed.isReal = 1;
         changed.realValue = continuous->law.GetValue();
     } else {
-        value->intValue = width == 3 ? platform::TruncateTo<std::int32_t>(FloatToReal(word))
-                                     : static_cast<std::int32_t>(word & 0xFFFF);
+        const std::int32_t state = width == 3 ? platform::TruncateTo<std::int32_t>(FloatToReal(word))
+                                              : static_cast<std::int32_t>(word & 0xFFFF);
+        // A state beyond the value's states is damage on the wire too: it would be shown,
+        // stored in presets and sent back as a state the value does not have.
+        if (auto* discrete = dynamic_cast<CCOMManagedDiscrete*>(value);
+            fromDevice && discrete && discrete->HeldState(state) != state)
+            return;
+        value->intValue = state;
         changed.value = value->intValue;
     }
     value->NotifyHolders(changed, nullptr, true, true);

@@ -141,8 +141,11 @@ public:
     /// Sends the design's setting of every value the device holds (its own and those of its
     /// processing objects, as a recall sends them) in one run; false when the link refused it.
     bool SendDeviceValues(CDEVDeviceInstance& device);
-    /// Applies one reported value (`data` holds `length` bytes).
-    void OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length);
+    /// Applies one reported value (`data` holds `length` bytes). A device's report of a state
+    /// beyond a discrete value's states is dropped; the designer's own fan-out of a virtual
+    /// method (`fromDevice` false) hands each method the word as it stands.
+    void OnValueReport(std::uint32_t handle, std::uint32_t key, const std::uint8_t* data, std::size_t length,
+                       bool fromDevice = true);
     /// The value a report stands for: same parameter handle and same method number (low 16
     /// bits), else the device level value of a device at that handle; null for none. A report
     /// that finds no value may be for a link (its association number): key 0x800 then

@@ -2,9 +2,11 @@
 
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace korvalin::platform {
@@ -32,6 +34,12 @@ public:
     /// Answers for the next message boxes, in order; when none is left a box answers Ok.
     void QueueAnswer(MessageBoxResult answer) { answers_.push_back(answer); }
     const std::vector<Box>& Boxes() const { return boxes_; }
+    /// Whether a box's text holds `part`.
+    bool Told(const std::string& part) const
+    {
+        return std::any_of(boxes_.begin(), boxes_.end(),
+                           [&](const Box& box) { return box.text.find(part) != std::string::npos; });
+    }
     const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
     int WaitCursorDepth() const { return waitCursorDepth_; }
     int PumpCount() const { return pumps_; }

@@ -13,7 +13,7 @@
 #include "values/NetworkObject.h"
 
 #include <algorithm>
-#include <set>
+#include <cmath>
 
 namespace korvalin {
 
@@ -145,6 +145,10 @@ void cLocalPreset::FillFrom(const ValueTableRecord& table, const Possession& obj
         return;
     stores.reserve(stores.size() + std::min(table.Keys.size(), table.Values.size()));
     for (std::size_t i = 0; i < table.Keys.size() && i < table.Values.size(); ++i) {
+        // A table's number that is no number makes no store: saved and recalled, it would
+        // spread to the value, its controls and the device.
+        if (!std::isfinite(table.Values[i]))
+            continue;
         CCOMManagedAES24Link* value = network->FindManagedValue(&object, table.Keys[i]);
         std::unique_ptr<CCOMStore> store = value ? value->MakeStore() : nullptr;
         if (!store)
@@ -172,17 +176,6 @@ std::vector<std::unique_ptr<CValuePacket>> cLocalPreset::CollectValuePackets()
         if (auto packet = store->MakeValuePacket())
             packets.push_back(std::move(packet));
     return packets;
-}
-
-std::uint32_t cLocalPreset::GetDownloadSize(const ValueDevice* device)
-{
-    // A group header for the first value of each parameter address, an item for each value.
-    std::uint32_t size = 6;
-    std::set<std::int32_t> addresses;
-    for (CCOMStore* store : GetStores())
-        if (store->BelongsToDevice(device))
-            size += addresses.insert(store->GetParameterAddress()).second ? 14u : 8u;
-    return size;
 }
 
 // cLocalPresetStore
@@ -369,14 +362,6 @@ cLocalPreset* cLocalPresetStore::FindState(const std::string& stateName) const
     std::vector<cLocalPreset*> all = GetStates();
     const std::int32_t i = IndexOfState(stateName);
     return static_cast<std::size_t>(i) < all.size() ? all[static_cast<std::size_t>(i)] : nullptr;
-}
-
-std::uint32_t cLocalPresetStore::GetDownloadSize(const ValueDevice* device)
-{
-    std::uint32_t size = 8;
-    for (cLocalPreset* state : GetStates())
-        size += state->GetDownloadSize(device);
-    return size;
 }
 
 bool cLocalPresetStore::NetworkHolder::OnNotify(Possession* possession, PossessionNotice& notice)

@@ -45,8 +45,6 @@ public:
     void RemoveMatchingStore(const Identity& value);
     /// The initial packets of the stored values, in store order.
     std::vector<std::unique_ptr<CValuePacket>> CollectValuePackets();
-    /// The bytes the state takes in a device's image.
-    std::uint32_t GetDownloadSize(const ValueDevice* device);
     std::vector<CCOMStore*> GetStores() const;
 
     std::int32_t presetId = -1;
@@ -127,7 +125,6 @@ public:
     cLocalPreset* FindState(const std::string& stateName) const;
     std::int32_t GetStateKey(const std::string& stateName) const { return MakeStateKey(IndexOfState(stateName)); }
     std::int32_t MakeStateKey(std::int32_t index) const { return storeId * 65536 + index; }
-    std::uint32_t GetDownloadSize(const ValueDevice* device);
     std::vector<cLocalPreset*> GetStates() const;
     /// Takes the reference to the network object through which the store hears of values
     /// that leave the design.

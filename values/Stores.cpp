@@ -80,7 +80,7 @@ void CCOMDiscreteStore::Serialize(platform::Archive& archive)
 {
     CCOMStore::Serialize(archive);
     if (archive.IsStoring()) {
-        archive << state;
+        archive << HeldState();
         return;
     }
     archive >> state;
@@ -90,6 +90,12 @@ void CCOMDiscreteStore::Serialize(platform::Archive& archive)
     ValueObject* object = value ? value->GetProcessingObject() : nullptr;
     if (object && object->GetLibraryClassId() >= kFirstInvertedClass && object->GetLibraryClassId() <= kLastInvertedClass)
         state = 1 - state;
+}
+
+std::int32_t CCOMDiscreteStore::HeldState()
+{
+    auto* value = dynamic_cast<CCOMManagedDiscrete*>(FindStoredObject());
+    return value ? value->HeldState(state) : state;
 }
 
 void CCOMDiscreteStore::SetFromFloat(float x)
@@ -119,7 +125,7 @@ std::unique_ptr<CValuePacket> CCOMDiscreteStore::MakeValuePacket()
     } else {
         return nullptr;
     }
-    packet->SetFromShort(static_cast<std::uint16_t>(state));
+    packet->SetFromShort(static_cast<std::uint16_t>(HeldState()));
     return packet;
 }
 

@@ -56,6 +56,9 @@ public:
     int GetKind() const override { return kDiscrete; }
     std::unique_ptr<CValuePacket> MakeValuePacket() override;
     void SetFromFloat(float x) override;
+    /// The state held to the stored value's states (Serialize and MakeValuePacket use it): a
+    /// damaged file's state beyond them is neither saved nor sent.
+    std::int32_t HeldState();
 
     std::int32_t state = 0;
 };

@@ -167,7 +167,7 @@ void CCOMManagedContinuous::Serialize(platform::Archive& archive)
     CCOMManagedAES24Link::Serialize(archive);
     if (law.Serialize(archive))
         ReportLoadRepair(GetDesignRegistry(), "The stored law of " + GetPath().GetText() +
-                                                  " held a number that is not finite; its value is now " +
+                                                  " held a number that is not finite or too large; its value is now " +
                                                   Format("%g", law.GetValue()) + ".");
     if (archive.IsStoring()) {
         archive << static_cast<std::int8_t>(panelFormat) << GetDataType() << static_cast<std::int8_t>(panelVariant);
@@ -605,7 +605,7 @@ int CCOMManagedDiscrete::ApplyStore(CCOMStore& store, bool recall)
 {
     if (store.GetKind() != CCOMStore::kDiscrete)
         return 0;
-    const std::int32_t state = static_cast<CCOMDiscreteStore&>(store).state;
+    const std::int32_t state = HeldState(static_cast<CCOMDiscreteStore&>(store).state);
     if (state == intValue)
         return 1;
     intValue = state;

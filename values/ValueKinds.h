@@ -3,6 +3,7 @@
 #include "model/ValueLaw.h"
 #include "values/ManagedValue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -140,6 +141,16 @@ public:
 
     /// For a virtual method, the value that stands for it on the device; else this value.
     CCOMManagedDiscrete* ResolveVirtualMethod(ValueNetwork* network);
+    /// `state` held to the value's states (a state beyond them becomes the last, one below -1,
+    /// "no state", becomes -1): a state from a file or a device beyond the value's would be
+    /// shown, stored and sent as a state the value does not have. A value not yet given its
+    /// states holds nothing.
+    std::int32_t HeldState(std::int32_t state) const
+    {
+        if (stateCount == 0)
+            return state;
+        return state >= stateCount ? stateCount - 1 : std::max(state, -1);
+    }
     bool IsStateOffered(std::int32_t state) const
     {
         return stateFlags && state >= 0 && state < stateCount && stateFlags[state] != 0;

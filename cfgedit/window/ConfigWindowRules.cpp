@@ -107,10 +107,13 @@ std::optional<double> ReadNumber(std::string_view text, std::size_t& used)
     std::size_t i = 0;
     while (i < text.size() && IsSpace(text[i]))
         ++i;
-    // from_chars takes no leading '+'.
+    // from_chars takes no leading '+'; after one, a '-' is no number either ("+-1").
     std::size_t start = i;
-    if (i < text.size() && text[i] == '+')
+    if (i < text.size() && text[i] == '+') {
         start = ++i;
+        if (i < text.size() && text[i] == '-')
+            return std::nullopt;
+    }
     double value = 0;
     const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
     if (error != std::errc())

@@ -57,13 +57,7 @@ protected:
     {
         return std::string(KORVALIN_SOURCE_DIR "/tests/data/designs/") + name;
     }
-    bool Told(const std::string& part) const
-    {
-        for (const auto& box : ui.Boxes())
-            if (box.text.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool Told(const std::string& part) const { return ui.Told(part); }
 
     platform::RecordingUiServices ui;
     std::filesystem::path folder;
@@ -228,6 +222,12 @@ std::vector<std::uint8_t> BytesOf(T v)
     return b;
 }
 
+std::vector<std::uint8_t> Joined(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class DamagedNumbersTest : public DamagedDesignTest {
 protected:
     /// The design holding every control, as the build wrote it.
@@ -301,6 +301,8 @@ TEST_F(DamagedNumbersTest, AStoredLawNumberThatIsNotFiniteIsMendedAndTheDesignDr
         {"position NaN", 36, BytesOf(nan)},          {"valueMax NaN", 4, BytesOf(nan)},
         {"positionMin infinite", 28, BytesOf(inf)},  {"limitMax NaN", 84, BytesOf(nan)},
         {"bottom detent NaN", 60, BytesOf(nan)},
+        // Finite, but its span is not: the controls' arithmetic met an infinity and a NaN.
+        {"value range -1e308 to 1e308", 4, Joined(BytesOf(1e308), BytesOf(-1e308))},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);

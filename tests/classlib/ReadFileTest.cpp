@@ -6,6 +6,7 @@
 #include "classlib/DefaultLibrary.h"
 #include "classlib/MethodDescriptorRecord.h"
 #include "platform/RecordingUiServices.h"
+#include "tests/support/DamagedLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -314,42 +315,78 @@ TEST(CorpusSeedTest, RareKindsSeedReads)
     EXPECT_EQ(library.FindClass(901)->GetPorts().size(), 4u);
 }
 
-TEST_F(ReadFileTest, AMethodRangeDefaultOrStepThatIsNotFiniteIsACorruptFile)
+TEST_F(ReadFileTest, DamagedNumbersAreHeldAndToldOnceAndTheLibraryIsReadToItsEnd)
 {
-    // Read without a word, such a library gave every value bound to the method a curve that
-    // is no number: its controls failed when drawn.
+    // Refused, such a library dropped every class and device type after the damaged method,
+    // and a design opened against it lost its devices; read as they stand, the numbers gave
+    // every value bound to the method a curve that is no number.
     const std::vector<std::uint8_t> sound = BuildDefaultLibrary();
     ASSERT_TRUE(ReadBytes(library, sound));
-    // Where the first continuous methods' minimum, maximum and default lie: the three doubles
-    // as the library stores them (little-endian, milliseconds for a time), then the law and
-    // the step.
-    std::set<std::size_t> places;
-    for (const auto& cls : library.ClassList)
-        for (MethodDescriptorRecord* m : cls->GetMethods())
-            if (auto* c = dynamic_cast<ContinuousMethodDescriptorRecord*>(m); c && places.size() < 8) {
-                const double scale = c->DataType == 129 ? 1000.0 : 1.0;
-                std::vector<std::uint8_t> stored(24);
-                const double numbers[] = {c->Minimum * scale, c->Maximum * scale, c->Default * scale};
-                std::memcpy(stored.data(), numbers, sizeof numbers);
-                const auto at = std::search(sound.begin(), sound.end(), stored.begin(), stored.end());
-                ASSERT_NE(at, sound.end());
-                places.insert(static_cast<std::size_t>(at - sound.begin()));
-            }
+    const std::vector<std::size_t> places = testing::ContinuousMethodPlaces(sound, 8);
     ASSERT_FALSE(places.empty());
+    // A value of a preset table: its key (big-endian) and its real (little-endian).
+    std::size_t tableValue = sound.size();
+    for (const auto& cls : library.ClassList)
+        for (const auto& set : cls->ValueTableSets)
+            for (const auto& table : set->Tables)
+                if (!table->Keys.empty() && tableValue == sound.size()) {
+                    // The pair's record (kind 37, length 8), its key and its real.
+                    const std::uint32_t key = table->Keys[0];
+                    std::vector<std::uint8_t> pair = {0, kValueTablePairKind, 0, 8, std::uint8_t(key >> 24),
+                                                      std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key)};
+                    pair.resize(pair.size() + sizeof(float));
+                    std::memcpy(pair.data() + 8, &table->Values[0], sizeof(float));
+                    tableValue = testing::PlaceOf(sound, pair) + 8;
+                }
+    ASSERT_LT(tableValue, sound.size());
+    const std::size_t classes = library.ClassList.size(), boxes = library.BoxList.size();
+
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    for (std::size_t place : places)
-        for (const auto& [offset, number] : {std::pair{0, nan}, std::pair{8, nan}, std::pair{16, nan},
-                                             std::pair{26, nan}, std::pair{0, -inf}, std::pair{8, inf},
-                                             std::pair{16, inf}, std::pair{26, -inf}}) {
-            SCOPED_TRACE(std::to_string(place) + " + " + std::to_string(offset) + ": " + std::to_string(number));
-            std::vector<std::uint8_t> damaged = sound;
+    for (const auto& [offset, number] : {std::pair{0, nan}, std::pair{8, nan}, std::pair{16, nan},
+                                         std::pair{26, nan}, std::pair{0, -inf}, std::pair{8, inf},
+                                         std::pair{16, inf}, std::pair{26, -inf}, std::pair{0, -1e308},
+                                         std::pair{8, 1e308}}) {
+        SCOPED_TRACE(std::to_string(offset) + ": " + std::to_string(number));
+        std::vector<std::uint8_t> damaged = sound;
+        for (std::size_t place : places)
             std::memcpy(damaged.data() + place + offset, &number, sizeof number);
-            PRSInfo lib;
-            ui.Clear();
-            EXPECT_FALSE(ReadBytes(lib, damaged));
-            ASSERT_TRUE(lib.LastReadError());
-            EXPECT_EQ(lib.LastReadError()->message, "Corrupt file");
+        const float tableNan = std::numeric_limits<float>::quiet_NaN();
+        std::memcpy(damaged.data() + tableValue, &tableNan, sizeof tableNan);
+        PRSInfo lib;
+        ui.Clear();
+        EXPECT_TRUE(ReadBytes(lib, damaged));
+        EXPECT_EQ(lib.ClassList.size(), classes);
+        EXPECT_EQ(lib.BoxList.size(), boxes);
+        EXPECT_TRUE(lib.FilesCutShort().empty());
+        const std::string told = "'test.KDI' holds " + std::to_string(places.size() + 1) + " damaged numbers";
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].rfind(told, 0), 0u) << Messages()[0];
+        for (const auto& cls : lib.ClassList) {
+            for (MethodDescriptorRecord* m : cls->GetMethods())
+                if (auto* c = dynamic_cast<ContinuousMethodDescriptorRecord*>(m))
+                    for (double v : {c->Minimum, c->Maximum, c->Default, c->Step, c->Maximum - c->Minimum})
+                        EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1e15) << v;
+            for (const auto& set : cls->ValueTableSets)
+                for (const auto& table : set->Tables)
+                    for (float v : table->Values)
+                        EXPECT_TRUE(std::isfinite(v));
         }
+    }
+}
+
+TEST_F(ReadFileTest, AFileThatStopsShortIsNamedAsCutShortButOneReadTwiceIsNot)
+{
+    const std::vector<std::uint8_t> sound = BuildDefaultLibrary();
+    std::vector<std::uint8_t> cut(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2));
+    EXPECT_FALSE(ReadBytes(library, cut, "cut.KDI"));
+    EXPECT_FALSE(ReadBytes(library, sound, "cut.KDI"));  // the same library again: read twice
+    EXPECT_EQ(library.FilesCutShort(), std::vector<std::string>{"cut.KDI"});
+    PRSInfo whole;
+    ASSERT_TRUE(ReadBytes(whole, sound));
+    EXPECT_FALSE(ReadBytes(whole, sound, "again.KDI"));
+    EXPECT_TRUE(whole.FilesCutShort().empty());
+    library.RemoveAll();  // a library read again starts whole
+    EXPECT_TRUE(library.FilesCutShort().empty());
 }
 
 }  // namespace

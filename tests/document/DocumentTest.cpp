@@ -514,20 +514,9 @@ TEST_F(DocumentTest, AddDeviceAddsADeviceOnlyWhenOneIsChosen)
     EXPECT_TRUE(doc->IsModified());
 }
 
-TEST_F(DocumentTest, PresetSpaceAndPresetCommands)
+TEST_F(DocumentTest, PresetCommands)
 {
     auto doc = NewDesign(2);
-    doc->presets.push_back(std::make_unique<SizedPreset>(64000));
-    doc->presets.push_back(std::make_unique<SizedPreset>(492));
-    doc->CheckPresetSpace();
-    EXPECT_TRUE(ui.Boxes().empty()) << "20 + 64492 = 64512 fits";
-    doc->presets.push_back(std::make_unique<SizedPreset>(1));
-    doc->CheckPresetSpace();
-    ASSERT_EQ(ui.Boxes().size(), 2u) << "each device over the limit";
-    EXPECT_EQ(ui.Boxes()[0].text, "Device \"" + doc->Network()->GetDevices()[0]->GetPath().GetText() +
-                                      "\" is out of preset space");
-    doc->presets.clear();
-
     FakeWindows windows;
     doc->SetWindows(&windows);
     std::vector<std::string> log;
@@ -559,27 +548,53 @@ TEST_F(DocumentTest, PresetSpaceAndPresetCommands)
     EXPECT_TRUE(windows.comboItems[1].empty());
 }
 
-TEST_F(DocumentTest, ParameterPresetStatesTakeTheirDevicesPresetSpace)
+TEST_F(DocumentTest, ThePresetSpaceCheckCountsWhatEachDevicesPresetsFileHoldsAndWarnsOnce)
 {
+    // The check counted 20 bytes for a store the file holds in 32, so a design warned only
+    // far beyond the limit the load refuses; and it warned once per device.
     auto doc = NewDesign(1);
-    // An input selector brings a parameter-preset store whose states hold its values.
-    CDEVProcessingObjectInstance* selector = AddInputSelector(*doc);
-    ASSERT_NE(selector, nullptr);
-    cLocalPresetStore* store = selector->GetPresetStore(0);
-    ASSERT_NE(store, nullptr);
-    ASSERT_FALSE(store->GetStates().empty());
-    // Every device keeps the store's table (8 bytes) and a header per state (6 bytes); only
-    // the selector's device keeps the stored values too. Design presets fill the rest of the
-    // space of a device without the values to the last byte: 20 + presets + table = 64512.
-    const auto table = static_cast<std::int64_t>(8 + 6 * store->GetStates().size());
-    doc->presets.push_back(std::make_unique<SizedPreset>(64512 - 20 - table));
-    const std::size_t told = ui.Boxes().size();
-    // The check runs on the design being edited, as the preset bar's commands run it.
+    // An input selector brings a parameter-preset store whose states hold its values: its
+    // device's file holds them, and every device's file holds the store's record.
+    ASSERT_NE(AddInputSelector(*doc), nullptr);
+    doc->presets.push_back(std::make_unique<SizedPreset>(0));
     SetDesignRegistry(&doc->Registry());
-    doc->CheckPresetSpace();
+    const std::vector<CDEVDeviceInstance*>& devices = doc->Network()->GetDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    const std::vector<std::int64_t> sizes = doc->PresetsFileSizes();
+    ASSERT_EQ(sizes.size(), devices.size());
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        DeviceDataSources sources = doc->Network()->CollectDataSources(*devices[d]);
+        const ByteBlock file = WriteBlock(
+            [&](ByteOrderArchive& ar) { WritePresetsSection(ar, sources.designPresets, sources.localStores); });
+        EXPECT_EQ(sizes[d], static_cast<std::int64_t>(file.size())) << d;
+    }
+    ASSERT_NE(sizes[0], sizes[1]);
+    const std::size_t larger = sizes[0] > sizes[1] ? 0 : 1;
+    // A design preset of the device's values fills the larger file to the last byte: it fits.
+    const std::int64_t preset = 64512 - sizes[larger] - 12;
+    const std::string first = "Device \"" + devices[larger]->GetPath().GetText() + "\" is out of preset space";
+    const struct {
+        std::int64_t bytes;
+        std::string told;
+    } cases[] = {
+        {preset, ""},
+        {preset + 1, first},
+        {preset + 1 + std::abs(sizes[0] - sizes[1]), "Device \"" + devices[0]->GetPath().GetText() +
+                                                          "\" is out of preset space (and 1 other device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ui.Clear();
+        doc->presets.back() = std::make_unique<SizedPreset>(c.bytes);
+        doc->CheckPresetSpace();
+        if (c.told.empty()) {
+            EXPECT_TRUE(ui.Boxes().empty());
+        } else {
+            ASSERT_EQ(ui.Boxes().size(), 1u) << "one box for every device over the limit";
+            EXPECT_EQ(ui.Boxes()[0].text, c.told);
+        }
+    }
     SetDesignRegistry(nullptr);
-    ASSERT_EQ(ui.Boxes().size(), told + 1);
-    EXPECT_EQ(ui.Boxes().back().text, "Device \"//Net/U1\" is out of preset space");
 }
 
 TEST_F(DocumentTest, APresetRecalledInTheDesignerGoesToTheDevicesAndOneRecalledThereComesBack)

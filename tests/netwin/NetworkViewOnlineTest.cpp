@@ -223,6 +223,34 @@ TEST_F(NetworkViewOnlineTest, LoadAllShowsEachLoadedDeviceInItsListAsItGoesAndTh
     EXPECT_EQ(form.Selected(), nullptr);
 }
 
+TEST_F(NetworkViewOnlineTest, LoadAllTellsOnceOfEveryDeviceWhosePresetsFileIsTooLarge)
+{
+    // Each device's refusal showed the loader's box and "Device Failed to Load.", naming
+    // neither the device nor the cause: two boxes a device.
+    CNTWView& form = Online();
+    services->Loader().SetSources([](CDEVDeviceInstance&) {
+        DeviceDataSources sources;
+        sources.designPresets.resize(1);
+        sources.designPresets[0].values.emplace();
+        for (std::uint32_t i = 0; i < 8100; ++i) {  // 8 bytes a value: above 64512
+            auto packet = std::make_unique<CWordValuePacket>();
+            packet->Group = 1;
+            packet->Code = i;
+            sources.designPresets[0].values->push_back(std::move(packet));
+        }
+        return sources;
+    });
+    ui.Clear();
+    form.OnLoadAll();
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Preset data is too large for device \"" + stage->GetPath().GetText() +
+                                      "\" (64834 bytes, at most 64512) and 1 other device, try reducing the "
+                                      "number\nor size of your presets.");
+    EXPECT_EQ(form.Items(CNTWView::kNeedsLoading), (std::vector<std::string>{"Stage", "Foyer"}));
+    EXPECT_TRUE(services->Loader().PresetRefusals().empty());
+    services->Loader().SetSources(nullptr);
+}
+
 TEST_F(NetworkViewOnlineTest, GoingOnlineOffersToSynchroniseAMatchedDeviceWhoseParametersDiffer)
 {
     struct RecordingPoller : CDEVLogPolling {

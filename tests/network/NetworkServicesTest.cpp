@@ -285,6 +285,25 @@ TEST_F(NetworkServicesTest, AReportSetsTheDesignValueAndItsHoldersHearOfIt)
     holder.ReleaseAll();
 }
 
+TEST_F(NetworkServicesTest, ADiscreteReportBeyondTheValuesStatesIsDroppedAsDamage)
+{
+    auto* mute = dynamic_cast<CCOMManagedDiscrete*>(DeviceValue(2));
+    ASSERT_NE(mute, nullptr);
+    ASSERT_EQ(mute->stateCount, 2);
+    const auto handle = static_cast<std::uint32_t>(mute->parameterAddress);
+    const auto report = [&](std::uint8_t high, std::uint8_t low) {
+        services->OnValueReport(handle, mute->GetValueKey(), std::vector<std::uint8_t>{high, low}.data(), 2);
+    };
+    report(0, 1);
+    ASSERT_EQ(mute->intValue, 1);
+    for (const auto& [high, low] : {std::pair{0, 2}, std::pair{0x7F, 0xFF}, std::pair{0xFF, 0xFF}}) {
+        report(static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(low));
+        EXPECT_EQ(mute->intValue, 1) << high << " " << low;
+    }
+    report(0, 0);  // the next sound report is taken
+    EXPECT_EQ(mute->intValue, 0);
+}
+
 TEST_F(NetworkServicesTest, AFloatReportThatIsNoNumberIsDroppedAsDamage)
 {
     // Taken, a NaN passed every clamp of the value's law and reached the texts and controls

@@ -5,6 +5,7 @@
 #include "model/WireEncoding.h"
 #include "platform/File.h"
 
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -197,6 +198,37 @@ TEST_F(ValueTest, AStoreRecalledTellsHoldersButNotTheDevice)
     EXPECT_EQ(holder.kinds, (std::vector<std::int32_t>{kNoticeValueChanged, kNoticeStateFromPreset}));
     EXPECT_EQ(network->sent, (std::vector<std::uint32_t>{mute->GetValueKey()}));
     holder.ReleaseAll();
+}
+
+TEST_F(ValueTest, AStoredStateBeyondTheValuesStatesIsHeldToThemWhereverItIsUsed)
+{
+    // Read from a damaged file, 32767 of two states was recalled, saved and sent as 0x7FFF.
+    auto* mute = MakeValue<CCOMManagedDiscrete>(AddObject(300, 2048), 2);
+    ASSERT_EQ(mute->stateCount, 2);
+    std::unique_ptr<CCOMStore> store = mute->MakeStore();
+    ASSERT_NE(store, nullptr);
+    auto& discrete = static_cast<CCOMDiscreteStore&>(*store);
+    for (const auto& [stored, held] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{32767, 1}, std::pair{-1, -1},
+                                       std::pair{-40000, -1}}) {
+        SCOPED_TRACE(stored);
+        discrete.state = stored;
+        std::unique_ptr<CValuePacket> packet = discrete.MakeValuePacket();
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(static_cast<CWordValuePacket&>(*packet).Value, static_cast<std::uint16_t>(held));
+        platform::MemFile file;
+        {
+            platform::Archive archive(file, platform::Archive::Mode::Store);
+            discrete.Serialize(archive);
+            archive.Close();
+        }
+        std::int32_t saved = 0;
+        ASSERT_GE(file.Data().size(), sizeof saved);
+        std::memcpy(&saved, file.Data().data() + file.Data().size() - sizeof saved, sizeof saved);
+        EXPECT_EQ(saved, held);
+        mute->intValue = 0;
+        mute->ApplyStore(discrete, true);
+        EXPECT_EQ(mute->intValue, held);
+    }
 }
 
 TEST_F(ValueTest, PacketsCarryTheDeviceEncodingOfTheValueOrTheStore)

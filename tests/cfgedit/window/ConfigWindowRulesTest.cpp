@@ -124,6 +124,8 @@ TEST(ConfigWindowRules, ReadingStopsAtTheFirstNumberThatCannotBeReadAndImportsTh
         {"0.25\n+infinity", true, 1, {0.25f, 0, 0, 0}},
         {"0.5, -inf, 0.5", false, 1, {0.5f, 0, 0, 0}},
         {"1e999", false, 0, {0, 0, 0, 0}},
+        {"0.5, +-1, 0.25", false, 1, {0.5f, 0, 0, 0}},
+        {"+0.5 -0.25 +-0.125", true, 2, {0.5f, -0.25f, 0, 0}},
     };
     for (const auto& c : cases) {
         const CoefficientImport read = ReadCoefficients(c.text, c.datFile, 4);
