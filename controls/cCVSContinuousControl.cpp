@@ -40,24 +40,28 @@ void cCVSContinuousControl::Draw(gfx::DeviceContext& dc, diagram::Point offset)
     DrawBindingOverlay(*this, *this, dc);
 }
 
-void cCVSContinuousControl::AttachView(uikit::ScrollView* v)
+void cCVSContinuousControl::AttachView(uikit::ScrollView* v) { (void)AttachAndBind(v); }
+
+bool cCVSContinuousControl::AttachAndBind(uikit::ScrollView* v)
 {
     cCVSControl::AttachView(v);
-    // A failed bind takes a control off its page; one not on it yet (a new control, bound to
-    // nothing) stays, hatched until it is bound.
+    // A failed bind takes a control off its page (deleting it); one not on it yet (a new
+    // control, bound to nothing) stays, hatched until it is bound.
     const bool onPage = owner != nullptr && owner->IndexOfItem(this) != 0;
     if (Bind() == 0) {
-        if (!onPage)
-            visible = 0;
-        return;
+        if (onPage)
+            return false;
+        visible = 0;
+        return true;
     }
     CCOMManagedContinuous* value = Value();
     if (value == nullptr) {
         visible = 0;  // bound to something that is not a continuous value: shown hatched
-        return;
+        return true;
     }
     visible = value->sendEnabled;
     ReadLaw();
+    return true;
 }
 
 void cCVSContinuousControl::ReadLaw()

@@ -83,6 +83,9 @@ protected:
     /// The value is gone: the control leaves its page (and is deleted).
     void OnValueGone() override { RemoveSelf(); }
     void OnEnable(int enable) override;
+    /// What AttachView does; false when the control's value was gone and the control has
+    /// left its page and been deleted, so that nothing may touch it any more.
+    [[nodiscard]] bool AttachAndBind(uikit::ScrollView* view);
     /// Copies position range, position and limits from the law.
     void ReadLaw();
     /// Tells the bound value (and so its device and every control showing it) that its law's

@@ -30,7 +30,8 @@ void cCVSEditControl::Draw(gfx::DeviceContext& dc, diagram::Point offset)
 
 void cCVSEditControl::AttachView(uikit::ScrollView* v)
 {
-    cCVSContinuousControl::AttachView(v);
+    if (!AttachAndBind(v))
+        return;  // its value was gone: the control has left its page and is deleted
     if (CCOMManagedContinuous* bound = Value())
         bound->panelVariant = static_cast<std::int8_t>(units);
 }

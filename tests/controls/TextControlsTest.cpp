@@ -164,6 +164,22 @@ TEST_F(TextControlsTest, EditControlGivesRemotePanelsItsDistanceUnits)
     EXPECT_EQ(level->panelVariant, mapwin::kUnitsFeet);
 }
 
+TEST_F(TextControlsTest, EditControlWhoseValueIsGoneLeavesThePageAndTheOthersStay)
+{
+    // A damaged design can name a value that is not there: attaching the page deletes that
+    // control, and nothing of it may be touched afterwards.
+    auto* gone = Place<cCVSEditControl>(nullptr, {10, 70, 110, 120});
+    Identity missing = level->GetIdentity();
+    missing.SetNumber(0x7FFFFFF0, true);
+    gone->AssignIdentity(missing);
+    cCVSEditControl* kept = PlaceEdit();
+    kept->units = mapwin::kUnitsMetres;
+    Show();
+    ASSERT_EQ(page->ItemList().size(), 1u);
+    EXPECT_EQ(page->ItemList().front(), kept);
+    EXPECT_EQ(level->panelVariant, mapwin::kUnitsMetres);
+}
+
 TEST_F(TextControlsTest, StoredEditControlKeepsItsFormatAndFont)
 {
     cCVSEditControl* edit = PlaceEdit();
