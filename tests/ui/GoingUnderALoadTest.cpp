@@ -340,8 +340,11 @@ TEST_F(GoingUnderALoad, TheLinkLostDuringLoadAllLeavesTheDesignerResponsive)
         KillComms();
     });
     Control<QPushButton>(Form(), CNTWView::kLoadAll)->click();
+    // Told once that the link is lost, then once what the load did before it stopped.
+    user_.Then(LoadStoppedBox());
     EXPECT_FALSE(poll_.isActive()) << "a program was sent";
     EXPECT_TRUE(WaitFor([&] { return user_.Done() && !App().IsOnline() && !frame_->View().IsOnline(); }));
+    EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
     ticks.stop();
     EXPECT_LT(longest, 1000) << "the designer was held up for " << longest << " ms";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
