@@ -349,6 +349,8 @@ MapWindow* OpenMapWindow(QWidget* parent, CAPPKorvalinDoc& document, CMapWindowR
     // A page of the design is where the user works; a control panel is picked from and put away.
     if (!window->Frame().IsControlPanel())
         uikit::ui::KeepOutOfTheMinimised(outer);
+    else
+        uikit::ui::MinimisedToMakeRoom(outer);
     window->TrackPlacement(outer);
     Windows().push_back(window);
     LastActive() = window;

@@ -50,6 +50,18 @@ protected:
         return view.Container()->mode == mapwin::kModeDesign ? map : nullptr;
     }
 
+    /// Whether some of `sub` shows in the client area, for a click that brings it up.
+    bool PartShown(QMdiSubWindow& sub)
+    {
+        const QRect r = sub.geometry() & ClientRect();
+        for (int y = r.top(); y <= r.bottom(); y += 8)
+            for (int x = r.left(); x <= r.right(); x += 8)
+                for (QWidget* w = Client().viewport()->childAt(x, y); w != nullptr; w = w->parentWidget())
+                    if (w == &sub)
+                        return true;
+        return false;
+    }
+
     static std::vector<mapwin::cCVSControl*> Faders(mapwin::CCVSView& view)
     {
         std::vector<mapwin::cCVSControl*> found;
@@ -163,6 +175,8 @@ TEST_P(WhatANewUserMeets, TheWindowsTheGuideBringsUpCoverNoneTheUserWorksIn)
     ASSERT_NE(map, nullptr);
     auto* mapFrame = qobject_cast<QMdiSubWindow*>(uikit::ui::OuterFrameOf(map));
     ASSERT_NE(mapFrame, nullptr);
+    // Where a new design's first map window opens, as the guide's user has it.
+    mapFrame->setGeometry(0, 0, 640, 420);
     cfgwin::ui::ConfigWindow* config = Configuration();
     ASSERT_NE(config, nullptr);
     std::vector<QMdiSubWindow*> panels;
@@ -190,7 +204,16 @@ TEST_P(WhatANewUserMeets, TheWindowsTheGuideBringsUpCoverNoneTheUserWorksIn)
     ASSERT_TRUE(Choose(*main_, QStringLiteral("Window"), QStringLiteral("%1 %2").arg(number).arg(mapFrame->windowTitle())));
     QApplication::processEvents();
     EXPECT_EQ(Client().activeSubWindow(), mapFrame);
-    expectAllFindable("the map brought up from the Window menu");
+    if (GetParam().width() >= 1600) {
+        expectAllFindable("the map brought up from the Window menu");
+    } else {
+        // On the small screen no place for the map leaves every title bar in view: the map's is,
+        // and of a panel it covers a part still shows, for the click the guide tells of that
+        // brings the panel up again.
+        EXPECT_EQ(test::WhyNotFindable(Client(), *mapFrame), "");
+        for (QMdiSubWindow* panel : panels)
+            EXPECT_TRUE(test::WhyNotFindable(Client(), *panel).empty() || PartShown(*panel)) << panel->windowTitle().toStdString();
+    }
     EXPECT_TRUE(ClientRect().contains(mapFrame->geometry()));
     picture("map-brought-up");
 
@@ -204,12 +227,20 @@ TEST_P(WhatANewUserMeets, TheWindowsTheGuideBringsUpCoverNoneTheUserWorksIn)
     ASSERT_NE(setup, nullptr);
     QWidget* setupFrame = uikit::ui::OuterFrameOf(setup);
     QApplication::processEvents();
-    // On the large screen it covers no title bar; on the small one, where no place leaves them
-    // all in view, it leaves the map's, and the user drags it aside to reach a panel.
-    if (GetParam().width() >= 1600)
-        expectAllFindable("Button Setup opened");
-    else
-        EXPECT_EQ(test::WhyNotFindable(Client(), *mapFrame), "") << "Button Setup opened";
+    // It covers no title bar: on the small screen, where no place leaves them all in view, the
+    // panels it would hide wait minimised, their title bars in the row along the bottom. The
+    // map the user drags from stays up, and Button Setup shows whole.
+    expectAllFindable("Button Setup opened");
+    EXPECT_FALSE(mapFrame->isMinimized());
+    EXPECT_TRUE(ClientRect().contains(setupFrame->geometry())) << test::Rect(setupFrame->geometry());
+    const int minimised = static_cast<int>(std::count_if(panels.begin(), panels.end(), [](QMdiSubWindow* p) { return p->isMinimized(); }));
+    if (GetParam().width() >= 1600) {
+        // On the large screen there is room: every panel stays up, the gain's in view beside it.
+        EXPECT_EQ(minimised, 0);
+        EXPECT_FALSE(setupFrame->geometry().intersects(panels.front()->geometry()))
+            << "Button Setup at " << test::Rect(setupFrame->geometry()) << " over the gain's panel at "
+            << test::Rect(panels.front()->geometry());
+    }
     picture("button-setup");
     mapwin::CCVSView& view = map->Frame().ViewAt(0);
     const std::vector<mapwin::cCVSControl*> faders = Faders(view);

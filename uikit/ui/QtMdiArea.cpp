@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace korvalin::uikit::ui {
@@ -275,6 +277,10 @@ struct TilePlace {
 
 /// The property that marks a sub-window the user works in throughout.
 constexpr const char* kKeptOutOfTheMinimised = "keptOutOfTheMinimised";
+/// The property that marks a sub-window that makes room for itself when it opens.
+constexpr const char* kMakesRoom = "makesRoomWhenOpened";
+/// The property that marks a sub-window put away to make room.
+constexpr const char* kMinimisedToMakeRoom = "minimisedToMakeRoom";
 
 /// The even grid of the client area: rows of cells, the last row sharing the width among the
 /// windows left for it. Empty when a window does not fit its cell.
@@ -297,48 +303,73 @@ bool PlaceInGrid(std::vector<TilePlace>& places, const QRect& area)
     return true;
 }
 
+/// The rows a tiling fills, window by window: a window joins the first row with room beside
+/// its windows and under the rows' height, else starts a row below them, else is left out.
+class RowFiller {
+public:
+    struct Row {
+        int width = 0;
+        int height = 0;
+    };
+    explicit RowFiller(const QRect& area, std::vector<Row>& rows) : area_(area), rows_(rows) { rows_.clear(); }
+
+    /// The row `least` joins, or -1 when it fits in none.
+    int Join(QSize least)
+    {
+        std::size_t r = 0;
+        while (r < rows_.size() && !(rows_[r].width + least.width() <= area_.width() &&
+                                     height_ - rows_[r].height + std::max(rows_[r].height, least.height()) <= area_.height()))
+            ++r;
+        if (r == rows_.size()) {
+            if (height_ + least.height() > area_.height())
+                return -1;
+            rows_.push_back({});
+        }
+        Row& row = rows_[r];
+        height_ += std::max(row.height, least.height()) - row.height;
+        row.height = std::max(row.height, least.height());
+        row.width += least.width();
+        return static_cast<int>(r);
+    }
+    int Height() const { return height_; }
+
+private:
+    const QRect& area_;
+    std::vector<Row>& rows_;
+    int height_ = 0;
+};
+
 /// Rows of windows, each window no smaller than its controls, the rows sharing out the room
 /// left; the windows first in `places` are placed first. Returns those that fit in no row.
 std::vector<TilePlace*> PlaceInRows(std::vector<TilePlace>& places, const QRect& area)
 {
-    struct Row {
-        std::vector<TilePlace*> places;
-        int width = 0;
-        int height = 0;
-    };
-    std::vector<Row> rows;
+    std::vector<RowFiller::Row> rows;
+    std::vector<std::vector<TilePlace*>> members;
     std::vector<TilePlace*> left;
-    int height = 0;
+    RowFiller filler(area, rows);
     for (TilePlace& place : places) {
-        auto joins = [&](const Row& row) {
-            return row.width + place.least.width() <= area.width() &&
-                   height - row.height + std::max(row.height, place.least.height()) <= area.height();
-        };
-        auto row = std::find_if(rows.begin(), rows.end(), joins);
-        if (row == rows.end()) {
-            if (height + place.least.height() > area.height()) {
-                left.push_back(&place);
-                continue;
-            }
-            row = rows.insert(rows.end(), Row{});
+        const int r = filler.Join(place.least);
+        if (r < 0) {
+            left.push_back(&place);
+            continue;
         }
-        height += std::max(row->height, place.least.height()) - row->height;
-        row->height = std::max(row->height, place.least.height());
-        row->width += place.least.width();
-        row->places.push_back(&place);
+        members.resize(rows.size());
+        members[static_cast<std::size_t>(r)].push_back(&place);
     }
+    const int height = filler.Height();
     // The room below the rows goes to the rows, the room beside each row's windows to those that
     // can grow.
     int y = 0;
     const int rowCount = static_cast<int>(rows.size());
     for (int r = 0; r < rowCount; ++r) {
-        Row& row = rows[static_cast<std::size_t>(r)];
+        const RowFiller::Row& row = rows[static_cast<std::size_t>(r)];
+        const std::vector<TilePlace*>& inRow = members[static_cast<std::size_t>(r)];
         const int extraHeight = (area.height() - height) / rowCount + (r == rowCount - 1 ? (area.height() - height) % rowCount : 0);
         const int rowHeight = row.height + extraHeight;
-        const auto growing = std::count_if(row.places.begin(), row.places.end(), [](const TilePlace* p) { return !p->fixed; });
+        const auto growing = std::count_if(inRow.begin(), inRow.end(), [](const TilePlace* p) { return !p->fixed; });
         const int spare = area.width() - row.width;
         int x = 0;
-        for (TilePlace* place : row.places) {
+        for (TilePlace* place : inRow) {
             const QSize size = place->fixed ? place->least
                                             : QSize(place->least.width() + spare / static_cast<int>(growing), rowHeight);
             place->at = QRect(QPoint(x, y), size);
@@ -354,50 +385,52 @@ std::vector<TilePlace*> PlaceInRows(std::vector<TilePlace>& places, const QRect&
 /// tallest first. `places` takes the order chosen; returns the windows left out.
 std::vector<TilePlace*> PlaceInBestRows(std::vector<TilePlace>& places, const QRect& area)
 {
-    constexpr std::size_t kMostPermuted = 7;  // 5040 orders of a few hundred steps each
+    constexpr std::size_t kMostPermuted = 7;  // 5040 orders of a few dozen steps each
+    // The first order in stacking order wins a tie: the windows worked in last stay tiled. The
+    // active window and those the user works in throughout are left out last of all.
+    using Score = std::tuple<std::size_t, std::size_t, long long>;
+    Score best{places.size() + 1, places.size() + 1, 0};
+    std::vector<std::size_t> bestOrder;
+    std::vector<RowFiller::Row> rows;
+    rows.reserve(places.size());
+    // An order is scored by what it leaves out alone: where the others go is worked out once,
+    // for the order chosen.
+    auto consider = [&](const std::vector<std::size_t>& order) {
+        RowFiller filler(area, rows);
+        Score score{0, 0, 0};
+        for (std::size_t i : order) {
+            const TilePlace& place = places[i];
+            if (filler.Join(place.least) >= 0)
+                continue;
+            std::get<0>(score) += place.kept ? 1 : 0;
+            ++std::get<1>(score);
+            std::get<2>(score) += static_cast<long long>(place.least.width()) * place.least.height();
+        }
+        if (score < best) {
+            best = score;
+            bestOrder = order;
+        }
+        return std::get<1>(score) == 0;
+    };
     std::vector<std::size_t> order(places.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::vector<std::vector<std::size_t>> orders;
     if (places.size() <= kMostPermuted) {
-        do
-            orders.push_back(order);
-        while (std::next_permutation(order.begin(), order.end()));
-    } else {
-        orders.push_back(order);
+        while (!consider(order) && std::next_permutation(order.begin(), order.end())) {
+        }
+    } else if (!consider(order)) {
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return places[a].least.height() > places[b].least.height(); });
-        orders.push_back(order);
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return places[a].kept > places[b].kept; });
-        orders.push_back(order);
-    }
-    auto arranged = [&](const std::vector<std::size_t>& o) {
-        std::vector<TilePlace> trial;
-        trial.reserve(o.size());
-        for (std::size_t i : o)
-            trial.push_back(places[i]);
-        return trial;
-    };
-    // The first order in stacking order wins a tie: the windows worked in last stay tiled. The
-    // active window and those the user works in throughout are left out last of all.
-    std::tuple<std::size_t, std::size_t, long long> best{places.size() + 1, places.size() + 1, 0};
-    const std::vector<std::size_t>* bestOrder = &orders.front();
-    for (const std::vector<std::size_t>& o : orders) {
-        std::vector<TilePlace> trial = arranged(o);
-        const std::vector<TilePlace*> out = PlaceInRows(trial, area);
-        long long outArea = 0;
-        for (const TilePlace* p : out)
-            outArea += static_cast<long long>(p->least.width()) * p->least.height();
-        const auto keptOut = static_cast<std::size_t>(std::count_if(out.begin(), out.end(), [](const TilePlace* p) { return p->kept; }));
-        const std::tuple<std::size_t, std::size_t, long long> score{keptOut, out.size(), outArea};
-        if (score < best) {
-            best = score;
-            bestOrder = &o;
-            if (out.empty())
-                break;
+        if (!consider(order)) {
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return places[a].kept > places[b].kept; });
+            consider(order);
         }
     }
-    places = arranged(*bestOrder);
+    std::vector<TilePlace> chosen;
+    chosen.reserve(places.size());
+    for (std::size_t i : bestOrder)
+        chosen.push_back(places[i]);
+    places = std::move(chosen);
     return PlaceInRows(places, area);
 }
 
@@ -432,16 +465,21 @@ QRect AboveMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minim
     return QRect(area.topLeft(), QSize(area.width(), std::max(0, area.height() - rows.rows * rows.slot.height())));
 }
 
-/// The middle of the title bar of each window the user sees now, `leftOut` left out (a window
-/// being placed is shown where it will not stay): a window whose title bar is covered is lost
-/// to the user.
-std::vector<QPoint> TitlesSeen(QMdiArea& area, const QMdiSubWindow& leftOut)
+/// A title bar the user sees: its window, and the middle of the bar.
+struct TitleSeen {
+    QMdiSubWindow* sub;
+    QPoint at;
+};
+
+/// The title bar of each window the user sees now, `leftOut` left out (a window being placed is
+/// shown where it will not stay): a window whose title bar is covered is lost to the user.
+std::vector<TitleSeen> TitlesSeen(QMdiArea& area, const QMdiSubWindow& leftOut)
 {
-    std::vector<QPoint> titles;
+    std::vector<TitleSeen> titles;
     const QRect client = area.viewport()->rect();
     const QList<QMdiSubWindow*> stack = area.subWindowList(QMdiArea::StackingOrder);
     for (qsizetype i = 0; i < stack.size(); ++i) {
-        const QMdiSubWindow* sub = stack[i];
+        QMdiSubWindow* sub = stack[i];
         if (sub == &leftOut || !sub->isVisible())
             continue;
         const QPoint title = sub->geometry().topLeft() + QPoint(sub->width() / 2, 4);
@@ -449,9 +487,14 @@ std::vector<QPoint> TitlesSeen(QMdiArea& area, const QMdiSubWindow& leftOut)
         for (qsizetype j = i + 1; seen && j < stack.size(); ++j)
             seen = stack[j] == &leftOut || !stack[j]->isVisible() || !stack[j]->geometry().contains(title);
         if (seen)
-            titles.push_back(title);
+            titles.push_back({sub, title});
     }
     return titles;
+}
+
+int TitlesCovered(const std::vector<TitleSeen>& titles, const QRect& place)
+{
+    return static_cast<int>(std::count_if(titles.begin(), titles.end(), [&](const TitleSeen& title) { return place.contains(title.at); }));
 }
 
 /// What each framed window shows of itself, the windows over it and `leftOut` taken away, with
@@ -472,22 +515,22 @@ std::vector<std::pair<const QMdiSubWindow*, QRegion>> PartsShown(QMdiArea& area,
     return parts;
 }
 
-long long AreaOf(const QRegion& region)
+long long AreaCovered(const QRect& place, const QRect& under)
 {
-    long long total = 0;
-    for (const QRect& r : region)
-        total += static_cast<long long>(r.width()) * r.height();
-    return total;
+    const QRect both = place & under;
+    return static_cast<long long>(both.width()) * both.height();
 }
 
-/// How much of what the windows show (but `except`) a window at `place` would cover.
+/// How much of what the windows show (but `except`) a window at `place` would cover. A region's
+/// rectangles do not overlap: what the place covers of each adds up to what it covers of all.
 long long ShownCovered(const std::vector<std::pair<const QMdiSubWindow*, QRegion>>& parts, const QRect& place,
                        const QMdiSubWindow* except)
 {
     long long covered = 0;
     for (const auto& [sub, shown] : parts)
         if (sub != except && shown.boundingRect().intersects(place))
-            covered += AreaOf(shown.intersected(place));
+            for (const QRect& r : shown)
+                covered += AreaCovered(place, r);
     return covered;
 }
 
@@ -515,11 +558,14 @@ std::vector<QPoint> PlacesBesideTheOthers(QMdiArea& area, const QMdiSubWindow& l
 /// Where a window opened from another goes: beside it where the client area has room, else where
 /// it leaves the opener's title bar in view and covers the fewest title bars of the other
 /// windows, then the least of the opener and then of what the other windows show (a panel under
-/// the opener shows where the opener leaves it), the bottom right corner first.
-QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWindow& openerWindow)
+/// the opener shows where the opener leaves it), the bottom right corner first. `client` is the
+/// part of the client area it goes in, from the area's top left corner. Windows `mayGo` lets
+/// go (to be minimised by MakeRoom) are weighed after the opener: their title bars count only
+/// between places that cover as much of it.
+QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWindow& openerWindow, const QRect& client,
+                   const std::function<bool(const QMdiSubWindow&)>& mayGo = {})
 {
     const QRect opener = openerWindow.geometry();
-    const QRect client = area.viewport()->rect();
     const QSize size = window.size().boundedTo(client.size());
     const int right = client.width() - size.width();
     const int bottom = client.height() - size.height();
@@ -533,26 +579,40 @@ QPoint PlaceBeside(QMdiArea& area, const QMdiSubWindow& window, const QMdiSubWin
                                    {0, 0}};
     const std::vector<QPoint> beside = PlacesBesideTheOthers(area, window, size);
     candidates.insert(candidates.end(), beside.begin(), beside.end());
-    auto covered = [](const QRect& a, const QRect& b) {
-        const QRect both = a & b;
-        return static_cast<long long>(both.width()) * both.height();
-    };
     // The title bars the user sees now, the window being placed left out (it is shown where it
     // will not stay): it should cover none of them.
-    const std::vector<QPoint> titles = TitlesSeen(area, window);
+    std::vector<TitleSeen> titles = TitlesSeen(area, window);
+    // The title bars of the windows that may go are counted apart, after the opener.
+    const auto staying = mayGo ? std::stable_partition(titles.begin(), titles.end(), [&](const TitleSeen& t) { return !mayGo(*t.sub); })
+                               : titles.end();
+    const std::vector<TitleSeen> goingTitles(staying, titles.end());
+    titles.erase(staying, titles.end());
     const QPoint openerTitle = opener.topLeft() + QPoint(opener.width() / 2, 4);
-    const auto parts = PartsShown(area, window);
-    std::tuple<bool, int, long long, long long> best{false, 0, -1, 0};
+    // What the windows show is weighed only between places alike in all else: worked out once
+    // such a tie comes.
+    std::optional<std::vector<std::pair<const QMdiSubWindow*, QRegion>>> parts;
+    // The opener's own title bar first (the user goes on working in it), then the other title
+    // bars, then the opener, then the title bars of the windows that may go, then what the
+    // others show.
+    using Score = std::tuple<bool, int, long long, int, long long>;
+    std::optional<Score> best;
     QPoint at;
     for (QPoint candidate : candidates) {
         candidate = QPoint(std::clamp(candidate.x(), 0, std::max(0, right)), std::clamp(candidate.y(), 0, std::max(0, bottom)));
         const QRect place(candidate, size);
-        const int coveredTitles =
-            static_cast<int>(std::count_if(titles.begin(), titles.end(), [&](QPoint title) { return place.contains(title); }));
-        // The opener's own title bar first: the user goes on working in it.
-        const std::tuple<bool, int, long long, long long> score{place.contains(openerTitle), coveredTitles,
-                                                                covered(place, opener), ShownCovered(parts, place, &openerWindow)};
-        if (std::get<2>(best) < 0 || score < best) {
+        Score score{place.contains(openerTitle), 0, 0, 0, 0};
+        if (best && std::get<0>(score) > std::get<0>(*best))
+            continue;
+        std::get<1>(score) = TitlesCovered(titles, place);
+        std::get<2>(score) = AreaCovered(place, opener);
+        std::get<3>(score) = goingTitles.empty() ? 0 : TitlesCovered(goingTitles, place);
+        if (best && std::tie(std::get<0>(score), std::get<1>(score), std::get<2>(score), std::get<3>(score)) >
+                        std::tie(std::get<0>(*best), std::get<1>(*best), std::get<2>(*best), std::get<3>(*best)))
+            continue;
+        if (!parts)
+            parts = PartsShown(area, window);
+        std::get<4>(score) = ShownCovered(*parts, place, &openerWindow);
+        if (!best || score < *best) {
             best = score;
             at = candidate;
         }
@@ -568,6 +628,48 @@ void LineUpMinimised(const QRect& area, const std::vector<QMdiSubWindow*>& minim
         const int row = static_cast<int>(i) / rows.perRow;
         minimised[i]->move(area.left() + column * rows.slot.width(), area.bottom() + 1 - (row + 1) * rows.slot.height());
     }
+}
+
+/// A window placed by PlaceBeside that still covers a title bar the user sees, or some of the
+/// window it opens from, makes room. It is placed again, covering least of its opener and then
+/// the title bars of the windows that may go (those marked MinimisedToMakeRoom, as control
+/// panels). The windows that may go that it then covers and whose title bars the user would not
+/// see wait minimised, their title bars in the row along the bottom as Tile leaves the windows
+/// it cannot fit, and it is placed once more among what is left, above that row. Over an opener
+/// that fills the client area nothing is gained.
+void MakeRoom(QMdiArea& area, QMdiSubWindow& window, const QMdiSubWindow& opener)
+{
+    const QRect client = area.viewport()->rect();
+    if (opener.isMaximized() || opener.geometry() == client)
+        return;
+    auto mayGo = [&](const QMdiSubWindow& sub) {
+        return &sub != &opener && &sub != &window && !sub.isMinimized() && sub.property(kMinimisedToMakeRoom).toBool();
+    };
+    const std::vector<QMdiSubWindow*> framed = ShownWindows(area, false);
+    if (std::none_of(framed.begin(), framed.end(), [&](const QMdiSubWindow* sub) { return mayGo(*sub); }))
+        return;
+    if (TitlesCovered(TitlesSeen(area, window), window.geometry()) == 0 && !window.geometry().intersects(opener.geometry()))
+        return;
+    window.move(PlaceBeside(area, window, opener, client, mayGo));
+    const QRect place = window.geometry();
+    const std::vector<TitleSeen> seen = TitlesSeen(area, window);
+    std::vector<QMdiSubWindow*> going;
+    for (QMdiSubWindow* sub : framed) {
+        if (!mayGo(*sub) || !sub->geometry().intersects(place))
+            continue;
+        const bool titleSeen = std::any_of(seen.begin(), seen.end(), [&](const TitleSeen& t) { return t.sub == sub && !place.contains(t.at); });
+        if (!titleSeen)
+            going.push_back(sub);
+    }
+    if (going.empty())
+        return;
+    for (QMdiSubWindow* sub : going)
+        sub->showMinimized();
+    const std::vector<QMdiSubWindow*> minimised = ShownWindows(area, true);
+    LineUpMinimised(client, minimised);
+    for (QMdiSubWindow* sub : minimised)
+        sub->raise();
+    window.move(PlaceBeside(area, window, opener, AboveMinimised(client, minimised), mayGo));
 }
 
 }  // namespace
@@ -747,7 +849,9 @@ void PlaceBesideOpener(QWidget* outer, QWidget* opener)
         // their title bars count as seen.
         if (auto* ours = qobject_cast<QtMdiArea*>(area))
             ours->SettleStack();
-        sub->move(PlaceBeside(*area, *sub, *from));
+        sub->move(PlaceBeside(*area, *sub, *from, area->viewport()->rect()));
+        if (sub->property(kMakesRoom).toBool())
+            MakeRoom(*area, *sub, *from);
     }
 }
 
@@ -771,6 +875,18 @@ void KeepOutOfTheMinimised(QWidget* outer)
         sub->setProperty(kKeptOutOfTheMinimised, true);
 }
 
+void MakeRoomWhenOpened(QWidget* outer)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(outer))
+        sub->setProperty(kMakesRoom, true);
+}
+
+void MinimisedToMakeRoom(QWidget* outer)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(outer))
+        sub->setProperty(kMinimisedToMakeRoom, true);
+}
+
 void BringUpFromWindowMenu(QWidget* window)
 {
     BringToFront(window);
@@ -786,13 +902,11 @@ void BringUpFromWindowMenu(QWidget* window)
     const QSize size = sub->size().boundedTo(client.size());
     const int right = client.width() - size.width();
     const int bottom = client.height() - size.height();
-    const std::vector<QPoint> titles = TitlesSeen(*area, *sub);
+    const std::vector<TitleSeen> titles = TitlesSeen(*area, *sub);
     const auto parts = PartsShown(*area, *sub);
     auto score = [&](QPoint at) {
         const QRect place(at, size);
-        const auto coveredTitles =
-            static_cast<int>(std::count_if(titles.begin(), titles.end(), [&](QPoint title) { return place.contains(title); }));
-        return std::tuple<int, long long, int>{coveredTitles, ShownCovered(parts, place, nullptr),
+        return std::tuple<int, long long, int>{TitlesCovered(titles, place), ShownCovered(parts, place, nullptr),
                                                (at - sub->pos()).manhattanLength()};
     };
     std::vector<QPoint> candidates{sub->pos(), {0, 0}, {right, 0}, {0, bottom}, {right, bottom}};

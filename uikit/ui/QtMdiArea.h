@@ -99,6 +99,16 @@ void KeepInsideClientArea(QWidget* outer);
 /// Marks a child window (as AddChildWindow returned it) as one the user works in throughout, as
 /// a design's map page: Tile minimises others before it.
 void KeepOutOfTheMinimised(QWidget* outer);
+/// Marks a child window (as AddChildWindow returned it, before ShowChildWindow) as one the user
+/// works in together with the window it opens from, as the panel's Button Setup beside the map
+/// page whose controls go onto its keys. Opened where every place would cover a title bar the
+/// user sees or some of that window, it makes room: it goes where it covers least of that window,
+/// and the windows marked MinimisedToMakeRoom it would then hide wait minimised in the row along
+/// the bottom. Over an opener that fills the client area it is placed as any other.
+void MakeRoomWhenOpened(QWidget* outer);
+/// Marks a child window (as AddChildWindow returned it) as one picked from and put away, as a
+/// control panel: a window that makes room (MakeRoomWhenOpened) minimises it rather than hide it.
+void MinimisedToMakeRoom(QWidget* outer);
 /// Brings a child window up as the Window menu does: to the front (BringToFront), and, when it
 /// would then cover a title bar the user sees where another place in the client area covers
 /// none, moved there, the place that covers least of what the other windows show first.

@@ -242,7 +242,11 @@ PageDesignerWindow* OpenButtonSetupWindow(QWidget* parent, CAPPKorvalinDoc& docu
     window->setAttribute(Qt::WA_DeleteOnClose);
     const int tabBar = window->findChild<QTabWidget*>()->tabBar()->sizeHint().height();
     window->resize(kDefaultWidth, kDefaultHeight + tabBar);
-    uikit::ui::ShowChildWindow(uikit::ui::AddChildWindow(parent, window), window->size());
+    QWidget* outer = uikit::ui::AddChildWindow(parent, window);
+    // The user works in it beside the map page, dragging the page's controls onto its keys: on a
+    // small screen the control panels it would hide wait minimised rather than lose their title bars.
+    uikit::ui::MakeRoomWhenOpened(outer);
+    uikit::ui::ShowChildWindow(outer, window->size());
     Windows().push_back({window, &document});
     return window;
 }
