@@ -1,11 +1,15 @@
 // What a new user meets in the example design's map window, on the two screens the guide is
-// walked on: the Map preferences' numbers stepped with their spin arrows, and a bound fader
-// copied and pasted with the Edit menu and with the keys.
+// walked on: the Map preferences' numbers stepped with their spin arrows, a bound fader copied
+// and pasted with the Edit menu and with the keys, two faders linked through the law list, and
+// the windows the guide brings up, Button Setup among them, placed where the user needs them.
 #include "ExampleOnScreen.h"
 #include "tests/support/ui/WindowsInView.h"
 
 #include "mapwin/ManagedValueRef.h"
 #include "mapwin/MapObjectTypes.h"
+#include "mapwin/MapObjectFactory.h"
+#include "mapwin/linking/MapLinking.h"
+#include "values/ManagedValue.h"
 #include "mapwin/cCVSControl.h"
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/ui/MapWindow.h"
@@ -16,6 +20,7 @@
 #include <QTest>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTabWidget>
 
@@ -166,6 +171,64 @@ TEST_P(WhatANewUserMeets, ABoundFaderCopiedAndPastedGetsACopyOnTheSameValueOrThe
     ASSERT_TRUE(Choose(*main_, QStringLiteral("Edit"), QStringLiteral("Paste")));
     EXPECT_TRUE(WaitFor([&] { return user.Done(); })) << "the user is told why nothing was pasted";
     EXPECT_EQ(Faders(view).size(), before);
+}
+
+TEST_P(WhatANewUserMeets, TheLawTheLinkDialogShowsPickedIsPickedAndItsOkLinks)
+{
+    mapwin::ui::MapWindow* map = MapInDesign();
+    ASSERT_NE(map, nullptr);
+    mapwin::CCVSView& view = map->Frame().ViewAt(0);
+    mapwin::cCVSObjectList& page = *view.Container();
+    ASSERT_EQ(Faders(view).size(), 1u) << "the example's fader";
+    mapwin::cCVSControl* first = Faders(view).front();
+    CCOMManagedAES24Link* firstValue = first->GetBoundValue();
+    ASSERT_NE(firstValue, nullptr);
+    // A second fader, on another of the rack's values a fader works.
+    mapwin::cCVSControl* second = nullptr;
+    for (CCOMManagedAES24Link* value : App().Document().Network()->GetValues()) {
+        if (value == firstValue || value->GetDevice() != &Rack())
+            continue;
+        mapwin::cCVSControl* fader = mapwin::MakeMapObject(mapwin::kMapFader);
+        ASSERT_NE(fader, nullptr);
+        dynamic_cast<mapwin::ManagedValueRef&>(*fader).AssignIdentity(value->GetIdentity());
+        fader->SetRect({400, 40, 440, 240});
+        page.AddItem(fader, {});
+        if (fader->GetBoundValue() == value) {
+            second = fader;
+            break;
+        }
+        page.RemoveItem(fader, {});
+    }
+    ASSERT_NE(second, nullptr) << "a second value a fader works";
+    page.SelectItem(first, 1, {});
+    page.SelectItem(second, 1, {});
+
+    // The law list opens with a row drawn as picked: it is the list's selection, OK takes it.
+    ModalUser user;
+    QString law;
+    user.Then([&](QWidget& w) {
+        auto* list = Control<QListWidget>(w, 1004);
+        auto* ok = Control<QPushButton>(w, 1);
+        if (!list || !ok || !list->hasFocus())
+            return false;
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Select a law to bind these controls"));
+        EXPECT_GE(list->currentRow(), 0) << "the list, focused, draws a row as picked";
+        QListWidgetItem* shown = list->currentItem();
+        EXPECT_TRUE(shown && shown->isSelected()) << "the row drawn as picked is the selection";
+        EXPECT_TRUE(ok->isEnabled()) << "OK takes the row shown picked";
+        law = shown ? shown->text() : QString();
+        test::ExpectTextsWhole(w);
+        const auto folder = std::filesystem::path(KORVALIN_PICTURE_DIR) / "newuser";
+        std::filesystem::create_directories(folder);
+        w.grab().save(QString::fromStdString((folder / ("link-law-" + std::to_string(GetParam().width()) + ".png")).string()));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return true;
+    });
+    view.RouteCommand(mapwin::kCmdLink);
+    ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+    EXPECT_EQ(law, QStringLiteral("Exact Copy"));
+    ASSERT_NE(firstValue->GetLinkGroup(), nullptr) << "OK linked the faders by " << law.toStdString();
+    EXPECT_EQ(second->GetBoundValue()->GetLinkGroup(), firstValue->GetLinkGroup());
 }
 
 TEST_P(WhatANewUserMeets, TheWindowsTheGuideBringsUpCoverNoneTheUserWorksIn)
