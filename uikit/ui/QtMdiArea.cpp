@@ -136,24 +136,39 @@ void QtMdiArea::RestoreStackFromBefore()
     for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
         if (std::find(order.begin(), order.end(), sub) == order.end())
             order.push_back(sub);
-    // Only the windows out of place move, each just over the one that should be under it: the
-    // activation moved one or two, and restacking every window would repaint the whole area.
-    const QList<QMdiSubWindow*> stacked = subWindowList(QMdiArea::StackingOrder);
-    std::vector<QMdiSubWindow*> now(stacked.begin(), stacked.end());
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        auto under = std::find(now.begin(), now.end(), order[i - 1]);
-        if (under == now.end() || (under + 1 != now.end() && under[1] == order[i]))
+    // Only the windows out of place move: the longest run of windows already in their order stays,
+    // and each other one goes once, just under the window that should be over it, from the top
+    // down. An activation moves one or two windows, and each window restacked is repainted whole
+    // with every window under it.
+    std::map<const QMdiSubWindow*, std::size_t> place;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        place[order[i]] = i;
+    std::vector<std::size_t> now;
+    for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
+        if (auto it = place.find(sub); it != place.end())
+            now.push_back(it->second);
+    // The longest increasing run of `now`: its length ending at each window, and the window before.
+    std::vector<std::size_t> length(now.size(), 1), before(now.size(), now.size());
+    std::size_t last = now.size();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            if (now[j] < now[i] && length[j] + 1 > length[i]) {
+                length[i] = length[j] + 1;
+                before[i] = j;
+            }
+        if (last == now.size() || length[i] > length[last])
+            last = i;
+    }
+    std::vector<bool> stays(order.size(), false);
+    for (std::size_t i = last; i < now.size(); i = before[i])
+        stays[now[i]] = true;
+    for (std::size_t i = order.size(); i-- > 0;) {
+        if (stays[i])
             continue;
-        const auto moving = std::find(now.begin(), now.end(), order[i]);
-        if (moving == now.end())
-            continue;
-        now.erase(moving);
-        under = std::find(now.begin(), now.end(), order[i - 1]);
-        if (under + 1 == now.end())
+        if (i + 1 == order.size())
             order[i]->raise();
         else
-            order[i]->stackUnder(under[1]);
-        now.insert(under + 1, order[i]);
+            order[i]->stackUnder(order[i + 1]);
     }
 }
 
