@@ -191,8 +191,9 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    if (lingeringSplash_)
-        lingeringSplash_->close();
+    // The splash's last picture goes now: a close would leave it to an event loop that may not
+    // come round again.
+    delete lingeringSplash_;
     if (CAPPSplashWindow::Current())
         CAPPSplashWindow::Destroy();
     // The bars' windows and the client area go while the logic they host still exists.
