@@ -1,8 +1,9 @@
 // A long online session in small: the designer on its real windows (offscreen) with the example
 // design open and the link to `comms` running, the windows a user opens and closes all evening
 // opened and closed round after round: a map page made and deleted, the configuration window,
-// the network window, the presets window and the kit list. The heap must hold still: reports
-// what each round, and each minute of rounds, leaves in use after the first round.
+// the network window, the presets window, the kit list, the macro window and the control ports.
+// The heap must hold still: reports what each round, and each minute of rounds, leaves in use
+// after the first quarter of the rounds.
 #include "tests/ui/DesignerOnScreen.h"
 
 #include "app/DesignerCommands.h"
@@ -169,9 +170,10 @@ struct Session {
         if (!Run(dcmd::kDeleteMap))
             return false;
         Settle();
-        // The configuration window of the first device.
+        // The windows of the first device and of the design.
         App().Document().Network()->SelectDevice(App().Document().Network()->GetDevices().front());
-        for (uikit::CommandId id : {dcmd::kConfigure, dcmd::kNetworkView, dcmd::kPresetView, dcmd::kKitList}) {
+        for (uikit::CommandId id : {dcmd::kConfigure, dcmd::kNetworkView, dcmd::kPresetView, dcmd::kKitList,
+                                    dcmd::kMacroCreationView, dcmd::kControlPorts}) {
             const qsizetype before = Client().subWindowList().size();
             if (!Run(id))
                 return false;
