@@ -132,12 +132,12 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     : QMainWindow(parent), app_(app), frame_(frame)
 {
     setWindowTitle(QStringLiteral("Korvalin Designer"));
-    // The style keeps no pixmaps. Its cache keys each face it draws by the widget's palette, and
-    // every widget under a dialog form or an in-place editor (which set palettes of their own)
-    // has a palette of its own, so every window opened adds faces. Qt 6.4's cache keeps the name
-    // of each face it ever held, even once it has dropped the face or been cleared: a long session
+    // The style keeps no pixmaps. Its cache names each face it draws by the widget's palette, and
+    // every widget under a window that sets a palette (a form with a tiled background) has a
+    // palette of its own, so every window opened adds names. Qt 6.4's cache keeps the name of
+    // each face it ever held, even once it has dropped the face or been cleared: a long session
     // of windows opened and closed would grow the heap without end. Drawing the faces afresh
-    // costs less than the cache saves (the soak benchmark's rounds ran faster without it).
+    // made the soak benchmark's rounds no slower.
     QPixmapCache::setCacheLimit(0);
 
     // The design's windows open in the client area, over its tiled background.
