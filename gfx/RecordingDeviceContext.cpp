@@ -112,11 +112,15 @@ std::string RecordingDeviceContext::Describe(const Rect& r)
 
 std::string RecordingDeviceContext::Describe(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
-void RecordingDeviceContext::Record(std::string call) { calls_.push_back(std::move(call)); }
+void RecordingDeviceContext::Record(std::string call)
+{
+    if (recording_)
+        calls_.push_back(std::move(call));
+}
 
 void RecordingDeviceContext::RecordState(std::string call)
 {
-    if (recordState_)
+    if (recording_ && recordState_)
         calls_.push_back(std::move(call));
 }
 

@@ -23,6 +23,9 @@ public:
     /// Whether state changes (Select..., Set..., SaveState, RestoreState, clipping, mapping) are
     /// written down too; on by default.
     void SetRecordState(bool on) { recordState_ = on; }
+    /// Whether anything is written down at all; off for a context only measured with, which
+    /// would otherwise keep every call it was given for as long as it lives.
+    void SetRecording(bool on) { recording_ = on; }
 
     int CharWidth() const;
     int LineHeight() const;
@@ -88,6 +91,7 @@ private:
     Size size_;
     std::vector<std::string> calls_;
     bool recordState_ = true;
+    bool recording_ = true;
 };
 
 }  // namespace korvalin::gfx

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
+#include <QPixmapCache>
 #include <QResizeEvent>
 #include <QDesktopServices>
 #include <QLabel>
@@ -131,6 +132,13 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
     : QMainWindow(parent), app_(app), frame_(frame)
 {
     setWindowTitle(QStringLiteral("Korvalin Designer"));
+    // The style keeps no pixmaps. Its cache names each face it draws by the widget's palette, and
+    // every widget under a window that sets a palette (a form with a tiled background) has a
+    // palette of its own, so every window opened adds names. Qt 6.4's cache keeps the name of
+    // each face it ever held, even once it has dropped the face or been cleared: a long session
+    // of windows opened and closed would grow the heap without end. Drawing the faces afresh
+    // made the soak benchmark's rounds no slower.
+    QPixmapCache::setCacheLimit(0);
 
     // The design's windows open in the client area, over its tiled background.
     clientArea_ = new DesignClientArea(frame_, background_, this);
@@ -183,8 +191,9 @@ MainWindow::MainWindow(CAPPDesignerApp& app, CAPPMainFrame& frame, QWidget* pare
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    if (lingeringSplash_)
-        lingeringSplash_->close();
+    // The splash's last picture goes now: a close would leave it to an event loop that may not
+    // come round again.
+    delete lingeringSplash_;
     if (CAPPSplashWindow::Current())
         CAPPSplashWindow::Destroy();
     // The bars' windows and the client area go while the logic they host still exists.

@@ -52,10 +52,14 @@ std::unique_ptr<CDiagramItem>& Pending()
     return element;
 }
 
-/// Boxes measure their texts here while no window measures for them.
+/// Boxes measure their texts here while no window measures for them. It lives as long as the
+/// program and is only measured with: it writes nothing down.
 gfx::DeviceContext& MeasuringContext()
 {
-    static gfx::RecordingDeviceContext dc;
+    struct Measuring : gfx::RecordingDeviceContext {
+        Measuring() { SetRecording(false); }
+    };
+    static Measuring dc;
     return dc;
 }
 

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -99,6 +100,31 @@ TEST(MainWindow, OpensOverTheShippedLibrary)
         EXPECT_FALSE(window.isVisible());
         services.SetMainWindow(nullptr);
     }
+    korvalin::platform::SetUi(nullptr);
+    std::filesystem::remove(profile);
+}
+
+// The splash's last picture, left up a moment after a quick start, goes with the designer even
+// when the program ends before that moment (or before the event loop deletes what was closed):
+// nothing of it is left once the main window has gone.
+TEST(MainWindow, TheSplashsLastPictureGoesWithTheDesigner)
+{
+    QApplication qtApp(argc, argv);
+    korvalin::ui::QtUiServices services;
+    korvalin::platform::SetUi(&services);
+    auto profile = std::filesystem::temp_directory_path() / ("kv_ui_splash_" + std::to_string(::getpid()) + ".INI");
+    QPointer<QWidget> picture;
+    {
+        ShownDesigner designer(profile, services);  // closes the picture, as a click would
+        ASSERT_TRUE(designer.loaded);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("splashPicture"))
+                picture = w;
+        services.SetMainWindow(nullptr);
+        if (!picture)
+            GTEST_SKIP() << "the library took longer to read than the splash stays up: no last picture";
+    }
+    EXPECT_TRUE(picture.isNull());
     korvalin::platform::SetUi(nullptr);
     std::filesystem::remove(profile);
 }

@@ -58,7 +58,8 @@ void CloseOnlyAfterLoops(QWidget* window)
     new CloseAfterLoops(window);
 }
 
-QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent), mainFrame_(mainFrame)
+QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent)
+    : QMdiArea(parent), mainFrame_(mainFrame), goings_(new QObject(this))
 {
     // A window opened or activated over a maximised one stands in its own frame, to be moved and
     // sized: it is not maximised (frameless) in its turn.
@@ -69,7 +70,7 @@ QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent
         // A window activated for the first time has just opened: from the one active before.
         if (window && !openers_.contains(window)) {
             openers_[window] = lastActive_ != window ? lastActive_ : nullptr;
-            connect(window, &QObject::destroyed, this, [this, window] { openers_.erase(window); });
+            connect(window, &QObject::destroyed, goings_, [this, window] { openers_.erase(window); });
         }
         if (window)
             lastActive_ = window;
@@ -95,6 +96,7 @@ QtMdiArea::QtMdiArea(MdiMainFrame& mainFrame, QWidget* parent) : QMdiArea(parent
 QtMdiArea::~QtMdiArea()
 {
     // The sub-windows go after this part of the area: what they tell it on going is not heard.
+    delete goings_;
     for (QMdiSubWindow* sub : subWindowList())
         disconnect(sub, nullptr, this, nullptr);
 }
@@ -197,7 +199,7 @@ QMdiSubWindow* QtMdiArea::AddFrame(Frame& frame, const std::vector<QWidget*>& pa
     window->setWindowTitle(QString::fromStdString(frame.Title()));
     frames_[window] = &frame;
     mainFrame_.AddChild(frame);
-    connect(window, &QObject::destroyed, this, [this, window, panes] {
+    connect(window, &QObject::destroyed, goings_, [this, window, panes] {
         if (auto it = frames_.find(window); it != frames_.end()) {
             mainFrame_.RemoveChild(*it->second);
             frames_.erase(it);

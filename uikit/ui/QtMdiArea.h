@@ -41,6 +41,8 @@ public:
     void RaiseOpenedFrom(QMdiSubWindow* window);
     /// The window that was the active one when `window` opened, while it is open; else null.
     QMdiSubWindow* OpenerOf(QMdiSubWindow* window) const;
+    /// How many windows, frames and panes the area holds something of. Only tests call it.
+    std::size_t WindowsRemembered() const { return openers_.size() + frames_.size() + panes_.size(); }
     /// Window > Tile: the windows side by side in rows, each in its share of the client area
     /// and no smaller than its controls (a window that cannot shrink keeps its size); those
     /// that fit in no row are minimised, their title bars in a row along the bottom that the
@@ -60,6 +62,10 @@ private:
     void RestoreStackFromBefore();
 
     MdiMainFrame& mainFrame_;
+    /// Hears the sub-windows go, for the records below: not the area itself, since QMdiArea cuts
+    /// every connection from a sub-window to the area when the window is closed, before it goes.
+    /// Deleted first, so that nothing is heard once the records have gone.
+    QObject* goings_ = nullptr;
     /// Each window and the one that was active when it opened.
     std::map<QMdiSubWindow*, QPointer<QMdiSubWindow>> openers_;
     QPointer<QMdiSubWindow> lastActive_;

@@ -1,9 +1,9 @@
 // A long online session in small: the designer on its real windows (offscreen) with the example
 // design open and the link to `comms` running, the windows a user opens and closes all evening
 // opened and closed round after round: a map page made and deleted, the configuration window,
-// the network window, the presets window and the kit list. The heap must hold still: reports
-// what each round, and each minute of rounds, leaves in use after the first round (Qt's own
-// pixmap cache aside, which is bounded).
+// the network window, the presets window, the kit list, the macro window and the control ports.
+// The heap must hold still: reports what each round, and each minute of rounds, leaves in use
+// after the first quarter of the rounds.
 #include "tests/ui/DesignerOnScreen.h"
 
 #include "app/DesignerCommands.h"
@@ -21,12 +21,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QPixmapCache>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -41,12 +41,11 @@ namespace fs = std::filesystem;
 namespace korvalin {
 namespace {
 
-/// The bytes the allocator holds in use, without Qt's pixmap cache: the style keeps the faces
-/// of the buttons it drew there (keyed by palette, size and state, so every new window adds some)
-/// up to the cache's limit (10 MB by default) and then drops the oldest; bounded, and not ours.
+/// The bytes the allocator holds in use, everything counted: Qt's pixmap cache too, which the
+/// designer keeps empty (Qt 6.4's cache keeps the name of every pixmap it ever held, even once
+/// it has dropped the pixmap or been cleared).
 std::size_t HeapInUse()
 {
-    QPixmapCache::clear();
     ::malloc_trim(0);
     const struct mallinfo2 info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -171,9 +170,10 @@ struct Session {
         if (!Run(dcmd::kDeleteMap))
             return false;
         Settle();
-        // The configuration window of the first device.
+        // The windows of the first device and of the design.
         App().Document().Network()->SelectDevice(App().Document().Network()->GetDevices().front());
-        for (uikit::CommandId id : {dcmd::kConfigure, dcmd::kNetworkView, dcmd::kPresetView, dcmd::kKitList}) {
+        for (uikit::CommandId id : {dcmd::kConfigure, dcmd::kNetworkView, dcmd::kPresetView, dcmd::kKitList,
+                                    dcmd::kMacroCreationView, dcmd::kControlPorts}) {
             const qsizetype before = Client().subWindowList().size();
             if (!Run(id))
                 return false;
@@ -186,11 +186,13 @@ struct Session {
     }
 };
 
-/// Rounds of the windows opened and closed online; the heap the rounds after the first left in
-/// use, per round and per minute of rounds.
+/// Rounds of the windows opened and closed online; the heap the rounds after the first quarter
+/// left in use, per round and per minute of rounds. The first quarter warms up: the first
+/// windows, the glyphs drawn and the tables sized fill the heap to where it then holds.
 void BM_SoakWindowsOnline(benchmark::State& state)
 {
     const int rounds = static_cast<int>(bench::SmokeArg(state.range(0), 2));
+    const int warmUp = std::max(1, rounds / 4);
     for (auto _ : state) {
         Session session;
         if (!session.error.empty()) {
@@ -198,25 +200,27 @@ void BM_SoakWindowsOnline(benchmark::State& state)
             return;
         }
         Answerer answerer;
-        if (!session.Round()) {
-            state.SkipWithError("a window of the first round did not open or close");
-            return;
-        }
-        const std::size_t heapAfterFirst = HeapInUse();
+        for (int round = 0; round < warmUp; ++round)
+            if (!session.Round()) {
+                state.SkipWithError("a window of the first rounds did not open or close");
+                return;
+            }
+        const std::size_t heapAfterWarmUp = HeapInUse();
         const auto start = std::chrono::steady_clock::now();
-        for (int round = 1; round < rounds; ++round)
+        for (int round = warmUp; round < rounds; ++round)
             if (!session.Round()) {
                 state.SkipWithError("a window did not open or close");
                 return;
             }
         const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60.0;
-        const double growth = static_cast<double>(HeapInUse()) - static_cast<double>(heapAfterFirst);
+        const double growth = static_cast<double>(HeapInUse()) - static_cast<double>(heapAfterWarmUp);
+        const int measured = rounds - warmUp;
         state.counters["rounds"] = rounds;
         state.counters["online"] = session.App().IsOnline() ? 1 : 0;
-        if (rounds > 1) {
-            state.counters["heap_growth_bytes_per_round"] = growth / (rounds - 1);
+        if (measured > 0) {
+            state.counters["heap_growth_bytes_per_round"] = growth / measured;
             state.counters["heap_growth_bytes_per_minute"] = minutes > 0 ? growth / minutes : 0;
-            state.counters["seconds_per_round"] = 60.0 * minutes / (rounds - 1);
+            state.counters["seconds_per_round"] = 60.0 * minutes / measured;
         }
     }
 }

@@ -127,6 +127,20 @@ TEST_F(ConfigFrameTest, DroppedClassesBecomeObjectsAndUndoTakesThemAway)
     EXPECT_EQ(configuration().GetProcessingObjects().size(), before);
 }
 
+// A view without a window of its own measures its boxes' texts on one context shared by every
+// such view while the program runs: it keeps nothing of what it measured, however many boxes a
+// long session drops.
+TEST_F(ConfigFrameTest, TheSharedMeasuringContextKeepsNothingOfWhatItMeasured)
+{
+    Open();
+    auto* shared = dynamic_cast<gfx::RecordingDeviceContext*>(layout().MeasuringContext());
+    ASSERT_NE(shared, nullptr);
+    const std::size_t kept = shared->Calls().size();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_NE(Drop(kGainClass, {40 + 160 * (i % 5), 40 + 80 * (i / 5)}), nullptr) << i;
+    EXPECT_EQ(shared->Calls().size(), kept);
+}
+
 TEST_F(ConfigFrameTest, EditsRunTheBackgroundCheckAndTheGaugeShowsItsResult)
 {
     Services().responseSpeedMs = 750;

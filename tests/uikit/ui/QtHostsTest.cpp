@@ -386,6 +386,54 @@ TEST_F(QtHosts, MdiChildFramesAndSplitterPanesSteerTheRoute)
     EXPECT_TRUE(mainFrame.Children().empty());
 }
 
+// A long session opens and closes windows all evening: what the area knows of each (the window
+// it opened from, its frame, its panes) goes with it, however it is closed. The area itself is
+// cut off from a sub-window that is closed (QMdiArea drops its connections to it at the close),
+// so what it remembers must not hang on its own connections.
+TEST_F(QtHosts, AClosedWindowLeavesNothingOfItselfInTheArea)
+{
+    CommandTarget application;
+    MdiMainFrame mainFrame(&application);
+    QMainWindow main;
+    auto* area = new ui::QtMdiArea(mainFrame);
+    main.setCentralWidget(area);
+    main.resize(800, 500);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // One window stays open throughout: the others open from it.
+    QWidget* staying = ui::AddChildWindow(area, new QWidget);
+    ui::ShowChildWindow(staying, QSize(200, 150));
+    auto settle = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    };
+    settle();
+    const std::size_t known = area->WindowsRemembered();
+
+    struct Pane : View {};
+    for (int round = 0; round < 20; ++round) {
+        // A window of the user's, closed by its close box (or File > Close, Ctrl+F4).
+        QWidget* outer = ui::AddChildWindow(area, new QWidget);
+        ui::ShowChildWindow(outer, QSize(200, 150));
+        settle();
+        EXPECT_EQ(area->OpenerOf(qobject_cast<QMdiSubWindow*>(outer)), staying);
+        outer->close();
+        settle();
+        // A frame of panes, closed the same way: it leaves the main frame's route too.
+        Pane pane;
+        Frame frame;
+        frame.AddPane(pane);
+        QMdiSubWindow* framed = area->AddFrame(frame, {new ui::QtWindowHost(pane)});
+        settle();
+        framed->close();
+        settle();
+        ASSERT_TRUE(mainFrame.Children().empty()) << "round " << round;
+    }
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(area->WindowsRemembered(), known);
+}
+
 TEST_F(QtHosts, ChildWindowsOpenTileAndCascadeInsideTheClientArea)
 {
     CommandTarget application;
