@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -32,10 +33,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t length)
 }
 }  // namespace
 
-ChildLink::ChildLink(int inputFd, int outputFd) : input_(inputFd), output_(outputFd)
-{
-    reader_ = std::make_unique<FrameReader>(input_, kMaxOutgoingFrameBody, &stop_);
-}
+ChildLink::ChildLink(int inputFd, int outputFd) : input_(inputFd), output_(outputFd) {}
 
 ChildLink::~ChildLink()
 {
@@ -67,6 +65,20 @@ void ChildLink::SignalReady()
     events_[kToProcessRead]->Set();
 }
 
+void ChildLink::MakeRoom(std::size_t bytes)
+{
+    // What was handled goes when moving the rest costs no more than what goes: each byte is
+    // moved about once, however far the devices are behind.
+    if (at_ > 0 && (at_ == end_ || at_ >= end_ - at_)) {
+        std::memmove(in_.data(), in_.data() + at_, end_ - at_);
+        whole_ -= at_;
+        end_ -= at_;
+        at_ = 0;
+    }
+    if (in_.size() - end_ < bytes)
+        in_.resize(std::max(in_.size() * 2, end_ + bytes));
+}
+
 bool ChildLink::ReadWhole()
 {
     // The program announces each write once it is whole in the pipe; a program that has gone
@@ -75,32 +87,31 @@ bool ChildLink::ReadWhole()
         if (platform::WaitReadable(input_, 0ms))
             break;
     // Every frame of the write, and whatever else is waiting, before the program hears that
-    // it may write again.
-    ReadWrite write;
-    bool whole = true;
-    do {
-        std::size_t length = 0;
-        if (reader_->Read(body_.data(), length) != FrameReader::Result::Frame) {
-            whole = false;
-            break;
+    // it may write again; the frames stay where they were read.
+    for (;;) {
+        MakeRoom(kLinkWriteBytes);
+        const long count = platform::ReadPipe(input_, in_.data() + end_, in_.size() - end_, &stop_);
+        if (count <= 0)
+            return false;
+        end_ += static_cast<std::size_t>(count);
+        while (end_ - whole_ >= kFrameLengthBytes) {
+            const std::size_t length = wire::GetLe16(in_.data() + whole_);
+            // A frame of length 0 ends the input, and so does one longer than any the program
+            // writes: its boundary cannot be trusted.
+            if (length == 0 || length > kMaxOutgoingFrameBody) {
+                end_ = whole_;
+                return false;
+            }
+            if (end_ - whole_ < kFrameLengthBytes + length)
+                break;
+            whole_ += kFrameLengthBytes + length;
         }
-        if (length < kFrameWordsBytes)
-            continue;  // too short to hold its two words
-        std::uint8_t head[6];
-        std::copy_n(body_.data() + 4, 4, head);
-        wire::PutLe16(head + 4, static_cast<std::uint16_t>(length - kFrameWordsBytes));
-        write.bytes.insert(write.bytes.end(), head, head + sizeof head);
-        write.bytes.insert(write.bytes.end(), body_.begin() + kFrameWordsBytes, body_.begin() + static_cast<long>(length));
-    } while (reader_->HoldsBytes() || platform::WaitReadable(input_, 0ms));
-    if (whole) {
-        events_[kToProcessToRead]->Reset();
-        events_[kToProcessRead]->Set();
+        if (whole_ == end_ && !platform::WaitReadable(input_, 0ms))
+            break;
     }
-    if (!write.bytes.empty()) {
-        readBytes_ += write.bytes.size();
-        read_.push_back(std::move(write));
-    }
-    return whole;
+    events_[kToProcessToRead]->Reset();
+    events_[kToProcessRead]->Set();
+    return true;
 }
 
 bool ChildLink::ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& payload)
@@ -109,26 +120,25 @@ bool ChildLink::ReadFrame(std::uint32_t& word2, std::vector<std::uint8_t>& paylo
     // meanwhile now (its bytes are there: an announcement can outlast a write read early),
     // unless the devices are far behind.
     auto announced = [this] {
-        return events_[kToProcessToRead]->IsSet() && readBytes_ < kMostReadAhead && platform::WaitReadable(input_, 0ms);
+        return events_[kToProcessToRead]->IsSet() && whole_ - at_ < kMostReadAhead && platform::WaitReadable(input_, 0ms);
     };
-    while (!inputEnded_ && (read_.empty() || announced())) {
-        inputEnded_ = !ReadWhole();
-        if (!read_.empty())
-            break;
+    for (;;) {
+        while (!inputEnded_ && (at_ == whole_ || announced())) {
+            inputEnded_ = !ReadWhole();
+            if (at_ != whole_)
+                break;
+        }
+        if (at_ == whole_)
+            return false;
+        const std::uint8_t* frame = in_.data() + at_;
+        const std::size_t length = wire::GetLe16(frame);
+        at_ += kFrameLengthBytes + length;
+        if (length < kFrameWordsBytes)
+            continue;  // too short to hold its two words
+        word2 = wire::GetLe32(frame + kFrameLengthBytes + 4);
+        payload.assign(frame + kFrameLengthBytes + kFrameWordsBytes, frame + kFrameLengthBytes + length);
+        return true;
     }
-    if (read_.empty())
-        return false;
-    ReadWrite& write = read_.front();
-    const std::uint8_t* frame = write.bytes.data() + write.at;
-    word2 = wire::GetLe32(frame);
-    const std::size_t length = wire::GetLe16(frame + 4);
-    payload.assign(frame + 6, frame + 6 + length);
-    write.at += 6 + length;
-    if (write.at == write.bytes.size()) {
-        readBytes_ -= write.bytes.size();
-        read_.pop_front();
-    }
-    return true;
 }
 
 void ChildLink::SendDeviceMessage(const DeviceMessage& message)

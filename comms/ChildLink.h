@@ -24,7 +24,8 @@ namespace korvalin::comms {
 /// and the program told that it was read, before a frame of it is handled; a write announced
 /// while frames of earlier ones wait is taken at once, between two frames, so the program's
 /// wait before its next write covers the reading, not the devices' work over the frames before
-/// (`ReadFrame`). Frames to the program go through a writer
+/// (`ReadFrame`). The frames are handed out where they were read, so reading ahead costs no
+/// copy of its own. Frames to the program go through a writer
 /// thread so that reading never waits for the program to take a frame; when nothing is waiting
 /// and the program has read the previous frame, a frame is written at once on the sender's
 /// thread.
@@ -58,24 +59,17 @@ public:
 private:
     enum EventIndex { kToProcessToRead, kToProcessRead, kFromProcessToRead, kFromProcessRead, kEventCount };
 
-    /// The frames of one write as read: each its word 2 (4 bytes), its payload's length (2
-    /// bytes) and its payload, one after the other; `at` is where the next frame to take starts.
-    struct ReadWrite {
-        std::vector<std::uint8_t> bytes;
-        std::size_t at = 0;
-    };
-
-    /// Reads one write of the program whole onto the frames waiting; false when the input
-    /// ended.
+    /// Reads one write of the program whole after the frames waiting; false when the input
+    /// ended (its end, a frame of length 0 or one too long).
     bool ReadWhole();
+    /// Makes room for at least `bytes` more after what was read, dropping what was handled.
+    void MakeRoom(std::size_t bytes);
     void WriterThread();
     void WriteLocked(const std::vector<std::uint8_t>& bytes);
 
     int input_;
     int output_;
     std::array<std::unique_ptr<platform::NamedEvent>, kEventCount> events_;
-    std::unique_ptr<FrameReader> reader_;
-    std::array<std::uint8_t, kMaxOutgoingFrameBody> body_{};
     std::atomic<bool> stop_{false};
 
     std::mutex mutex_;
@@ -84,9 +78,13 @@ private:
     bool broken_ = false;
     std::thread writer_;
 
-    // The writes read and not yet handled, and how many bytes they hold.
-    std::deque<ReadWrite> read_;
-    std::size_t readBytes_ = 0;
+    // The program's frames as they came off the pipe (each its length, its two words and its
+    // payload), handed out where they lie: the next from `at_`, whole ones up to `whole_`, bytes
+    // read up to `end_` (a frame still coming); the vector's size is the room.
+    std::vector<std::uint8_t> in_;
+    std::size_t at_ = 0;
+    std::size_t whole_ = 0;
+    std::size_t end_ = 0;
     bool inputEnded_ = false;
 };
 

@@ -275,7 +275,8 @@ void CAPPKorvalinDoc::RecallPreset(std::size_t index)
     std::string text = "Preset \"" + preset.name + "\" was not recalled on these devices:" + names;
     if (waitsForLoad)
         text += "\n\nDevices that need loading take the preset once loaded: press Load All in the Network View.";
-    platform::Ui().MessageBox(text, platform::kMbIconWarning);
+    // A link lost meanwhile says so once, with this.
+    services->Tell(text);
 }
 
 void CAPPKorvalinDoc::OnStorePreset()

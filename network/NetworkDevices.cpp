@@ -129,6 +129,8 @@ void CDEVInfo::OnCommsStarted()
 
 void CDEVInfo::OnCommsStopped()
 {
+    if (services_)
+        services_->OnLinkGoing();
     for (CDEVDeviceInstance* device : devices_)
         SetConfigurationsOffline(*device);
 }

@@ -134,6 +134,11 @@ bool CDEVNetworkHost::SendRun(const DeviceMessageRun& run)
     return taken;
 }
 
+void CDEVNetworkHost::Tell(const std::string& text)
+{
+    platform::Ui().MessageBox(text, platform::kMbIconWarning);
+}
+
 // ---------------------------------------------------------------- dispatching
 
 bool CDEVNetworkServices::DispatchDeviceMessage(const DeviceMessage& message)
@@ -344,9 +349,75 @@ bool CDEVNetworkServices::SendValue(CCOMManagedAES24Link& value)
     if (!setting)
         return true;
     if (online)
-        return Route(setting->handle, setting->key, {setting->bytes.data(), setting->length});
+        return SendSetting(*setting, value);
     ApplyFanOutOffline(setting->handle, setting->key, setting->bytes.data(), setting->length);
     return true;
+}
+
+bool CDEVNetworkServices::SendSetting(const ValueSetting& setting, CCOMManagedAES24Link& value)
+{
+    // While settings are owed the link has lately taken nothing: unless it takes writes now,
+    // this one waits with them, so that a drag through a stall does not wait at every move.
+    const bool owing = !owed_.empty();
+    // The newest setting of a value is the one its device is to end with.
+    ForgetOwed(setting.handle, setting.key);
+    if ((!owing || (host_.TakesWrites() && SendOwedValues())) &&
+        Route(setting.handle, setting.key, {setting.bytes.data(), setting.length}))
+        return true;
+    const auto* device = dynamic_cast<const CDEVDeviceInstance*>(value.GetOwningDevice());
+    owed_.push_back({setting, device ? device->Path.GetText() : std::string()});
+    return false;
+}
+
+bool CDEVNetworkServices::SendOwedValues()
+{
+    // Only while the link takes writes at once: a process that did not take them for all the
+    // offers of the first is not waited for again at every change or tick.
+    while (!owed_.empty()) {
+        if (!IsOnline() || !host_.TakesWrites())
+            return false;
+        const ValueSetting& setting = owed_.front().setting;
+        if (!Route(setting.handle, setting.key, {setting.bytes.data(), setting.length}))
+            return false;
+        owed_.erase(owed_.begin());
+    }
+    return true;
+}
+
+namespace {
+// Whether an owed setting is of the value at that handle and method number (the key's low 16
+// bits, as reports carry it).
+auto OfValue(std::uint32_t handle, std::uint32_t key)
+{
+    return [handle, key](const auto& owed) {
+        return owed.setting.handle == handle && (owed.setting.key & 0xFFFF) == (key & 0xFFFF);
+    };
+}
+}  // namespace
+
+bool CDEVNetworkServices::IsOwed(std::uint32_t handle, std::uint32_t key) const
+{
+    return std::any_of(owed_.begin(), owed_.end(), OfValue(handle, key));
+}
+
+void CDEVNetworkServices::ForgetOwed(std::uint32_t handle, std::uint32_t key)
+{
+    std::erase_if(owed_, OfValue(handle, key));
+}
+
+void CDEVNetworkServices::OnLinkGoing()
+{
+    if (owed_.empty())
+        return;
+    std::vector<std::string> devices;
+    for (const OwedValue& owed : owed_)
+        if (std::find(devices.begin(), devices.end(), owed.device) == devices.end())
+            devices.push_back(owed.device);
+    owed_.clear();
+    std::string text = "The last values set did not reach these devices:";
+    for (const std::string& device : devices)
+        text += "\n" + (device.empty() ? std::string("(the design's links)") : device);
+    Tell(text);
 }
 
 bool CDEVNetworkServices::SendValues(std::span<CCOMManagedAES24Link* const> values)
@@ -360,9 +431,14 @@ bool CDEVNetworkServices::SendValues(std::span<CCOMManagedAES24Link* const> valu
     DeviceMessageRun run;
     run.Reserve(values.size(), values.size() * 4);
     const std::uint32_t pc = network_.GetPcHandle();
+    // What is still owed of these values is older than the run.
+    const bool owing = !owed_.empty();
     for (CCOMManagedAES24Link* value : values)
-        if (const std::optional<ValueSetting> setting = EncodeValue(*value))
+        if (const std::optional<ValueSetting> setting = EncodeValue(*value)) {
             run.Append(setting->handle, pc, setting->key, {setting->bytes.data(), setting->length});
+            if (owing)
+                ForgetOwed(setting->handle, setting->key);
+        }
     return run.Empty() || host_.SendRun(run);
 }
 
@@ -441,6 +517,9 @@ void CDEVNetworkServices::OnValueReport(std::uint32_t handle, std::uint32_t key,
             OnLinkReport(*link, key, data, length);
         return;
     }
+    // The device has yet to take the design's newest setting: what it reports is older.
+    if (fromDevice && !owed_.empty() && IsOwed(handle, key))
+        return;
     // A device that did not take the preset last recalled holds other settings than the
     // design until a recall or a load gives it the design's: a report of one (a value asked
     // for on its own stays subscribed) would undo the recall. What it measures still counts.

@@ -274,6 +274,7 @@ void CDEVNetworkServices::EnableLogPolling(bool enable)
 
 bool CDEVNetworkServices::OnTimerTick()
 {
+    SendOwedValues();
     if (files_)
         files_->PollCompletion();
     return poller_ && poller_->Tick();
@@ -298,6 +299,19 @@ bool CDEVSessionHost::SendRun(const DeviceMessageRun& run)
 bool CDEVSessionHost::IsOnline() const
 {
     return session_.IsOnline();
+}
+
+bool CDEVSessionHost::TakesWrites() const
+{
+    return session_.Client() && session_.Client()->TakesWrites();
+}
+
+void CDEVSessionHost::Tell(const std::string& text)
+{
+    if (LinkLost())
+        session_.AddToLostMessage(text);
+    else
+        CDEVNetworkHost::Tell(text);
 }
 
 bool CDEVSessionHost::LinkLost() const

@@ -60,6 +60,12 @@ public:
     /// through Send in turn, the rest after one refused; a session's host hands the run whole,
     /// offering again from where the link stopped taking it.
     virtual bool SendRun(const DeviceMessageRun& run);
+    /// Whether the link would take a message now, without waiting for it: a busy process or a
+    /// lost link would not.
+    virtual bool TakesWrites() const { return IsOnline(); }
+    /// Tells the user `text` (a warning); while the link is lost it joins the link's own
+    /// message instead, so that the user hears once of what the loss cost.
+    virtual void Tell(const std::string& text);
     virtual void StopComms() {}
     /// Runs the "Going Online..." dialog modally: it starts the link when needed and searches.
     virtual void RunGoingOnlineDialog() {}
@@ -138,6 +144,17 @@ public:
     /// Sends the values' settings as SendValue sends each, in order, handed to the link as one
     /// run (the values of one device go out in a few writes); false when the link refused any.
     bool SendValues(std::span<CCOMManagedAES24Link* const> values);
+    /// A value change the link did not take (a busy process) is owed to its device: its newest
+    /// setting goes as soon as the link takes writes again, before any later change, and a
+    /// later send of the same value replaces it. While any is owed, a change joins them
+    /// rather than waiting for the link once more. Sends what is owed while the link takes
+    /// it; true when nothing is owed any more.
+    bool SendOwedValues();
+    /// How many value settings are owed to their devices.
+    std::size_t OwedValueCount() const { return owed_.size(); }
+    /// The link goes: what is still owed reaches no device. The user is told once which
+    /// devices did not take their last values (with the link's own message when it was lost).
+    void OnLinkGoing();
     /// Sends the design's setting of every value the device holds (its own and those of its
     /// processing objects, as a recall sends them) in one run; false when the link refused it.
     bool SendDeviceValues(CDEVDeviceInstance& device);
@@ -237,9 +254,12 @@ public:
     std::vector<std::uint8_t> TakeReadFile() { return std::exchange(readFile_, {}); }
     bool GetTransferResult(bool& succeeded, std::string& text);
     void EnableLogPolling(bool enable);
-    /// The main frame's 500 ms tick: the transfer's completion poll, then one poller step;
-    /// true when the poller found new events (the event-log button blinks).
+    /// The main frame's 500 ms tick: the values owed to devices, the transfer's completion
+    /// poll, then one poller step; true when the poller found new events (the event-log button
+    /// blinks).
     bool OnTimerTick();
+    /// Tells the user `text` as the host does: with the link's own message when it is lost.
+    void Tell(const std::string& text) { host_.Tell(text); }
     /// The system files go through the owned file transfer unless another engine is set
     /// (null sets the owned one back).
     void SetDeviceFiles(CDEVDeviceFiles* files) { files_ = files ? files : transfer_.get(); }
@@ -302,6 +322,19 @@ private:
     /// What SendValue sends for the value (a virtual method as the value it resolves to); none
     /// for a value that is never sent (outputs, selectors) or whose target is missing.
     std::optional<ValueSetting> EncodeValue(CCOMManagedAES24Link& value) const;
+    /// Sends one value's setting online, or keeps it owed (`SendOwedValues`); true when sent.
+    bool SendSetting(const ValueSetting& setting, CCOMManagedAES24Link& value);
+    /// Whether a setting of the value at that handle and method number is owed.
+    bool IsOwed(std::uint32_t handle, std::uint32_t key) const;
+    /// Drops what is owed of the value at that handle and method number: a newer setting goes.
+    void ForgetOwed(std::uint32_t handle, std::uint32_t key);
+    /// A value's newest setting the link did not take, and the device it is for (named to the
+    /// user should it never get there).
+    struct OwedValue {
+        ValueSetting setting;
+        std::string device;
+    };
+    std::vector<OwedValue> owed_;
 
     /// The services' requests from any thread (the transfer's worker sends its own).
     class Sink : public DeviceMessageSink {
@@ -372,6 +405,8 @@ public:
     bool LinkLost() const override;
     /// The run goes to the link whole, written in a few writes of whole frames.
     bool SendRun(const DeviceMessageRun& run) override;
+    bool TakesWrites() const override;
+    void Tell(const std::string& text) override;
     void StopComms() override;
     DeviceMessageQueue* IncomingQueue() override;
     /// Dispatches queued messages until the queue is empty or the dispatcher stops.

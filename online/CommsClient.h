@@ -84,6 +84,9 @@ public:
     /// The link failed on its own: the process went, sent a frame too long, or a write broke
     /// off. Every write fails at once from then on.
     bool Lost() const { return lost_; }
+    /// Whether a write now would be made at once: the process has read the write before and
+    /// the link is not lost.
+    bool TakesWrites() const { return readerStarted_ && !lost_ && events_[kToProcessRead]->IsSet(); }
 
     /// The link's ready event: set by status code 2, reset by code 3 and by every frame written.
     platform::Event& Ready() { return *ready_; }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace korvalin {
 
@@ -87,6 +88,7 @@ bool CommsSession::StartComms()
     if (!pcHandle)
         return false;
     OpenLog();
+    lostMessage_.clear();
     // Names a killed designer left behind would otherwise stay until the machine restarts.
     RemoveStaleLinkEvents();
 
@@ -188,9 +190,17 @@ void CommsSession::OnCommsError()
         if ((*self)->client_ && (*self)->generation_ != generation)
             return;
         (*self)->StopComms();
-        platform::Ui().MessageBox("The link to the devices was lost. The designer is now offline.",
+        // What the loss cost is added while the link goes (the network hears of it then).
+        const std::string more = std::exchange((*self)->lostMessage_, {});
+        platform::Ui().MessageBox("The link to the devices was lost. The designer is now offline." + more,
                                   platform::kMbOk | platform::kMbIconWarning);
     });
+}
+
+void CommsSession::AddToLostMessage(const std::string& text)
+{
+    if (lostMessage_.find(text) == std::string::npos)
+        lostMessage_ += "\n\n" + text;
 }
 
 void CommsSession::PostLinkError(unsigned generation, std::string reason)

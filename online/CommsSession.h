@@ -48,6 +48,9 @@ public:
     /// Stops the link that failed while running and tells the user it was lost; under a
     /// running loop, once the loops have ended (`platform::WhenLoopsEnd`).
     void OnCommsError();
+    /// What the lost link kept from the devices (a recall, values set), told in the link's own
+    /// message rather than in a box of its own, so that the user hears of the loss once.
+    void AddToLostMessage(const std::string& text);
 
     bool IsOnline() const { return client_ != nullptr; }
     /// Start is checked and disabled while online; stop is checked and disabled while offline.
@@ -89,6 +92,8 @@ private:
     std::string logPath_;
     std::FILE* log_ = nullptr;
     unsigned generation_ = 0;
+    /// What joins the message of the link that was lost (`AddToLostMessage`).
+    std::string lostMessage_;
     std::atomic<bool> messagesPosted_{false};
     // Posted work checks this to learn whether the session still exists.
     std::shared_ptr<CommsSession*> alive_;

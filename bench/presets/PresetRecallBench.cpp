@@ -4,7 +4,8 @@
 // has taken the preset). Printed: the time of a recall and the designer's share of it, the CPU
 // time of this process (every thread, user and system: the link's own framing and writes are
 // ours) against the recall's wall time; the rest is waiting on comms and the devices, which
-// run in their own process. Aim: the designer's share under 10 % of the recall.
+// run in their own process; comms's own CPU time (every thread) is printed beside it. Aim: the
+// designer's share under 10 % of the recall.
 #include "BenchDesign.h"
 #include "OnlineBenchLoad.h"
 #include "TimedSessionHost.h"
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -58,6 +60,21 @@ struct CpuTime {
     }
     CpuTime operator-(const CpuTime& other) const { return {user - other.user, system - other.system}; }
 };
+
+/// The CPU time a process of ours has used so far, every thread of it, to the nanosecond
+/// (/proc's scheduler figures); zero where they are not shown.
+Clock::duration ProcessCpuTime(pid_t pid)
+{
+    std::error_code ec;
+    std::chrono::nanoseconds total{};
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "schedstat");
+        long long onCpu = 0;
+        if (stat >> onCpu)
+            total += std::chrono::nanoseconds(onCpu);
+    }
+    return std::chrono::duration_cast<Clock::duration>(total);
+}
 
 /// How many write calls this process has made (its "syscw" in /proc); -1 where that is not shown.
 long WriteCalls()
@@ -184,6 +201,8 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
     long missed = 0;
     long writes = 0;
     int i = 0;
+    const pid_t comms = design.session->Client()->ProcessId();
+    const Clock::duration commsAtStart = ProcessCpuTime(comms);
     for (auto _ : state) {
         const auto start = Clock::now();
         const CpuTime busyAtStart = CpuTime::Now();
@@ -208,6 +227,9 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
     }
     using ms = std::chrono::duration<double, std::milli>;
     const double n = static_cast<double>(state.iterations());
+    // comms's own work for a recall: reading the writes, the devices taking the values.
+    const double commsMs = ms(ProcessCpuTime(comms) - commsAtStart).count() / n;
+    state.counters["comms_cpu_ms"] = commsMs;
     const double totalMs = ms(total).count() / n;
     const double userMs = ms(busy.user).count() / n;
     const double systemMs = ms(busy.system).count() / n;
@@ -223,10 +245,10 @@ void BM_RecallGlobalPresetOnline(benchmark::State& state)
                 "%.1f ms putting the design's values back; %ld messages in %ld writes; the designer busy %.1f ms "
                 "(%.1f ms user, %.1f ms system): %.1f %% of the recall (aim: under 10 %%), the rest waiting on "
                 "comms and the devices; sending and the devices' answer %.1f ms, the designer busy %.1f ms of it "
-                "(%.1f %%)\n",
+                "(%.1f %%); comms busy %.1f ms\n",
                 design.preset->stores.size(), kDevices, design.fewest, totalMs, ms(local).count() / n,
                 design.networkHost->messages / static_cast<long>(n), writes / static_cast<long>(n),
-                userMs + systemMs, userMs, systemMs, share * 100, onlineMs, onlineBusyMs, onlineShare * 100);
+                userMs + systemMs, userMs, systemMs, share * 100, onlineMs, onlineBusyMs, onlineShare * 100, commsMs);
 }
 
 }  // namespace

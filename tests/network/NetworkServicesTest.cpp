@@ -37,8 +37,9 @@ public:
         sent.push_back(message);
         if (watched)
             searchingAtSend.push_back(watched->IsSearching());
-        return online;
+        return online && !busy;
     }
+    bool TakesWrites() const override { return online && !busy; }
     void StopComms() override
     {
         ++stops;
@@ -65,6 +66,8 @@ public:
     }
 
     bool online = true;
+    /// The link is up but takes nothing (a process that does not read).
+    bool busy = false;
     std::vector<DeviceMessage> sent;
     /// When set, whether it was searching as each message went.
     const CDEVNetworkServices* watched = nullptr;
@@ -283,6 +286,64 @@ TEST_F(NetworkServicesTest, AReportSetsTheDesignValueAndItsHoldersHearOfIt)
     services->OnValueReport(device->BaseHandle, 0x03000870, std::vector<std::uint8_t>{0x40, 0x00, 0, 0}.data(), 4);
     EXPECT_DOUBLE_EQ(device->GetDeviceValue()->law.GetValue(), 2.0);
     holder.ReleaseAll();
+}
+
+// A change the link does not take is owed to its device, the newest of each value: while any is
+// owed, later changes join them without waiting on the link again, a run that sends the value
+// makes its owed setting stale, and the device's older reports do not undo the design. The
+// tick sends what is owed once the link takes writes; a link that goes first names the device.
+TEST_F(NetworkServicesTest, AChangeTheLinkDidNotTakeIsOwedNewestFirstAndSentOrToldOnce)
+{
+    auto* level = static_cast<CCOMManagedContinuous*>(DeviceValue(1));
+    CCOMManagedAES24Link* mute = DeviceValue(2);
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(mute, nullptr);
+    const auto handle = static_cast<std::uint32_t>(level->parameterAddress);
+    PossessionNotice changed(kNoticeValueChanged);
+    auto change = [&](double real) {
+        level->law.SetValue(real);
+        services->SendValueChange(*level, changed);
+    };
+
+    host.busy = true;
+    change(-6.0);
+    ASSERT_EQ(host.sent.size(), 1u) << "offered once";
+    EXPECT_EQ(services->OwedValueCount(), 1u);
+    change(-3.0);
+    mute->intValue = 1;
+    services->SendValueChange(*mute, changed);
+    EXPECT_EQ(host.sent.size(), 1u) << "not offered again while the link takes nothing";
+    EXPECT_EQ(services->OwedValueCount(), 2u) << "the level's newest setting and the mute's";
+    // The device still reports what it holds: older than what the design owes it.
+    services->OnValueReport(handle, level->GetValueKey(), std::vector<std::uint8_t>{0x00, 0x00}.data(), 2);
+    EXPECT_DOUBLE_EQ(level->law.GetValue(), -3.0);
+    // A run with the mute (a recall) sends its own setting: the owed one is stale.
+    mute->intValue = 0;
+    CCOMManagedAES24Link* run[] = {mute};
+    EXPECT_FALSE(services->SendValues(run));
+    EXPECT_EQ(services->OwedValueCount(), 1u);
+
+    host.busy = false;
+    host.sent.clear();
+    services->OnTimerTick();
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].Destination(), handle);
+    EXPECT_EQ(Bytes(host.sent[0].Payload()), (std::vector<std::uint8_t>{0xFD, 0x00})) << "the newest, -3 dB";
+    EXPECT_EQ(services->OwedValueCount(), 0u);
+    services->OnTimerTick();
+    EXPECT_EQ(host.sent.size(), 1u);
+
+    // Owed when the link goes: the device is named once, and nothing is sent later.
+    host.busy = true;
+    change(-9.0);
+    change(-12.0);
+    ui.Clear();
+    services->OnLinkGoing();
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "The last values set did not reach these devices:\n" + device->Path.GetText());
+    EXPECT_EQ(services->OwedValueCount(), 0u);
+    services->OnLinkGoing();
+    EXPECT_EQ(ui.Boxes().size(), 1u);
 }
 
 TEST_F(NetworkServicesTest, ADiscreteReportBeyondTheValuesStatesIsDroppedAsDamage)

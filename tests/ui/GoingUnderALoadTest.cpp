@@ -15,6 +15,9 @@
 #include "netwin/NetworkView.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "network/NetworkServices.h"
+#include "online/CommsSession.h"
+#include "values/ValueKinds.h"
 #include "mapwin/MapObjectFactory.h"
 #include "mapwin/cCVSObjectList.h"
 #include "mapwin/ui/MapWindow.h"
@@ -51,6 +54,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace korvalin {
@@ -469,6 +473,103 @@ TEST_F(GoingUnderALoad, AnUndoThatRemovesAControlDuringLoadAllWaitsForIt)
     user_.Then(LoadStoppedBox());
     EXPECT_TRUE(WaitFor([&] { return user_.Done() && items.size() + 1 == placed; }));
     EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
+}
+
+/// Every message box shown, whoever closes it.
+class BoxesShown : public QObject {
+public:
+    BoxesShown() { qApp->installEventFilter(this); }
+    ~BoxesShown() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                texts.push_back(box->text());
+        return false;
+    }
+};
+
+// comms killed while a preset recall sends the devices their values: the recall learns that the
+// link went and leaves the telling to it, so the user is told once, in the link's message,
+// which devices did not take the preset.
+TEST_F(GoingUnderALoad, TheLinkLostDuringARecallIsToldOnce)
+{
+    auto* preset = dynamic_cast<CCOMPreset*>(App().Document().AddNewPreset("Show"));
+    ASSERT_NE(preset, nullptr);
+    preset->editLevel = preset->recallLevel = CCOMPresetView::kLevels;
+    preset->Store();
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    Control<QPushButton>(Form(), CNTWView::kLoadAll)->click();
+    ASSERT_TRUE(WaitFor([&] { return ListTexts(Form(), CNTWView::kEverythingOk) == QStringList{"Stage", "Foyer"}; }));
+    ASSERT_TRUE(App().MainFrame()->RouteCommand(dcmd::kPresetView));
+    CCOMPresetFrame* presets = FindWindow<CCOMPresetFrame>();
+    ASSERT_NE(presets, nullptr);
+    presets->View().OnInitialUpdate();
+    Control<QListWidget>(*presets, CCOMPresetView::kList)->setCurrentRow(0);
+    QPushButton* recall = Control<QPushButton>(*presets, CCOMPresetView::kRecall);
+    ASSERT_NE(recall, nullptr);
+    ASSERT_TRUE(recall->isEnabled());
+
+    // Stopped, comms holds the recall at its first write until it is killed.
+    const pid_t comms = App().Comms().Client()->ProcessId();
+    ASSERT_EQ(::kill(comms, SIGSTOP), 0);
+    std::thread cablePulled([comms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(comms, SIGKILL);
+    });
+    BoxesShown boxes;
+    user_.Then(Box("The link to the devices was lost"));
+    recall->click();
+    cablePulled.join();
+    EXPECT_TRUE(WaitFor([&] { return user_.Done() && !App().IsOnline(); }));
+    LetEventsRun();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+    const QString& told = boxes.texts[0];
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The link to the devices was lost"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Preset \"Show\" was not recalled on these devices:"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Stage")) && told.contains(QStringLiteral("Foyer"))) << told.toStdString();
+}
+
+// A value change the link did not take (comms stopped for longer than its offers) is owed to
+// the device; the link then lost, it can never get there: the link's one message names the
+// device.
+TEST_F(GoingUnderALoad, AValueChangeTheLostLinkDidNotTakeIsNamedInItsMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    CDEVDeviceInstance& stage = *App().Network().GetDevices().front();
+    CCOMManagedContinuous* level = nullptr;
+    for (CCOMManagedAES24Link* value : App().Network().GetValues())
+        if (value->GetDevice() == &stage && (value->methodCode & 0xFFFF) == 1)
+            level = dynamic_cast<CCOMManagedContinuous*>(value);
+    ASSERT_NE(level, nullptr);
+    auto change = [level](double real) {
+        level->law.SetValue(real);
+        PossessionValueNotice changed(kNoticeValueChanged, 0);
+        changed.isReal = 1;
+        changed.realValue = real;
+        level->Notify(changed, nullptr, true);
+    };
+    double low = 0, high = 0;
+    level->law.GetValueRange(low, high);
+
+    const pid_t comms = App().Comms().Client()->ProcessId();
+    ASSERT_EQ(::kill(comms, SIGSTOP), 0);
+    // The first write still fits in the pipe; the second is not taken.
+    change(low);
+    change(high);
+    ASSERT_EQ(App().Services()->OwedValueCount(), 1u);
+    BoxesShown boxes;
+    user_.Then(Box("The link to the devices was lost"));
+    ASSERT_EQ(::kill(comms, SIGKILL), 0);
+    EXPECT_TRUE(WaitFor([&] { return user_.Done() && !App().IsOnline(); }));
+    LetEventsRun();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("The last values set did not reach these devices:\nStage")))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(App().Services()->OwedValueCount(), 0u);
 }
 
 // Every going during every waiting command, beyond the cases above: the command ends (as

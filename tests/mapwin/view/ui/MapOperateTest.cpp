@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 
 namespace korvalin::test {
 namespace {
@@ -510,6 +511,79 @@ TEST_F(MapOperateTest, TheRealWindowTracksAHeldSwitchAndADraggedFaderToTheDevice
     EXPECT_EQ(level->law.GetPosition(), 800);
     EXPECT_TRUE(DeviceHoldsContinuous(online, *level));
 
+    controls::SetControlClock({});
+    mapwin::ui::CloseMapWindows(*doc);
+}
+
+// comms stopped while the fader is dragged (a machine under load), for longer than the link
+// offers a change: the change it did not take is owed, the newest of its value, and reaches the
+// device once comms goes on, with the main frame's tick; the device ends where the thumb stopped.
+TEST_F(MapOperateTest, AFaderDraggedWhileCommsIsStoppedLeavesTheDeviceWhereTheThumbStopped)
+{
+    QApplication app{argc, argv};
+    RegisterControlClasses();
+    std::int64_t now = 1000;
+    controls::SetControlClock([&now] { return now; });
+    auto doc = NewDesign();
+    SetDesignRegistry(&doc->Registry());
+    CDEVDeviceInstance* stage = AddStage(*doc);
+    ASSERT_NE(stage, nullptr);
+    OnlineSide online(linkHost, *doc->Network());
+    GoOnline(online, *stage);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* level = dynamic_cast<CCOMManagedContinuous*>(MasterLevel(*doc));
+    ASSERT_NE(level, nullptr);
+    online.services.SubscribeValue(*level);
+
+    mapwin::ui::MapWindow* window = OpenNewWindow(*doc);
+    ASSERT_NE(window, nullptr);
+    mapwin::CCVSView& view = window->Frame().ViewAt(0);
+    QWidget* viewport = &window->HostAt(0).Viewport();
+    view.RouteCommand(32807);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(30, 20));
+    auto* fader = dynamic_cast<controls::cCVSFader*>(view.Container()->ItemList().back());
+    ASSERT_NE(fader, nullptr);
+    fader->AssignIdentity(level->GetIdentity());
+    fader->AttachView(&view);
+    view.RouteCommand(view_cmd::kOperate);
+    level->law.SetPosition(500);
+    fader->current = 500;
+    ASSERT_TRUE(online.services.SendValue(*level));
+    ASSERT_TRUE(DeviceHoldsContinuous(online, *level));
+
+    // Dragged up the groove while comms is stopped: the move at 52 sends 700, the release 800.
+    int sent = 0;
+    online.host.watch = [&](const DeviceMessage& m) { sent += SetsValue(m, *level) ? 1 : 0; };
+    const pid_t comms = online.session.Client()->ProcessId();
+    ASSERT_EQ(::kill(comms, SIGSTOP), 0);
+    gfx::Rect slot;
+    fader->GetRect(slot);
+    const int x = (slot.left + slot.right) / 2;
+    auto send = [&](QEvent::Type type, int y, std::int64_t later) {
+        now += later;
+        std::unique_ptr<QMouseEvent> event(LeftMouse(type, {x, slot.top + y}));
+        QApplication::sendEvent(viewport, event.get());
+    };
+    send(QEvent::MouseButtonPress, 80, 0);
+    send(QEvent::MouseMove, 52, 100);
+    send(QEvent::MouseMove, 38, 10);
+    send(QEvent::MouseButtonRelease, 38, 0);
+    ::kill(comms, SIGCONT);
+    EXPECT_EQ(sent, 2) << "each change handed to the link once";
+    EXPECT_EQ(level->law.GetPosition(), 800);
+
+    // The main frame's tick hands over what is owed once comms takes writes again.
+    EXPECT_TRUE(online.services.PumpUntil(
+        [&] {
+            online.services.OnTimerTick();
+            return online.services.OwedValueCount() == 0;
+        },
+        kOnlineWait));
+    EXPECT_TRUE(DeviceHoldsContinuous(online, *level));
+    EXPECT_NEAR(level->law.GetPosition(), 800, 0.5);
+    EXPECT_TRUE(ui.Boxes().empty());
+
+    online.host.watch = nullptr;
     controls::SetControlClock({});
     mapwin::ui::CloseMapWindows(*doc);
 }
