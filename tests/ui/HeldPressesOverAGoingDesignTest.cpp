@@ -10,6 +10,7 @@
 #include "ModalUser.h"
 #include "OperateClicks.h"
 
+#include "classlib/BoxDescriptorRecord.h"
 #include "classlib/CAES24Path.h"
 #include "controls/cCVSParamPresetBar.h"
 #include "controls/cCVSParametricEqGraph.h"
@@ -511,6 +512,43 @@ TEST_F(HeldOverAGoingDesign, APresetButtonThatRestoresWindowsClosesThemOnceTheLo
     EXPECT_TRUE(WaitFor([&] { return mapwin::ui::FindMapWindowOf(*App().Document().nextViewPage) != nullptr ||
                                      mapwin::ui::ActiveMapView() != nullptr; }))
         << "the captured window opened again";
+}
+
+// A device block being placed (Device... chosen, the block not yet put down) is dropped when
+// the user chooses another object to place (its device with it) or presses Escape. Done while a
+// load's wait pumps the events (the loading window is modeless), the block and the device go
+// once the wait has ended: the load may hold the device.
+TEST_F(HeldOverAGoingDesign, ADeviceBlockBeingPlacedIsDroppedOnceTheLoopsHaveEnded)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "another object chosen");
+        ASSERT_NO_FATAL_FAILURE(OpenDesign());
+        const BoxDescriptorRecord* processor = App().Library().FindBox(0x305);
+        ASSERT_NE(processor, nullptr);
+        ModalUser user;
+        user.Then(NewDevice(QString::fromStdString(processor->GetName()), "Foyer"));
+        ASSERT_TRUE(View().RouteCommand(mapwin::view_cmd::kDevice));
+        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+        ASSERT_NE(View().ObjectBeingPlaced(), nullptr);
+        ASSERT_EQ(App().Document().Network()->GetDevices().size(), 2u);
+        {
+            // The load's wait, as it registers itself while it pumps.
+            const platform::RunningModal loadsWait(nullptr);
+            if (escape) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(viewport_, &key);
+            } else {
+                ASSERT_TRUE(View().RouteCommand(mapwin::view_cmd::kObjectCommands[0].command));
+            }
+            EXPECT_EQ(App().Document().Network()->GetDevices().size(), 2u) << "kept while the wait runs";
+            // Escape drops what no loop holds: the wait goes on. The device's deletion ends it.
+            EXPECT_EQ(loadsWait.Ended(), !escape);
+        }
+        LetGoingsRun();
+        EXPECT_EQ(View().ObjectBeingPlaced() == nullptr, escape) << "dropped, or the new object chosen instead";
+        if (!escape)
+            EXPECT_EQ(App().Document().Network()->GetDevices().size(), 1u) << "the device placed for went";
+    }
 }
 
 }  // namespace
