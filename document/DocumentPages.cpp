@@ -8,6 +8,7 @@
 #include "model/ClassId.h"
 #include "network/DeviceData.h"
 #include "network/NetworkInfo.h"
+#include "platform/ModalWatch.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "uikit/PropertySheet.h"
@@ -197,6 +198,17 @@ void CAPPKorvalinDoc::CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSe
 }
 
 void CAPPKorvalinDoc::RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list)
+{
+    // Closing the windows destroys what a running loop may hold (a load's wait pumps the click
+    // of a preset button on a map): asked under one, they change once the loops have ended, to
+    // the statuses as they are now (the button that holds them may go meanwhile).
+    auto statuses = std::make_shared<std::vector<std::unique_ptr<CCOMDataSetStatus>>>();
+    for (const auto& status : list)
+        statuses->push_back(std::make_unique<CCOMDataSetStatus>(*status));
+    platform::WhenLoopsEnd(uikit::WatchKey(*this), [this, statuses] { RestoreWindowStatesNow(*statuses); });
+}
+
+void CAPPKorvalinDoc::RestoreWindowStatesNow(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list)
 {
     viewListFlag = false;
     for (;;) {

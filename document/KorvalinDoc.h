@@ -157,7 +157,8 @@ public:
     void OpenStartWindows();
     /// Statuses of the open "Map Window" pages, in page order.
     void CaptureWindowStates(std::vector<std::unique_ptr<CCOMDataSetStatus>>& list) const;
-    /// Closes every open page window, then opens the pages the statuses name.
+    /// Closes every open page window, then opens the pages the statuses name; asked while a
+    /// loop runs, once the loops have ended (`platform::WhenLoopsEnd`).
     void RestoreWindowStates(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list);
     /// The record listing the page, or null.
     CMapWindowRecord* RecordOf(const DesignPage* page) const;
@@ -280,6 +281,7 @@ public:
     std::vector<std::string> errorsFound;
 
 private:
+    void RestoreWindowStatesNow(const std::vector<std::unique_ptr<CCOMDataSetStatus>>& list);
     /// Lets the network answer the position of a design preset by name, find the user-macro
     /// pseudo-device and take the design's links for a device's data.
     void AnswerPresetIndexes();

@@ -185,25 +185,29 @@ const NetworkDeviceEntry* CNTWView::EntryAt(int listId, int index) const
 
 void CNTWView::Refresh(bool doSync, bool markLive)
 {
+    CDEVNetworkServices* services = host_.Services();
+    static const std::vector<FoundDeviceRecord> none;
+    RefreshFrom(services ? services->FoundDevices() : none, host_.IsOnline(), markLive);
+    if (doSync)
+        SynchroniseParameters();
+    WriteOptionsReport();
+}
+
+void CNTWView::RefreshFrom(const std::vector<FoundDeviceRecord>& found, bool online, bool markLive)
+{
     // The design's devices are the simulated network's unless the user named one: it changes
     // with them.
     SetItemText(kSimulatedNetwork, host_.SimulatedNetwork());
-    CDEVNetworkServices* services = host_.Services();
     // The entries are made anew: a selection would point at none of them.
     ForgetSelection();
     entries_.clear();
     bool loadAll = false;
     if (network_) {
-        static const std::vector<FoundDeviceRecord> none;
-        DeviceLists lists =
-            RefreshDeviceLists(*network_, services ? services->FoundDevices() : none, markLive, host_.IsOnline());
+        DeviceLists lists = RefreshDeviceLists(*network_, found, markLive, online);
         entries_ = std::move(lists.entries);
         loadAll = lists.loadAllEnabled;
     }
     ShowEntries(loadAll);
-    if (doSync)
-        SynchroniseParameters();
-    WriteOptionsReport();
 }
 
 void CNTWView::ShowEntries(bool loadAll)

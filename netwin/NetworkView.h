@@ -140,6 +140,11 @@ private:
     /// would show it (a device that is no longer paired with its found device refreshes all).
     /// The options report is written by the next whole refresh.
     void RefreshRow(CDEVDeviceInstance& device);
+    /// The lists made anew from `found`, as `online` (without the report).
+    void RefreshFrom(const std::vector<FoundDeviceRecord>& found, bool online, bool markLive);
+    /// Going online was stopped by a going: nothing more is sent, a link it started goes, the
+    /// devices are shown and kept as off line, and the user is told once after the going.
+    void StopGoingOnline(bool linkStarted, bool offerLeft);
     /// Shows the entries in their lists; "Load All" is offered when `loadAll`.
     void ShowEntries(bool loadAll);
     /// Asks about each newly live device whose values differ from the design's; a device

@@ -3,6 +3,7 @@
 #include "netwin/NetworkView.h"
 
 #include "netwin/SoftwareLoaderDialog.h"
+#include "netwin/detail/StoppedByAGoing.h"
 #include "network/DeviceData.h"
 #include "network/DeviceInstance.h"
 #include "network/LoadDevice.h"
@@ -36,15 +37,11 @@ std::string NamesOf(const std::vector<CDEVDeviceInstance*>& devices)
     return names.empty() ? "none" : names;
 }
 
-/// A load stopped by a going (the window or the design closed, a device or preset deleted, the
-/// link lost meanwhile): the user learns once what was and was not loaded, after the going has
-/// happened (a box asked for while it waits would be refused, and one posted would come up over
-/// the going's own questions).
+/// A load stopped by a going: what was and was not loaded.
 void TellLoadStopped(const std::vector<CDEVDeviceInstance*>& loaded, const std::vector<CDEVDeviceInstance*>& notLoaded)
 {
-    const std::string text = "Loading was stopped before it ended.\r\n\r\nLoaded: " + NamesOf(loaded) +
-                             "\r\nNot loaded: " + NamesOf(notLoaded);
-    platform::AfterGoings([text] { platform::Ui().MessageBox(text, platform::kMbOk | platform::kMbIconWarning); });
+    detail::TellStoppedAfterTheGoing("Loading was stopped before it ended.\r\n\r\nLoaded: " + NamesOf(loaded) +
+                                     "\r\nNot loaded: " + NamesOf(notLoaded));
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include "config/CompileRun.h"
 #include "netwin/GoingOnline.h"
 #include "netwin/detail/NetworkAddresses.h"
+#include "netwin/detail/StoppedByAGoing.h"
 #include "network/DeviceInstance.h"
 #include "network/LoadDevice.h"
 #include "network/NetworkInfo.h"
 #include "network/NetworkServices.h"
 #include "online/DeviceMessageTypes.h"
+#include "platform/ModalWatch.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
@@ -51,26 +53,38 @@ void CNTWView::OnGoOnline()
     CDEVNetworkServices* services = host_.Services();
     if (!network_ || !services)
         return;
+    // Lost when a going is asked while going online waits (a question, the compile, the search,
+    // a device's answer, the synchronisation): it stops there (see StopGoingOnline).
+    const platform::ModalWatch going(std::vector<const void*>{});
     platform::Profile& profile = host_.Profile();
-    // Ended as Cancel, the design is going: nothing more is done (see platform::WhenLoopsEnd).
     if (profile.GetInt("General", "Warn115200", 1) == 1 &&
         platform::Ui().MessageBox("Note that the REAR port of all Korvalin devices now run at 115200 baud.\r\n"
                                   "If you are going online to the rear port, you must set the comms speed to 115200.\r\n"
                                   "This can be done in the 'Application\\Preferences\\Comms dialog.\r\n"
                                   "N.B. AMX still runs at 38400 through the back port\r\n",
-                                  platform::kMbOk | platform::kMbIconInformation) == platform::MessageBoxResult::Cancel)
+                                  platform::kMbOk | platform::kMbIconInformation) == platform::MessageBoxResult::Cancel) {
+        if (going.Lost())
+            StopGoingOnline(false, false);
         return;
+    }
     profile.WriteInt("General", "Warn115200", 0);
-    if (!CheckCompiled())
+    if (!CheckCompiled()) {
+        if (going.Lost())
+            StopGoingOnline(false, false);
         return;
+    }
     optionFlagDevices_.clear();
     for (CDEVDeviceInstance* device : network_->GetDevices())
         if (device->TestTypeFlag10Option())
             optionFlagDevices_.push_back(device);
 
+    const bool searched = services->SearchDevices();
+    // From the search on the link may be up: stopped, going online takes it down again.
+    if (going.Lost())
+        return StopGoingOnline(true, false);
     // A link that did not start, or was lost during the search, has told the user so: no
     // word about cables as well.
-    if (!services->SearchDevices())
+    if (!searched)
         return;
     if (services->FoundDevices().empty()) {
         OnGoOffline();
@@ -100,6 +114,8 @@ void CNTWView::OnGoOnline()
                                       "Korvalin Designer.\r\n\r\n"
                                       "See 'loader.txt' in your Korvalin directory for information on how to load devices.");
         }
+        if (going.Lost())
+            return StopGoingOnline(true, false);
     }
 
     online_ = true;
@@ -113,6 +129,9 @@ void CNTWView::OnGoOnline()
     std::vector<CDEVDeviceInstance*> recompile;
     bool handlesSet = true;
     for (const NetworkDeviceEntry& entry : std::vector<NetworkDeviceEntry>(entries_)) {
+        // A handle asked after a going would not be waited for: none is sent.
+        if (going.Lost())
+            return StopGoingOnline(true, false);
         if ((entry.state == NetworkDeviceEntry::kMatched || entry.state == NetworkDeviceEntry::kNeedsLoad) && entry.device) {
             CDEVDeviceInstance& device = *entry.device;
             device.SoftwareVersion = entry.softwareVersion;
@@ -127,6 +146,8 @@ void CNTWView::OnGoOnline()
         } else if (entry.state == NetworkDeviceEntry::kNotInDesign) {
             handlesSet = services->Loader().SetDeviceHandle(entry.deviceId, kEveryDevice) == 1;
         }
+        if (going.Lost())
+            return StopGoingOnline(true, false);
         if (!handlesSet) {
             OnGoOffline();
             return;
@@ -134,11 +155,11 @@ void CNTWView::OnGoOnline()
     }
 
     if (!recompile.empty()) {
-        // Ended as Cancel, the link or the design is going: no compile, and no going online
-        // again after it.
         if (platform::Ui().MessageBox("Korvalin has detected that some of the devices need to be \r\n"
                                       "recompiled with new settings. \r\n\r\nKorvalin Designer will do this now. \r\n") ==
             platform::MessageBoxResult::Cancel) {
+            if (going.Lost())
+                return StopGoingOnline(true, false);
             OnGoOffline();
             return;
         }
@@ -147,6 +168,9 @@ void CNTWView::OnGoOnline()
             device->InvalidateImages();
         CompileErrorRecord error;
         CompileOutOfDateDevices(*network_, &error, services->onCompileStarting);
+        // Ended by a going, the compile stopped: going online does not start again.
+        if (going.Lost())
+            return StopGoingOnline(true, false);
         // Going online starts again once this one has returned (unless the window went).
         platform::Ui().PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired())
@@ -156,16 +180,48 @@ void CNTWView::OnGoOnline()
     }
 
     Refresh(profile.GetInt("Preferences", "DoParamSync", 1) != 0);
+    // Stopped in the synchronisation, devices whose values were not settled would pass for
+    // live ones: nothing is subscribed, and all are off line again.
+    if (going.Lost())
+        return StopGoingOnline(true, false);
     {
         platform::WaitCursor wait;
         SubscribeMatched();
     }
-    if (offerLoader &&
-        platform::Ui().MessageBox("Korvalin has detected that some of the devices need new \r\n"
-                                  "application software. Would you like Korvalin to open the \r\n"
-                                  "Software Loader dialog now? \r\n",
-                                  platform::kMbYesNo) == platform::MessageBoxResult::Yes)
+    if (!offerLoader)
+        return;
+    const bool openLoader = platform::Ui().MessageBox("Korvalin has detected that some of the devices need new \r\n"
+                                                      "application software. Would you like Korvalin to open the \r\n"
+                                                      "Software Loader dialog now? \r\n",
+                                                      platform::kMbYesNo) == platform::MessageBoxResult::Yes;
+    if (going.Lost())
+        return StopGoingOnline(false, true);
+    if (openLoader)
         OnLoadSoftware();
+}
+
+void CNTWView::StopGoingOnline(bool linkStarted, bool offerLeft)
+{
+    if (offerLeft) {
+        // Online and subscribed already: only the offer was not made.
+        detail::TellStoppedAfterTheGoing(
+            "Going online was stopped before it ended: the Software Loader was not offered for the devices that "
+            "need new application software.");
+        return;
+    }
+    if (linkStarted) {
+        // The link the search started goes once the going has run (it may be the link's own
+        // loss); meanwhile every device is what it is off line: not live, not present, so the
+        // next going online asks again about its values.
+        if (host_.IsOnline())
+            host_.StopComms();
+        online_ = false;
+        EnableItem(kGoOffline, false);
+        EnableItem(kGoOnline, true);
+        SetLoadButtons(false, false, false);
+        RefreshFrom({}, false, false);
+    }
+    detail::TellStoppedAfterTheGoing("Going online was stopped before it ended: no device was brought online.");
 }
 
 void CNTWView::OnGoOffline()
@@ -198,7 +254,11 @@ void CNTWView::SynchroniseParameters()
 {
     enum class All { None, Send, Receive } all = All::None;
     std::vector<CDEVDeviceInstance*> failed;
+    // Lost at a going: no device after it is asked about or sent to (going online stops).
+    const platform::ModalWatch going(std::vector<const void*>{});
     for (const NetworkDeviceEntry& entry : std::vector<NetworkDeviceEntry>(entries_)) {
+        if (going.Lost())
+            break;
         CDEVDeviceInstance* device = entry.device;
         if (entry.state != NetworkDeviceEntry::kMatched || !device || device->PreviousLive)
             continue;
@@ -229,6 +289,9 @@ void CNTWView::SynchroniseParameters()
                 device->MissedPreset.clear();
             continue;
         }
+        // Cut short by the going, not failed by the device: the next going online asks again.
+        if (going.Lost())
+            break;
         platform::Ui().MessageBox(Format(choice == CParamSyncDialog::kSend
                                              ? "The values could not be sent to the device '%s'.\r\n%s\r\n"
                                              : "The values could not be read from the device '%s'.\r\n%s\r\n",

@@ -35,7 +35,7 @@ void TellNotAppliedAfterGoing(const std::string& window)
     if (notApplied.size() > 1)
         return;  // told with the first
     // Queued behind the going that ends the window: its own message and its work come first.
-    platform::WhenLoopsEnd(nullptr, [] {
+    platform::AfterGoings([] {
         std::string text;
         for (const std::string& closed : std::exchange(notApplied, {}))
             text += (text.empty() ? "\"" : "\n\"") + closed +
@@ -477,6 +477,16 @@ void Dialog::UserLeaves(int id)
 
 void Dialog::UserSelects(int id, int index)
 {
+    Selects(id, index, true);
+}
+
+void Dialog::SelectsForTheUser(int id, int index)
+{
+    Selects(id, index, false);
+}
+
+void Dialog::Selects(int id, int index, bool byTheUser)
+{
     const platform::LoopsOwnWork own(OwnLoop(this));
     if (ended_ || !IsItemEnabled(id))
         return;
@@ -484,7 +494,7 @@ void Dialog::UserSelects(int id, int index)
     s.selection = index >= 0 && index < static_cast<int>(s.items.size()) ? index : -1;
     if (s.selection >= 0)
         s.text = s.items[static_cast<std::size_t>(s.selection)];
-    userEntered_ = true;
+    userEntered_ = userEntered_ || byTheUser;
     OnControlChanged(id);
 }
 

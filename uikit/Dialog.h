@@ -139,6 +139,10 @@ public:
     /// (OK and Cancel end the dialog through OnOK and OnCancel).
     void UserClicks(int id);
     void UserSelects(int id, int index);
+    /// What the window shows picked before the user chose anything (a list's first row, made
+    /// current as the list takes the keyboard's focus) is the dialog's selection: as
+    /// `UserSelects`, but it is not the user's entry.
+    void SelectsForTheUser(int id, int index);
     /// The user left these items of a list box with several selected selected.
     void UserSelectsItems(int id, std::vector<int> items);
     /// The user pressed spin `id`'s up arrow (`steps` > 0) or its down arrow, or Up or Down in
@@ -201,13 +205,15 @@ private:
     bool ended_ = false;
     bool userEntered_ = false;
     int result_ = 0;
+    void Selects(int id, int index, bool byTheUser);
 };
 
 /// A window the user was entering something in is being ended by a going
 /// (`platform::WhenLoopsEnd`) before the user confirmed it. Once the going has run, the user is
 /// told that `window` (its title) was closed and that its changes were not applied: one box for
-/// every window one going ended. Call it while the window's loop still runs (from the loop's
-/// close), so that the box comes after what the going does and says.
+/// every window one going ended. Call it while the going waits and the window's loop still runs
+/// (from the loop's close): the box comes after what the going does and says
+/// (`platform::AfterGoings`, as every command a going stopped tells the user).
 void TellNotAppliedAfterGoing(const std::string& window);
 
 }  // namespace korvalin::uikit

@@ -344,7 +344,7 @@ bool CCVSView::OnKeyDown(int key, unsigned modifiers)
         return true;
     }
     if (key == diagram::kKeyEscape && Placing()) {
-        CancelPlacing();
+        DropPlacing(false);
         if (Host())
             Host()->SetCursor(kCursorOperateMenu);
         return true;

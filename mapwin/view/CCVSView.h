@@ -210,6 +210,10 @@ public:
     void DiscardPlacing();
 
 private:
+    /// Drops the object being placed (with the device of a device block when `withItsDevice`)
+    /// once the loops have returned: a load's wait pumps the command or key that drops it, and
+    /// may hold the device, which goes as every deleted device does (`platform::WhenLoopsEnd`).
+    void DropPlacing(bool withItsDevice);
     void AddCommands();
     /// The status line over a device's block names the device's network handle.
     void ShowHandleAt(gfx::Point doc);

@@ -12,7 +12,10 @@
 #include "model/UndoHistory.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
+#include "platform/ModalWatch.h"
 #include "uikit/CommonDialogs.h"
+
+#include <functional>
 
 namespace korvalin::mapwin {
 
@@ -70,13 +73,29 @@ void CCVSView::CancelPlacing() { Placing().reset(); }
 
 void CCVSView::DiscardPlacing()
 {
-    std::unique_ptr<cCVSControl> pending = std::move(Placing());
+    DropPlacing(true);
+}
+
+void CCVSView::DropPlacing(bool withItsDevice)
+{
+    std::shared_ptr<cCVSControl> pending = std::move(Placing());
+    if (!pending)
+        return;
     const auto* block = dynamic_cast<const MapDeviceBlock*>(pending.get());
-    const CAES24Path* path = block ? block->DevicePath() : nullptr;
-    if (CDEVInfo* network = document_.Network(); path && network) {
+    const CAES24Path* path = block && withItsDevice ? block->DevicePath() : nullptr;
+    const std::string device = path ? path->GetText() : std::string();
+    if (!device.empty())
         pending->deletable = 1;
-        network->DeleteDevice(network->FindDeviceByPath(path->GetText()));
-    }
+    // The object goes after its device. Nothing a loop runs holds the object itself: alone, it
+    // waits for the loops to return and ends none.
+    std::function<void()> drop = [&document = document_, pending, device] {
+        if (CDEVInfo* network = document.Network(); network && !device.empty())
+            network->DeleteDevice(network->FindDeviceByPath(device));
+    };
+    if (device.empty())
+        platform::WhenLoopsReturn(uikit::WatchKey(document_), std::move(drop));
+    else
+        platform::WhenLoopsEnd(uikit::WatchKey(document_), std::move(drop));
 }
 
 void CCVSView::OnPlaceDevice()

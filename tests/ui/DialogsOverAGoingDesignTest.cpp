@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -78,6 +79,10 @@ struct Inside {
     std::string openedAfter;
     /// The question's text when the window is a message box.
     std::string text;
+    /// What the user was told after the going of windows it closed with their entries in them.
+    std::string toldNotApplied;
+    /// The window chooses a file (it is always told of: the save or open was not done).
+    bool choosesAFile = false;
 };
 
 /// Presses what a user presses to accept: OK, Yes, or the button of id 1.
@@ -131,6 +136,7 @@ QPointer<QTimer> InsideNextModal(Inside& inside, std::function<bool(QDialog&)> w
         QPointer<QDialog> shown(dialog);
         inside.seen = true;
         inside.title = dialog->windowTitle().toStdString();
+        inside.choosesAFile = qobject_cast<QFileDialog*>(dialog) != nullptr;
         if (auto* box = qobject_cast<QMessageBox*>(dialog))
             inside.text = box->text().toStdString();
         // What a slow machine has queued by now and delivers only after the take-away: the
@@ -161,9 +167,6 @@ std::function<bool(QDialog&)> Titled(const std::string& title)
 
 class DialogsOverAGoingDesign : public ::testing::Test {
 protected:
-    // These tests destroy under a loop on purpose, as a timer's work would that bypassed the rule:
-    // the watches must still close what waits on what went.
-    platform::LoopRuleWaived waived_;
     void SetUp() override
     {
         platform::SetUi(&services_);
@@ -205,11 +208,12 @@ protected:
         ASSERT_TRUE(network.SelectDevice(stage_));
         App().Document().SetModifiedFlag(false);
     }
-    /// Closes the design, as a timer's work or a lost link handled inside the loop might.
+    /// File > Close chosen while the window waits, as a key's command or a timer's work asks it:
+    /// the window ends as Cancel, then the design closes.
     void CloseDesign()
     {
         App().Document().SetModifiedFlag(false);
-        EXPECT_TRUE(App().OnFileClose());
+        EXPECT_TRUE(Route(uikit::cmd::kFileClose));
     }
     /// Runs `command` with `takeAway` inside the first modal window `wanted` accepts; returns
     /// what happened there. No modal window is left open afterwards.
@@ -221,7 +225,17 @@ protected:
         command();
         delete poll.data();  // it must not act on a later command's window
         EXPECT_EQ(inside.openedAfter, "") << "a window opened after " << inside.title << " closed";
-        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
+        // The going asked inside has run too, and the user read what it tells of their entries.
+        QTimer told;
+        QObject::connect(&told, &QTimer::timeout, [&inside] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->text().contains(QStringLiteral("was closed before you confirmed it"))) {
+                inside.toldNotApplied += box->text().toStdString();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        told.start(20);
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr && !platform::GoingWaits(); }, 30000))
             << "a window stays open: " << inside.title;
         return inside;
     }
@@ -249,7 +263,36 @@ protected:
                 values.push_back(value);
         return values;
     }
-    void DeleteStage() { EXPECT_TRUE(App().Document().Network()->DeleteDevice(stage_)); }
+    /// `item` alone selected and deleted by the map view's Delete: it goes once the window has
+    /// ended.
+    void DeleteAlone(diagram::CDiagramItem* item)
+    {
+        Page().DeselectAllExcept({}, item);
+        Page().SelectItem(item, 1, {});
+        EXPECT_TRUE(map_->Frame().ViewAt(0).RouteCommand(mapwin::view_cmd::kDelete));
+    }
+    /// "Stage" deleted as the user deletes a device: its block deleted from the map page, the
+    /// question (asked once the window has ended) answered Yes.
+    void DeleteStage()
+    {
+        mapwin::cCVSControl* block = nullptr;
+        for (diagram::CDiagramItem* item : Page().ItemList())
+            if (auto* found = dynamic_cast<mapwin::cCVSControl*>(item); found && found->GetKind() == mapwin::kMapDeviceBlock)
+                block = found;
+        if (!block) {
+            block = mapwin::MakeDeviceBlock(stage_->Path);
+            ASSERT_NE(block, nullptr);
+            block->SetRect({300, 100, 400, 150});
+            Page().AddItem(block, {});
+        }
+        test::detail::WhenModalShows(
+            [](QDialog& d) {
+                auto* box = qobject_cast<QMessageBox*>(&d);
+                return box && box->text().startsWith(QStringLiteral("Deleting devices will permanently destroy"));
+            },
+            [](QDialog& d) { qobject_cast<QMessageBox*>(&d)->button(QMessageBox::Yes)->click(); });
+        DeleteAlone(block);
+    }
 
     QApplication qtApp_{argc, argv};
     ui::QtUiServices services_;
@@ -326,6 +369,11 @@ TEST_F(DialogsOverAGoingDesign, EachDialogClosesAsCancelWhenWhatItHoldsGoes)
         EXPECT_TRUE(inside.seen) << "the dialog showed";
         EXPECT_TRUE(inside.closedByItself) << inside.title << " closed when what it holds went";
         EXPECT_EQ(App().HasDesign(), c.mapWindowOnly);
+        // Only the list of configurations was worked in (its New pressed): the user hears of it
+        // alone; a window merely opened is closed without a word.
+        EXPECT_EQ(inside.toldNotApplied.find("Device Configurations") != std::string::npos,
+                  std::string(c.name) == "Device Configurations, then New")
+            << inside.toldNotApplied;
     }
 }
 
@@ -367,7 +415,7 @@ TEST_F(DialogsOverAGoingDesign, EachDialogClosesAsCancelWhenTheDeviceOrControlIt
              Page().SelectItem(fader, 1, {});
              Route(mapwin::kCmdMorph);
          },
-         [&] { Page().RemoveItem(fader, {}); }},
+         [&] { DeleteAlone(fader); }},
         {"Link of two bound faders, their device deleted",
          [&] {
              // Two faders of two values a fader controls.
@@ -470,7 +518,7 @@ TEST_F(DialogsOverAGoingDesign, AContextMenuClosesChoosingNothingWhenTheDesignGo
     QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
     QApplication::sendEvent(viewport, &right);
-    EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 30000));
+    EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr && !platform::GoingWaits(); }, 30000));
     EXPECT_TRUE(seen) << "the menu showed";
     EXPECT_TRUE(closedByItself) << "the menu closed with the design";
     EXPECT_FALSE(App().HasDesign());
@@ -521,8 +569,9 @@ TEST_F(DialogsOverAGoingDesign, APickerOfAPropertyPageClosesWhenItsControlGoes)
         });
         const Inside inside = Run([&] { Route(mapwin::view_cmd::kProperties); },
                                   [](QDialog& d) { return d.windowTitle() != QStringLiteral("Object Properties"); },
-                                  [&] { Page().RemoveItem(control, {}); });
+                                  [&] { DeleteAlone(control); });
         ASSERT_TRUE(clicked) << "a page has a button of that name";
+        EXPECT_NE(inside.toldNotApplied.find("Object Properties"), std::string::npos) << "the sheet's button was pressed";
         EXPECT_TRUE(inside.seen) << "the picker showed";
         EXPECT_TRUE(inside.closedByItself) << inside.title << " closed with its control";
         EXPECT_TRUE(sheet.isNull() || !sheet->isVisible()) << "the sheet closed too";
@@ -580,6 +629,9 @@ TEST_P(EveryDialogOverAWindow, EveryDialogACommandOpensClosesWhenTheDesignGoes)
         opened.insert(inside.title);
         if (!aboutTheProgram.count(id))
             EXPECT_TRUE(inside.closedByItself) << inside.title << " closed with the design";
+        // A window merely opened closes without a word; the save or open a file was chosen for
+        // is told of as not done.
+        EXPECT_EQ(inside.toldNotApplied.empty(), !inside.choosesAFile) << inside.title << ": " << inside.toldNotApplied;
     }
     EXPECT_GE(opened.size(), GetParam().leastDialogs) << "the commands that open a dialog were tried";
 }

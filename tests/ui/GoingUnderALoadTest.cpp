@@ -12,6 +12,7 @@
 #include "app/DesignerCommands.h"
 #include "classlib/BoxDescriptorRecord.h"
 #include "host/ui/QtUiServices.h"
+#include "netwin/GoingOnline.h"
 #include "netwin/NetworkView.h"
 #include "network/DeviceInstance.h"
 #include "network/NetworkInfo.h"
@@ -65,6 +66,8 @@ char arg0[] = "ui_tests";
 char* argv[] = {arg0, nullptr};
 using namespace korvalin::testing;
 
+/// What the user is told when a going stopped going online.
+const QString kGoingOnlineStopped = QStringLiteral("Going online was stopped before it ended: no device was brought online.");
 /// What the user is told when a going closes the rename dialog with the name they typed.
 const QString kRenameNotApplied = QStringLiteral("\"Enter new name for 'Attic'\" was closed before you confirmed it");
 
@@ -78,13 +81,7 @@ protected:
         folder_ = std::filesystem::temp_directory_path() /
                   ("kv_going_load_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::create_directories(folder_);
-        std::ofstream network(folder_ / "network.txt");
-        // Two devices of the design and one found only on the network.
-        const char* names[] = {"Stage", "Foyer", "Attic"};
-        for (int i = 0; i < 3; ++i)
-            network << "[device]\ntype = 4780\nname = " << names[i] << "\nid = 4B5600000000000" << i + 1
-                    << "\nversion = 110\n" << (i < 2 ? "option1 = 1\noption2 = 1\n" : "") << "\n";
-        network.close();
+        WriteNetwork();
         ::setenv("KORVALIN_COMMS_NETWORK", (folder_ / "network.txt").c_str(), 1);
         const auto profile = folder_ / "Korvalin.INI";
         std::ofstream(profile) << "[Startup]\nAction=BlankScreen\n[Preferences]\nSendTimeout=1\nDoParamSync=0\n";
@@ -111,6 +108,17 @@ protected:
         platform::SetUi(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
+    }
+    /// Two devices of the design and one found only on the network, read by each `comms` the
+    /// designer starts; `stage` adds to what the stage reports.
+    void WriteNetwork(const std::string& stage = {})
+    {
+        std::ofstream network(folder_ / "network.txt");
+        const char* names[] = {"Stage", "Foyer", "Attic"};
+        for (int i = 0; i < 3; ++i)
+            network << "[device]\ntype = 4780\nname = " << names[i] << "\nid = 4B5600000000000" << i + 1
+                    << "\nversion = 110\n" << (i < 2 ? "option1 = 1\noption2 = 1\n" : "") << (i == 0 ? stage : "")
+                    << "\n";
     }
     DesignerApp& App() { return designer_->App(); }
     QWidget& Form() { return *frame_->Form(); }
@@ -390,14 +398,17 @@ TEST_F(GoingUnderALoad, TheDeviceDeletedDuringLoad)
 }
 
 // The design closed while Go Online's note waits: the note closes as by Cancel, going online
-// stops there and the design closes.
+// stops there, the design closes, and the user learns that going online did not happen.
 TEST_F(GoingUnderALoad, TheDesignClosedInGoOnlinesQuestion)
 {
     user_.Then([this](QWidget& w) {
         auto* box = qobject_cast<QMessageBox*>(&w);
         if (!box || !box->text().startsWith(QStringLiteral("Note that the REAR port")))
             return false;
-        CloseTheDesignThenPressOk(w);
+        GoThenPressOk(w, [this] {
+            CloseTheDesign();
+            user_.Then(Box(kGoingOnlineStopped));
+        });
         return true;
     });
     Control<QPushButton>(Form(), CNTWView::kGoOnline)->click();
@@ -425,6 +436,39 @@ TEST_F(GoingUnderALoad, TheDesignClosedInRename)
     });
     Control<QPushButton>(Form(), CNTWView::kRename)->click();
     ExpectClosedAfterwards();
+}
+
+// The window's close box pressed while Go Online asks whether to send the design's values to
+// Stage (loaded before with this design, its values changed since): going online stops there.
+// Nothing is subscribed, the link it started goes, Stage does not pass for live with values the
+// design does not hold (the next going online asks again), and the user is told once.
+TEST_F(GoingUnderALoad, TheWindowClosedInTheParameterQuestionStopsGoingOnline)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    Control<QPushButton>(Form(), CNTWView::kGoOffline)->click();
+    ASSERT_TRUE(WaitFor([&] { return !App().IsOnline(); }));
+    WriteNetwork("check = 0x1234\nchecksum = 0x4321\nloadcounter = 3\n");
+    CDEVDeviceInstance& stage = *App().Network().GetDevices().front();
+    stage.SetNeedsLoad(false);
+    stage.DataCheckWord = 0x1234;
+    stage.LoadCounter = 3;
+    App().Profile().WriteInt("Preferences", "DoParamSync", 1);
+    user_.Then(SearchUntilFound(3));
+    user_.Then([this](QWidget& w) {
+        if (!w.windowTitle().startsWith(QStringLiteral("Parameter Synchronisation - Stage")))
+            return false;
+        GoThenPressOk(w, [this] {
+            LetEventsRun();
+            CloseTheNetworkWindow();
+        });
+        return true;
+    });
+    user_.Then(Box(kGoingOnlineStopped));
+    Control<QPushButton>(Form(), CNTWView::kGoOnline)->click();
+    EXPECT_TRUE(WaitFor([&] { return user_.Done() && FindNetworkWindow(App().Document()) == nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return !App().IsOnline(); }));
+    EXPECT_EQ(stage.Live, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The presets window's Delete confirmed while Load All sends Stage its program: the load stops
@@ -574,7 +618,7 @@ TEST_F(GoingUnderALoad, AValueChangeTheLostLinkDidNotTakeIsNamedInItsMessage)
 
 // Every going during every waiting command, beyond the cases above: the command ends (as
 // failed, or as Cancel), then the going happens, and the designer goes on without what went.
-enum class Command { Load, LoadAll, GoOnlinesQuestion, Rename };
+enum class Command { Load, LoadAll, GoOnlinesQuestion, GoOnlinesSearch, Rename };
 enum class Going { DesignClosed, DeviceDeleted, LinkLost, WindowClosed };
 struct GoingCase {
     const char* name;
@@ -628,7 +672,8 @@ TEST_P(EveryGoing, EndsTheCommandThenGoes)
     const auto [name, command, going] = GetParam();
     if (going == Going::DeviceDeleted)
         ASSERT_NO_FATAL_FAILURE(PlaceStageOnAMap());
-    if (command != Command::GoOnlinesQuestion)
+    const bool goingOnline = command == Command::GoOnlinesQuestion || command == Command::GoOnlinesSearch;
+    if (!goingOnline)
         ASSERT_NO_FATAL_FAILURE(GoOnline());
     LetEventsRun();
     switch (command) {
@@ -651,10 +696,21 @@ TEST_P(EveryGoing, EndsTheCommandThenGoes)
             user_.Then(Box("Note that the REAR port"));
             user_.Then(Box("Some of your devices needs compiling"));
             user_.Then(SearchUntilFound(3));
-            GoInside(going, BoxSaying(QStringLiteral("Korvalin has detected that some of the devices need to be")));
+            GoInside(going, BoxSaying(QStringLiteral("Korvalin has detected that some of the devices need to be")),
+                     kGoingOnlineStopped);
         } else {
-            GoInside(going, BoxSaying(QStringLiteral("Note that the REAR port")));
+            GoInside(going, BoxSaying(QStringLiteral("Note that the REAR port")), kGoingOnlineStopped);
         }
+        Control<QPushButton>(Form(), CNTWView::kGoOnline)->click();
+        break;
+    case Command::GoOnlinesSearch:
+        // The link starts in the search: going online takes it down again.
+        user_.Then(Box("Note that the REAR port"));
+        user_.Then(Box("Some of your devices needs compiling"));
+        GoInside(going, [this](QWidget& w) {
+            auto* lower = Control<QLineEdit>(w, GoingOnlineDialog::kLowerLine);
+            return lower && lower->text().startsWith(QStringLiteral("Found")) && App().IsOnline();
+        }, kGoingOnlineStopped);
         Control<QPushButton>(Form(), CNTWView::kGoOnline)->click();
         break;
     case Command::Rename:
@@ -684,6 +740,12 @@ TEST_P(EveryGoing, EndsTheCommandThenGoes)
             EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage"))) << stopped_.toStdString();
         if (command == Command::LoadAll)
             EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
+        // Going online left nothing half online behind the window.
+        if (goingOnline) {
+            EXPECT_TRUE(WaitFor([&] { return !App().IsOnline(); }));
+            for (CDEVDeviceInstance* device : App().Network().GetDevices())
+                EXPECT_EQ(device->Live, 0) << device->GetPath().GetText();
+        }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         return;
     case Going::DeviceDeleted:
@@ -718,6 +780,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, EveryGoing,
                                            GoingCase{"WindowClosedDuringLoad", Command::Load, Going::WindowClosed},
                                            GoingCase{"WindowClosedInGoOnlinesQuestion", Command::GoOnlinesQuestion,
                                                      Going::WindowClosed},
+                                           GoingCase{"WindowClosedInGoOnlinesSearch", Command::GoOnlinesSearch,
+                                                     Going::WindowClosed},
+                                           GoingCase{"DesignClosedInGoOnlinesSearch", Command::GoOnlinesSearch,
+                                                     Going::DesignClosed},
                                            GoingCase{"LinkLostInRename", Command::Rename, Going::LinkLost}),
                          [](const auto& info) { return std::string(info.param.name); });
 

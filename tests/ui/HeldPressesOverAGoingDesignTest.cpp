@@ -10,9 +10,11 @@
 #include "ModalUser.h"
 #include "OperateClicks.h"
 
+#include "classlib/BoxDescriptorRecord.h"
 #include "classlib/CAES24Path.h"
 #include "controls/cCVSParamPresetBar.h"
 #include "controls/cCVSParametricEqGraph.h"
+#include "controls/cCVSPresetButton.h"
 #include "controls/cCVSSwitch.h"
 #include "controls/cCVSTextObject.h"
 #include "diagram/DiagramConstants.h"
@@ -119,9 +121,6 @@ Held HoldWhile(QWidget* viewport, QPoint at, const std::function<void()>& takeAw
 
 class HeldOverAGoingDesign : public ::testing::Test {
 protected:
-    // These tests destroy under a loop on purpose, as a timer's work would that bypassed the rule:
-    // the watches must still close what waits on what went.
-    platform::LoopRuleWaived waived_;
     void SetUp() override
     {
         platform::SetUi(&services_);
@@ -192,12 +191,29 @@ protected:
         return nullptr;
     }
     void Operate() { ASSERT_TRUE(View().RouteCommand(mapwin::view_cmd::kOperate)); }
-    /// Closes the design, as a timer's work or a lost link handled inside the loop might.
+    /// File > Close chosen while the press, menu or question waits, as a key's command or a
+    /// timer's work asks it: the wait ends as an escape, then the design closes.
     void CloseDesign()
     {
         App().Document().SetModifiedFlag(false);
-        EXPECT_TRUE(App().OnFileClose());
+        EXPECT_TRUE(App().MainFrame()->RouteCommand(uikit::cmd::kFileClose));
     }
+    /// `item` alone selected and deleted by the map view's Delete: it goes once the wait has
+    /// ended.
+    void DeleteAlone(diagram::CDiagramItem* item)
+    {
+        Page().DeselectAllExcept({}, item);
+        Page().SelectItem(item, 1, {});
+        EXPECT_TRUE(View().RouteCommand(mapwin::view_cmd::kDelete));
+    }
+    /// Notes in `modified` whether the design is marked modified once the waiting command has
+    /// returned, before the goings asked after this: what that command stored.
+    void NoteModifiedBeforeTheGoing(bool& modified)
+    {
+        platform::WhenLoopsEnd(nullptr, [this, &modified] { modified = App().Document().IsModified(); });
+    }
+    /// The goings asked have run.
+    static void LetGoingsRun() { EXPECT_TRUE(WaitFor([] { return !platform::GoingWaits(); })); }
     /// `point` of the page in the viewport's coordinates.
     QPoint InViewport(gfx::Point point)
     {
@@ -243,17 +259,19 @@ TEST_F(HeldOverAGoingDesign, AHeldSwitchOrButtonEndsWhenTheDesignOrItGoes)
         if (auto* toggle = dynamic_cast<controls::cCVSSwitch*>(control))
             toggle->momentary = c.momentary ? 1 : 0;
         ASSERT_NO_FATAL_FAILURE(Operate());
+        App().Document().SetModifiedFlag(false);
+        bool modified = false;
         const Held held = HoldWhile(viewport_, test::CentreOf(*control, View()), [&] {
             if (c.designCloses)
                 return CloseDesign();
-            Page().RemoveItem(control, {});
-            App().Document().SetModifiedFlag(false);
+            NoteModifiedBeforeTheGoing(modified);
+            DeleteAlone(control);
         });
+        LetGoingsRun();
         EXPECT_TRUE(held.waited) << "the press waited for its release";
         EXPECT_FALSE(held.stillWaiting) << "the wait ended when what it is about went";
         EXPECT_EQ(App().HasDesign(), !c.designCloses);
-        if (App().HasDesign())
-            EXPECT_FALSE(App().Document().IsModified()) << "nothing was stored";
+        EXPECT_FALSE(modified) << "nothing was stored";
     }
 }
 
@@ -272,7 +290,7 @@ TEST_F(HeldOverAGoingDesign, AHeldHandleEndsWhenTheDesignOrTheItemGoes)
         {"File > New",
          [this] {
              App().Document().SetModifiedFlag(false);
-             EXPECT_TRUE(App().OnFileNew());
+             EXPECT_TRUE(App().MainFrame()->RouteCommand(uikit::cmd::kFileNew));
          },
          true},
     };
@@ -295,6 +313,7 @@ TEST_F(HeldOverAGoingDesign, AHeldHandleEndsWhenTheDesignOrTheItemGoes)
         }
         ASSERT_TRUE(corner) << "the text shows its handles";
         const Held held = HoldWhile(viewport_, InViewport(*corner), c.takeAway);
+        LetGoingsRun();
         EXPECT_TRUE(held.waited) << "the press waited for its release";
         EXPECT_FALSE(held.stillWaiting) << "the resize ended when what it is about went";
         EXPECT_EQ(App().HasDesign(), c.designStays);
@@ -329,16 +348,18 @@ TEST_F(HeldOverAGoingDesign, ADragOrRubberBandHeldWhileTheObjectOrDesignGoes)
         if (c.designCloses)
             CloseDesign();
         else
-            Page().RemoveItem(text, {});
+            DeleteAlone(text);
         LetEventsRun();
         if (viewport) {
             SendMouse(viewport, QEvent::MouseMove, from + QPoint(60, 50));
             SendMouse(viewport, QEvent::MouseButtonRelease, from + QPoint(60, 50));
         }
-        LetEventsRun();
+        LetGoingsRun();
         EXPECT_EQ(App().HasDesign(), !c.designCloses);
-        if (!c.designCloses)
+        if (!c.designCloses) {
             EXPECT_EQ(Page().mouseMode, diagram::kModeIdle);
+            EXPECT_TRUE(Page().ItemList().empty()) << "the object went";
+        }
     }
 }
 
@@ -381,6 +402,7 @@ TEST_F(HeldOverAGoingDesign, TheInPlaceEditMenuClosesWhenTheDesignGoes)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
     QApplication::sendEvent(box->viewport(), &menu);
     LetEventsRun();
+    LetGoingsRun();
     EXPECT_TRUE(inside.shown);
     EXPECT_TRUE(inside.closedByItself) << "the menu closed when the design went";
     EXPECT_FALSE(App().HasDesign());
@@ -404,10 +426,11 @@ TEST_F(HeldOverAGoingDesign, TheEqBandMenuClosesWhenTheDesignOrTheGraphGoes)
             if (designCloses)
                 CloseDesign();
             else
-                Page().RemoveItem(graph, {});
+                DeleteAlone(graph);
         });
         SendMouse(viewport_, QEvent::MouseButtonPress, at, Qt::RightButton);
         LetEventsRun();
+        LetGoingsRun();
         EXPECT_TRUE(inside.shown) << "the band's menu showed";
         EXPECT_TRUE(inside.closedByItself) << "the menu closed when what it is about went";
         EXPECT_EQ(App().HasDesign(), !designCloses);
@@ -432,6 +455,7 @@ TEST_F(HeldOverAGoingDesign, AddStateClosesAsCancelWhenTheDesignOrTheBarGoes)
         App().Document().SetModifiedFlag(false);
         bool seen = false;
         bool closedByItself = false;
+        bool modified = false;
         test::WhenDialogShows([&](QDialog& dialog) {
             seen = true;
             QPointer<QDialog> shown(&dialog);
@@ -440,8 +464,8 @@ TEST_F(HeldOverAGoingDesign, AddStateClosesAsCancelWhenTheDesignOrTheBarGoes)
             if (designCloses) {
                 CloseDesign();
             } else {
-                Page().RemoveItem(bar, {});
-                App().Document().SetModifiedFlag(false);
+                NoteModifiedBeforeTheGoing(modified);
+                DeleteAlone(bar);
             }
             LetEventsRun();
             closedByItself = !shown || !shown->isVisible();
@@ -456,9 +480,74 @@ TEST_F(HeldOverAGoingDesign, AddStateClosesAsCancelWhenTheDesignOrTheBarGoes)
         EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
         EXPECT_TRUE(seen) << "the name was asked";
         EXPECT_TRUE(closedByItself) << "the question closed when what it is about went";
+        LetGoingsRun();
         EXPECT_EQ(App().HasDesign(), !designCloses);
-        if (App().HasDesign())
-            EXPECT_FALSE(App().Document().IsModified()) << "nothing was added";
+        EXPECT_FALSE(modified) << "nothing was added";
+    }
+}
+
+// A preset button that restores the windows it captured, clicked in Operate mode while a load's
+// wait pumps the events (the loading window is modeless: the user may click on a map): its
+// release closes the map windows (the one it is on too) and opens those it captured, once the
+// wait has ended, so the wait's code finds what it may hold.
+TEST_F(HeldOverAGoingDesign, APresetButtonThatRestoresWindowsClosesThemOnceTheLoopsHaveEnded)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDesign());
+    auto* button = dynamic_cast<controls::cCVSPresetButton*>(Place(mapwin::kMapPresetButton, {40, 40, 120, 80}));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->OnControlCommand(controls::kCmdCapture));
+    ASSERT_FALSE(button->windowStates.empty()) << "the open map window was captured";
+    ASSERT_NO_FATAL_FAILURE(Operate());
+    QPointer<mapwin::ui::MapWindow> before(map_);
+    {
+        // The load's wait, as it registers itself while it pumps.
+        const platform::RunningModal loadsWait(nullptr);
+        test::ClickHeld(viewport_, test::CentreOf(*button, View()));
+        LetEventsRun();
+        EXPECT_FALSE(before.isNull()) << "the windows stay while the wait runs";
+    }
+    LetEventsRun();
+    LetGoingsRun();
+    EXPECT_TRUE(WaitFor([&] { return before.isNull(); })) << "the window the button was on closed";
+    EXPECT_TRUE(WaitFor([&] { return mapwin::ui::FindMapWindowOf(*App().Document().nextViewPage) != nullptr ||
+                                     mapwin::ui::ActiveMapView() != nullptr; }))
+        << "the captured window opened again";
+}
+
+// A device block being placed (Device... chosen, the block not yet put down) is dropped when
+// the user chooses another object to place (its device with it) or presses Escape. Done while a
+// load's wait pumps the events (the loading window is modeless), the block and the device go
+// once the wait has ended: the load may hold the device.
+TEST_F(HeldOverAGoingDesign, ADeviceBlockBeingPlacedIsDroppedOnceTheLoopsHaveEnded)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "another object chosen");
+        ASSERT_NO_FATAL_FAILURE(OpenDesign());
+        const BoxDescriptorRecord* processor = App().Library().FindBox(0x305);
+        ASSERT_NE(processor, nullptr);
+        ModalUser user;
+        user.Then(NewDevice(QString::fromStdString(processor->GetName()), "Foyer"));
+        ASSERT_TRUE(View().RouteCommand(mapwin::view_cmd::kDevice));
+        ASSERT_TRUE(WaitFor([&] { return user.Done(); }));
+        ASSERT_NE(View().ObjectBeingPlaced(), nullptr);
+        ASSERT_EQ(App().Document().Network()->GetDevices().size(), 2u);
+        {
+            // The load's wait, as it registers itself while it pumps.
+            const platform::RunningModal loadsWait(nullptr);
+            if (escape) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(viewport_, &key);
+            } else {
+                ASSERT_TRUE(View().RouteCommand(mapwin::view_cmd::kObjectCommands[0].command));
+            }
+            EXPECT_EQ(App().Document().Network()->GetDevices().size(), 2u) << "kept while the wait runs";
+            // Escape drops what no loop holds: the wait goes on. The device's deletion ends it.
+            EXPECT_EQ(loadsWait.Ended(), !escape);
+        }
+        LetGoingsRun();
+        EXPECT_EQ(View().ObjectBeingPlaced() == nullptr, escape) << "dropped, or the new object chosen instead";
+        if (!escape)
+            EXPECT_EQ(App().Document().Network()->GetDevices().size(), 1u) << "the device placed for went";
     }
 }
 

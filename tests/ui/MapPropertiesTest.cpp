@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -213,14 +214,12 @@ TEST(MapProperties, AControlsSheetOpensFromItsMapWindowAndOkChangesItAndTheDesig
     platform::SetUi(nullptr);
 }
 
-// The program's timers run while a sheet is open, and what they do can take the sheet's object
-// away: a device deleted takes its block, a design closed takes every control. The sheet then
-// closes as by Cancel, OK can store nothing, and the designer goes on.
+// The program's timers and keys' commands run while a sheet is open, and what they ask can take
+// the sheet's object away: a device deleted takes its block, a design closed takes every control.
+// The sheet then closes as by Cancel, OK can store nothing, the going follows, and the designer
+// goes on.
 TEST(MapProperties, ASheetWhoseObjectGoesWhileItIsOpenClosesWithoutStoring)
 {
-    // The device is deleted under the sheet's loop on purpose, as a path that bypassed the rule
-    // would: the sheet's watch must still close it.
-    const platform::LoopRuleWaived waived;
     QApplication qtApp(argc, argv);
     ui::QtUiServices services;
     platform::SetUi(&services);
@@ -248,14 +247,21 @@ TEST(MapProperties, ASheetWhoseObjectGoesWhileItIsOpenClosesWithoutStoring)
         page.SelectItem(block, 1, {});
         bool closedWithItsDevice = false;
         test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
-            network.DeleteDevice(stage);
+            // The block deleted by the view's Delete; its question comes once the sheet has ended.
+            test::detail::WhenModalShows([](QDialog& d) { return qobject_cast<QMessageBox*>(&d) != nullptr; },
+                                         [](QDialog& d) {
+                                             auto* box = qobject_cast<QMessageBox*>(&d);
+                                             EXPECT_TRUE(box->text().startsWith(QStringLiteral("Deleting devices")));
+                                             box->button(QMessageBox::Yes)->click();
+                                         });
+            EXPECT_TRUE(view.RouteCommand(mapwin::view_cmd::kDeleteDevice));
             closedWithItsDevice = !sheet.isVisible();
             // A click that would still reach OK stores nothing and checks no name.
             sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
         ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
         EXPECT_TRUE(closedWithItsDevice);
-        EXPECT_TRUE(page.ItemList().empty()) << "the block went with its device";
+        EXPECT_TRUE(testing::WaitFor([&] { return page.ItemList().empty(); })) << "the block went with its device";
         EXPECT_TRUE(network.GetDevices().empty());
 
         // Two controls' sheet, the design closed under it.
@@ -272,7 +278,15 @@ TEST(MapProperties, ASheetWhoseObjectGoesWhileItIsOpenClosesWithoutStoring)
         test::WhenDialogShows(mapwin::kObjectPropertiesCaption, [&](QDialog& sheet) {
             test::Control<QCheckBox>(sheet, mapwin::cPRPPropPageGeneral::kTransparentId)->click();
             document.SetModifiedFlag(false);
-            ASSERT_TRUE(app.OnFileClose());
+            // The tick is the user's entry: they are told, after the going, that it was not applied.
+            test::detail::WhenModalShows([](QDialog& d) { return qobject_cast<QMessageBox*>(&d) != nullptr; },
+                                         [](QDialog& d) {
+                                             auto* box = qobject_cast<QMessageBox*>(&d);
+                                             EXPECT_TRUE(box->text().contains(QStringLiteral("its changes were not applied")))
+                                                 << box->text().toStdString();
+                                             box->button(QMessageBox::Ok)->click();
+                                         });
+            ASSERT_TRUE(app.MainFrame()->RouteCommand(uikit::cmd::kFileClose));
             closedWithTheDesign = !sheet.isVisible();
             sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
@@ -280,8 +294,8 @@ TEST(MapProperties, ASheetWhoseObjectGoesWhileItIsOpenClosesWithoutStoring)
         // map window's menu routes it, and nothing of the view is used afterwards.
         ASSERT_TRUE(view.RouteCommand(mapwin::view_cmd::kProperties));
         EXPECT_TRUE(closedWithTheDesign);
-        EXPECT_FALSE(app.HasDesign());
-        EXPECT_FALSE(app.Document().IsModified());
+        // Nothing the sheet held was stored before the design closed (it would have asked).
+        EXPECT_TRUE(testing::WaitFor([&] { return !app.HasDesign(); }));
     }
     platform::SetUi(nullptr);
 }

@@ -177,6 +177,25 @@ private:
     int id_;
 };
 
+/// @brief A dialog's list, which knows when it is taking the keyboard's focus (and so making
+/// its first row current without the user's choosing it).
+class DialogList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    bool TakingFocus() const { return takingFocus_; }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        takingFocus_ = true;
+        QListWidget::focusInEvent(e);
+        takingFocus_ = false;
+    }
+
+private:
+    bool takingFocus_ = false;
+};
+
 /// @brief Tells the logic that the user worked in a custom control (a check list clicked, a
 /// key pressed in it), which changes what the dialog holds without a control state of its own.
 class InputWatch : public QObject {
@@ -434,7 +453,7 @@ private:
         }
         case ControlKind::GroupBox: w = new QGroupBox(text, &surface_); break;
         case ControlKind::ListBox: {
-            auto* list = new QListWidget(&surface_);
+            auto* list = new DialogList(&surface_);
             list->setSortingEnabled(false);
             if (c.style & kStyleMultiSelect) {
                 list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -452,16 +471,24 @@ private:
                     if (updating_)
                         return;
                     const QList<QListWidgetItem*> picked = list->selectedItems();
-                    dialog_.UserSelects(id, picked.isEmpty() ? -1 : list->row(picked.front()));
+                    const int row = picked.isEmpty() ? -1 : list->row(picked.front());
+                    if (pickedForTheUser_)
+                        dialog_.SelectsForTheUser(id, row);
+                    else
+                        dialog_.UserSelects(id, row);
                 });
                 // A dialog's list taking the keyboard's focus with nothing selected makes its
                 // first row current, which the style draws as picked: that row is the answer the
-                // user sees, so it is selected (and the dialog's OK enabled). A form's list (a
-                // window's pane) chooses nothing by taking the focus.
+                // user sees, so it is selected (and the dialog's OK enabled), though the user
+                // has chosen nothing yet. A row made current by a click is the user's choice. A
+                // form's list (a window's pane) chooses nothing by taking the focus.
                 if (qobject_cast<QDialog*>(&surface_))
                     QObject::connect(list, &QListWidget::currentRowChanged, list, [this, list](int row) {
-                        if (!updating_ && row >= 0 && list->selectedItems().isEmpty())
-                            list->setCurrentRow(row, QItemSelectionModel::Select);
+                        if (updating_ || row < 0 || !list->selectedItems().isEmpty())
+                            return;
+                        pickedForTheUser_ = list->TakingFocus();
+                        list->setCurrentRow(row, QItemSelectionModel::Select);
+                        pickedForTheUser_ = false;
                     });
             }
             QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this, id] { dialog_.UserDoubleClicks(id); });
@@ -520,6 +547,8 @@ private:
     double baseX_ = 6;
     double baseY_ = 13;
     bool updating_ = false;
+    /// A list's row is being selected because the list took the focus, not by the user.
+    bool pickedForTheUser_ = false;
 };
 
 /// A template's size in pixels by the same dialog units as DialogBinding places it.

@@ -153,6 +153,16 @@ protected:
             EnableItem(kIdOk, CurSel(12) >= 0);
     }
 };
+
+/// The modeless dialog the test shows, or null.
+QDialog* ShownDialog()
+{
+    QDialog* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            window = d;
+    return window;
+}
 }  // namespace
 
 TEST_F(QtHosts, SpinArrowsStepTheirBuddyAndAListsRowThatLooksPickedIsPicked)
@@ -161,10 +171,7 @@ TEST_F(QtHosts, SpinArrowsStepTheirBuddyAndAListsRowThatLooksPickedIsPicked)
     SetDialogHost(&host);
     SpinAndListDialog dialog;
     dialog.Create();
-    QDialog* window = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            window = d;
+    QDialog* window = ShownDialog();
     ASSERT_NE(window, nullptr);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -203,6 +210,46 @@ TEST_F(QtHosts, SpinArrowsStepTheirBuddyAndAListsRowThatLooksPickedIsPicked)
         EXPECT_TRUE(ok->isEnabled());
     }
     dialog.DestroyWindow();
+    SetDialogHost(nullptr);
+}
+
+// The row a dialog's list shows picked as it takes the focus is selected for the user, but the
+// user has entered nothing by it (a going then closes the dialog without telling them of
+// changes); a row the user clicks is their entry.
+TEST_F(QtHosts, AListsRowPickedAsItTakesTheFocusIsNotTheUsersEntryARowClickedIs)
+{
+    ui::QtDialogHost host;
+    SetDialogHost(&host);
+    SpinAndListDialog dialog;
+    dialog.Create();
+    QDialog* window = ShownDialog();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("12"));
+    ASSERT_NE(list, nullptr);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+    if (list->currentRow() >= 0)
+        EXPECT_EQ(dialog.CurSel(12), list->currentRow()) << "the row drawn as picked is the selection";
+    EXPECT_FALSE(dialog.UserEntered()) << "the focus chose it, not the user";
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(dialog.CurSel(12), 1);
+    EXPECT_TRUE(dialog.UserEntered());
+    dialog.DestroyWindow();
+
+    // With nothing current yet, a click on a row is the user's too.
+    SpinAndListDialog clicked;
+    clicked.Create();
+    QDialog* second = ShownDialog();
+    ASSERT_NE(second, nullptr);
+    auto* rows = second->findChild<QListWidget*>(QStringLiteral("12"));
+    ASSERT_NE(rows, nullptr);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    EXPECT_EQ(clicked.CurSel(12), 0);
+    EXPECT_TRUE(clicked.UserEntered());
+    clicked.DestroyWindow();
     SetDialogHost(nullptr);
 }
 
