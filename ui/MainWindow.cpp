@@ -21,6 +21,7 @@
 #include "shell/KitList.h"
 #include "ui/MainFrameBars.h"
 #include "platform/ModalWatch.h"
+#include "platform/UiServices.h"
 #include "uikit/CommandIds.h"
 #include "uikit/Resources.h"
 #include "uikit/ui/QtCommandBinding.h"
@@ -336,6 +337,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         frame_.OnDestroy();
     }
     QMainWindow::closeEvent(event);
+    // Qt ends the program by a quit it posts when its last window closes, and every loop that
+    // begins drops such a posted quit. Closed under a command, the window is closed by a going,
+    // and what the command tells afterwards (a load's "Loading was stopped") opens its box
+    // before that quit is handled: the program would stay, with no window and its link up. It
+    // ends once that box is answered. (Queued among the goings, the quit would refuse the box.)
+    platform::Ui().PostToUiThread([] { platform::WhenLoopsReturn(nullptr, [] { QCoreApplication::quit(); }); });
 }
 
 void MainWindow::CloseForEnd()

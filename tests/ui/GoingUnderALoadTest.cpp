@@ -499,6 +499,36 @@ TEST_F(GoingUnderALoad, APresetDeletedDuringLoadAllStopsItFirst)
     EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
 }
 
+// The designer's own window closed (its close box, the window manager's close) while Load All
+// waits: the load stops, the design's question is answered, the user learns what was not
+// loaded, and then the program ends, as a closed main window ends it: no process is left
+// behind without a window, its link still up.
+TEST_F(GoingUnderALoad, TheMainWindowClosedDuringLoadAllEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    App().Document().SetModifiedFlag(true);
+    user_.Then(Box("Save changes", QMessageBox::No));
+    user_.Then(LoadStoppedBox());
+    QTimer::singleShot(0, [this] {
+        LetEventsRun();
+        Main()->close();
+    });
+    Control<QPushButton>(Form(), CNTWView::kLoadAll)->click();
+    // The program's own loop runs what the close left to do; it ends when the program does.
+    bool ended = true;
+    QTimer ceiling;
+    ceiling.setSingleShot(true);
+    QObject::connect(&ceiling, &QTimer::timeout, [&] {
+        ended = false;
+        QApplication::exit(1);
+    });
+    ceiling.start(60000);
+    QApplication::exec();
+    EXPECT_TRUE(ended) << "the program went on with no window";
+    EXPECT_TRUE(user_.Done());
+    EXPECT_TRUE(stopped_.contains(QStringLiteral("Not loaded: Stage, Foyer"))) << stopped_.toStdString();
+}
+
 // Edit > Undo of the control just placed, chosen while Load All waits: the control is not
 // deleted under the load; the load stops, then the undo takes the control away.
 TEST_F(GoingUnderALoad, AnUndoThatRemovesAControlDuringLoadAllWaitsForIt)
