@@ -30,8 +30,6 @@ thread_local ModalWatch* innermostWatch = nullptr;
 thread_local std::uint64_t loopsBegun = 0;
 // The loop whose own window is acting now (`LoopsOwnWork`), or null.
 thread_local const RunningModal* actingLoop = nullptr;
-// How many `LoopRuleWaived` live now.
-thread_local int ruleWaived = 0;
 
 // The goings asked while loops ran, waiting for the outermost to return, and those being run
 // now; a going whose owner goes first is dropped from either.
@@ -134,22 +132,12 @@ LoopsOwnWork::~LoopsOwnWork()
     actingLoop = outer_;
 }
 
-LoopRuleWaived::LoopRuleWaived()
-{
-    ++ruleWaived;
-}
-
-LoopRuleWaived::~LoopRuleWaived()
-{
-    --ruleWaived;
-}
-
 void ModalWatch::Gone(const void* object, const LoopAge& age, const char* what)
 {
 #ifdef KORVALIN_LOOP_RULE_CHECKED
     // The code after that loop may hold the object: its destruction had to wait for the loops
     // (WhenLoopsEnd). Found here, the path that bypassed the rule is on the stack below.
-    if (ruleWaived == 0 && age.UnderYoungerLoop()) {
+    if (age.UnderYoungerLoop()) {
         std::fprintf(stderr,
                      "korvalin: %s %p destroyed while %zu loop(s) ran that began after it was made: "
                      "a destruction that bypasses platform::WhenLoopsEnd\n",

@@ -55,17 +55,6 @@ private:
     const RunningModal* outer_;
 };
 
-/// @brief While it lives, a destruction under a loop begun after the object was made is let go
-/// unchecked: for the tests of the watches that stand behind the rule, which destroy under a
-/// loop on purpose (as a path that bypassed the rule would).
-class LoopRuleWaived {
-public:
-    LoopRuleWaived();
-    ~LoopRuleWaived();
-    LoopRuleWaived(const LoopRuleWaived&) = delete;
-    LoopRuleWaived& operator=(const LoopRuleWaived&) = delete;
-};
-
 /// @brief Watches objects (a design, a view, a device, a control) through the modal windows
 /// that run while the watch lives. Those loops run the program's timers, bus calls and link
 /// reports, and what they do may destroy a watched object: every modal window opened since the
