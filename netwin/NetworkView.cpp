@@ -160,6 +160,8 @@ void CNTWView::ForgetSelection()
     SetItemText(kLoad, "Load");
     SetItemText(kLoadAll, "Load All");
     EnableItem(kLoad, false);
+    // Nothing is selected, so there is nothing to rename.
+    EnableItem(kRename, false);
 }
 
 void CNTWView::SetButtonsForLinkState()

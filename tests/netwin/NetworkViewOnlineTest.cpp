@@ -150,6 +150,7 @@ TEST_F(NetworkViewOnlineTest, SelectingIdentifiesAndAFailedLoadStillNeedsLoading
     CNTWView& form = Online();
     ASSERT_EQ(form.Items(CNTWView::kNeedsLoading), (std::vector<std::string>{"Stage", "Foyer"}));
     EXPECT_TRUE(form.IsItemEnabled(CNTWView::kLoadAll));
+    EXPECT_FALSE(form.IsItemEnabled(CNTWView::kRename)) << "opened online with nothing selected: nothing to rename";
     EXPECT_EQ(report.Texts().back(), "\r\nSome devices need loading.");
 
     // Selecting a device asks it to identify itself: to every device, with its id.
